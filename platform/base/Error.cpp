@@ -1,0 +1,7 @@
+#include "platform/base/Error.h"
+
+namespace qs {
+
+void Abort() { throw EAbort(); }
+
+}  // namespace qs
