@@ -1,0 +1,337 @@
+#include "lib/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "lib/StrUtil.h"
+#include "lib/Texts.h"
+
+namespace qs::lib {
+
+int HexDigit(char c) noexcept
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+namespace {
+
+const char* const kChineseDigits[10] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+
+std::string ChineseDigitsOf(std::string_view digits)
+{
+    std::string out;
+    for (char c : digits)
+        if (c >= '0' && c <= '9') out += kChineseDigits[c - '0'];
+    return out;
+}
+
+// The decimal digits of a value read out: fixed notation also where the general text would need an
+// exponent, so that every character is a digit or the point.
+std::string PlainDecimalText(long double value)
+{
+    std::string text = FloatToStrGeneral(value);
+    if (text.find('E') == std::string::npos) return text;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.20Lf", value);
+    text = buffer;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+bool TryStrToInt(std::string_view s, std::int32_t& value) noexcept
+{
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    bool hex = false;
+    if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    std::uint64_t magnitude = 0;
+    for (; i < s.size(); ++i) {
+        const int d = hex ? HexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+        if (d < 0) return false;
+        magnitude = magnitude * (hex ? 16 : 10) + static_cast<unsigned>(d);
+        if (magnitude > 0xFFFFFFFFull) return false;
+    }
+    if (hex) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+        const std::int32_t v = static_cast<std::int32_t>(bits);
+        value = negative ? static_cast<std::int32_t>(0u - bits) : v;
+        return true;
+    }
+    if (negative ? magnitude > 2147483648ull : magnitude > 2147483647ull) return false;
+    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    value = static_cast<std::int32_t>(signedValue);
+    return true;
+}
+
+bool TryStrToFloat(std::string_view s, long double& value) noexcept
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    s = s.substr(b, e - b);
+    std::string_view body = s;
+    bool negative = false;
+    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+        negative = body[0] == '-';
+        body.remove_prefix(1);
+    }
+    // Only digits, one point and an exponent: the library parser would also take "inf", "nan" or hex.
+    std::size_t i = 0, digits = 0;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+    if (i < body.size() && body[i] == '.') {
+        ++i;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (i != body.size()) return false;
+    std::string plain(body);
+    if (!plain.empty() && plain[0] == '.') plain.insert(plain.begin(), '0');
+    long double parsed = 0;
+    const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
+    if (result.ec != std::errc() || result.ptr != plain.data() + plain.size()) return false;
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+long double StrToExtendedDef(std::string_view s, long double defaultValue) noexcept
+{
+    long double v;
+    return TryStrToFloat(s, v) ? v : defaultValue;
+}
+
+long double StrToDoubleDef(std::string_view s, double defaultValue) noexcept
+{
+    return StrToExtendedDef(s, defaultValue);
+}
+
+std::int32_t StrToIntDefault(std::string_view s, std::int32_t defaultValue) noexcept
+{
+    std::int32_t v;
+    return TryStrToInt(s, v) ? v : defaultValue;
+}
+
+std::int32_t StrToIntRound(std::string_view s, std::int32_t defaultValue) noexcept
+{
+    long double r = std::nearbyint(StrToExtendedDef(s, defaultValue));
+    constexpr long double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr long double hi = std::numeric_limits<std::int32_t>::max();
+    if (std::isnan(r)) return defaultValue;
+    return static_cast<std::int32_t>(r < lo ? lo : r > hi ? hi : r);
+}
+
+bool IsIntegerText(std::string_view s) noexcept
+{
+    std::int32_t v;
+    return TryStrToInt(s, v);
+}
+
+bool IsFloatText(std::string_view s) noexcept
+{
+    long double v;
+    return TryStrToFloat(s, v);
+}
+
+std::uint8_t CompareFloats(long double a, long double b) noexcept
+{
+    return a < b ? 0 : a == b ? 1 : 2;
+}
+
+std::string FloatToStrGeneral(long double value, int precision)
+{
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    if (value == 0) return "0";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Le", precision - 1, value);
+    std::string text = buffer;
+    const std::size_t ePos = text.find('e');
+    const int exponent = std::atoi(text.c_str() + ePos + 1) + 1;  // value = 0.digits * 10^exponent
+    std::string digits;
+    for (std::size_t i = 0; i < ePos; ++i)
+        if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = value < 0 ? "-" : "";
+    if (exponent > precision || exponent < -3) {
+        out += digits[0];
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += "E" + std::to_string(exponent - 1);
+    } else if (exponent <= 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
+    } else {
+        const auto intDigits = static_cast<std::size_t>(exponent);
+        if (digits.size() <= intDigits) {
+            out += digits + std::string(intDigits - digits.size(), '0');
+        } else {
+            out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+        }
+    }
+    return out;
+}
+
+std::string StrToHex(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+std::string HexToStr(std::string_view hex)
+{
+    std::string out;
+    out.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+        out += static_cast<char>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
+    }
+    return out;
+}
+
+int BufToHex(const void* buffer, int count, char* out, int outSize) noexcept
+{
+    if (count < 0 || outSize < 2 * count) return -1;
+    const std::string hex = StrToHex(std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(count)));
+    for (std::size_t i = 0; i < hex.size(); ++i) out[i] = hex[i];
+    return 2 * count;
+}
+
+int HexToBuf(const char* hex, int hexLen, void* out, int count) noexcept
+{
+    if (hexLen < 0 || count < hexLen / 2) return -1;
+    const std::string bytes = HexToStr(std::string_view(hex, static_cast<std::size_t>(hexLen)));
+    auto* dest = static_cast<char*>(out);
+    for (std::size_t i = 0; i < bytes.size(); ++i) dest[i] = bytes[i];
+    return 1 + static_cast<int>(bytes.size());
+}
+
+std::string IntToChineseDigits(std::int64_t value)
+{
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    return (value < 0 ? "负" : "") + ChineseDigitsOf(std::to_string(magnitude));
+}
+
+std::string NumberToChineseWords(double value)
+{
+    static const char* const kPlaces[15] = {"", "十", "百", "千", "万", "十", "百", "千",
+                                            "亿", "十", "百", "千", "万", "十", "百"};
+    const std::string sign = value < 0 ? "负" : "";
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e15) return "零";
+    const std::string text = PlainDecimalText(magnitude);
+    const std::size_t point = text.find('.');
+    const std::string intDigits = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    const std::string zero = kChineseDigits[0];
+    std::string words;
+    for (std::size_t i = 0; i < intDigits.size(); ++i) {
+        const std::size_t place = intDigits.size() - 1 - i;
+        const int digit = intDigits[i] - '0';
+        const std::string placeWord = kPlaces[place];
+        words += kChineseDigits[digit];
+        if (digit != 0 || placeWord == "万" || placeWord == "亿") words += placeWord;
+        if (EndsWith(words, zero + zero)) words.erase(words.size() - zero.size());
+    }
+    words = ReplaceAllStr(words, zero + zero, zero);
+    words = ReplaceAllStr(words, zero + "万", "万");
+    words = ReplaceAllStr(words, zero + "亿", "亿");
+    words = ReplaceAllStr(words, "亿万", "亿");
+    if (words.size() > zero.size() && EndsWith(words, zero)) words.erase(words.size() - zero.size());
+    if (!fraction.empty()) words += "点" + ChineseDigitsOf(fraction);
+    return sign + words;
+}
+
+std::string FloatToChineseWords(int decimals, double value)
+{
+    const double whole = std::trunc(value);
+    std::string out = NumberToChineseWords(whole);
+    if (decimals > 0) {
+        const std::string fractionText = PlainDecimalText(std::fabs(value - whole));
+        const std::size_t point = fractionText.find('.');
+        const std::string digits = point == std::string::npos ? fractionText : fractionText.substr(point + 1);
+        out += "点" + ChineseDigitsOf(digits.substr(0, static_cast<std::size_t>(decimals)));
+    }
+    return out;
+}
+
+void MsToDurationText(std::uint32_t ms, std::string& text)
+{
+    const char* const units[3] = {texts::kSecond, texts::kMinute, texts::kHour};
+    std::uint32_t count = ms / 1000;
+    for (const char* unit : units) {
+        if (count % 60 != 0) text = std::to_string(count % 60) + unit + text;
+        count /= 60;
+    }
+}
+
+char OrgCodeCheckChar(std::string_view code) noexcept
+{
+    static constexpr int kWeights[8] = {3, 7, 9, 10, 5, 8, 4, 2};
+    if (code.size() != 8) return ' ';
+    int sum = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = code[i];
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'A' && c <= 'Z') v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 10;
+        else if (c == '#') v = 36;
+        else return ' ';
+        sum += v * kWeights[i];
+    }
+    const int r = sum % 11;
+    return r == 0 ? '0' : r == 1 ? 'X' : static_cast<char>('0' + 11 - r);
+}
+
+std::string ColToLetters(int col)
+{
+    if (col < 0) return "ERR";
+    std::string out;
+    long long n = static_cast<long long>(col) + 1;
+    while (n > 0) {
+        --n;
+        out.insert(out.begin(), static_cast<char>('A' + n % 26));
+        n /= 26;
+    }
+    return out;
+}
+
+std::string CellName(int row, int col)
+{
+    return ColToLetters(col) + std::to_string(static_cast<long long>(row) + 1);
+}
+
+std::string VersionText(const std::array<std::int32_t, 4>& version)
+{
+    return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) + "." +
+           std::to_string(version[3]);
+}
+
+}  // namespace qs::lib

@@ -1,0 +1,20 @@
+// Texts of the common library shown to users or carried in its error messages, kept together so that
+// they can be checked in one place.
+#pragma once
+
+namespace qs::lib::texts {
+
+// Elapsed-time units of progress displays.
+inline constexpr const char* kSecond = "秒";
+inline constexpr const char* kMinute = "分";
+inline constexpr const char* kHour = "小时";
+
+// Stream readers.
+inline constexpr const char* kEofLine = "Eof!";
+inline constexpr const char* kEof = "Eof";
+inline constexpr const char* kNotFindPrefix = "not find ";
+
+// Integer list.
+inline constexpr const char* kIntListIndex = "List index out of bounds (%d)";
+
+}  // namespace qs::lib::texts

@@ -1,0 +1,82 @@
+#include "lib/Escape.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::lib {
+namespace {
+
+TEST(Escape, EscapeStrCases)
+{
+    struct Case {
+        std::string plain;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"a b", "a\\u20b"},
+        {"\x1f", "\\u1F"},
+        {"\t\r\n\\", "\\t\\r\\n\\\\"},
+        {std::string("\0", 1), "\\u00"},
+        {"\x7f\xff~!", "\x7f\xff~!"},
+        {"税 务", "税\\u20务"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeStr(c.plain), c.escaped);
+        EXPECT_EQ(UnescapeStr(c.escaped), c.plain);
+    }
+}
+
+TEST(Escape, EscapeStrRoundTripsEveryByte)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::string escaped = EscapeStr(all);
+    for (char c : escaped) EXPECT_GT(static_cast<unsigned char>(c), 32u);
+    EXPECT_EQ(UnescapeStr(escaped), all);
+}
+
+TEST(Escape, UnknownAndCutEscapes)
+{
+    struct Case {
+        const char* in;
+        const char* unescapeStr;
+        const char* unescapeCrLf;
+    };
+    const Case cases[] = {
+        {"a\\qb", "a\\qb", "a\\qb"},  // an unknown escape keeps its two bytes in both schemes
+        {"end\\", "end\\", "end\\"},
+        {"\\u4", "\\u4", "\\u4"},
+        {"\\u4a", "J", "\\u4a"},
+        {"\\uzz", "\\uzz", "\\uzz"},
+        {"\\t", "\t", "\\t"},
+        {"\\\\n", "\\n", "\\n"},
+        {"\\r\\n", "\r\n", "\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnescapeStr(c.in), c.unescapeStr) << c.in;
+        EXPECT_EQ(UnescapeCrLf(c.in), c.unescapeCrLf) << c.in;
+    }
+    EXPECT_EQ(EscapeCrLf("a\\b\r\n\t"), "a\\\\b\\r\\n\t");
+    EXPECT_EQ(UnescapeCrLf(EscapeCrLf("a\\b\r\n\t")), "a\\b\r\n\t");
+}
+
+TEST(Escape, MatchWildcard)
+{
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
+    const Case cases[] = {
+        {"", "", true},          {"", "a", false},         {"*?", "", true},
+        {"*", "abc", true},      {"a*c", "abbbc", true},   {"a*c", "abcd", false},
+        {"a?c", "abc", true},    {"a?c", "ac", false},     {"*.DBF", "X.DBF", true},
+        {"*.DBF", "X.DBFX", false}, {"*AB", "ABAB", true}, {"[xy]z", "yz", true},
+        {"[xy]z", "az", false},  {"*[xy]", "aax", true},   {"a\\*", "a*", true},
+        {"a\\*", "ab", false},   {"税?", "税务", true},    {"?", "税", true},
+        {"[税务]", "务", true},  {"a*b*c", "axxbyyc", true}, {"a*b*c", "axxbyy", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+}
+
+}  // namespace
+}  // namespace qs::lib
