@@ -229,16 +229,6 @@ int CompareStreams(Stream a, Stream b) noexcept {
     }
 }
 
-int CompareAscii(std::string_view a, std::string_view b) noexcept {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Byte x = FoldAscii(Byte(a[i]));
-        const Byte y = FoldAscii(Byte(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 }  // namespace
 
 bool IsAscii(std::string_view text) noexcept {
@@ -343,8 +333,17 @@ std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) noexcept {
 }
 
 int CompareText(std::string_view utf8a, std::string_view utf8b) {
-    if (IsAscii(utf8a) && IsAscii(utf8b)) return CompareAscii(utf8a, utf8b);
-    return CompareStreams(FoldedGbkStream(utf8a), FoldedGbkStream(utf8b));
+    // Skip the bytes both texts share, back to the start of a character in both: UTF-8 converts character
+    // by character, and no continuation byte starts a character of a valid sequence.
+    const Byte* a = Bytes(utf8a);
+    const Byte* b = Bytes(utf8b);
+    const std::size_t shorter = utf8a.size() < utf8b.size() ? utf8a.size() : utf8b.size();
+    std::size_t start = 0;
+    while (start < shorter && a[start] == b[start]) ++start;
+    while (start > 0 && ((start < utf8a.size() && IsContinuation(a[start])) ||
+                         (start < utf8b.size() && IsContinuation(b[start]))))
+        --start;
+    return CompareStreams(FoldedGbkStream(utf8a.substr(start)), FoldedGbkStream(utf8b.substr(start)));
 }
 
 int CompareGbkText(std::string_view gbkA, std::string_view gbkB) noexcept {

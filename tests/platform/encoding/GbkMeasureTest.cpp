@@ -169,25 +169,38 @@ TEST(GbkCompare, MapLookupUsesTheSameComparison) {
     EXPECT_EQ(map.find(std::string_view("ABC"))->second, 1);
 }
 
-TEST(GbkCompare, SortsLikeTheRawBytesAfterFolding) {
+// CompareText is the unsigned byte order of the GBK form after folding ASCII letters of the UTF-8 text;
+// checked on texts that share long heads, include invalid UTF-8 and pairs whose trail byte looks like 'A'.
+TEST(GbkCompare, IsByteOrderOfTheFoldedGbkForm) {
+    const std::string pieces[] = {"a", "B", "_", "Z", "1", "中", "啊", "报", "丂", "\xE4\xB8\x84", "€",
+                                  "\xE4", "\xB8", "\xFF", "\xEF\x9F\xBF", "\xF0\x9F\x98\x80"};
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> pick(0, 7);
-    const std::string pieces[] = {"a", "B", "_", "中", "啊", "Z", "1", "报"};
-    std::vector<std::string> texts;
-    for (int i = 0; i < 300; ++i) {
-        std::string text;
-        for (int k = pick(random); k > 0; --k) text += pieces[pick(random)];
-        texts.push_back(text);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> count(0, 4);
+    const auto byteOrder = [](const std::string& x, const std::string& y) {
+        const int c = std::string_view(x).compare(y);  // char_traits<char> compares as unsigned char
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string head;
+        for (int k = count(random); k > 0; --k) head += pieces[pick(random)];
+        std::string a = head;
+        std::string b = head;
+        for (int k = count(random); k > 0; --k) a += pieces[pick(random)];
+        for (int k = count(random); k > 0; --k) b += pieces[pick(random)];
+        const int expected = byteOrder(Utf8ToGbk(AsciiLower(a)), Utf8ToGbk(AsciiLower(b)));
+        const int got = CompareText(a, b);
+        ASSERT_EQ(got < 0 ? -1 : got > 0 ? 1 : 0, expected)
+            << testing::PrintToString(a) << " " << testing::PrintToString(b);
     }
-    std::sort(texts.begin(), texts.end(), TextLess());
-    for (std::size_t i = 1; i < texts.size(); ++i) {
-        const std::string a = AsciiLower(Utf8ToGbk(texts[i - 1]));
-        const std::string b = AsciiLower(Utf8ToGbk(texts[i]));
-        // Plain unsigned byte order of the folded GBK bytes (none of these pairs has a letter as trail).
-        EXPECT_FALSE(std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        })) << texts[i - 1] << " / " << texts[i];
-    }
+}
+
+TEST(GbkCompare, SharedHeadEndingInsideACharacter) {
+    // "\xE4\xB8" is a cut-off character: its bytes pass through (E4 B8), after 中's D6 D0.
+    EXPECT_GT(CompareText("\xE4\xB8", "中"), 0);
+    EXPECT_LT(CompareText("中", "\xE4\xB8"), 0);
+    EXPECT_LT(CompareText("x中", "x\xE4\xB8"), 0);
+    EXPECT_LT(CompareText("x\xE4\xB8\x84", "x\xE4\xB8\xAD"), 0);  // U+4E04 is 8141, before 中 (D6D0)
 }
 
 TEST(GbkCase, AsciiLettersOnly) {
