@@ -1,0 +1,113 @@
+#include "platform/xbase/MemoFile.h"
+
+#include <vector>
+
+#include "platform/xbase/Engine.h"
+#include "platform/xbase/Texts.h"
+
+namespace qs::xbase {
+
+namespace {
+
+std::uint32_t GetBe32(const unsigned char* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+void PutBe32(unsigned char* p, std::uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
+constexpr std::uint32_t kHeaderSize = 512;
+
+}  // namespace
+
+void MemoFile::Create(const std::string& path, std::uint32_t blockSize)
+{
+    m_file.Create(path);
+    m_blockSize = blockSize;
+    unsigned char header[kHeaderSize] = {};
+    PutBe32(header, (kHeaderSize + blockSize - 1) / blockSize);
+    header[6] = static_cast<unsigned char>(blockSize >> 8);
+    header[7] = static_cast<unsigned char>(blockSize);
+    m_file.WriteAt(0, header, sizeof header);
+}
+
+void MemoFile::Open(const std::string& path, bool readOnly)
+{
+    m_file.Open(path, readOnly);
+    unsigned char header[8];
+    if (m_file.ReadAt(0, header, sizeof header) != sizeof header)
+        throw XbaseError(code::kErrMemo, kErrTextMemoDamaged + path);
+    std::uint32_t size = (std::uint32_t(header[6]) << 8) | header[7];
+    // Block size 0 is what "SET BLOCKSIZE TO 0" leaves: one-byte blocks.
+    m_blockSize = size == 0 ? 1 : size;
+}
+
+MemoFile::EntryHead MemoFile::ReadHead(std::int64_t block) const
+{
+    std::uint64_t pos = std::uint64_t(block) * m_blockSize;
+    std::uint64_t size = m_file.Size();
+    unsigned char head[8];
+    if (block <= 0 || pos < kHeaderSize || pos + 8 > size || m_file.ReadAt(pos, head, 8) != 8)
+        throw XbaseError(code::kErrMemo, kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
+    EntryHead h{GetBe32(head), GetBe32(head + 4)};
+    if (pos + 8 + h.length > size)
+        throw XbaseError(code::kErrMemo, kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
+    return h;
+}
+
+std::int64_t MemoFile::Length(std::int64_t block) const
+{
+    return ReadHead(block).length;
+}
+
+std::string MemoFile::Read(std::int64_t block) const
+{
+    EntryHead h = ReadHead(block);
+    std::string bytes(h.length, '\0');
+    m_file.ReadExact(std::uint64_t(block) * m_blockSize + 8, bytes.data(), h.length);
+    return bytes;
+}
+
+std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std::uint32_t type)
+{
+    std::int64_t block = 0;
+    if (oldBlock > 0) {
+        EntryHead old = ReadHead(oldBlock);
+        if (BlocksFor(bytes.size()) <= BlocksFor(old.length)) block = oldBlock;
+    }
+    unsigned char header[4];
+    std::uint64_t newNext = 0;
+    if (block == 0) {
+        // Another handle may have appended since: the header on disk decides, and never a block inside
+        // the file's present end.
+        m_file.ReadExact(0, header, 4);
+        std::uint64_t next = GetBe32(header);
+        std::uint64_t endBlock = (m_file.Size() + m_blockSize - 1) / m_blockSize;
+        std::uint64_t first = (kHeaderSize + m_blockSize - 1) / m_blockSize;
+        if (next < endBlock) next = endBlock;
+        if (next < first) next = first;
+        newNext = next + BlocksFor(bytes.size());
+        if (newNext > 0xFFFFFFFFu)
+            throw XbaseError(code::kErrWrite, kErrTextWrite + m_file.Path());
+        block = static_cast<std::int64_t>(next);
+    }
+    // Entry head, bytes and the padding of the last block in one write.
+    std::vector<char> entry(BlocksFor(bytes.size()) * m_blockSize, '\0');
+    PutBe32(reinterpret_cast<unsigned char*>(entry.data()), type);
+    PutBe32(reinterpret_cast<unsigned char*>(entry.data()) + 4, static_cast<std::uint32_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), entry.begin() + 8);
+    m_file.WriteAt(std::uint64_t(block) * m_blockSize, entry.data(), entry.size());
+    if (newNext) {
+        PutBe32(header, static_cast<std::uint32_t>(newNext));
+        m_file.WriteAt(0, header, 4);
+    }
+    return block;
+}
+
+}  // namespace qs::xbase

@@ -1,0 +1,45 @@
+// The FPT memo file of a table: 512-byte header (next free block, block size; big-endian), then entries of
+// type, length and bytes in whole blocks. Entries are rewritten in place when the new bytes fit their
+// blocks, else appended at the next free block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/xbase/File.h"
+
+namespace qs::xbase {
+
+class MemoFile {
+public:
+    static constexpr std::uint32_t kTypeText = 1;    // M
+    static constexpr std::uint32_t kTypeObject = 2;  // G and X
+    static constexpr std::uint32_t kDefaultBlockSize = 64;
+
+    void Create(const std::string& path, std::uint32_t blockSize = kDefaultBlockSize);
+    // Throws XbaseError (kErrMemo) for a header that is not an FPT header.
+    void Open(const std::string& path, bool readOnly);
+    File& GetFile() noexcept { return m_file; }
+    std::uint32_t BlockSize() const noexcept { return m_blockSize; }
+
+    // The bytes of the entry at block (block > 0). Throws XbaseError (kErrMemo) when the entry lies past
+    // the end of the file.
+    std::string Read(std::int64_t block) const;
+    std::int64_t Length(std::int64_t block) const;
+    // Writes bytes as the entry that replaces the one at oldBlock (0 = none); answers the entry's block.
+    std::int64_t Write(std::int64_t oldBlock, std::string_view bytes, std::uint32_t type);
+
+private:
+    struct EntryHead {
+        std::uint32_t type;
+        std::uint32_t length;
+    };
+    EntryHead ReadHead(std::int64_t block) const;
+    std::uint64_t BlocksFor(std::uint64_t length) const { return (8 + length + m_blockSize - 1) / m_blockSize; }
+
+    File m_file;
+    std::uint32_t m_blockSize = kDefaultBlockSize;
+};
+
+}  // namespace qs::xbase

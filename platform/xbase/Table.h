@@ -1,0 +1,186 @@
+// A DBF table in the Visual FoxPro layout with its FPT memo file, read and written one record at a time.
+//
+// The table holds one record buffer. Field writes change the buffer; the record goes to disk when the table
+// moves, on Flush, or on Append. Moves in record order read the disk; a selected Order (an index tag of the
+// index layer) decides the order of Top, Bottom and Skip instead.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/Engine.h"
+#include "platform/xbase/File.h"
+
+namespace qs::xbase {
+
+class Field;
+class MemoFile;
+
+// The index and lock layer joins a table through these calls. Codes returned refuse the change: the table
+// keeps its buffer and the caller gets the code (code::kErrLock, code::kUnique, ...). Record pointers are the
+// raw record bytes (deletion byte first) as on disk.
+class TableHooks {
+public:
+    virtual ~TableHooks() = default;
+    // Before a field of the current record changes in the buffer (the lock check of field writes).
+    virtual int BeforeFieldChange(Table&, std::int64_t /*recNo*/) { return 0; }
+    // Around writing a changed record back to its place.
+    virtual int BeforeWrite(Table&, std::int64_t /*recNo*/, const char* /*oldRec*/, const char* /*newRec*/) { return 0; }
+    virtual void AfterWrite(Table&, std::int64_t /*recNo*/, const char* /*oldRec*/, const char* /*newRec*/) {}
+    // Around appending: BeforeAppend runs before the record count is read again from the header (take the
+    // header lock there); exactly one of AfterAppend and AppendAborted follows a BeforeAppend that returned 0.
+    virtual int BeforeAppend(Table&, const char* /*newRec*/) { return 0; }
+    virtual void AfterAppend(Table&, std::int64_t /*recNo*/, const char* /*newRec*/) {}
+    virtual void AppendAborted(Table&) {}
+    // Before the table closes (the hooks are destroyed right after).
+    virtual void BeforeClose(Table&) {}
+};
+
+// An order of records other than the record order (an index tag). Record numbers; 0 = none.
+class Order {
+public:
+    virtual ~Order() = default;
+    virtual std::int64_t First() = 0;
+    virtual std::int64_t Last() = 0;
+    // The record after / before the given one (which is the table's current record).
+    virtual std::int64_t Next(std::int64_t recNo) = 0;
+    virtual std::int64_t Prior(std::int64_t recNo) = 0;
+};
+
+class Table {
+public:
+    // Creates the files (overwriting existing ones) and opens the new table. Throws XbaseError (and sets the
+    // engine's error code) on failure. Tags are handed to Engine::onCreated.
+    static std::unique_ptr<Table> Create(Engine& engine, const std::string& path, const std::vector<FieldInfo>& fields,
+                                         const std::vector<TagInfo>& tags = {});
+    // Opens a table. Throws XbaseError (and sets the engine's error code) when it cannot be opened or is
+    // damaged; a damaged file is never written to.
+    static std::unique_ptr<Table> Open(Engine& engine, const std::string& path, bool readOnly = false);
+
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Writes a pending change and closes. The destructor closes too, but swallows errors.
+    void Close();
+
+    Engine& GetEngine() const noexcept { return m_engine; }
+    const std::string& Path() const noexcept { return m_path; }
+    bool ReadOnly() const noexcept { return m_readOnly; }
+
+    // Fields, without the hidden null-flags field. FieldJ is 1-based; FieldByName ignores case and gives
+    // nullptr when absent.
+    int NumFields() const noexcept { return static_cast<int>(m_fields.size()); }
+    Field& FieldJ(int j) const;
+    Field* FieldByName(std::string_view name) const noexcept;
+
+    // Position. Top/Bottom/Skip/Go answer code::kSuccess or code::kEof / kBof / kEntry.
+    int Top();
+    int Bottom();
+    int Skip(std::int64_t n = 1);
+    int Go(std::int64_t recNo);
+    void GoEof();
+    void GoBof();
+    bool Eof() const noexcept { return m_eof; }
+    bool Bof() const noexcept { return m_bof; }
+    // The current record number; RecCount() + 1 at end of file.
+    std::int64_t RecNo() const noexcept { return m_recNo; }
+    // The record count from the header on disk (another handle may have appended).
+    std::int64_t RecCount();
+    bool Deleted() const noexcept { return m_record[0] == '*'; }
+
+    // Whether the buffer differs from the disk; SetChanged(false) forgets the changes without dropping them.
+    bool Changed() const noexcept { return m_changed; }
+    void SetChanged(bool changed);
+    // Drops the changes and reads the current record again.
+    void RefreshRecord();
+    // Writes a changed record (and its memos). code::kSuccess or the code a hook refused with.
+    int Flush();
+
+    // Appending: AppendStart writes pending changes, keeps the buffer's contents as the new record (memo
+    // contents copied when keepMemo, else the memos are empty); Blank empties the buffer; Append writes it
+    // as a new record and goes there. Append answers code::kSuccess or the code a hook refused with.
+    int AppendStart(bool keepMemo = false);
+    int Blank();
+    int Append();
+    bool Appending() const noexcept { return m_appending; }
+    // Leaves the appending state and reads the record that was current before AppendStart.
+    void AppendCancel();
+
+    // Deletion marks of the current record (written with the record); code::kSuccess or the lock check's code.
+    int Delete();
+    int Recall();
+
+    // The raw record buffer (deletion byte first) and its length, for the index layer and expressions.
+    const char* Record() const noexcept { return m_record.data(); }
+    int RecordLength() const noexcept { return m_recordLength; }
+    int HeaderLength() const noexcept { return m_headerLength; }
+    File& DbfFile() noexcept { return m_file; }
+
+    // The index layer's hooks (owned) and the selected order (observed; nullptr = record order).
+    void InstallHooks(std::unique_ptr<TableHooks> hooks) { m_hooks = std::move(hooks); }
+    TableHooks* Hooks() const noexcept { return m_hooks.get(); }
+    void SelectOrder(Order* order) noexcept { m_order = order; }
+    Order* SelectedOrder() const noexcept { return m_order; }
+
+    // Rereads the record count (and, when it shrank, leaves the position at end of file). For the pack of the
+    // index layer, which rewrites the file under an exclusive lock; it must also call WriteRecordCount.
+    void WriteRecordCount(std::int64_t count);
+
+private:
+    friend class Field;
+
+    Table(Engine& engine, std::string path, bool readOnly);
+    void ReadHeader();
+    void OpenMemo();
+    std::int64_t ReadCountFromDisk();
+    void Load(std::int64_t recNo);  // reads record recNo into the buffer (no flush)
+    int GoTo(std::int64_t recNo);   // flushes, then Load
+    void SetEof();
+    void BlankBuffer();               // every field blank, nullable fields NULL, memos empty
+    void BeginChange();             // before the buffer changes: remembers the disk bytes
+    int CheckFieldChange();
+    void WriteMemos();
+    void TouchDate();
+    void InvalidateWindow() noexcept { m_windowCount = 0; }
+    std::int64_t NextInOrder(std::int64_t recNo, int dir);
+
+    Engine& m_engine;
+    std::string m_path;
+    bool m_readOnly;
+    File m_file;
+    std::unique_ptr<MemoFile> m_memo;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::unique_ptr<TableHooks> m_hooks;
+    Order* m_order = nullptr;
+
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    int m_nullFlagsOffset = -1;   // offset of _NullFlags inside the record, -1 when absent
+    int m_nullFlagsLength = 0;
+    std::int64_t m_recCount = 0;  // last count read from the header
+    std::uint64_t m_fileSize = 0;
+
+    std::vector<char> m_record;   // the current record
+    std::vector<char> m_old;      // its disk bytes while m_changed
+    std::vector<std::optional<std::string>> m_pendingMemo;  // by field index: memo bytes to write
+    std::int64_t m_recNo = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_changed = false;
+    bool m_appending = false;
+    std::int64_t m_appendFrom = 0;  // the record current at AppendStart
+    bool m_dateTouched = false;
+
+    // Read-ahead for Skip in record order: whole records of the file from m_windowFirst.
+    std::vector<char> m_window;
+    std::int64_t m_windowFirst = 0;
+    std::int64_t m_windowCount = 0;
+    std::int64_t m_windowWant = 4;
+};
+
+}  // namespace qs::xbase

@@ -1,0 +1,26 @@
+// Messages of the table engine. Each is followed by the file name or the detail it concerns.
+#pragma once
+
+namespace qs::xbase {
+
+inline constexpr const char* kErrTextOpen = "can not open file :";
+inline constexpr const char* kErrTextCreate = "can not create file :";
+inline constexpr const char* kErrTextRead = "can not read file :";
+inline constexpr const char* kErrTextWrite = "can not write file :";
+inline constexpr const char* kErrTextReadOnly = "table is open read-only :";
+inline constexpr const char* kErrTextNoRecord = "no current record :";
+inline constexpr const char* kErrTextNotTable = "not a table or damaged header :";
+inline constexpr const char* kErrTextTruncated = "table is shorter than its header says :";
+inline constexpr const char* kErrTextMemoMissing = "memo file missing :";
+inline constexpr const char* kErrTextMemoDamaged = "damaged memo file :";
+inline constexpr const char* kErrTextMemoPointer = "memo reference past the end of the memo file :";
+inline constexpr const char* kErrTextFieldName = "invalid field name :";
+inline constexpr const char* kErrTextFieldType = "unknown field type :";
+inline constexpr const char* kErrTextFieldWidth = "invalid field width :";
+inline constexpr const char* kErrTextTooWide = "value does not fit the field :";
+inline constexpr const char* kErrTextNotNumber = "not a number :";
+inline constexpr const char* kErrTextNotDate = "not a date/time :";
+inline constexpr const char* kErrTextExpr = "invalid expression :";
+inline constexpr const char* kErrTextExprType = "type mismatch in expression :";
+
+}  // namespace qs::xbase
