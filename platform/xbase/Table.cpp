@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/MemoFile.h"
 #include "platform/xbase/NumberText.h"
@@ -92,23 +93,11 @@ std::string MemoPathFor(const std::string& dbfPath)
     return p.string();
 }
 
-// An existing memo file whatever the case of its extension; empty when none.
+// An existing memo file whatever the case of its name; empty when none.
 std::string FindMemoFile(const std::string& dbfPath)
 {
-    std::filesystem::path base(dbfPath);
-    for (const char* ext : {".fpt", ".FPT", ".Fpt"}) {
-        std::filesystem::path p = base;
-        p.replace_extension(ext);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(p, ec)) return p.string();
-    }
-    std::error_code ec;
-    std::string stem = base.stem().string();
-    for (const auto& entry : std::filesystem::directory_iterator(base.has_parent_path() ? base.parent_path() : ".", ec)) {
-        std::string name = entry.path().filename().string();
-        if (enc::AsciiUpper(name) == enc::AsciiUpper(stem + ".fpt")) return entry.path().string();
-    }
-    return {};
+    std::string path = fs::Resolve(MemoPathFor(dbfPath));
+    return fs::FileExists(path) ? path : std::string();
 }
 
 }  // namespace
