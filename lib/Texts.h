@@ -17,4 +17,13 @@ inline constexpr const char* kNotFindPrefix = "not find ";
 // Integer list.
 inline constexpr const char* kIntListIndex = "List index out of bounds (%d)";
 
+// Ciphers (numbers are inserted between the two halves).
+inline constexpr const char* kKeyTooShortBefore = "Key must be at least ";
+inline constexpr const char* kKeyTooShortAfter = " bytes long.";
+inline constexpr const char* kNotMultipleBefore = "Ciphertext is not a multiple of ";
+inline constexpr const char* kNotMultipleAfter = " bytes.";
+inline constexpr const char* kStreamNotMultipleBefore = "Ciphertext length is not a multiple of ";
+inline constexpr const char* kStreamNotMultipleAfter = ".";
+inline constexpr const char* kBadScramblerKey = "The password key must be 16 hexadecimal digits.";
+
 }  // namespace qs::lib::texts
