@@ -14,7 +14,7 @@ std::string WriteCodeFile(const test::TempDir& dir, const std::string& name, con
 {
     std::string text;
     for (const auto& l : lines) text += l + "\r\n";
-    return dir.WriteFile(enc::Utf8ToGbk(name), enc::Utf8ToGbk(text)).string();
+    return dir.WriteFile(name, enc::Utf8ToGbk(text)).string();  // names on disk are UTF-8
 }
 
 std::vector<std::string> Subtree(const TCode& code, const std::string& of, bool self)
