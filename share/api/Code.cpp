@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "share/api/CellEditInfo.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void TCode::LoadFromFile(const std::string& fileName, bool indented)
     const std::vector<std::string> lines = TextLines(ReadGbkFile(fileName));
     std::filesystem::path optionsFile(fileName);
     optionsFile.replace_extension(".CO$");
-    ReadOptions(optionsFile.string());
+    ReadOptions(qs::fs::Resolve(optionsFile.string()));
     const std::string base = std::filesystem::path(fileName).filename().string();
     m_name = base.substr(0, base.find('.'));
     m_indented = indented;
@@ -161,8 +162,7 @@ void TCode::LoadFromStrings(const std::vector<std::string>& lines, const std::st
 
 void TCode::ReadOptions(const std::string& optionsFile)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(optionsFile, ec)) return;
+    if (!qs::fs::FileExists(optionsFile)) return;
     std::map<std::string, std::string, enc::TextLess> map;
     for (const std::string& line : TextLines(ReadGbkFile(optionsFile))) {
         const std::size_t eq = line.find('=');

@@ -3,6 +3,7 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "share/api/Texts.h"
 
 #include <algorithm>
@@ -67,15 +68,12 @@ std::vector<fs::path> FilesWithExtension(const fs::path& folder, std::string_vie
     return found;
 }
 
-// The file named name + extension in the folder, whatever the case of the name on disk.
-fs::path FindFile(const std::string& folder, const std::string& name, std::string_view upperExtension)
+// The file named name + extension in the folder, whatever its case on disk; empty when there is none.
+// Group names may come from a ".DCD" file: SafeJoin keeps them inside the folder.
+fs::path FindFile(const std::string& folder, const std::string& name, std::string_view extension)
 {
-    const fs::path exact = fs::path(folder) / (name + std::string(upperExtension));
-    std::error_code ec;
-    if (fs::is_regular_file(exact, ec)) return exact;
-    for (const fs::path& p : FilesWithExtension(folder, upperExtension))
-        if (enc::SameText(p.stem().string(), name)) return p;
-    return {};
+    const std::string path = qs::fs::SafeJoin(folder, name + std::string(extension));
+    return qs::fs::FileExists(path) ? fs::path(path) : fs::path();
 }
 
 std::map<std::string, std::string> ReadOptionsMap(const fs::path& file)
@@ -160,7 +158,7 @@ TCode* TCodeDictionary::LoadCodeAt(int index)
 
 void TCodeDictionary::LoadServerGroup(TCode& code, const std::string& name)
 {
-    const fs::path buffer = fs::path(m_folder) / (name + ".BUFFDCD");
+    const fs::path buffer = qs::fs::SafeJoin(m_folder, name + ".BUFFDCD");
     std::error_code ec;
     fs::remove(buffer, ec);
     struct RemoveAfter {

@@ -85,10 +85,19 @@ TEST_F(CodeDictionaryTest, ServerGroupLoadsEmptyWithItsOptionsAndLeavesNoScratch
     EXPECT_FALSE(std::filesystem::exists(m_dir / "税种.BUFFDCD"));
 }
 
+TEST_F(CodeDictionaryTest, ServerGroupNamesCannotReachOutsideTheFolder)
+{
+    m_dir.WriteFile("outside.BUFFDCD", "keep");
+    Write("res/list.DCD", "name=../outside\r\n");
+    m_dict.LoadFromFolder((m_dir / "res").string());
+    EXPECT_THROW(m_dict.GetCode("../outside", true), Exception);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "outside.BUFFDCD"));
+}
+
 TEST_F(CodeDictionaryTest, TablesGetTheTasksEvaluator)
 {
     Write("G.COD", "2\r\n01\ta\r\n02\tb\r\n");
-    Write("G.CO$", "code.conditionhzexp=@code=\"01\"\r\n");
+    Write("g.co$", "code.conditionhzexp=@code=\"01\"\r\n");  // found whatever its case
     m_dict.LoadFromFolder(m_dir.Path().string());
     TCode* early = m_dict.GetCode("G", true);  // loaded before the evaluator is set: gets it too
     m_dict.SetOnEvaluate([](const std::string&, const std::string& exp) {
