@@ -3,6 +3,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "lib/BlockCipher.h"
 
+#include "lib/NumberText.h"
 #include "lib/Texts.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
@@ -10,7 +11,6 @@
 #include <openssl/des.h>
 #include <openssl/crypto.h>
 
-#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -44,33 +44,6 @@ struct ScramblerKeySetting {
     ScramblerKey key;
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// TEMPORARY until the number-text helpers land: StrToHex / HexToStr.
-std::string StrToHex(std::string_view bytes)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
-}
-std::string HexToStr(std::string_view hex)
-{
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::max(HexDigit(hex[i]), 0) * 16 + std::max(HexDigit(hex[i + 1]), 0));
-    return out;
-}
 
 }  // namespace
 

@@ -26,4 +26,8 @@ inline constexpr const char* kStreamNotMultipleBefore = "Ciphertext length is no
 inline constexpr const char* kStreamNotMultipleAfter = ".";
 inline constexpr const char* kBadScramblerKey = "The password key must be 16 hexadecimal digits.";
 
+// The strict integer conversion.
+inline constexpr const char* kNotValidIntegerBefore = "'";
+inline constexpr const char* kNotValidIntegerAfter = "' is not a valid integer value";
+
 }  // namespace qs::lib::texts

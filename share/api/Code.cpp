@@ -3,73 +3,21 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "lib/Escape.h"
+#include "lib/RtlText.h"
+#include "lib/StrUtil.h"
+#include "lib/StringMap.h"
 #include "share/api/CellEditInfo.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 
 namespace qs::api {
 
 namespace {
 
-// ---- TEMPORARY until the common text helpers land ----
-std::string Trim(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
-std::vector<std::string> SplitStr(std::string_view text, std::string_view sep)
-{
-    std::vector<std::string> out;
-    if (text.empty()) return out;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t at = text.find(sep, pos);
-        if (at == std::string_view::npos) break;
-        out.emplace_back(text.substr(pos, at - pos));
-        pos = at + sep.size();
-    }
-    out.emplace_back(text.substr(pos));
-    return out;
-}
-std::vector<std::string> TextLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t e = text.find_first_of("\r\n", pos);
-        if (e == std::string_view::npos) e = text.size();
-        lines.emplace_back(text.substr(pos, e - pos));
-        if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ++e;
-        pos = e + 1;
-    }
-    return lines;
-}
-int StrToInt(const std::string& s)
-{
-    std::size_t used = 0;
-    try {
-        const long v = std::stol(s, &used, 10);
-        if (used == s.size() && v >= INT32_MIN && v <= INT32_MAX) return static_cast<int>(v);
-    } catch (const std::exception&) {
-    }
-    throw Exception("'" + s + "' is not a valid integer value");
-}
-std::string UnescapeStr(const std::string& s) { return s; }
-// ---- end TEMPORARY ----
-
-std::string ReadGbkFile(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw Exception("Cannot open file \"" + fileName + "\".");
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return enc::GbkToUtf8(bytes);
-}
+using lib::SplitStr;
+using lib::Trim;
 
 // The code of a line: the trimmed text before its first TAB; the columns: the rest split at TAB.
 void SplitCodeLine(std::string_view line, std::string& code, std::vector<std::string>& columns)
@@ -126,7 +74,7 @@ int TCode::GetLevelLength(int level) const
 void TCode::LoadFromFile(const std::string& fileName, bool indented)
 {
     Clear();
-    const std::vector<std::string> lines = TextLines(ReadGbkFile(fileName));
+    const std::vector<std::string> lines = lib::LoadTextLines(fileName);
     std::filesystem::path optionsFile(fileName);
     optionsFile.replace_extension(".CO$");
     ReadOptions(qs::fs::Resolve(optionsFile.string()));
@@ -163,26 +111,20 @@ void TCode::LoadFromStrings(const std::vector<std::string>& lines, const std::st
 void TCode::ReadOptions(const std::string& optionsFile)
 {
     if (!qs::fs::FileExists(optionsFile)) return;
-    std::map<std::string, std::string, enc::TextLess> map;
-    for (const std::string& line : TextLines(ReadGbkFile(optionsFile))) {
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos) map[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    const auto get = [&map](const char* key) {
-        const auto it = map.find(key);
-        return it == map.end() ? std::string() : it->second;
-    };
+    lib::TStringMap map("\r\n", "=");
+    map.LoadFromFile(optionsFile);
+    const auto get = [&map](const char* key) { return map.ReadString(key, ""); };
     m_options.conditionhzexp = get("code.conditionhzexp");
     m_options.condition = get("code.condition");
     m_options.topcodehzexp = get("code.topcodehzexp");
     m_options.topcode = get("code.topcode");
-    m_options.sumconditionhzexp = UnescapeStr(get("code.sumconditionhzexp"));
+    m_options.sumconditionhzexp = lib::UnescapeStr(get("code.sumconditionhzexp"));
     m_options.sumcondition = get("code.sumcondition");
-    m_options.codesumconditionhzexp = UnescapeStr(get("code.codesumconditionhzexp"));
+    m_options.codesumconditionhzexp = lib::UnescapeStr(get("code.codesumconditionhzexp"));
     m_options.codesumcondition = get("code.codesumcondition");
-    m_options.codesumtoparentconditionhzexp = UnescapeStr(get("code.codesumtoparentconditionhzexp"));
+    m_options.codesumtoparentconditionhzexp = lib::UnescapeStr(get("code.codesumtoparentconditionhzexp"));
     m_options.codesumtoparentcondition = get("code.codesumtoparentcondition");
-    m_notShowTopCode = enc::AsciiLower(get("code.notshowtopcode")) == "true";
+    m_notShowTopCode = map.ReadBool("code.notshowtopcode", false);
 }
 
 // ---- fixed-length format ----
@@ -200,7 +142,7 @@ void TCode::ParseFixed(std::vector<std::string> lines)
         if (length.empty()) break;
         if (m_levelCount == MaxLevels)
             throw Exception("A code table has at most " + std::to_string(MaxLevels) + " levels.");
-        m_levelLengths[m_levelCount++] = StrToInt(length);
+        m_levelLengths[m_levelCount++] = lib::StrToInt(length);
     }
 
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return Trim(l).empty(); }),

@@ -1,5 +1,8 @@
 #include "share/api/CodeDictionary.h"
 
+#include "lib/OptionText.h"
+#include "lib/RtlText.h"
+#include "lib/StringMap.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -9,48 +12,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace qs::api {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// ---- TEMPORARY until the common text helpers land ----
-std::vector<std::string> TextLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t e = text.find_first_of("\r\n", pos);
-        if (e == std::string_view::npos) e = text.size();
-        lines.emplace_back(text.substr(pos, e - pos));
-        if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ++e;
-        pos = e + 1;
-    }
-    return lines;
-}
-std::string ReadListOption(const std::string& text, const std::string& name)
-{
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t end = text.find(';', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string pair = text.substr(pos, end - pos);
-        const std::size_t eq = pair.find('=');
-        if (eq != std::string::npos && enc::AsciiLower(pair.substr(0, eq)) == enc::AsciiLower(name)) return pair.substr(eq + 1);
-        pos = end + 1;
-    }
-    return {};
-}
-// ---- end TEMPORARY ----
-
-std::string ReadFileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return enc::GbkToUtf8(std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
-}
 
 bool HasExtension(const fs::path& path, std::string_view upperExtension)
 {
@@ -74,16 +41,6 @@ fs::path FindFile(const std::string& folder, const std::string& name, std::strin
 {
     const std::string path = qs::fs::SafeJoin(folder, name + std::string(extension));
     return qs::fs::FileExists(path) ? fs::path(path) : fs::path();
-}
-
-std::map<std::string, std::string> ReadOptionsMap(const fs::path& file)
-{
-    std::map<std::string, std::string> map;
-    for (const std::string& line : TextLines(ReadFileText(file))) {
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos) map[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return map;
 }
 
 }  // namespace
@@ -111,8 +68,8 @@ void TCodeDictionary::LoadFromFolder(const std::string& dir)
     for (std::string_view ext : {".COD", ".JXW"})
         for (const fs::path& p : FilesWithExtension(m_folder, ext)) m_names.push_back({p.stem().string(), nullptr});
     for (const fs::path& p : FilesWithExtension(m_folder, ".DCD"))
-        for (const std::string& line : TextLines(ReadFileText(p))) {
-            std::string name = ReadListOption(line, "name");
+        for (const std::string& line : lib::LoadTextLines(p.string())) {
+            std::string name = lib::ReadListOption(line, "name");
             if (!name.empty()) m_names.push_back({std::move(name), nullptr});
         }
     std::stable_sort(m_names.begin(), m_names.end(),
@@ -170,11 +127,10 @@ void TCodeDictionary::LoadServerGroup(TCode& code, const std::string& name)
         }
     } removeAfter{buffer};
 
-    std::map<std::string, std::string> options;
-    if (const fs::path co = FindFile(m_folder, name, ".CO$"); !co.empty()) options = ReadOptionsMap(co);
-    const auto topExp = options.find("code.topcodehzexp");
-    options["code.topcode"] =
-        m_onEvaluate ? m_onEvaluate(std::string(), topExp == options.end() ? std::string() : topExp->second) : std::string();
+    lib::TStringMap options("\r\n", "=");
+    if (const fs::path co = FindFile(m_folder, name, ".CO$"); !co.empty()) options.LoadFromFile(co.string());
+    options.WriteString("code.topcode", m_onEvaluate ? m_onEvaluate(std::string(), options.ReadString("code.topcodehzexp", ""))
+                                                     : std::string());
     TServerCodeMgr& mgr = GetServerCodeMgr();
     mgr.SaveGroupLines(name, buffer.string(), options);
     const TServerCodeInfo* info = mgr.GetInfo(name);
@@ -197,12 +153,11 @@ bool TCodeDictionary::IsFlatGroup(const std::string& group)
 
 bool TServerCodeInfo::IsNewStyle() const
 {
-    const auto it = Props.find("style");
-    return it != Props.end() && it->second == "new";
+    return Props.ReadString("style", "") == "new";
 }
 
 void TServerCodeMgr::SaveGroupLines(const std::string& name, const std::string& fileName,
-                                     const std::map<std::string, std::string>& /*options*/)
+                                     const lib::TStringMap& /*options*/)
 {
     std::lock_guard guard(m_lock);
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);

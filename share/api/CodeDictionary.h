@@ -3,6 +3,7 @@
 // off in this system: such groups load as empty tables with their options).
 #pragma once
 
+#include "lib/StringMap.h"
 #include "share/api/Code.h"
 
 #include <map>
@@ -58,7 +59,7 @@ private:
 // What the report server says of a code group.
 class TServerCodeInfo {
 public:
-    std::map<std::string, std::string> Props;  // the group's description
+    lib::TStringMap Props{"\r\n", "="};     // the group's description
     std::vector<std::string> Lines;            // its code-table lines
     bool IsNewStyle() const;                   // Props "style" is "new"
 };
@@ -69,7 +70,7 @@ public:
     static constexpr bool IsDisabled() { return true; }
     bool CanUseServer() const { return !IsDisabled(); }
     // Writes the group's lines to fileName (an empty file while server groups are switched off).
-    void SaveGroupLines(const std::string& name, const std::string& fileName, const std::map<std::string, std::string>& options);
+    void SaveGroupLines(const std::string& name, const std::string& fileName, const lib::TStringMap& options);
     TServerCodeInfo* GetInfo(const std::string& name);
     // Fetches the group list once per run (nothing while switched off).
     void EnsureLoaded();
