@@ -320,12 +320,16 @@ std::string GbkPadLeft(std::string_view utf8, std::size_t width, char pad) {
     return PadTo(utf8, width, pad, true);
 }
 
-std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) noexcept {
+std::size_t GbkCharLength(std::string_view gbk, std::size_t pos) noexcept {
     const Byte* p = Bytes(gbk);
+    return p[pos] < 0x80 ? 1 : DecodeGbk(p, gbk.size(), pos).length;
+}
+
+std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) noexcept {
     const std::size_t n = gbk.size() < maxBytes ? gbk.size() : maxBytes;
     std::size_t i = 0;
     while (i < n) {
-        const std::size_t length = p[i] < 0x80 ? 1 : DecodeGbk(p, gbk.size(), i).length;
+        const std::size_t length = GbkCharLength(gbk, i);
         if (i + length > n) break;
         i += length;
     }

@@ -40,6 +40,10 @@ std::string GbkPadLeft(std::string_view utf8, std::size_t width, char pad = ' ')
 // maxBytes bytes to keep so that no double-byte character is split.
 std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) noexcept;  // bytes to keep
 
+// The length (1 or 2) of the character that starts at gbk[pos] (pos < gbk.size()), for walking raw GBK
+// character by character; pos must be the start of a character (walk from 0).
+std::size_t GbkCharLength(std::string_view gbk, std::size_t pos) noexcept;
+
 // The program's one text comparison: GBK byte order after folding ASCII letters to lower case.
 // Chinese sorts by pinyin for the common characters; "_" sorts before letters. Returns <0, 0, >0.
 int CompareText(std::string_view utf8a, std::string_view utf8b);

@@ -80,6 +80,15 @@ TEST(GbkMeasure, CutLengthOfRawGbk) {
     }
 }
 
+TEST(GbkMeasure, CharLengthWalksRawGbk) {
+    // a, 中 (D6D0), lone lead D6 before '0', FF, unmapped pair A2 E3 (two characters), 0, 丂 (8140), lead at end
+    const std::string gbk = "a\xD6\xD0\xD6" "0\xFF\xA2\xE3" "0\x81\x40\xB0";
+    const std::vector<std::size_t> expected = {1, 2, 1, 1, 1, 1, 1, 1, 2, 1};
+    std::vector<std::size_t> lengths;
+    for (std::size_t pos = 0; pos < gbk.size(); pos += lengths.back()) lengths.push_back(GbkCharLength(gbk, pos));
+    EXPECT_EQ(lengths, expected);
+}
+
 TEST(GbkMeasure, CutsAgreeOnRawAndConvertedText) {
     std::mt19937 random(20);
     std::uniform_int_distribution<int> byte(0x20, 0xFF);
