@@ -30,4 +30,60 @@ inline constexpr const char* kBadScramblerKey = "The password key must be 16 hex
 inline constexpr const char* kNotValidIntegerBefore = "'";
 inline constexpr const char* kNotValidIntegerAfter = "' is not a valid integer value";
 
+// Report periods: the names of the period kinds, indexed by the kind number.
+inline constexpr const char* kBbqKindNames[] = {
+    "年报", "月报", "季报", "半年报", "半月报", "旬报", "周报", "日报", "任意报", "五日报", "年周报",
+};
+
+// Report periods: the pieces of a caption.
+inline constexpr const char* kCapYear = "年";
+inline constexpr const char* kCapMonth = "月";
+inline constexpr const char* kCapDay = "日";
+inline constexpr const char* kCapNo = "第";
+inline constexpr const char* kCapQuarter = "季度";
+inline constexpr const char* kCapWeek = "周";
+inline constexpr const char* kCapPeriod = "期";
+inline constexpr const char* kCapFirstHalfYear = "上半年";
+inline constexpr const char* kCapSecondHalfYear = "下半年";
+inline constexpr const char* kCapFirstHalfMonth = "上半月";
+inline constexpr const char* kCapSecondHalfMonth = "下半月";
+inline constexpr const char* kCapTenDays[] = {"上旬", "中旬", "下旬"};
+inline constexpr const char* kCapWeeksOfMonth[] = {"第一周", "第二周", "第三周", "第四周", "第五周"};
+inline constexpr const char* kCapDaySpanTo = "日-";
+inline constexpr const char* kCapToMonthEnd = "26日-月末";
+
+// Report periods: the names of the pieces for column and level headers.
+inline constexpr const char* kPartYear = "年份";
+inline constexpr const char* kPartYearShort = "年";
+inline constexpr const char* kPartMonth = "月份";
+inline constexpr const char* kPartQuarter = "季度";
+inline constexpr const char* kPartHalfYear = "上/下半年";
+inline constexpr const char* kPartHalfMonth = "上/下半月";
+inline constexpr const char* kPartTenDays = "旬";
+inline constexpr const char* kPartWeek = "周";
+inline constexpr const char* kPartDay = "日";
+inline constexpr const char* kPartPeriod = "期";
+inline constexpr const char* kPartFiveDays = "5日";
+
+// Period ranges relative to the current period, in the order of the analysis options' range box.
+inline constexpr const char* kBbqRangeNames[] = {
+    "本年度", "本月", "本季度", "上期", "上季度", "上半年", "下半年", "上半月", "下半月", "本旬",
+};
+
+// Sending data into the period of a task whose period kind is not a coarser one.
+inline constexpr const char* kBbqIncompatible = "报表期不兼容!";
+
+// Amounts in Chinese numerals.
+inline constexpr const char* kAmountDigitsUpper[] = {"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"};
+inline constexpr const char* kAmountDigitsLower[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+inline constexpr const char* kAmountPlacesUpper[] = {"", "拾", "佰", "仟"};
+inline constexpr const char* kAmountPlacesLower[] = {"", "十", "百", "千"};
+inline constexpr const char* kAmountWan = "万";
+inline constexpr const char* kAmountYi = "亿";
+inline constexpr const char* kAmountYuan = "元";
+inline constexpr const char* kAmountJiao = "角";
+inline constexpr const char* kAmountFen = "分";
+inline constexpr const char* kAmountZeroYuan = "零元";
+inline constexpr const char* kAmountNegative = "负--";
+
 }  // namespace qs::lib::texts
