@@ -261,11 +261,7 @@ std::string Field::NumberText(double value) const
 {
     if (!std::isfinite(value))
         throw XbaseError(code::kErrLen, kErrTextTooWide + m_name + " (" + FormatGeneral(value) + ")");
-    char buf[400];
-    int n = std::snprintf(buf, sizeof buf, "%.*f", m_decimals, value);
-    std::string s(buf, n > 0 ? std::size_t(n) : 0);
-    // A negative value that rounds to zero is written without its sign.
-    if (s[0] == '-' && s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
+    std::string s = FixedText(value, m_decimals);
     if (static_cast<int>(s.size()) > m_length)
         throw XbaseError(code::kErrLen, kErrTextTooWide + m_name + " (N " + std::to_string(m_length) + "," +
                                             std::to_string(m_decimals) + ": " + s + ")");

@@ -52,6 +52,20 @@ double LeadingNumber(std::string_view text) noexcept
     return negative ? -v : v;
 }
 
+std::string FixedText(double value, int decimals)
+{
+    decimals = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;
+    double scale = std::pow(10.0, decimals);
+    double scaled = value * scale;
+    // Round the scaled value only where it is exact enough to matter; huge values print as they are.
+    if (std::fabs(scaled) < 1e15) value = std::round(scaled) / scale;
+    char buf[400];
+    int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string s(buf, n > 0 ? std::size_t(n) : 0);
+    if (!s.empty() && s[0] == '-' && s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
 std::string FormatGeneral(double value)
 {
     if (value == 0) return "0";

@@ -17,6 +17,10 @@ double LeadingNumber(std::string_view text) noexcept;
 // "1E-5") only for very large or small values.
 std::string FormatGeneral(double value);
 
+// The value with exactly `decimals` decimals (0 to 18), rounded half away from zero as xBase rounds; a
+// negative value that rounds to zero has no sign.
+std::string FixedText(double value, int decimals);
+
 // Blanks (and NUL bytes, which some writers leave) trimmed from both ends.
 std::string_view TrimBlanks(std::string_view text) noexcept;
 
