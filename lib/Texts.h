@@ -14,6 +14,10 @@ inline constexpr const char* kEofLine = "Eof!";
 inline constexpr const char* kEof = "Eof";
 inline constexpr const char* kNotFindPrefix = "not find ";
 
+// The built-in first audit item of every report.
+inline constexpr const char* kBuiltinAuditFormula = "检查非空表元!";
+inline constexpr const char* kBuiltinAuditNote = "至少有一个非空表元为空!";
+
 // Integer list.
 inline constexpr const char* kIntListIndex = "List index out of bounds (%d)";
 
