@@ -1,0 +1,421 @@
+#include "platform/xbase/CdxFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/xbase/CdxPage.h"
+
+namespace qs::xbase {
+
+using namespace cdx;
+
+namespace {
+
+constexpr std::uint32_t kDirectoryRoot = kHeaderSize;  // where a built file puts the directory's pages
+
+[[noreturn]] void Damaged(const std::string& path, const std::string& detail)
+{
+    throw Exception("Index file is damaged: " + path + " (" + detail + ")");
+}
+
+void CheckDef(const CdxTagDef& def)
+{
+    if (def.name.empty() || def.name.size() > kTagNameLength)
+        throw Exception("invalid tag name: " + def.name);
+    if (def.keyLength < 1 || def.keyLength > kMaxKeyLength)
+        throw Exception("invalid key length for tag " + def.name);
+    if (def.keyExpr.size() + def.forExpr.size() + 2 > kPageSize - 2)
+        throw Exception("key expression too long for tag " + def.name);
+}
+
+// Fills pages left to right with sorted entries, then the levels above; offsets are handed out from
+// `next`. Returns the pages, the root last.
+std::vector<Node> BulkTree(const std::vector<Entry>& entries, KeyFormat format, std::uint32_t& next)
+{
+    std::vector<Node> all;
+    std::vector<std::size_t> level;  // indexes into `all` of the current level
+    auto newNode = [&](bool leaf) -> Node& {
+        Node n;
+        n.offset = next;
+        next += kPageSize;
+        n.leaf = leaf;
+        n.format = format;
+        all.push_back(std::move(n));
+        return all.back();
+    };
+    // Leaves: add entries while the page still fits, tracking the stored bytes incrementally.
+    {
+        std::size_t i = 0;
+        do {
+            std::size_t nodeIndex = all.size();
+            newNode(true);
+            level.push_back(nodeIndex);
+            std::vector<Entry>& page = all[nodeIndex].entries;
+            while (i < entries.size()) {
+                page.push_back(entries[i]);
+                if (!LeafFits(page, format)) {
+                    page.pop_back();
+                    break;
+                }
+                ++i;
+            }
+            if (page.empty() && i < entries.size()) throw Exception("index key does not fit a page");
+        } while (i < entries.size());
+    }
+    const auto capacity = static_cast<std::size_t>(InteriorCapacity(format.keyLength));
+    while (level.size() > 1) {
+        std::vector<std::size_t> upper;
+        for (std::size_t i = 0; i < level.size(); i += capacity) {
+            std::size_t nodeIndex = all.size();
+            newNode(false);
+            upper.push_back(nodeIndex);
+            for (std::size_t j = i; j < std::min(level.size(), i + capacity); ++j) {
+                const Node& child = all[level[j]];
+                const Entry& last = child.entries.back();
+                all[nodeIndex].entries.push_back(Entry{last.key, last.recno, child.offset});
+            }
+        }
+        for (std::size_t j = 0; j < level.size(); ++j) {
+            all[level[j]].left = j == 0 ? kNone : all[level[j - 1]].offset;
+            all[level[j]].right = j + 1 == level.size() ? kNone : all[level[j + 1]].offset;
+        }
+        level = std::move(upper);
+    }
+    all[level[0]].root = true;
+    std::swap(all[level[0]], all.back());
+    return all;
+}
+
+std::string DirectoryKey(const std::string& name)
+{
+    std::string key = enc::AsciiUpper(name);
+    key.resize(kTagNameLength, ' ');
+    return key;
+}
+
+}  // namespace
+
+void cdx::EncodeTagHeader(unsigned char* h, const CdxTagDef* def, std::uint32_t root)
+{
+    std::memset(h, 0, kHeaderSize);
+    PutLe32(h, root);
+    PutLe32(h + 4, kNone);
+    PutBe32(h + 8, 0);
+    const std::string empty;
+    const std::string& keyExpr = def ? def->keyExpr : empty;
+    const std::string& forExpr = def ? def->forExpr : empty;
+    if (def) {
+        PutLe16(h + 12, static_cast<std::uint16_t>(def->keyLength));
+        h[14] = static_cast<unsigned char>(kOptCompact | kOptCompound | (def->unique ? kOptUnique : 0) |
+                                           (forExpr.empty() ? 0 : kOptFor));
+        h[kRefuseMarkOffset] = def->unique == kUniqueRefuse ? kUniqueRefuse : 0;
+        std::memcpy(h + kCollationOffset, "MACHINE", 7);
+        PutLe16(h + 502, def->descending ? 1 : 0);
+    } else {
+        PutLe16(h + 12, static_cast<std::uint16_t>(kTagNameLength));
+        h[14] = kOptCompact | kOptCompound | kOptStructural;
+    }
+    h[15] = 1;
+    PutLe16(h + 504, static_cast<std::uint16_t>(keyExpr.size() + 1));
+    PutLe16(h + 506, static_cast<std::uint16_t>(forExpr.size() + 1));
+    PutLe16(h + 508, 0);
+    PutLe16(h + 510, static_cast<std::uint16_t>(keyExpr.size() + 1));
+    std::memcpy(h + 512, keyExpr.data(), keyExpr.size());
+    std::memcpy(h + 512 + keyExpr.size() + 1, forExpr.data(), forExpr.size());
+}
+
+CdxTagDef cdx::DecodeTagHeader(const unsigned char* h, const std::string& name, const std::string& path)
+{
+    CdxTagDef def;
+    def.name = name;
+    def.keyLength = GetLe16(h + 12);
+    if (def.keyLength < 1 || def.keyLength > kMaxKeyLength) Damaged(path, "bad key length of tag " + name);
+    std::uint8_t options = h[14];
+    if (options & kOptUnique) def.unique = h[kRefuseMarkOffset] == kUniqueRefuse ? kUniqueRefuse : kUniqueContinue;
+    def.descending = GetLe16(h + 502) != 0;
+    std::uint16_t forPos = GetLe16(h + 504), forLen = GetLe16(h + 506);
+    std::uint16_t keyPos = GetLe16(h + 508), keyLen = GetLe16(h + 510);
+    auto text = [&](std::uint16_t pos, std::uint16_t len) -> std::string {
+        if (len == 0) return {};
+        if (pos + len > 512) Damaged(path, "bad expression of tag " + name);
+        const char* p = reinterpret_cast<const char*>(h + 512 + pos);
+        return std::string(p, strnlen(p, len));
+    };
+    def.keyExpr = text(keyPos, keyLen);
+    def.forExpr = text(forPos, forLen);
+    return def;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CdxFile::CdxFile(PosixFile file) : m_file(std::move(file)) {}
+
+CdxFile::~CdxFile()
+{
+    try {
+        if (!m_file.ReadOnly() && Dirty()) Flush();
+    } catch (const std::exception&) {
+        // Nothing better to do while closing; the next reindex mends the index.
+    }
+}
+
+std::unique_ptr<CdxFile> CdxFile::Create(const std::string& path, const std::vector<CdxTagDef>& tags)
+{
+    std::vector<TagKeys> empty;
+    for (const CdxTagDef& def : tags) empty.push_back(TagKeys{def, {}});
+    Build(path, empty);
+    return Open(path, false);
+}
+
+void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
+{
+    for (const TagKeys& t : tags) CheckDef(t.def);
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        for (std::size_t j = i + 1; j < tags.size(); ++j)
+            if (enc::AsciiUpper(tags[i].def.name) == enc::AsciiUpper(tags[j].def.name))
+                throw Exception("duplicate tag name: " + tags[i].def.name);
+
+    // Each tag's pages: its header, then its tree.
+    std::vector<std::vector<Node>> trees;
+    std::vector<std::uint32_t> headerOffsets;
+    std::uint32_t dirPages = 1;
+    for (;;) {
+        std::uint32_t next = kDirectoryRoot + dirPages * kPageSize;
+        trees.clear();
+        headerOffsets.clear();
+        for (TagKeys& t : tags) {
+            KeyFormat format{t.def.keyLength, t.def.keyType == 'C' ? ' ' : '\0'};
+            std::vector<Entry> entries;
+            entries.reserve(t.keys.size());
+            for (auto& [key, recno] : t.keys) {
+                if (key.size() != static_cast<std::size_t>(t.def.keyLength))
+                    throw Exception("index key of wrong length for tag " + t.def.name);
+                entries.push_back(Entry{key, recno, 0});
+            }
+            std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+                return CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
+            });
+            if (t.def.unique != kUniqueNone) {
+                auto end = std::unique(entries.begin(), entries.end(),
+                                       [](const Entry& a, const Entry& b) { return a.key == b.key; });
+                entries.erase(end, entries.end());
+            }
+            headerOffsets.push_back(next);
+            next += kHeaderSize;
+            trees.push_back(BulkTree(entries, format, next));
+        }
+        std::vector<Entry> dirEntries;
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            dirEntries.push_back(Entry{DirectoryKey(tags[i].def.name), headerOffsets[i], 0});
+        std::sort(dirEntries.begin(), dirEntries.end(),
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        std::uint32_t dirNext = kDirectoryRoot;
+        std::vector<Node> dir = BulkTree(dirEntries, KeyFormat{kTagNameLength, ' '}, dirNext);
+        if (dir.size() != dirPages) {
+            dirPages = static_cast<std::uint32_t>(dir.size());
+            continue;
+        }
+        std::string bytes(next, '\0');
+        auto* base = reinterpret_cast<unsigned char*>(bytes.data());
+        EncodeTagHeader(base, nullptr, dir.back().offset);
+        for (const Node& n : dir) EncodeNode(n, base + n.offset);
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            EncodeTagHeader(base + headerOffsets[i], &tags[i].def, trees[i].back().offset);
+            for (const Node& n : trees[i]) EncodeNode(n, base + n.offset);
+        }
+        std::string temp = path + ".tmp";
+        {
+            PosixFile out(temp, PosixFile::Mode::Create);
+            out.WriteAt(0, bytes.data(), bytes.size());
+        }
+        if (std::rename(temp.c_str(), path.c_str()) != 0) {
+            std::remove(temp.c_str());
+            throw Exception("can not create file :" + path);
+        }
+        return;
+    }
+}
+
+std::unique_ptr<CdxFile> CdxFile::Open(const std::string& path, bool readOnly)
+{
+    PosixFile file(path, readOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite);
+    std::unique_ptr<CdxFile> cdx(new CdxFile(std::move(file)));
+    cdx->ReadHeaderAndTags();
+    return cdx;
+}
+
+void CdxFile::ReadHeaderAndTags()
+{
+    const std::string& path = Path();
+    m_fileEnd = m_file.Size();
+    if (m_fileEnd < kHeaderSize + kPageSize) Damaged(path, "file too short");
+    unsigned char h[kHeaderSize];
+    m_file.ReadAt(0, h, kHeaderSize);
+    if (GetLe16(h + 12) != kTagNameLength) Damaged(path, "not a compound index");
+    m_freeHead = GetLe32(h + 4);
+    m_counter = GetBe32(h + 8);
+    m_tags.clear();
+    m_nodes.clear();
+
+    // The directory: walk down the left edge, then along the leaves.
+    KeyFormat dirFormat{kTagNameLength, ' '};
+    std::uint32_t off = GetLe32(h);
+    for (int depth = 0;; ++depth) {
+        if (depth > 16) Damaged(path, "tag directory loops");
+        Node& n = LoadNode(off, dirFormat);
+        if (n.leaf) break;
+        if (n.entries.empty()) Damaged(path, "empty directory page");
+        off = n.entries.front().child;
+    }
+    std::vector<std::pair<std::string, std::uint32_t>> dir;
+    for (std::size_t guard = 0; off != kNone; ++guard) {
+        if (guard > m_fileEnd / kPageSize) Damaged(path, "tag directory loops");
+        Node& n = LoadNode(off, dirFormat);
+        for (const Entry& e : n.entries) {
+            std::string name = e.key;
+            while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+            dir.emplace_back(name, e.recno);
+        }
+        off = n.right;
+    }
+    m_nodes.clear();
+    for (auto& [name, headerOffset] : dir) {
+        if (headerOffset % kPageSize != 0 || headerOffset + kHeaderSize > m_fileEnd)
+            Damaged(path, "bad header offset of tag " + name);
+        unsigned char th[kHeaderSize];
+        m_file.ReadAt(headerOffset, th, kHeaderSize);
+        CdxTagDef def = DecodeTagHeader(th, name, path);
+        m_tags.push_back(std::make_unique<CdxTag>(*this, std::move(def), headerOffset, GetLe32(th)));
+    }
+}
+
+CdxTag* CdxFile::FindTag(std::string_view name) const
+{
+    for (const auto& t : m_tags)
+        if (enc::AsciiUpper(t->Name()) == enc::AsciiUpper(name)) return t.get();
+    return nullptr;
+}
+
+Node& CdxFile::LoadNode(std::uint32_t offset, const KeyFormat& format)
+{
+    auto it = m_nodes.find(offset);
+    if (it != m_nodes.end()) return *it->second;
+    if (offset % kPageSize != 0 || offset < kHeaderSize || offset + kPageSize > m_fileEnd)
+        Damaged(Path(), "page offset " + std::to_string(offset) + " out of range");
+    unsigned char page[kPageSize];
+    m_file.ReadAt(offset, page, kPageSize);
+    auto node = std::make_unique<Node>(DecodeNode(page, offset, format, Path()));
+    Node& ref = *node;
+    m_nodes.emplace(offset, std::move(node));
+    return ref;
+}
+
+std::uint32_t CdxFile::AllocPage()
+{
+    m_headerDirty = true;
+    if (m_freeHead != kNone && m_freeHead != 0) {
+        std::uint32_t off = m_freeHead;
+        if (off % kPageSize != 0 || off < kHeaderSize || off + kPageSize > m_fileEnd)
+            Damaged(Path(), "bad free page list");
+        unsigned char next[4];
+        m_file.ReadAt(off, next, 4);
+        m_freeHead = GetLe32(next);
+        m_nodes.erase(off);
+        return off;
+    }
+    if (m_fileEnd + kPageSize > 0x7FFFFFFFull) throw Exception("Index file is full: " + Path());
+    auto off = static_cast<std::uint32_t>(m_fileEnd);
+    m_fileEnd += kPageSize;
+    return off;
+}
+
+Node& CdxFile::NewNode(const KeyFormat& format, bool leaf)
+{
+    std::uint32_t off = AllocPage();
+    auto node = std::make_unique<Node>();
+    node->offset = off;
+    node->leaf = leaf;
+    node->format = format;
+    node->dirty = true;
+    Node& ref = *node;
+    m_nodes[off] = std::move(node);
+    m_dirty.push_back(off);
+    return ref;
+}
+
+void CdxFile::MarkDirty(Node& node)
+{
+    if (!node.dirty) {
+        node.dirty = true;
+        m_dirty.push_back(node.offset);
+    }
+}
+
+void CdxFile::FreeNode(std::uint32_t offset)
+{
+    m_nodes.erase(offset);
+    unsigned char page[kPageSize] = {};
+    PutLe32(page, m_freeHead);
+    m_file.WriteAt(offset, page, kPageSize);
+    m_freeHead = offset;
+    m_headerDirty = true;
+}
+
+bool CdxFile::Dirty() const noexcept
+{
+    if (m_headerDirty || !m_dirty.empty()) return true;
+    for (const auto& t : m_tags)
+        if (t->m_headerDirty) return true;
+    return false;
+}
+
+void CdxFile::Refresh()
+{
+    unsigned char h[12];
+    m_file.ReadAt(0, h, sizeof h);
+    std::uint32_t counter = GetBe32(h + 8);
+    if (counter == m_counter) return;
+    if (Dirty()) throw Exception("Index file changed under unsaved changes: " + Path());
+    m_nodes.clear();
+    m_counter = counter;
+    m_freeHead = GetLe32(h + 4);
+    m_fileEnd = m_file.Size();
+    for (auto& t : m_tags) {
+        unsigned char root[4];
+        m_file.ReadAt(t->m_headerOffset, root, 4);
+        t->m_root = GetLe32(root);
+    }
+    ++m_generation;
+}
+
+void CdxFile::Flush()
+{
+    if (!Dirty()) return;
+    unsigned char page[kPageSize];
+    for (std::uint32_t off : m_dirty) {
+        auto it = m_nodes.find(off);
+        if (it == m_nodes.end() || !it->second->dirty) continue;
+        EncodeNode(*it->second, page);
+        m_file.WriteAt(off, page, kPageSize);
+        it->second->dirty = false;
+    }
+    m_dirty.clear();
+    for (auto& t : m_tags) {
+        if (!t->m_headerDirty) continue;
+        unsigned char root[4];
+        PutLe32(root, t->m_root);
+        m_file.WriteAt(t->m_headerOffset, root, 4);
+        t->m_headerDirty = false;
+    }
+    ++m_counter;
+    unsigned char h[8];
+    PutLe32(h, m_freeHead);
+    PutBe32(h + 4, m_counter);
+    m_file.WriteAt(4, h, sizeof h);
+    m_headerDirty = false;
+}
+
+}  // namespace qs::xbase

@@ -1,0 +1,205 @@
+// Compound index files (.CDX): a tag directory and one B+ tree per tag, in the compact layout that
+// Visual FoxPro and other xBase tools read. Keys are byte strings of the tag's key length compared with
+// memcmp (character keys hold GBK bytes, numbers and dates the 8-byte forms of CdxKey.h), ties broken by
+// the record number.
+//
+// The file keeps decoded pages in memory. Under concurrent use the table layer takes the index lock,
+// calls Refresh (which drops the cached pages when another handle changed the file), changes keys and
+// calls Flush before it lets the lock go.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/xbase/PosixFile.h"
+
+namespace qs::xbase {
+
+namespace cdx {
+struct Node;
+struct Entry;
+struct KeyFormat;
+}  // namespace cdx
+
+// Unique modes of a tag, with the engine's codes.
+inline constexpr int kUniqueNone = 0;
+inline constexpr int kUniqueRefuse = 20;    // a duplicate key refuses the change
+inline constexpr int kUniqueContinue = 25;  // the record is kept, only the first key is indexed
+
+struct CdxTagDef {
+    std::string name;     // at most 10 characters, kept upper case
+    std::string keyExpr;  // stored exactly as given
+    std::string forExpr;  // empty when the tag has no filter
+    int keyLength = 0;    // 1..240 bytes
+    char keyType = 'C';   // 'C' character keys padded with blanks; 'N', 'D', 'T', 'L': padded with 0 bytes
+    int unique = kUniqueNone;
+    bool descending = false;
+};
+
+enum class SeekResult { Found = 0, After = 2, Eof = 3 };
+
+// A position in one tag and the scope that confines it. Positions are in the tag's own order (descending
+// tags run backwards over the stored keys).
+struct CdxCursor {
+    bool positioned = false;
+    std::string key;
+    std::uint32_t recno = 0;
+    // Where the entry was last seen; trusted only while the tree has not changed since.
+    std::uint32_t leaf = 0;
+    std::uint32_t index = 0;
+    std::uint64_t generation = 0;
+    bool hasTop = false, hasBottom = false;
+    std::string top, bottom;  // keys (or leading parts of keys) in the tag's order
+};
+
+class CdxFile;
+
+class CdxTag {
+public:
+    CdxTag(CdxFile& file, CdxTagDef def, std::uint32_t headerOffset, std::uint32_t root);
+    ~CdxTag();
+    CdxTag(const CdxTag&) = delete;
+    CdxTag& operator=(const CdxTag&) = delete;
+
+    const CdxTagDef& Def() const noexcept { return m_def; }
+    const std::string& Name() const noexcept { return m_def.name; }
+    int KeyLength() const noexcept { return m_def.keyLength; }
+    int Unique() const noexcept { return m_def.unique; }
+    bool Descending() const noexcept { return m_def.descending; }
+    std::uint32_t HeaderOffset() const noexcept { return m_headerOffset; }
+    // The key type is not stored in the file; the table sets it from the key expression when it opens.
+    void SetKeyType(char type);
+    char Pad() const noexcept;
+
+    // A key of exactly the key length: `bytes` cut or padded.
+    std::string MakeKey(std::string_view bytes) const;
+
+    // Adds a key; false (and nothing changed) when the tag is unique and already holds the key.
+    bool Insert(std::string_view key, std::uint32_t recno);
+    // Removes the entry of this key and record; false when there is none.
+    bool Remove(std::string_view key, std::uint32_t recno);
+    // Whether some record has exactly this key.
+    bool HasKey(std::string_view key);
+    // Whether this record's entry holds this key.
+    bool HasEntry(std::string_view key, std::uint32_t recno);
+
+    // Navigation in the tag's order; false when there is no such entry (the cursor is then unpositioned).
+    bool First(CdxCursor& c);
+    bool Last(CdxCursor& c);
+    bool Next(CdxCursor& c);
+    bool Prev(CdxCursor& c);
+    // The first entry (in the tag's order, inside the scope) whose key starts with `key`: Found; else the
+    // cursor stands on the entry that would follow it (After) or is unpositioned (Eof).
+    SeekResult Seek(CdxCursor& c, std::string_view key);
+    // As Seek, but starting after the cursor's entry when that entry starts with `key`.
+    SeekResult SeekNext(CdxCursor& c, std::string_view key);
+    // Places the cursor on this record's entry; when it is not in the tag, on the entry that would follow.
+    bool GoTo(CdxCursor& c, std::string_view key, std::uint32_t recno);
+    // Whether a key lies inside the cursor's scope.
+    bool InScope(const CdxCursor& c, std::string_view key) const;
+
+    // Every entry in stored (ascending) order.
+    std::vector<std::pair<std::string, std::uint32_t>> Entries();
+
+private:
+    friend class CdxFile;
+    struct Pos {
+        std::uint32_t leaf = 0;
+        std::uint32_t index = 0;
+        bool valid = false;
+    };
+    cdx::KeyFormat Format() const noexcept;
+    cdx::Node& Load(std::uint32_t offset);
+    Pos LowerBound(std::string_view key, bool upper);
+    Pos LocateEntry(std::string_view key, std::uint32_t recno, bool& exact);
+    Pos Edge(bool last);
+    Pos StepForward(Pos p);
+    Pos StepBack(Pos p);
+    Pos Revalidate(CdxCursor& c, bool& exact);
+    bool Place(CdxCursor& c, Pos p);
+    bool NavFirst(CdxCursor& c, bool fromEnd);
+    std::uint32_t InsertInto(std::uint32_t nodeOffset, const cdx::Entry& e);
+    bool RemoveFrom(std::uint32_t nodeOffset, std::string_view key, std::uint32_t recno);
+    std::uint32_t Split(cdx::Node& n);
+    void MergeChildren(cdx::Node& parent, std::size_t i);
+    void SetRoot(std::uint32_t root);
+
+    CdxFile& m_file;
+    CdxTagDef m_def;
+    std::uint32_t m_headerOffset;
+    std::uint32_t m_root;
+    bool m_headerDirty = false;
+};
+
+class CdxFile {
+public:
+    // Creates the file with empty tags (an existing file is overwritten).
+    static std::unique_ptr<CdxFile> Create(const std::string& path, const std::vector<CdxTagDef>& tags);
+    static std::unique_ptr<CdxFile> Open(const std::string& path, bool readOnly);
+
+    // The bulk build: writes a new file whose tags hold the given keys (any order; unique tags keep the
+    // first record of each key). The file is written beside and renamed into place when complete.
+    struct TagKeys {
+        CdxTagDef def;
+        std::vector<std::pair<std::string, std::uint32_t>> keys;
+    };
+    static void Build(const std::string& path, std::vector<TagKeys>& tags);
+
+    ~CdxFile();
+    CdxFile(const CdxFile&) = delete;
+    CdxFile& operator=(const CdxFile&) = delete;
+
+    const std::string& Path() const noexcept { return m_file.Path(); }
+    PosixFile& File() noexcept { return m_file; }
+    int TagCount() const noexcept { return static_cast<int>(m_tags.size()); }
+    CdxTag& Tag(int i) { return *m_tags.at(static_cast<std::size_t>(i)); }
+    // Tag names compare without regard to case.
+    CdxTag* FindTag(std::string_view name) const;
+
+    // Re-reads the change counter; when another handle changed the file, drops every cached page.
+    void Refresh();
+    // Writes changed pages and headers and moves the change counter on.
+    void Flush();
+    bool Dirty() const noexcept;
+    // Moves on whenever cached positions may no longer hold (a change here or a refresh from disk).
+    std::uint64_t Generation() const noexcept { return m_generation; }
+
+private:
+    friend class CdxTag;
+    explicit CdxFile(PosixFile file);
+    void ReadHeaderAndTags();
+    cdx::Node& LoadNode(std::uint32_t offset, const cdx::KeyFormat& format);
+    cdx::Node& NewNode(const cdx::KeyFormat& format, bool leaf);
+    void FreeNode(std::uint32_t offset);
+    void MarkDirty(cdx::Node& node);
+    std::uint32_t AllocPage();
+
+    PosixFile m_file;
+    std::vector<std::unique_ptr<CdxTag>> m_tags;
+    std::unordered_map<std::uint32_t, std::unique_ptr<cdx::Node>> m_nodes;
+    std::vector<std::uint32_t> m_dirty;  // pages to write at the next Flush
+    std::uint32_t m_freeHead = 0xFFFFFFFFu;
+    std::uint32_t m_counter = 0;
+    std::uint64_t m_fileEnd = 0;
+    std::uint64_t m_generation = 1;
+    bool m_headerDirty = false;
+
+};
+
+// The structural check of an index file: header fields, every tree's levels and sibling chains, interior
+// keys equal to the greatest entry below, key order, key counts, leaf free space and masks, and that no
+// page is used twice. `keyType` names each tag's key type (character when not given).
+struct CdxCheckResult {
+    std::vector<std::string> problems;  // empty when the file is sound
+    std::vector<std::pair<std::string, std::size_t>> keyCounts;  // per tag, in directory order
+    bool Ok() const noexcept { return problems.empty(); }
+};
+CdxCheckResult CheckCdxFile(const std::string& path, const std::function<char(const std::string& tag)>& keyType = {});
+
+}  // namespace qs::xbase

@@ -1,0 +1,98 @@
+// The 512-byte pages of a compound index: decoded nodes and their encoding, interior pages with full
+// keys and leaf pages with the compressed entries (record number, duplicate count, trailing count).
+// Internal to the index code and its checker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs::xbase {
+struct CdxTagDef;
+}
+
+namespace qs::xbase::cdx {
+
+inline constexpr std::uint32_t kPageSize = 512;
+inline constexpr std::uint32_t kHeaderSize = 1024;
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kLeafArea = 488;  // bytes 24..511 of a leaf page
+inline constexpr int kMaxKeyLength = 240;
+inline constexpr int kTagNameLength = 10;  // key length of the tag directory
+
+// Index options of a tag header (offset 14).
+inline constexpr std::uint8_t kOptUnique = 0x01;
+inline constexpr std::uint8_t kOptFor = 0x08;
+inline constexpr std::uint8_t kOptCompact = 0x20;
+inline constexpr std::uint8_t kOptCompound = 0x40;
+inline constexpr std::uint8_t kOptStructural = 0x80;
+// The file has no flag for "duplicates refused" (it is engine behaviour); we mark such tags in a byte of
+// the header's reserved area that other tools leave alone, so the mode survives closing the table.
+inline constexpr std::size_t kRefuseMarkOffset = 24;
+inline constexpr std::size_t kCollationOffset = 494;
+
+// Node attributes as stored at offset 0.
+inline constexpr std::uint16_t kAttrRoot = 1;
+inline constexpr std::uint16_t kAttrLeaf = 2;
+
+// How the keys of one tree look: their length and the byte that pads them (blank for character keys,
+// 0 for the 8-byte number and date forms).
+struct KeyFormat {
+    int keyLength = 0;
+    char pad = ' ';
+};
+
+struct Entry {
+    std::string key;  // exactly keyLength bytes
+    std::uint32_t recno = 0;
+    std::uint32_t child = 0;  // interior entries only: the page below
+};
+
+struct Node {
+    std::uint32_t offset = 0;
+    bool leaf = true;
+    bool root = false;
+    std::uint32_t left = kNone;
+    std::uint32_t right = kNone;
+    std::vector<Entry> entries;
+    bool dirty = false;
+    KeyFormat format;
+};
+
+// Orders entries by key bytes, then record number.
+int CompareEntry(std::string_view keyA, std::uint32_t recA, std::string_view keyB, std::uint32_t recB) noexcept;
+
+// Interior pages hold fixed-size entries.
+int InteriorCapacity(int keyLength) noexcept;
+
+// The layout a leaf page would get for these entries.
+struct LeafLayout {
+    int recBits = 0, dupBits = 0, trailBits = 0, entryBytes = 0;
+    std::uint32_t used = 0;  // bytes of the key area in use (entry infos + stored key bytes)
+};
+LeafLayout PlanLeaf(const std::vector<Entry>& entries, KeyFormat format);
+bool LeafFits(const std::vector<Entry>& entries, KeyFormat format);
+
+// Bits needed to hold the value v (at least 1).
+int BitsFor(std::uint64_t v) noexcept;
+
+void EncodeNode(const Node& node, unsigned char* page);
+
+// Decodes a page; throws qs::Exception naming `what` when the page cannot be a valid node.
+Node DecodeNode(const unsigned char* page, std::uint32_t offset, KeyFormat format, const std::string& what);
+
+// Tag headers (1024 bytes); `def` null writes the directory's header.
+void EncodeTagHeader(unsigned char* header, const CdxTagDef* def, std::uint32_t root);
+CdxTagDef DecodeTagHeader(const unsigned char* header, const std::string& name, const std::string& path);
+
+// Little- and big-endian helpers for headers and pages.
+std::uint32_t GetLe32(const unsigned char* p) noexcept;
+std::uint16_t GetLe16(const unsigned char* p) noexcept;
+std::uint32_t GetBe32(const unsigned char* p) noexcept;
+void PutLe32(unsigned char* p, std::uint32_t v) noexcept;
+void PutLe16(unsigned char* p, std::uint16_t v) noexcept;
+void PutBe32(unsigned char* p, std::uint32_t v) noexcept;
+
+}  // namespace qs::xbase::cdx
