@@ -9,7 +9,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/xbase/CdxFile.h"
-#include "platform/xbase/CdxKey.h"
+#include "platform/xbase/Expr.h"
 #include "platform/xbase/CdxPage.h"
 #include "tests/platform/xbase/PerlXBase.h"
 #include "tests/support/TempDir.h"
@@ -18,6 +18,17 @@ namespace qs::xbase {
 namespace {
 
 using Model = std::set<std::pair<std::string, std::uint32_t>>;
+
+// Reads a number key back (the inverse of NumberKey), to compare with what other readers print.
+double NumberFromKey(std::string_view key)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(key[i]);
+    bits = (bits >> 63) ? bits & ~(std::uint64_t(1) << 63) : ~bits;
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
 
 CdxTagDef Def(std::string name, int keyLength, int unique = kUniqueNone, bool descending = false, char type = 'C')
 {
@@ -281,7 +292,7 @@ TEST(CdxKey, NumberAndDateKeysSortAsTheirValues)
     EXPECT_EQ(NumberKey(1.0), std::string("\xBF\xF0\0\0\0\0\0\0", 8));
     EXPECT_EQ(NumberKey(-1.0), std::string("\x40\x0F\xFF\xFF\xFF\xFF\xFF\xFF", 8));
     // 2000-01-01 is Julian day 2451545.
-    EXPECT_EQ(DateKey(2451545), std::string("\xC1\x42\xB4\x2C\x80\0\0\0", 8));
+    EXPECT_EQ(NumberKey(2451545), std::string("\xC1\x42\xB4\x2C\x80\0\0\0", 8));
 }
 
 TEST(CdxPageBytes, TinyLeafIsLaidOutAsReadersExpect)
