@@ -30,18 +30,8 @@ struct Value {
 
 std::int64_t DateFromText(std::string_view t)
 {
-    if (t.size() < 8) return 0;
-    int v[3] = {0, 0, 0};
-    std::size_t pos = 0;
-    for (int k = 0; k < 3; ++k) {
-        std::size_t len = k == 0 ? 4 : 2;
-        for (std::size_t i = 0; i < len; ++i, ++pos) {
-            char c = t[pos];
-            if (c < '0' || c > '9') return 0;
-            v[k] = v[k] * 10 + (c - '0');
-        }
-    }
-    return ValidDate(v[0], v[1], v[2]) ? JulianDay(v[0], v[1], v[2]) : 0;
+    int y = DigitsAt(t, 0, 4), m = DigitsAt(t, 4, 2), d = DigitsAt(t, 6, 2);
+    return ValidDate(y, m, d) ? JulianDay(y, m, d) : 0;
 }
 
 std::string DateText(double julian)

@@ -33,16 +33,6 @@ void PutLe(char* p, T v)
 
 static_assert(std::endian::native == std::endian::little);
 
-int Digits(std::string_view s, std::size_t pos, std::size_t n)
-{
-    int v = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-        if (i >= s.size() || s[i] < '0' || s[i] > '9') return -1;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
-}
-
 }  // namespace
 
 char* Field::Buffer() const
@@ -296,12 +286,12 @@ int Field::AssignDateTime(std::string_view text)
     std::int64_t jd = 0;
     std::int64_t ms = 0;
     if (!t.empty()) {
-        int y = Digits(t, 0, 4), m = Digits(t, 4, 2), d = Digits(t, 6, 2);
+        int y = DigitsAt(t, 0, 4), m = DigitsAt(t, 4, 2), d = DigitsAt(t, 6, 2);
         int hh = 0, mi = 0, ss = 0;
         if (t.size() > 8) {
-            hh = Digits(t, 8, 2);
-            mi = t.size() > 10 ? Digits(t, 11, 2) : 0;
-            ss = t.size() > 13 ? Digits(t, 14, 2) : 0;
+            hh = DigitsAt(t, 8, 2);
+            mi = t.size() > 10 ? DigitsAt(t, 11, 2) : 0;
+            ss = t.size() > 13 ? DigitsAt(t, 14, 2) : 0;
         }
         bool zero = y == 0 && m == 0 && d == 0;
         if (!zero && (!ValidDate(y, m, d) || hh < 0 || hh > 23 || mi < 0 || mi > 59 || ss < 0 || ss > 59))

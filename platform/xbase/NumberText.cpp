@@ -52,6 +52,16 @@ double LeadingNumber(std::string_view text) noexcept
     return negative ? -v : v;
 }
 
+int DigitsAt(std::string_view text, std::size_t pos, std::size_t n) noexcept
+{
+    int v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
 std::string FixedText(double value, int decimals)
 {
     decimals = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;

@@ -21,6 +21,9 @@ std::string FormatGeneral(double value);
 // negative value that rounds to zero has no sign.
 std::string FixedText(double value, int decimals);
 
+// The value of n decimal digits at pos; -1 when the text is shorter or holds another character there.
+int DigitsAt(std::string_view text, std::size_t pos, std::size_t n) noexcept;
+
 // Blanks (and NUL bytes, which some writers leave) trimmed from both ends.
 std::string_view TrimBlanks(std::string_view text) noexcept;
 

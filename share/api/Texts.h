@@ -6,4 +6,11 @@ namespace qs::api::texts {
 // Code dictionary.
 inline constexpr char kCodeGroupNotFound[] = "没有找到代码组:";
 
+// Typed field access (storage failures are English).
+inline constexpr char kLockRequired[] = "Lock Required.";
+inline constexpr char kInvalidFieldName[] = "invalid field name!";
+inline constexpr char kTypeMismatch[] = "Type Mismatch: ";
+inline constexpr char kNotDateField[] = " is not a date or date/time field.";
+inline constexpr char kNotNumber[] = " is not a number: ";
+
 }  // namespace qs::api::texts
