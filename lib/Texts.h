@@ -90,4 +90,13 @@ inline constexpr const char* kAmountFen = "分";
 inline constexpr const char* kAmountZeroYuan = "零元";
 inline constexpr const char* kAmountNegative = "负--";
 
+// Files and folders.
+inline constexpr const char* kCanNotCreateFile = "can not create file :";
+inline constexpr const char* kCanNotWriteFile = "can not write file :";
+inline constexpr const char* kTooManyTempFiles = "%s下的临时文件过多！";
+inline constexpr const char* kLessThan1M = "小于1M";
+
+// Configuration files beside the program.
+inline constexpr const char* kConfigNotSaved = "配置文件保存失败：\r\n";
+
 }  // namespace qs::lib::texts

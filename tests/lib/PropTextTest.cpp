@@ -1,0 +1,131 @@
+#include "lib/PropText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using namespace qs::lib;
+
+TEST(PropText, DefaultsAreLeftOut)
+{
+    std::string text;
+    WritePropStr(text, "Caption", "abc", "abc");
+    WritePropBool(text, "IsVisible", true, true);
+    EXPECT_EQ(text, "");
+    WritePropBool(text, "IsVisible", false, true);
+    EXPECT_EQ(text, "IsVisible=false");
+    // A value equal to its default leaves an existing line of another value as it is.
+    WritePropStr(text, "Caption", "old", "");
+    WritePropStr(text, "Caption", "x", "x");
+    EXPECT_EQ(text, "IsVisible=false\r\nCaption=old");
+    // The default is compared exactly, case included.
+    WritePropStr(text, "caption", "ABC", "abc");
+    EXPECT_EQ(text, "IsVisible=false\r\nCaption=ABC");
+}
+
+TEST(PropText, ValuesAreStoredEscaped)
+{
+    std::string text;
+    WritePropStr(text, "Title", "a b\tc\\d", "");
+    EXPECT_EQ(text, "Title=a\\u20b\\tc\\\\d");
+    EXPECT_EQ(ReadPropStr(text, "TITLE", ""), "a b\tc\\d");
+    // "=" in the escaped text: the value is quoted; a leading quote too.
+    WritePropStr(text, "Cond", "x=1", "");
+    WritePropStr(text, "Quote", "\"q\"", "");
+    EXPECT_EQ(text, "Title=a\\u20b\\tc\\\\d\r\nCond=\"x=1\"\r\nQuote=\"\"\"q\"\"\"");
+    EXPECT_EQ(ReadPropStr(text, "Cond", ""), "x=1");
+    EXPECT_EQ(ReadPropStr(text, "Quote", ""), "\"q\"");
+    EXPECT_EQ(ReadPropStr(text, "Missing", "dflt"), "dflt");
+}
+
+TEST(PropText, TypedWritersAlwaysWrite)
+{
+    std::string text;
+    WritePropBoolText(text, "B", true);
+    WritePropInt(text, "I", -42);
+    WritePropFloat(text, "F", 0.1);
+    WritePropFloat(text, "G", 1e20);
+    WritePropFloat(text, "H", 2.5);
+    WritePropPoint(text, "FixRowCol", 2, 3);
+    EXPECT_EQ(text, "B=true\r\nI=-42\r\nF=0.1\r\nG=1E20\r\nH=2.5\r\nFixRowCol=\"x=2;y=3\"");
+    EXPECT_EQ(ReadPropInt(text, "i"), -42);
+    EXPECT_EQ(ReadPropByte(text, "I"), 214);  // the low 8 bits of -42
+    EXPECT_EQ(ReadPropInt(text, "Absent"), 0);
+    EXPECT_EQ(ReadPropInt(text, "F"), 0);  // not an integer
+}
+
+TEST(PropText, Booleans)
+{
+    std::string text = "A=true\r\nB=True\r\nC=false\r\nD=";
+    EXPECT_TRUE(ReadPropBool(text, "A", false));
+    EXPECT_FALSE(ReadPropBool(text, "B", true));  // exact comparison
+    EXPECT_FALSE(ReadPropBool(text, "C", true));
+    EXPECT_TRUE(ReadPropBool(text, "D", true));  // empty: the default
+    EXPECT_TRUE(ReadPropBool(text, "E", true));
+}
+
+TEST(PropText, StringListsAndConditions)
+{
+    std::string text;
+    WritePropStrings(text, "Empty", {});
+    EXPECT_EQ(text, "");
+    WritePropStrings(text, "Lines", {"a b", "c"});
+    EXPECT_EQ(text, "Lines=a\\u20b\\r\\nc\\r\\n");
+
+    text.clear();
+    TExp exp{"[A1] > 0; x", "A1>0 and\tB1"};
+    WritePropExp(text, "Cond", exp);
+    // Inner: zzexp quoted for its ";", hzexp escaped; the whole escaped once more and quoted for its "=".
+    EXPECT_EQ(text, "Cond=\"zzexp=\"\"[A1]\\u20>\\u200;\\u20x\"\";hzexp=A1>0\\\\u20and\\\\tB1\"");
+    TExp back = ReadPropExp(text, "cond");
+    EXPECT_EQ(back.zz, exp.zz);
+    EXPECT_EQ(back.hz, exp.hz);
+    TExp none = ReadPropExp(text, "Other");
+    EXPECT_EQ(none.zz, "");
+    EXPECT_EQ(none.hz, "");
+}
+
+// The integer list as callers pass it: Add applies the list's own rules.
+struct SortedUniqueList {
+    std::vector<std::int32_t> items;
+    int Count() const { return static_cast<int>(items.size()); }
+    std::int32_t Get(int i) const { return items[static_cast<std::size_t>(i)]; }
+    void Add(std::int32_t v)
+    {
+        auto at = std::lower_bound(items.begin(), items.end(), v);
+        if (at == items.end() || *at != v) items.insert(at, v);
+    }
+};
+
+TEST(PropText, IntegerLists)
+{
+    std::string text;
+    SortedUniqueList list;
+    WritePropIntList(text, "Rows", list);
+    EXPECT_EQ(text, "");
+    list.items = {1, 2, 3};
+    WritePropIntList(text, "Rows", list);
+    EXPECT_EQ(text, "Rows=1,2,3,");
+
+    SortedUniqueList read;
+    read.items = {2, 9};
+    ReadPropIntList("Rows=3,x,2,\\u205,-1", "ROWS", read);  // not cleared; 2 is there already; x reads as 0
+    EXPECT_EQ(read.items, (std::vector<std::int32_t>{-1, 0, 2, 3, 5, 9}));
+    ReadPropIntList("Other=1", "Rows", read);
+    EXPECT_EQ(read.items.size(), 6u);
+    EXPECT_TRUE(ReadPropInts("Rows=\\u20", "Rows").empty());  // blank after unescaping
+}
+
+TEST(PropText, SecondWriteReplacesTheLine)
+{
+    std::string text;
+    WritePropInt(text, "Width", 1);
+    WritePropInt(text, "Height", 2);
+    WritePropInt(text, "WIDTH", 3);
+    EXPECT_EQ(text, "Width=3\r\nHeight=2");
+}
+
+}  // namespace
