@@ -1,5 +1,6 @@
 #include "lib/AuditItem.h"
 
+#include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/StrUtil.h"
 #include "lib/Texts.h"
@@ -26,7 +27,7 @@ void TAuditItem::ReplaceNullWithZero()
 
 TAuditItem& TAuditItemList::GetItem(int index) const
 {
-    if (index < 0 || index >= Count()) throw qs::Exception("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count()) RaiseListIndexError(index);
     return *m_items[static_cast<std::size_t>(index)].item;
 }
 
@@ -56,7 +57,7 @@ TAuditItem& TAuditItemList::Insert(int index, std::unique_ptr<TAuditItem> item)
 
 void TAuditItemList::InsertShared(int index, TAuditItem& item)
 {
-    if (index < 0 || index > Count()) throw qs::Exception("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index > Count()) RaiseListIndexError(index);
     m_items.insert(m_items.begin() + index, Entry{item.AuditTag, &item, nullptr});
 }
 

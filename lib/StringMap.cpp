@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
 #include "lib/Stream.h"
@@ -167,7 +168,7 @@ void TStringMap::AddFrom(const TStringMap& other)
 void TStringMap::CheckIndex(int index) const
 {
     if (index < 0 || index >= Count())
-        throw qs::Exception("List index out of bounds (" + std::to_string(index) + ")");
+        RaiseListIndexError(index);
 }
 
 const std::string& TStringMap::GetName(int index) const

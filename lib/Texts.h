@@ -19,7 +19,14 @@ inline constexpr const char* kBuiltinAuditFormula = "检查非空表元!";
 inline constexpr const char* kBuiltinAuditNote = "至少有一个非空表元为空!";
 
 // Integer list.
-inline constexpr const char* kIntListIndex = "List index out of bounds (%d)";
+inline constexpr const char* kListIndexError = "List index out of bounds (%d)";
+inline constexpr const char* kListCapacityError = "List capacity out of bounds (%d)";
+inline constexpr const char* kListCountError = "List count out of bounds (%d)";
+inline constexpr const char* kListDuplicates = "list does not allow duplicates";
+
+// In-memory table.
+inline constexpr const char* kMemTableState = "can not perform this operation at this state!";
+inline constexpr const char* kMemTableFieldType = "field type do not match!";
 
 // Ciphers (numbers are inserted between the two halves).
 inline constexpr const char* kKeyTooShortBefore = "Key must be at least ";
