@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "lib/IntList.h"
-#include "lib/StreamUtil.h"
+#include "lib/RtlText.h"
 #include "lib/Texts.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -126,7 +126,7 @@ std::string TMemTable::GetString(int recIndex, int fieldIndex) const
     const TFieldDef& field = TypedField(fieldIndex, ftString);
     std::string bytes(static_cast<std::size_t>(field.size), '\0');
     ReadField(fieldIndex, RecordBuffer(recIndex), bytes.data());
-    return enc::GbkToUtf8(TrimBlanks(bytes));
+    return enc::GbkToUtf8(Trim(bytes));
 }
 
 void TMemTable::SetString(int recIndex, int fieldIndex, std::string_view value)

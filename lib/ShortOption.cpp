@@ -3,6 +3,7 @@
 #include "lib/Escape.h"
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
+#include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 
 namespace qs::lib {
@@ -45,8 +46,8 @@ void PutOptRect(std::string& text, std::string_view name, const TRect& rect)
 void PutOptExp(std::string& text, std::string_view name, const TExp& exp)
 {
     std::string inner;
-    PutOpt(inner, "zzexp", exp.Zz);
-    PutOpt(inner, "hzexp", EscapeStr(exp.Hz));
+    PutOpt(inner, "zzexp", exp.zz);
+    PutOpt(inner, "hzexp", EscapeStr(exp.hz));
     PutOpt(text, name, inner);
 }
 
@@ -95,13 +96,13 @@ void GetOptRect(std::string_view text, std::string_view name, TRect& rect)
 void GetOptExp(std::string_view text, std::string_view name, TExp& exp)
 {
     const std::string inner = GetOpt(text, name);
-    exp.Zz = GetOpt(inner, "zzexp");
-    exp.Hz = UnescapeStr(GetOpt(inner, "hzexp"));
+    exp.zz = GetOpt(inner, "zzexp");
+    exp.hz = UnescapeStr(GetOpt(inner, "hzexp"));
 }
 
 void GetOptLines(std::string_view text, std::string_view name, std::vector<std::string>& lines)
 {
-    lines = TextToLines(UnescapeStr(GetOpt(text, name)));
+    lines = SplitTextLines(UnescapeStr(GetOpt(text, name)));
 }
 
 void GetOptList(std::string_view name, std::vector<std::string>& list, std::string_view text)

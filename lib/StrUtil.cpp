@@ -70,20 +70,6 @@ std::string JoinStrings(const std::vector<std::string>& list, std::string_view s
     return JoinStringsCount(list, sep, -1);
 }
 
-std::vector<std::string> TextToLines(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
-}
-
 std::string FetchToken(std::string& s, std::string_view sep)
 {
     const std::size_t pos = sep.empty() ? std::string::npos : s.find(sep);

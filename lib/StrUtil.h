@@ -25,9 +25,6 @@ std::string ByteArrayToStr(const TByteArray& bytes, std::string_view sep);
 std::string JoinStringsCount(const std::vector<std::string>& list, std::string_view sep, int count);
 std::string JoinStrings(const std::vector<std::string>& list, std::string_view sep);
 
-// Lines of a text: cut at CR LF, LF or CR; a final line break adds no empty line.
-std::vector<std::string> TextToLines(std::string_view text);
-
 // Tokens, prefixes and suffixes.
 std::string FetchToken(std::string& s, std::string_view sep);
 std::string FetchLastToken(std::string& s, char ch);

@@ -7,6 +7,7 @@
 #include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
 #include "lib/StreamUtil.h"
+#include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
 
 namespace qs::lib {
@@ -343,7 +344,7 @@ std::string TextToCalcItem(std::string_view text, TCalcItem& item)
     item.Formula = FetchToken(rest, sep);
     item.Mode = FetchToken(rest, sep) == "0" ? 0 : 1;
     item.Compiled = FetchToken(rest, sep);
-    item.Group = TrimBlanks(FetchToken(rest, sep));
+    item.Group = Trim(FetchToken(rest, sep));
     return item.Name;
 }
 

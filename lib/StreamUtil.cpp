@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "lib/RtlText.h"
 #include "lib/Texts.h"
 #include "platform/encoding/Gbk.h"
 
@@ -106,13 +107,6 @@ std::string ReadStreamLine(TStream& stream)
     return line;
 }
 
-std::string TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 namespace {
 
 // The next line, or false at the end of the stream.
@@ -134,11 +128,11 @@ void SkipToLine(TStream& stream, std::string_view line)
 
 std::string ReadLinesUntil(TStream& stream, std::string_view endLine, bool trimLines)
 {
-    const std::string wanted = trimLines ? TrimBlanks(endLine) : std::string(endLine);
+    const std::string wanted = trimLines ? Trim(endLine) : std::string(endLine);
     std::string out;
     bool first = true;
     for (std::string line; NextLine(stream, line);) {
-        if (trimLines) line = TrimBlanks(line);
+        if (trimLines) line = Trim(line);
         if (line == wanted) return out;
         if (!first) out += "\r\n";
         out += line;

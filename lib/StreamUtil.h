@@ -63,7 +63,4 @@ T ReadValue(TStream& stream)
     return value;
 }
 
-// Leading and trailing bytes up to the blank (blanks and control bytes) removed.
-std::string TrimBlanks(std::string_view s);
-
 }  // namespace qs::lib
