@@ -2,36 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
+
+#include "tests/support/RunProgram.h"
 
 namespace qs::test {
 
 namespace {
 
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 std::string Run(const std::vector<std::string>& args)
 {
-    std::string cmd = "/usr/bin/perl " + Quote(std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/cdx_dump.pl");
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " 2>&1";
+    std::vector<std::string> argv{"/usr/bin/perl", std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/cdx_dump.pl"};
+    argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run " << cmd;
-        return out;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = ::pclose(p);
-    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(RunProgram(argv, out), 0) << out;
     return out;
 }
 
