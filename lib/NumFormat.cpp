@@ -141,9 +141,10 @@ std::string AmountToChinese(bool upper, double x)
 {
     if (x == 0) return kAmountZeroYuan;
     const bool negative = x < 0;
-    // "#0.00": two decimals, half away from zero on the number's shortest exact decimal text.
+    // "#0.00" as the extended-precision formatting does it: the value's first 18 significant digits,
+    // rounded half away from zero at two decimals (so 2.675, stored just below, gives 2.67).
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 16);
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 17);
     const std::string fixed = RoundNumStr(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), 2);
     const std::size_t point = fixed.find('.');
     std::string intDigits = fixed.substr(0, point);
