@@ -45,9 +45,6 @@ int CheckCalendarKind(const BbqPieces& p, int kind) noexcept
     }
 }
 
-std::string YearText(long long year) { return ZeroPadLeft(std::to_string(year), 4); }
-std::string TwoDigits(long long v) { return ZeroPadLeft(std::to_string(v), 2); }
-
 // Carries a count of sub-units into the next larger unit, P sub-units to one: truncating division, and a
 // remainder of 0 or below borrows one larger unit (so the sub-unit stays in 1..P).
 void Carry(long long& larger, long long& smaller, long long p) noexcept
@@ -112,7 +109,7 @@ std::string StepWeeks(long long year, long long month, long long week, long long
             week = weeks;
         }
     }
-    return YearText(year) + TwoDigits(month) + TwoDigits(week);
+    return BbqYearText(year) + BbqTwoDigits(month) + BbqTwoDigits(week);
 }
 
 // The shared engine of BbqBack/OffsetBbq (numbering 1 for weeks, week-of-year codes unchanged) and of
@@ -127,14 +124,14 @@ std::string ShiftCode(std::string_view code, int kind, long long delta, bool for
         if (!p.yearIsNum) return "";
         year += delta;
         if (year < 0) return "";
-        return YearText(year) + "----";
+        return BbqYearText(year) + "----";
     case bkMonth:
     case bkQuarter:
     case bkHalfYear:
         if (!p.yearIsNum || !p.periodIsNum) return "";
         period += delta;
         Carry(year, period, kind == bkMonth ? 12 : kind == bkQuarter ? 4 : 2);
-        return YearText(year) + TwoDigits(period) + "--";
+        return BbqYearText(year) + BbqTwoDigits(period) + "--";
     case bkHalfMonth:
     case bkTenDays:
     case bkFiveDays:
@@ -142,7 +139,7 @@ std::string ShiftCode(std::string_view code, int kind, long long delta, bool for
         sub += delta;
         Carry(period, sub, kind == bkHalfMonth ? 2 : kind == bkTenDays ? 3 : 6);
         Carry(year, period, 12);
-        return YearText(year) + TwoDigits(period) + TwoDigits(sub);
+        return BbqYearText(year) + BbqTwoDigits(period) + BbqTwoDigits(sub);
     case bkWeek:
         if (!p.AllNum()) return "";
         return StepWeeks(year, period, sub, delta, formulaRules ? WeeksOfMonthByWednesdays : WeeksOfMonthCalendar);
@@ -152,7 +149,7 @@ std::string ShiftCode(std::string_view code, int kind, long long delta, bool for
         int y = 0, m = 0, d = 0;
         if (date < EncodeDate(1, 1, 1) || date > EncodeDate(9999, 12, 31)) return "";
         DecodeDate(date, y, m, d);
-        return YearText(y) + TwoDigits(m) + TwoDigits(d);
+        return BbqYearText(y) + BbqTwoDigits(m) + BbqTwoDigits(d);
     }
     case bkNumbered: {
         // The numbered form "------05" counts each "-" as "0"; the formula engine reads the digits only.
@@ -167,7 +164,7 @@ std::string ShiftCode(std::string_view code, int kind, long long delta, bool for
         period += delta;
         // Every year has 53 weeks in this numbering (week 53 holds its last one or two days).
         Carry(year, period, 53);
-        return YearText(year) + TwoDigits(period) + "--";
+        return BbqYearText(year) + BbqTwoDigits(period) + "--";
     default:
         return std::string(code);
     }
@@ -185,6 +182,9 @@ BbqPieces::BbqPieces(std::string_view code)
     if (!periodIsNum) period = -1;
     if (!subIsNum) sub = -1;
 }
+
+std::string BbqYearText(long long year) { return ZeroPadLeft(std::to_string(year), 4); }
+std::string BbqTwoDigits(long long value) { return ZeroPadLeft(std::to_string(value), 2); }
 
 std::string_view BbqKindIdent(int kind) noexcept
 {
@@ -309,12 +309,12 @@ bool EncodeBbq(std::string& code, int kind, int year, int period, int sub)
     }
     if (!ok) return false;
     switch (kind) {
-    case bkYear: code = YearText(year) + "----"; break;
+    case bkYear: code = BbqYearText(year) + "----"; break;
     case bkMonth:
     case bkQuarter:
-    case bkHalfYear: code = YearText(year) + TwoDigits(period) + "--"; break;
-    case bkNumbered: code = "------" + TwoDigits(sub); break;
-    default: code = YearText(year) + TwoDigits(period) + TwoDigits(sub); break;
+    case bkHalfYear: code = BbqYearText(year) + BbqTwoDigits(period) + "--"; break;
+    case bkNumbered: code = "------" + BbqTwoDigits(sub); break;
+    default: code = BbqYearText(year) + BbqTwoDigits(period) + BbqTwoDigits(sub); break;
     }
     return true;
 }
