@@ -2,6 +2,7 @@
 
 #include "lib/Escape.h"
 #include "lib/OptionText.h"
+#include "lib/ShortOption.h"
 
 namespace qs::lib {
 
@@ -36,8 +37,8 @@ void SetEscapedIfAny(std::string& text, std::string_view name, std::string_view 
 void WriteExpPair(std::string& text, std::string_view name, const TExp& exp, std::string_view kvSep,
                   std::string_view lineSep)
 {
-    SetOptionValue(text, std::string(name) + "zz", EscapeStr(exp.zz), lineSep, kvSep);
-    SetOptionValue(text, std::string(name) + "hz", EscapeStr(exp.hz), lineSep, kvSep);
+    SetOptionValue(text, std::string(name) + "zz", EscapeStr(exp.Zz), lineSep, kvSep);
+    SetOptionValue(text, std::string(name) + "hz", EscapeStr(exp.Hz), lineSep, kvSep);
 }
 
 std::string WritePrintSettings(bool isPlanar, const TrpfPrintOption& o)
@@ -108,17 +109,17 @@ void WriteIdSection(std::string& text, int index, const TIDSectionFormat& s)
 {
     std::string p = std::to_string(index + 1) + ".";
     auto setIfAny = [&](const char* name, const std::string& value) {
-        if (!value.empty()) SetListOption(text, p + name, value);
+        if (!value.empty()) PutOpt(text, p + name, value);
     };
-    if (s.IsIdc) SetListOptionBool(text, p + "isidc", true);
+    if (s.IsIdc) PutOptBool(text, p + "isidc", true);
     setIfAny("code", s.Code);
     setIfAny("note", s.Note);
     setIfAny("exp", s.Exp);
     setIfAny("idCheckName", s.IdCheckName);
-    SetListOptionInt(text, p + "len", s.Len);
+    PutOptInt(text, p + "len", s.Len);
     if (!s.DefaultZz.empty()) {
-        SetListOption(text, p + "defaultzz", s.DefaultZz);
-        SetListOption(text, p + "defaulthz", EscapeStr(s.DefaultHz));
+        PutOpt(text, p + "defaultzz", s.DefaultZz);
+        PutOpt(text, p + "defaulthz", EscapeStr(s.DefaultHz));
     }
 }
 

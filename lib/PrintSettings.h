@@ -2,7 +2,7 @@
 // name and value), in the key orders the text task and report formats use.
 #pragma once
 
-#include "lib/Exp.h"
+#include "lib/Records.h"
 
 #include <array>
 #include <cstdint>

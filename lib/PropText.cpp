@@ -3,6 +3,8 @@
 #include "lib/Escape.h"
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
+#include "lib/RtlText.h"
+#include "lib/ShortOption.h"
 
 namespace qs::lib {
 
@@ -17,13 +19,6 @@ void SetEscaped(std::string& text, std::string_view name, std::string_view value
 }
 
 std::string_view BoolText(bool value) { return value ? "true" : "false"; }
-
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 }  // namespace
 
@@ -63,11 +58,11 @@ void WritePropStrings(std::string& text, std::string_view name, const std::vecto
     SetEscaped(text, name, joined);
 }
 
-void WritePropPoint(std::string& text, std::string_view name, std::int32_t x, std::int32_t y)
+void WritePropPoint(std::string& text, std::string_view name, const TIntPair& point)
 {
     std::string inner;
-    SetListOptionInt(inner, "x", x);
-    SetListOptionInt(inner, "y", y);
+    PutOptInt(inner, "x", point.X);
+    PutOptInt(inner, "y", point.Y);
     WritePropStr(text, name, inner, "");
 }
 
@@ -85,8 +80,8 @@ void WritePropInts(std::string& text, std::string_view name, const std::vector<s
 void WritePropExp(std::string& text, std::string_view name, const TExp& exp)
 {
     std::string inner;
-    SetListOption(inner, "zzexp", exp.zz);
-    SetListOption(inner, "hzexp", EscapeStr(exp.hz));
+    PutOpt(inner, "zzexp", exp.Zz);
+    PutOpt(inner, "hzexp", EscapeStr(exp.Hz));
     WritePropStr(text, name, inner, "");
 }
 
@@ -117,8 +112,8 @@ TExp ReadPropExp(std::string_view text, std::string_view name)
 {
     std::string inner = ReadPropStr(text, name, "");
     TExp exp;
-    exp.zz = ReadListOption(inner, "zzexp");
-    exp.hz = UnescapeStr(ReadListOption(inner, "hzexp"));
+    exp.Zz = GetOpt(inner, "zzexp");
+    exp.Hz = UnescapeStr(GetOpt(inner, "hzexp"));
     return exp;
 }
 
@@ -126,7 +121,7 @@ std::vector<std::int32_t> ReadPropInts(std::string_view text, std::string_view n
 {
     std::vector<std::int32_t> values;
     std::string value = ReadPropStr(text, name, "");
-    if (TrimBlanks(value).empty()) return values;
+    if (Trim(value).empty()) return values;
     if (value.back() != ',') value += ',';
     std::size_t pos = 0;
     for (std::size_t comma; (comma = value.find(',', pos)) != std::string::npos; pos = comma + 1)

@@ -4,7 +4,7 @@
 // Booleans are "true" and "false"; numbers never depend on the user's locale.
 #pragma once
 
-#include "lib/Exp.h"
+#include "lib/Records.h"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +22,7 @@ void WritePropFloat(std::string& text, std::string_view name, double value);    
 // Every line followed by CR LF; nothing for an empty list.
 void WritePropStrings(std::string& text, std::string_view name, const std::vector<std::string>& strings);
 // "x=<x>;y=<y>", always.
-void WritePropPoint(std::string& text, std::string_view name, std::int32_t x, std::int32_t y);
+void WritePropPoint(std::string& text, std::string_view name, const TIntPair& point);
 // Every value followed by ","; nothing for an empty list.
 void WritePropInts(std::string& text, std::string_view name, const std::vector<std::int32_t>& values);
 // The short option text "zzexp=<zz>;hzexp=<escaped hz>", always.

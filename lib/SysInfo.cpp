@@ -2,13 +2,16 @@
 
 #include "lib/Texts.h"
 #include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +100,30 @@ std::string GetFileVersionText(const std::string& fileName)
     if (self.empty() || ::stat(self.c_str(), &own) != 0 || ::stat(fileName.c_str(), &other) != 0) return {};
     if (own.st_dev != other.st_dev || own.st_ino != other.st_ino) return {};
     return QS_VERSION_TEXT;
+}
+
+std::string CreateGuidText()
+{
+    unsigned char b[16];
+    std::size_t got = 0;
+    while (got < sizeof b) {
+        ssize_t n = ::getrandom(b + got, sizeof b - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Exception(std::string("getrandom: ") + std::strerror(errno));
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text = "{";
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += kHex[b[i] >> 4];
+        text += kHex[b[i] & 0x0F];
+    }
+    return text + "}";
 }
 
 bool IsWinXPOrLater() { return true; }

@@ -30,6 +30,10 @@ std::string GetComputerNameStr();
 // program's own executable gives the program's version, any other file an empty text.
 std::string GetFileVersionText(const std::string& fileName);
 
+// A new GUID in its registry text form: 38 characters, "{", five groups of 8, 4, 4, 4 and 12 upper-case
+// hexadecimal digits joined by "-", "}". Random (version 4).
+std::string CreateGuidText();
+
 // The Windows version test: every platform this build runs on counts as "XP or later".
 bool IsWinXPOrLater();
 // Whether headers and tabs are drawn by the visual style: always, since the Qt style draws them.

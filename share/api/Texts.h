@@ -13,4 +13,12 @@ inline constexpr char kTypeMismatch[] = "Type Mismatch: ";
 inline constexpr char kNotDateField[] = " is not a date or date/time field.";
 inline constexpr char kNotNumber[] = " is not a number: ";
 
+// Task registry.
+inline constexpr char kTaskVersionExists[] = "已经存在该版本任务:";
+
+// Related tasks.
+inline constexpr char kRelTaskFieldEmpty[] = "任何项目不能为空！";
+inline constexpr char kRelTaskAliasExists[] = "该任务别名已存在！";
+inline constexpr char kRelTaskExists[] = "该任务或该任务的派生任务已在关联任务列表中！";
+
 }  // namespace qs::api::texts

@@ -49,7 +49,7 @@ TEST(PropText, TypedWritersAlwaysWrite)
     WritePropFloat(text, "F", 0.1);
     WritePropFloat(text, "G", 1e20);
     WritePropFloat(text, "H", 2.5);
-    WritePropPoint(text, "FixRowCol", 2, 3);
+    WritePropPoint(text, "FixRowCol", TIntPair{2, 3});
     EXPECT_EQ(text, "B=true\r\nI=-42\r\nF=0.1\r\nG=1E20\r\nH=2.5\r\nFixRowCol=\"x=2;y=3\"");
     EXPECT_EQ(ReadPropInt(text, "i"), -42);
     EXPECT_EQ(ReadPropByte(text, "I"), 214);  // the low 8 bits of -42
@@ -81,11 +81,11 @@ TEST(PropText, StringListsAndConditions)
     // Inner: zzexp quoted for its ";", hzexp escaped; the whole escaped once more and quoted for its "=".
     EXPECT_EQ(text, "Cond=\"zzexp=\"\"[A1]\\u20>\\u200;\\u20x\"\";hzexp=A1>0\\\\u20and\\\\tB1\"");
     TExp back = ReadPropExp(text, "cond");
-    EXPECT_EQ(back.zz, exp.zz);
-    EXPECT_EQ(back.hz, exp.hz);
+    EXPECT_EQ(back.Zz, exp.Zz);
+    EXPECT_EQ(back.Hz, exp.Hz);
     TExp none = ReadPropExp(text, "Other");
-    EXPECT_EQ(none.zz, "");
-    EXPECT_EQ(none.hz, "");
+    EXPECT_EQ(none.Zz, "");
+    EXPECT_EQ(none.Hz, "");
 }
 
 // The integer list as callers pass it: Add applies the list's own rules.

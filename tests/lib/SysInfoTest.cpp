@@ -130,3 +130,26 @@ TEST_F(RegUtilsTest, WriteReadAndDelete)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysInfo, GuidTextsAreFreshAndInRegistryForm)
+{
+    std::string a = qs::lib::CreateGuidText();
+    std::string b = qs::lib::CreateGuidText();
+    EXPECT_NE(a, b);
+    ASSERT_EQ(a.size(), 38u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (i == 0)
+            EXPECT_EQ(c, '{');
+        else if (i == 37)
+            EXPECT_EQ(c, '}');
+        else if (i == 9 || i == 14 || i == 19 || i == 24)
+            EXPECT_EQ(c, '-') << a;
+        else
+            EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << a;
+    }
+}
+
+}  // namespace
