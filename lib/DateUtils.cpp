@@ -3,36 +3,11 @@
 #include <cmath>
 #include <ctime>
 
+#include "platform/xbase/Julian.h"
+
 namespace qs::lib {
 
 namespace {
-
-// Days from 1970-01-01 to 1899-12-30 reversed: the serial day of the Unix epoch.
-constexpr long kUnixEpochSerial = 25569;
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's civil-calendar algorithm).
-long DaysFromCivil(long y, unsigned m, unsigned d) noexcept
-{
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-void CivilFromDays(long z, int& year, int& month, int& day) noexcept
-{
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(static_cast<long>(yoe) + era * 400 + (month <= 2));
-}
 
 long SerialDay(TDateTime date) noexcept { return static_cast<long>(std::floor(date)); }
 
@@ -56,13 +31,15 @@ bool TryMakeDate(int year, int month, int day, TDateTime& date) noexcept
 
 TDateTime EncodeDate(int year, int month, int day) noexcept
 {
-    return static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                                  kUnixEpochSerial);
+    return static_cast<TDateTime>(xbase::JulianDay(year, month, day) - xbase::kJulianDateTimeZero);
 }
 
 void DecodeDate(TDateTime date, int& year, int& month, int& day) noexcept
 {
-    CivilFromDays(SerialDay(date) - kUnixEpochSerial, year, month, day);
+    const xbase::CivilDate civil = xbase::CivilFromJulian(SerialDay(date) + xbase::kJulianDateTimeZero);
+    year = civil.year;
+    month = civil.month;
+    day = civil.day;
 }
 
 int DayOfWeek(TDateTime date) noexcept

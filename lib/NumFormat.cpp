@@ -140,6 +140,7 @@ std::string NormalizeFloatText(std::string_view text)
 std::string AmountToChinese(bool upper, double x)
 {
     if (x == 0) return kAmountZeroYuan;
+    if (!std::isfinite(x)) throw Exception("amount out of range: " + FloatToStrGeneral(x));
     const bool negative = x < 0;
     // "#0.00" as the extended-precision formatting does it: the value's first 18 significant digits,
     // rounded half away from zero at two decimals (so 2.675, stored just below, gives 2.67).

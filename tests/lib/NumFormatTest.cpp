@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/base/Error.h"
 
 using namespace qs::lib;
@@ -111,6 +113,8 @@ TEST(NumFormat, AmountToChinese)
     };
     for (const Case& c : cases) EXPECT_EQ(AmountToChinese(c.upper, c.x), c.expected) << c.x;
     EXPECT_THROW(AmountToChinese(true, 1e16), qs::Exception);
+    EXPECT_THROW(AmountToChinese(true, -std::numeric_limits<double>::infinity()), qs::Exception);
+    EXPECT_THROW(AmountToChinese(true, std::numeric_limits<double>::quiet_NaN()), qs::Exception);
 }
 
 TEST(NumFormat, DateTexts)
