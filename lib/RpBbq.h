@@ -32,9 +32,16 @@ inline constexpr int kBbqKindCount = 11;
 // The kind's identifier in the kind-pair tables ("Pro_Type_year" ...); '' for an unknown kind.
 std::string_view BbqKindIdent(int kind) noexcept;
 
-// Week numbering 1: the calendar week of the month (see WeekOfMonth in RpBbq.cpp); 4 or 5 weeks a month.
+// Four week numberings exist side by side; each routine uses the one its callers rely on.
+//  1. WeekOfMonth: with M the Monday after the Sunday that begins the date's Sunday-to-Saturday week, 1 +
+//     the Mondays of the date's own month before M; a month has 4 or 5 weeks. Offsets, default periods,
+//     the parent week of a day and the weeks and days of a month's breakdown use it.
+//  2. DaysInWeekOfMonth: 7 for weeks 2 and 3; week 1 the days up to the first Saturday, the last week
+//     the weekday of the month's last day, week 4 of five 7; -1 for a week the month lacks.
+//  3. Seven-day blocks (days 7n-6..7n) for conversions from days, and the formula shift's count of five
+//     weeks for a month whose first Wednesday plus 28 days still lies in it.
+//  4. Period lists of ranges: weeks 01-05 in every month, 01-04 in a month of exactly 28 days.
 int WeekOfMonth(TDateTime date) noexcept;
-// Week numbering 2: the days of week 1..N of a month; -1 for a week the month does not have.
 int DaysInWeekOfMonth(int year, int month, int week) noexcept;
 // Week of the year: (days since 1 January) div 7 + 1; dayInWeek gets the remainder.
 int WeekOfYear(TDateTime date) noexcept;
