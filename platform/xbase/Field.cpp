@@ -115,8 +115,7 @@ void Field::SetMemoBlock(char* record, std::int64_t block) const
 std::string Field::MemoBytes() const
 {
     if (!IsMemo()) return {};
-    const auto& pending = m_table.m_pendingMemo[std::size_t(m_index)];
-    if (pending) return *pending;
+    if (const std::string* pending = m_table.PendingMemo(m_index)) return *pending;
     if (IsNull()) return {};
     std::int64_t block = MemoBlock(m_table.m_record.data());
     if (block == 0) return {};
@@ -133,8 +132,7 @@ std::string Field::MemoStr() const
 std::int64_t Field::MemoLen() const
 {
     if (!IsMemo()) return m_length;
-    const auto& pending = m_table.m_pendingMemo[std::size_t(m_index)];
-    if (pending) return static_cast<std::int64_t>(pending->size());
+    if (const std::string* pending = m_table.PendingMemo(m_index)) return static_cast<std::int64_t>(pending->size());
     if (IsNull()) return 0;
     std::int64_t block = MemoBlock(m_table.m_record.data());
     return block == 0 ? 0 : m_table.m_memo->Length(block);
@@ -376,7 +374,7 @@ int Field::AssignNull()
 {
     if (IsMemo()) {
         if (int rc = Prepare()) return rc;
-        m_table.m_pendingMemo[std::size_t(m_index)] = std::string();
+        m_table.SetPendingMemo(m_index, std::string());
         FillBlank(Buffer());
         SetNull(true);
         return code::kSuccess;
@@ -391,7 +389,7 @@ int Field::MemoAssignBytes(std::string_view bytes)
 {
     if (!IsMemo()) return AssignRaw(bytes);
     if (int rc = Prepare()) return rc;
-    m_table.m_pendingMemo[std::size_t(m_index)] = std::string(bytes);
+    m_table.SetPendingMemo(m_index, std::string(bytes));
     SetNull(false);
     return code::kSuccess;
 }

@@ -1,5 +1,6 @@
 #include "platform/xbase/MemoFile.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/xbase/Engine.h"
@@ -48,16 +49,34 @@ void MemoFile::Open(const std::string& path, bool readOnly)
     m_blockSize = size == 0 ? 1 : size;
 }
 
-MemoFile::EntryHead MemoFile::ReadHead(std::int64_t block) const
+bool MemoFile::Within(std::uint64_t end) const
+{
+    if (end <= m_knownSize) return true;
+    m_knownSize = m_file.Size();
+    return end <= m_knownSize;
+}
+
+// The entry's head, and with bytes its contents: one read serves entries of a few blocks.
+MemoFile::EntryHead MemoFile::ReadHead(std::int64_t block, std::string* bytes) const
 {
     std::uint64_t pos = std::uint64_t(block) * m_blockSize;
-    std::uint64_t size = m_file.Size();
-    unsigned char head[8];
-    if (block <= 0 || pos < kHeaderSize || pos + 8 > size || m_file.ReadAt(pos, head, 8) != 8)
+    char buf[512];
+    std::size_t got = 0;
+    if (block > 0 && pos >= kHeaderSize) got = m_file.ReadAt(pos, buf, sizeof buf);
+    if (got < 8)
         throw XbaseError(code::kErrMemo, kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
+    const auto* head = reinterpret_cast<const unsigned char*>(buf);
     EntryHead h{GetBe32(head), GetBe32(head + 4)};
-    if (pos + 8 + h.length > size)
+    if (8 + std::uint64_t(h.length) <= got) {
+        if (bytes) bytes->assign(buf + 8, h.length);
+        return h;
+    }
+    if (!Within(pos + 8 + h.length))
         throw XbaseError(code::kErrMemo, kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
+    if (bytes) {
+        bytes->resize(h.length);
+        m_file.ReadExact(pos + 8, bytes->data(), h.length);
+    }
     return h;
 }
 
@@ -68,9 +87,8 @@ std::int64_t MemoFile::Length(std::int64_t block) const
 
 std::string MemoFile::Read(std::int64_t block) const
 {
-    EntryHead h = ReadHead(block);
-    std::string bytes(h.length, '\0');
-    m_file.ReadExact(std::uint64_t(block) * m_blockSize + 8, bytes.data(), h.length);
+    std::string bytes;
+    ReadHead(block, &bytes);
     return bytes;
 }
 
@@ -103,6 +121,7 @@ std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std:
     PutBe32(reinterpret_cast<unsigned char*>(entry.data()) + 4, static_cast<std::uint32_t>(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), entry.begin() + 8);
     m_file.WriteAt(std::uint64_t(block) * m_blockSize, entry.data(), entry.size());
+    m_knownSize = std::max<std::uint64_t>(m_knownSize, std::uint64_t(block) * m_blockSize + entry.size());
     if (newNext) {
         PutBe32(header, static_cast<std::uint32_t>(newNext));
         m_file.WriteAt(0, header, 4);

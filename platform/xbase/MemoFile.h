@@ -35,11 +35,13 @@ private:
         std::uint32_t type;
         std::uint32_t length;
     };
-    EntryHead ReadHead(std::int64_t block) const;
+    EntryHead ReadHead(std::int64_t block, std::string* bytes = nullptr) const;
+    bool Within(std::uint64_t end) const;  // whether the file reaches end (asks the disk when unsure)
     std::uint64_t BlocksFor(std::uint64_t length) const { return (8 + length + m_blockSize - 1) / m_blockSize; }
 
     File m_file;
     std::uint32_t m_blockSize = kDefaultBlockSize;
+    mutable std::uint64_t m_knownSize = 0;  // the file is at least this long
 };
 
 }  // namespace qs::xbase

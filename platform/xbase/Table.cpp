@@ -266,7 +266,6 @@ void Table::ReadHeader()
     if (m_recCount > 0 && std::uint64_t(m_headerLength) + std::uint64_t(m_recCount - 1) * m_recordLength + 1 > m_fileSize)
         throw XbaseError(code::kErrRead, kErrTextTruncated + m_path);
     m_record.assign(static_cast<std::size_t>(m_recordLength), ' ');
-    m_pendingMemo.resize(m_fields.size());
 }
 
 void Table::OpenMemo()
@@ -342,7 +341,7 @@ void Table::Load(std::int64_t recNo)
     m_recNo = recNo;
     m_eof = m_bof = false;
     m_changed = false;
-    for (auto& p : m_pendingMemo) p.reset();
+    m_pendingMemo.clear();
 }
 
 void Table::SetEof()
@@ -364,7 +363,7 @@ void Table::BlankBuffer()
         for (auto& f : m_fields)
             if (f->m_nullBit >= 0) m_record[std::size_t(m_nullFlagsOffset + f->m_nullBit / 8)] |= char(1 << (f->m_nullBit % 8));
     }
-    for (auto& p : m_pendingMemo) p.reset();
+    m_pendingMemo.clear();
 }
 
 int Table::GoTo(std::int64_t recNo)
@@ -511,7 +510,7 @@ void Table::SetChanged(bool changed)
 void Table::RefreshRecord()
 {
     m_changed = false;
-    for (auto& p : m_pendingMemo) p.reset();
+    m_pendingMemo.clear();
     if (m_appending || m_eof) return;
     InvalidateWindow();
     Load(m_recNo);
@@ -538,19 +537,36 @@ int Table::CheckFieldChange()
     return code::kSuccess;
 }
 
+const std::string* Table::PendingMemo(int index) const noexcept
+{
+    for (const auto& [i, bytes] : m_pendingMemo)
+        if (i == index) return &bytes;
+    return nullptr;
+}
+
+void Table::SetPendingMemo(int index, std::string bytes)
+{
+    for (auto& [i, pending] : m_pendingMemo) {
+        if (i == index) {
+            pending = std::move(bytes);
+            return;
+        }
+    }
+    m_pendingMemo.emplace_back(index, std::move(bytes));
+}
+
 void Table::WriteMemos()
 {
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (!m_pendingMemo[i]) continue;
-        Field& f = *m_fields[i];
+    while (!m_pendingMemo.empty()) {
+        const auto& [index, bytes] = m_pendingMemo.front();
+        Field& f = *m_fields[std::size_t(index)];
         char* rec = m_record.data();
         std::int64_t old = f.MemoBlock(rec);
-        const std::string& bytes = *m_pendingMemo[i];
         std::int64_t block = 0;
         if (!bytes.empty())
             block = m_memo->Write(old, bytes, f.Type() == 'M' ? MemoFile::kTypeText : MemoFile::kTypeObject);
         f.SetMemoBlock(rec, block);
-        m_pendingMemo[i].reset();
+        m_pendingMemo.erase(m_pendingMemo.begin());
     }
 }
 
@@ -598,9 +614,7 @@ int Table::AppendStart(bool keepMemo)
         if (!f.IsMemo()) continue;
         // The new record gets entries of its own: two records never share memo blocks.
         if (keepMemo && !m_eof && !f.IsNullAt(m_record.data()) && f.MemoBlock(m_record.data()) > 0)
-            m_pendingMemo[i] = f.MemoBytes();
-        else
-            m_pendingMemo[i].reset();
+            SetPendingMemo(static_cast<int>(i), f.MemoBytes());
         f.SetMemoBlock(m_record.data(), 0);
     }
     m_record[0] = ' ';
@@ -660,7 +674,7 @@ void Table::AppendCancel()
     if (!m_appending) return;
     m_appending = false;
     m_changed = false;
-    for (auto& p : m_pendingMemo) p.reset();
+    m_pendingMemo.clear();
     if (m_appendFrom > 0 && m_appendFrom <= m_recCount)
         Load(m_appendFrom);
     else

@@ -146,6 +146,8 @@ private:
     int CheckFieldChange();
     void WriteMemos();
     void TouchDate();
+    const std::string* PendingMemo(int index) const noexcept;
+    void SetPendingMemo(int index, std::string bytes);
     void InvalidateWindow() noexcept { m_windowCount = 0; }
     std::int64_t NextInOrder(std::int64_t recNo, int dir);
 
@@ -167,7 +169,7 @@ private:
 
     std::vector<char> m_record;   // the current record
     std::vector<char> m_old;      // its disk bytes while m_changed
-    std::vector<std::optional<std::string>> m_pendingMemo;  // by field index: memo bytes to write
+    std::vector<std::pair<int, std::string>> m_pendingMemo;  // (field index, memo bytes to write)
     std::int64_t m_recNo = 0;
     bool m_eof = true;
     bool m_bof = true;
