@@ -43,7 +43,7 @@ public:
     virtual std::optional<int> ChooseFromList(const std::string& caption, const std::string& prompt,
                                               const std::vector<std::string>& items, int current) = 0;
 
-    // File and folder pickers; nullopt when the user cancels.
+    // File and folder pickers; nullopt when the user cancels. A chosen folder ends with "/".
     virtual std::optional<std::string> OpenFileName(const std::string& caption, const std::string& folder,
                                                     const std::vector<FileFilter>& filters) = 0;
     virtual std::optional<std::string> SaveFileName(const std::string& caption, const std::string& folder,

@@ -31,7 +31,7 @@ std::vector<std::string> ScriptedUi::Messages() const
 
 ui::Answer ScriptedUi::ShowMessage(const ui::MessageBoxRequest& request)
 {
-    Shown shown{"message", request.caption, request.text, request.icon, request.buttons};
+    Shown shown{"message", request.caption, request.text, request.icon, request.buttons, request.topmost};
     if (request.buttons == ui::Buttons::Ok) {  // a notice: nothing to answer
         m_shown.push_back(shown);
         return ui::Answer::Ok;

@@ -19,6 +19,7 @@ public:
         std::string text;     // message text or prompt
         ui::Icon icon = ui::Icon::None;
         ui::Buttons buttons = ui::Buttons::Ok;
+        bool topmost = false;
     };
 
     // Queues an answer for the next message box that has more than an OK button.

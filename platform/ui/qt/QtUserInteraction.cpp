@@ -1,0 +1,222 @@
+#include "platform/ui/qt/QtUserInteraction.h"
+
+#include "platform/fs/Path.h"
+#include "platform/ui/qt/QtText.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <array>
+#include <memory>
+#include <utility>
+
+namespace qs::ui {
+
+namespace {
+
+// The window that owns a dialog, and the focus given back when the dialog closes.
+class DialogOwner {
+public:
+    DialogOwner() : m_focus(QApplication::focusWidget()) {}
+    ~DialogOwner()
+    {
+        if (m_focus) m_focus->setFocus(Qt::OtherFocusReason);
+    }
+    DialogOwner(const DialogOwner&) = delete;
+    DialogOwner& operator=(const DialogOwner&) = delete;
+
+    QWidget* Window() const { return QApplication::activeWindow(); }
+
+private:
+    QPointer<QWidget> m_focus;
+};
+
+struct AnswerButton {
+    Answer answer;
+    QMessageBox::StandardButton button;
+};
+constexpr std::array<AnswerButton, 7> kAnswerButtons = {{
+    {Answer::Ok, QMessageBox::Ok},
+    {Answer::Cancel, QMessageBox::Cancel},
+    {Answer::Yes, QMessageBox::Yes},
+    {Answer::No, QMessageBox::No},
+    {Answer::Retry, QMessageBox::Retry},
+    {Answer::Abort, QMessageBox::Abort},
+    {Answer::Ignore, QMessageBox::Ignore},
+}};
+
+// The answers of a button set, left to right; the first of them is also what closing the box gives
+// when no button was pressed.
+struct ButtonSet {
+    Buttons buttons;
+    std::vector<Answer> answers;
+    Answer whenClosed;
+};
+
+const ButtonSet& SetOf(Buttons buttons)
+{
+    static const std::array<ButtonSet, 6> kSets = {{
+        {Buttons::Ok, {Answer::Ok}, Answer::Ok},
+        {Buttons::OkCancel, {Answer::Ok, Answer::Cancel}, Answer::Cancel},
+        {Buttons::YesNo, {Answer::Yes, Answer::No}, Answer::No},
+        {Buttons::YesNoCancel, {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Cancel},
+        {Buttons::RetryCancel, {Answer::Retry, Answer::Cancel}, Answer::Cancel},
+        {Buttons::AbortRetryIgnore, {Answer::Abort, Answer::Retry, Answer::Ignore}, Answer::Abort},
+    }};
+    for (const ButtonSet& set : kSets)
+        if (set.buttons == buttons) return set;
+    return kSets[0];
+}
+
+QMessageBox::StandardButton ButtonOf(Answer answer)
+{
+    for (const AnswerButton& ab : kAnswerButtons)
+        if (ab.answer == answer) return ab.button;
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::Icon QtIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString StartFolder(const std::string& folder)
+{
+    return folder.empty() ? QString() : ToQString(fs::Resolve(folder));
+}
+
+QStringList NameFilters(const std::vector<FileFilter>& filters)
+{
+    QStringList list;
+    for (const FileFilter& f : filters) list << QtNameFilter(f);
+    return list;
+}
+
+// Runs a file dialog; the chosen path, or nullopt when the user cancels.
+std::optional<std::string> RunFileDialog(QFileDialog& dialog, const std::vector<FileFilter>& filters)
+{
+    if (!filters.empty()) dialog.setNameFilters(NameFilters(filters));
+    // Without QDir::CaseSensitive the name filters ignore case: "*.rpf" shows "A.RPF" too.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return ToUtf8(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
+QString QtNameFilter(const FileFilter& filter)
+{
+    QString description = ToQString(filter.description).trimmed();
+    if (description.endsWith(')')) {
+        qsizetype open = description.lastIndexOf('(');
+        if (open >= 0 && description.mid(open).contains('*')) description = description.left(open).trimmed();
+    }
+    QStringList patterns = ToQString(filter.patterns).split(';', Qt::SkipEmptyParts);
+    for (QString& p : patterns) p = p.trimmed();
+    return description + " (" + patterns.join(' ') + ")";
+}
+
+Answer QtUserInteraction::ShowMessage(const MessageBoxRequest& request)
+{
+    DialogOwner owner;
+    QMessageBox box(QtIcon(request.icon), ToQString(request.caption), ToQString(request.text),
+                    QMessageBox::NoButton, owner.Window());
+    const ButtonSet& set = SetOf(request.buttons);
+    std::vector<QPushButton*> buttons;
+    for (Answer a : set.answers) buttons.push_back(box.addButton(ButtonOf(a)));
+    if (request.defaultButton >= 0 && static_cast<std::size_t>(request.defaultButton) < buttons.size())
+        box.setDefaultButton(buttons[static_cast<std::size_t>(request.defaultButton)]);
+    if (request.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+
+    QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    for (const AnswerButton& ab : kAnswerButtons)
+        if (ab.button == pressed && pressed != QMessageBox::NoButton) return ab.answer;
+    return set.whenClosed;
+}
+
+std::optional<std::string> QtUserInteraction::InputBox(const std::string& caption, const std::string& prompt,
+                                                       const std::string& initial)
+{
+    DialogOwner owner;
+    QInputDialog dialog(owner.Window());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(ToQString(caption));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setTextValue(ToQString(initial));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return ToUtf8(dialog.textValue());
+}
+
+std::optional<int> QtUserInteraction::ChooseFromList(const std::string& caption, const std::string& prompt,
+                                                     const std::vector<std::string>& items, int current)
+{
+    if (items.empty()) return std::nullopt;
+    DialogOwner owner;
+    QInputDialog dialog(owner.Window());
+    QStringList texts;
+    for (const std::string& item : items) texts << ToQString(item);
+    dialog.setWindowTitle(ToQString(caption));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setComboBoxItems(texts);
+    dialog.setComboBoxEditable(false);
+    const bool validCurrent = current >= 0 && current < static_cast<int>(items.size());
+    if (validCurrent) dialog.setTextValue(texts[current]);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+
+    // The dialog gives back a text; two equal items are told apart by preferring the current one.
+    const QString chosen = dialog.textValue();
+    if (validCurrent && texts[current] == chosen) return current;
+    qsizetype index = texts.indexOf(chosen);
+    return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
+}
+
+std::optional<std::string> QtUserInteraction::OpenFileName(const std::string& caption, const std::string& folder,
+                                                           const std::vector<FileFilter>& filters)
+{
+    DialogOwner owner;
+    QFileDialog dialog(owner.Window(), ToQString(caption), StartFolder(folder));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dialog, filters);
+}
+
+std::optional<std::string> QtUserInteraction::SaveFileName(const std::string& caption, const std::string& folder,
+                                                           const std::string& fileName,
+                                                           const std::vector<FileFilter>& filters)
+{
+    DialogOwner owner;
+    QFileDialog dialog(owner.Window(), ToQString(caption), StartFolder(folder));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Callers ask about overwriting themselves, with the system's own words.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!fileName.empty()) dialog.selectFile(ToQString(fileName));
+    return RunFileDialog(dialog, filters);
+}
+
+std::optional<std::string> QtUserInteraction::ChooseFolder(const std::string& caption, const std::string& folder)
+{
+    DialogOwner owner;
+    QFileDialog dialog(owner.Window(), ToQString(caption), StartFolder(folder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    std::optional<std::string> chosen = RunFileDialog(dialog, {});
+    if (chosen && !chosen->ends_with('/')) *chosen += '/';
+    return chosen;
+}
+
+void InstallQtPort() { InstallPort(std::make_unique<QtUserInteraction>()); }
+
+}  // namespace qs::ui

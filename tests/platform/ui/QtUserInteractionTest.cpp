@@ -1,0 +1,189 @@
+#include "platform/base/App.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtUserInteraction.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using qs::ui::Answer;
+using qs::ui::Buttons;
+
+// Runs the Qt port headless: every test queues what the user does once the dialog shows.
+class QtUi : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "qs_platform_ui_tests";
+        static char* argv[] = {name, nullptr};
+        s_app = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() { s_app.reset(); }
+
+    // Calls `act` with the modal dialog of type D as soon as it shows.
+    template <class D>
+    static void WhenShown(std::function<void(D&)> act)
+    {
+        auto tries = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [act, tries, poll]() {
+            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+                act(*dialog);
+                *poll = nullptr;  // breaks the cycle
+            } else if (++*tries < 500) {
+                QTimer::singleShot(10, *poll);
+            } else {
+                ADD_FAILURE() << "no dialog showed";
+                *poll = nullptr;
+            }
+        };
+        QTimer::singleShot(0, *poll);
+    }
+
+    static std::unique_ptr<QApplication> s_app;
+    qs::ui::QtUserInteraction m_ui;
+};
+
+std::unique_ptr<QApplication> QtUi::s_app;
+
+TEST_F(QtUi, MessageBoxAnswersAreTheButtonsPressed)
+{
+    struct Case {
+        Buttons buttons;
+        QMessageBox::StandardButton press;  // NoButton: the user presses Escape
+        Answer expected;
+    };
+    const std::vector<Case> cases = {
+        {Buttons::Ok, QMessageBox::Ok, Answer::Ok},
+        {Buttons::OkCancel, QMessageBox::Cancel, Answer::Cancel},
+        {Buttons::YesNo, QMessageBox::Yes, Answer::Yes},
+        {Buttons::YesNo, QMessageBox::No, Answer::No},
+        {Buttons::YesNo, QMessageBox::NoButton, Answer::No},
+        {Buttons::YesNoCancel, QMessageBox::No, Answer::No},
+        {Buttons::YesNoCancel, QMessageBox::NoButton, Answer::Cancel},
+        {Buttons::RetryCancel, QMessageBox::Retry, Answer::Retry},
+        {Buttons::AbortRetryIgnore, QMessageBox::Ignore, Answer::Ignore},
+        {Buttons::AbortRetryIgnore, QMessageBox::Abort, Answer::Abort},
+    };
+    for (const Case& c : cases) {
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            if (c.press == QMessageBox::NoButton) {
+                QTest::keyClick(&box, Qt::Key_Escape);
+            } else if (QAbstractButton* b = box.button(c.press)) {
+                b->click();
+            } else {
+                ADD_FAILURE() << "button missing";
+                box.reject();
+            }
+        });
+        qs::ui::MessageBoxRequest request{"确认", "继续吗？", qs::ui::Icon::Question, c.buttons, 0, false};
+        EXPECT_EQ(m_ui.ShowMessage(request), c.expected) << static_cast<int>(c.buttons) << " " << c.press;
+    }
+}
+
+TEST_F(QtUi, InstalledPortShowsErrorsWithTheSystemsLookOnTop)
+{
+    qs::App app;
+    qs::ui::InstallQtPort();
+    bool seen = false;
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        seen = true;
+        EXPECT_EQ(box.windowTitle(), QString("错误"));
+        EXPECT_EQ(box.text(), QString("不能打开任务文件"));
+        EXPECT_EQ(box.icon(), QMessageBox::Critical);
+        EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+        box.button(QMessageBox::Ok)->click();
+    });
+    qs::ui::ShowError("不能打开任务文件");
+    EXPECT_TRUE(seen);
+
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), QString("确认"));
+        EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Yes));
+        EXPECT_FALSE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+        box.button(QMessageBox::Yes)->click();
+    });
+    EXPECT_TRUE(qs::ui::Confirm("要覆盖吗？"));
+}
+
+TEST_F(QtUi, InputBoxAndListChoiceGiveTheTextAndTheIndex)
+{
+    WhenShown<QInputDialog>([](QInputDialog& d) {
+        EXPECT_EQ(d.labelText(), QString("请输入名称:"));
+        EXPECT_EQ(d.textValue(), QString("旧名"));
+        d.setTextValue("新名");
+        d.accept();
+    });
+    EXPECT_EQ(m_ui.InputBox("名称", "请输入名称:", "旧名"), "新名");
+
+    WhenShown<QInputDialog>([](QInputDialog& d) { d.reject(); });
+    EXPECT_EQ(m_ui.InputBox("名称", "请输入名称:", ""), std::nullopt);
+
+    const std::vector<std::string> items = {"甲", "乙", "乙"};
+    WhenShown<QInputDialog>([](QInputDialog& d) { d.accept(); });
+    EXPECT_EQ(m_ui.ChooseFromList("选择", "报表:", items, 2), 2);  // the current of two equal items
+    WhenShown<QInputDialog>([](QInputDialog& d) {
+        d.setTextValue("甲");
+        d.accept();
+    });
+    EXPECT_EQ(m_ui.ChooseFromList("选择", "报表:", items, 2), 0);
+}
+
+TEST_F(QtUi, FilePickersStartInTheFolderFoundWhateverItsCaseAndGiveUtf8Paths)
+{
+    qs::test::TempDir dir;
+    const std::string file = dir.WriteFile("数据Data/A.RPF", "").string();
+    const std::string folder = dir.Str() + "数据Data/";
+
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        EXPECT_EQ(d.directory().absolutePath() + "/", QString::fromStdString(folder));
+        EXPECT_EQ(d.nameFilters(), QStringList{"报表文件 (*.rpf *.RPF)"});
+        d.selectFile(QString::fromStdString(file));
+        static_cast<QDialog&>(d).accept();  // QFileDialog's own accept checks the choice
+    });
+    std::optional<std::string> chosen =
+        m_ui.OpenFileName("打开", dir.Str() + "数据DATA\\", {{"报表文件 (*.rpf)", "*.rpf;*.RPF"}});
+    EXPECT_EQ(chosen, file);
+
+    WhenShown<QFileDialog>([&](QFileDialog& d) {
+        d.setDirectory(QString::fromStdString(folder));
+        static_cast<QDialog&>(d).accept();
+    });
+    EXPECT_EQ(m_ui.ChooseFolder("选择目录", dir.Str()), folder);
+
+    WhenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    EXPECT_EQ(m_ui.SaveFileName("保存", dir.Str(), "b.txt", {}), std::nullopt);
+}
+
+TEST(QtNameFilter, TurnsWindowsFiltersIntoQtOnes)
+{
+    struct Case {
+        const char* description;
+        const char* patterns;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"报表文件 (*.rpf)", "*.rpf;*.RPF", "报表文件 (*.rpf *.RPF)"},
+        {"所有文件", "*.*", "所有文件 (*.*)"},
+        {"数据包(*.zip;*.dat)", "*.zip; *.dat;", "数据包 (*.zip *.dat)"},
+        {"说明(中文)", "*.txt", "说明(中文) (*.txt)"},  // parentheses that hold no pattern stay
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qs::ui::QtNameFilter({c.description, c.patterns}), QString(c.expected)) << c.description;
+}
+
+}  // namespace
