@@ -29,7 +29,7 @@ constexpr std::uint32_t kHeaderSize = 512;
 
 void MemoFile::Create(const std::string& path, std::uint32_t blockSize)
 {
-    m_file.Create(path);
+    m_file = PosixFile(path, PosixFile::Mode::Create);
     m_blockSize = blockSize;
     unsigned char header[kHeaderSize] = {};
     PutBe32(header, (kHeaderSize + blockSize - 1) / blockSize);
@@ -40,9 +40,9 @@ void MemoFile::Create(const std::string& path, std::uint32_t blockSize)
 
 void MemoFile::Open(const std::string& path, bool readOnly)
 {
-    m_file.Open(path, readOnly);
+    m_file = PosixFile(path, readOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite);
     unsigned char header[8];
-    if (m_file.ReadAt(0, header, sizeof header) != sizeof header)
+    if (m_file.ReadSome(0, header, sizeof header) != sizeof header)
         throw XbaseError(code::kErrMemo, kErrTextMemoDamaged + path);
     std::uint32_t size = (std::uint32_t(header[6]) << 8) | header[7];
     // Block size 0 is what "SET BLOCKSIZE TO 0" leaves: one-byte blocks.
@@ -62,7 +62,7 @@ MemoFile::EntryHead MemoFile::ReadHead(std::int64_t block, std::string* bytes) c
     std::uint64_t pos = std::uint64_t(block) * m_blockSize;
     char buf[512];
     std::size_t got = 0;
-    if (block > 0 && pos >= kHeaderSize) got = m_file.ReadAt(pos, buf, sizeof buf);
+    if (block > 0 && pos >= kHeaderSize) got = m_file.ReadSome(pos, buf, sizeof buf);
     if (got < 8)
         throw XbaseError(code::kErrMemo, kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
     const auto* head = reinterpret_cast<const unsigned char*>(buf);
@@ -75,7 +75,7 @@ MemoFile::EntryHead MemoFile::ReadHead(std::int64_t block, std::string* bytes) c
         throw XbaseError(code::kErrMemo, kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
     if (bytes) {
         bytes->resize(h.length);
-        m_file.ReadExact(pos + 8, bytes->data(), h.length);
+        m_file.ReadAt(pos + 8, bytes->data(), h.length);
     }
     return h;
 }
@@ -104,7 +104,7 @@ std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std:
     if (block == 0) {
         // Another handle may have appended since: the header on disk decides, and never a block inside
         // the file's present end.
-        m_file.ReadExact(0, header, 4);
+        m_file.ReadAt(0, header, 4);
         std::uint64_t next = GetBe32(header);
         std::uint64_t endBlock = (m_file.Size() + m_blockSize - 1) / m_blockSize;
         std::uint64_t first = (kHeaderSize + m_blockSize - 1) / m_blockSize;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/xbase/File.h"
+#include "platform/xbase/PosixFile.h"
 
 namespace qs::xbase {
 
@@ -20,7 +20,7 @@ public:
     void Create(const std::string& path, std::uint32_t blockSize = kDefaultBlockSize);
     // Throws XbaseError (kErrMemo) for a header that is not an FPT header.
     void Open(const std::string& path, bool readOnly);
-    File& GetFile() noexcept { return m_file; }
+    PosixFile& GetFile() noexcept { return m_file; }
     std::uint32_t BlockSize() const noexcept { return m_blockSize; }
 
     // The bytes of the entry at block (block > 0). Throws XbaseError (kErrMemo) when the entry lies past
@@ -39,7 +39,7 @@ private:
     bool Within(std::uint64_t end) const;  // whether the file reaches end (asks the disk when unsure)
     std::uint64_t BlocksFor(std::uint64_t length) const { return (8 + length + m_blockSize - 1) / m_blockSize; }
 
-    File m_file;
+    PosixFile m_file;
     std::uint32_t m_blockSize = kDefaultBlockSize;
     mutable std::uint64_t m_knownSize = 0;  // the file is at least this long
 };

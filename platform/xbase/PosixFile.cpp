@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/base/Error.h"
+#include "platform/xbase/Engine.h"
+#include "platform/xbase/Texts.h"
 
 namespace qs::xbase {
 
@@ -22,7 +23,7 @@ PosixFile::PosixFile(const std::string& path, Mode mode) : m_readOnly(mode == Mo
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     m_fd = ::open(path.c_str(), flags, 0666);
-    if (m_fd < 0) Fail(mode == Mode::Create ? "can not create file :" : "can not open file :");
+    if (m_fd < 0) Fail(mode == Mode::Create ? code::kErrCreate : code::kErrOpen, mode == Mode::Create ? kErrTextCreate : kErrTextOpen);
 }
 
 PosixFile::~PosixFile() { Close(); }
@@ -51,9 +52,9 @@ void PosixFile::Close() noexcept
     m_fd = -1;
 }
 
-void PosixFile::Fail(const char* what) const
+void PosixFile::Fail(int code, const char* what) const
 {
-    throw Exception(std::string(what) + m_path + " (" + std::strerror(errno) + ")");
+    throw XbaseError(code, std::string(what) + m_path + " (" + std::strerror(errno) + ")");
 }
 
 std::size_t PosixFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t size) const
@@ -64,7 +65,7 @@ std::size_t PosixFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t 
         ssize_t n = ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("can not read file :");
+            Fail(code::kErrRead, kErrTextRead);
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
@@ -75,7 +76,7 @@ std::size_t PosixFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t 
 void PosixFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const
 {
     if (ReadSome(offset, buffer, size) != size)
-        throw Exception("unexpected end of file :" + m_path);
+        throw XbaseError(code::kErrRead, kErrTextTruncated + m_path);
 }
 
 void PosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size)
@@ -86,7 +87,7 @@ void PosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t si
         ssize_t n = ::pwrite(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("can not write file :");
+            Fail(code::kErrWrite, kErrTextWrite);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -95,13 +96,13 @@ void PosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t si
 std::uint64_t PosixFile::Size() const
 {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) Fail("can not read file :");
+    if (::fstat(m_fd, &st) != 0) Fail(code::kErrRead, kErrTextRead);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void PosixFile::Truncate(std::uint64_t size)
 {
-    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) Fail("can not write file :");
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) Fail(code::kErrWrite, kErrTextWrite);
 }
 
 bool PosixFile::TryLock(std::uint64_t offset, std::uint64_t length, bool exclusive)
@@ -115,7 +116,7 @@ bool PosixFile::TryLock(std::uint64_t offset, std::uint64_t length, bool exclusi
         if (::fcntl(m_fd, F_OFD_SETLK, &fl) == 0) return true;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EACCES) return false;
-        Fail("can not lock file :");
+        Fail(code::kErrLock, kErrTextLock);
     }
 }
 

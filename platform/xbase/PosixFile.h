@@ -28,6 +28,7 @@ public:
     bool ReadOnly() const noexcept { return m_readOnly; }
     void Close() noexcept;
 
+    // Failures throw XbaseError (code::kErrOpen, kErrRead, ...) naming the file.
     // Reads exactly `size` bytes at `offset`; throws when the file is shorter.
     void ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
     // Reads up to `size` bytes; returns how many were there.
@@ -43,7 +44,7 @@ public:
     void Unlock(std::uint64_t offset, std::uint64_t length) noexcept;
 
 private:
-    [[noreturn]] void Fail(const char* what) const;
+    [[noreturn]] void Fail(int code, const char* what) const;  // XbaseError with errno's text
 
     int m_fd = -1;
     bool m_readOnly = false;

@@ -180,8 +180,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path, co
         header[static_cast<std::size_t>(headerLength)] = 0x1A;
 
         {
-            File file;
-            file.Create(path);
+            PosixFile file(path, PosixFile::Mode::Create);
             file.WriteAt(0, header.data(), header.size());
         }
         if (hasMemo) {
@@ -201,7 +200,7 @@ std::unique_ptr<Table> Table::Open(Engine& engine, const std::string& path, bool
 {
     try {
         std::unique_ptr<Table> table(new Table(engine, path, readOnly));
-        table->m_file.Open(path, readOnly);
+        table->m_file = PosixFile(path, readOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite);
         table->ReadHeader();
         table->OpenMemo();
         table->Top();
@@ -217,7 +216,7 @@ void Table::ReadHeader()
 {
     m_fileSize = m_file.Size();
     unsigned char head[32];
-    if (m_file.ReadAt(0, head, sizeof head) != sizeof head) Damaged(m_path, "short header");
+    if (m_file.ReadSome(0, head, sizeof head) != sizeof head) Damaged(m_path, "short header");
     m_headerLength = head[8] | (head[9] << 8);
     m_recordLength = head[10] | (head[11] << 8);
     m_recCount = GetLe32(head + 4);
@@ -225,7 +224,7 @@ void Table::ReadHeader()
     if (std::uint64_t(m_headerLength) > m_fileSize) Damaged(m_path, "short header");
 
     std::vector<unsigned char> desc(static_cast<std::size_t>(m_headerLength) - 32);
-    m_file.ReadExact(32, desc.data(), desc.size());
+    m_file.ReadAt(32, desc.data(), desc.size());
     int offset = 1;
     int nullBits = 0;
     int nullFlagsLength = 0;
@@ -313,7 +312,7 @@ Field* Table::FieldByName(std::string_view name) const noexcept
 std::int64_t Table::ReadCountFromDisk()
 {
     unsigned char b[4];
-    m_file.ReadExact(4, b, 4);
+    m_file.ReadAt(4, b, 4);
     std::int64_t count = GetLe32(b);
     m_fileSize = m_file.Size();
     if (count > 0 && std::uint64_t(m_headerLength) + std::uint64_t(count - 1) * m_recordLength + 1 > m_fileSize)
@@ -335,7 +334,7 @@ void Table::Load(std::int64_t recNo)
     if (recNo >= m_windowFirst && recNo < m_windowFirst + m_windowCount) {
         std::memcpy(dst, m_window.data() + std::size_t(recNo - m_windowFirst) * len, len);
     } else {
-        std::size_t got = m_file.ReadAt(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
+        std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
         std::memset(dst + got, ' ', len - got);
     }
     m_recNo = recNo;
@@ -444,7 +443,7 @@ std::int64_t Table::NextInOrder(std::int64_t recNo, int dir)
         std::size_t len = static_cast<std::size_t>(m_recordLength);
         std::int64_t want = std::min<std::int64_t>(m_windowWant, m_recCount - next + 1);
         m_window.resize(std::size_t(want) * len);
-        std::size_t got = m_file.ReadAt(std::uint64_t(m_headerLength) + std::uint64_t(next - 1) * len, m_window.data(),
+        std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(next - 1) * len, m_window.data(),
                                         m_window.size());
         m_windowFirst = next;
         m_windowCount = std::int64_t(got / len);  // a short last record is read alone by Load

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/xbase/Engine.h"
-#include "platform/xbase/File.h"
+#include "platform/xbase/PosixFile.h"
 
 namespace qs::xbase {
 
@@ -119,7 +119,7 @@ public:
     const char* Record() const noexcept { return m_record.data(); }
     int RecordLength() const noexcept { return m_recordLength; }
     int HeaderLength() const noexcept { return m_headerLength; }
-    File& DbfFile() noexcept { return m_file; }
+    PosixFile& DbfFile() noexcept { return m_file; }
 
     // The index layer's hooks (owned) and the selected order (observed; nullptr = record order).
     void InstallHooks(std::unique_ptr<TableHooks> hooks) { m_hooks = std::move(hooks); }
@@ -154,7 +154,7 @@ private:
     Engine& m_engine;
     std::string m_path;
     bool m_readOnly;
-    File m_file;
+    PosixFile m_file;
     std::unique_ptr<MemoFile> m_memo;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::unique_ptr<TableHooks> m_hooks;

@@ -7,6 +7,7 @@ inline constexpr const char* kErrTextOpen = "can not open file :";
 inline constexpr const char* kErrTextCreate = "can not create file :";
 inline constexpr const char* kErrTextRead = "can not read file :";
 inline constexpr const char* kErrTextWrite = "can not write file :";
+inline constexpr const char* kErrTextLock = "can not lock file :";
 inline constexpr const char* kErrTextReadOnly = "table is open read-only :";
 inline constexpr const char* kErrTextNoRecord = "no current record :";
 inline constexpr const char* kErrTextNotTable = "not a table or damaged header :";
