@@ -62,6 +62,13 @@ struct TFont {
     bool operator==(const TFont&) const = default;
 };
 
+// A condition: its source text (zz) and its compiled text (hz).
+struct TExp {
+    std::string Zz;
+    std::string Hz;
+    bool operator==(const TExp&) const = default;
+};
+
 // The print options of a report, with their defaults.
 struct TPrintOption {
     TRect Margin{20, 20, 20, 20};

@@ -46,8 +46,8 @@ void PutOptRect(std::string& text, std::string_view name, const TRect& rect)
 void PutOptExp(std::string& text, std::string_view name, const TExp& exp)
 {
     std::string inner;
-    PutOpt(inner, "zzexp", exp.zz);
-    PutOpt(inner, "hzexp", EscapeStr(exp.hz));
+    PutOpt(inner, "zzexp", exp.Zz);
+    PutOpt(inner, "hzexp", EscapeStr(exp.Hz));
     PutOpt(text, name, inner);
 }
 
@@ -96,8 +96,8 @@ void GetOptRect(std::string_view text, std::string_view name, TRect& rect)
 void GetOptExp(std::string_view text, std::string_view name, TExp& exp)
 {
     const std::string inner = GetOpt(text, name);
-    exp.zz = GetOpt(inner, "zzexp");
-    exp.hz = UnescapeStr(GetOpt(inner, "hzexp"));
+    exp.Zz = GetOpt(inner, "zzexp");
+    exp.Hz = UnescapeStr(GetOpt(inner, "hzexp"));
 }
 
 void GetOptLines(std::string_view text, std::string_view name, std::vector<std::string>& lines)

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/Exp.h"
 #include "lib/Records.h"
 
 namespace qs::lib {

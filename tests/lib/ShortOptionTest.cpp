@@ -17,8 +17,8 @@ TEST(ShortOption, NestedRectangleAndCondition)
     EXPECT_EQ(rect, (TRect{1, 2, 3, 4}));
     TExp exp;
     GetOptExp(text, "Cond", exp);
-    EXPECT_EQ(exp.zz, "A1 > 0");
-    EXPECT_EQ(exp.hz, "Nc1 \x01>");
+    EXPECT_EQ(exp.Zz, "A1 > 0");
+    EXPECT_EQ(exp.Hz, "Nc1 \x01>");
     GetOptRect(text, "Missing", rect);
     EXPECT_EQ(rect, TRect{});
 }
