@@ -625,7 +625,9 @@ int Table::AppendStart(bool keepMemo)
 int Table::Blank()
 {
     if (int rc = CheckFieldChange()) return rc;
+    char mark = m_record[0];  // blanking leaves the deletion mark as it is
     BlankBuffer();
+    m_record[0] = mark;
     return code::kSuccess;
 }
 

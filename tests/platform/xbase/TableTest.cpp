@@ -196,6 +196,25 @@ TEST_F(TableTest, ScanSeesRecordsAppendedThroughAnotherHandle)
     EXPECT_EQ(n, 3);
 }
 
+TEST_F(TableTest, TwoHandlesAppendingInTurnLoseNothing)
+{
+    auto a = MakeAllTypes();
+    auto b = Table::Open(m_engine, PathOf("all.dbf"));
+    for (int i = 0; i < 6; ++i) {
+        Table& t = i % 2 ? *b : *a;
+        t.AppendStart();
+        t.Blank();
+        t.FieldByName("CNT")->AssignLong(i);
+        ASSERT_EQ(t.Append(), 0);
+        EXPECT_EQ(t.RecNo(), i + 1);
+    }
+    a.reset();  // closing one handle writes no stale count
+    EXPECT_EQ(b->RecCount(), 6);
+    int i = 0;
+    for (int rc = b->Top(); rc == 0; rc = b->Skip()) EXPECT_EQ(b->FieldByName("CNT")->Long(), i++);
+    EXPECT_EQ(i, 6);
+}
+
 TEST_F(TableTest, DeleteAndRecallMarkTheRecord)
 {
     auto t = MakeAllTypes();
@@ -207,6 +226,8 @@ TEST_F(TableTest, DeleteAndRecallMarkTheRecord)
     t->Go(1);
     EXPECT_TRUE(t->Deleted());
     EXPECT_EQ(ReadFileBytes(PathOf("all.dbf"))[std::size_t(t->HeaderLength())], '*');
+    t->Blank();  // blanking keeps the mark
+    EXPECT_TRUE(t->Deleted());
     t->Recall();
     t->Flush();
     EXPECT_EQ(ReadFileBytes(PathOf("all.dbf"))[std::size_t(t->HeaderLength())], ' ');
