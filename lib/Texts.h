@@ -105,5 +105,8 @@ inline constexpr const char* kLessThan1M = "小于1M";
 
 // Configuration files beside the program.
 inline constexpr const char* kConfigNotSaved = "配置文件保存失败：\r\n";
+// Defaults of "system.cfg" keys: "Menu" and "GD_CODENAME".
+inline constexpr const char* kDefaultMenuName = "StandardMenu";
+inline constexpr const char* kDefaultGdCodeName = "监控属性";
 
 }  // namespace qs::lib::texts
