@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/CdxPage.h"
+#include "platform/xbase/Engine.h"
+#include "platform/xbase/Texts.h"
 
 namespace qs::xbase {
 
@@ -18,17 +19,17 @@ constexpr std::uint32_t kDirectoryRoot = kHeaderSize;  // where a built file put
 
 [[noreturn]] void Damaged(const std::string& path, const std::string& detail)
 {
-    throw Exception("Index file is damaged: " + path + " (" + detail + ")");
+    throw XbaseError(code::kErrData, kErrTextIndexDamaged + path + " (" + detail + ")");
 }
 
 void CheckDef(const CdxTagDef& def)
 {
     if (def.name.empty() || def.name.size() > kTagNameLength)
-        throw Exception("invalid tag name: " + def.name);
+        throw XbaseError(code::kErrParm, kErrTextTagDef + def.name);
     if (def.keyLength < 1 || def.keyLength > kMaxKeyLength)
-        throw Exception("invalid key length for tag " + def.name);
+        throw XbaseError(code::kErrParm, kErrTextTagDef + def.name);
     if (def.keyExpr.size() + def.forExpr.size() + 2 > kPageSize - 2)
-        throw Exception("key expression too long for tag " + def.name);
+        throw XbaseError(code::kErrParm, kErrTextTagDef + def.name);
 }
 
 // Fills pages left to right with sorted entries, then the levels above; offsets are handed out from
@@ -62,7 +63,7 @@ std::vector<Node> BulkTree(const std::vector<Entry>& entries, KeyFormat format, 
                 }
                 ++i;
             }
-            if (page.empty() && i < entries.size()) throw Exception("index key does not fit a page");
+            if (page.empty() && i < entries.size()) throw XbaseError(code::kErrParm, std::string(kErrTextKeyFit));
         } while (i < entries.size());
     }
     const auto capacity = static_cast<std::size_t>(InteriorCapacity(format.keyLength));
@@ -151,12 +152,10 @@ CdxTagDef cdx::DecodeTagHeader(const unsigned char* h, const std::string& name, 
 
 // ---------------------------------------------------------------------------------------------------
 
-CdxFile::CdxFile(PosixFile file) : m_file(std::move(file)) {}
-
 CdxFile::~CdxFile()
 {
     try {
-        if (!m_file.ReadOnly() && Dirty()) Flush();
+        if (!m_readOnly && Dirty()) Flush();
     } catch (const std::exception&) {
         // Nothing better to do while closing; the next reindex mends the index.
     }
@@ -176,7 +175,7 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
     for (std::size_t i = 0; i < tags.size(); ++i)
         for (std::size_t j = i + 1; j < tags.size(); ++j)
             if (enc::AsciiUpper(tags[i].def.name) == enc::AsciiUpper(tags[j].def.name))
-                throw Exception("duplicate tag name: " + tags[i].def.name);
+                throw XbaseError(code::kErrParm, kErrTextTagDef + tags[i].def.name);
 
     // Each tag's pages: its header, then its tree.
     std::vector<std::vector<Node>> trees;
@@ -192,7 +191,7 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
             entries.reserve(t.keys.size());
             for (auto& [key, recno] : t.keys) {
                 if (key.size() != static_cast<std::size_t>(t.def.keyLength))
-                    throw Exception("index key of wrong length for tag " + t.def.name);
+                    throw XbaseError(code::kErrParm, kErrTextKeyFit + t.def.name);
                 entries.push_back(Entry{key, recno, 0});
             }
             std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -233,7 +232,7 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
         }
         if (std::rename(temp.c_str(), path.c_str()) != 0) {
             std::remove(temp.c_str());
-            throw Exception("can not create file :" + path);
+            throw XbaseError(code::kErrCreate, kErrTextCreate + path);
         }
         return;
     }
@@ -241,8 +240,9 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
 
 std::unique_ptr<CdxFile> CdxFile::Open(const std::string& path, bool readOnly)
 {
-    PosixFile file(path, readOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite);
-    std::unique_ptr<CdxFile> cdx(new CdxFile(std::move(file)));
+    std::unique_ptr<CdxFile> cdx(new CdxFile());
+    cdx->m_file = PosixFile(path, readOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite);
+    cdx->m_readOnly = readOnly;
     cdx->ReadHeaderAndTags();
     return cdx;
 }
@@ -326,7 +326,7 @@ std::uint32_t CdxFile::AllocPage()
         m_nodes.erase(off);
         return off;
     }
-    if (m_fileEnd + kPageSize > 0x7FFFFFFFull) throw Exception("Index file is full: " + Path());
+    if (m_fileEnd + kPageSize > 0x7FFFFFFFull) throw XbaseError(code::kErrWrite, kErrTextIndexFull + Path());
     auto off = static_cast<std::uint32_t>(m_fileEnd);
     m_fileEnd += kPageSize;
     return off;
@@ -378,7 +378,7 @@ void CdxFile::Refresh()
     m_file.ReadAt(0, h, sizeof h);
     std::uint32_t counter = GetBe32(h + 8);
     if (counter == m_counter) return;
-    if (Dirty()) throw Exception("Index file changed under unsaved changes: " + Path());
+    if (Dirty()) throw XbaseError(code::kErrData, kErrTextIndexChanged + Path());
     m_nodes.clear();
     m_counter = counter;
     m_freeHead = GetLe32(h + 4);

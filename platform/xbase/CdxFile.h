@@ -156,7 +156,8 @@ public:
     CdxFile& operator=(const CdxFile&) = delete;
 
     const std::string& Path() const noexcept { return m_file.Path(); }
-    PosixFile& File() noexcept { return m_file; }
+    PosixFile& GetFile() noexcept { return m_file; }
+    bool ReadOnly() const noexcept { return m_readOnly; }
     int TagCount() const noexcept { return static_cast<int>(m_tags.size()); }
     CdxTag& Tag(int i) { return *m_tags.at(static_cast<std::size_t>(i)); }
     // Tag names compare without regard to case.
@@ -172,7 +173,7 @@ public:
 
 private:
     friend class CdxTag;
-    explicit CdxFile(PosixFile file);
+    CdxFile() = default;
     void ReadHeaderAndTags();
     cdx::Node& LoadNode(std::uint32_t offset, const cdx::KeyFormat& format);
     cdx::Node& NewNode(const cdx::KeyFormat& format, bool leaf);
@@ -181,6 +182,7 @@ private:
     std::uint32_t AllocPage();
 
     PosixFile m_file;
+    bool m_readOnly = false;
     std::vector<std::unique_ptr<CdxTag>> m_tags;
     std::unordered_map<std::uint32_t, std::unique_ptr<cdx::Node>> m_nodes;
     std::vector<std::uint32_t> m_dirty;  // pages to write at the next Flush

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/base/Error.h"
+#include "platform/xbase/Engine.h"
+#include "platform/xbase/Texts.h"
 
 namespace qs::xbase::cdx {
 
@@ -67,7 +68,7 @@ int DupCount(std::string_view prev, int prevTrail, std::string_view key, int tra
 
 [[noreturn]] void Damaged(const std::string& what, std::uint32_t offset, const char* detail)
 {
-    throw Exception("Index file is damaged: " + what + " (page " + std::to_string(offset) + ", " + detail + ")");
+    throw XbaseError(code::kErrData, kErrTextIndexDamaged + what + " (page " + std::to_string(offset) + ", " + detail + ")");
 }
 
 }  // namespace

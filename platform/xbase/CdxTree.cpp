@@ -3,9 +3,10 @@
 // format expect; every change keeps that true up to the root.
 #include <algorithm>
 
-#include "platform/base/Error.h"
 #include "platform/xbase/CdxFile.h"
 #include "platform/xbase/CdxPage.h"
+#include "platform/xbase/Engine.h"
+#include "platform/xbase/Texts.h"
 
 namespace qs::xbase {
 
@@ -25,7 +26,7 @@ bool EntryLess(const Entry& a, const Entry& b) noexcept { return CompareEntry(a.
 
 void DepthGuard(int depth, const std::string& path)
 {
-    if (depth > kMaxDepth) throw Exception("Index file is damaged: " + path + " (tree too deep)");
+    if (depth > kMaxDepth) throw XbaseError(code::kErrData, kErrTextIndexDamaged + path + " (tree too deep)");
 }
 
 }  // namespace
@@ -290,7 +291,7 @@ std::vector<std::pair<std::string, std::uint32_t>> CdxTag::Entries()
 bool CdxTag::Insert(std::string_view key, std::uint32_t recno)
 {
     if (key.size() != static_cast<std::size_t>(m_def.keyLength))
-        throw Exception("index key of wrong length for tag " + m_def.name);
+        throw XbaseError(code::kErrParm, kErrTextKeyFit + m_def.name);
     if (m_def.unique != kUniqueNone && HasKey(key)) return false;
     ++m_file.m_generation;
     Entry e{std::string(key), recno, 0};
@@ -318,7 +319,7 @@ std::uint32_t CdxTag::InsertInto(std::uint32_t nodeOffset, const Entry& e)
         m_file.MarkDirty(n);
         return LeafFits(n.entries, n.format) ? kNone : Split(n);
     }
-    if (n.entries.empty()) throw Exception("Index file is damaged: " + m_file.Path() + " (empty interior page)");
+    if (n.entries.empty()) throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (empty interior page)");
     auto it = std::find_if(n.entries.begin(), n.entries.end(),
                            [&](const Entry& x) { return CompareEntry(x.key, x.recno, e.key, e.recno) >= 0; });
     std::size_t i = it == n.entries.end() ? n.entries.size() - 1 : static_cast<std::size_t>(it - n.entries.begin());
@@ -357,7 +358,7 @@ std::uint32_t CdxTag::Split(Node& n)
                 found = true;
             }
         }
-        if (!found) throw Exception("index key does not fit a page");
+        if (!found) throw XbaseError(code::kErrParm, std::string(kErrTextKeyFit));
     }
     Node& r = m_file.NewNode(n.format, n.leaf);
     r.entries.assign(std::make_move_iterator(n.entries.begin() + static_cast<std::ptrdiff_t>(cut)),

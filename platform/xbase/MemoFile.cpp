@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/Lock.h"
 #include "platform/xbase/Texts.h"
 
 namespace qs::xbase {
@@ -101,7 +102,18 @@ std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std:
     }
     unsigned char header[4];
     std::uint64_t newNext = 0;
+    // Two handles appending at once must not take the same blocks: the memo file's lock byte (beyond
+    // the data, like the table's) is held from reading the next free block to writing it back.
+    struct AppendLock {
+        PosixFile* file = nullptr;
+        ~AppendLock()
+        {
+            if (file) file->Unlock(kLockHeader, 1);
+        }
+    } appendLock;
     if (block == 0) {
+        if (!m_file.Lock(kLockHeader, 1, true)) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+        appendLock.file = &m_file;
         // Another handle may have appended since: the header on disk decides, and never a block inside
         // the file's present end.
         m_file.ReadAt(0, header, 4);

@@ -1,5 +1,6 @@
 #include "platform/xbase/PosixFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -120,10 +121,10 @@ bool PosixFile::TryLock(std::uint64_t offset, std::uint64_t length, bool exclusi
     }
 }
 
-bool PosixFile::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive)
+bool PosixFile::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, int attempts, int delayMs)
 {
-    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMs));
+    for (int attempt = 0; attempt < std::max(1, attempts); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         if (TryLock(offset, length, exclusive)) return true;
     }
     return false;

@@ -84,14 +84,7 @@ int DiskWidth(const FieldInfo& f, const std::string& path)
 }
 
 // The FPT beside a DBF: same name, extension .fpt in the case of the DBF's extension.
-std::string MemoPathFor(const std::string& dbfPath)
-{
-    std::filesystem::path p(dbfPath);
-    std::string ext = p.extension().string();
-    bool upper = !ext.empty() && std::all_of(ext.begin() + 1, ext.end(), [](char c) { return !(c >= 'a' && c <= 'z'); });
-    p.replace_extension(upper ? ".FPT" : ".fpt");
-    return p.string();
-}
+std::string MemoPathFor(const std::string& dbfPath) { return CompanionPath(dbfPath, "fpt"); }
 
 // An existing memo file whatever the case of its name; empty when none.
 std::string FindMemoFile(const std::string& dbfPath)
@@ -101,6 +94,15 @@ std::string FindMemoFile(const std::string& dbfPath)
 }
 
 }  // namespace
+
+std::string CompanionPath(const std::string& tablePath, std::string_view ext)
+{
+    std::filesystem::path p(tablePath);
+    std::string old = p.extension().string();
+    bool upper = !old.empty() && std::all_of(old.begin() + 1, old.end(), [](char c) { return !(c >= 'a' && c <= 'z'); });
+    p.replace_extension("." + (upper ? enc::AsciiUpper(ext) : enc::AsciiLower(ext)));
+    return p.string();
+}
 
 Table::Table(Engine& engine, std::string path, bool readOnly)
     : m_engine(engine), m_path(std::move(path)), m_readOnly(readOnly)

@@ -20,6 +20,10 @@ namespace qs::xbase {
 class Field;
 class MemoFile;
 
+// The path of a table's companion file (memo, production index): the table's path with the extension `ext`
+// ("fpt", "cdx"), in upper case when the table's extension is upper case.
+std::string CompanionPath(const std::string& tablePath, std::string_view ext);
+
 // The index and lock layer joins a table through these calls. Codes returned refuse the change: the table
 // keeps its buffer and the caller gets the code (code::kErrLock, code::kUnique, ...). Record pointers are the
 // raw record bytes (deletion byte first) as on disk.
@@ -130,6 +134,12 @@ public:
     // Rereads the record count (and, when it shrank, leaves the position at end of file). For the pack of the
     // index layer, which rewrites the file under an exclusive lock; it must also call WriteRecordCount.
     void WriteRecordCount(std::int64_t count);
+
+    // Removes the records marked deleted (live records move down in place, so none is lost if the work
+    // stops half-way), rewrites the memo file with only the live records' entries, fixes the count and
+    // leaves the table at end of file. For the index layer's pack, which holds the table exclusively.
+    // Answers the new record count.
+    std::int64_t PackFiles();
 
 private:
     friend class Field;

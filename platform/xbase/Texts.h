@@ -25,3 +25,16 @@ inline constexpr const char* kErrTextExpr = "invalid expression :";
 inline constexpr const char* kErrTextExprType = "type mismatch in expression :";
 
 }  // namespace qs::xbase
+
+namespace qs::xbase {
+
+// Index files and locks.
+inline constexpr const char* kErrTextIndexDamaged = "Index file is damaged: ";
+inline constexpr const char* kErrTextIndexFull = "Index file is full: ";
+inline constexpr const char* kErrTextIndexChanged = "Index file changed under unsaved changes: ";
+inline constexpr const char* kErrTextTagDef = "invalid tag definition : ";
+inline constexpr const char* kErrTextKeyFit = "index key does not fit a page : ";
+inline constexpr const char* kErrTextLockRequired = "Lock Required.";
+inline constexpr const char* kErrTextExclusive = "table is in use by another program : ";
+
+}  // namespace qs::xbase

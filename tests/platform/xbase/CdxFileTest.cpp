@@ -104,7 +104,7 @@ TEST_P(CdxTreeMix, InsertsAndRemovesMatchAnOrderedModel)
     cdx->Flush();
     ExpectSound(path);
     EXPECT_TRUE(tag.Entries().empty());
-    const auto sizeEmptied = cdx->File().Size();
+    const auto sizeEmptied = cdx->GetFile().Size();
     Model refill;
     for (const auto& entry : model) {
         if (refill.size() * 3 >= model.size()) break;
@@ -112,7 +112,7 @@ TEST_P(CdxTreeMix, InsertsAndRemovesMatchAnOrderedModel)
         refill.insert(entry);
     }
     cdx->Flush();
-    EXPECT_EQ(cdx->File().Size(), sizeEmptied);
+    EXPECT_EQ(cdx->GetFile().Size(), sizeEmptied);
     model = refill;
     cdx.reset();
     ExpectSound(path);

@@ -1,0 +1,578 @@
+#include "platform/xbase/Index.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "platform/xbase/Expr.h"
+#include "platform/xbase/Julian.h"
+#include "platform/xbase/Lock.h"
+#include "platform/xbase/Texts.h"
+
+namespace qs::xbase {
+
+namespace {
+
+constexpr std::uint64_t kTableFlagsOffset = 28;
+constexpr unsigned char kFlagProductionIndex = 0x01;
+
+char KeyTypeOf(const Expr& e)
+{
+    switch (e.ResultType()) {
+    case Expr::Type::Char: return 'C';
+    case Expr::Type::Number: return 'N';
+    case Expr::Type::Date: return 'D';
+    case Expr::Type::Logical: return 'L';
+    }
+    return 'C';
+}
+
+bool HasProductionFlag(Table& table)
+{
+    unsigned char flags = 0;
+    table.DbfFile().ReadSome(kTableFlagsOffset, &flags, 1);
+    return (flags & kFlagProductionIndex) != 0;
+}
+
+void SetProductionFlag(Table& table, bool on)
+{
+    unsigned char flags = 0;
+    table.DbfFile().ReadAt(kTableFlagsOffset, &flags, 1);
+    flags = static_cast<unsigned char>(on ? flags | kFlagProductionIndex : flags & ~kFlagProductionIndex);
+    table.DbfFile().WriteAt(kTableFlagsOffset, &flags, 1);
+}
+
+}  // namespace
+
+std::string ProductionIndexPath(const std::string& tablePath) { return CompanionPath(tablePath, "cdx"); }
+
+// ---------------------------------------------------------------------------------------------------
+
+IndexTag::IndexTag(CdxTag& tag, std::unique_ptr<Expr> key, std::unique_ptr<Expr> filter)
+    : m_tag(&tag), m_key(std::move(key)), m_filter(std::move(filter))
+{
+}
+
+IndexTag::~IndexTag() = default;
+
+std::optional<std::string> IndexTag::KeyOf(const char* record) const
+{
+    if (m_filter && !m_filter->True(record)) return std::nullopt;
+    std::string key = m_key->Key(record);
+    if (static_cast<int>(key.size()) != m_tag->KeyLength()) key = m_tag->MakeKey(key);
+    return key;
+}
+
+std::string IndexTag::SearchKey(std::string_view text) const
+{
+    switch (KeyType()) {
+    case 'C': return enc::Utf8ToGbk(text);
+    case 'L': return std::string(text.substr(0, 1));
+    case 'D': {
+        // "YYYYMMDD"; an empty date is Julian day 0.
+        int y = 0, m = 0, d = 0;
+        if (text.size() >= 8 && std::sscanf(std::string(text.substr(0, 8)).c_str(), "%4d%2d%2d", &y, &m, &d) == 3 &&
+            ValidDate(y, m, d))
+            return NumberKey(static_cast<double>(JulianDay(y, m, d)));
+        return NumberKey(0);
+    }
+    default: {
+        std::string_view t = text;
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        double v = 0;
+        std::from_chars(t.data(), t.data() + t.size(), v);
+        return NumberKey(v);
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+// The index file's lock: exclusive around every change, shared around reads. Taking it re-reads the change
+// counter, so pages cached before another program's change are dropped. Nested use is free.
+class TableIndex::IndexLock {
+public:
+    IndexLock(TableIndex& x, bool exclusive) : m_x(x)
+    {
+        if (!x.m_cdx || x.m_indexLock) return;
+        if (!x.m_cdx->GetFile().Lock(kLockIndex, 1, exclusive, x.m_engine.lockAttempts, x.m_engine.lockDelayMs)) {
+            x.m_engine.SetErrorCode(code::kErrLock);
+            return;
+        }
+        x.m_indexLock = true;
+        m_taken = true;
+        try {
+            x.m_cdx->Refresh();
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+    ~IndexLock() { Release(); }
+    IndexLock(const IndexLock&) = delete;
+    IndexLock& operator=(const IndexLock&) = delete;
+
+    bool Ok() const noexcept { return !m_x.m_cdx || m_x.m_indexLock; }
+    void Release() noexcept
+    {
+        if (!m_taken) return;
+        m_taken = false;
+        m_x.m_indexLock = false;
+        m_x.m_cdx->GetFile().Unlock(kLockIndex, 1);
+    }
+
+private:
+    TableIndex& m_x;
+    bool m_taken = false;
+};
+
+void TableIndex::Install(Engine& engine)
+{
+    engine.onOpened = [](Table& table) {
+        std::unique_ptr<CdxFile> cdx;
+        if (HasProductionFlag(table)) {
+            std::string path = fs::Resolve(ProductionIndexPath(table.Path()));
+            if (!fs::FileExists(path)) throw XbaseError(code::kErrOpen, kErrTextOpen + path);
+            cdx = CdxFile::Open(path, table.ReadOnly());
+        }
+        table.InstallHooks(std::make_unique<TableIndex>(table, std::move(cdx)));
+    };
+    engine.onCreated = [](Table& table, const std::vector<TagInfo>& tags) {
+        TableIndex* layer = Of(table);
+        if (!layer) {
+            table.InstallHooks(std::make_unique<TableIndex>(table, nullptr));
+            layer = Of(table);
+        }
+        // A new table replaces an old one of the same name: its old index goes too.
+        if (int rc = layer->RebuildIndex(tags)) throw XbaseError(rc, kErrTextCreate + ProductionIndexPath(table.Path()));
+    };
+}
+
+TableIndex* TableIndex::Of(const Table& table) noexcept { return dynamic_cast<TableIndex*>(table.Hooks()); }
+
+TableIndex::TableIndex(Table& table, std::unique_ptr<CdxFile> cdx)
+    : m_table(table), m_engine(table.GetEngine()), m_cdx(std::move(cdx))
+{
+    // Every handle marks the table as open; pack and reindex need to be alone with it.
+    if (!m_table.DbfFile().Lock(kLockOpen, 1, false, m_engine.lockAttempts, m_engine.lockDelayMs))
+        throw XbaseError(code::kErrLock, kErrTextExclusive + m_table.Path());
+    AttachTags();
+}
+
+TableIndex::~TableIndex()
+{
+    UnlockAll();
+    m_table.DbfFile().Unlock(kLockOpen, 1);
+}
+
+void TableIndex::AttachTags()
+{
+    m_tags.clear();
+    if (!m_cdx) return;
+    for (int i = 0; i < m_cdx->TagCount(); ++i) {
+        CdxTag& t = m_cdx->Tag(i);
+        std::unique_ptr<Expr> key = Expr::Parse(m_table, t.Def().keyExpr);
+        std::unique_ptr<Expr> filter = t.Def().forExpr.empty() ? nullptr : Expr::Parse(m_table, t.Def().forExpr);
+        t.SetKeyType(KeyTypeOf(*key));
+        m_tags.push_back(std::make_unique<IndexTag>(t, std::move(key), std::move(filter)));
+    }
+}
+
+IndexTag* TableIndex::FindTag(std::string_view name) const noexcept
+{
+    for (const auto& t : m_tags)
+        if (enc::AsciiUpper(t->Name()) == enc::AsciiUpper(name)) return t.get();
+    return nullptr;
+}
+
+void TableIndex::Select(IndexTag* tag)
+{
+    m_selected = tag;
+    if (tag) tag->m_cursor.positioned = false;
+    m_table.SelectOrder(tag ? this : nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The selected tag as the table's order
+
+bool TableIndex::Sync(IndexTag& tag, std::int64_t recNo)
+{
+    CdxCursor& c = tag.m_cursor;
+    std::string key = tag.m_key->Key(m_table.Record());
+    if (static_cast<int>(key.size()) != tag.m_tag->KeyLength()) key = tag.m_tag->MakeKey(key);
+    if (c.positioned && c.recno == static_cast<std::uint32_t>(recNo) && c.key == key) return true;
+    return tag.m_tag->GoTo(c, key, static_cast<std::uint32_t>(recNo));
+}
+
+std::int64_t TableIndex::First()
+{
+    IndexLock lock(*this, false);
+    if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+    return m_selected->m_tag->First(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
+}
+
+std::int64_t TableIndex::Last()
+{
+    IndexLock lock(*this, false);
+    if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+    return m_selected->m_tag->Last(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
+}
+
+std::int64_t TableIndex::Next(std::int64_t recNo)
+{
+    IndexLock lock(*this, false);
+    if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+    IndexTag& t = *m_selected;
+    if (!Sync(t, recNo)) return t.m_cursor.positioned ? t.m_cursor.recno : 0;
+    return t.m_tag->Next(t.m_cursor) ? t.m_cursor.recno : 0;
+}
+
+std::int64_t TableIndex::Prior(std::int64_t recNo)
+{
+    IndexLock lock(*this, false);
+    if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+    IndexTag& t = *m_selected;
+    Sync(t, recNo);
+    if (!t.m_cursor.positioned) return t.m_tag->Last(t.m_cursor) ? t.m_cursor.recno : 0;
+    return t.m_tag->Prev(t.m_cursor) ? t.m_cursor.recno : 0;
+}
+
+int TableIndex::SeekResultCode(IndexTag& tag, SeekResult r)
+{
+    if (r == SeekResult::Eof) {
+        m_table.GoEof();
+        return code::kEof;
+    }
+    std::uint32_t recNo = tag.m_cursor.recno;
+    if (int rc = m_table.Go(recNo)) return rc;
+    // Go read the record; the cursor still stands on its entry.
+    return r == SeekResult::Found ? code::kSuccess : code::kAfter;
+}
+
+int TableIndex::Seek(std::string_view text)
+{
+    if (!m_selected) return code::kErrParm;
+    return SeekKey(m_selected->SearchKey(text));
+}
+
+int TableIndex::SeekKey(const std::string& key)
+{
+    if (!m_selected) return code::kErrParm;
+    if (int rc = m_table.Flush()) return rc;
+    SeekResult r;
+    {
+        IndexLock lock(*this, false);
+        if (!lock.Ok()) return code::kErrLock;
+        r = m_selected->m_tag->Seek(m_selected->m_cursor, key);
+    }
+    return SeekResultCode(*m_selected, r);
+}
+
+int TableIndex::SeekNext(std::string_view text)
+{
+    if (!m_selected) return code::kErrParm;
+    if (int rc = m_table.Flush()) return rc;
+    IndexTag& t = *m_selected;
+    const std::string key = t.SearchKey(text);
+    SeekResult r;
+    {
+        IndexLock lock(*this, false);
+        if (!lock.Ok()) return code::kErrLock;
+        // Only a record that is in the tag is a place to continue from.
+        if (m_table.Eof() || !Sync(t, m_table.RecNo())) t.m_cursor.positioned = false;
+        r = t.m_tag->SeekNext(t.m_cursor, key);
+    }
+    return SeekResultCode(t, r);
+}
+
+void TableIndex::SetScope(std::string_view top, std::string_view bottom)
+{
+    if (!m_selected) return;
+    CdxCursor& c = m_selected->m_cursor;
+    c.hasTop = !top.empty();
+    c.top = c.hasTop ? m_selected->SearchKey(top) : std::string();
+    c.hasBottom = !bottom.empty();
+    c.bottom = c.hasBottom ? m_selected->SearchKey(bottom) : std::string();
+    c.positioned = false;
+}
+
+void TableIndex::ClearScope() { SetScope({}, {}); }
+
+// ---------------------------------------------------------------------------------------------------
+// Locks
+
+bool TableIndex::HoldsRecord(std::int64_t recNo) const noexcept { return m_fileLock || m_recordLocks.count(recNo) != 0; }
+
+void TableIndex::Unlock(std::int64_t recNo) noexcept
+{
+    if (m_recordLocks.erase(recNo)) m_table.DbfFile().Unlock(RecordLockOffset(recNo), 1);
+    m_autoLocks.erase(recNo);
+}
+
+int TableIndex::LockRecord(std::int64_t recNo)
+{
+    if (m_fileLock) return code::kSuccess;
+    if (m_recordLocks.count(recNo)) {
+        m_autoLocks.erase(recNo);
+        return code::kSuccess;
+    }
+    while (!m_recordLocks.empty()) Unlock(*m_recordLocks.begin());
+    if (!m_table.DbfFile().Lock(RecordLockOffset(recNo), 1, true, m_engine.lockAttempts, m_engine.lockDelayMs)) {
+        m_engine.SetErrorCode(code::kErrLock);
+        return code::kErrLock;
+    }
+    m_recordLocks.insert(recNo);
+    return code::kSuccess;
+}
+
+int TableIndex::LockFile()
+{
+    if (m_fileLock) return code::kSuccess;
+    if (!m_table.DbfFile().Lock(kLockFileStart, kLockFileLength, true, m_engine.lockAttempts,
+                   m_engine.lockDelayMs)) {
+        m_engine.SetErrorCode(code::kErrLock);
+        return code::kErrLock;
+    }
+    m_fileLock = true;
+    return code::kSuccess;
+}
+
+void TableIndex::UnlockAll() noexcept
+{
+    if (!m_table.DbfFile().IsOpen()) return;
+    while (!m_recordLocks.empty()) Unlock(*m_recordLocks.begin());
+    if (m_fileLock) m_table.DbfFile().Unlock(kLockFileStart, kLockFileLength);
+    m_fileLock = false;
+}
+
+bool TableIndex::Exclusive()
+{
+    return m_table.DbfFile().Lock(kLockOpen, 1, true, m_engine.lockAttempts, m_engine.lockDelayMs);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Hooks: every change of a record goes through its lock and keeps the tags right.
+
+int TableIndex::BeforeFieldChange(Table&, std::int64_t recNo)
+{
+    if (HoldsRecord(recNo)) return code::kSuccess;
+    if (int rc = LockRecord(recNo)) return rc;
+    m_autoLocks.insert(recNo);
+    return code::kSuccess;
+}
+
+int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, const char* newRec)
+{
+    if (!HoldsRecord(recNo)) {
+        if (int rc = LockRecord(recNo)) return rc;
+        m_autoLocks.insert(recNo);
+    }
+    if (m_tags.empty()) return code::kSuccess;
+    std::vector<std::optional<std::string>> before, after;
+    bool changed = false;
+    for (const auto& t : m_tags) {
+        before.push_back(t->KeyOf(oldRec));
+        after.push_back(t->KeyOf(newRec));
+        changed = changed || before.back() != after.back();
+    }
+    if (!changed) return code::kSuccess;
+    IndexLock lock(*this, true);
+    if (!lock.Ok()) return code::kErrLock;
+    const auto rec = static_cast<std::uint32_t>(recNo);
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        CdxTag& t = *m_tags[i]->m_tag;
+        if (t.Unique() == kUniqueRefuse && after[i] && before[i] != after[i] && t.HasKey(*after[i])) {
+            m_engine.SetErrorCode(code::kUnique);
+            return code::kUnique;
+        }
+    }
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        if (before[i] == after[i]) continue;
+        CdxTag& t = *m_tags[i]->m_tag;
+        if (before[i]) t.Remove(*before[i], rec);
+        if (after[i]) t.Insert(*after[i], rec);  // a unique tag that holds the key already keeps its record
+    }
+    m_cdx->Flush();
+    return code::kSuccess;
+}
+
+void TableIndex::AfterWrite(Table&, std::int64_t recNo, const char*, const char*)
+{
+    if (m_autoLocks.count(recNo)) Unlock(recNo);
+}
+
+int TableIndex::BeforeAppend(Table&, const char* newRec)
+{
+    if (!m_fileLock) {
+        if (!m_table.DbfFile().Lock(kLockHeader, 1, true, m_engine.lockAttempts, m_engine.lockDelayMs)) {
+            m_engine.SetErrorCode(code::kErrLock);
+            return code::kErrLock;
+        }
+        m_headerLock = true;
+    }
+    m_pendingKeys.clear();
+    if (m_tags.empty()) return code::kSuccess;
+    auto lock = std::make_unique<IndexLock>(*this, true);
+    if (!lock->Ok()) {
+        AppendAborted(m_table);
+        return code::kErrLock;
+    }
+    for (const auto& t : m_tags) {
+        m_pendingKeys.push_back(t->KeyOf(newRec));
+        if (t->Unique() == kUniqueRefuse && m_pendingKeys.back() && t->m_tag->HasKey(*m_pendingKeys.back())) {
+            lock.reset();
+            AppendAborted(m_table);
+            m_engine.SetErrorCode(code::kUnique);
+            return code::kUnique;
+        }
+    }
+    // The index lock stays until the record is in (AfterAppend) or the append is given up.
+    m_indexLockGuard = std::move(lock);
+    return code::kSuccess;
+}
+
+void TableIndex::AfterAppend(Table&, std::int64_t recNo, const char*)
+{
+    try {
+        for (std::size_t i = 0; i < m_pendingKeys.size() && i < m_tags.size(); ++i)
+            if (m_pendingKeys[i]) m_tags[i]->m_tag->Insert(*m_pendingKeys[i], static_cast<std::uint32_t>(recNo));
+        if (m_cdx) m_cdx->Flush();
+    } catch (...) {
+        AppendAborted(m_table);
+        throw;
+    }
+    AppendAborted(m_table);  // lets the locks go
+}
+
+void TableIndex::AppendAborted(Table&)
+{
+    m_pendingKeys.clear();
+    m_indexLockGuard.reset();
+    if (m_headerLock) m_table.DbfFile().Unlock(kLockHeader, 1);
+    m_headerLock = false;
+}
+
+void TableIndex::BeforeClose(Table&)
+{
+    if (m_cdx && m_cdx->Dirty()) {
+        IndexLock lock(*this, true);
+        m_cdx->Flush();
+    }
+    Select(nullptr);
+    m_tags.clear();
+    m_cdx.reset();
+    UnlockAll();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pack and reindex
+
+int TableIndex::Pack()
+{
+    if (int rc = m_table.Flush()) return rc;
+    if (!Exclusive()) {
+        m_engine.SetErrorCode(code::kErrLock);
+        return code::kErrLock;
+    }
+    int rc = code::kSuccess;
+    try {
+        m_table.PackFiles();
+        std::vector<TagInfo> tags;
+        for (const auto& t : m_tags)
+            tags.push_back(TagInfo{t->Name(), t->Expression(), t->Filter(), t->Unique(), t->Descending()});
+        rc = RebuildIndex(tags);
+    } catch (...) {
+        m_table.DbfFile().TryLock(kLockOpen, 1, false);
+        throw;
+    }
+    m_table.DbfFile().TryLock(kLockOpen, 1, false);
+    if (rc == code::kSuccess) m_table.Top();
+    return rc;
+}
+
+int TableIndex::Reindex()
+{
+    std::vector<TagInfo> tags;
+    for (const auto& t : m_tags)
+        tags.push_back(TagInfo{t->Name(), t->Expression(), t->Filter(), t->Unique(), t->Descending()});
+    return Reindex(tags);
+}
+
+int TableIndex::Reindex(const std::vector<TagInfo>& tags)
+{
+    if (int rc = m_table.Flush()) return rc;
+    if (!Exclusive()) {
+        m_engine.SetErrorCode(code::kErrLock);
+        return code::kErrLock;
+    }
+    int rc;
+    try {
+        rc = RebuildIndex(tags);
+    } catch (...) {
+        m_table.DbfFile().TryLock(kLockOpen, 1, false);
+        throw;
+    }
+    m_table.DbfFile().TryLock(kLockOpen, 1, false);
+    return rc;
+}
+
+int TableIndex::RebuildIndex(const std::vector<TagInfo>& tags)
+{
+    if (m_table.ReadOnly()) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_table.Path());
+    const std::string selected = m_selected ? m_selected->Name() : std::string();
+    std::string path = m_cdx ? m_cdx->Path() : fs::Resolve(ProductionIndexPath(m_table.Path()));
+    Select(nullptr);
+    m_tags.clear();
+    m_cdx.reset();
+    if (tags.empty()) {
+        std::remove(path.c_str());
+        SetProductionFlag(m_table, false);
+        return code::kSuccess;
+    }
+
+    // The tag definitions, with key lengths and types from their expressions.
+    std::vector<CdxFile::TagKeys> build;
+    std::vector<std::unique_ptr<Expr>> keys, filters;
+    for (const TagInfo& info : tags) {
+        std::unique_ptr<Expr> key = Expr::Parse(m_table, info.expression);
+        CdxTagDef def;
+        def.name = enc::AsciiUpper(info.name);
+        def.keyExpr = info.expression;
+        def.forExpr = info.filter;
+        def.keyLength = key->KeyLength();
+        def.keyType = KeyTypeOf(*key);
+        def.unique = info.unique == code::kUnique ? kUniqueRefuse : info.unique ? kUniqueContinue : kUniqueNone;
+        def.descending = info.descending;
+        filters.push_back(info.filter.empty() ? nullptr : Expr::Parse(m_table, info.filter));
+        keys.push_back(std::move(key));
+        build.push_back(CdxFile::TagKeys{std::move(def), {}});
+    }
+    // Every record's keys, read in chunks straight from the file.
+    const std::int64_t count = m_table.RecCount();
+    const auto len = static_cast<std::size_t>(m_table.RecordLength());
+    const auto base = static_cast<std::uint64_t>(m_table.HeaderLength());
+    const std::size_t chunk = std::max<std::size_t>(1, (1u << 20) / len);
+    std::vector<char> buf(chunk * len);
+    for (auto& b : build) b.keys.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t first = 1; first <= count; first += static_cast<std::int64_t>(chunk)) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(chunk), count - first + 1));
+        std::size_t got = m_table.DbfFile().ReadSome(base + std::uint64_t(first - 1) * len, buf.data(), n * len);
+        if (got < n * len) std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ' ');
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* rec = buf.data() + i * len;
+            const auto recNo = static_cast<std::uint32_t>(first + static_cast<std::int64_t>(i));
+            for (std::size_t t = 0; t < build.size(); ++t)
+                if (!filters[t] || filters[t]->True(rec)) build[t].keys.emplace_back(keys[t]->Key(rec), recNo);
+        }
+    }
+    CdxFile::Build(path, build);
+    SetProductionFlag(m_table, true);
+    m_cdx = CdxFile::Open(path, false);
+    AttachTags();
+    if (IndexTag* t = FindTag(selected)) Select(t);
+    return code::kSuccess;
+}
+
+}  // namespace qs::xbase

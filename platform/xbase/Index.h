@@ -1,0 +1,143 @@
+// The index and lock layer of a table: its production index (the .CDX beside the table, opened with it and
+// kept up to date on every append, change, deletion and recall), the selected tag as the table's order,
+// seeks and scopes, record, header and file locks, pack and reindex.
+//
+// Each table opened through an engine on which TableIndex::Install ran carries one TableIndex as its hooks;
+// TableIndex::Of finds it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/CdxFile.h"
+#include "platform/xbase/Engine.h"
+#include "platform/xbase/Table.h"
+
+namespace qs::xbase {
+
+class Expr;
+
+// One tag of an open table (what d4tag hands out).
+class IndexTag {
+public:
+    IndexTag(CdxTag& tag, std::unique_ptr<Expr> key, std::unique_ptr<Expr> filter);
+    ~IndexTag();
+    IndexTag(const IndexTag&) = delete;
+    IndexTag& operator=(const IndexTag&) = delete;
+
+    const std::string& Name() const noexcept { return m_tag->Name(); }
+    // The unique mode (t4unique): 0, code::kUnique (20) or code::kUniqueContinue (25).
+    int Unique() const noexcept { return m_tag->Unique(); }
+    bool Descending() const noexcept { return m_tag->Descending(); }
+    const std::string& Expression() const noexcept { return m_tag->Def().keyExpr; }
+    const std::string& Filter() const noexcept { return m_tag->Def().forExpr; }
+    char KeyType() const noexcept { return m_tag->Def().keyType; }
+    CdxTag& Cdx() noexcept { return *m_tag; }
+
+    // The key of a record (raw record bytes), or nothing when the tag's filter leaves the record out.
+    std::optional<std::string> KeyOf(const char* record) const;
+    // A search key from text: GBK bytes of UTF-8 text for character tags, the number or the date
+    // ("YYYYMMDD") for number and date tags. Character keys may be shorter than the key (a prefix).
+    std::string SearchKey(std::string_view text) const;
+
+private:
+    friend class TableIndex;
+    CdxTag* m_tag;
+    std::unique_ptr<Expr> m_key;
+    std::unique_ptr<Expr> m_filter;
+    CdxCursor m_cursor;
+};
+
+class TableIndex : public TableHooks, public Order {
+public:
+    // Joins the engine: every table it creates or opens gets its index and lock layer.
+    static void Install(Engine& engine);
+    // The layer of a table; nullptr when the table was opened without it.
+    static TableIndex* Of(const Table& table) noexcept;
+
+    TableIndex(Table& table, std::unique_ptr<CdxFile> cdx);
+    ~TableIndex() override;
+
+    Table& GetTable() noexcept { return m_table; }
+    CdxFile* Cdx() noexcept { return m_cdx.get(); }
+
+    // Tags (d4tag, d4tagSelect). FindTag ignores case and gives nullptr when absent.
+    int TagCount() const noexcept { return static_cast<int>(m_tags.size()); }
+    IndexTag& TagAt(int i) { return *m_tags.at(static_cast<std::size_t>(i)); }
+    IndexTag* FindTag(std::string_view name) const noexcept;
+    // Selects the table's order: a tag, or nullptr for the record order. The position stays.
+    void Select(IndexTag* tag);
+    IndexTag* Selected() const noexcept { return m_selected; }
+
+    // Seeks on the selected tag (d4seek, d4seekNext): code::kSuccess when a record with the key was found
+    // (the table stands on it), code::kAfter when the table stands on the next key, code::kEof at end of
+    // file. Without a selected tag: code::kErrParm.
+    int Seek(std::string_view text);
+    int SeekKey(const std::string& key);
+    int SeekNext(std::string_view text);
+    // Restricts the selected tag to keys from top to bottom (in the tag's order; either may be empty = open).
+    void SetScope(std::string_view top, std::string_view bottom);
+    void ClearScope();
+
+    // Locks. LockRecord releases the other record locks first (the engine's automatic unlocking).
+    // Each answers code::kSuccess or code::kErrLock after the engine's retries.
+    int LockRecord(std::int64_t recNo);
+    int LockFile();
+    void UnlockAll() noexcept;
+    bool HoldsRecord(std::int64_t recNo) const noexcept;
+
+    // Removes the records marked deleted, compacts the memo file and rebuilds every tag. Needs the table to
+    // be open nowhere else: code::kErrLock otherwise.
+    int Pack();
+    // Rebuilds every tag from the records; with a tag list, the production index gets those tags instead
+    // (none: the index file goes away). Needs the table to be open nowhere else: code::kErrLock otherwise.
+    int Reindex();
+    int Reindex(const std::vector<TagInfo>& tags);
+
+    // TableHooks
+    int BeforeFieldChange(Table& table, std::int64_t recNo) override;
+    int BeforeWrite(Table& table, std::int64_t recNo, const char* oldRec, const char* newRec) override;
+    void AfterWrite(Table& table, std::int64_t recNo, const char* oldRec, const char* newRec) override;
+    int BeforeAppend(Table& table, const char* newRec) override;
+    void AfterAppend(Table& table, std::int64_t recNo, const char* newRec) override;
+    void AppendAborted(Table& table) override;
+    void BeforeClose(Table& table) override;
+
+    // Order (the selected tag)
+    std::int64_t First() override;
+    std::int64_t Last() override;
+    std::int64_t Next(std::int64_t recNo) override;
+    std::int64_t Prior(std::int64_t recNo) override;
+
+private:
+    class IndexLock;
+    void AttachTags();
+    bool Sync(IndexTag& tag, std::int64_t recNo);
+    int SeekResultCode(IndexTag& tag, SeekResult r);
+    int RebuildIndex(const std::vector<TagInfo>& tags);
+    bool Exclusive();
+    void Unlock(std::int64_t recNo) noexcept;
+
+    Table& m_table;
+    Engine& m_engine;
+    std::unique_ptr<CdxFile> m_cdx;
+    std::vector<std::unique_ptr<IndexTag>> m_tags;
+    IndexTag* m_selected = nullptr;
+    std::set<std::int64_t> m_recordLocks;
+    std::set<std::int64_t> m_autoLocks;  // taken by a write, let go once the record is written
+    bool m_fileLock = false;
+    bool m_headerLock = false;
+    bool m_indexLock = false;
+    std::vector<std::optional<std::string>> m_pendingKeys;  // the keys of the record being appended
+    std::unique_ptr<IndexLock> m_indexLockGuard;             // held from BeforeAppend to AfterAppend
+};
+
+// The production index file of a table: the table's path with the extension "cdx" (in the extension's case).
+std::string ProductionIndexPath(const std::string& tablePath);
+
+}  // namespace qs::xbase

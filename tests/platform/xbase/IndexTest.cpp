@@ -1,0 +1,396 @@
+// Tables with their production index: tags kept right through appends, key edits, deletions, recalls, pack
+// and reindex (checked against keys the test computes from the rows, by our structural checker and by Perl's
+// XBase reader), seeks and walks over the selected tag, unique modes, and locks between processes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "platform/encoding/Gbk.h"
+#include "platform/xbase/Expr.h"
+#include "platform/xbase/Field.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Lock.h"
+#include "platform/xbase/Table.h"
+#include "tests/platform/xbase/PerlXBase.h"
+#include "tests/support/TempDir.h"
+
+namespace qs::xbase {
+namespace {
+
+std::vector<FieldInfo> ReportFields()
+{
+    return {{"BBQ", 'C', 8, 0, true},      {"USERID", 'C', 18, 0, true}, {"BTYPE", 'C', 1, 0, true},
+            {"AMOUNT", 'N', 12, 2, true}, {"NOTE", 'M', 4, 0, true}};
+}
+
+std::vector<TagInfo> ReportTags()
+{
+    return {{"MainIndex", "BBQ+USERID+BTYPE", ".NOT. DELETED()", 0, false},
+            {"AMT", "AMOUNT", "", 0, true},
+            {"UNIT", "USERID", ".NOT.DELETED()", code::kUniqueContinue, false}};
+}
+
+std::string TrimRight(std::string s)
+{
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+struct Row {
+    std::string bbq, userid, btype;
+    double amount;
+};
+
+class IndexTest : public ::testing::Test {
+protected:
+    IndexTest()
+    {
+        TableIndex::Install(m_engine);
+        m_engine.lockDelayMs = 20;  // keeps the refused-lock cases quick; the count of attempts stays
+    }
+    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+
+    static void Put(Table& t, const Row& r)
+    {
+        ASSERT_EQ(t.FieldByName("BBQ")->Assign(r.bbq), 0);
+        ASSERT_EQ(t.FieldByName("USERID")->Assign(r.userid), 0);
+        ASSERT_EQ(t.FieldByName("BTYPE")->Assign(r.btype), 0);
+        ASSERT_EQ(t.FieldByName("AMOUNT")->AssignDouble(r.amount), 0);
+    }
+    static int Add(Table& t, const Row& r, const std::string& note = {})
+    {
+        if (int rc = t.AppendStart()) return rc;
+        t.Blank();
+        Put(t, r);
+        if (!note.empty()) t.FieldByName("NOTE")->MemoAssign(note);
+        return t.Append();
+    }
+
+    // What each tag must hold, computed from the rows alone: (key bytes, record) in key order.
+    using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
+    static std::map<std::string, Entries> Expected(Table& t)
+    {
+        std::map<std::string, Entries> out;
+        std::map<std::string, std::uint32_t> firstUnit;
+        for (std::int64_t r = 1; r <= t.RecCount(); ++r) {
+            t.Go(r);
+            const auto rec = static_cast<std::uint32_t>(r);
+            std::string key = std::string(t.FieldByName("BBQ")->Raw()) + std::string(t.FieldByName("USERID")->Raw()) +
+                              std::string(t.FieldByName("BTYPE")->Raw());
+            if (!t.Deleted()) out["MAININDEX"].emplace_back(key, rec);
+            out["AMT"].emplace_back(NumberKey(t.FieldByName("AMOUNT")->Double()), rec);
+            std::string unit(t.FieldByName("USERID")->Raw());
+            if (!t.Deleted() && !firstUnit.count(unit)) firstUnit[unit] = rec;
+        }
+        for (auto& [k, r] : firstUnit) out["UNIT"].emplace_back(k, r);
+        for (auto& [name, e] : out) std::sort(e.begin(), e.end());
+        return out;
+    }
+
+    // Our tags, the checker and Perl's reader all agree with the rows.
+    void ExpectIndexMatchesRows(Table& t, bool uniqueFromRows = true)
+    {
+        TableIndex* x = TableIndex::Of(t);
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(x->Cdx(), nullptr);
+        auto expected = Expected(t);
+        for (int i = 0; i < x->TagCount(); ++i) {
+            IndexTag& tag = x->TagAt(i);
+            if (tag.Name() == "UNIT" && !uniqueFromRows) continue;
+            EXPECT_EQ(tag.Cdx().Entries(), expected[tag.Name()]) << tag.Name();
+        }
+        x->Cdx()->Flush();
+        CdxCheckResult check = CheckCdxFile(x->Cdx()->Path(), [](const std::string& n) { return n == "AMT" ? 'N' : 'C'; });
+        for (const auto& p : check.problems) ADD_FAILURE() << p;
+        std::map<std::string, std::vector<std::uint32_t>> perl;
+        for (const test::PerlEntry& e : test::PerlDump(x->Cdx()->Path(), {"AMT=N"})) perl[e.tag].push_back(e.recno);
+        for (int i = 0; i < x->TagCount(); ++i) {
+            IndexTag& tag = x->TagAt(i);
+            std::vector<std::uint32_t> ours;
+            for (auto& [k, r] : tag.Cdx().Entries()) ours.push_back(r);
+            EXPECT_EQ(perl[tag.Name()], ours) << tag.Name();
+        }
+    }
+
+    Engine m_engine;
+    test::TempDir m_dir;
+};
+
+TEST_F(IndexTest, ScriptedMixKeepsEveryTagRightThroughPackAndReindex)
+{
+    auto t = Table::Create(m_engine, PathOf("rep.dbf"), ReportFields(), ReportTags());
+    // Enough rows for several leaf pages per tag; unit codes with Chinese text.
+    for (int i = 0; i < 700; ++i) {
+        Row r{"2024" + std::to_string(1 + i % 12), (i % 3 ? "U" : "单位") + std::to_string(i), std::to_string(i % 4),
+              (i % 17) * 10.5 - 40};
+        ASSERT_EQ(Add(*t, r, i % 5 == 0 ? "memo " + std::to_string(i) : std::string()), 0);
+    }
+    ExpectIndexMatchesRows(*t);
+
+    // Key edits, deletions and recalls.
+    for (std::int64_t r = 1; r <= 700; r += 7) {
+        ASSERT_EQ(t->Go(r), 0);
+        ASSERT_EQ(t->FieldByName("BBQ")->Assign("2023" + std::to_string(r % 9)), 0);
+        ASSERT_EQ(t->FieldByName("AMOUNT")->AssignDouble(r * -1.25), 0);
+        ASSERT_EQ(t->Flush(), 0);
+    }
+    for (std::int64_t r = 2; r <= 700; r += 3) {
+        ASSERT_EQ(t->Go(r), 0);
+        ASSERT_EQ(t->Delete(), 0);
+    }
+    for (std::int64_t r = 2; r <= 700; r += 9) {
+        ASSERT_EQ(t->Go(r), 0);
+        ASSERT_EQ(t->Recall(), 0);
+    }
+    t->Top();
+    ExpectIndexMatchesRows(*t);
+
+    // Pack: the marked records go, memos of live records stay, tags are rebuilt.
+    const auto memoBefore = std::filesystem::file_size(PathOf("rep.fpt"));
+    TableIndex& x = *TableIndex::Of(*t);
+    ASSERT_EQ(x.Pack(), 0);
+    EXPECT_LT(std::filesystem::file_size(PathOf("rep.fpt")), memoBefore);
+    std::int64_t live = 0;
+    for (std::int64_t r = 1; r <= t->RecCount(); ++r) {
+        t->Go(r);
+        EXPECT_FALSE(t->Deleted());
+        ++live;
+        std::string note = t->FieldByName("NOTE")->MemoStr();
+        if (!note.empty()) {
+            EXPECT_EQ(note.rfind("memo ", 0), 0u);
+        }
+    }
+    EXPECT_EQ(live, 700 - (700 - 2 + 3) / 3 + (700 - 2 + 9) / 9);
+    ExpectIndexMatchesRows(*t);
+
+    // Reindex with a new tag list, then reopen: the production index opens with the table.
+    ASSERT_EQ(x.Reindex({{"MainIndex", "BBQ+USERID+BTYPE", ".NOT. DELETED()", 0, false}}), 0);
+    EXPECT_EQ(x.TagCount(), 1);
+    t.reset();
+    t = Table::Open(m_engine, PathOf("rep.dbf"));
+    ASSERT_EQ(TableIndex::Of(*t)->TagCount(), 1);
+    ExpectIndexMatchesRows(*t);
+    // No tags at all: the index file goes.
+    ASSERT_EQ(TableIndex::Of(*t)->Reindex(std::vector<TagInfo>{}), 0);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("rep.cdx")));
+    t.reset();
+    t = Table::Open(m_engine, PathOf("rep.dbf"));
+    EXPECT_EQ(TableIndex::Of(*t)->Cdx(), nullptr);
+}
+
+TEST_F(IndexTest, SelectedTagOrdersSkipsAndSeeksWithPrefixes)
+{
+    auto t = Table::Create(m_engine, PathOf("s.dbf"), ReportFields(), ReportTags());
+    const Row rows[] = {{"20240101", "B", "0", 3}, {"20240101", "A", "0", 1}, {"20240102", "A", "1", 2},
+                        {"20240101", "A", "1", 5}, {"20230101", "C", "0", 4}};
+    for (const Row& r : rows) ASSERT_EQ(Add(*t, r), 0);
+    TableIndex& x = *TableIndex::Of(*t);
+    x.Select(x.FindTag("mainindex"));
+    auto walk = [&](bool forward) {
+        std::vector<std::int64_t> recs;
+        for (int rc = forward ? t->Top() : t->Bottom(); rc == 0 && !t->Eof() && !t->Bof(); rc = t->Skip(forward ? 1 : -1))
+            recs.push_back(t->RecNo());
+        return recs;
+    };
+    EXPECT_EQ(walk(true), (std::vector<std::int64_t>{5, 2, 4, 1, 3}));
+    EXPECT_EQ(walk(false), (std::vector<std::int64_t>{3, 1, 4, 2, 5}));
+    x.Select(x.FindTag("AMT"));  // descending numbers
+    EXPECT_EQ(walk(true), (std::vector<std::int64_t>{4, 5, 1, 3, 2}));
+
+    x.Select(x.FindTag("MAININDEX"));
+    EXPECT_EQ(x.Seek("20240101A"), code::kSuccess);
+    EXPECT_EQ(t->RecNo(), 2);
+    EXPECT_EQ(x.SeekNext("20240101A"), code::kSuccess);
+    EXPECT_EQ(t->RecNo(), 4);
+    EXPECT_EQ(x.SeekNext("20240101A"), code::kAfter);
+    EXPECT_EQ(t->RecNo(), 1);
+    EXPECT_EQ(x.Seek("20240101AA"), code::kAfter);
+    EXPECT_EQ(x.Seek("2025"), code::kEof);
+    EXPECT_TRUE(t->Eof());
+    x.Select(x.FindTag("AMT"));
+    EXPECT_EQ(x.Seek("4"), code::kSuccess);
+    EXPECT_EQ(t->RecNo(), 5);
+    EXPECT_EQ(x.Seek("4.5"), code::kAfter);  // descending: the next key is 4
+    EXPECT_EQ(t->RecNo(), 5);
+
+    // A scope on the main tag: only 20240101.
+    x.Select(x.FindTag("MAININDEX"));
+    x.SetScope("20240101", "20240101");
+    EXPECT_EQ(walk(true), (std::vector<std::int64_t>{2, 4, 1}));
+    x.ClearScope();
+
+    // A deleted record leaves the filtered tag; recalled, it comes back.
+    t->Go(4);
+    ASSERT_EQ(t->Delete(), 0);
+    ASSERT_EQ(t->Flush(), 0);
+    EXPECT_EQ(walk(true), (std::vector<std::int64_t>{5, 2, 1, 3}));
+    t->Go(4);
+    ASSERT_EQ(t->Recall(), 0);
+    ASSERT_EQ(t->Flush(), 0);
+    EXPECT_EQ(walk(true), (std::vector<std::int64_t>{5, 2, 4, 1, 3}));
+}
+
+TEST_F(IndexTest, UniqueModesRefuseOrKeepDuplicatesAndSurviveReopening)
+{
+    std::vector<TagInfo> tags{{"MAIN", "BBQ+USERID+BTYPE", ".NOT.DELETED()", code::kUnique, false},
+                              {"UNIT", "USERID", "", code::kUniqueContinue, false}};
+    {
+        auto t = Table::Create(m_engine, PathOf("u.dbf"), ReportFields(), tags);
+        ASSERT_EQ(Add(*t, {"2024", "A", "0", 1}), 0);
+        EXPECT_EQ(Add(*t, {"2024", "A", "0", 2}), code::kUnique);
+        EXPECT_EQ(m_engine.TakeErrorCode(), code::kUnique);
+        EXPECT_EQ(t->RecCount(), 1);
+        t->AppendCancel();
+        ASSERT_EQ(Add(*t, {"2024", "A", "1", 3}), 0);  // same unit: kept, but UNIT indexes only the first
+        EXPECT_EQ(t->RecCount(), 2);
+        // An edit onto an existing key is refused too.
+        t->Go(2);
+        t->FieldByName("BTYPE")->Assign("0");
+        EXPECT_EQ(t->Flush(), code::kUnique);
+        t->RefreshRecord();
+        // Deleting the first frees its key in the filtered tag.
+        t->Go(1);
+        ASSERT_EQ(t->Delete(), 0);
+        ASSERT_EQ(t->Flush(), 0);
+        EXPECT_EQ(Add(*t, {"2024", "A", "0", 4}), 0);
+    }
+    auto t = Table::Open(m_engine, PathOf("u.dbf"));
+    TableIndex& x = *TableIndex::Of(*t);
+    EXPECT_EQ(x.FindTag("MAIN")->Unique(), code::kUnique);
+    EXPECT_EQ(x.FindTag("unit")->Unique(), code::kUniqueContinue);
+    EXPECT_EQ(x.FindTag("UNIT")->Cdx().Entries(), (Entries{{std::string("A") + std::string(17, ' '), 1}}));
+    EXPECT_EQ(x.FindTag("MAIN")->Cdx().Entries().size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Locks between handles and processes
+
+// Runs `child` in a forked process and answers its exit status (the child's result code).
+int InChild(const std::function<int()>& child)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 99;
+        try {
+            rc = child();
+        } catch (...) {
+            rc = 98;
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
+}
+
+TEST_F(IndexTest, RecordLocksExcludeOtherHandlesAndProcesses)
+{
+    auto a = Table::Create(m_engine, PathOf("l.dbf"), ReportFields(), ReportTags());
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(Add(*a, {"2024", "U" + std::to_string(i), "0", 1.0 * i}), 0);
+    TableIndex& xa = *TableIndex::Of(*a);
+    ASSERT_EQ(xa.LockRecord(3), 0);
+
+    // A second handle in this process conflicts (the locks belong to the handle, not the process).
+    {
+        auto b = Table::Open(m_engine, PathOf("l.dbf"));
+        EXPECT_EQ(TableIndex::Of(*b)->LockRecord(3), code::kErrLock);
+        EXPECT_EQ(TableIndex::Of(*b)->LockRecord(4), 0);
+        // Writing record 3 needs its lock: the write is refused with the lock code.
+        b->Go(3);
+        EXPECT_EQ(b->FieldByName("AMOUNT")->AssignDouble(9), code::kErrLock);
+        EXPECT_EQ(m_engine.TakeErrorCode(), code::kErrLock);
+    }
+    // Closing the other handle left our lock in place.
+    EXPECT_EQ(InChild([&] {
+                  Engine e;
+                  TableIndex::Install(e);
+                  e.lockDelayMs = 20;
+                  auto c = Table::Open(e, PathOf("l.dbf"));
+                  TableIndex& xc = *TableIndex::Of(*c);
+                  if (xc.LockRecord(3) != code::kErrLock) return 1;
+                  if (xc.LockRecord(2) != 0) return 2;
+                  c->Go(2);
+                  if (c->FieldByName("AMOUNT")->AssignDouble(22) != 0 || c->Flush() != 0) return 3;
+                  return 0;
+              }),
+              0);
+    a->Go(2);
+    EXPECT_EQ(a->FieldByName("AMOUNT")->Double(), 22);
+
+    // The header lock held here blocks the other process's append.
+    ASSERT_TRUE(a->DbfFile().TryLock(kLockHeader, 1, true));
+    EXPECT_EQ(InChild([&] {
+                  Engine e;
+                  TableIndex::Install(e);
+                  e.lockDelayMs = 20;
+                  auto c = Table::Open(e, PathOf("l.dbf"));
+                  return Add(*c, {"2024", "X", "0", 0}) == code::kErrLock ? 0 : 1;
+              }),
+              0);
+    a->DbfFile().Unlock(kLockHeader, 1);
+    EXPECT_EQ(a->RecCount(), 5);
+
+    // Pack needs the table to itself.
+    {
+        auto b = Table::Open(m_engine, PathOf("l.dbf"));
+        EXPECT_EQ(xa.Pack(), code::kErrLock);
+    }
+    EXPECT_EQ(xa.Pack(), 0);
+}
+
+TEST_F(IndexTest, TwoProcessesAppendingLoseNoRecordAndBreakNoTag)
+{
+    {
+        auto t = Table::Create(m_engine, PathOf("c.dbf"), ReportFields(), ReportTags());
+    }
+    const int perChild = 250;
+    std::vector<pid_t> kids;
+    for (int k = 0; k < 2; ++k) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                Engine e;
+                TableIndex::Install(e);
+                auto t = Table::Open(e, PathOf("c.dbf"));
+                for (int i = 0; i < perChild && rc == 0; ++i) {
+                    Row r{"2024" + std::to_string(i % 10), "P" + std::to_string(k) + "-" + std::to_string(i), "0",
+                          static_cast<double>(i)};
+                    if (Add(*t, r, i % 4 == 0 ? "note" : "") != 0) rc = 1;
+                    // Edits of own records between appends, so that pages change under the other process.
+                    if (i % 10 == 9) {
+                        t->Go(t->RecNo());
+                        if (t->FieldByName("BTYPE")->Assign("1") != 0 || t->Flush() != 0) rc = 2;
+                    }
+                }
+            } catch (...) {
+                rc = 3;
+            }
+            ::_exit(rc);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    auto t = Table::Open(m_engine, PathOf("c.dbf"));
+    EXPECT_EQ(t->RecCount(), 2 * perChild);
+    // Every memo is the one its record was given (the two processes never shared memo blocks).
+    for (std::int64_t r = 1; r <= t->RecCount(); ++r) {
+        t->Go(r);
+        std::string unit = TrimRight(t->FieldByName("USERID")->Str());
+        int i = std::stoi(unit.substr(unit.find('-') + 1));
+        EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), i % 4 == 0 ? "note" : "") << unit;
+    }
+    ExpectIndexMatchesRows(*t);
+}
+
+}  // namespace
+}  // namespace qs::xbase
