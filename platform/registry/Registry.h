@@ -5,17 +5,22 @@
 // without regard to ASCII case and keep the spelling they were created with.
 //
 // Every operation reads the file afresh and every change is written back at once: under an exclusive
-// lock on the folder, read, change, write to a temporary file, rename over the old one. So two running
-// programs never lose each other's writes and a crash leaves either the old or the new file. A file that
-// cannot be read (damaged) is reported as qs::Exception and never overwritten.
+// lock on the folder, read, change, write to a temporary file, flush it to disk, rename it over the old
+// one. So two running programs never lose each other's writes and a crash leaves either the old or the
+// new file. A file that cannot be read (damaged) is reported as qs::Exception and never overwritten.
+// A change costs a flush to disk (milliseconds): group many changes in a Transaction.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qs::reg {
+
+struct Key;
+struct Snapshot;
 
 enum class Root { LocalMachine, CurrentUser };
 enum class DataType { None, String, Integer };
@@ -65,10 +70,33 @@ public:
 
 private:
     std::vector<std::string> PathOf(std::string_view key) const;
+    const Key& Tree() const;
+    template <class F>
+    void Change(F&& change);
 
     Root m_root;
     bool m_open = false;
-    std::vector<std::string> m_current;  // parts of the current key, as spelt in the registry
+    std::vector<std::string> m_current;          // parts of the current key, as spelt in the registry
+    mutable std::shared_ptr<Snapshot> m_cache;  // the tree last read, with the text it came from
+};
+
+// Makes the changes of this thread, through any TRegistry, one change of the registry: from its start it
+// holds the folder lock (other programs wait), reads see the changes made so far, and Commit() writes
+// every changed tree once. Changes not committed when it ends are dropped. A transaction started while
+// another is active in the thread joins that one: its Commit() does nothing.
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void Commit();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;  // null when joined to an outer transaction or committed
 };
 
 }  // namespace qs::reg

@@ -12,9 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace qs::reg {
 
@@ -276,21 +273,33 @@ std::unique_ptr<Key> ParseTree(std::string_view text, std::string_view fileName)
     return root;
 }
 
-std::unique_ptr<Key> LoadTree(const std::string& fileName)
+std::string ReadText(const std::string& fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT) return std::make_unique<Key>();
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
         ThrowErrno(kCannotRead + fileName);
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) ThrowErrno(kCannotRead + fileName);
-    return ParseTree(text, fileName);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int savedErrno = errno;
+            ::close(fd);
+            errno = savedErrno;
+            ThrowErrno(kCannotRead + fileName);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
-void SaveTree(const Key& root, std::string_view rootName, const std::string& fileName)
+void WriteText(const std::string& fileName, std::string_view text)
 {
-    const std::string text = FormatTree(root, rootName);
     std::string temp = fileName + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) ThrowErrno(kCannotWrite + fileName);

@@ -45,10 +45,16 @@ struct Key {
 std::string FormatTree(const Key& root, std::string_view rootName);
 std::unique_ptr<Key> ParseTree(std::string_view text, std::string_view fileName);
 
-// The tree stored in a file; an empty tree when the file does not exist.
-std::unique_ptr<Key> LoadTree(const std::string& fileName);
-// Replaces the file by the tree: a temporary file beside it, flushed, then renamed over it.
-void SaveTree(const Key& root, std::string_view rootName, const std::string& fileName);
+// The text of a registry file; empty when the file does not exist.
+std::string ReadText(const std::string& fileName);
+// Replaces the file by the text: a temporary file beside it, flushed to disk, then renamed over it.
+void WriteText(const std::string& fileName, std::string_view text);
+
+// A parsed file text, kept to skip parsing again while the file holds the same text.
+struct Snapshot {
+    std::string text;
+    std::unique_ptr<Key> tree;
+};
 
 // Holds the exclusive lock of a registry folder (creating the folder and its lock file when missing).
 class FolderLock {

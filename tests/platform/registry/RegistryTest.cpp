@@ -266,6 +266,89 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing)
             EXPECT_EQ(reg.ReadInteger("p" + std::to_string(p) + "_" + std::to_string(i)), i);
 }
 
+TEST_F(Registry, ReadsSeeWhatOthersWroteMeanwhile)
+{
+    TRegistry reader;
+    TRegistry writer;
+    ASSERT_TRUE(writer.OpenKey("K", true));
+    ASSERT_TRUE(reader.OpenKey("K", false));
+    for (const char* v : {"1", "2", "3"}) {
+        writer.WriteString("v", v);
+        EXPECT_EQ(reader.ReadString("v"), v);
+    }
+}
+
+TEST_F(Registry, ATransactionWritesItsChangesOnceOnCommitAndDropsThemOtherwise)
+{
+    const std::string file = FileOf("HKEY_CURRENT_USER");
+    {
+        qs::reg::Transaction tx;
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Dropped", true));
+        reg.WriteString("v", "1");
+        EXPECT_TRUE(TRegistry().KeyExists("Dropped"));  // seen inside the transaction
+    }
+    EXPECT_FALSE(TRegistry().KeyExists("Dropped"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    qs::reg::Transaction tx;
+    for (int i = 1; i <= 3; ++i) {
+        TRegistry reg(Root::LocalMachine);
+        ASSERT_TRUE(reg.OpenKey("TaskLists\\Task" + std::to_string(i), true));
+        reg.WriteInteger("n", i);
+        TRegistry user;
+        user.WriteString("last", std::to_string(i));
+    }
+    {
+        qs::reg::Transaction inner;  // joins
+        TRegistry().WriteString("inner", "x");
+        inner.Commit();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    tx.Commit();
+
+    TRegistry machine(Root::LocalMachine);
+    ASSERT_TRUE(machine.OpenKey("TaskLists", false));
+    EXPECT_EQ(machine.GetKeyNames(), (Names{"Task1", "Task2", "Task3"}));
+    TRegistry user;
+    EXPECT_EQ(user.ReadString("last"), "3");
+    EXPECT_EQ(user.ReadString("inner"), "x");
+}
+
+TEST_F(Registry, AnotherProgramWaitsForTheTransactionAndLosesNothing)
+{
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char c = 0;
+        int status = ::read(go[0], &c, 1) == 1 ? 0 : 2;
+        try {
+            TRegistry().WriteString("child", "written");
+        } catch (...) {
+            status = 3;
+        }
+        ::_exit(status);
+    }
+    {
+        qs::reg::Transaction tx;
+        TRegistry().WriteString("parent", "written");
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        ::usleep(100 * 1000);  // time enough for the child to try
+        EXPECT_FALSE(std::filesystem::exists(FileOf("HKEY_CURRENT_USER")));
+        tx.Commit();
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(go[0]);
+    ::close(go[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    TRegistry reg;
+    EXPECT_EQ(reg.ReadString("parent"), "written");
+    EXPECT_EQ(reg.ReadString("child"), "written");
+}
+
 TEST(RegistryFolder, IsTheVariableElseUnderTheConfigurationFolder)
 {
     {
