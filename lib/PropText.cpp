@@ -1,6 +1,7 @@
 #include "lib/PropText.h"
 
 #include "lib/Escape.h"
+#include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
 #include "lib/RtlText.h"
@@ -66,15 +67,9 @@ void WritePropPoint(std::string& text, std::string_view name, const TIntPair& po
     WritePropStr(text, name, inner, "");
 }
 
-void WritePropInts(std::string& text, std::string_view name, const std::vector<std::int32_t>& values)
+void WritePropIntList(std::string& text, std::string_view name, const TIntList& list)
 {
-    if (values.empty()) return;
-    std::string joined;
-    for (std::int32_t v : values) {
-        joined += std::to_string(v);
-        joined += ',';
-    }
-    WritePropStr(text, name, joined, "");
+    if (list.Count() > 0) WritePropStr(text, name, IntListToStr(list, ","), "");
 }
 
 void WritePropExp(std::string& text, std::string_view name, const TExp& exp)
@@ -117,16 +112,14 @@ TExp ReadPropExp(std::string_view text, std::string_view name)
     return exp;
 }
 
-std::vector<std::int32_t> ReadPropInts(std::string_view text, std::string_view name)
+void ReadPropIntList(std::string_view text, std::string_view name, TIntList& list)
 {
-    std::vector<std::int32_t> values;
     std::string value = ReadPropStr(text, name, "");
-    if (Trim(value).empty()) return values;
+    if (Trim(value).empty()) return;
     if (value.back() != ',') value += ',';
     std::size_t pos = 0;
     for (std::size_t comma; (comma = value.find(',', pos)) != std::string::npos; pos = comma + 1)
-        values.push_back(StrToIntDefault(std::string_view(value).substr(pos, comma - pos), 0));
-    return values;
+        list.Add(StrToIntDefault(std::string_view(value).substr(pos, comma - pos), 0));
 }
 
 }  // namespace qs::lib

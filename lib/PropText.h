@@ -13,6 +13,8 @@
 
 namespace qs::lib {
 
+class TIntList;
+
 // Writers (text changes in place; a default is compared with the value exactly, case included).
 void WritePropStr(std::string& text, std::string_view name, std::string_view value, std::string_view def);
 void WritePropBoolText(std::string& text, std::string_view name, bool value);  // always
@@ -24,7 +26,7 @@ void WritePropStrings(std::string& text, std::string_view name, const std::vecto
 // "x=<x>;y=<y>", always.
 void WritePropPoint(std::string& text, std::string_view name, const TIntPair& point);
 // Every value followed by ","; nothing for an empty list.
-void WritePropInts(std::string& text, std::string_view name, const std::vector<std::int32_t>& values);
+void WritePropIntList(std::string& text, std::string_view name, const TIntList& list);
 // The short option text "zzexp=<zz>;hzexp=<escaped hz>", always.
 void WritePropExp(std::string& text, std::string_view name, const TExp& exp);
 
@@ -37,22 +39,10 @@ bool ReadPropBool(std::string_view text, std::string_view name, bool def);
 std::int32_t ReadPropInt(std::string_view text, std::string_view name);
 std::uint8_t ReadPropByte(std::string_view text, std::string_view name);  // the low 8 bits
 TExp ReadPropExp(std::string_view text, std::string_view name);
-// The comma-separated pieces as integers (0 for a piece that is not a number); empty for a blank value.
-std::vector<std::int32_t> ReadPropInts(std::string_view text, std::string_view name);
 
-// The same for the integer list type: the list's own rules apply to each value added (a sorted list
-// without duplicates ignores a value it holds); the list is not cleared first.
-template <class IntList>
-void ReadPropIntList(std::string_view text, std::string_view name, IntList& list)
-{
-    for (std::int32_t value : ReadPropInts(text, name)) list.Add(value);
-}
-template <class IntList>
-void WritePropIntList(std::string& text, std::string_view name, const IntList& list)
-{
-    std::vector<std::int32_t> values;
-    for (int i = 0; i < list.Count(); ++i) values.push_back(list.Get(i));
-    WritePropInts(text, name, values);
-}
+// Appends each comma-separated piece as an integer (0 for a piece that is not a number); the list's own
+// rules apply (a sorted list without duplicates ignores a value it holds); it is not cleared first.
+// Nothing for a blank value.
+void ReadPropIntList(std::string_view text, std::string_view name, TIntList& list);
 
 }  // namespace qs::lib

@@ -1,5 +1,7 @@
 #include "lib/PropText.h"
 
+#include "lib/IntList.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,35 +90,39 @@ TEST(PropText, StringListsAndConditions)
     EXPECT_EQ(none.Hz, "");
 }
 
-// The integer list as callers pass it: Add applies the list's own rules.
-struct SortedUniqueList {
+std::vector<std::int32_t> Items(const TIntList& list)
+{
     std::vector<std::int32_t> items;
-    int Count() const { return static_cast<int>(items.size()); }
-    std::int32_t Get(int i) const { return items[static_cast<std::size_t>(i)]; }
-    void Add(std::int32_t v)
-    {
-        auto at = std::lower_bound(items.begin(), items.end(), v);
-        if (at == items.end() || *at != v) items.insert(at, v);
-    }
-};
+    for (int i = 0; i < list.Count(); ++i) items.push_back(list.Get(i));
+    return items;
+}
 
 TEST(PropText, IntegerLists)
 {
     std::string text;
-    SortedUniqueList list;
+    TIntList list;
     WritePropIntList(text, "Rows", list);
     EXPECT_EQ(text, "");
-    list.items = {1, 2, 3};
+    list.Add(1);
+    list.Add(2);
+    list.Add(3);
     WritePropIntList(text, "Rows", list);
     EXPECT_EQ(text, "Rows=1,2,3,");
 
-    SortedUniqueList read;
-    read.items = {2, 9};
-    ReadPropIntList("Rows=3,x,2,\\u205,-1", "ROWS", read);  // not cleared; 2 is there already; x reads as 0
-    EXPECT_EQ(read.items, (std::vector<std::int32_t>{-1, 0, 2, 3, 5, 9}));
+    TIntList read;
+    read.SetSorted(true);  // no duplicates
+    read.Add(2);
+    read.Add(9);
+    // Not cleared; 2 is there already; x reads as 0; the escaped blank before 5 is skipped by the conversion.
+    ReadPropIntList("Rows=3,x,2,\\u205,-1", "ROWS", read);
+    EXPECT_EQ(Items(read), (std::vector<std::int32_t>{-1, 0, 2, 3, 5, 9}));
     ReadPropIntList("Other=1", "Rows", read);
-    EXPECT_EQ(read.items.size(), 6u);
-    EXPECT_TRUE(ReadPropInts("Rows=\\u20", "Rows").empty());  // blank after unescaping
+    EXPECT_EQ(read.Count(), 6);
+    TIntList unsorted;
+    ReadPropIntList("Rows=4,4", "Rows", unsorted);  // an unsorted list keeps both
+    EXPECT_EQ(Items(unsorted), (std::vector<std::int32_t>{4, 4}));
+    ReadPropIntList("Rows=\\u20", "Rows", unsorted);  // blank after unescaping
+    EXPECT_EQ(unsorted.Count(), 2);
 }
 
 TEST(PropText, SecondWriteReplacesTheLine)
