@@ -105,6 +105,9 @@ inline constexpr const char* kLessThan1M = "小于1M";
 
 // Configuration files beside the program.
 inline constexpr const char* kConfigNotSaved = "配置文件保存失败：\r\n";
+// Start-up pictures.
+inline constexpr const char* kCannotLoadPicture = "Cannot load picture ";
+
 // Defaults of "system.cfg" keys: "Menu" and "GD_CODENAME".
 inline constexpr const char* kDefaultMenuName = "StandardMenu";
 inline constexpr const char* kDefaultGdCodeName = "监控属性";
