@@ -205,6 +205,8 @@ void TRpTaskRegMgr::DeleteEntry(int index)
 void TRpTaskRegMgr::SaveToRegistry()
 {
     try {
+        // One change of the registry: a failure half-way leaves the old list whole.
+        reg::Transaction transaction;
         reg::TRegistry r(reg::Root::LocalMachine);
         // With its subkeys: numbers above the new count must not come back at the next load.
         r.DeleteKey(TaskListPath(), true);
@@ -218,6 +220,7 @@ void TRpTaskRegMgr::SaveToRegistry()
             r.WriteString("SecondVersion", e.SecondVersion);
             r.WriteString("Group", e.Group);
         }
+        transaction.Commit();
     } catch (const Exception&) {
         // Passed over: the registry keeps what could be written.
     }
