@@ -21,4 +21,14 @@ inline constexpr char kRelTaskFieldEmpty[] = "任何项目不能为空！";
 inline constexpr char kRelTaskAliasExists[] = "该任务别名已存在！";
 inline constexpr char kRelTaskExists[] = "该任务或该任务的派生任务已在关联任务列表中！";
 
+// Report data tables (the table component and ITable).
+inline constexpr char kBadFieldPrefix[] = "严重数据库错误(非法字段:";
+inline constexpr char kBadFieldSuffix[] = ")!";
+inline constexpr char kAppendStartFailed[] = "AppendStart failed.";
+inline constexpr char kUniqueKeyViolation[] = "Unique key violation.";
+inline constexpr char kAppendFailed[] = "Append failed: ";
+inline constexpr char kTagNotFoundPrefix[] = "The Index Tag ";
+inline constexpr char kTagNotFoundSuffix[] = " was not found.";
+inline constexpr char kTableNotOpen[] = "table is not open: ";
+
 }  // namespace qs::api::texts
