@@ -24,7 +24,9 @@ public:
     DialogOwner() : m_focus(QApplication::focusWidget()) {}
     ~DialogOwner()
     {
-        if (m_focus) m_focus->setFocus(Qt::OtherFocusReason);
+        if (!m_focus) return;
+        m_focus->window()->activateWindow();  // not every window manager does it when the dialog goes
+        m_focus->setFocus(Qt::OtherFocusReason);
     }
     DialogOwner(const DialogOwner&) = delete;
     DialogOwner& operator=(const DialogOwner&) = delete;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +119,28 @@ TEST_F(QtUi, InstalledPortShowsErrorsWithTheSystemsLookOnTop)
         box.button(QMessageBox::Yes)->click();
     });
     EXPECT_TRUE(qs::ui::Confirm("要覆盖吗？"));
+}
+
+TEST_F(QtUi, MessageBoxIsOwnedByTheActiveWindowAndGivesTheFocusBack)
+{
+    QWidget window;
+    auto* first = new QLineEdit(&window);  // owned by the window
+    auto* second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    second->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(QApplication::focusWidget(), second);
+
+    WhenShown<QMessageBox>([&](QMessageBox& box) {
+        EXPECT_EQ(box.parentWidget(), &window);
+        box.button(QMessageBox::Ok)->click();
+    });
+    m_ui.ShowMessage({"提示", "完成", qs::ui::Icon::Information, Buttons::Ok, 0, false});
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_NE(QApplication::focusWidget(), first);
 }
 
 TEST_F(QtUi, InputBoxAndListChoiceGiveTheTextAndTheIndex)
