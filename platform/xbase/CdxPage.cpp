@@ -8,29 +8,6 @@
 
 namespace qs::xbase::cdx {
 
-std::uint32_t GetLe32(const unsigned char* p) noexcept
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t GetLe16(const unsigned char* p) noexcept { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t GetBe32(const unsigned char* p) noexcept
-{
-    return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 24;
-}
-void PutLe32(unsigned char* p, std::uint32_t v) noexcept
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void PutLe16(unsigned char* p, std::uint16_t v) noexcept
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void PutBe32(unsigned char* p, std::uint32_t v) noexcept
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-}
-
 int CompareEntry(std::string_view keyA, std::uint32_t recA, std::string_view keyB, std::uint32_t recB) noexcept
 {
     int c = keyA.compare(keyB);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/Bytes.h"
+
 namespace qs::xbase {
 struct CdxTagDef;
 }
@@ -83,16 +85,16 @@ void EncodeNode(const Node& node, unsigned char* page);
 // Decodes a page; throws qs::Exception naming `what` when the page cannot be a valid node.
 Node DecodeNode(const unsigned char* page, std::uint32_t offset, KeyFormat format, const std::string& what);
 
+// The byte helpers of the engine, also under cdx:: for the page code and its tests.
+using xbase::GetBe32;
+using xbase::GetLe16;
+using xbase::GetLe32;
+using xbase::PutBe32;
+using xbase::PutLe16;
+using xbase::PutLe32;
+
 // Tag headers (1024 bytes); `def` null writes the directory's header.
 void EncodeTagHeader(unsigned char* header, const CdxTagDef* def, std::uint32_t root);
 CdxTagDef DecodeTagHeader(const unsigned char* header, const std::string& name, const std::string& path);
-
-// Little- and big-endian helpers for headers and pages.
-std::uint32_t GetLe32(const unsigned char* p) noexcept;
-std::uint16_t GetLe16(const unsigned char* p) noexcept;
-std::uint32_t GetBe32(const unsigned char* p) noexcept;
-void PutLe32(unsigned char* p, std::uint32_t v) noexcept;
-void PutLe16(unsigned char* p, std::uint16_t v) noexcept;
-void PutBe32(unsigned char* p, std::uint32_t v) noexcept;
 
 }  // namespace qs::xbase::cdx

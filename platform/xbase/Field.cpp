@@ -1,12 +1,12 @@
 #include "platform/xbase/Field.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "platform/encoding/Gbk.h"
+#include "platform/xbase/Bytes.h"
 #include "platform/xbase/Julian.h"
 #include "platform/xbase/MemoFile.h"
 #include "platform/xbase/NumberText.h"
@@ -14,26 +14,6 @@
 #include "platform/xbase/Texts.h"
 
 namespace qs::xbase {
-
-namespace {
-
-template <class T>
-T GetLe(const char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);  // the engine runs on little-endian machines only
-    return v;
-}
-
-template <class T>
-void PutLe(char* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-static_assert(std::endian::native == std::endian::little);
-
-}  // namespace
 
 char* Field::Buffer() const
 {

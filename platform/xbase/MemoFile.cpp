@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/xbase/Bytes.h"
 #include "platform/xbase/Engine.h"
 #include "platform/xbase/Lock.h"
 #include "platform/xbase/Texts.h"
@@ -10,19 +11,6 @@
 namespace qs::xbase {
 
 namespace {
-
-std::uint32_t GetBe32(const unsigned char* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-void PutBe32(unsigned char* p, std::uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
 
 constexpr std::uint32_t kHeaderSize = 512;
 

@@ -145,6 +145,7 @@ private:
     friend class Field;
 
     Table(Engine& engine, std::string path, bool readOnly);
+    static std::unique_ptr<Table> OpenFile(Engine& engine, const std::string& path, bool readOnly);  // no hooks
     void ReadHeader();
     void OpenMemo();
     std::int64_t ReadCountFromDisk();

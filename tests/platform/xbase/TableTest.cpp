@@ -428,6 +428,21 @@ TEST_F(TableTest, ReadsForeignLayouts)
     EXPECT_EQ(t->FieldByName("MEMO")->MemoStr(), "");
 }
 
+TEST_F(TableTest, EngineHooksJoinCreatedAndOpenedTables)
+{
+    std::vector<std::string> log;
+    m_engine.onCreated = [&](Table& t, const std::vector<TagInfo>& tags) {
+        log.push_back("created " + std::to_string(t.NumFields()) + " " + tags.at(0).name + " " + tags.at(0).expression);
+    };
+    m_engine.onOpened = [&](Table&) { log.push_back("opened"); };
+    Table::Create(m_engine, PathOf("h.dbf"), {{"A", 'C', 2}}, {{"MAININDEX", "A", ".NOT. DELETED()", code::kUniqueContinue}});
+    Table::Open(m_engine, PathOf("h.dbf"));
+    m_engine.autoOpen = false;
+    Table::Open(m_engine, PathOf("h.dbf"));
+    std::vector<std::string> want = {"created 1 MAININDEX A", "opened"};
+    EXPECT_EQ(log, want);
+}
+
 TEST_F(TableTest, CreateRefusesBadFieldEntries)
 {
     std::vector<std::vector<FieldInfo>> cases = {
