@@ -165,16 +165,17 @@ std::string SafeJoin(std::string_view base, std::string_view name)
     return Resolve(base, name);
 }
 
-bool Exists(std::string_view path) { return Present(Resolve(path)); }
+bool Exists(std::string_view path) { return !path.empty() && Present(Resolve(path)); }
 
 bool FileExists(std::string_view path)
 {
+    if (path.empty()) return false;
     std::string p = Resolve(path);
     struct stat st;
     return p.back() != '/' && ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool FolderExists(std::string_view path) { return IsFolderPath(Resolve(path)); }
+bool FolderExists(std::string_view path) { return !path.empty() && IsFolderPath(Resolve(path)); }
 
 namespace {
 

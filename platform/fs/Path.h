@@ -7,6 +7,7 @@
 //
 // Conventions of every function here:
 // - "\" and "/" both separate parts; results use "/" only. Empty parts ("a\\b") and "." parts are dropped.
+// - A drive letter ("C:") means nothing here and stays an ordinary part.
 // - Case is folded for ASCII letters only (names on disk are UTF-8; other characters must match exactly).
 //   When a folder holds several entries that differ only in case, the one spelt exactly as asked wins,
 //   else the first in byte order.
@@ -42,7 +43,8 @@ bool IsSafeName(std::string_view name);
 // so that nothing outside `base` can be reached through it.
 std::string SafeJoin(std::string_view base, std::string_view name);
 
-// Whether a file or folder of that Windows-style path exists, whatever the case of its parts.
+// Whether a file or folder of that Windows-style path exists, whatever the case of its parts. An empty
+// path names nothing.
 bool Exists(std::string_view path);
 bool FileExists(std::string_view path);    // exists and is not a folder
 bool FolderExists(std::string_view path);  // exists and is a folder

@@ -119,6 +119,8 @@ TEST_F(TaskFolder, ExistsTestsWhateverTheCase)
         EXPECT_EQ(qs::fs::FileExists(path), c.file) << c.name;
         EXPECT_EQ(qs::fs::FolderExists(path), c.folder) << c.name;
     }
+    EXPECT_FALSE(qs::fs::Exists(""));  // not the current folder
+    EXPECT_FALSE(qs::fs::FolderExists(""));
 }
 
 TEST_F(TaskFolder, CreateFoldersUsesExistingPartsAndMakesNewOnesWithTheCaseGiven)
