@@ -241,8 +241,7 @@ void Table::RefreshRecord()
     m_changed = false;
     m_pendingMemo.clear();
     if (m_appending || m_eof) return;
-    InvalidateWindow();
-    Load(m_recNo);
+    ReadCurrent();
 }
 
 void Table::BeginChange()
@@ -262,8 +261,23 @@ int Table::CheckFieldChange()
             return rc;
         }
     }
-    if (!m_appending) BeginChange();
+    if (!m_appending) {
+        // The first change starts from the record as it is on disk now (after the lock check took the
+        // lock), so that writing it back never returns another handle's newer fields to older values.
+        if (!m_changed) ReadCurrent();
+        BeginChange();
+    }
     return code::kSuccess;
+}
+
+void Table::ReadCurrent()
+{
+    std::size_t len = static_cast<std::size_t>(m_recordLength);
+    std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len;
+    std::size_t got = m_file.ReadSome(pos, m_record.data(), len);
+    std::memset(m_record.data() + got, ' ', len - got);
+    if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
+        std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
 }
 
 const std::string* Table::PendingMemo(int index) const noexcept

@@ -151,6 +151,7 @@ private:
     std::int64_t ReadCountFromDisk();
     void Load(std::int64_t recNo);  // reads record recNo into the buffer (no flush)
     int GoTo(std::int64_t recNo);   // flushes, then Load
+    void ReadCurrent();             // the current record from the disk (also into the read-ahead)
     void SetEof();
     void BlankBuffer();               // every field blank, nullable fields NULL, memos empty
     void BeginChange();             // before the buffer changes: remembers the disk bytes

@@ -196,6 +196,26 @@ TEST_F(TableTest, ScanSeesRecordsAppendedThroughAnotherHandle)
     EXPECT_EQ(n, 3);
 }
 
+TEST_F(TableTest, AnEditStartsFromTheRecordOnDisk)
+{
+    auto a = MakeAllTypes();
+    AppendRows(*a, 3);
+    auto b = Table::Open(m_engine, PathOf("all.dbf"));
+    a->Top();
+    a->Skip();  // record 2, held in the read-ahead
+    b->Go(2);
+    b->FieldByName("NAME")->Assign("by b");
+    ASSERT_EQ(b->Flush(), 0);
+    a->FieldByName("CNT")->AssignLong(20);
+    ASSERT_EQ(a->Flush(), 0);
+    b->Go(2);
+    EXPECT_EQ(b->FieldByName("NAME")->Str(), "by b      ");
+    EXPECT_EQ(b->FieldByName("CNT")->Long(), 20);
+    a->Skip(-1);
+    a->Skip();  // the read-ahead holds the written record
+    EXPECT_EQ(a->FieldByName("NAME")->Str(), "by b      ");
+}
+
 TEST_F(TableTest, TwoHandlesAppendingInTurnLoseNothing)
 {
     auto a = MakeAllTypes();
