@@ -31,4 +31,10 @@ inline constexpr char kTagNotFoundPrefix[] = "The Index Tag ";
 inline constexpr char kTagNotFoundSuffix[] = " was not found.";
 inline constexpr char kTableNotOpen[] = "table is not open: ";
 
+// Model base classes.
+inline constexpr char kAnalyseOwnerNil[] = "my father is nil!";
+
+// Reports.
+inline constexpr char kNotAssigned[] = " havn't  assigned!";
+
 }  // namespace qs::api::texts

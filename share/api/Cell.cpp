@@ -1,0 +1,267 @@
+#include "share/api/Cell.h"
+
+#include "lib/NumberText.h"
+#include "lib/OptionText.h"
+#include "lib/RtlText.h"
+#include "lib/ShortOption.h"
+#include "lib/StrUtil.h"
+#include "platform/encoding/Gbk.h"
+#include "share/api/CellEditInfo.h"
+#include "share/api/DataCell.h"
+#include "share/api/Report.h"
+
+#include <cmath>
+
+namespace qs::api {
+
+// ---- TlinkInfor ----
+
+void TlinkInfor::SetLinkText(const std::string& text)
+{
+    LinkText = text;
+    LinkedReport = text.substr(0, text.find(' '));
+    RefreshMark = 1;
+}
+
+// ---- TMainCell ----
+
+TMainCell::TMainCell(TCell* cell) : Cell(cell)
+{
+    Font.Name = "宋体";
+    Font.Size = 12;
+}
+
+TMainCell::~TMainCell() = default;
+
+TLayout& TMainCell::GetLayout()
+{
+    if (!Layout) Layout = TLayout::CreateFromFlags(Flags);
+    return *Layout;
+}
+
+TDataCell* TMainCell::GetDataCell()
+{
+    if (!IsDataCell()) return nullptr;
+    if (!DataCell) DataCell = std::make_unique<TDataCell>(this);
+    return DataCell.get();
+}
+
+std::uint32_t TMainCell::GetColor()
+{
+    return GetLayout().BkColor;
+}
+
+std::string TMainCell::GetName() const
+{
+    return Cell ? lib::CellName(Cell->Row, Cell->Col) : std::string();
+}
+
+int TMainCell::GetBrushStyle()
+{
+    // A calculated cell is hatched; calculation comes with the formula engine, which tells it through
+    // the report.
+    return 0;
+}
+
+int TMainCell::GetBottomRow() const
+{
+    const TReport* report = Cell->Report;
+    int row = Cell->Row + 1;
+    while (row < report->RowCount) {
+        const TCell* below = report->GetCell(row, Cell->Col);
+        if (!below || (below->Flags & cfTopEdge)) break;
+        ++row;
+    }
+    return row;
+}
+
+int TMainCell::GetRightCol() const
+{
+    const TReport* report = Cell->Report;
+    int col = Cell->Col + 1;
+    while (col < report->ColCount) {
+        const TCell* right = report->GetCell(Cell->Row, col);
+        if (!right || (right->Flags & cfLeftEdge)) break;
+        ++col;
+    }
+    return col;
+}
+
+TMainCell::Range TMainCell::GetCellRange() const
+{
+    return {Cell->Col, Cell->Row, GetBottomRow() - Cell->Row, GetRightCol() - Cell->Col};
+}
+
+void TMainCell::SetText(const std::string& text)
+{
+    if (Text != text) Text = text;
+}
+
+void TMainCell::MakeTextCell(const std::string& text)
+{
+    if (Kind == mkText) return;
+    DataCell.reset();
+    Kind = mkText;
+    Text = text;
+}
+
+void TMainCell::CopyLinesAndLabels(const TMainCell& source)
+{
+    Lines = source.Lines;
+    Labels = source.Labels;
+}
+
+void TMainCell::FreeLinesAndLabels()
+{
+    Lines.clear();
+    Labels.clear();
+}
+
+void TMainCell::Assign(const TMainCell& source)
+{
+    Kind = source.Kind;
+    Flags = source.Flags;
+    Layout.reset();  // made again from the copied layout byte
+    Font = source.Font;
+    Borders = source.Borders;
+    CopyLinesAndLabels(source);
+    Text = source.Text;
+    if (IsPicture()) {
+        PictureName = source.PictureName;
+        Picture = source.Picture;
+    }
+    DataCell.reset();
+    if (IsDataCell() && source.DataCell) DataCell = source.DataCell->Clone(this);
+}
+
+bool TMainCell::CanHaveLink() const
+{
+    const TReport* report = Cell ? Cell->Report : nullptr;
+    return report && !report->IsXxb() && report->Kind <= 6 && IsFixCell() && lib::Trim(Text).empty();
+}
+
+void TMainCell::SaveProps()
+{
+    if (CanHaveLink()) {
+        lib::PutOpt(Props, "LinkedPlanar", Link ? Link->LinkText : std::string());
+        if (Link) {
+            lib::PutOptBool(Props, "LinkedPlanar_NeedHj", Link->NeedHj != 0);
+            lib::PutOptBool(Props, "LinkedPlanar_SortByKeyCell", Link->SortByKeyCell != 0);
+            lib::PutOptInt(Props, "LinkedPlanar_PrintRowcount", Link->PrintRowcount);
+        }
+    }
+    lib::PutOptInt(Props, "Pc", static_cast<std::int32_t>(GetLayout().PrintColor));
+    lib::PutOptInt(Props, "bkColor", static_cast<std::int32_t>(GetLayout().BkColor));
+}
+
+void TMainCell::LoadProps()
+{
+    Link = std::make_unique<TlinkInfor>(this);
+    std::string value;
+    if (CanHaveLink()) {
+        if (!(value = lib::GetOpt(Props, "LinkedPlanar")).empty()) Link->SetLinkText(value);
+        const auto flag = [this, &value](const char* key, std::uint8_t& field) {
+            value = enc::AsciiLower(lib::GetOpt(Props, key));
+            if (value == "true" || value == "false") field = value == "true";
+        };
+        flag("LinkedPlanar_NeedHj", Link->NeedHj);
+        flag("LinkedPlanar_SortByKeyCell", Link->SortByKeyCell);
+        std::int32_t rows = 0;
+        if (lib::TryStrToInt(lib::GetOpt(Props, "LinkedPlanar_PrintRowcount"), rows) && rows > 0)
+            Link->PrintRowcount = rows;
+    }
+    if (lib::FindListOption(Props, "Pc", value))
+        GetLayout().PrintColor = static_cast<std::uint32_t>(lib::StrToIntRound(value, static_cast<std::int32_t>(GetLayout().PrintColor)));
+    if (lib::FindListOption(Props, "bkColor", value))
+        GetLayout().BkColor = static_cast<std::uint32_t>(lib::StrToIntRound(value, 0xFFFFFF));
+}
+
+// ---- THeadMainCell ----
+
+void THeadMainCell::SaveProps()
+{
+    lib::PutOpt(Props, "HoriAlignOption", HoriAlignName(HoriAlignOption));
+    lib::PutOptExp(Props, "DisplayCondition", DisplayCondition);
+    TMainCell::SaveProps();
+}
+
+void THeadMainCell::LoadProps()
+{
+    TMainCell::LoadProps();
+    HoriAlignOption = static_cast<std::uint8_t>(HoriAlignFromName(lib::GetOpt(Props, "HoriAlignOption")));
+    DisplayCondition = {};
+    lib::GetOptExp(Props, "DisplayCondition", DisplayCondition);
+}
+
+lib::TRect THeadMainCell::GetRect() const
+{
+    const TReport* report = Cell ? Cell->Report : nullptr;
+    const float zx = report ? report->ZoomX : 1.0f;
+    const float zy = report ? report->ZoomY : 1.0f;
+    const auto scale = [](std::int32_t v, float z) { return static_cast<std::int32_t>(std::lround(v * static_cast<double>(z))); };
+    return {scale(Position.Left, zx), scale(Position.Top, zy), scale(Position.Right, zx), scale(Position.Bottom, zy)};
+}
+
+bool THeadMainCell::IsVisible() const
+{
+    if (!Visible) return false;
+    if (DisplayCondition.Hz.empty()) return true;
+    TReport* report = Cell ? Cell->Report : nullptr;
+    return report && report->EvaluateExpression(DisplayCondition.Hz) == "TRUE";
+}
+
+// ---- TCell ----
+
+TCell::~TCell() = default;
+
+TMainCell* TCell::MainCell()
+{
+    if (!IsMaincell()) return nullptr;
+    if (!OwnMainCell) OwnMainCell = std::make_unique<TMainCell>(this);
+    return OwnMainCell.get();
+}
+
+void TCell::Assign(const TCell& source)
+{
+    Flags = source.Flags;
+    if (!IsMaincell()) return;
+    TMainCell* main = MainCell();
+    if (source.OwnMainCell) main->Assign(*source.OwnMainCell);
+}
+
+TMainCell* THeadCell::MainCell()
+{
+    if (!OwnMainCell) OwnMainCell = std::make_unique<THeadMainCell>(this);
+    return OwnMainCell.get();
+}
+
+// ---- macros ----
+
+std::string ExpandMacroText(const std::string& text, const std::function<std::string(const std::string&)>& resolve,
+                            const std::string* selectiveCaption)
+{
+    static constexpr std::string_view kPeriodMacro = "%t1%年%t2%月";
+    std::string result = text;
+    if (selectiveCaption) {
+        const std::string lower = enc::AsciiLower(text);
+        if (lower.find(kPeriodMacro) != std::string::npos) result = lib::ReplaceAllStr(lower, kPeriodMacro, *selectiveCaption);
+    }
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t open = result.find('%', pos);
+        if (open == std::string::npos) break;
+        const std::size_t close = result.find('%', open + 1);
+        if (close == std::string::npos) break;  // a lone "%" ends the scan
+        const std::string name = result.substr(open + 1, close - open - 1);
+        const std::string value = resolve(name);
+        if (value == "\x01") {
+            pos = close + 1;
+            continue;
+        }
+        result.replace(open, close - open + 1, value);
+        pos = open + value.size();
+    }
+    return result;
+}
+
+}  // namespace qs::api

@@ -1,0 +1,173 @@
+// The cells of a report: grid positions (TCell), the content and format of a merged area (TMainCell),
+// free-positioned header and footer cells (THeadCell with its THeadMainCell), and the link of a fixed
+// cell to a variable-length report (TlinkInfor).
+#pragma once
+
+#include "lib/Records.h"
+#include "share/api/ModelBase.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qs::api {
+
+class TCell;
+class TDataCell;
+class TMainCell;
+class TReport;
+class TRPpicture;
+
+// The link of a fixed cell to a variable-length report whose rows it shows and prints in its place.
+class TlinkInfor {
+public:
+    explicit TlinkInfor(TMainCell* mainCell) : MainCell(mainCell) {}
+    const std::string& GetLinkText() const { return LinkText; }
+    // Also takes the linked report's name (the first word) and asks for a refresh.
+    void SetLinkText(const std::string& text);
+
+    std::string LinkText;
+    std::uint8_t NeedHj = 1;
+    std::uint8_t SortByKeyCell = 0;
+    std::string LinkedReport;
+    std::int32_t PrintRowcount = 0;
+    std::int32_t RefreshMark = 1;
+    TMainCell* MainCell;
+};
+
+// Edge bits of TCell::Flags.
+enum : std::uint8_t {
+    cfBottomEdge = 0x01,
+    cfTopEdge = 0x02,
+    cfRightEdge = 0x04,
+    cfLeftEdge = 0x08,
+    cfLastRow = 0x10,
+    cfLastCol = 0x40,
+};
+
+// Kinds of main cells.
+enum : std::uint8_t { mkData = 0, mkText = 1, mkFixed = 2, mkPicture = 3, mkLines = 4 };
+
+class TMainCell {
+public:
+    explicit TMainCell(TCell* cell);
+    virtual ~TMainCell();
+    TMainCell(const TMainCell&) = delete;
+    TMainCell& operator=(const TMainCell&) = delete;
+
+    // The property text around streaming: SaveProps before writing, LoadProps after reading.
+    virtual void SaveProps();
+    virtual void LoadProps();
+
+    virtual std::uint32_t GetColor();
+    std::uint32_t GetPrintColor() { return GetLayout().PrintColor; }
+    bool IsPicture() const { return Kind == mkPicture; }
+    TCell* GetCell() const { return Cell; }
+    // The cell name of a grid cell (column letters and row number); the header cell's own name.
+    virtual std::string GetName() const;
+    // 5 (diagonal hatch) for a calculated cell, 0 (solid) otherwise.
+    int GetBrushStyle();
+
+    TDataCell* GetDataCell();  // made on first request for a data cell; nullptr for a fixed cell
+    TLayout& GetLayout();      // made on first request from Flags
+    bool IsFixCell() const { return Kind != mkData; }
+    bool IsDataCell() const { return Kind == mkData; }
+    // (column, row, row count, column count) of the area.
+    struct Range {
+        int col, row, rowCount, colCount;
+    };
+    Range GetCellRange() const;
+    int GetRightCol() const;   // the column after the area
+    int GetBottomRow() const;  // the row after the area
+    void SetText(const std::string& text);
+    // A cell that is not a text cell yet loses its data cell and becomes a text cell holding text.
+    void MakeTextCell(const std::string& text);
+    void Assign(const TMainCell& source);
+    void CopyLinesAndLabels(const TMainCell& source);
+    void FreeLinesAndLabels();
+    bool CanHaveLink() const;
+
+    int Work1 = -1;  // working values of the cell index
+    int Work2 = -1;
+    std::unique_ptr<TLayout> Layout;
+    TCell* Cell;
+    std::unique_ptr<TDataCell> DataCell;
+    std::uint8_t Flags = 15;  // the layout byte
+    std::uint8_t Mark = 0;    // audit marks: 0 none, 1 yellow, 2 red
+    std::uint8_t Kind = mkData;
+    std::string Text;
+    lib::TFont Font;
+    std::array<lib::TBorderLine, 4> Borders;  // left, top, right, bottom
+    std::vector<lib::TCellLine> Lines;
+    std::vector<lib::TBiasLabelInfo> Labels;
+    std::string PictureName;
+    TRPpicture* Picture = nullptr;  // the report's picture of that name
+    std::string Props;              // short option text
+    std::uint8_t Selected = 0;
+    std::unique_ptr<TlinkInfor> Link;
+    std::string AltText;  // shown instead while the report shows sort areas
+};
+
+class THeadMainCell : public TMainCell {
+public:
+    explicit THeadMainCell(TCell* cell) : TMainCell(cell) {}
+
+    void SaveProps() override;
+    void LoadProps() override;
+    std::uint32_t GetColor() override { return GetLayout().BkColor; }
+    std::string GetName() const override { return Name; }
+    // Position scaled by the report's zoom factors, each coordinate rounded half away from zero.
+    lib::TRect GetRect() const;
+    // Visible, and its display condition (when compiled) holds for the report.
+    bool IsVisible() const;
+
+    std::uint8_t HeadSelected = 0;
+    std::uint8_t Visible = 1;
+    std::string Name;
+    lib::TRect Position;
+    lib::TRect DesignPosition;
+    std::uint8_t HoriAlignOption = 0;  // "alignmaManual", "alignleft", "alignright", "alignCenter"
+    TExp DisplayCondition;
+};
+
+class TCell {
+public:
+    explicit TCell(TReport* report) : Report(report) {}
+    virtual ~TCell();
+    TCell(const TCell&) = delete;
+    TCell& operator=(const TCell&) = delete;
+
+    // The top-left cell of an area (top and left edge bits both set).
+    virtual bool IsMaincell() const { return (Flags & (cfTopEdge | cfLeftEdge)) == (cfTopEdge | cfLeftEdge); }
+    // The own main cell, made on first request for an area's top-left cell; nullptr otherwise.
+    virtual TMainCell* MainCell();
+    virtual TMainCell* LinkedMaincell() { return AreaMainCell; }
+    void Assign(const TCell& source);
+
+    std::unique_ptr<TMainCell> OwnMainCell;
+    TMainCell* AreaMainCell = nullptr;
+    std::int32_t Row = 0;
+    std::int32_t Col = 0;
+    std::uint8_t Flags = 0;
+    TReport* Report;
+};
+
+class THeadCell : public TCell {
+public:
+    explicit THeadCell(TReport* report) : TCell(report) { Flags = 255; }
+    bool IsMaincell() const override { return true; }
+    TMainCell* MainCell() override;  // a THeadMainCell
+    TMainCell* LinkedMaincell() override { return MainCell(); }
+    THeadMainCell* HeadMainCell() { return static_cast<THeadMainCell*>(MainCell()); }
+};
+
+// Expands "%name%" macros of a fixed text. resolve answers a name, or the one-character text "\x01" when
+// it does not know it. selectiveCaption, when set, replaces "%t1%年%t2%月" (the text is lower-cased
+// first).
+std::string ExpandMacroText(const std::string& text, const std::function<std::string(const std::string&)>& resolve,
+                            const std::string* selectiveCaption);
+
+}  // namespace qs::api

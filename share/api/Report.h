@@ -1,0 +1,213 @@
+// A report sheet of a task: its grid of cells, header and footer cells, page, colour and print settings,
+// property text, analysis object and the lists the cells are indexed into.
+#pragma once
+
+#include "lib/Records.h"
+#include "lib/StringMap.h"
+#include "share/api/ModelBase.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qs::api {
+
+class TCell;
+class TDataCell;
+class THeadCell;
+class TMainCell;
+class TTask;
+
+enum TReportKind : std::uint8_t {
+    rkBasic = 0,           // 基本表
+    rkPlanar = 1,          // 变长表
+    rkFormatCal = 2,       // 固定统计分析表
+    rkQueryList = 3,       // 清单列表
+    rkHoriList = 4,        // 横向列表
+    rkFloatFormatCal = 5,  // 浮动分析表
+    rkView = 6,            // 视图表
+    rkOlap = 7,            // 多维分析表 (only named)
+};
+
+const char* ReportKindName(int kind);      // the name shown; nullptr outside 0..7
+const char* ReportKindTypeName(int kind);  // the type name of structure digests; nullptr for 7 and others
+
+// How codes are offered: 0 all codes, 1 from the top level down to Level, 2 leaf codes only.
+struct TCodeDispOption {
+    std::uint8_t Mode = 0;
+    std::string Text;  // captions of the three choices, set by the property dialog; never stored
+    std::uint8_t Level = 0;
+};
+
+class TReport {
+public:
+    explicit TReport(TTask* task);
+    virtual ~TReport();
+    TReport(const TReport&) = delete;
+    TReport& operator=(const TReport&) = delete;
+
+    // Recalculates what depends on the cell (the calculating subclass does).
+    virtual void RecalcAfterChange(TDataCell& cell);
+    virtual bool IsCellCalculable(const TDataCell& cell);
+    // Whether the cell's calculation condition holds (the calculating subclass evaluates it).
+    virtual bool IsCellEnabled(const TDataCell& cell);
+    virtual void ApplyDefaultValues(bool all);
+    // Evaluates a compiled expression on this report and gives the result text ("TRUE", "T", a number,
+    // ...). The report itself cannot calculate: it answers "" (nothing holds); the calculating subclass
+    // evaluates.
+    virtual std::string EvaluateExpression(const std::string& compiled);
+
+    // Frees what the report owns and sets every field to its value at creation; with a following stream
+    // read it reloads the report in place (sheets keep the object).
+    void FreeOwned();
+    void InitFields(TTask* task);
+    void FreeGrid();
+    void FreeHeadCells();
+
+    // Kinds and titles.
+    bool IsBasicKind() const { return Kind == rkBasic || Kind == rkPlanar; }
+    bool IsAnalysisKind() const { return !IsBasicKind(); }
+    bool IsPlanar() const { return Kind == rkPlanar || Kind == rkQueryList; }
+    bool IsCalcSheetKind() const { return Kind == rkFormatCal || Kind == rkView; }
+    // 1 the alias, 2 the detailed name, otherwise the name; a blank choice falls back to the name.
+    std::string GetTitle(int mode) const;
+    std::string GetGroupName() const;
+    // The task's information report (信息表), by its name ignoring case.
+    bool IsXxb() const;
+    // The type name of structure digests: "xxb" for the information report, else by kind.
+    std::string GetTypeName() const;
+    void SetUseSubstitute(bool value);
+    TanalyseObj* GetAnalyseObj() const;
+    bool HasNoResultReport() const { return ResultReport == nullptr; }
+    bool IsStandaloneFormatCalc() const;
+
+    // The property text.
+    void LoadProperties();
+    void StoreProperties();
+    std::string GetPropsText() const;
+    void SetPropsText(const std::string& text);
+
+    // Cells.
+    TCell* GetCell(int row, int col) const;  // nullptr outside the grid
+    bool IsMainCellAt(int row, int col) const;
+    // Makes an empty grid of rowCount x colCount single cells (each its own area).
+    void SetGridSize(int rowCount, int colCount);
+    THeadCell* FindHeadCell(const std::string& name) const;
+    THeadCell& AddHeadCell(const std::string& name);
+    // The distinct font names of the header cells, then of the grid's main cells.
+    void RebuildFontNames();
+
+    // Raises what + " havn't  assigned!" when object is null.
+    static void AssertAssigned(const void* object, const std::string& what);
+
+    // ---- fields, in the order the report keeps them ----
+    std::function<void()> RepaintHook;
+    std::uint8_t Modified = 0;
+    std::function<void(TReport&, TMainCell&)> OnBeforeSaveCell;
+    std::function<void(TReport&, TMainCell&)> OnAfterSaveCell;
+    std::uint8_t UseSubstitute = 0;
+    std::unique_ptr<TanalyseObj> AnalyseObj;
+    std::uint8_t AnalyseOptionsLoaded = 0;
+    lib::TStringMap addprops{";", "="};
+    std::string AnalysisId;
+    std::vector<std::string> BalanceRoots;
+    std::vector<std::string> DelayBalanceRoots;
+    std::vector<std::int32_t> RowHeights;
+    std::vector<std::int32_t> ColWidths;
+    std::uint8_t RecordPending = 0;
+    std::uint16_t RowCount = 0;
+    std::uint16_t ColCount = 0;
+    lib::TIntPair Origin;
+    std::vector<std::string> FontNames;
+    void* Window = nullptr;  // the sheet that shows the report; not owned
+    std::vector<TDataCell*> DataCells;
+    std::vector<TDataCell*> FormulaCells;
+    std::vector<TDataCell*> KeyCells;
+    std::vector<TDataCell*> MainIndexCells;
+    std::vector<TLinkObj*> IndicatorObjects;
+    TTask* Task = nullptr;
+    float ZoomX = 1.0f;
+    float ZoomY = 1.0f;
+    std::uint8_t NeedSubmit = 0;
+    std::uint8_t NeedHandRound = 0;
+    std::uint8_t useColorPlanColor = 0;
+    std::string Name;
+    std::string DetailName;  // 报表详细名称
+    std::string Alias;       // 报表简称
+    std::uint8_t Kind = rkBasic;
+    std::string D2KeyCells;
+    std::uint8_t SortByKeyCell = 0;
+    std::uint8_t SpareFlag = 0;  // kept and written back
+    std::uint8_t PrintZero = 0;
+    std::uint8_t IsAutoSum = 0;
+    std::uint8_t hzneedxiaoji = 0;
+    std::uint8_t FixCellDefaultColor = 1;
+    std::uint8_t D2GatherType = 0;
+    std::string D2HZCodeCellName;
+    std::uint8_t D2SubHJ = 0;
+    std::vector<std::pair<std::string, std::unique_ptr<THeadCell>>> HeadCells;
+    lib::TPrintOption PrintOption;
+    std::vector<std::string> Specialcodelist;
+    std::vector<std::string> PropsText;
+    std::int32_t Color = 0xFFFFFF;
+    std::array<std::int32_t, 9> ColorPlan{};
+    std::uint8_t DataCellmode = 0;
+    std::uint8_t FixCellMode = 0;
+    std::uint8_t ColorRow = 0;
+    std::string ExpCalcSequence;
+    std::vector<std::vector<std::unique_ptr<TCell>>> Cells;
+    lib::TRect Selection;  // column, row, column count, row count
+    std::uint8_t Editing = 0;
+    lib::TIntPair FixRowCol;  // frozen columns, frozen rows
+    std::int32_t viewRate = 5;
+    std::int32_t MaxCellUniqueId = 0;
+    std::int32_t NextCellId = -1;
+    std::string RelationshipRps;
+    std::uint8_t ValuesChanged = 0;
+    std::uint8_t DefinitionChanged = 0;
+    std::string dispcondition;
+    std::string EditableCellNames;
+    std::string TaskVersionStamp;
+    std::int32_t Planar_DataRowHeight = 30;
+    std::int32_t SavedDataRowHeight = 0;
+    std::uint8_t CalcEnabled = 1;
+    TReport* SourceReport = nullptr;
+    TReport* ResultReport = nullptr;
+    std::uint8_t IsVisible = 1;
+    TExp PlanarGatherFilter;
+    std::uint8_t NeedAdjust = 1;
+    std::string TailText;
+    std::string AdjustDatahead;
+    std::string D2mainindexdef;
+    std::string Groupname = "分析报表";
+    std::uint8_t UseSubstitute2 = 0;
+    std::uint8_t IsTempIndicatorReport = 0;
+    std::uint8_t IsSameUnitReport = 0;
+    std::uint8_t FactoryFlag1 = 0;
+    std::uint8_t FactoryFlag2 = 0;
+    std::uint8_t IsAuditNoteReport = 0;
+    std::uint8_t ShowSortText = 0;
+    std::uint8_t SuspendFlag = 0;
+    TanalyseObj* SubstituteAnalyseObj = nullptr;
+    std::uint8_t AutoFloatSave = 1;
+    std::uint8_t XxbState = 0;
+    TMainCell* HzCodeCell = nullptr;
+    std::vector<std::string> KeyCellNames;
+    std::uint8_t AutoAddCode = 0;   // 新增报表户自动添加代码
+    std::uint8_t AutoCopyPrior = 0; // 新增报表户自动取上期数据
+    TCodeDispOption CodeDispOption;
+    TCodeDispOption Code_AddUser_Option;
+    TExp RowDisplayexp;
+    std::int32_t FirstDataCellRow = -1;
+};
+
+// The defaults of the colour plan: by data type I, N, L, C, D, M, G, X, then fixed cells.
+inline constexpr std::array<std::int32_t, 9> kDefaultColorPlan = {
+    0xFFFF80, 0xFFFF80, 0x99FF80, 0xFFFFFF, 0xE4FFBF, 0xFFFFFF, static_cast<std::int32_t>(0x8000000F), 0xFFFFFF,
+    static_cast<std::int32_t>(0x8000000F)};
+
+}  // namespace qs::api
