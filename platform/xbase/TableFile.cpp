@@ -90,7 +90,9 @@ std::string CompanionPath(const std::string& tablePath, std::string_view ext)
     std::filesystem::path p(tablePath);
     std::string old = p.extension().string();
     bool upper = !old.empty() && std::all_of(old.begin() + 1, old.end(), [](char c) { return !(c >= 'a' && c <= 'z'); });
-    p.replace_extension("." + (upper ? enc::AsciiUpper(ext) : enc::AsciiLower(ext)));
+    std::string newExt = ".";
+    newExt += upper ? enc::AsciiUpper(ext) : enc::AsciiLower(ext);
+    p.replace_extension(newExt);
     return p.string();
 }
 
