@@ -37,4 +37,21 @@ inline constexpr char kAnalyseOwnerNil[] = "my father is nil!";
 // Reports.
 inline constexpr char kNotAssigned[] = " havn't  assigned!";
 
+// Task file and task stream.
+inline constexpr char kTaskFileName[] = "TASK.PRJ";
+inline constexpr char kTaskMagic[] = "A9E3AD01-7820-11D6-993C-0000E8D31B62";
+inline constexpr char kBadTaskFormat[] = "非法Quillstack文件格式!";
+inline constexpr char kTaskVersionTooNew[] =
+    "当前软件版本与任务版本不一致!\r\n请使用版本为2.1或更高版本的设计系统重新编辑任务!";
+inline constexpr char kTaskInvalid[] = "任务不合法,请重新编辑任务!";
+inline constexpr char kTaskFileNotFound[] = "找不到任务文件:";
+inline constexpr char kTaskFileNotFoundTail[] = ",可能任务已被移走或者网络未连通!";
+inline constexpr char kTaskFileDamaged[] = "任务文件被损坏或网络未连通!";
+inline constexpr char kReportFileNotFound[] = "找不到报表文件:";
+inline constexpr char kAskContinue[] = "是否继续?";
+inline constexpr char kReportUnreadable[] = "报表:";
+inline constexpr char kReportUnreadableTail[] = "无法打开,可能已被损坏,是否继续?";
+inline constexpr char kDefaultReportGroup[] = "分析报表";
+inline constexpr char kTaskNotLoaded[] = "The task was not loaded completely and is not saved.";
+
 }  // namespace qs::api::texts

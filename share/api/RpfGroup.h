@@ -1,0 +1,74 @@
+// Groups of analysis reports, each with one default query option per analysis kind: kinds 2 and 5 a
+// TQueryOption, kinds 3 and 4 a TListQueryOption. The task stream carries them; their option texts
+// belong to the analysis subsystem.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lib/Records.h"
+
+namespace qs::lib {
+class TStream;
+}
+
+namespace qs::api {
+
+class TTask;
+class TRpfGroup;
+
+class TQueryOption {
+public:
+    explicit TQueryOption(TRpfGroup* group, std::uint8_t sheetKind) : Group(group), SheetKind(sheetKind) {}
+    virtual ~TQueryOption() = default;
+    TQueryOption(const TQueryOption&) = delete;
+    TQueryOption& operator=(const TQueryOption&) = delete;
+
+    // FromBBQ, ToBBQ, CurrentBBQ, the filter's source and compiled text.
+    virtual void SaveToStream(lib::TStream& stream) const;
+    virtual void LoadFromStream(lib::TStream& stream);
+    virtual bool IsListOption() const { return false; }
+
+    std::string FromBBQ;
+    std::string ToBBQ;
+    bool CurrentBBQ = true;
+    lib::TExp Filter;
+    TTask* Task = nullptr;
+    TRpfGroup* Group;
+    std::uint8_t SheetKind;
+};
+
+class TListQueryOption : public TQueryOption {
+public:
+    using TQueryOption::TQueryOption;
+    // The base part, then QueryType.
+    void SaveToStream(lib::TStream& stream) const override;
+    void LoadFromStream(lib::TStream& stream) override;
+    bool IsListOption() const override { return true; }
+
+    std::uint8_t QueryType = 0;  // 0 the base records, 1 the summary records
+};
+
+class TRpfGroup {
+public:
+    TRpfGroup();
+    TRpfGroup(const TRpfGroup&) = delete;
+    TRpfGroup& operator=(const TRpfGroup&) = delete;
+
+    // The name, then the options of kinds 2, 5, 3 and 4 in that order.
+    void SaveToStream(lib::TStream& stream) const;
+    void LoadFromStream(lib::TStream& stream);
+    void SetTask(TTask* task);
+    // The option of an analysis kind (2 to 5); nullptr for other kinds.
+    TQueryOption* Option(int kind) const;
+
+    TTask* Task = nullptr;
+    std::string Name;
+
+private:
+    std::array<std::unique_ptr<TQueryOption>, 6> m_options;
+};
+
+}  // namespace qs::api

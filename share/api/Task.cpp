@@ -1,0 +1,188 @@
+#include "share/api/Task.h"
+
+#include <filesystem>
+
+#include "lib/AuditItem.h"
+#include "lib/DateUtils.h"
+#include "lib/IntList.h"
+#include "lib/Stream.h"
+#include "lib/StringMap.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/UserInteraction.h"
+#include "share/api/CodeDictionary.h"
+#include "share/api/ModelBase.h"
+#include "share/api/RelTaskList.h"
+#include "share/api/RpfGroup.h"
+#include "share/api/Texts.h"
+
+namespace qs::api {
+
+TTask::TTask()
+    : AddProps(std::make_unique<lib::TStringMap>(";", "=")),
+      CreateTime(lib::NowLocal()),
+      QueryRecNos(std::make_unique<lib::TIntList>()),
+      CodeDictionary(std::make_unique<TCodeDictionary>())
+{
+    SetAuditLevelScope(0);
+    UserCodeAudit = std::make_unique<lib::TAuditItem>();
+    UpCodeAudit = std::make_unique<lib::TAuditItem>();
+    CloseAudit = std::make_unique<lib::TAuditItem>();
+    RelTasks = std::make_unique<TRelTaskList>();
+    Option = std::make_unique<TTaskOption>();
+    QueryRecNos->SetSorted(true);
+}
+
+TTask::~TTask() = default;
+
+std::unique_ptr<TTask> TTask::Open(const std::string& fileName, bool openReports)
+{
+    auto task = std::make_unique<TTask>();
+    task->LoadFromFile(fileName, openReports);
+    return task;
+}
+
+std::string TTask::ReadTaskFile(const std::string& fileName, bool withReason)
+{
+    try {
+        return lib::ReadFileToString(fileName);
+    } catch (const std::exception& e) {
+        throw qs::Exception(std::string(texts::kTaskFileDamaged) + (withReason ? std::string("\r\n") + e.what() : ""));
+    }
+}
+
+void TTask::LoadFromFile(const std::string& fileName, bool openReports)
+{
+    try {
+        if (!fs::FileExists(fileName))
+            throw qs::Exception(texts::kTaskFileNotFound + fileName + texts::kTaskFileNotFoundTail);
+        lib::TMemoryStream memory(ReadTaskFile(fs::Resolve(fileName), false));
+        ReadStream(memory);
+        FileName = fs::Resolve(fileName);
+        CodeDictionary->LoadFromFolder(fs::Resolve(Folder(), "_Resource"));
+        if (openReports) OpenReports(Reports);
+        FinishLoad();
+        m_loadFailed = false;
+    } catch (...) {
+        m_loadFailed = true;
+        throw;
+    }
+}
+
+void TTask::LoadFromFolder(const std::string& folder, bool openReports)
+{
+    LoadFromFile(fs::Resolve(folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/",
+                             texts::kTaskFileName),
+                 openReports);
+}
+
+void TTask::LoadTaskFileOnly(const std::string& fileName)
+{
+    try {
+        lib::TMemoryStream memory(ReadTaskFile(fs::Resolve(fileName), true));
+        ReadStream(memory);
+        FileName = fs::Resolve(fileName);
+        for (const TReportItem& item : Reports) {
+            if (fs::FileExists(fs::Resolve(Folder(), "_Reports/" + item.Name + ".RPF"))) continue;
+            if (!ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail)) qs::Abort();
+        }
+        CodeDictionary->LoadFromFolder(fs::Resolve(Folder(), "_Resource"));
+        FinishLoad();
+        m_loadFailed = false;
+    } catch (...) {
+        m_loadFailed = true;
+        throw;
+    }
+}
+
+void TTask::OpenReports(std::vector<TReportItem>& names)
+{
+    std::vector<TReportItem> kept;
+    for (TReportItem& item : names) {
+        const std::string file = fs::Resolve(Folder(), "_Reports/" + item.Name + ".RPF");
+        if (fs::FileExists(file)) {
+            // The report object is made when the report stream reads the file; until then the name stays.
+            kept.push_back(std::move(item));
+            continue;
+        }
+        if (!ui::Confirm(texts::kReportFileNotFound + file + "\r\n" + texts::kAskContinue)) qs::Abort();
+    }
+    names = std::move(kept);
+}
+
+void TTask::FinishLoad()
+{
+    if (ReportGroups.empty()) {
+        auto group = std::make_unique<TRpfGroup>();
+        group->Name = texts::kDefaultReportGroup;
+        group->SetTask(this);
+        ReportGroups.push_back(std::move(group));
+    }
+    SuspectField.clear();
+}
+
+void TTask::SaveToFile(const std::string& fileName)
+{
+    if (m_loadFailed) throw qs::Exception(texts::kTaskNotLoaded);
+    lib::TMemoryStream memory;
+    WriteStream(memory);
+    // The new file takes the old one's place only once it is written in full.
+    const std::string target = fs::Resolve(fileName);
+    const std::string temporary = target + ".saving";
+    try {
+        lib::WriteStringToFile(temporary, memory.Bytes());
+        std::filesystem::rename(temporary, target);
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw qs::Exception(std::string("can not create file :") + target + " " + e.what());
+    }
+}
+
+void TTask::SaveAll()
+{
+    if (!Modified) return;
+    SaveToFile(FileName);
+    Modified = false;
+}
+
+bool TTask::IsModified() const
+{
+    return Modified;
+}
+
+TReport* TTask::GetReport(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(Reports.size())) return nullptr;
+    return Reports[static_cast<std::size_t>(index)].Object.get();
+}
+
+TReport* TTask::FindReport(std::string_view name) const
+{
+    for (const auto* list : {&Reports, &AnalysisReports})
+        for (const TReportItem& item : *list)
+            if (enc::SameText(item.Name, name)) return item.Object.get();
+    return nullptr;
+}
+
+bool TTask::IsXxbName(std::string_view name) const
+{
+    return enc::SameText(name, XxbName);
+}
+
+std::string TTask::Folder() const
+{
+    const std::size_t slash = FileName.rfind('/');
+    return slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
+}
+
+void TTask::SetAuditLevelScope(std::uint8_t mode)
+{
+    AuditScopeMode = mode;
+    AuditLevelScope.reset();
+    const int first = mode == 0 ? 1 : 0;
+    const int last = mode == 1 ? 0 : 5;
+    for (int level = first; level <= last; ++level) AuditLevelScope.set(static_cast<std::size_t>(level));
+}
+
+}  // namespace qs::api

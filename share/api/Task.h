@@ -1,0 +1,233 @@
+// TTask: the open report task, the in-memory form of one task folder. It holds the definition read from
+// the task file ("TASK.PRJ" or "TASK.TSK"), the reports of the task and every per-task object the rest
+// of the system reaches through it, and the working state of the open task.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/Records.h"
+#include "platform/base/Error.h"
+#include "share/api/TaskParts.h"
+
+namespace qs::lib {
+class TAuditItem;
+class TIntList;
+class TStream;
+class TStringMap;
+}  // namespace qs::lib
+
+namespace qs::api {
+
+class TCodeDictionary;
+class TRelTaskList;
+class TRpfGroup;
+class TTaskOption;
+
+// Raised by the task reader for a task whose valid flag is off.
+class ETASKERROR : public qs::Exception {
+public:
+    using qs::Exception::Exception;
+};
+
+// A report name with its report object (none until the report is opened).
+struct TReportItem {
+    std::string Name;
+    TOwned<TReport> Object = NoOwned<TReport>();
+};
+
+// A code-table condition of the task.
+struct TCodeDef {
+    std::string Name;
+    std::string Condition;  // the condition formula; empty when none
+    std::string Third;      // stored after the condition, empty in practice
+    bool HasCondition = false;
+};
+
+struct TLoginUserInfo {
+    std::string UserId;
+    std::string UserName;
+    std::uint8_t Role = 0;  // 0 task administrator, 1 entry clerk, 2 read-only user
+    std::string Password;
+};
+
+struct TRangeCondition {
+    std::string Text;
+    std::string Compiled;
+    std::uint8_t Connector = 1;
+    std::uint8_t AllUnits = 0;
+};
+
+class TTask {
+public:
+    TTask();
+    ~TTask();
+    TTask(const TTask&) = delete;
+    TTask& operator=(const TTask&) = delete;
+
+    // A task read from its file, or an exception and no task.
+    static std::unique_ptr<TTask> Open(const std::string& fileName, bool openReports);
+
+    void LoadFromFile(const std::string& fileName, bool openReports);
+    void LoadFromFolder(const std::string& folder, bool openReports);
+    void LoadTaskFileOnly(const std::string& fileName);
+    // Writes the task file in one piece (a new file replaces the old one only when it is complete).
+    void SaveToFile(const std::string& fileName);
+    void SaveAll();
+    bool IsModified() const;
+
+    // The binary task stream. Reading parses the whole stream first and changes the task only when it
+    // is complete and sound; writing writes every optional part.
+    void ReadStream(lib::TStream& stream);
+    void WriteStream(lib::TStream& stream);
+
+    // Opens the report files of the names; names whose file is missing are dropped after asking.
+    void OpenReports(std::vector<TReportItem>& names);
+
+    TReport* GetReport(int index) const;
+    TReport* FindReport(std::string_view name) const;
+    TReport* GetReportByName(std::string_view name) const { return FindReport(name); }
+    TReport* GetXxbReport() const { return FindReport(XxbName); }
+    void GetXxbName(std::string& name) const { name = XxbName; }
+    bool IsXxbName(std::string_view name) const;
+    TReport* GetSecondReport() const { return GetReport(1); }
+    // The folder of the task file, ending with "/".
+    std::string Folder() const;
+    void SetAuditLevelScope(std::uint8_t mode);
+
+    // ---- the definition (task stream) ----
+    double Version = 0;
+    bool Valid = true;
+    std::string Name;
+    std::string Caption;
+    std::unique_ptr<lib::TAuditItem> UserCodeAudit;
+    std::unique_ptr<lib::TAuditItem> UpCodeAudit;
+    std::unique_ptr<lib::TAuditItem> CloseAudit;
+    std::string CheckUserCodeNote;
+    std::string CheckUpCodeNote;
+    std::string XxbName;
+    std::string UserNameCell;
+    std::uint8_t BbqType = 0;
+    std::vector<TReportItem> Reports;
+    std::vector<TReportItem> AnalysisReports;
+    std::vector<lib::TCalcItem> CalcItems;
+    std::uint8_t StreamBits = 0;
+    std::vector<std::string> UseridFormat;
+    std::uint8_t TabFmt = 0;
+    bool UseridIsIdc = false;
+    std::unique_ptr<TRelTaskList> RelTasks;
+    std::unique_ptr<TTaskOption> Option;
+    std::vector<TCodeDef> CodeDefs;
+    double AdjustRate = 0;
+    std::uint8_t ReserveredDec = 0;
+    std::vector<std::unique_ptr<TRpfGroup>> ReportGroups;
+    std::string Options;  // the option text
+    bool AutoAudit = false;
+
+    // ---- options kept in the option text ----
+    bool BalanceRootInitialized = false;
+    bool InProtect = false;
+    bool IsInPrintColorState = false;
+    bool DynamicPageNumber = false;
+    std::string TaskTag;
+    std::string TaxTypeTag;
+    bool UseColorPlanColor = false;
+    bool NeedBalanceInBalance = true;
+    std::int32_t AutoSaveInterval = 0;
+    std::string Adjuststr;
+    bool ForbidenCalc = false;
+    std::uint8_t MarginDistributeMethod = 0;
+    bool AllowInputSubNodeData = false;
+    bool AllowUpdateUpid = false;
+    std::int32_t DbVersion = 1;
+    std::string SelectSumtitle;
+    std::string PerfectBBQ;
+    bool OptimizeAnalyseOpen = false;
+    bool SubmitCheckHzUserAudit = false;
+    std::string AuditTagPre;
+    std::string AuditDetailRpt;
+    std::unique_ptr<lib::TStringMap> AddProps;
+    std::vector<std::string> CustomProps;
+
+    // ---- working state ----
+    double CreateTime = 0;
+    std::string FileName;
+    std::string CurrentDataset = "main";
+    bool ReadOnlyState = false;
+    std::uint8_t AuditScopeMode = 0;
+    std::bitset<256> AuditLevelScope;
+    std::int32_t RuntimeTaxType = 0;
+    bool RangeSearchActive = false;
+    bool ReadCellMemory = false;
+    std::string MainDatasetBbq;
+    bool Modified = false;
+    bool MultiSelection = false;
+    TLoginUserInfo LoginUser;
+    bool ColumnFirst = false;
+    std::string CurrentBbq;
+    std::string CurrentUserid;
+    std::string CurrentUpid;
+    std::string CurrentBtype;
+    std::vector<std::string> BbqList;  // sorted
+    std::uint8_t BrowseMode = 0;
+    bool HighlightAuditTag = true;
+    bool ShowingComputedResult = false;
+    std::uint8_t BalanceMode = 0;
+    bool HighlightBalanceRoots = false;
+    double LoginTime = 0;
+    double LogoutTime = 0;
+    std::uint8_t SummaryAggregate = 5;
+    TRangeCondition RangeCondition;
+    bool RawValuesAsHex = true;
+    bool ViewCellNote = true;
+    std::string SmarkField = "\x01";
+    std::string QmarkField = "\x01";
+    std::vector<std::string> SuspectUnits;  // sorted
+    std::string SuspectField;
+    std::string BackUserCell;
+    std::string BackupDateCell;
+    std::function<void(const std::string& mark)> OnSuspectChanged;
+    std::function<void()> OnMarkChanged;
+
+    // ---- owned objects ----
+    std::unique_ptr<lib::TStringMap> UseInfMap;  // on first use
+    std::unique_ptr<std::vector<std::string>> CalcScratch;  // on first use
+    std::unique_ptr<lib::TIntList> QueryRecNos;  // sorted
+    std::unique_ptr<TCodeDictionary> CodeDictionary;
+    std::vector<TCell*> FoundCells;  // references
+    std::vector<TOwned<TExpItem>> RangeExpItems;
+    std::vector<TOwned<TChatInfo>> Charts;
+    TOwned<TUpdatelogTable> UpdateLog = NoOwned<TUpdatelogTable>();
+    TOwned<TSubmitLog> SubmitLog = NoOwned<TSubmitLog>();
+    TOwned<TUserList> UserList = NoOwned<TUserList>();
+    TOwned<TRpNetTask> NetTask = NoOwned<TRpNetTask>();
+    TOwned<TAuditDetail> AuditDetail = NoOwned<TAuditDetail>();
+    TOwned<TMailParam> MailParam = NoOwned<TMailParam>();
+    TOwned<TRegisterInfo> RegInfo = NoOwned<TRegisterInfo>();
+    TOwned<TQBECollections> QbeItems = NoOwned<TQBECollections>();
+    TOwned<TReportInfos> ReportCatalogue = NoOwned<TReportInfos>();
+    TOwned<TReportHistories> ReportHistories = NoOwned<TReportHistories>();
+    TOwned<TSameBBHDataSetMgr> SameBbhDatasets = NoOwned<TSameBBHDataSetMgr>();
+    TOwned<TPlanarSWPH> PlanarBalance = NoOwned<TPlanarSWPH>();
+    TOwned<TFilters2> Filters = NoOwned<TFilters2>();
+    TOwned<TdynamicAnalyseObjs> DynamicAnalyses = NoOwned<TdynamicAnalyseObjs>();
+    // References.
+    TDataCell* TaxAuthorityCell = nullptr;
+    TDataCell* UnitCountCell = nullptr;
+    TReport* AuditNote = nullptr;
+
+private:
+    struct TStreamData;
+    void Commit(TStreamData& data);
+    void FinishLoad();
+    static std::string ReadTaskFile(const std::string& fileName, bool withReason);
+    // Set once a load has failed: the task then holds no sound definition and may not be saved.
+    bool m_loadFailed = false;
+};
+
+}  // namespace qs::api
