@@ -33,7 +33,17 @@ TTask::TTask()
     QueryRecNos->SetSorted(true);
 }
 
-TTask::~TTask() = default;
+TTask::~TTask()
+{
+    // The usage information exists only when something used it; a failure to keep it is not worth an
+    // error while the task goes.
+    if (UseInfMap && !FileName.empty()) {
+        try {
+            UseInfMap->SaveToFile(fs::Resolve(Folder(), "taskuseinf.ini"));
+        } catch (const std::exception&) {
+        }
+    }
+}
 
 std::unique_ptr<TTask> TTask::Open(const std::string& fileName, bool openReports)
 {

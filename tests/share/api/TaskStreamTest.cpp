@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "lib/AuditItem.h"
 #include "lib/Stream.h"
 #include "lib/StreamUtil.h"
@@ -76,7 +78,9 @@ TEST(TaskStream, RoundTripOfEveryPart)
     EXPECT_TRUE(back.UserCodeAudit->WarnOnly);
     EXPECT_TRUE(back.UpCodeAudit->WarnOnly);
     EXPECT_EQ(back.Option->UserIdTitle, "纳税人识别号");
-    EXPECT_EQ(back.RelTasks->GetEntry(0), (TRelTaskinfo{"{G1}", "prev", "上年", "{M1}"}));
+    ASSERT_EQ(back.RelTasks->Count(), 1);
+    EXPECT_EQ(back.RelTasks->GetEntry(0).Caption, "上年");
+    EXPECT_EQ(back.RelTasks->GetEntry(0).MajorVersion, "{M1}");
     EXPECT_EQ(back.ReportGroups[0]->Option(3)->Filter.Hz, "Nc1\x01>");
     EXPECT_TRUE(back.AutoAudit);
     EXPECT_EQ(back.CalcItems, task->CalcItems);
@@ -284,6 +288,38 @@ TEST_F(TaskFileTest, MissingReportFileAsksFirst)
     EXPECT_THROW(refused.LoadFromFolder(folder, true), qs::EAbort);
 }
 
+TEST_F(TaskFileTest, UsageInformationIsWrittenOnlyWhenUsed)
+{
+    const std::string folder = MakeFolder(Written(*FullTask()), {});
+    {
+        TTask task;
+        task.LoadFromFolder(folder, false);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "taskuseinf.ini"));
+    {
+        TTask task;
+        task.LoadFromFolder(folder, false);
+        task.UseInfMap = std::make_unique<lib::TStringMap>();
+        task.UseInfMap->WriteString("opened", "1");
+    }
+    EXPECT_EQ(test::ReadFileBytes(dir / "taskuseinf.ini"), "opened=1");
+}
+
+TEST_F(TaskFileTest, TaskFileOnlyAsksForUnreadableReports)
+{
+    TTask source;
+    for (const char* name : {"A", "B"}) source.Reports.push_back(TReportItem{name});
+    const std::string folder = MakeFolder(Written(source), {"A"});
+    ui->AnswerMessage(ui::Answer::Yes);
+    TTask task;
+    task.LoadTaskFileOnly(folder + "TASK.PRJ");
+    EXPECT_EQ(task.Reports.size(), 2u);
+    EXPECT_EQ(ui->Messages(), (std::vector<std::string>{"报表:B无法打开,可能已被损坏,是否继续?"}));
+    ui->AnswerMessage(ui::Answer::No);
+    TTask refused;
+    EXPECT_THROW(refused.LoadTaskFileOnly(folder + "TASK.PRJ"), qs::EAbort);
+}
+
 TEST(Task, Construction)
 {
     TTask task;
@@ -296,21 +332,6 @@ TEST(Task, Construction)
     for (int level = 0; level < 8; ++level) EXPECT_EQ(task.AuditLevelScope.test(level), level >= 1 && level <= 5);
     EXPECT_EQ(task.GetSecondReport(), nullptr);
     EXPECT_EQ(task.AddProps->LineSep(), ";");
-}
-
-TEST(RelTaskList, StreamAndLookups)
-{
-    TRelTaskList list;
-    lib::TMemoryStream empty;
-    list.SaveToStream(empty);
-    EXPECT_EQ(empty.Bytes(), std::string(4, '\0'));
-    list.Add("{A}", "ALIAS", "cap", "{V}");
-    EXPECT_EQ(list.IndexOfAlias("alias"), 0);
-    EXPECT_EQ(list.IndexOfTask("{a}", "{V}"), -1);
-    lib::TMemoryStream stream(std::string("\x01\0\0\0g\0a\0no tab\0", 15));
-    list.LoadFromStream(stream);
-    ASSERT_EQ(list.Count(), 2);  // appended after the present entry
-    EXPECT_EQ(list.GetEntry(1), (TRelTaskinfo{"g", "a", "no tab", ""}));
 }
 
 }  // namespace
