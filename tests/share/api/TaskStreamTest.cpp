@@ -249,6 +249,9 @@ TEST_F(TaskFileTest, SaveWritesTheSameBytes)
     task->SaveAll();
     EXPECT_EQ(test::ReadFileBytes(dir / "TASK.PRJ"), bytes);
     EXPECT_FALSE(task->Modified);
+    // The other family's task file is read by the same reader.
+    dir.WriteFile("other/TASK.TSK", bytes);
+    EXPECT_EQ(TTask::Open((dir / "other/TASK.TSK").string(), false)->Name, "增值税");
 }
 
 TEST_F(TaskFileTest, DamagedFileGivesNoTaskAndCannotOverwrite)
