@@ -54,4 +54,27 @@ inline constexpr char kReportUnreadableTail[] = "无法打开,可能已被损坏
 inline constexpr char kDefaultReportGroup[] = "分析报表";
 inline constexpr char kTaskNotLoaded[] = "The task was not loaded completely and is not saved.";
 
+// Report data records.
+inline constexpr char kTooManyDataCells[] = "数据表元过多无法创建数据库!，目前表元数:%d超过允许的最大表元数:%d";
+inline constexpr char kUseridTooLong[] = "单位代码超过18个字符，不能写入报表数据:";
+inline constexpr char kDeleteFailed[] = "delete failed: ";
+
+// Unit list and submit log.
+inline constexpr char kCanNotOpenDatabase[] = "can not open database :";
+inline constexpr char kFileMayBeInUse[] = "\r\n文件可能正在被其他程序使用！";
+inline constexpr char kFileMissingNoCreate[] = "\r\n文件不存在，并且不允许创建！";
+inline constexpr char kCanNotFindField[] = "can not find field:";
+inline constexpr char kCanNotFindTag[] = "can not find tag.";
+inline constexpr char kCreateFailedExists[] = "数据库创建失败(文件已存在):";
+inline constexpr char kCreateFailed[] = "数据库创建失败:";
+inline constexpr char kOpenFailed[] = "数据库打开失败";
+inline constexpr char kCreateFailedBare[] = "数据库创建失败";
+inline constexpr char kPleaseOpenFirst[] = "please open first!";
+inline constexpr char kUserlistAppendStartFailed[] = "userlist d4appendstart failed :";
+inline constexpr char kD4AppendFailed[] = "d4append failed :";
+inline constexpr char kD4TagSelectFailed[] = "d4tagSelect failed :";
+inline constexpr char kD4GoFailed[] = "d4go failed!";
+inline constexpr char kUserlistDeadLock[] = "userlist dead lock:";
+inline constexpr char kUnitCodeTooLong[] = "单位代码超过20个字符:";
+
 }  // namespace qs::api::texts

@@ -9,6 +9,7 @@
 #include "platform/xbase/Table.h"
 #include "share/api/RpDataset.h"
 #include "share/api/Tdm.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/TempDir.h"
 
 namespace qs::api {
@@ -17,15 +18,7 @@ namespace {
 using xbase::FieldInfo;
 using xbase::TagInfo;
 
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::MessageOf;
 
 class RpDatasetTest : public ::testing::Test {
 protected:
