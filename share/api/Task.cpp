@@ -156,11 +156,6 @@ void TTask::SaveAll()
     Modified = false;
 }
 
-bool TTask::IsModified() const
-{
-    return Modified;
-}
-
 TReport* TTask::GetReport(int index) const
 {
     if (index < 0 || index >= static_cast<int>(Reports.size())) return nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/Records.h"
@@ -88,6 +89,17 @@ public:
 
     // Opens the report files of the names; names whose file is missing are dropped after asking.
     void OpenReports(std::vector<TReportItem>& names);
+
+    // Appends a report under its name to Reports (basic kinds) or AnalysisReports (analysis kinds).
+    void AddReport(TOwned<TReport> report);
+    // Moves the analysis-kind reports of Reports, in order, to an emptied AnalysisReports.
+    void SplitReportLists();
+    void FreeReportObjects(std::vector<TReportItem>& list);
+    // Shows the reports named (ignoring case) and hides the others; a change marks the definition.
+    void MarkReportsVisible(const std::vector<std::string>& names);
+    // The reports whose kind is in the set kinds (bit k for kind k), each with a text of its name (parts
+    // bit 1), alias (2) and detailed name (4).
+    std::vector<std::pair<std::string, TReport*>> CollectReports(std::uint8_t kinds, std::uint8_t parts) const;
 
     TReport* GetReport(int index) const;
     TReport* FindReport(std::string_view name) const;
@@ -223,6 +235,8 @@ public:
 
 private:
     struct TStreamData;
+    // Whether an analysis report's name goes into the task stream's report list.
+    static bool StoresAnalysisName(const TReportItem& item);
     void Commit(TStreamData& data);
     void FinishLoad();
     static std::string ReadTaskFile(const std::string& fileName, bool withReason);

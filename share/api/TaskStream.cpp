@@ -208,7 +208,8 @@ void TTask::WriteStream(lib::TStream& stream)
     std::vector<std::string> names;
     for (const TReportItem& item : Reports)
         if (!lib::IsAuditNoteSysName(item.Name)) names.push_back(item.Name);
-    for (const TReportItem& item : AnalysisReports) names.push_back(item.Name);
+    for (const TReportItem& item : AnalysisReports)
+        if (StoresAnalysisName(item)) names.push_back(item.Name);
     lib::WriteStringsToStream(names, stream);
     lib::WriteStringsToStream(lib::CalcItemsToList(CalcItems), stream);
 
