@@ -7,6 +7,7 @@
 #include "lib/IntList.h"
 #include "lib/Stream.h"
 #include "lib/StringMap.h"
+#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
@@ -15,8 +16,16 @@
 #include "share/api/RelTaskList.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Texts.h"
+#include "share/api/WaitWindow.h"
 
 namespace qs::api {
+
+IWaitWindow* VisibleWaitForm()
+{
+    if (!App::Exists()) return nullptr;
+    IWaitWindow* wait = App::Instance().Find<IWaitWindow>();
+    return wait && wait->Visible() ? wait : nullptr;
+}
 
 TTask::TTask()
     : AddProps(std::make_unique<lib::TStringMap>(";", "=")),
@@ -70,7 +79,13 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
         ReadStream(memory);
         FileName = fs::Resolve(fileName);
         CodeDictionary->LoadFromFolder(fs::Resolve(Folder(), "_Resource"));
-        if (openReports) OpenReports(Reports);
+        if (openReports) {
+            if (IWaitWindow* wait = VisibleWaitForm()) {
+                wait->SetMax(static_cast<int>(Reports.size()) + 7);
+                wait->SetPosition(1);
+            }
+            OpenReports(Reports);
+        }
         FinishLoad();
         m_loadFailed = false;
     } catch (...) {
@@ -111,6 +126,10 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
     for (TReportItem& item : names) {
         const std::string file = fs::Resolve(Folder(), "_Reports/" + item.Name + ".RPF");
         if (fs::FileExists(file)) {
+            if (IWaitWindow* wait = VisibleWaitForm()) {
+                wait->SetCaption(texts::kOpeningReport + item.Name);
+                wait->StepIt();
+            }
             // The report object is made when the report stream reads the file; until then the name stays.
             kept.push_back(std::move(item));
             continue;
@@ -118,6 +137,7 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
         if (!ui::Confirm(texts::kReportFileNotFound + file + "\r\n" + texts::kAskContinue)) qs::Abort();
     }
     names = std::move(kept);
+    if (IWaitWindow* wait = VisibleWaitForm()) wait->SetCaption(texts::kInitTaskFormulas);
 }
 
 void TTask::FinishLoad()

@@ -11,6 +11,7 @@
 #include "share/api/RelTaskList.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Task.h"
+#include "share/api/WaitWindow.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
@@ -289,6 +290,32 @@ TEST_F(TaskFileTest, MissingReportFileAsksFirst)
     ui->AnswerMessage(ui::Answer::No);
     TTask refused;
     EXPECT_THROW(refused.LoadFromFolder(folder, true), qs::EAbort);
+}
+
+class RecordingWait : public IWaitWindow {
+public:
+    explicit RecordingWait(std::vector<std::string>& log) : m_log(log) {}
+    bool Visible() const override { return true; }
+    void SetCaption(const std::string& text) override { m_log.push_back(text); }
+    void SetMax(int max) override { m_log.push_back("max " + std::to_string(max)); }
+    void SetPosition(int position) override { m_log.push_back("position " + std::to_string(position)); }
+    void StepIt() override { m_log.push_back("step"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(TaskFileTest, WaitWindowFollowsTheOpening)
+{
+    TTask source;
+    for (const char* name : {"XXB", "B1"}) source.Reports.push_back(TReportItem{name});
+    const std::string folder = MakeFolder(Written(source), {"XXB", "B1"});
+    std::vector<std::string> log;
+    app.Install<IWaitWindow>(std::make_unique<RecordingWait>(log));
+    TTask task;
+    task.LoadFromFolder(folder, true);
+    EXPECT_EQ(log, (std::vector<std::string>{"max 9", "position 1", "正在打开报表:XXB", "step", "正在打开报表:B1",
+                                             "step", "正在初始化任务公式..."}));
 }
 
 TEST_F(TaskFileTest, UsageInformationIsWrittenOnlyWhenUsed)
