@@ -125,7 +125,7 @@ std::string GbkTail(std::string_view s, std::size_t width)
     // Walk whole characters from the start and keep those that begin inside the last width bytes.
     const std::size_t firstKept = gbk.size() - width;
     std::size_t pos = 0;
-    while (pos < firstKept) pos += enc::GbkCutLength(std::string_view(gbk).substr(pos), 1) == 1 ? 1 : 2;
+    while (pos < firstKept) pos += enc::GbkCharLength(gbk, pos);
     return enc::GbkToUtf8(std::string_view(gbk).substr(pos));
 }
 
