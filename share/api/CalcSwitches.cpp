@@ -1,0 +1,12 @@
+#include "share/api/CalcSwitches.h"
+
+#include "platform/base/App.h"
+
+namespace qs::api {
+
+TCalcSwitches& CalcSwitches()
+{
+    return App::Instance().GetOrCreate<TCalcSwitches>();
+}
+
+}  // namespace qs::api
