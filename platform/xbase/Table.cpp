@@ -392,10 +392,13 @@ int Table::Append()
     try {
         recNo = ReadCountFromDisk() + 1;
         std::size_t len = static_cast<std::size_t>(m_recordLength);
-        std::vector<char> out(len + 1);
-        std::memcpy(out.data(), m_record.data(), len);
-        out[len] = 0x1A;
-        m_file.WriteAt(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, out.data(), out.size());
+        std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len;
+        // A last record that another writer left short is completed with blanks, not with a hole.
+        std::size_t gap = m_fileSize < pos ? static_cast<std::size_t>(pos - m_fileSize) : 0;
+        std::vector<char> out(gap + len + 1, ' ');
+        std::memcpy(out.data() + gap, m_record.data(), len);
+        out[gap + len] = 0x1A;
+        m_file.WriteAt(pos - gap, out.data(), out.size());
         unsigned char count[4];
         PutLe32(count, static_cast<std::uint32_t>(recNo));
         m_file.WriteAt(4, count, 4);

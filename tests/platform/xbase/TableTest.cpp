@@ -446,6 +446,19 @@ TEST_F(TableTest, ReadsForeignLayouts)
     t->Skip();
     EXPECT_EQ(t->FieldByName("AB")->Str(), "abc");
     EXPECT_EQ(t->FieldByName("MEMO")->MemoStr(), "");
+    // Appending completes the short record with a blank and writes ten-digit memo references.
+    t->AppendStart();
+    t->Blank();
+    t->FieldByName("AB")->Assign("new");
+    t->FieldByName("MEMO")->MemoAssign("memo");
+    ASSERT_EQ(t->Append(), 0);
+    t.reset();
+    std::string bytes = ReadFileBytes(PathOf("old.DBF"));
+    EXPECT_EQ(bytes.substr(97 + 14, 29), std::string(" abc          ") + " new         9" + "\x1a");
+    EXPECT_EQ(bytes[4], 3);
+    t = Table::Open(m_engine, PathOf("old.DBF"));
+    t->Go(3);
+    EXPECT_EQ(t->FieldByName("MEMO")->MemoStr(), "memo");
 }
 
 TEST_F(TableTest, EngineHooksJoinCreatedAndOpenedTables)
