@@ -34,7 +34,7 @@ void CheckDef(const CdxTagDef& def)
 
 // Fills pages left to right with sorted entries, then the levels above; offsets are handed out from
 // `next`. Returns the pages, the root last.
-std::vector<Node> BulkTree(const std::vector<Entry>& entries, KeyFormat format, std::uint32_t& next)
+std::vector<Node> BulkTree(std::vector<Entry>& entries, KeyFormat format, std::uint32_t& next)
 {
     std::vector<Node> all;
     std::vector<std::size_t> level;  // indexes into `all` of the current level
@@ -55,12 +55,14 @@ std::vector<Node> BulkTree(const std::vector<Entry>& entries, KeyFormat format, 
             newNode(true);
             level.push_back(nodeIndex);
             std::vector<Entry>& page = all[nodeIndex].entries;
+            page.reserve(kLeafArea / 3 + 1);  // no reallocation: the planner points at the last entry
+            LeafPlanner planner(format);
             while (i < entries.size()) {
-                page.push_back(entries[i]);
-                if (!LeafFits(page, format)) {
-                    page.pop_back();
-                    break;
-                }
+                LeafPlanner withNext = planner;
+                withNext.Add(entries[i]);
+                if (!withNext.Fits()) break;
+                page.push_back(std::move(entries[i]));
+                planner.Add(page.back());
                 ++i;
             }
             if (page.empty() && i < entries.size()) throw XbaseError(code::kErrParm, std::string(kErrTextKeyFit));

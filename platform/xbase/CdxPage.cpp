@@ -50,27 +50,38 @@ int DupCount(std::string_view prev, int prevTrail, std::string_view key, int tra
 
 }  // namespace
 
-LeafLayout PlanLeaf(const std::vector<Entry>& entries, KeyFormat format)
+LeafPlanner::LeafPlanner(KeyFormat format) noexcept
+    : m_format(format), m_countBits(BitsFor(static_cast<std::uint64_t>(format.keyLength)))
+{
+}
+
+void LeafPlanner::Add(const Entry& e) noexcept
+{
+    m_maxRec = std::max(m_maxRec, e.recno);
+    int trail = TrailCount(e.key, m_format.pad);
+    int dup = m_prev ? DupCount(*m_prev, m_prevTrail, e.key, trail) : 0;
+    m_keyBytes += static_cast<std::uint32_t>(m_format.keyLength - dup - trail);
+    m_prev = &e.key;
+    m_prevTrail = trail;
+    ++m_count;
+}
+
+LeafLayout LeafPlanner::Layout() const noexcept
 {
     LeafLayout l;
-    l.dupBits = l.trailBits = BitsFor(static_cast<std::uint64_t>(format.keyLength));
-    std::uint32_t maxRec = 0;
-    std::uint32_t keyBytes = 0;
-    std::string_view prev;
-    int prevTrail = 0;
-    for (const Entry& e : entries) {
-        maxRec = std::max(maxRec, e.recno);
-        int trail = TrailCount(e.key, format.pad);
-        int dup = prev.data() ? DupCount(prev, prevTrail, e.key, trail) : 0;
-        keyBytes += static_cast<std::uint32_t>(format.keyLength - dup - trail);
-        prev = e.key;
-        prevTrail = trail;
-    }
-    int need = BitsFor(maxRec) + l.dupBits + l.trailBits;
+    l.dupBits = l.trailBits = m_countBits;
+    int need = BitsFor(m_maxRec) + l.dupBits + l.trailBits;
     l.entryBytes = std::max(3, (need + 7) / 8);
     l.recBits = std::min(32, 8 * l.entryBytes - l.dupBits - l.trailBits);
-    l.used = keyBytes + static_cast<std::uint32_t>(l.entryBytes) * static_cast<std::uint32_t>(entries.size());
+    l.used = m_keyBytes + static_cast<std::uint32_t>(l.entryBytes) * m_count;
     return l;
+}
+
+LeafLayout PlanLeaf(const Entry* first, const Entry* last, KeyFormat format)
+{
+    LeafPlanner planner(format);
+    for (const Entry* e = first; e != last; ++e) planner.Add(*e);
+    return planner.Layout();
 }
 
 bool LeafFits(const std::vector<Entry>& entries, KeyFormat format)

@@ -74,8 +74,29 @@ struct LeafLayout {
     int recBits = 0, dupBits = 0, trailBits = 0, entryBytes = 0;
     std::uint32_t used = 0;  // bytes of the key area in use (entry infos + stored key bytes)
 };
-LeafLayout PlanLeaf(const std::vector<Entry>& entries, KeyFormat format);
+LeafLayout PlanLeaf(const Entry* first, const Entry* last, KeyFormat format);
+inline LeafLayout PlanLeaf(const std::vector<Entry>& entries, KeyFormat format)
+{
+    return PlanLeaf(entries.data(), entries.data() + entries.size(), format);
+}
 bool LeafFits(const std::vector<Entry>& entries, KeyFormat format);
+
+// The same plan built one entry at a time (for filling pages in order).
+class LeafPlanner {
+public:
+    explicit LeafPlanner(KeyFormat format) noexcept;
+    // Adds the entry that follows the ones added so far.
+    void Add(const Entry& e) noexcept;
+    LeafLayout Layout() const noexcept;
+    bool Fits() const noexcept { return Layout().used <= kLeafArea; }
+
+private:
+    KeyFormat m_format;
+    int m_countBits;
+    std::uint32_t m_maxRec = 0, m_keyBytes = 0, m_count = 0;
+    const std::string* m_prev = nullptr;
+    int m_prevTrail = 0;
+};
 
 // Bits needed to hold the value v (at least 1).
 int BitsFor(std::uint64_t v) noexcept;

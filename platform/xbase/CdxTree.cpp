@@ -344,9 +344,10 @@ std::uint32_t CdxTag::Split(Node& n)
     std::size_t cut = size / 2;
     if (n.leaf) {
         auto fitsAt = [&](std::size_t k) {
-            std::vector<Entry> a(n.entries.begin(), n.entries.begin() + static_cast<std::ptrdiff_t>(k));
-            std::vector<Entry> b(n.entries.begin() + static_cast<std::ptrdiff_t>(k), n.entries.end());
-            return LeafFits(a, n.format) && LeafFits(b, n.format);
+            const Entry* first = n.entries.data();
+            const Entry* last = first + size;
+            return PlanLeaf(first, first + k, n.format).used <= kLeafArea &&
+                   PlanLeaf(first + k, last, n.format).used <= kLeafArea;
         };
         bool found = fitsAt(cut);
         for (std::size_t d = 1; !found && d < size; ++d) {
