@@ -13,6 +13,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "share/api/CodeDictionary.h"
 #include "share/api/ModelBase.h"
+#include "share/api/RegisterInfo.h"
 #include "share/api/RelTaskList.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Texts.h"
@@ -31,7 +32,8 @@ TTask::TTask()
     : AddProps(std::make_unique<lib::TStringMap>(";", "=")),
       CreateTime(lib::NowLocal()),
       QueryRecNos(std::make_unique<lib::TIntList>()),
-      CodeDictionary(std::make_unique<TCodeDictionary>())
+      CodeDictionary(std::make_unique<TCodeDictionary>()),
+      RegInfo(std::make_unique<TRegisterInfo>())
 {
     SetAuditLevelScope(0);
     UserCodeAudit = std::make_unique<lib::TAuditItem>();
@@ -86,6 +88,7 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
             }
             OpenReports(Reports);
         }
+        LoadRegistration();
         FinishLoad();
         m_loadFailed = false;
     } catch (...) {
@@ -112,6 +115,7 @@ void TTask::LoadTaskFileOnly(const std::string& fileName)
             if (!ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail)) qs::Abort();
         }
         CodeDictionary->LoadFromFolder(fs::Resolve(Folder(), "_Resource"));
+        LoadRegistration();
         FinishLoad();
         m_loadFailed = false;
     } catch (...) {
@@ -138,6 +142,12 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
     }
     names = std::move(kept);
     if (IWaitWindow* wait = VisibleWaitForm()) wait->SetCaption(texts::kInitTaskFormulas);
+}
+
+void TTask::LoadRegistration()
+{
+    // Also writes "task.ini" back, with fresh identities where the file had none.
+    RegInfo->LoadFromFiles(fs::Resolve(Folder(), "task.ini"), fs::Resolve(Folder(), "Userinfo.ini"));
 }
 
 void TTask::FinishLoad()

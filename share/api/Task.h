@@ -26,6 +26,7 @@ class TStringMap;
 namespace qs::api {
 
 class TCodeDictionary;
+class TRegisterInfo;
 class TRelTaskList;
 class TRpfGroup;
 class TTaskOption;
@@ -211,6 +212,7 @@ public:
     std::unique_ptr<std::vector<std::string>> CalcScratch;  // on first use
     std::unique_ptr<lib::TIntList> QueryRecNos;  // sorted
     std::unique_ptr<TCodeDictionary> CodeDictionary;
+    std::unique_ptr<TRegisterInfo> RegInfo;
     std::vector<TCell*> FoundCells;  // references
     std::vector<TOwned<TExpItem>> RangeExpItems;
     std::vector<TOwned<TChatInfo>> Charts;
@@ -220,7 +222,6 @@ public:
     TOwned<TRpNetTask> NetTask = NoOwned<TRpNetTask>();
     TOwned<TAuditDetail> AuditDetail = NoOwned<TAuditDetail>();
     TOwned<TMailParam> MailParam = NoOwned<TMailParam>();
-    TOwned<TRegisterInfo> RegInfo = NoOwned<TRegisterInfo>();
     TOwned<TQBECollections> QbeItems = NoOwned<TQBECollections>();
     TOwned<TReportInfos> ReportCatalogue = NoOwned<TReportInfos>();
     TOwned<TReportHistories> ReportHistories = NoOwned<TReportHistories>();
@@ -238,6 +239,7 @@ private:
     // Whether an analysis report's name goes into the task stream's report list.
     static bool StoresAnalysisName(const TReportItem& item);
     void Commit(TStreamData& data);
+    void LoadRegistration();
     void FinishLoad();
     static std::string ReadTaskFile(const std::string& fileName, bool withReason);
     // Set once a load has failed: the task then holds no sound definition and may not be saved.

@@ -40,8 +40,7 @@ class TAuditDetail;
 class TPlanarSWPH;
 // The facade handed to the exchange code.
 class TRpNetTask;
-// Registration information, query by example, catalogue and history, same-unit datasets.
-class TRegisterInfo;
+// Query by example, catalogue and history, same-unit datasets.
 class TQBECollections;
 class TReportInfos;
 class TReportHistories;

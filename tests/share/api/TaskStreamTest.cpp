@@ -8,6 +8,7 @@
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
 #include "share/api/ModelBase.h"
+#include "share/api/RegisterInfo.h"
 #include "share/api/RelTaskList.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Task.h"
@@ -250,6 +251,9 @@ TEST_F(TaskFileTest, SaveWritesTheSameBytes)
     task->SaveAll();
     EXPECT_EQ(test::ReadFileBytes(dir / "TASK.PRJ"), bytes);
     EXPECT_FALSE(task->Modified);
+    // Loading reads the registration information and writes "task.ini" back with the task's identity.
+    EXPECT_EQ(task->RegInfo->Guid.size(), 38u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "task.ini"));
     // The other family's task file is read by the same reader.
     dir.WriteFile("other/TASK.TSK", bytes);
     EXPECT_EQ(TTask::Open((dir / "other/TASK.TSK").string(), false)->Name, "增值税");
