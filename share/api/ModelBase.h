@@ -205,6 +205,27 @@ private:
     std::unique_ptr<IAnalyseFilter> m_filter;
 };
 
+// Makes the analysis object of a report kind (2 TFormatCal, 3 TListQuery, 4 THoriList, 5 TFloatFormatCal,
+// 6 TViewanalyse) for its report; installed into the App by the analysis subsystem.
+struct TAnalyseObjFactory {
+    std::function<std::unique_ptr<TanalyseObj>(std::uint8_t kind, TReport& report)> make;
+};
+
+// ---- stream records of the report stream ----
+
+// Nothing for a missing object; else its kind byte, then for an indicator its expression and for a
+// floating indicator its own record.
+void WriteLinkObj(const TLinkObj* object, lib::TStream& stream);
+// Kind 0 an indicator, 2 to 4 floating indicators, 5 a group-definition cell; other kinds no object.
+std::unique_ptr<TLinkObj> ReadLinkObj(lib::TStream& stream);
+// The report's analysis object (its substitute when it uses one), for query lists, horizontal lists and
+// floating analysis tables only.
+void WriteAnalyseObj(const TReport& report, lib::TStream& stream);
+// For every kind from 2 on: the object of that kind becomes the report's and reads its record.
+void ReadAnalyseObj(TReport& report, lib::TStream& stream);
+void WriteExp(const TExp& exp, lib::TStream& stream);
+void ReadExp(TExp& exp, lib::TStream& stream);
+
 // ---- group-definition cells ----
 
 // "求和" 0, "平均值" 1, "计数" 2, "最大值" 3, "最小值" 4, "平均差" 5, "方差" 6, "标准差" 7, "百分比" 8; others 0.

@@ -33,6 +33,8 @@ inline constexpr char kTableNotOpen[] = "table is not open: ";
 
 // Model base classes.
 inline constexpr char kAnalyseOwnerNil[] = "my father is nil!";
+inline constexpr char kFloatZbUnavailable[] = "floating indicators cannot be read: the analysis module is missing";
+inline constexpr char kAnalyseObjUnavailable[] = "analysis objects cannot be read: the analysis module is missing";
 
 // Reports.
 inline constexpr char kNotAssigned[] = " havn't  assigned!";
