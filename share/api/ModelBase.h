@@ -139,6 +139,9 @@ public:
     bool IsSubmitAllInBbhList = false;
     bool IsShowAuditExpInDetail = true;
     bool IsShowAuditExpInList = true;
+    // What a submission takes: 0 ask first (上报前提示), 1 own unit as a base unit, 2 own unit and its direct
+    // subordinates, 3 all, 4 the selected units. Kept in the option text.
+    std::uint8_t UpLoadOption = 1;
 
     void Assign(const TTaskOption& source) { *this = source; }
 };

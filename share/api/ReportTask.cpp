@@ -2,6 +2,8 @@
 #include "share/api/Report.h"
 #include "share/api/Task.h"
 
+#include "share/api/Task.h"
+
 namespace qs::api {
 
 bool TReport::IsXxb() const

@@ -42,6 +42,8 @@ TTask::TTask()
     RelTasks = std::make_unique<TRelTaskList>();
     Option = std::make_unique<TTaskOption>();
     QueryRecNos->SetSorted(true);
+    InstallCodeEvaluator();
+    WritePinfo();  // a new task carries an empty account
 }
 
 TTask::~TTask()
@@ -80,7 +82,8 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
         lib::TMemoryStream memory(ReadTaskFile(fs::Resolve(fileName), false));
         ReadStream(memory);
         FileName = fs::Resolve(fileName);
-        CodeDictionary->LoadFromFolder(fs::Resolve(Folder(), "_Resource"));
+        CodeDictionary->LoadFromFolder(GetResourcePath());
+        LoadCodeDefs();
         if (openReports) {
             if (IWaitWindow* wait = VisibleWaitForm()) {
                 wait->SetMax(static_cast<int>(Reports.size()) + 7);
@@ -91,6 +94,8 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
         LoadRegistration();
         FinishLoad();
         m_loadFailed = false;
+        // The task opens, but not without saying that its administrator account is lost.
+        if (IsAdminAccountUnreadable()) ui::ShowError(texts::kAdminAccountUnreadable);
     } catch (...) {
         m_loadFailed = true;
         throw;

@@ -113,6 +113,57 @@ public:
     std::string Folder() const;
     void SetAuditLevelScope(std::uint8_t mode);
 
+    // ---- the option text (TaskOptions.cpp) ----
+    // Applies the option text to the fields (the stream reader calls it); raises the integer conversion
+    // error for a "DefaultLen" or "defaultDec" that is no integer.
+    void ApplyOptions();
+    // Writes every known pair into the option text; pairs it does not know stay.
+    void BuildOptions();
+    // The built-in administrator account, kept in the registration information and scrambled in "pinfo".
+    void SetAdminUserId(const std::string& userId);
+    void SetLoginRequired(bool flag);
+    void SetAdminPassword(const std::string& password);
+    std::string GetAdminUserId() const;
+    std::string GetAdminPassword() const;
+    // A login is asked for: an administrator account exists, or the account could not be read.
+    bool IsLoginRequired() const;
+    // "pinfo" could not be unscrambled: the account is unknown, the task stays locked and the value is
+    // written back unchanged until a new account is set.
+    bool IsAdminAccountUnreadable() const { return !m_unreadablePinfo.empty(); }
+    bool IsRegistrationIncomplete() const;
+    void DeriveTaxTypeTag();
+    int GetTaxType() const;  // 0 none, 1 national, 2 local, 3 the third tag
+
+    // ---- files of the task (TaskFiles.cpp); folders end with "/" ----
+    std::string GetTaskPath() const;
+    std::string GetTaskIniFile() const;
+    std::string GetUserInfoFile() const;
+    std::string GetLocalIniFile() const;
+    std::string GetDataPath() const;
+    std::string GetDatasetPath() const;
+    std::string GetDatasetUserInfoFile(std::string_view dataset) const;
+    static bool IsMainDatasetName(std::string_view dataset);
+    std::string GetUserListFileName() const;
+    std::string GetTaskUserFile() const;
+    std::string GetLoginLogFile() const;
+    std::string GetResourcePath() const;  // no trailing separator
+    std::string GetFilterFile() const;
+    std::string GetFilter2File() const;
+    std::string GetChartPath() const;
+    std::string GetOlapPath() const;
+    // The first "填报说明.*" of "_resource/Note/" (made when missing); empty when none.
+    std::string GetFillNoteFile() const;
+    // The task folder's name with ".JWT" in place of its extension.
+    std::string GetPackageFileName() const;
+    // "taskuseinf.ini", loaded on first use (empty when it cannot be read).
+    lib::TStringMap& GetUseInfMap();
+    // Only while CodeDefs is empty: one condition-less entry per "*.COD" of the resource folder.
+    void LoadCodeDefs();
+    // What the code tables evaluate their conditions with: the named report (the information report
+    // when none is named) evaluates the expression.
+    std::string EvaluateForCode(const std::string& reportName, const std::string& expression);
+    void InstallCodeEvaluator();
+
     // ---- the definition (task stream) ----
     double Version = 0;
     bool Valid = true;
@@ -235,6 +286,12 @@ public:
     TReport* AuditNote = nullptr;
 
 private:
+    std::string GetTaskFile(std::string_view name) const;
+    void ReadPinfo();
+    void WritePinfo();
+    void ReadTaxTypeTag(const std::string& value);
+    std::string m_unreadablePinfo;   // "pinfo" as read when it could not be unscrambled
+    std::string m_unreadableTaxTag;  // "TAXTYPETAG" likewise
     struct TStreamData;
     // Whether an analysis report's name goes into the task stream's report list.
     static bool StoresAnalysisName(const TReportItem& item);

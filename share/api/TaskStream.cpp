@@ -189,6 +189,7 @@ void TTask::Commit(TStreamData& data)
     }
     Options = std::move(data.Options);
     AutoAudit = data.AutoAudit;
+    ApplyOptions();
 }
 
 void TTask::WriteStream(lib::TStream& stream)
@@ -239,6 +240,7 @@ void TTask::WriteStream(lib::TStream& stream)
     lib::WriteValue(stream, ReserveredDec);
     lib::WriteValue<std::int32_t>(stream, static_cast<std::int32_t>(ReportGroups.size()));
     for (const auto& group : ReportGroups) group->SaveToStream(stream);
+    BuildOptions();
     lib::WriteCStr(Options, stream);
     lib::WriteCStr(AutoAudit ? "TRUE" : "FALSE", stream);
 }

@@ -36,6 +36,10 @@ inline constexpr char kAnalyseOwnerNil[] = "my father is nil!";
 inline constexpr char kFloatZbUnavailable[] = "floating indicators cannot be read: the analysis module is missing";
 inline constexpr char kAnalyseObjUnavailable[] = "analysis objects cannot be read: the analysis module is missing";
 
+// Task options.
+inline constexpr char kAdminAccountUnreadable[] =
+    "任务的管理员帐户信息已损坏，无法读取。任务将以需要登录的方式打开，管理员帐户不能登录；请由任务管理员重新设置管理员帐户。";
+
 // Reports.
 inline constexpr char kNotAssigned[] = " havn't  assigned!";
 
