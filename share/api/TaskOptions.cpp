@@ -147,7 +147,7 @@ int TTask::GetTaxType() const
 
 void TTask::ApplyOptions()
 {
-    if (!RegInfo) RegInfo = MakeOwned<TRegisterInfo>();
+    if (!RegInfo) RegInfo = std::make_unique<TRegisterInfo>();
     const std::string& t = Options;
     TTaskOption& o = *Option;
     const auto get = [&t](const char* name) { return lib::GetOpt(t, name); };
