@@ -1,24 +1,159 @@
-// The value object of a data cell. Its values, types, formats, input checks and property keys come with
-// the data-cell work; here it is what the cells and reports hold and copy.
+// The value object of a data main cell: its data type, width and decimals, display formats, input rules,
+// formulas and the value of the current record.
+//
+// Values are texts: numbers in plain decimal notation, "T"/"F", dates "YYYYMMDD". The one-character
+// markers kErrMarker (an evaluation error) and kRangeMarker (out of range) stand for no value.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/Records.h"
+
+namespace qs::xbase {
+class Table;
+}
 
 namespace qs::api {
 
 class TMainCell;
+class TReport;
+class TTask;
+class TLinkObj;
+class TRpOleContainer;
+struct TCellEditInfo;
+
+enum TCellDataType : std::uint8_t { dtI = 0, dtN = 1, dtL = 2, dtC = 3, dtD = 4, dtM = 5, dtG = 6, dtX = 7 };
+inline constexpr char kDataTypeLetters[] = "INLCDMGX";
+inline constexpr char kErrMarker[] = "\x03";
+inline constexpr char kRangeMarker[] = "\x02";
+inline constexpr char kErrDisplay[] = "#Err";
+inline constexpr char kRangeDisplay[] = "#越界";
+
+// The shown name of a data type ("整型" ...); "" for X and outside 0..7.
+const char* DataTypeName(int type);
+// Whether values of the type travel as text (C, D, E, I, L, M and N).
+bool IsPlainTypeLetter(char letter);
+
+// The word pairs of logical values, by logic format: ("是","否"), ("真","假"), ("正确","错误"), ("√","×"),
+// ("yes","no").
+const char* LogicWord(int format, bool isTrue);
+
+// Text is a plain number whose digits fit Width and Decimals.
+bool IsNumberFit(std::string_view text, int width, int decimals);
 
 class TDataCell {
 public:
-    explicit TDataCell(TMainCell* mainCell) : MainCell(mainCell) {}
-    virtual ~TDataCell() = default;
+    explicit TDataCell(TMainCell* mainCell);
+    virtual ~TDataCell();
     TDataCell(const TDataCell&) = delete;
     TDataCell& operator=(const TDataCell&) = delete;
 
-    // A copy of this data cell for another main cell.
-    virtual std::unique_ptr<TDataCell> Clone(TMainCell* owner) const { return std::make_unique<TDataCell>(owner); }
+    // A copy of this data cell's settings for another main cell (as Assign).
+    virtual std::unique_ptr<TDataCell> Clone(TMainCell* owner) const;
+    // Copies the settings, not the id, formulas, range, field name, value, OLE object or indicator.
+    void Assign(const TDataCell& source);
 
+    // Type and flags.
+    char GetTypeChar() const;
+    // The letter of the table field: N becomes B when the task stores numbers as doubles.
+    char GetFieldTypeChar() const;
+    bool IsNumeric() const { return DataType == dtI || DataType == dtN; }
+    bool IsCodeInput() const { return CodeInput != 0; }
+    bool IsAutoSum() const { return isAutoSum != 0 && IsNumeric(); }
+    void SetAutoSum(bool value) { isAutoSum = value ? 1 : 0; }
+    void SetCodeInput(bool value) { CodeInput = value ? 1 : 0; }
+    bool HasCompiledFormula() const { return !FormulaExp.Hz.empty(); }
+    bool HasDataRange() const { return !dataRange.empty(); }
+    TReport* GetReport() const;
+    TTask* GetTask() const;
+    bool IsCalcSheet() const;
+    int EditMode() const;  // the input mode of the edit info, 0 without one
+
+    // Values.
+    std::string GetValue();
+    void SetValue(const std::string& text);
+    void ClearValue();
+    // A typed or pasted value: checked, normalised for N, stored, and the report recalculates.
+    void SetText(const std::string& text);
+    bool ParseInput(const std::string& text, std::string& normalized);
+    bool CheckValue(const std::string& text, std::string& reason);
+    bool IsValidValue(const std::string& text);
+    bool IsValidCode(std::string_view code);
+    bool IsValidCodes(std::string_view text);
+
+    // Display.
+    std::string GetDisplayValue();
+    std::string FormatValue(const std::string& value);
+    std::string FormatForDisplay(const std::string& value, bool adjusted);
+    std::string GetLogicWord(bool isTrue) const { return LogicWord(LogicFormat, isTrue); }
+    std::string DecodeCodes(const std::string& group, const std::string& text);
+    void RefreshDisplayText();
+
+    // Table binding.
+    std::string GetDbFieldName() const;
+    std::string GetFieldText(xbase::Table& table);
+    void WriteValueToDataset(xbase::Table& table, const std::string& value);
+
+    // Properties of the main cell's property text.
+    void SaveProps();
+    void LoadProps();
+    void SaveValueToProps();
+    void LoadValueFromProps();
+
+    // ---- fields, in declared order ----
+    std::uint8_t isAutoSum = 0;
+    std::string Value;
+    std::string DisplayText;
+    std::uint8_t CodeInput = 0;
+    std::string DBFieldName;
+    std::string AdjustedText;
     TMainCell* MainCell;
+    std::string Prefix;
+    std::string Suffix;
+    std::uint8_t DataType = dtN;
+    std::uint8_t Width = 0;
+    std::uint8_t Decimals = 0;
+    std::string dataRange;
+    std::uint8_t autoGetPre = 1;
+    std::uint8_t Havesprt = 0;
+    lib::TExp DefaultExp;
+    std::uint8_t AllowNull = 0;
+    std::uint8_t LogicFormat = 0;
+    std::uint8_t DateFormat = 0;
+    std::uint8_t IsUnitAdjust = 1;
+    std::uint8_t AllowKey = 0;         // input.allowkey
+    std::string CodeName;              // input.CodeName
+    std::uint8_t CodeIndex = 0;        // input.codeIndex
+    std::uint8_t CodeDisplayFormat = 0;  // input.codeDisplayFormat
+    std::uint8_t OnlyAcceptLeaf = 0;   // input.onlyAcceptLeaf
+    std::uint8_t EnumInput = 0;
+    std::vector<std::string> Enums;    // input.enums
+    std::string DetailName;
+    std::int32_t id = 0;
+    std::vector<std::string> Note;
+    lib::TExp FormulaExp;
+    lib::TExp FloatCellExp;
+    lib::TExp ConditionExp;
+    std::string SubTreeCode;           // input.SubTreeCode
+    std::uint8_t LastSelected = 0;
+    std::string QueryText;
+    std::string QueryCompiled;
+    double BalanceValue1 = 0;          // rounding-balance working fields
+    double BalanceValue2 = 0;
+    std::uint8_t BalanceMode = 0;
+    std::uint8_t BalanceGroup = 0;
+    std::unique_ptr<TLinkObj> Indicator;
+    std::uint8_t CanSetZB = 1;
+    std::uint8_t swoption = 2;
+    std::uint8_t IsDateTime = 0;
+    std::uint8_t IsOrderCell = 0;
+    std::unique_ptr<TRpOleContainer> OleObject;
+    std::uint8_t OLEFormat = 0;
+    std::unique_ptr<TCellEditInfo> CellEdit;
 };
 
 }  // namespace qs::api

@@ -9,6 +9,8 @@
 #include "platform/encoding/Gbk.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
+#include "share/api/Picture.h"
+#include "share/api/ReportStream.h"
 #include "share/api/Texts.h"
 
 #include <algorithm>
@@ -93,6 +95,9 @@ void TReport::FreeOwned()
     HzCodeCell = nullptr;
     FreeHeadCells();
     FreeGrid();
+    Pictures.clear();
+    Fxqs.clear();
+    AuditItems.Clear();
     BalanceRoots.clear();
     DelayBalanceRoots.clear();
     FontNames.clear();

@@ -2,6 +2,7 @@
 // property text, analysis object and the lists the cells are indexed into.
 #pragma once
 
+#include "lib/AuditItem.h"
 #include "lib/Records.h"
 #include "lib/StringMap.h"
 #include "share/api/ModelBase.h"
@@ -21,6 +22,8 @@ class TDataCell;
 class THeadCell;
 class TMainCell;
 class TTask;
+class TRPpicture;
+class TFXQ;
 
 enum TReportKind : std::uint8_t {
     rkBasic = 0,           // 基本表
@@ -100,6 +103,17 @@ public:
     THeadCell& AddHeadCell(const std::string& name);
     // The distinct font names of the header cells, then of the grid's main cells.
     void RebuildFontNames();
+
+    // The binary report stream (the report's name is the file's, not stored). A stream that ends early or
+    // holds impossible counts raises EReportStreamError.
+    void LoadFromStream(lib::TStream& stream);
+    void SaveToStream(lib::TStream& stream);
+    void LoadFromFile(const std::string& fileName);
+    // Writes the whole stream first, so that a failure leaves the old file in place.
+    void SaveToFile(const std::string& fileName);
+    TRPpicture* FindPicture(const std::string& name) const;
+    // DataCells (grid cells row by row, then header cells) and FormulaCells from the cells.
+    void IndexDataCells();
 
     // Raises what + " havn't  assigned!" when object is null.
     static void AssertAssigned(const void* object, const std::string& what);
@@ -203,6 +217,10 @@ public:
     TCodeDispOption Code_AddUser_Option;
     TExp RowDisplayexp;
     std::int32_t FirstDataCellRow = -1;
+    // Stored with the report stream.
+    std::vector<std::pair<std::string, std::unique_ptr<TRPpicture>>> Pictures;
+    lib::TAuditItemList AuditItems;  // item 0 is the built-in check, never stored
+    std::vector<std::pair<std::string, std::unique_ptr<TFXQ>>> Fxqs;
 };
 
 // The defaults of the colour plan: by data type I, N, L, C, D, M, G, X, then fixed cells.

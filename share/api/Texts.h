@@ -85,4 +85,18 @@ inline constexpr char kD4GoFailed[] = "d4go failed!";
 inline constexpr char kUserlistDeadLock[] = "userlist dead lock:";
 inline constexpr char kUnitCodeTooLong[] = "单位代码超过20个字符:";
 
+// Data cells.
+inline constexpr char kInvalidCellValue[] = "无效的表元值！";
+inline constexpr char kInvalidCellValueWith[] = "无效的表元值：\r\n";
+inline constexpr char kInvalidCode[] = "无效的代码值！";
+inline constexpr char kValueTooLong[] = "表元值超过预设的数据长度！";
+inline constexpr char kInvalidOleField[] = "inValidate OLE Field :";
+
+// Report stream.
+inline constexpr char kReportStreamTruncated[] = "report stream ends early: the report file is truncated or damaged";
+inline constexpr char kReportStreamCount[] = "report stream damaged: more records than the file can hold: ";
+inline constexpr char kReportStreamBadType[] = "report stream damaged: unknown cell kind or data type";
+inline constexpr char kReportStreamBadKind[] = "report stream damaged: unknown report kind ";
+inline constexpr char kReportStreamNoAnalysis[] = "this report needs the analysis objects, which are not available";
+
 }  // namespace qs::api::texts

@@ -1,0 +1,59 @@
+// The binary report stream (the .RPF files under "_Reports\"): helpers shared by its records and the
+// hooks through which the analysis subsystem reads and writes the parts it defines.
+//
+// A stream that ends early, or holds a count of records that the bytes left cannot hold, raises
+// EReportStreamError; nothing is created from such a count.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/base/Error.h"
+
+namespace qs::lib {
+class TStream;
+}
+
+namespace qs::api {
+
+class TReport;
+class TanalyseObj;
+class TLinkObj;
+
+class EReportStreamError : public qs::Exception {
+public:
+    using qs::Exception::Exception;
+};
+
+// The bytes left to read.
+std::int64_t StreamBytesLeft(lib::TStream& stream);
+// Raises when count is negative or count records of at least minRecordBytes each cannot fit in what is left.
+void CheckStreamCount(lib::TStream& stream, std::int64_t count, std::int64_t minRecordBytes, const char* what);
+// n bytes, or the error when fewer are left.
+std::string ReadStreamBytes(lib::TStream& stream, std::int64_t n, const char* what);
+
+// An analysis area of a report (its class belongs to the analysis subsystem).
+class TFXQ {
+public:
+    virtual ~TFXQ() = default;
+    virtual void SaveToStream(lib::TStream& stream) const = 0;
+    virtual void LoadFromStream(lib::TStream& stream) = 0;
+    TReport* Report = nullptr;
+};
+
+// Installed into the App by the analysis subsystem: the analysis object of a report kind (3, 4 and 5;
+// kinds 2 and 6 use the plain object) and the analysis areas.
+struct TAnalyseObjFactory {
+    std::function<std::unique_ptr<TanalyseObj>(int kind, TReport* report)> make;
+};
+struct TFxqFactory {
+    std::function<std::unique_ptr<TFXQ>(TReport* report)> make;
+};
+
+// The linked object of a data cell: a kind byte, then its own record.
+void WriteLinkObj(const TLinkObj* object, lib::TStream& stream);
+std::unique_ptr<TLinkObj> ReadLinkObj(lib::TStream& stream);
+
+}  // namespace qs::api

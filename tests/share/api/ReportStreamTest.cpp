@@ -1,0 +1,299 @@
+// The binary report stream: every report kind written, read back and written again to the same bytes;
+// the cell records (data cells with every optional part, header cells, pictures, lines and labels);
+// truncated streams and impossible counts refused without creating anything.
+#include <gtest/gtest.h>
+
+#include "lib/AuditItem.h"
+#include "lib/Stream.h"
+#include "lib/StreamUtil.h"
+#include "platform/base/App.h"
+#include "share/api/CalcRpf.h"
+#include "share/api/Cell.h"
+#include "share/api/DataCell.h"
+#include "share/api/OleContainer.h"
+#include "share/api/Picture.h"
+#include "share/api/ReportStream.h"
+#include "tests/support/MessageOf.h"
+
+namespace qs::api {
+namespace {
+
+using test::MessageOf;
+
+// The analysis object of a test: writes and reads one integer, as the real objects write their records.
+class FakeAnalyseObj : public TanalyseObj {
+public:
+    using TanalyseObj::TanalyseObj;
+    void SaveToStream(lib::TStream& stream) const override { lib::WriteValue<std::int32_t>(stream, Setting); }
+    void LoadFromStream(lib::TStream& stream) override { Setting = lib::ReadValue<std::int32_t>(stream); }
+    std::int32_t Setting = 0;
+};
+
+class ReportStreamTest : public ::testing::Test {
+protected:
+    ReportStreamTest()
+    {
+        m_app.Install(std::make_unique<TAnalyseObjFactory>(TAnalyseObjFactory{[](int, TReport* report) {
+            return std::unique_ptr<TanalyseObj>(TanalyseObj::Make<FakeAnalyseObj>(report));
+        }}));
+    }
+
+    static TDataCell& Data(TReport& r, int row, int col, std::uint8_t type)
+    {
+        TMainCell& mc = *r.GetCell(row, col)->MainCell();
+        mc.Kind = mkData;
+        TDataCell& dc = *mc.GetDataCell();
+        dc.DataType = type;
+        dc.id = ++r.MaxCellUniqueId;
+        return dc;
+    }
+
+    // A 3 x 3 report with a merged text area, data cells of several types, a lines cell, a picture cell,
+    // a header cell, a picture and an audit item.
+    static void Fill(TReport& r, int kind)
+    {
+        r.Kind = static_cast<std::uint8_t>(kind);
+        r.TaskVersionStamp = "{STAMP}";
+        r.DetailName = "详细名称";
+        r.Alias = "简称";
+        r.D2KeyCells = "A2";
+        r.PrintZero = 1;
+        r.NeedSubmit = 1;
+        r.Groupname = "组一";
+        r.Specialcodelist = {"01", "02"};
+        r.PlanarGatherFilter = {"A2>0", "hz"};
+        r.ExpCalcSequence = "A2;B2";
+        r.RelationshipRps = "R2";
+        r.TailText = "tail";
+        r.SetGridSize(3, 3);
+        r.RowHeights = {20, 21, 22};
+        r.ColWidths = {60, 61, 62};
+        if (r.IsAnalysisKind()) {
+            auto object = TanalyseObj::Make<FakeAnalyseObj>(&r);
+            object->Setting = 77;
+            r.AnalyseObj = std::move(object);
+        }
+        // A1:B1 merged text.
+        r.GetCell(0, 0)->Flags = cfTopEdge | cfLeftEdge | cfBottomEdge;
+        r.GetCell(0, 1)->Flags = cfTopEdge | cfBottomEdge | cfRightEdge;
+        TMainCell& title = *r.GetCell(0, 0)->MainCell();
+        title.Kind = mkText;
+        title.Text = "标题";
+        title.Font.Name = "黑体";
+        title.Font.Size = 14;
+        title.Borders[0] = {0x112233, 2, 0};
+        TMainCell& pic = *r.GetCell(0, 2)->MainCell();
+        pic.Kind = mkPicture;
+        pic.PictureName = "logo";
+
+        TDataCell& n = Data(r, 1, 0, dtN);
+        n.Width = 12;
+        n.Decimals = 2;
+        n.Havesprt = 1;
+        n.isAutoSum = 1;
+        n.FormulaExp = {"B2*2", "compiled"};
+        n.ConditionExp = {"C2<>''", "c"};
+        n.Prefix = "￥";
+        n.Suffix = "元";
+        n.DefaultExp = {"0", "0"};
+        n.Note = {"第一行", "second"};
+        n.DetailName = "金额";
+        n.dataRange = "@>=0";
+        if (kind == rkQueryList || kind == rkHoriList || kind == rkFloatFormatCal) {
+            auto zb = std::make_unique<TZb>();
+            zb->Expression = "SUM(x)";
+            n.Indicator = std::move(zb);
+        }
+        TDataCell& c = Data(r, 1, 1, dtC);
+        c.Width = 20;
+        c.CodeInput = 1;
+        c.CodeName = "行业";
+        c.CodeDisplayFormat = 2;
+        c.CodeIndex = 1;
+        c.SubTreeCode = "01";
+        c.EnumInput = 1;
+        c.Enums = {"甲", "乙"};
+        c.DBFieldName = "HY";
+        Data(r, 1, 2, dtD).DateFormat = 3;
+        Data(r, 2, 0, dtL).LogicFormat = 1;
+        Data(r, 2, 1, dtX);
+        Data(r, 2, 2, dtI).Width = 8;
+
+        THeadCell& head = r.AddHeadCell("HH1");
+        THeadMainCell& hm = *head.HeadMainCell();
+        hm.Kind = mkLines;
+        hm.Position = {10, 20, 110, 40};
+        hm.Lines = {{0x0102, {0x00FF00, 1, 0}}};
+        hm.Labels = {{"项目", 0.25, 0.5}};
+
+        auto picture = std::make_unique<TRPpicture>();
+        picture->Name = "logo";
+        picture->Value = 5;
+        picture->GraphicKind = TRPpicture::gkIcon;
+        picture->Graphic = std::string("\0\0\1\0icon", 8);
+        r.Pictures.emplace_back("logo", std::move(picture));
+
+        auto builtin = std::make_unique<lib::TAuditItem>();
+        r.AuditItems.Add(std::move(builtin));
+        auto audit = std::make_unique<lib::TAuditItem>();
+        audit->Zz = "A2>=0";
+        audit->Note = "金额不能为负";
+        audit->Level = 2;
+        r.AuditItems.Add(std::move(audit));
+    }
+
+    static std::string Bytes(TReport& r)
+    {
+        lib::TMemoryStream m;
+        r.SaveToStream(m);
+        return m.Bytes();
+    }
+
+    App m_app;
+};
+
+TEST_F(ReportStreamTest, EveryKindRoundTripsByteForByte)
+{
+    for (int kind = rkBasic; kind <= rkView; ++kind) {
+        // A report built in memory gains the properties that loading gives every cell; from then on
+        // reading and writing keep every byte.
+        TcalcRpf a(nullptr);
+        Fill(a, kind);
+        lib::TMemoryStream m(Bytes(a));
+        TcalcRpf b(nullptr);
+        b.LoadFromStream(m);
+        const std::string written = Bytes(b);
+        TcalcRpf c(nullptr);
+        lib::TMemoryStream again(written);
+        c.LoadFromStream(again);
+        EXPECT_EQ(c.Kind, kind);
+        EXPECT_EQ(Bytes(c), written) << "kind " << kind;
+        EXPECT_EQ(c.Modified, 0);
+    }
+}
+
+TEST_F(ReportStreamTest, FieldsAndCellsReadBack)
+{
+    TcalcRpf a(nullptr);
+    Fill(a, rkQueryList);
+    lib::TMemoryStream m(Bytes(a));
+    TcalcRpf b(nullptr);
+    b.LoadFromStream(m);
+
+    EXPECT_EQ(b.TaskVersionStamp, "{STAMP}");
+    EXPECT_EQ(b.DetailName, "详细名称");
+    EXPECT_EQ(b.Groupname, "组一");
+    EXPECT_EQ(b.Specialcodelist, (std::vector<std::string>{"01", "02"}));
+    EXPECT_EQ(b.PlanarGatherFilter.Hz, "hz");
+    EXPECT_EQ(b.RelationshipRps, "R2");
+    EXPECT_EQ(b.TailText, "tail");
+    EXPECT_EQ(b.RowHeights, (std::vector<std::int32_t>{20, 21, 22}));
+    EXPECT_EQ(static_cast<FakeAnalyseObj*>(b.AnalyseObj.get())->Setting, 77);
+    ASSERT_EQ(b.AuditItems.Count(), 2);
+    EXPECT_EQ(b.AuditItems.GetItem(1).Note, "金额不能为负");
+
+    TMainCell* title = b.GetCell(0, 0)->MainCell();
+    EXPECT_EQ(title->Text, "标题");
+    EXPECT_EQ(title->Font.Name, "黑体");
+    EXPECT_EQ(title->Borders[0].Color, 0x112233);
+    EXPECT_EQ(b.GetCell(0, 1)->LinkedMaincell(), title);  // the merged cell points at its area
+    EXPECT_NE(b.GetCell(0, 2)->MainCell()->Picture, nullptr);
+    EXPECT_EQ(b.GetCell(0, 2)->MainCell()->Picture->Graphic, std::string("\0\0\1\0icon", 8));
+
+    TDataCell* n = b.GetCell(1, 0)->MainCell()->DataCell.get();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Prefix, "￥");
+    EXPECT_EQ(n->Suffix, "元");
+    EXPECT_EQ(n->FormulaExp.Hz, "compiled");
+    EXPECT_EQ(n->ConditionExp.Zz, "C2<>''");
+    EXPECT_EQ(n->Note, (std::vector<std::string>{"第一行", "second"}));
+    EXPECT_EQ(n->dataRange, "@>=0");
+    EXPECT_TRUE(n->IsAutoSum());
+    ASSERT_NE(n->Indicator, nullptr);
+    EXPECT_EQ(static_cast<TZb*>(n->Indicator.get())->Expression, "SUM(x)");
+    TDataCell* c = b.GetCell(1, 1)->MainCell()->DataCell.get();
+    EXPECT_EQ(c->CodeName, "行业");
+    EXPECT_EQ(c->SubTreeCode, "01");
+    EXPECT_EQ(c->Enums, (std::vector<std::string>{"甲", "乙"}));
+    EXPECT_EQ(c->DBFieldName, "HY");
+    EXPECT_NE(b.GetCell(2, 1)->MainCell()->DataCell->OleObject, nullptr);
+
+    THeadCell* head = b.FindHeadCell("HH1");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->HeadMainCell()->DesignPosition.Right, 110);
+    EXPECT_EQ(head->HeadMainCell()->Labels[0].Text, "项目");
+    EXPECT_EQ(b.DataCells.size(), 6u);
+    EXPECT_EQ(b.FormulaCells.size(), 1u);
+}
+
+TEST_F(ReportStreamTest, CodeInputOnlyForCharacterCells)
+{
+    TcalcRpf a(nullptr);
+    Fill(a, rkBasic);
+    TDataCell& d = *a.GetCell(1, 2)->MainCell()->DataCell;
+    d.CodeInput = 1;
+    d.CodeName = "行业";
+    lib::TMemoryStream m(Bytes(a));
+    TcalcRpf b(nullptr);
+    b.LoadFromStream(m);
+    EXPECT_FALSE(b.GetCell(1, 2)->MainCell()->DataCell->IsCodeInput());
+    EXPECT_EQ(b.GetCell(1, 2)->MainCell()->DataCell->CodeName, "");
+}
+
+TEST_F(ReportStreamTest, TruncatedStreamsAreRefusedAtEveryLength)
+{
+    TcalcRpf a(nullptr);
+    Fill(a, rkPlanar);
+    const std::string bytes = Bytes(a);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        TcalcRpf b(nullptr);
+        lib::TMemoryStream m(bytes.substr(0, n));
+        EXPECT_THROW(b.LoadFromStream(m), EReportStreamError) << n;
+        EXPECT_EQ(b.RowCount, 0) << n;  // nothing half-read is left behind
+        EXPECT_TRUE(b.HeadCells.empty()) << n;
+    }
+}
+
+TEST_F(ReportStreamTest, ImpossibleCountsCreateNothing)
+{
+    TcalcRpf a(nullptr);
+    Fill(a, rkBasic);
+    a.HeadCells.clear();
+    a.Pictures.clear();
+    std::string bytes = Bytes(a);
+    // The picture count sits right before the header-cell count: both are 0 here. A count of 2^30 header
+    // cells in a stream of a few hundred bytes is refused before any cell is made.
+    const std::string zeros(8, '\0');
+    const std::size_t at = bytes.find(zeros, bytes.size() / 4);
+    ASSERT_NE(at, std::string::npos);
+    std::string bad = bytes;
+    bad[at + 7] = 0x40;
+    TcalcRpf b(nullptr);
+    lib::TMemoryStream m(bad);
+    EXPECT_TRUE(MessageOf([&] { b.LoadFromStream(m); })
+                    .starts_with("report stream damaged: more records than the file can hold: header cells"));
+    EXPECT_TRUE(b.HeadCells.empty());
+}
+
+TEST_F(ReportStreamTest, AnalysisKindsNeedTheirObjects)
+{
+    TcalcRpf a(nullptr);
+    Fill(a, rkHoriList);
+    const std::string bytes = Bytes(a);
+    m_app.Remove<TAnalyseObjFactory>();
+    TcalcRpf b(nullptr);
+    lib::TMemoryStream m(bytes);
+    EXPECT_EQ(MessageOf([&] { b.LoadFromStream(m); }), "this report needs the analysis objects, which are not available");
+}
+
+TEST(OleContainer, CompressedObjectsRoundTripThroughLargeBuffers)
+{
+    EXPECT_EQ(InflateBytes(DeflateBytes("")), "");
+    std::string big(9 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+    EXPECT_EQ(InflateBytes(DeflateBytes(big)), big);  // more than two rounds of the read buffer
+    EXPECT_THROW(InflateBytes("not zlib"), Exception);
+}
+
+}  // namespace
+}  // namespace qs::api
