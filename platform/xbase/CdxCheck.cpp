@@ -1,6 +1,7 @@
 // The structural checker of index files. It reads the file itself, page by page, without the engine's
 // cache, so that it sees what other programs would see.
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "platform/xbase/CdxFile.h"
@@ -118,7 +119,9 @@ public:
             std::vector<std::uint32_t> next;
             std::vector<const Entry*> nextExpected;
             if (leafLevel) {
-                for (const Node& n : nodes) leaves.insert(leaves.end(), n.entries.begin(), n.entries.end());
+                for (Node& n : nodes)
+                    leaves.insert(leaves.end(), std::make_move_iterator(n.entries.begin()),
+                                  std::make_move_iterator(n.entries.end()));
                 break;
             }
             keep = std::move(nodes);

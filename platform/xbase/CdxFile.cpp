@@ -1,7 +1,9 @@
 #include "platform/xbase/CdxFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/encoding/Gbk.h"
@@ -418,6 +420,25 @@ void CdxFile::Flush()
     PutBe32(h + 4, m_counter);
     m_file.WriteAt(4, h, sizeof h);
     m_headerDirty = false;
+    if (CheckAfterFlush()) {
+        CdxCheckResult check = CheckCdxFile(Path(), [this](const std::string& name) {
+            const CdxTag* t = FindTag(name);
+            return t ? t->Def().keyType : 'C';
+        });
+        if (!check.Ok()) throw XbaseError(code::kErrData, kErrTextIndexDamaged + Path() + " (" + check.problems.front() + ")");
+    }
 }
+
+// A debugging aid: the structural check after every flush, so that a fault stops the work at the change
+// that made it. On when QS_CDX_CHECK is in the environment, or when a test switches it on.
+static std::atomic<bool>& CheckSwitch()
+{
+    static std::atomic<bool> on{std::getenv("QS_CDX_CHECK") != nullptr};
+    return on;
+}
+
+bool CdxFile::CheckAfterFlush() { return CheckSwitch().load(); }
+
+void CdxFile::SetCheckAfterFlush(bool on) { CheckSwitch().store(on); }
 
 }  // namespace qs::xbase

@@ -168,6 +168,10 @@ public:
     // Writes changed pages and headers and moves the change counter on.
     void Flush();
     bool Dirty() const noexcept;
+    // Whether every flush is followed by the structural check (QS_CDX_CHECK set in the environment, or
+    // switched on); a fault raises the damaged-index error.
+    static bool CheckAfterFlush();
+    static void SetCheckAfterFlush(bool on);
     // Moves on whenever cached positions may no longer hold (a change here or a refresh from disk).
     std::uint64_t Generation() const noexcept { return m_generation; }
 

@@ -132,7 +132,11 @@ TEST_F(IndexTest, ScriptedMixKeepsEveryTagRightThroughPackAndReindex)
     }
     ExpectIndexMatchesRows(*t);
 
-    // Key edits, deletions and recalls.
+    // Key edits, deletions and recalls, each change checked as it is written (not only at the checkpoints).
+    CdxFile::SetCheckAfterFlush(true);
+    struct Off {
+        ~Off() { CdxFile::SetCheckAfterFlush(false); }
+    } off;
     for (std::int64_t r = 1; r <= 700; r += 7) {
         ASSERT_EQ(t->Go(r), 0);
         ASSERT_EQ(t->FieldByName("BBQ")->Assign("2023" + std::to_string(r % 9)), 0);
@@ -148,6 +152,7 @@ TEST_F(IndexTest, ScriptedMixKeepsEveryTagRightThroughPackAndReindex)
         ASSERT_EQ(t->Recall(), 0);
     }
     t->Top();
+    CdxFile::SetCheckAfterFlush(false);
     ExpectIndexMatchesRows(*t);
 
     // Pack: the marked records go, memos of live records stay, tags are rebuilt.
