@@ -42,33 +42,6 @@ std::string ReadStreamBytes(lib::TStream& stream, std::int64_t n, const char* wh
     return bytes;
 }
 
-void WriteLinkObj(const TLinkObj* object, lib::TStream& stream)
-{
-    if (!object) return;
-    lib::WriteValue<std::uint8_t>(stream, object->Kind());
-    if (object->Kind() == lkZb) {
-        lib::WriteCStr(static_cast<const TZb*>(object)->Expression, stream);
-        return;
-    }
-    if (object->Kind() >= lkFloatZb && object->Kind() <= lkSubCodeFloatZb) object->WriteRecord(stream);
-}
-
-std::unique_ptr<TLinkObj> ReadLinkObj(lib::TStream& stream)
-{
-    const std::uint8_t kind = lib::ReadValue<std::uint8_t>(stream);
-    if (kind == lkZb) {
-        auto zb = std::make_unique<TZb>();
-        zb->Expression = lib::ReadCStr(stream);
-        return zb;
-    }
-    if (kind < lkFloatZb || kind > lkGroupDefCell) return nullptr;
-    const auto* factory = App::Exists() ? App::Instance().Find<TLinkObjFactory>() : nullptr;
-    std::unique_ptr<TLinkObj> object = factory && factory->make ? factory->make(kind) : nullptr;
-    if (!object) throw EReportStreamError(texts::kReportStreamNoAnalysis);
-    if (kind != lkGroupDefCell) object->ReadRecord(stream);
-    return object;
-}
-
 namespace {
 
 using lib::ReadCStr;
@@ -94,8 +67,7 @@ struct Reader {
     lib::TExp Exp()
     {
         lib::TExp e;
-        e.Zz = Str();
-        e.Hz = Str();
+        ReadExp(e, s);
         return e;
     }
 
@@ -277,7 +249,7 @@ struct Reader {
         CheckStreamCount(s, count, kMinAreaRecord, "analysis areas");
         if (count == 0) return;
         const auto* factory = App::Exists() ? App::Instance().Find<TFxqFactory>() : nullptr;
-        if (!factory || !factory->make) throw EReportStreamError(texts::kReportStreamNoAnalysis);
+        if (!factory || !factory->make) throw EReportStreamError(texts::kFxqUnavailable);
         const bool named = report.Task && report.Task->Version > 1.0;
         for (std::int32_t i = 0; i < count; ++i) {
             std::string name = named ? Str() : std::string();
@@ -288,19 +260,6 @@ struct Reader {
         }
     }
 
-    void AnalyseObject()
-    {
-        const int kind = report.Kind;
-        if (!report.IsAnalysisKind()) return;
-        const auto* factory = App::Exists() ? App::Instance().Find<TAnalyseObjFactory>() : nullptr;
-        std::unique_ptr<TanalyseObj> object = factory && factory->make ? factory->make(kind, &report) : nullptr;
-        if (!object) {
-            if (HasAnalysisRecords(kind)) throw EReportStreamError(texts::kReportStreamNoAnalysis);
-            object = TanalyseObj::Make<TanalyseObj>(&report);
-        }
-        report.AnalyseObj = std::move(object);
-        if (HasAnalysisRecords(kind)) report.AnalyseObj->LoadFromStream(s);
-    }
 };
 
 struct Writer {
@@ -480,7 +439,7 @@ void TReport::LoadFromStream(lib::TStream& stream)
         if (FixCellDefaultColor) ColorPlan[8] = kDefaultColorPlan[8];
         ColorPlan[0] = ColorPlan[1];
         ColorPlan[5] = ColorPlan[6] = ColorPlan[7] = ColorPlan[3];
-        r.AnalyseObject();
+        ReadAnalyseObj(*this, stream);
         ReadPictureList(Pictures, stream);
         r.HeadCells();
         r.Grid();
@@ -539,8 +498,7 @@ void TReport::SaveToStream(lib::TStream& stream)
     w.Byte(flags);
     w.Byte(0xC0);
     w.Byte(IsVisible);
-    w.Str(PlanarGatherFilter.Zz);
-    w.Str(PlanarGatherFilter.Hz);
+    WriteExp(PlanarGatherFilter, stream);
     w.Byte(NeedAdjust);
     w.Str(Groupname);
     lib::WriteStringsToStream(Specialcodelist, stream);
@@ -559,8 +517,9 @@ void TReport::SaveToStream(lib::TStream& stream)
     w.Int(ColorPlan[2]);
     if (HasAnalysisRecords(Kind)) {
         const TanalyseObj* object = GetAnalyseObj();
-        if (!object) throw Exception(texts::kReportStreamNoAnalysis);
-        object->SaveToStream(stream);
+        // Without its object the stream would lack the record that readers expect.
+        if (!object) throw Exception(texts::kAnalyseObjUnavailable);
+        WriteAnalyseObj(*this, stream);
     }
     WritePictureList(Pictures, stream);
     w.Int(static_cast<std::int32_t>(HeadCells.size()));

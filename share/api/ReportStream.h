@@ -19,8 +19,6 @@ class TStream;
 namespace qs::api {
 
 class TReport;
-class TanalyseObj;
-class TLinkObj;
 
 class EReportStreamError : public qs::Exception {
 public:
@@ -43,17 +41,9 @@ public:
     TReport* Report = nullptr;
 };
 
-// Installed into the App by the analysis subsystem: the analysis object of a report kind (3, 4 and 5;
-// kinds 2 and 6 use the plain object) and the analysis areas.
-struct TAnalyseObjFactory {
-    std::function<std::unique_ptr<TanalyseObj>(int kind, TReport* report)> make;
-};
+// Installed into the App by the analysis subsystem: makes the analysis areas.
 struct TFxqFactory {
     std::function<std::unique_ptr<TFXQ>(TReport* report)> make;
 };
-
-// The linked object of a data cell: a kind byte, then its own record.
-void WriteLinkObj(const TLinkObj* object, lib::TStream& stream);
-std::unique_ptr<TLinkObj> ReadLinkObj(lib::TStream& stream);
 
 }  // namespace qs::api

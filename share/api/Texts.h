@@ -97,6 +97,6 @@ inline constexpr char kReportStreamTruncated[] = "report stream ends early: the 
 inline constexpr char kReportStreamCount[] = "report stream damaged: more records than the file can hold: ";
 inline constexpr char kReportStreamBadType[] = "report stream damaged: unknown cell kind or data type";
 inline constexpr char kReportStreamBadKind[] = "report stream damaged: unknown report kind ";
-inline constexpr char kReportStreamNoAnalysis[] = "this report needs the analysis objects, which are not available";
+inline constexpr char kFxqUnavailable[] = "analysis areas cannot be read: the analysis module is missing";
 
 }  // namespace qs::api::texts

@@ -13,6 +13,7 @@
 #include "share/api/OleContainer.h"
 #include "share/api/Picture.h"
 #include "share/api/ReportStream.h"
+#include "share/api/Texts.h"
 #include "tests/support/MessageOf.h"
 
 namespace qs::api {
@@ -33,8 +34,10 @@ class ReportStreamTest : public ::testing::Test {
 protected:
     ReportStreamTest()
     {
-        m_app.Install(std::make_unique<TAnalyseObjFactory>(TAnalyseObjFactory{[](int, TReport* report) {
-            return std::unique_ptr<TanalyseObj>(TanalyseObj::Make<FakeAnalyseObj>(report));
+        m_app.Install(std::make_unique<TAnalyseObjFactory>(TAnalyseObjFactory{[](std::uint8_t kind, TReport& report) {
+            // The objects of kinds 2 and 6 keep nothing in the stream: the plain object stands in.
+            if (kind == rkFormatCal || kind == rkView) return std::unique_ptr<TanalyseObj>();
+            return std::unique_ptr<TanalyseObj>(TanalyseObj::Make<FakeAnalyseObj>(&report));
         }}));
     }
 
@@ -68,7 +71,7 @@ protected:
         r.SetGridSize(3, 3);
         r.RowHeights = {20, 21, 22};
         r.ColWidths = {60, 61, 62};
-        if (r.IsAnalysisKind()) {
+        if (kind == rkQueryList || kind == rkHoriList || kind == rkFloatFormatCal) {
             auto object = TanalyseObj::Make<FakeAnalyseObj>(&r);
             object->Setting = 77;
             r.AnalyseObj = std::move(object);
@@ -283,7 +286,7 @@ TEST_F(ReportStreamTest, AnalysisKindsNeedTheirObjects)
     m_app.Remove<TAnalyseObjFactory>();
     TcalcRpf b(nullptr);
     lib::TMemoryStream m(bytes);
-    EXPECT_EQ(MessageOf([&] { b.LoadFromStream(m); }), "this report needs the analysis objects, which are not available");
+    EXPECT_EQ(MessageOf([&] { b.LoadFromStream(m); }), texts::kAnalyseObjUnavailable);
 }
 
 TEST(OleContainer, CompressedObjectsRoundTripThroughLargeBuffers)
