@@ -11,6 +11,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "share/api/CalcRpf.h"
 #include "share/api/CodeDictionary.h"
 #include "share/api/ModelBase.h"
 #include "share/api/RegisterInfo.h"
@@ -139,7 +140,18 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
                 wait->SetCaption(texts::kOpeningReport + item.Name);
                 wait->StepIt();
             }
-            // The report object is made when the report stream reads the file; until then the name stays.
+            auto report = std::make_unique<TcalcRpf>(this);
+            report->Name = item.Name;
+            try {
+                report->LoadFromFile(file);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const std::exception&) {
+                // A damaged report file is left out only when the user agrees; nothing of it is kept.
+                if (!ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail)) qs::Abort();
+                continue;
+            }
+            item.Object = TOwned<TReport>(report.release(), [](TReport* p) { delete p; });
             kept.push_back(std::move(item));
             continue;
         }

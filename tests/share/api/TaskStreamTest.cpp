@@ -7,6 +7,7 @@
 #include "lib/StreamUtil.h"
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
+#include "share/api/CalcRpf.h"
 #include "share/api/ModelBase.h"
 #include "share/api/RegisterInfo.h"
 #include "share/api/RelTaskList.h"
@@ -230,7 +231,12 @@ protected:
     std::string MakeFolder(const std::string& taskBytes, const std::vector<std::string>& reportFiles)
     {
         dir.WriteFile("TASK.PRJ", taskBytes);
-        for (const std::string& name : reportFiles) dir.WriteFile("_Reports/" + name + ".RPF", "report");
+        for (const std::string& name : reportFiles) {
+            // An empty basic report, written by the report stream.
+            TcalcRpf report(nullptr);
+            std::filesystem::create_directories(dir / "_Reports");
+            report.SaveToFile((dir / ("_Reports/" + name + ".RPF")).string());
+        }
         return dir.Str();
     }
     qs::App app;
@@ -294,6 +300,30 @@ TEST_F(TaskFileTest, MissingReportFileAsksFirst)
     ui->AnswerMessage(ui::Answer::No);
     TTask refused;
     EXPECT_THROW(refused.LoadFromFolder(folder, true), qs::EAbort);
+}
+
+TEST_F(TaskFileTest, ReportsOpenThroughTheReportStream)
+{
+    TTask source;
+    for (const char* name : {"XXB", "B1", "BAD"}) source.Reports.push_back(TReportItem{name});
+    const std::string folder = MakeFolder(Written(source), {"XXB", "B1"});
+    {
+        TcalcRpf report(nullptr);
+        report.SetGridSize(2, 3);
+        lib::TMemoryStream m;
+        report.SaveToStream(m);
+        dir.WriteFile("_Reports/B1.RPF", m.Bytes());
+        dir.WriteFile("_Reports/BAD.RPF", m.Bytes().substr(0, m.Bytes().size() / 2));  // cut short
+    }
+    ui->AnswerMessage(ui::Answer::Yes);
+    TTask task;
+    task.LoadFromFolder(folder, true);
+    ASSERT_EQ(task.Reports.size(), 2u);
+    ASSERT_NE(task.FindReport("b1"), nullptr);
+    EXPECT_EQ(task.FindReport("B1")->ColCount, 3);
+    EXPECT_EQ(task.FindReport("B1")->Task, &task);
+    EXPECT_EQ(task.FindReport("BAD"), nullptr);
+    EXPECT_EQ(ui->Messages(), (std::vector<std::string>{"报表:BAD无法打开,可能已被损坏,是否继续?"}));
 }
 
 class RecordingWait : public IWaitWindow {
