@@ -181,64 +181,71 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
             if (enc::AsciiUpper(tags[i].def.name) == enc::AsciiUpper(tags[j].def.name))
                 throw XbaseError(code::kErrParm, kErrTextTagDef + tags[i].def.name);
 
-    // Each tag's pages: its header, then its tree.
+    // Pages reserved for the directory: as many as its entries could need with the widest record numbers
+    // (header offsets); reserved pages the directory does not use go to the free list.
+    std::uint32_t dirPages = 0;
+    {
+        std::vector<Entry> probe;
+        for (std::size_t i = 0; i < tags.size(); ++i) probe.push_back(Entry{std::string(kTagNameLength, 'Z'), 0x7FFFFFFFu, 0});
+        std::uint32_t probeNext = kDirectoryRoot;
+        dirPages = static_cast<std::uint32_t>(BulkTree(probe, KeyFormat{kTagNameLength, ' '}, probeNext).size());
+    }
+
+    // Each tag's pages: its header, then its tree. The keys move into the pages (they are the caller's no more).
     std::vector<std::vector<Node>> trees;
     std::vector<std::uint32_t> headerOffsets;
-    std::uint32_t dirPages = 1;
-    for (;;) {
-        std::uint32_t next = kDirectoryRoot + dirPages * kPageSize;
-        trees.clear();
-        headerOffsets.clear();
-        for (TagKeys& t : tags) {
-            KeyFormat format{t.def.keyLength, t.def.keyType == 'C' ? ' ' : '\0'};
-            std::vector<Entry> entries;
-            entries.reserve(t.keys.size());
-            for (auto& [key, recno] : t.keys) {
-                if (key.size() != static_cast<std::size_t>(t.def.keyLength))
-                    throw XbaseError(code::kErrParm, kErrTextKeyFit + t.def.name);
-                entries.push_back(Entry{key, recno, 0});
-            }
-            std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-                return CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
-            });
-            if (t.def.unique != kUniqueNone) {
-                auto end = std::unique(entries.begin(), entries.end(),
-                                       [](const Entry& a, const Entry& b) { return a.key == b.key; });
-                entries.erase(end, entries.end());
-            }
-            headerOffsets.push_back(next);
-            next += kHeaderSize;
-            trees.push_back(BulkTree(entries, format, next));
+    std::uint32_t next = kDirectoryRoot + dirPages * kPageSize;
+    for (TagKeys& t : tags) {
+        KeyFormat format{t.def.keyLength, t.def.keyType == 'C' ? ' ' : '\0'};
+        std::vector<Entry> entries;
+        entries.reserve(t.keys.size());
+        for (auto& [key, recno] : t.keys) {
+            if (key.size() != static_cast<std::size_t>(t.def.keyLength))
+                throw XbaseError(code::kErrParm, kErrTextKeyFit + t.def.name);
+            entries.push_back(Entry{std::move(key), recno, 0});
         }
-        std::vector<Entry> dirEntries;
-        for (std::size_t i = 0; i < tags.size(); ++i)
-            dirEntries.push_back(Entry{DirectoryKey(tags[i].def.name), headerOffsets[i], 0});
-        std::sort(dirEntries.begin(), dirEntries.end(),
-                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        std::uint32_t dirNext = kDirectoryRoot;
-        std::vector<Node> dir = BulkTree(dirEntries, KeyFormat{kTagNameLength, ' '}, dirNext);
-        if (dir.size() != dirPages) {
-            dirPages = static_cast<std::uint32_t>(dir.size());
-            continue;
+        t.keys.clear();
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
+        });
+        if (t.def.unique != kUniqueNone) {
+            auto end = std::unique(entries.begin(), entries.end(),
+                                   [](const Entry& a, const Entry& b) { return a.key == b.key; });
+            entries.erase(end, entries.end());
         }
-        std::string bytes(next, '\0');
-        auto* base = reinterpret_cast<unsigned char*>(bytes.data());
-        EncodeTagHeader(base, nullptr, dir.back().offset);
-        for (const Node& n : dir) EncodeNode(n, base + n.offset);
-        for (std::size_t i = 0; i < tags.size(); ++i) {
-            EncodeTagHeader(base + headerOffsets[i], &tags[i].def, trees[i].back().offset);
-            for (const Node& n : trees[i]) EncodeNode(n, base + n.offset);
-        }
-        std::string temp = path + ".tmp";
-        {
-            PosixFile out(temp, PosixFile::Mode::Create);
-            out.WriteAt(0, bytes.data(), bytes.size());
-        }
-        if (std::rename(temp.c_str(), path.c_str()) != 0) {
-            std::remove(temp.c_str());
-            throw XbaseError(code::kErrCreate, kErrTextCreate + path);
-        }
-        return;
+        headerOffsets.push_back(next);
+        next += kHeaderSize;
+        trees.push_back(BulkTree(entries, format, next));
+    }
+    std::vector<Entry> dirEntries;
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        dirEntries.push_back(Entry{DirectoryKey(tags[i].def.name), headerOffsets[i], 0});
+    std::sort(dirEntries.begin(), dirEntries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::uint32_t dirNext = kDirectoryRoot;
+    std::vector<Node> dir = BulkTree(dirEntries, KeyFormat{kTagNameLength, ' '}, dirNext);
+
+    std::string bytes(next, '\0');
+    auto* base = reinterpret_cast<unsigned char*>(bytes.data());
+    EncodeTagHeader(base, nullptr, dir.back().offset);
+    for (const Node& n : dir) EncodeNode(n, base + n.offset);
+    std::uint32_t freeHead = kNone;
+    for (std::uint32_t off = dirNext; off < kDirectoryRoot + dirPages * kPageSize; off += kPageSize) {
+        PutLe32(base + off, freeHead);
+        freeHead = off;
+    }
+    PutLe32(base + 4, freeHead);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        EncodeTagHeader(base + headerOffsets[i], &tags[i].def, trees[i].back().offset);
+        for (const Node& n : trees[i]) EncodeNode(n, base + n.offset);
+    }
+    std::string temp = path + ".tmp";
+    {
+        PosixFile out(temp, PosixFile::Mode::Create);
+        out.WriteAt(0, bytes.data(), bytes.size());
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        throw XbaseError(code::kErrCreate, kErrTextCreate + path);
     }
 }
 

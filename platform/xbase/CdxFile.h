@@ -144,7 +144,8 @@ public:
     static std::unique_ptr<CdxFile> Open(const std::string& path, bool readOnly);
 
     // The bulk build: writes a new file whose tags hold the given keys (any order; unique tags keep the
-    // first record of each key). The file is written beside and renamed into place when complete.
+    // first record of each key). The file is written beside and renamed into place when complete. The keys
+    // are consumed (moved into the pages).
     struct TagKeys {
         CdxTagDef def;
         std::vector<std::pair<std::string, std::uint32_t>> keys;

@@ -181,6 +181,28 @@ TEST(CdxBuild, UniqueTagsKeepOneRecordPerKey)
     EXPECT_FALSE(u.HasKey("CCC"));
 }
 
+TEST(CdxBuild, ManyTagsSpreadTheDirectoryOverSeveralPages)
+{
+    test::TempDir dir;
+    const std::string path = (dir / "many.cdx").string();
+    std::vector<CdxFile::TagKeys> tags;
+    for (int i = 0; i < 70; ++i) tags.push_back({Def("T" + std::to_string(i), 4), {{"K" + std::to_string(i % 10) + "  ", 1}}});
+    CdxFile::Build(path, tags);
+    CdxCheckResult check = CheckCdxFile(path);
+    EXPECT_TRUE(check.Ok()) << check.problems.front();
+    auto cdx = CdxFile::Open(path, false);
+    ASSERT_EQ(cdx->TagCount(), 70);
+    ASSERT_NE(cdx->FindTag("t69"), nullptr);
+    EXPECT_EQ(cdx->FindTag("T69")->Entries().front().first, "K9  ");
+    // The tags behind the directory's later pages take changes like the first.
+    CdxTag& last = *cdx->FindTag("T69");
+    for (std::uint32_t r = 2; r < 400; ++r) ASSERT_TRUE(last.Insert(last.MakeKey("K" + std::to_string(r)), r));
+    cdx->Flush();
+    check = CheckCdxFile(path);
+    EXPECT_TRUE(check.Ok()) << check.problems.front();
+    EXPECT_EQ(last.Entries().size(), 399u);
+}
+
 // A table of seeks on a character tag holding "AB", "ABC"x2, "ABD", "B": prefix matches, misses that stop
 // on the next key, and the end of the tag; ascending and descending.
 struct SeekCase {
