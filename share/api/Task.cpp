@@ -165,6 +165,8 @@ void TTask::LoadRegistration()
 {
     // Also writes "task.ini" back, with fresh identities where the file had none.
     RegInfo->LoadFromFiles(fs::Resolve(Folder(), "task.ini"), fs::Resolve(Folder(), "Userinfo.ini"));
+    // Tasks of the "SD" family take their tax authority from the registered unit's name.
+    DeriveTaxTypeTag();
 }
 
 void TTask::FinishLoad()

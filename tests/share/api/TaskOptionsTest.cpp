@@ -341,3 +341,25 @@ TEST(TaskOptions, OpeningATaskWithAnUnreadableAccountSaysSo)
 
 }  // namespace
 }  // namespace qs::api
+
+namespace qs::api {
+namespace {
+
+TEST(TaskOptions, LoadingDerivesTheTaxAuthorityFromTheRegisteredUnit)
+{
+    App app;
+    test::InstallScriptedUi();
+    test::TempDir dir;
+    const std::string file = (dir / "TASK.PRJ").string();
+    {
+        auto task = TaskWithOptions("TaskTag=SD2024");
+        task->Name = "T";
+        task->SaveToFile(file);
+    }
+    WriteUserInfoFile((dir / "Userinfo.ini").string(), "", "370101", false, "某市地方税务局");
+    auto opened = TTask::Open(file, false);
+    EXPECT_EQ(opened->GetTaxType(), 2);
+}
+
+}  // namespace
+}  // namespace qs::api
