@@ -155,6 +155,10 @@ public:
     std::string GetFillNoteFile() const;
     // The task folder's name with ".JWT" in place of its extension.
     std::string GetPackageFileName() const;
+    // The unit list, checked and upgraded by the units subsystem before its first opening, and the
+    // submit log; both made on first use.
+    TUserList& GetUserList();
+    TSubmitLog& GetSubmitLog();
     // "taskuseinf.ini", loaded on first use (empty when it cannot be read).
     lib::TStringMap& GetUseInfMap();
     // Only while CodeDefs is empty: one condition-less entry per "*.COD" of the resource folder.

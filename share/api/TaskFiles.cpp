@@ -10,6 +10,9 @@
 #include "platform/fs/Path.h"
 #include "share/api/CodeDictionary.h"
 #include "share/api/Report.h"
+#include "share/api/UnitServices.h"
+#include "share/api/UserList.h"
+#include "share/api/WaitWindow.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -72,6 +75,29 @@ std::string TTask::GetPackageFileName() const
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
     return name + ".JWT";
+}
+
+TUserList& TTask::GetUserList()
+{
+    if (!UserList) {
+        const std::string file = GetUserListFileName();
+        if (const TUnitServices* units = UnitServices(); units && units->FixUserListTable)
+            units->FixUserListTable(file, VisibleWaitForm());
+        auto list = MakeOwned<TUserList>();
+        list->Open(file, false);
+        UserList = std::move(list);
+    }
+    return *UserList;
+}
+
+TSubmitLog& TTask::GetSubmitLog()
+{
+    if (!SubmitLog) {
+        auto log = MakeOwned<TSubmitLog>();
+        log->Open(GetTaskFile("_Resource\\submitLog.dbf"));
+        SubmitLog = std::move(log);
+    }
+    return *SubmitLog;
 }
 
 lib::TStringMap& TTask::GetUseInfMap()

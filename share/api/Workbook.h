@@ -1,0 +1,73 @@
+// What the report model uses of the workbook: the event hub, the task book and its sheets, the marking
+// configuration and the printing flag. The workbook installs its hub into the App at start; without one
+// (tests, tools without windows) the notifications go nowhere and no sheet is open.
+#pragma once
+
+#include "lib/Records.h"
+
+#include <memory>
+#include <string>
+
+namespace qs::lib {
+class TStringMap;
+}
+
+namespace qs::api {
+
+class TMainCell;
+class TReport;
+class TRpTaskRegMgr;
+class TlinkInfor;
+
+// A sheet window showing a report.
+class IRpSheet {
+public:
+    virtual ~IRpSheet() = default;
+    virtual TReport* Report() const = 0;
+    // Invalidates the cell's rectangle (painted later).
+    virtual void InvalidateCell(TMainCell& mainCell) = 0;
+    // Reloads the sheet's data: the rows of a variable-length table, or the report's current record.
+    virtual void RefreshData(int flag) = 0;
+};
+
+class ITaskBook {
+public:
+    virtual ~ITaskBook() = default;
+    // The report's open sheet; with open, one is opened when none is.
+    virtual IRpSheet* FindSheet(TReport& report, bool open) = 0;
+    virtual IRpSheet* GetActiveSheet() = 0;
+    virtual void RepaintActiveSheet() = 0;
+};
+
+// The workbook's event hub.
+class IMessenger {
+public:
+    virtual ~IMessenger() = default;
+    virtual ITaskBook* GetTaskBook() = 0;  // nullptr when no task is open
+    virtual TRpTaskRegMgr* GetTaskRegMgr() = 0;
+    // After a typed value was stored.
+    virtual void DoModifiedChanged(void* sender, bool modified) = 0;
+    // After every selection change of a report.
+    virtual void OnReportSelectionChanged(TReport& report) = 0;
+    // The number of linked rows that the link area of a link cell shows when printed.
+    virtual int GetLinkPrintRows(TReport& report, TlinkInfor& link, const lib::TRect& cellRect) = 0;
+};
+
+// Installs the hub into the current App (the workbook does at start).
+void InstallMessenger(std::unique_ptr<IMessenger> messenger);
+// The installed hub, or nullptr.
+IMessenger* Messenger();
+// The open task book, or nullptr.
+ITaskBook* TaskBook();
+
+// "MarkConfig.cfg" beside the program (name=value lines), loaded on first use.
+lib::TStringMap& GetMarkCellDetailConfig();
+// Its "qmark" (default "是否修改过") and "smark" (default "是否参与BI分析").
+std::string GetQmarkDetailName();
+std::string GetSmarkDetailName();
+
+// Set while cells are painted for the printer.
+bool PrintingFlag();
+void SetPrintingFlag(bool printing);
+
+}  // namespace qs::api
