@@ -196,46 +196,37 @@ int Field::Assign(std::string_view text)
     case 'G':
     case 'P':
         return MemoAssign(text);
-    case 'C': {
-        if (m_binary || enc::IsAscii(text)) return AssignRaw(text.substr(0, std::size_t(m_length)));
-        // Cut on a whole GBK character; the rest is padded with blanks.
-        std::string gbk = enc::Utf8ToGbk(text);
-        return AssignRaw(std::string_view(gbk).substr(0, enc::GbkCutLength(gbk, std::size_t(m_length))));
-    }
+    case 'C':
+        if (m_binary) return AssignRaw(text.substr(0, std::size_t(m_length)));
+        break;
     case 'N':
-    case 'F': {
-        std::string_view t = TrimBlanks(text);
-        double v = 0;
-        if (!t.empty() && !ParseNumber(t, v))
-            throw XbaseError(code::kErrFieldType, kErrTextNotNumber + m_name + " (" + std::string(text) + ")");
-        if (static_cast<int>(t.size()) > m_length)
-            throw XbaseError(code::kErrLen, kErrTextTooWide + m_name + " (" + std::string(t) + ")");
-        if (int rc = Prepare()) return rc;
-        char* p = Buffer();
-        std::memset(p, ' ', std::size_t(m_length));
-        std::memcpy(p + m_length - static_cast<int>(t.size()), t.data(), t.size());
-        SetNull(false);
-        return code::kSuccess;
-    }
+    case 'F':
     case 'B':
     case 'I':
     case 'Y': {
+        // Numbers are written in the field's own form (N, F: its decimals, right-aligned).
         double v = 0;
+        if (TrimBlanks(text).empty() && (m_diskType == 'N' || m_diskType == 'F')) {
+            if (int rc = Prepare()) return rc;
+            std::memset(Buffer(), ' ', std::size_t(m_length));
+            SetNull(false);
+            return code::kSuccess;
+        }
         if (!TrimBlanks(text).empty() && !ParseNumber(text, v))
             throw XbaseError(code::kErrFieldType, kErrTextNotNumber + m_name + " (" + std::string(text) + ")");
         return AssignDouble(v);
     }
     case 'T':
-    case 'D':
-        if (m_diskType == 'D') return AssignRaw(text.substr(0, 8));
         return AssignDateTime(text);
+    case 'D':
+        return AssignRaw(text.substr(0, 8));
     default:
-        if (enc::IsAscii(text)) return AssignRaw(text);
-        {
-            std::string gbk = enc::Utf8ToGbk(text);
-            return AssignRaw(std::string_view(gbk).substr(0, enc::GbkCutLength(gbk, std::size_t(m_length))));
-        }
+        break;
     }
+    // Text: GBK cut on a whole character, the rest padded with blanks.
+    if (enc::IsAscii(text)) return AssignRaw(text.substr(0, std::size_t(m_length)));
+    std::string gbk = enc::Utf8ToGbk(text);
+    return AssignRaw(std::string_view(gbk).substr(0, enc::GbkCutLength(gbk, std::size_t(m_length))));
 }
 
 }  // namespace qs::xbase

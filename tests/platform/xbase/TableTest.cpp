@@ -309,6 +309,14 @@ TEST_F(TableTest, ValuesThatDoNotFitAreRefused)
     EXPECT_FALSE(t->Changed());
     EXPECT_EQ(t->FieldByName("AMOUNT")->AssignDouble(-9999.99), 0);
     EXPECT_EQ(t->FieldByName("AMOUNT")->Str(), "-9999.99");
+    // Number texts are stored in the field's own form.
+    EXPECT_EQ(t->FieldByName("AMOUNT")->Assign("12.5"), 0);
+    EXPECT_EQ(t->FieldByName("AMOUNT")->Str(), "   12.50");
+    EXPECT_EQ(t->FieldByName("AMOUNT")->Assign(" 1e2 "), 0);
+    EXPECT_EQ(t->FieldByName("AMOUNT")->Str(), "  100.00");
+    EXPECT_EQ(t->FieldByName("AMOUNT")->Assign(""), 0);
+    EXPECT_EQ(t->FieldByName("AMOUNT")->Str(), "        ");
+    EXPECT_FALSE(t->FieldByName("AMOUNT")->IsNull());
 }
 
 TEST_F(TableTest, HooksSeeOldAndNewRecordsAndCanRefuse)
