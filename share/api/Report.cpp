@@ -10,6 +10,7 @@
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
 #include "share/api/Picture.h"
+#include "share/api/RpDataset.h"
 #include "share/api/ReportStream.h"
 #include "share/api/Texts.h"
 
@@ -97,6 +98,9 @@ void TReport::FreeOwned()
     FreeGrid();
     Pictures.clear();
     Fxqs.clear();
+    CurrentTable = nullptr;
+    Datasets.clear();
+    MainTable.reset();
     AuditItems.Clear();
     BalanceRoots.clear();
     DelayBalanceRoots.clear();

@@ -24,6 +24,7 @@ class TMainCell;
 class TTask;
 class TRPpicture;
 class TFXQ;
+class TRpDataset;
 
 enum TReportKind : std::uint8_t {
     rkBasic = 0,           // 基本表
@@ -114,6 +115,38 @@ public:
     TRPpicture* FindPicture(const std::string& name) const;
     // DataCells (grid cells row by row, then header cells) and FormulaCells from the cells.
     void IndexDataCells();
+
+    // Report data tables (one DBF per dataset; the record key BBQ + USERID + BTYPE).
+    std::string GetDataTableFileName() const;
+    void OpenDataTable();
+    void OpenDataTableFile(const std::string& fileName, bool recreate);
+    // Opens table over fileName, checking its structure against the cells: a basic report raises the file
+    // name and " 数据库结构不符！" on a mismatch, other kinds recreate the table.
+    void OpenDataset(TRpDataset& table, const std::string& fileName, bool recreate);
+    void CreateDataTable(TRpDataset& table, const std::string& fileName);
+    void DefineTableFields(TRpDataset& table) const;
+    void DefineIndexes(TRpDataset& table) const;
+    bool CheckTableStructure(TRpDataset& table) const;
+    void EnsureHzIndex(TRpDataset& table, bool add);
+    // '' or "main": the main table; others registered in Datasets, opened on demand.
+    TRpDataset* GetDataset(const std::string& datasetName, bool openIfMissing);
+    bool RemoveDataset(const std::string& datasetName);
+    std::string BuildKeyExpression(const std::string& cellNames) const;
+    TDataCell* FindDataCellByName(const std::string& name) const;
+
+    // The current record (the task's current period and unit).
+    std::string GetCurrentKey() const;
+    bool SeekKey(const std::string& bbq, const std::string& userid, const std::string& btype);
+    bool LocateCurrentRecord();
+    void LoadCurrentRecord(std::uint8_t modified);
+    void ReloadCellValues();
+    void ClearCellValues();
+    // Writes the values of the current period and unit. A blank or too long unit code raises before
+    // anything is written ("impossible!" for a blank one).
+    void PostCurrentRecord();
+    void WriteKeyFields(TRpDataset& table);
+    bool NeedsChangeLog() const;
+    void WriteChangeLog();
 
     // Raises what + " havn't  assigned!" when object is null.
     static void AssertAssigned(const void* object, const std::string& what);
@@ -221,6 +254,10 @@ public:
     std::vector<std::pair<std::string, std::unique_ptr<TRPpicture>>> Pictures;
     lib::TAuditItemList AuditItems;  // item 0 is the built-in check, never stored
     std::vector<std::pair<std::string, std::unique_ptr<TFXQ>>> Fxqs;
+    // Data tables.
+    std::unique_ptr<TRpDataset> MainTable;
+    TRpDataset* CurrentTable = nullptr;
+    std::vector<std::pair<std::string, std::unique_ptr<TRpDataset>>> Datasets;
 };
 
 // The defaults of the colour plan: by data type I, N, L, C, D, M, G, X, then fixed cells.

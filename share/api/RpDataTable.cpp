@@ -1,0 +1,407 @@
+// The report's data tables: names, layout, structure check, opening, and the record of the task's
+// current period and unit.
+#include <filesystem>
+
+#include "lib/DateUtils.h"
+#include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "lib/SysInfo.h"
+#include "platform/base/App.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
+#include "share/api/Cell.h"
+#include "share/api/ChangeLog.h"
+#include "share/api/DataCell.h"
+#include "share/api/RegisterInfo.h"
+#include "share/api/Report.h"
+#include "share/api/RpDataset.h"
+#include "share/api/RpRecord.h"
+#include "share/api/Task.h"
+#include "share/api/Texts.h"
+
+namespace qs::api {
+
+namespace {
+
+constexpr char kAnalysisBbq[] = "1900----";
+constexpr char kAnalysisUserid[] = "Addition";
+
+bool IsListKind(int kind) { return kind == rkPlanar || kind == rkQueryList || kind == rkHoriList; }
+
+void DeleteTableFiles(const std::string& dbf)
+{
+    std::error_code ignored;
+    std::filesystem::remove(dbf, ignored);
+    for (const char* ext : {"cdx", "CDX", "fpt", "FPT"}) std::filesystem::remove(xbase::CompanionPath(dbf, ext), ignored);
+}
+
+// Numbers compare by value, '' and "NULL" as 0; other texts upper-cased.
+bool ValueChanged(const TDataCell& cell, const std::string& value, const std::string& stored, std::string& oldShown)
+{
+    oldShown = enc::AsciiUpper(stored);
+    if (cell.IsNumeric()) {
+        const auto zero = [](const std::string& t) { return t.empty() || enc::AsciiUpper(t) == "NULL" ? std::string("0") : t; };
+        oldShown = zero(oldShown);
+        long double a = 0, b = 0;
+        if (lib::TryStrToFloat(zero(value), a) && lib::TryStrToFloat(oldShown, b)) return a != b;
+        return zero(value) != oldShown;
+    }
+    // Both sides upper-cased, so that a value holding lower-case letters is not logged on every post.
+    return enc::AsciiUpper(value) != oldShown;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Tables
+
+std::string TReport::GetDataTableFileName() const
+{
+    if (!Task) return Name + ".Dbf";
+    if (IsSameUnitReport) return fs::CreateFolders(Task->Folder(), "tempsamebbh") + Name + ".Dbf";
+    return fs::Resolve(Task->GetDatasetPath(), Name + ".Dbf");
+}
+
+void TReport::OpenDataTable() { OpenDataTableFile(GetDataTableFileName(), false); }
+
+void TReport::OpenDataTableFile(const std::string& fileName, bool recreate)
+{
+    if (!MainTable) MainTable = std::make_unique<TRpDataset>();
+    OpenDataset(*MainTable, fileName, recreate);
+}
+
+void TReport::DefineTableFields(TRpDataset& table) const
+{
+    table.Close();
+    table.FieldDefs.clear();
+    table.TagDefs.clear();
+    TRecordLayout layout;
+    layout.infoReport = IsXxb();
+    layout.rowsAreRecords = IsListKind(Kind);
+    layout.groupsByDefCell =
+        Kind == rkQueryList && std::any_of(DataCells.begin(), DataCells.end(), [](const TDataCell* c) {
+            return c->Indicator && c->Indicator->Kind() == lkGroupDefCell;
+        });
+    layout.colorIndex = Kind == rkQueryList;
+    AddStandardFields(table.FieldDefs, layout);
+    CheckDataCellCount(static_cast<int>(DataCells.size()));
+    const int storage = Task ? Task->DbVersion : 1;
+    for (const TDataCell* cell : DataCells)
+        AddDataCellField(table.FieldDefs, cell->GetDbFieldName(), cell->GetTypeChar(), cell->Width, cell->Decimals, storage);
+}
+
+TDataCell* TReport::FindDataCellByName(const std::string& name) const
+{
+    for (TDataCell* cell : DataCells)
+        if (cell->MainCell && enc::SameText(cell->MainCell->GetName(), lib::Trim(name))) return cell;
+    return nullptr;
+}
+
+std::string TReport::BuildKeyExpression(const std::string& cellNames) const
+{
+    const char sep = cellNames.find(',') != std::string::npos ? ',' : ';';
+    std::string expr;
+    std::size_t start = 0;
+    while (start <= cellNames.size()) {
+        std::size_t end = cellNames.find(sep, start);
+        if (end == std::string::npos) end = cellNames.size();
+        const TDataCell* cell = FindDataCellByName(cellNames.substr(start, end - start));
+        start = end + 1;
+        if (!cell) continue;
+        const std::string f = cell->GetDbFieldName();
+        std::string part;
+        if (Kind == rkQueryList && cell->DataType != dtC) {
+            part = "ASCEND(" + f + ")";
+        } else {
+            switch (cell->DataType) {
+            case dtD: part = "DTOS(" + f + ")"; break;
+            case dtI: part = "IIF(" + f + ">=0, \"B\" + STR(" + f + "),\"A\" + STR(-1000/" + f + "))"; break;
+            case dtL: part = "STR(" + f + ")"; break;
+            case dtN: {
+                const std::string wd = "," + std::to_string(cell->Width) + "," + std::to_string(cell->Decimals);
+                part = "IIF(" + f + ">=0, \"B\" + STR(" + f + wd + "),\"A\" + STR(-1000/" + f + wd + "))";
+                break;
+            }
+            default: part = f; break;
+            }
+        }
+        expr += (expr.empty() ? "" : "+") + part;
+    }
+    return expr;
+}
+
+void TReport::DefineIndexes(TRpDataset& table) const
+{
+    if (!IsListKind(Kind)) {
+        table.TagDefs = OrdinaryReportTags(IsXxb());
+        return;
+    }
+    std::string main = kRowKeyExpr;
+    if (Kind == rkQueryList && std::any_of(DataCells.begin(), DataCells.end(), [](const TDataCell* c) {
+            return c->Indicator && c->Indicator->Kind() == lkGroupDefCell;
+        }))
+        main += "+ADDTION+ADDTIONTAG+CODETAG";
+    std::string aux;
+    if (const std::string keys = BuildKeyExpression(D2KeyCells); !keys.empty()) aux = main + "+" + keys;
+    if (const TDataCell* hz = FindDataCellByName(D2HZCodeCellName)) main += "+" + hz->GetDbFieldName();
+    if (const std::string keys = BuildKeyExpression(D2mainindexdef); !keys.empty()) main += "+" + keys;
+    table.TagDefs = {MakeTag(kMainIndexTag, main)};
+    if (!aux.empty()) table.TagDefs.push_back(MakeTag(kAuxIndexTag, aux));
+    if (Kind == rkPlanar) table.TagDefs.push_back(MakeTag(kHzIndexTag, kRowKeyExpr));
+}
+
+bool TReport::CheckTableStructure(TRpDataset& table) const
+{
+    if (!table.Table()) return false;
+    TRpDataset scratch(table.Table()->GetEngine());
+    DefineTableFields(scratch);
+    DefineIndexes(scratch);
+    return SameTableLayout(*table.Table(), scratch);
+}
+
+void TReport::CreateDataTable(TRpDataset& table, const std::string& fileName)
+{
+    table.Close();
+    table.FileNameOverride = fileName;
+    const std::string path = fs::Resolve(fileName);
+    const auto slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) fs::CreateFolders(path.substr(0, slash));
+    DefineTableFields(table);
+    DefineIndexes(table);
+    try {
+        table.CreateTable();
+    } catch (...) {
+        table.Close();
+        DeleteTableFiles(path);
+        throw;
+    }
+}
+
+void TReport::EnsureHzIndex(TRpDataset& table, bool add)
+{
+    xbase::TableIndex* x = table.Index();
+    if (!x) return;
+    const bool has = x->FindTag(kHzIndexTag) != nullptr;
+    if (has == add) return;
+    std::vector<xbase::TagInfo> tags;
+    for (int i = 0; i < x->TagCount(); ++i) {
+        xbase::IndexTag& t = x->TagAt(i);
+        if (enc::SameText(t.Name(), kHzIndexTag)) continue;
+        tags.push_back({t.Name(), t.Expression(), t.Filter(), t.Unique(), t.Descending()});
+    }
+    if (add) tags.push_back(MakeTag(kHzIndexTag, kRowKeyExpr));
+    if (int rc = x->Reindex(tags)) throw xbase::XbaseError(rc, texts::kReindexFailed + table.FileNameOverride);
+}
+
+void TReport::OpenDataset(TRpDataset& table, const std::string& fileName, bool recreate)
+{
+    if (IsCalcSheetKind()) return;
+    if (table.Active() && !recreate) return;
+    table.FileNameOverride = fileName;
+    bool rebuild = recreate || !fs::FileExists(fs::Resolve(fileName));
+    if (!rebuild) {
+        table.Open();
+        if (Kind == rkPlanar) EnsureHzIndex(table, true);
+        if (!CheckTableStructure(table)) {
+            if (IsBasicKind()) throw Exception(fileName + texts::kStructureMismatch);
+            rebuild = true;
+        }
+    }
+    if (rebuild) {
+        table.Close();
+        DeleteTableFiles(fs::Resolve(fileName));
+        CreateDataTable(table, fileName);
+    }
+    if (!table.Active()) table.Open();
+    if (table.Index() && table.Index()->FindTag(kMainIndexTag)) table.SetTag(kMainIndexTag);
+    CurrentTable = &table;
+}
+
+TRpDataset* TReport::GetDataset(const std::string& datasetName, bool openIfMissing)
+{
+    if (datasetName.empty() || enc::SameText(datasetName, "main")) return MainTable.get();
+    for (auto& entry : Datasets)
+        if (enc::SameText(entry.first, datasetName)) return entry.second.get();
+    if (!openIfMissing || !Task) return nullptr;
+    auto table = std::make_unique<TRpDataset>();
+    const std::string file = fs::Resolve(Task->GetDataPath(), datasetName + "\\" + Name + ".Dbf");
+    try {
+        OpenDataset(*table, file, !fs::FileExists(file));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!table->Active()) return nullptr;
+    Datasets.emplace_back(datasetName, std::move(table));
+    return Datasets.back().second.get();
+}
+
+bool TReport::RemoveDataset(const std::string& datasetName)
+{
+    for (auto it = Datasets.begin(); it != Datasets.end(); ++it)
+        if (enc::SameText(it->first, datasetName)) {
+            if (CurrentTable == it->second.get()) CurrentTable = MainTable.get();
+            Datasets.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The current record
+
+std::string TReport::GetCurrentKey() const
+{
+    if (IsAnalysisKind()) return MakeRecordKey(kAnalysisBbq, kAnalysisUserid, "0");
+    if (!Task) return MakeRecordKey("", "", "");
+    return MakeRecordKey(Task->CurrentBbq, Task->CurrentUserid, Task->CurrentBtype);
+}
+
+bool TReport::SeekKey(const std::string& bbq, const std::string& userid, const std::string& btype)
+{
+    if (!MainTable || !MainTable->Table()) return false;
+    return SeekRecordKey(*MainTable->Table(), bbq, userid, btype);
+}
+
+bool TReport::LocateCurrentRecord()
+{
+    return Task && SeekKey(Task->CurrentBbq, Task->CurrentUserid, Task->CurrentBtype);
+}
+
+void TReport::LoadCurrentRecord(std::uint8_t modified)
+{
+    if (!Task || IsCalcSheetKind() || !(IsBasicKind() || IsListKind(Kind))) return;
+    if (!MainTable || !MainTable->Table()) return;
+    xbase::Table& t = *MainTable->Table();
+    bool found = false;
+    if (!lib::Trim(Task->CurrentUserid).empty()) {
+        const std::int64_t remembered = t.Eof() ? 0 : t.RecNo();
+        found = LocateCurrentRecord();
+        if (!found && !IsListKind(Kind) && !IsXxb()) {
+            std::string unitName;
+            if (TReport* xxb = Task->GetXxbReport())
+                for (TDataCell* cell : xxb->DataCells)
+                    if (cell->GetDbFieldName() == "USERNAME") unitName = cell->Value;
+            found = AppendKeyRecord(&t, Task->CurrentBbq, Task->CurrentUserid, Task->CurrentBtype, unitName,
+                                    Task->CurrentUpid) > 0;
+        }
+        if (!found) DbfGoRecord(t, remembered);
+    }
+    RecordPending = 0;
+    if (found)
+        ReloadCellValues();
+    else
+        ClearCellValues();
+    Modified = modified;
+}
+
+void TReport::ReloadCellValues()
+{
+    if (IsListKind(Kind) || !MainTable || !MainTable->Table()) return;
+    xbase::Table& t = *MainTable->Table();
+    for (TDataCell* cell : DataCells) {
+        cell->Value = cell->GetFieldText(t);
+        cell->DisplayText = cell->FormatValue(cell->Value);
+    }
+    Modified = 0;
+}
+
+void TReport::ClearCellValues()
+{
+    for (TDataCell* cell : DataCells) cell->ClearValue();
+}
+
+void TReport::WriteKeyFields(TRpDataset& table)
+{
+    xbase::Table& t = *table.Table();
+    if (IsAnalysisKind()) {
+        RecSetBbq(t, kAnalysisBbq);
+        RecSetUserid(t, kAnalysisUserid);
+        RecSetBtype(t, "0");
+        return;
+    }
+    if (!Task || lib::Trim(Task->CurrentUserid).empty()) throw Exception(texts::kImpossible);
+    RecSetBbq(t, Task->CurrentBbq);
+    const bool keepRowUnit = Kind == rkPlanar && D2GatherType == 1 && Task->CurrentBtype == "9" &&
+                             !lib::Trim(RecGetField(t, "USERID")).empty();
+    if (!keepRowUnit) {
+        RecSetUserid(t, Task->CurrentUserid);
+        RecSetBtype(t, Task->CurrentBtype);
+    }
+    if (IsXxb()) RecSetUpid(t, Task->CurrentUpid);
+}
+
+bool TReport::NeedsChangeLog() const
+{
+    return Task && Task->TaskTag.starts_with("SD") && Modified && IsBasicKind() && !IsAuditNoteReport;
+}
+
+void TReport::WriteChangeLog()
+{
+    if (!NeedsChangeLog() || !MainTable || !MainTable->Table()) return;
+    const auto* hook = App::Exists() ? App::Instance().Find<TChangeLogHook>() : nullptr;
+    if (!hook || !hook->write) return;
+    xbase::Table& t = *MainTable->Table();
+    std::string code;
+    if (HzCodeCell && HzCodeCell->DataCell) code = HzCodeCell->DataCell->Value;
+    for (TDataCell* cell : DataCells) {
+        if (!IsPlainTypeLetter(cell->GetTypeChar())) continue;
+        std::string oldShown;
+        if (!ValueChanged(*cell, cell->Value, cell->GetFieldText(t), oldShown)) continue;
+        TChangeLogRow row;
+        row.Bbq = Task->CurrentBbq;
+        row.Userid = Task->CurrentUserid;
+        row.Btype = Task->CurrentBtype;
+        row.RegId = Task->RegInfo ? Task->RegInfo->UserId : std::string();
+        row.Computer = lib::GetComputerNameSimple();
+        row.UserName = RecGetField(t, t.FieldByName("USERNAME") ? "USERNAME" : "USERID");
+        row.Rpf = Name;
+        row.CellName = Name + "->" + (cell->MainCell ? cell->MainCell->GetName() : std::string());
+        row.Value = cell->Value;
+        row.OldValue = oldShown;
+        row.UpdateTime = lib::NowLocal();
+        row.Code = code;
+        hook->write(*Task, row);
+    }
+}
+
+void TReport::PostCurrentRecord()
+{
+    if (!IsBasicKind() || IsListKind(Kind) || !Modified) return;
+    if (!MainTable || !MainTable->Table()) return;
+    // The key is checked before anything is written: a record without a sound key is never posted.
+    if (!Task || lib::Trim(Task->CurrentUserid).empty()) throw Exception(texts::kImpossible);
+    CheckUseridFits(Task->CurrentUserid);
+    xbase::Table& t = *MainTable->Table();
+    const bool found = LocateCurrentRecord();
+    if (found) {
+        WriteChangeLog();
+    } else {
+        if (RecordPending) LoadCurrentRecord(0);
+        if (t.AppendStart(false) != xbase::code::kSuccess || t.Blank() != xbase::code::kSuccess) {
+            t.GetEngine().TakeErrorCode();
+            t.AppendCancel();
+            throw Exception(texts::kAppendStartFailed);
+        }
+    }
+    try {
+        WriteKeyFields(*MainTable);
+        for (TDataCell* cell : DataCells) cell->WriteValueToDataset(t, cell->Value);
+    } catch (...) {
+        if (t.Appending())
+            t.AppendCancel();
+        else
+            t.RefreshRecord();
+        throw;
+    }
+    const int rc = t.Appending() ? t.Append() : t.Flush();
+    if (rc != xbase::code::kSuccess) {
+        t.GetEngine().TakeErrorCode();
+        if (t.Appending()) t.AppendCancel();
+        throw xbase::XbaseError(rc, texts::kAppendFailed + t.Path());
+    }
+    Modified = 0;
+}
+
+}  // namespace qs::api

@@ -1,0 +1,176 @@
+// Report data tables through the real engine: the table a report defines and creates, the structure check
+// and rebuild, posting the current record and reading it back, the refused keys, and change-log rows.
+#include <gtest/gtest.h>
+
+#include "platform/base/App.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
+#include "share/api/CalcRpf.h"
+#include "share/api/Cell.h"
+#include "share/api/ChangeLog.h"
+#include "share/api/DataCell.h"
+#include "share/api/RpDataset.h"
+#include "share/api/RpRecord.h"
+#include "share/api/Task.h"
+#include "tests/support/MessageOf.h"
+#include "tests/support/TempDir.h"
+
+namespace qs::api {
+namespace {
+
+using test::MessageOf;
+
+class RpDataTableTest : public ::testing::Test {
+protected:
+    RpDataTableTest()
+    {
+        m_task.FileName = m_dir.Str() + "TASK.PRJ";
+        m_task.CurrentBbq = "2024----";
+        m_task.CurrentUserid = "U1";
+        m_task.CurrentBtype = "0";
+    }
+
+    // A basic report B1 with an amount A1 (N 12.2), a name B1 (C 20) and, when asked, a third cell C1.
+    std::unique_ptr<TcalcRpf> Report(int kind = rkBasic, bool third = false)
+    {
+        auto r = std::make_unique<TcalcRpf>(&m_task);
+        r->Name = "B1";
+        r->Kind = static_cast<std::uint8_t>(kind);
+        r->SetGridSize(1, 3);
+        const auto cell = [&](int col, std::uint8_t type, int width, int decimals) {
+            TDataCell& dc = *r->GetCell(0, col)->MainCell()->GetDataCell();
+            dc.DataType = type;
+            dc.Width = static_cast<std::uint8_t>(width);
+            dc.Decimals = static_cast<std::uint8_t>(decimals);
+        };
+        cell(0, dtN, 12, 2);
+        cell(1, dtC, 20, 0);
+        if (third)
+            cell(2, dtI, 8, 0);
+        else
+            r->GetCell(0, 2)->MainCell()->Kind = mkText;
+        r->IndexDataCells();
+        return r;
+    }
+    static TDataCell& At(TReport& r, int col) { return *r.GetCell(0, col)->MainCell()->DataCell; }
+
+    App m_app;
+    test::TempDir m_dir;
+    TTask m_task;
+};
+
+TEST_F(RpDataTableTest, CreatedTableHasTheLayoutAndTags)
+{
+    auto r = Report();
+    r->OpenDataTable();
+    xbase::Table* t = r->MainTable->Table();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(r->CurrentTable, r->MainTable.get());
+    EXPECT_EQ(t->NumFields(), 7);  // BBQ USERID BTYPE OPTION SHTAG A1 B1
+    EXPECT_NE(t->FieldByName("A1"), nullptr);
+    EXPECT_EQ(r->MainTable->Index()->Selected()->Name(), "MAININDEX");
+    EXPECT_TRUE(r->CheckTableStructure(*r->MainTable));
+    EXPECT_EQ(r->GetCurrentKey(), MakeRecordKey("2024----", "U1", "0"));
+}
+
+TEST_F(RpDataTableTest, PostedValuesReadBack)
+{
+    {
+        auto r = Report();
+        r->OpenDataTable();
+        r->LoadCurrentRecord(0);  // appends the blank record of the key
+        EXPECT_EQ(r->MainTable->RecordCount(), 1);
+        At(*r, 0).SetText("1234.5");
+        At(*r, 1).SetText("单位甲");
+        r->PostCurrentRecord();
+        EXPECT_EQ(r->Modified, 0);
+        m_task.CurrentUserid = "单位二";
+        r->LoadCurrentRecord(0);
+        EXPECT_EQ(At(*r, 0).Value, "");
+        At(*r, 0).SetText("7");
+        r->PostCurrentRecord();
+    }
+    auto r = Report();
+    r->OpenDataTable();
+    m_task.CurrentUserid = "U1";
+    r->LoadCurrentRecord(0);
+    EXPECT_EQ(At(*r, 0).Value, "1234.5");
+    EXPECT_EQ(At(*r, 1).Value, "单位甲");
+    m_task.CurrentUserid = "单位二";
+    r->LoadCurrentRecord(0);
+    EXPECT_EQ(At(*r, 0).Value, "7");
+    EXPECT_EQ(At(*r, 1).Value, "");
+    EXPECT_EQ(r->MainTable->RecordCount(), 2);
+}
+
+TEST_F(RpDataTableTest, BrokenKeysAreNeverPosted)
+{
+    auto r = Report();
+    r->OpenDataTable();
+    At(*r, 0).SetText("1");
+    m_task.CurrentUserid = "";
+    EXPECT_EQ(MessageOf([&] { r->PostCurrentRecord(); }), "impossible!");
+    m_task.CurrentUserid = "1234567890123456789";
+    EXPECT_EQ(MessageOf([&] { r->PostCurrentRecord(); }), "单位代码超过18个字符，不能写入报表数据:1234567890123456789");
+    EXPECT_EQ(r->MainTable->RecordCount(), 0);
+    EXPECT_EQ(r->Modified, 1);  // the values are still to be posted
+}
+
+TEST_F(RpDataTableTest, StructureMismatchRaisesForBasicAndRebuildsAnalysisTables)
+{
+    Report()->OpenDataTable();
+    auto wider = Report(rkBasic, true);
+    const std::string file = wider->GetDataTableFileName();
+    EXPECT_EQ(MessageOf([&] { wider->OpenDataTable(); }), file + " 数据库结构不符！");
+    EXPECT_TRUE(wider->MainTable->Active());  // the old table stays open
+    EXPECT_EQ(wider->MainTable->Table()->NumFields(), 7);
+
+    auto list = Report(rkQueryList);
+    list->MainTable = std::make_unique<TRpDataset>();
+    list->OpenDataset(*list->MainTable, file, false);  // another kind: the table is made again
+    EXPECT_TRUE(list->CheckTableStructure(*list->MainTable));
+    EXPECT_NE(list->MainTable->Table()->FieldByName("COLORINDEX"), nullptr);
+}
+
+TEST_F(RpDataTableTest, PlanarTablesGetTheirTags)
+{
+    auto r = Report(rkPlanar);
+    r->D2KeyCells = "A1";
+    r->OpenDataTable();
+    xbase::TableIndex* x = r->MainTable->Index();
+    EXPECT_EQ(x->FindTag("MainIndex")->Expression(), "BBQ+USERID+BTYPE+ISHJ");
+    EXPECT_EQ(x->FindTag("AuxIndex")->Expression(),
+              "BBQ+USERID+BTYPE+ISHJ+IIF(A1>=0, \"B\" + STR(A1,12,2),\"A\" + STR(-1000/A1,12,2))");
+    EXPECT_EQ(x->FindTag("HZINDEX")->Expression(), "BBQ+USERID+BTYPE+ISHJ");
+}
+
+TEST_F(RpDataTableTest, ChangeLogRowsOnlyForRealChanges)
+{
+    std::vector<TChangeLogRow> rows;
+    m_app.Install(std::make_unique<TChangeLogHook>(
+        TChangeLogHook{[&rows](TTask&, const TChangeLogRow& row) { rows.push_back(row); }}));
+    auto r = Report();
+    r->OpenDataTable();
+    r->LoadCurrentRecord(0);
+    At(*r, 0).SetText("5");
+    r->PostCurrentRecord();
+    EXPECT_TRUE(rows.empty());  // not an "SD" task
+    m_task.TaskTag = "SD2024";
+    At(*r, 0).SetText("6");
+    At(*r, 1).SetText("abc");
+    r->PostCurrentRecord();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].CellName, "B1->A1");
+    EXPECT_EQ(rows[0].Value, "6.00");
+    EXPECT_EQ(rows[0].OldValue, "5");
+    EXPECT_EQ(rows[1].OldValue, "");
+    rows.clear();
+    At(*r, 0).SetText("6.0");
+    At(*r, 1).SetText("abc");  // stored as it was: letter case does not count as a change
+    r->Modified = 1;
+    r->PostCurrentRecord();
+    EXPECT_TRUE(rows.empty());
+}
+
+}  // namespace
+}  // namespace qs::api
