@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <future>
 
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/CdxPage.h"
@@ -57,14 +59,13 @@ std::vector<Node> BulkTree(std::vector<Entry>& entries, KeyFormat format, std::u
             newNode(true);
             level.push_back(nodeIndex);
             std::vector<Entry>& page = all[nodeIndex].entries;
-            page.reserve(kLeafArea / 3 + 1);  // no reallocation: the planner points at the last entry
             LeafPlanner planner(format);
             while (i < entries.size()) {
                 LeafPlanner withNext = planner;
                 withNext.Add(entries[i]);
                 if (!withNext.Fits()) break;
+                planner = std::move(withNext);
                 page.push_back(std::move(entries[i]));
-                planner.Add(page.back());
                 ++i;
             }
             if (page.empty() && i < entries.size()) throw XbaseError(code::kErrParm, std::string(kErrTextKeyFit));
@@ -194,10 +195,11 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
     // Each tag's pages: its header, then its tree. The keys move into the pages (they are the caller's no more).
     std::vector<std::vector<Node>> trees;
     std::vector<std::uint32_t> headerOffsets;
-    std::uint32_t next = kDirectoryRoot + dirPages * kPageSize;
-    for (TagKeys& t : tags) {
-        KeyFormat format{t.def.keyLength, t.def.keyType == 'C' ? ' ' : '\0'};
-        std::vector<Entry> entries;
+    // Sorting is most of the work and the tags are independent: each tag is sorted on a thread of its own.
+    std::vector<std::vector<Entry>> sorted(tags.size());
+    auto sortTag = [&](std::size_t k) {
+        TagKeys& t = tags[k];
+        std::vector<Entry>& entries = sorted[k];
         entries.reserve(t.keys.size());
         for (auto& [key, recno] : t.keys) {
             if (key.size() != static_cast<std::size_t>(t.def.keyLength))
@@ -213,9 +215,32 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
                                    [](const Entry& a, const Entry& b) { return a.key == b.key; });
             entries.erase(end, entries.end());
         }
+    };
+    {
+        std::vector<std::future<void>> jobs;
+        for (std::size_t k = 1; k < tags.size(); ++k) jobs.push_back(std::async(std::launch::async, sortTag, k));
+        std::exception_ptr failure;
+        try {
+            if (!tags.empty()) sortTag(0);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (auto& job : jobs) {
+            try {
+                job.get();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
+    std::uint32_t next = kDirectoryRoot + dirPages * kPageSize;
+    for (std::size_t k = 0; k < tags.size(); ++k) {
+        KeyFormat format{tags[k].def.keyLength, tags[k].def.keyType == 'C' ? ' ' : '\0'};
         headerOffsets.push_back(next);
         next += kHeaderSize;
-        trees.push_back(BulkTree(entries, format, next));
+        trees.push_back(BulkTree(sorted[k], format, next));
+        std::vector<Entry>().swap(sorted[k]);
     }
     std::vector<Entry> dirEntries;
     for (std::size_t i = 0; i < tags.size(); ++i)

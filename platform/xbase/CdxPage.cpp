@@ -55,13 +55,13 @@ LeafPlanner::LeafPlanner(KeyFormat format) noexcept
 {
 }
 
-void LeafPlanner::Add(const Entry& e) noexcept
+void LeafPlanner::Add(const Entry& e)
 {
     m_maxRec = std::max(m_maxRec, e.recno);
     int trail = TrailCount(e.key, m_format.pad);
-    int dup = m_prev ? DupCount(*m_prev, m_prevTrail, e.key, trail) : 0;
+    int dup = m_count ? DupCount(m_prev, m_prevTrail, e.key, trail) : 0;
     m_keyBytes += static_cast<std::uint32_t>(m_format.keyLength - dup - trail);
-    m_prev = &e.key;
+    m_prev.assign(e.key);
     m_prevTrail = trail;
     ++m_count;
 }

@@ -86,7 +86,7 @@ class LeafPlanner {
 public:
     explicit LeafPlanner(KeyFormat format) noexcept;
     // Adds the entry that follows the ones added so far.
-    void Add(const Entry& e) noexcept;
+    void Add(const Entry& e);
     LeafLayout Layout() const noexcept;
     bool Fits() const noexcept { return Layout().used <= kLeafArea; }
 
@@ -94,7 +94,7 @@ private:
     KeyFormat m_format;
     int m_countBits;
     std::uint32_t m_maxRec = 0, m_keyBytes = 0, m_count = 0;
-    const std::string* m_prev = nullptr;
+    std::string m_prev;  // the previous key (a copy: the entries may move)
     int m_prevTrail = 0;
 };
 
