@@ -384,9 +384,15 @@ TRPpicture* TReport::FindPicture(const std::string& name) const
 
 void TReport::LoadFromStream(lib::TStream& stream)
 {
+    // The name is the file's, not the stream's: it survives the reset.
     TTask* task = Task;
-    FreeOwned();
-    InitFields(task);
+    const std::string name = Name;
+    const auto reset = [&] {
+        FreeOwned();
+        InitFields(task);
+        Name = name;
+    };
+    reset();
     Reader r{*this, stream};
     try {
         TaskVersionStamp = r.Str();
@@ -450,12 +456,10 @@ void TReport::LoadFromStream(lib::TStream& stream)
         RelationshipRps = tail.substr(0, tab);
         TailText = tab == std::string::npos ? std::string() : tail.substr(tab + 1);
     } catch (const lib::EReadError&) {
-        FreeOwned();
-        InitFields(task);
+        reset();
         throw EReportStreamError(texts::kReportStreamTruncated);
     } catch (...) {
-        FreeOwned();
-        InitFields(task);
+        reset();
         throw;
     }
     if (IsAnalysisKind() && Groupname != texts::kDefaultReportGroup && !Groupname.empty() && Task) {

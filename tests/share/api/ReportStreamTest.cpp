@@ -167,9 +167,11 @@ TEST_F(ReportStreamTest, EveryKindRoundTripsByteForByte)
         b.LoadFromStream(m);
         const std::string written = Bytes(b);
         TcalcRpf c(nullptr);
+        c.Name = "R1";
         lib::TMemoryStream again(written);
         c.LoadFromStream(again);
         EXPECT_EQ(c.Kind, kind);
+        EXPECT_EQ(c.Name, "R1");  // the file's name, kept
         EXPECT_EQ(Bytes(c), written) << "kind " << kind;
         EXPECT_EQ(c.Modified, 0);
     }

@@ -1,0 +1,249 @@
+#include "scripts/sampletask/SampleTask.h"
+
+#include <filesystem>
+
+#include "lib/AuditItem.h"
+#include "lib/NumFormat.h"
+#include "platform/fs/Path.h"
+#include "platform/xbase/Table.h"
+#include "share/api/CalcRpf.h"
+#include "share/api/Cell.h"
+#include "share/api/DataCell.h"
+#include "share/api/RpDataset.h"
+#include "share/api/RpRecord.h"
+#include "share/api/Task.h"
+#include "share/api/UserList.h"
+
+namespace qs::sample {
+
+using namespace qs::api;
+
+namespace {
+
+std::vector<TSampleUnit> Units()
+{
+    return {{"320100000000001", "南京汇总单位", "9", ""},
+            {"320100000000011", "玄武区第一企业", "0", "320100000000001"},
+            {"320100000000012", "秦淮区第二企业", "0", "320100000000001"},
+            {"320100000000013", "Gulou Trading Co.", "0", "320100000000001"}};
+}
+
+TMainCell& Text(TReport& r, int row, int col, const std::string& text)
+{
+    TMainCell& mc = *r.GetCell(row, col)->MainCell();
+    mc.Kind = mkText;
+    mc.Text = text;
+    return mc;
+}
+
+TDataCell& Data(TReport& r, int row, int col, std::uint8_t type, int width, int decimals = 0)
+{
+    TMainCell& mc = *r.GetCell(row, col)->MainCell();
+    mc.Kind = mkData;
+    TDataCell& dc = *mc.GetDataCell();
+    dc.DataType = type;
+    dc.Width = static_cast<std::uint8_t>(width);
+    dc.Decimals = static_cast<std::uint8_t>(decimals);
+    dc.id = ++r.MaxCellUniqueId;
+    return dc;
+}
+
+void AddAudit(TReport& r, const std::string& formula, const std::string& note)
+{
+    if (r.AuditItems.Count() == 0) r.AuditItems.Add(std::make_unique<lib::TAuditItem>());  // the built-in check
+    auto item = std::make_unique<lib::TAuditItem>();
+    item->Zz = formula;
+    item->Note = note;
+    item->Level = 1;
+    r.AuditItems.Add(std::move(item));
+}
+
+std::unique_ptr<TcalcRpf> NewReport(TTask& task, const std::string& name, int kind, int rows, int cols)
+{
+    auto r = std::make_unique<TcalcRpf>(&task);
+    r->Name = name;
+    r->Kind = static_cast<std::uint8_t>(kind);
+    r->SetGridSize(rows, cols);
+    r->RowHeights.assign(rows, 24);
+    r->ColWidths.assign(cols, 100);
+    return r;
+}
+
+// 信息表: unit code, unit name, contact.
+std::unique_ptr<TcalcRpf> Xxb(TTask& task)
+{
+    auto r = NewReport(task, "XXB", rkBasic, 3, 2);
+    r->DetailName = "基本信息表";
+    Text(*r, 0, 0, "单位名称");
+    Data(*r, 0, 1, dtC, 60);
+    Text(*r, 1, 0, "联系电话");
+    Data(*r, 1, 1, dtC, 20);
+    Text(*r, 2, 0, "从业人数");
+    Data(*r, 2, 1, dtI, 8);
+    r->IndexDataCells();
+    return r;
+}
+
+// B1: income, cost and profit (= income - cost); B2: tax (= B1 profit * 25%) and a remark.
+std::unique_ptr<TcalcRpf> Basic1(TTask& task)
+{
+    auto r = NewReport(task, "B1", rkBasic, 3, 2);
+    r->DetailName = "收入利润表";
+    Text(*r, 0, 0, "营业收入");
+    TDataCell& income = Data(*r, 0, 1, dtN, 14, 2);
+    income.isAutoSum = 1;
+    income.Havesprt = 1;
+    Text(*r, 1, 0, "营业成本");
+    Data(*r, 1, 1, dtN, 14, 2).isAutoSum = 1;
+    Text(*r, 2, 0, "利润总额");
+    TDataCell& profit = Data(*r, 2, 1, dtN, 14, 2);
+    profit.isAutoSum = 1;
+    profit.FormulaExp.Zz = "B1-B2";
+    AddAudit(*r, "B3=B1-B2", "利润总额应等于营业收入减营业成本");
+    AddAudit(*r, "B1>=0", "营业收入不能为负");
+    r->IndexDataCells();
+    return r;
+}
+
+std::unique_ptr<TcalcRpf> Basic2(TTask& task)
+{
+    auto r = NewReport(task, "B2", rkBasic, 2, 2);
+    r->DetailName = "税费表";
+    Text(*r, 0, 0, "应纳税额");
+    TDataCell& tax = Data(*r, 0, 1, dtN, 14, 2);
+    tax.isAutoSum = 1;
+    tax.FormulaExp.Zz = "B1->B3*0.25";
+    Text(*r, 1, 0, "备注");
+    Data(*r, 1, 1, dtC, 40);
+    AddAudit(*r, "B1>=0", "应纳税额不能为负");
+    r->IndexDataCells();
+    return r;
+}
+
+// P1: one row per product (name, quantity).
+std::unique_ptr<TcalcRpf> Planar(TTask& task)
+{
+    auto r = NewReport(task, "P1", rkPlanar, 2, 2);
+    r->DetailName = "产品明细表";
+    Text(*r, 0, 0, "产品名称");
+    Text(*r, 0, 1, "数量");
+    Data(*r, 1, 0, dtC, 30);
+    Data(*r, 1, 1, dtN, 12, 0).isAutoSum = 1;
+    r->D2KeyCells = "A2";
+    r->IndexDataCells();
+    return r;
+}
+
+std::string Num(double v) { return lib::FormatNumberPlain(2, v); }
+
+double Income(int unit, int period) { return 1000.0 * (unit + 1) + 100.0 * period; }
+double Cost(int unit, int period) { return 400.0 * (unit + 1) + 10.0 * period; }
+
+}  // namespace
+
+double TSampleTask::AmountOf(int unitIndex, int periodIndex)
+{
+    if (unitIndex == 0) {
+        double sum = 0;
+        for (int u = 1; u <= 3; ++u) sum += AmountOf(u, periodIndex);
+        return sum;
+    }
+    return Income(unitIndex, periodIndex);
+}
+
+TSampleTask MakeSampleTask(const std::string& dir)
+{
+    TSampleTask sample;
+    sample.Units = Units();
+    std::filesystem::create_directories(dir);
+    const std::string folder = fs::CreateFolders(dir);
+
+    TTask task;
+    task.FileName = folder + "TASK.PRJ";
+    task.Version = 2.0;
+    task.Name = "SAMPLE";
+    task.Caption = "样例任务";
+    task.XxbName = sample.XxbName;
+    task.UserNameCell = "B1";
+    for (const std::string& name : sample.Reports) task.Reports.push_back(TReportItem{name});
+
+    std::vector<std::unique_ptr<TcalcRpf>> reports;
+    reports.push_back(Xxb(task));
+    reports.push_back(Basic1(task));
+    reports.push_back(Basic2(task));
+    reports.push_back(Planar(task));
+    fs::CreateFolders(folder, "_Reports");
+    for (auto& r : reports) r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
+    task.SaveToFile(task.FileName);
+
+    // The unit list.
+    {
+        TUserList list;
+        list.Open(folder + "userlist/userlist.Dbf", true);
+        for (const TSampleUnit& u : sample.Units) {
+            if (list.Locate(u.UserId, u.Btype)) continue;
+            list.AppendStart();
+            list.SetUserId(u.UserId);
+            list.SetUserName(u.UserName);
+            list.SetBtype(u.Btype);
+            list.SetUpid(u.Upid);
+            if (u.Btype == "9") list.SetYsbhs(3);
+            list.Post();
+        }
+    }
+
+    // Data of every unit in both periods, posted as the sheets post them.
+    for (auto& r : reports) r->OpenDataTable();
+    TReport& xxb = *reports[0];
+    TReport& b1 = *reports[1];
+    TReport& b2 = *reports[2];
+    TReport& p1 = *reports[3];
+    for (std::size_t p = 0; p < sample.Periods.size(); ++p) {
+        for (std::size_t u = 0; u < sample.Units.size(); ++u) {
+            const TSampleUnit& unit = sample.Units[u];
+            task.CurrentBbq = sample.Periods[p];
+            task.CurrentUserid = unit.UserId;
+            task.CurrentUpid = unit.Upid;
+            task.CurrentBtype = unit.Btype;
+            const int ui = static_cast<int>(u);
+            const int pi = static_cast<int>(p);
+            double income = 0, cost = 0;
+            for (int c = (u == 0 ? 1 : ui); c <= (u == 0 ? 3 : ui); ++c) {
+                income += Income(c, pi);
+                cost += Cost(c, pi);
+            }
+            xxb.LoadCurrentRecord(0);
+            xxb.DataCells[0]->SetText(unit.UserName);
+            xxb.DataCells[1]->SetText("025-8" + std::to_string(1000000 + ui));
+            xxb.DataCells[2]->SetText(std::to_string(10 * (ui + 1)));
+            if (!xxb.LocateCurrentRecord())
+                AppendKeyRecord(xxb.MainTable->Table(), task.CurrentBbq, unit.UserId, unit.Btype, unit.UserName, unit.Upid);
+            xxb.Modified = 1;
+            xxb.PostCurrentRecord();
+
+            b1.LoadCurrentRecord(0);
+            b1.DataCells[0]->SetText(Num(income));
+            b1.DataCells[1]->SetText(Num(cost));
+            b1.DataCells[2]->SetText(Num(income - cost));
+            b1.PostCurrentRecord();
+
+            b2.LoadCurrentRecord(0);
+            b2.DataCells[0]->SetText(Num((income - cost) * 0.25));
+            b2.DataCells[1]->SetText(unit.Btype == "9" ? "汇总" : "");
+            b2.PostCurrentRecord();
+
+            // Rows of the variable-length report: two products per unit.
+            xbase::Table& rows = *p1.MainTable->Table();
+            for (int row = 0; row < 2; ++row) {
+                const int rec = AppendKeyRecord(&rows, task.CurrentBbq, unit.UserId, unit.Btype, "", "");
+                DbfGoRecord(rows, rec);
+                RecSetField(rows, p1.DataCells[0]->GetDbFieldName(), row == 0 ? "钢材" : "水泥");
+                RecSetField(rows, p1.DataCells[1]->GetDbFieldName(), std::to_string(10 * (ui + 1) + row + pi));
+                rows.Flush();
+            }
+        }
+    }
+    return sample;
+}
+
+}  // namespace qs::sample

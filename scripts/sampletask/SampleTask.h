@@ -1,0 +1,32 @@
+// A small but whole task folder written through the system's own writers: the task file, an information
+// report, two basic reports with formulas and audit lines, a variable-length report, a unit list of one
+// summary unit with three base units, and data of every unit in two periods in the main dataset.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qs::sample {
+
+struct TSampleUnit {
+    std::string UserId;
+    std::string UserName;
+    std::string Btype;  // "0" base unit, "9" summary unit
+    std::string Upid;
+};
+
+// What the sample holds, so that tests can check the folder against it.
+struct TSampleTask {
+    std::string XxbName = "XXB";
+    std::vector<std::string> Reports{"XXB", "B1", "B2", "P1"};
+    std::vector<std::string> Periods{"2024----", "2025----"};
+    std::vector<TSampleUnit> Units;
+    // The amount of report B1 (cell B2) of a unit in a period; a summary unit holds the sum of its units.
+    static double AmountOf(int unitIndex, int periodIndex);
+};
+
+// Writes the task folder into dir (created when missing; existing files of the same names are replaced).
+// Needs the App object (the data module's table engine).
+TSampleTask MakeSampleTask(const std::string& dir);
+
+}  // namespace qs::sample

@@ -1,0 +1,77 @@
+// The sample task folder loads whole: the task file with its reports, the unit list, and the data of every
+// unit in both periods read back through the report data tables.
+#include <gtest/gtest.h>
+
+#include "lib/IntList.h"
+#include "lib/NumFormat.h"
+#include "platform/base/App.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/DataCell.h"
+#include "share/api/Report.h"
+#include "share/api/RpDataset.h"
+#include "share/api/RpRecord.h"
+#include "share/api/Task.h"
+#include "share/api/UserList.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+
+namespace qs::sample {
+namespace {
+
+using namespace qs::api;
+
+TEST(SampleTask, LoadsWhole)
+{
+    App app;
+    test::InstallScriptedUi();  // any question during loading fails the test
+    test::TempDir dir;
+    const TSampleTask sample = MakeSampleTask(dir.Str() + "sample");
+
+    TTask task;
+    task.LoadFromFolder(dir.Str() + "sample", true);
+    ASSERT_EQ(task.Reports.size(), sample.Reports.size());
+    for (const std::string& name : sample.Reports) ASSERT_NE(task.FindReport(name), nullptr) << name;
+    EXPECT_EQ(task.GetXxbReport()->Name, "XXB");
+    EXPECT_EQ(task.FindReport("B1")->AuditItems.Count(), 3);  // the built-in check and two lines
+    EXPECT_EQ(task.FindReport("B1")->DataCells[2]->FormulaExp.Zz, "B1-B2");
+    EXPECT_EQ(task.FindReport("P1")->Kind, rkPlanar);
+
+    TUserList units;
+    units.LoadUsers(task.Folder() + "userlist/userlist.Dbf", "");
+    ASSERT_EQ(units.UserCount(), 4);
+    const TUser* top = units.FindUser(sample.Units[0].UserId, "9");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->UserName, "南京汇总单位");
+    units.LoadUsers(task.Folder() + "userlist/userlist.Dbf", sample.Units[0].UserId);
+    EXPECT_EQ(units.UserCount(), 3);
+
+    TReport& xxb = *task.GetXxbReport();
+    TReport& b1 = *task.FindReport("B1");
+    TReport& p1 = *task.FindReport("P1");
+    xxb.OpenDataTable();
+    b1.OpenDataTable();
+    p1.OpenDataTable();
+    for (std::size_t p = 0; p < sample.Periods.size(); ++p)
+        for (std::size_t u = 0; u < sample.Units.size(); ++u) {
+            task.CurrentBbq = sample.Periods[p];
+            task.CurrentUserid = sample.Units[u].UserId;
+            task.CurrentBtype = sample.Units[u].Btype;
+            b1.LoadCurrentRecord(0);
+            EXPECT_EQ(lib::StrToDoubleDef(b1.DataCells[0]->Value, -1),
+                      TSampleTask::AmountOf(static_cast<int>(u), static_cast<int>(p)))
+                << u << " " << p;
+            xxb.LoadCurrentRecord(0);
+            EXPECT_EQ(xxb.DataCells[0]->Value, sample.Units[u].UserName);
+            ASSERT_TRUE(xxb.LocateCurrentRecord());
+            EXPECT_EQ(RecGetUsername(*xxb.MainTable->Table()), sample.Units[u].UserName);  // the unit-name cell's field
+            EXPECT_EQ(RecGetUpid(*xxb.MainTable->Table()), sample.Units[u].Upid);
+            lib::TIntList rows;
+            const std::string key = MakeRecordKey(sample.Periods[p], sample.Units[u].UserId, sample.Units[u].Btype);
+            CollectKeyRecNos(*p1.MainTable->Table(), key + "0", rows);
+            EXPECT_EQ(rows.Count(), 2);
+        }
+    EXPECT_EQ(b1.MainTable->RecordCount(), 8);
+}
+
+}  // namespace
+}  // namespace qs::sample
