@@ -9,6 +9,7 @@
 #include "share/api/CellEditInfo.h"
 #include "share/api/DataCell.h"
 #include "share/api/Report.h"
+#include "share/api/Task.h"
 
 #include <cmath>
 
@@ -58,9 +59,24 @@ std::string TMainCell::GetName() const
 
 int TMainCell::GetBrushStyle()
 {
-    // A calculated cell is hatched; calculation comes with the formula engine, which tells it through
-    // the report.
-    return 0;
+    return IsCalculatedCell() ? 5 : 0;  // a diagonal hatch for calculated cells
+}
+
+bool TMainCell::IsCalculatedCell()
+{
+    TDataCell* data = GetDataCell();
+    TReport* report = Cell ? Cell->Report : nullptr;
+    if (!data || !report || !data->HasCompiledFormula() || !report->IsCellEnabled(*data)) return false;
+    const TTask* task = report->Task;
+    return !task || (!task->IsInPrintColorState && enc::AsciiUpper(task->CurrentDataset) != "MAIN_PH");
+}
+
+std::string TMainCell::GetFullName() const
+{
+    const std::string name = GetName();
+    if (name.empty()) return {};
+    const TReport* report = Cell ? Cell->Report : nullptr;
+    return (report ? report->Name : std::string()) + "->" + name;
 }
 
 int TMainCell::GetBottomRow() const
@@ -142,6 +158,7 @@ bool TMainCell::CanHaveLink() const
 
 void TMainCell::SaveProps()
 {
+    if (DataCell) DataCell->SaveProps();  // the data cell's own keys first
     if (CanHaveLink()) {
         lib::PutOpt(Props, "LinkedPlanar", Link ? Link->LinkText : std::string());
         if (Link) {
@@ -227,6 +244,33 @@ void TCell::Assign(const TCell& source)
     if (!IsMaincell()) return;
     TMainCell* main = MainCell();
     if (source.OwnMainCell) main->Assign(*source.OwnMainCell);
+}
+
+TMainCell* TCell::AreaMain()
+{
+    return AreaMainCell ? AreaMainCell : MainCell();
+}
+
+bool TCell::IsPlanarTotalCell()
+{
+    if (!Report || !Report->IsPlanar()) return false;
+    const int dataRow = Report->FirstDataRow();
+    if (dataRow < 0 || Row != dataRow + 1) return false;
+    TCell* templateCell = Report->GetCell(dataRow, Col);
+    TMainCell* templateMain = templateCell ? templateCell->AreaMain() : nullptr;
+    TDataCell* data = templateMain ? templateMain->GetDataCell() : nullptr;
+    if (!data || !data->IsAutoSum()) return false;
+    TMainCell* own = MainCell();
+    if (!own || own->IsDataCell()) return false;
+    std::string normalized;
+    return lib::Trim(own->Text).empty() || data->ParseInput(own->Text, normalized);
+}
+
+TMainCell* TCell::GetTotalSourceCell()
+{
+    if (!IsPlanarTotalCell()) return nullptr;
+    TCell* above = Report->GetCell(Row - 1, Col);
+    return above ? above->AreaMain() : nullptr;
 }
 
 TMainCell* THeadCell::MainCell()

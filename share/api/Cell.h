@@ -89,6 +89,11 @@ public:
     void CopyLinesAndLabels(const TMainCell& source);
     void FreeLinesAndLabels();
     bool CanHaveLink() const;
+    // A data cell whose compiled calculation formula is in force (its report's condition holds), while
+    // the task shows neither print colours nor the rounding-balance dataset "MAIN_PH".
+    bool IsCalculatedCell();
+    // The report path: report name, "->" and the cell name; empty when the cell has no name.
+    std::string GetFullName() const;
 
     int Work1 = -1;  // working values of the cell index
     int Work2 = -1;
@@ -145,7 +150,15 @@ public:
     // The own main cell, made on first request for an area's top-left cell; nullptr otherwise.
     virtual TMainCell* MainCell();
     virtual TMainCell* LinkedMaincell() { return AreaMainCell; }
+    // The main cell of the cell's area: the indexed one, or its own before the cell index is built.
+    TMainCell* AreaMain();
     void Assign(const TCell& source);
+    // In a list-kind report: the cell right below the template row whose template cell in the same
+    // column is an auto-summed number, with a blank fixed text or one that cell would accept. It shows the
+    // column total.
+    bool IsPlanarTotalCell();
+    // For such a cell, the main cell of the cell above it.
+    TMainCell* GetTotalSourceCell();
 
     std::unique_ptr<TMainCell> OwnMainCell;
     TMainCell* AreaMainCell = nullptr;

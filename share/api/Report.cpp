@@ -113,7 +113,8 @@ void TReport::FreeOwned()
 
 void TReport::InitFields(TTask* task)
 {
-    RepaintHook = nullptr;
+    // What the report keeps across a reload in place stays: its name (the file's, not in the stream), the
+    // sheet's window and repaint hook, and the editing state the sheet holds.
     Modified = 0;
     OnBeforeSaveCell = nullptr;
     OnAfterSaveCell = nullptr;
@@ -122,14 +123,11 @@ void TReport::InitFields(TTask* task)
     AnalysisId.clear();
     RowHeights.clear();
     ColWidths.clear();
-    RecordPending = 0;
     Origin = {};
-    Window = nullptr;
     Task = task;
     ZoomX = ZoomY = 1.0f;
     NeedSubmit = NeedHandRound = 0;
     useColorPlanColor = 0;
-    Name.clear();
     DetailName.clear();
     Alias.clear();
     Kind = rkBasic;
@@ -145,13 +143,11 @@ void TReport::InitFields(TTask* task)
     FixCellDefaultColor = 1;
     ExpCalcSequence.clear();
     Selection = {};
-    Editing = 0;
     FixRowCol = {};
     viewRate = 5;
     MaxCellUniqueId = 0;
     NextCellId = -1;
     RelationshipRps.clear();
-    ValuesChanged = DefinitionChanged = 0;
     dispcondition.clear();
     EditableCellNames.clear();
     TaskVersionStamp.clear();
@@ -169,7 +165,6 @@ void TReport::InitFields(TTask* task)
     IsTempIndicatorReport = IsSameUnitReport = FactoryFlag1 = FactoryFlag2 = IsAuditNoteReport = 0;
     ShowSortText = SuspendFlag = 0;
     AutoFloatSave = 1;
-    XxbState = 0;
     KeyCellNames.clear();
     AutoAddCode = AutoCopyPrior = 0;
     CodeDispOption = {};

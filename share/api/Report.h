@@ -89,6 +89,16 @@ public:
     bool HasNoResultReport() const { return ResultReport == nullptr; }
     bool IsStandaloneFormatCalc() const;
 
+    // Files: <task folder>_Reports/<Name>.RPF; the shared audit-note report lies in the program folder's
+    // "Auditnote/AUDITNOTE_SYS.RPF".
+    std::string GetFileName() const;
+    // Makes this report a copy of source through the report stream; list kinds keep source's template
+    // row height.
+    void CopyFrom(TReport& source);
+    // Takes the report out of its task's list for its kind class, deleting its .RPF file when asked, and
+    // hands its ownership to the caller; nothing happens (nullptr) when the task does not hold it.
+    std::unique_ptr<TReport, void (*)(TReport*)> RemoveFromTask(bool deleteFile);
+
     // The property text.
     void LoadProperties();
     void StoreProperties();
@@ -97,6 +107,8 @@ public:
 
     // Cells.
     TCell* GetCell(int row, int col) const;  // nullptr outside the grid
+    // The first grid row that holds a data cell (the template row of list kinds), -1 when none.
+    int FirstDataRow() const;
     bool IsMainCellAt(int row, int col) const;
     // Makes an empty grid of rowCount x colCount single cells (each its own area).
     void SetGridSize(int rowCount, int colCount);

@@ -2,6 +2,7 @@
 #include "share/api/ReportStream.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
@@ -344,7 +345,6 @@ struct Writer {
     void MainCell(TMainCell& mc, std::uint8_t cellFlags)
     {
         mc.SaveProps();
-        if (mc.DataCell) mc.DataCell->SaveProps();
         if (report.OnBeforeSaveCell) report.OnBeforeSaveCell(report, mc);
         Byte(static_cast<std::uint8_t>((mc.Kind & 0x07) | 0x80));
         Str(mc.Props);
@@ -561,6 +561,9 @@ void TReport::LoadFromFile(const std::string& fileName)
 {
     lib::TMemoryStream memory;
     memory.LoadFromFile(fileName);
+    // The report is named after its file: the bare name without its extension, upper-cased.
+    const std::string bare = std::filesystem::path(fileName).filename().string();
+    Name = enc::AsciiUpper(bare.size() > 4 ? bare.substr(0, bare.size() - 4) : std::string());
     LoadFromStream(memory);
 }
 

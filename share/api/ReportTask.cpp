@@ -1,14 +1,82 @@
-// The report's questions to its task.
+// The report's questions to its task, and the task operations kept with the report.
 #include "share/api/Report.h"
-#include "share/api/Task.h"
 
+#include "lib/RtlText.h"
+#include "lib/Stream.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "share/api/Cell.h"
+#include "share/api/RelTaskList.h"
 #include "share/api/Task.h"
+#include "share/api/TaskRegMgr.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace qs::api {
 
 bool TReport::IsXxb() const
 {
-    return Task && Task->IsXxbName(Name);
+    // An unnamed report is never the information report, also in a task that names none.
+    return Task && !Name.empty() && Task->IsXxbName(Name);
+}
+
+int TReport::FirstDataRow() const
+{
+    for (int r = 0; r < static_cast<int>(Cells.size()); ++r)
+        for (const auto& cell : Cells[r])
+            if (cell->IsMaincell() && cell->OwnMainCell && cell->OwnMainCell->IsDataCell()) return r;
+    return -1;
+}
+
+std::string TReport::GetFileName() const
+{
+    if (IsAuditNoteReport) return fs::Resolve(fs::ProgramDir(), "Auditnote\\AUDITNOTE_SYS.RPF");
+    return fs::Resolve(Task ? Task->Folder() : std::string(), "_Reports\\" + Name + ".RPF");
+}
+
+void TReport::CopyFrom(TReport& source)
+{
+    lib::TMemoryStream memory;
+    source.SaveToStream(memory);
+    memory.SetPosition(0);
+    LoadFromStream(memory);
+    if (IsPlanar()) {
+        const int mine = FirstDataRow();
+        const int theirs = source.FirstDataRow();
+        if (mine >= 0 && theirs >= 0 && mine < static_cast<int>(RowHeights.size()) &&
+            theirs < static_cast<int>(source.RowHeights.size()))
+            RowHeights[mine] = source.RowHeights[theirs];
+    }
+}
+
+std::unique_ptr<TReport, void (*)(TReport*)> TReport::RemoveFromTask(bool deleteFile)
+{
+    std::unique_ptr<TReport, void (*)(TReport*)> none(nullptr, nullptr);
+    if (!Task) return none;
+    auto& list = IsAnalysisKind() ? Task->AnalysisReports : Task->Reports;
+    const auto it = std::find_if(list.begin(), list.end(), [this](const TReportItem& item) { return item.Object.get() == this; });
+    if (it == list.end()) return none;
+    DefinitionChanged = 0;
+    if (deleteFile) {
+        const std::string file = GetFileName();
+        std::error_code ec;
+        if (fs::FileExists(file)) std::filesystem::remove(file, ec);
+    }
+    TOwned<TReport> owned = std::move(it->Object);
+    list.erase(it);
+    return owned;
+}
+
+// ---- task operations kept with the report ----
+
+std::string TTask::GetRelTaskFileName(std::string_view name) const
+{
+    TRelTaskinfo* related = RelTasks ? RelTasks->FindAlias(name) : nullptr;
+    if (!related) return {};
+    TTaskEntry entry;
+    if (!GetRpTaskRegMgr().FindTask(related->Guid, related->MajorVersion, &entry)) return {};
+    return entry.FileName;
 }
 
 }  // namespace qs::api

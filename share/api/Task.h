@@ -168,6 +168,12 @@ public:
     std::string EvaluateForCode(const std::string& reportName, const std::string& expression);
     void InstallCodeEvaluator();
 
+    // ---- kept with the report (ReportTask.cpp) ----
+    // The file that the task registry holds for the related task of that name; empty when either is missing.
+    std::string GetRelTaskFileName(std::string_view name) const;
+    // When the task was opened (the key of the report histories).
+    double GetOpenTime() const { return CreateTime; }
+
     // ---- the definition (task stream) ----
     double Version = 0;
     bool Valid = true;

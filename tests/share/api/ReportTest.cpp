@@ -80,7 +80,7 @@ TEST(Report, FreeAndInitReloadsInPlace)
     EXPECT_TRUE(r.HeadCells.empty());
     EXPECT_TRUE(r.BalanceRoots.empty());
     EXPECT_EQ(r.viewRate, 5);
-    EXPECT_EQ(r.Name, "");
+    EXPECT_EQ(r.Name, "A");  // the name is the file's: a reload in place keeps it
 }
 
 TEST(Report, TitlesAndGroups)
