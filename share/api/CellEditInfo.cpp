@@ -67,6 +67,11 @@ int HoriAlignFromName(std::string_view name)
     return 0;
 }
 
+void InitPrintOption(lib::TrpfPrintOption& option)
+{
+    option = lib::TrpfPrintOption{};  // its member defaults are the record's; the printer name empty = the default one
+}
+
 std::string ReplaceAllText(std::string_view s, std::string_view oldText, std::string_view newText)
 {
     return lib::ReplaceAllStr(s, oldText, newText);

@@ -2,6 +2,8 @@
 // with its option text, and small record makers shared by the report model.
 #pragma once
 
+#include "lib/PrintSettings.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +56,10 @@ struct TFloatPair {
 inline TPoint MakePoint(int x, int y) { return {x, y}; }
 inline TCellRange MakeCellRange(int col, int row, int colCount, int rowCount) { return {col, row, rowCount, colCount}; }
 inline TFloatPair MakeFloatPair(float a, float b) { return {a, b}; }
+
+// The print options record at its defaults (margins 20, centred, portrait, print mode 1, scales 1.0, A4,
+// the default printer, 20 rows a page), its texts emptied.
+void InitPrintOption(lib::TrpfPrintOption& option);
 
 // Every occurrence of oldText replaced by newText, case-sensitively.
 std::string ReplaceAllText(std::string_view s, std::string_view oldText, std::string_view newText);

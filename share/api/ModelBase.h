@@ -18,6 +18,7 @@ class TStream;
 namespace qs::api {
 
 class TReport;
+class TRpfGroup;
 class TTask;
 
 // A condition: the text as written (Zz) and its compiled form (Hz).
@@ -184,12 +185,16 @@ public:
     }
 
     virtual void ResetOptions();
+    // The analysis report group named by the owner report's group name; nullptr when the task has none.
+    virtual TRpfGroup* GetRpfGroup() const;
     virtual bool CheckValid() { return true; }
     virtual void SaveToStream(lib::TStream& /*stream*/) const {}
     virtual void LoadFromStream(lib::TStream& /*stream*/) {}
     // "NeedAnalysefilter" and "Analysefilter" of the filter option (nothing without one).
     virtual void SaveOptions(std::string& text) const;
     virtual void LoadOptions(const std::string& text);
+    // The report the analysis starts from: the task's information report.
+    virtual TReport* GetSourceReport() const;
 
     void LoadOptionsFromLines(const std::vector<std::string>& lines);
     void LoadOptionsText(const std::string& text);

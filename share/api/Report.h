@@ -80,6 +80,8 @@ public:
     // 1 the alias, 2 the detailed name, otherwise the name; a blank choice falls back to the name.
     std::string GetTitle(int mode) const;
     std::string GetGroupName() const;
+    // The task's analysis report group of that name, nullptr when none.
+    TRpfGroup* GetRpfGroup() const;
     // The task's information report (信息表), by its name ignoring case.
     bool IsXxb() const;
     // The type name of structure digests: "xxb" for the information report, else by kind.

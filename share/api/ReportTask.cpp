@@ -7,6 +7,7 @@
 #include "platform/fs/Path.h"
 #include "share/api/Cell.h"
 #include "share/api/RelTaskList.h"
+#include "share/api/RpfGroup.h"
 #include "share/api/Task.h"
 #include "share/api/TaskRegMgr.h"
 
@@ -66,6 +67,25 @@ std::unique_ptr<TReport, void (*)(TReport*)> TReport::RemoveFromTask(bool delete
     TOwned<TReport> owned = std::move(it->Object);
     list.erase(it);
     return owned;
+}
+
+TRpfGroup* TReport::GetRpfGroup() const
+{
+    if (!Task) return nullptr;
+    const std::string name = GetGroupName();
+    for (const auto& group : Task->ReportGroups)
+        if (group && enc::SameText(group->Name, name)) return group.get();
+    return nullptr;
+}
+
+TRpfGroup* TanalyseObj::GetRpfGroup() const
+{
+    return m_report ? m_report->GetRpfGroup() : nullptr;
+}
+
+TReport* TanalyseObj::GetSourceReport() const
+{
+    return m_task ? m_task->GetXxbReport() : nullptr;
 }
 
 // ---- task operations kept with the report ----

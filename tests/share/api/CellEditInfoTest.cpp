@@ -67,6 +67,17 @@ TEST(CellEditInfo, SmallRecordsAndReplacing)
     EXPECT_EQ(HoriAlignFromName("AlignCenter"), 0);
     EXPECT_STREQ(HoriAlignName(9), "alignmaManual");
     EXPECT_EQ(ReplaceAllText("@code>@CODE@code", "@code", "01"), "01>@CODE01");
+
+    lib::TrpfPrintOption print;
+    print.MarginLeft = 5;
+    print.PrinterName = "P";
+    print.RowsPerPage = 3;
+    InitPrintOption(print);
+    EXPECT_EQ(print.MarginLeft, 20);
+    EXPECT_EQ(print.PrinterName, "");
+    EXPECT_EQ(print.RowsPerPage, 20);
+    EXPECT_EQ(print.PageType, 9);
+    EXPECT_EQ(print.PrintMode, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
+#include "share/api/RpfGroup.h"
 #include "share/api/Task.h"
 #include "tests/support/TempDir.h"
 
@@ -155,6 +156,34 @@ TEST(ReportTask, FilesNameTheReportAndCopiesAreWhole)
     EXPECT_EQ(copy.GetCell(0, 0)->MainCell()->Text, "标题");
     ASSERT_EQ(copy.RowHeights.size(), 2u);
     EXPECT_EQ(copy.RowHeights[1], source.RowHeights[1]);
+}
+
+}  // namespace
+}  // namespace qs::api
+
+namespace qs::api {
+namespace {
+
+TEST(ReportTask, AnalysisObjectsFindTheirGroupAndSource)
+{
+    TTask task;
+    task.XxbName = "XXB";
+    task.Reports.push_back({"XXB", NewReport(&task, "XXB", rkBasic)});
+    auto group = std::make_unique<TRpfGroup>();
+    group->Name = "月度分析";
+    task.ReportGroups.push_back(std::move(group));
+    TcalcRpf analysis(&task);
+    analysis.Name = "A";
+    analysis.Kind = rkFormatCal;
+    analysis.Groupname = "月度分析";
+    auto object = TanalyseObj::Make<TanalyseObj>(&analysis);
+    EXPECT_EQ(object->GetRpfGroup(), task.ReportGroups.back().get());
+    EXPECT_EQ(object->GetSourceReport(), task.Reports[0].Object.get());
+    analysis.Groupname = "其他";
+    EXPECT_EQ(object->GetRpfGroup(), nullptr);
+    auto onTask = TanalyseObj::Make<TanalyseObj>(&task);
+    EXPECT_EQ(onTask->GetRpfGroup(), nullptr);
+    EXPECT_EQ(onTask->Report(), nullptr);
 }
 
 }  // namespace
