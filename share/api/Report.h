@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,16 @@ public:
     TCell* GetCell(int row, int col) const;  // nullptr outside the grid
     // The first grid row that holds a data cell (the template row of list kinds), -1 when none.
     int FirstDataRow() const;
+    // Grid rows follow the first data row.
+    bool HasRowsAfterDataRow() const;
+    // The data cell (of DataCells) stored in that field, ignoring case; nullptr when none.
+    TDataCell* FindCellByFieldName(std::string_view fieldName) const;
+    // The largest cell id among DataCells, -1 when none.
+    std::int32_t GetMaxCellId() const;
+    // D2HZCodeCellName (when set) followed by the cells of D2KeyCells (separated by "," or ";").
+    std::vector<std::string> GetKeyCellNames() const;
+    // Some data cell carries a group-definition object.
+    bool HasGroupDefCells() const;
     bool IsMainCellAt(int row, int col) const;
     // Makes an empty grid of rowCount x colCount single cells (each its own area).
     void SetGridSize(int rowCount, int colCount);

@@ -6,6 +6,8 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/Cell.h"
+#include "share/api/DataCell.h"
+#include "lib/StrUtil.h"
 #include "share/api/RelTaskList.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Task.h"
@@ -28,6 +30,45 @@ int TReport::FirstDataRow() const
         for (const auto& cell : Cells[r])
             if (cell->IsMaincell() && cell->OwnMainCell && cell->OwnMainCell->IsDataCell()) return r;
     return -1;
+}
+
+bool TReport::HasRowsAfterDataRow() const
+{
+    const int row = FirstDataRow();
+    return row >= 0 && row + 1 < RowCount;
+}
+
+TDataCell* TReport::FindCellByFieldName(std::string_view fieldName) const
+{
+    for (TDataCell* cell : DataCells)
+        if (cell && enc::SameText(cell->GetDbFieldName(), fieldName)) return cell;
+    return nullptr;
+}
+
+std::int32_t TReport::GetMaxCellId() const
+{
+    std::int32_t max = -1;
+    for (const TDataCell* cell : DataCells)
+        if (cell) max = std::max(max, cell->id);
+    return max;
+}
+
+std::vector<std::string> TReport::GetKeyCellNames() const
+{
+    std::vector<std::string> names;
+    if (!lib::Trim(D2HZCodeCellName).empty()) names.push_back(lib::Trim(D2HZCodeCellName));
+    std::string keys = D2KeyCells;
+    std::replace(keys.begin(), keys.end(), ';', ',');
+    for (const std::string& name : lib::SplitStr(keys, ","))
+        if (!lib::Trim(name).empty()) names.push_back(lib::Trim(name));
+    return names;
+}
+
+bool TReport::HasGroupDefCells() const
+{
+    return std::any_of(DataCells.begin(), DataCells.end(), [](const TDataCell* cell) {
+        return cell && cell->Indicator && cell->Indicator->Kind() == lkGroupDefCell;
+    });
 }
 
 std::string TReport::GetFileName() const

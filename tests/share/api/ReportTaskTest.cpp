@@ -188,3 +188,32 @@ TEST(ReportTask, AnalysisObjectsFindTheirGroupAndSource)
 
 }  // namespace
 }  // namespace qs::api
+
+namespace qs::api {
+namespace {
+
+TEST(ReportTask, CellQueries)
+{
+    TcalcRpf report(nullptr);
+    report.SetGridSize(3, 2);
+    EXPECT_EQ(report.GetMaxCellId(), -1);
+    EXPECT_FALSE(report.HasRowsAfterDataRow());
+    TDataCell* a = report.GetCell(1, 0)->MainCell()->GetDataCell();
+    TDataCell* b = report.GetCell(1, 1)->MainCell()->GetDataCell();
+    a->id = 7;
+    b->id = 3;
+    b->Indicator = std::make_unique<TZb>();
+    report.IndexDataCells();
+    EXPECT_EQ(report.GetMaxCellId(), 7);
+    EXPECT_TRUE(report.HasRowsAfterDataRow());
+    EXPECT_FALSE(report.HasGroupDefCells());
+    EXPECT_EQ(report.FindCellByFieldName(a->GetDbFieldName()), a);
+    EXPECT_EQ(report.FindCellByFieldName("NOSUCH"), nullptr);
+
+    report.D2HZCodeCellName = "A2";
+    report.D2KeyCells = "B2; C2,,D2";
+    EXPECT_EQ(report.GetKeyCellNames(), (std::vector<std::string>{"A2", "B2", "C2", "D2"}));
+}
+
+}  // namespace
+}  // namespace qs::api
