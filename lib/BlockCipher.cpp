@@ -4,6 +4,7 @@
 #include "lib/BlockCipher.h"
 
 #include "lib/NumberText.h"
+#include "lib/SysConfig.h"
 #include "lib/Texts.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
@@ -207,6 +208,11 @@ void SetScramblerKey(std::string_view hex16)
         }
     }
     if (App::Exists()) App::Instance().Install(std::make_unique<ScramblerKeySetting>(ScramblerKeySetting{key}));
+}
+
+void LoadScramblerKeyFromConfig()
+{
+    SetScramblerKey(SysConfig().ReadString("PasswordKey", ""));
 }
 
 namespace {

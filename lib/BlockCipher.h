@@ -79,6 +79,9 @@ ScramblerKey GetScramblerKey();
 // Sets the key for the current App object (no App: nothing is kept). Empty text restores the built-in
 // key. Raises for a text that is not 16 hexadecimal digits.
 void SetScramblerKey(std::string_view hex16);
+// Start-up: takes the key from the setting "PasswordKey" of "system.cfg" (16 hexadecimal digits; absent or
+// empty: the built-in key).
+void LoadScramblerKeyFromConfig();
 
 // DES of s under the scrambler key, as two upper-case hexadecimal digits per byte: (n div 8 + 1) * 16
 // digits for a password of n bytes.

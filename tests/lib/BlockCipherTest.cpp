@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+
+#include "tests/support/TempDir.h"
 
 namespace qs::lib {
 namespace {
@@ -178,6 +181,28 @@ TEST(DesScrambler, KeyIsASettingWithTheBuiltInDefault)
     EXPECT_EQ(DesEncryptHex("secret"), builtIn);
     EXPECT_THROW(SetScramblerKey("0123"), Exception);
     EXPECT_THROW(SetScramblerKey("0123456789ABCDEG"), Exception);
+}
+
+TEST(DesScrambler, KeyFromTheConfigurationBesideTheProgram)
+{
+    test::TempDir home;
+    setenv("QUILLSTACK_HOME", home.Path().c_str(), 1);
+    std::string builtIn, configured;
+    {
+        App app;
+        LoadScramblerKeyFromConfig();  // no setting: the built-in key
+        builtIn = DesEncryptHex("pw");
+    }
+    home.WriteFile("system.cfg", "PasswordKey=0123456789ABCDEF\r\n");
+    {
+        App app;
+        LoadScramblerKeyFromConfig();
+        configured = DesEncryptHex("pw");
+        EXPECT_EQ(DesDecryptHex(configured), "pw");
+    }
+    unsetenv("QUILLSTACK_HOME");
+    EXPECT_NE(builtIn, configured);
+    EXPECT_EQ(DesEncryptHex("pw"), builtIn);  // without an App: the built-in key
 }
 
 }  // namespace
