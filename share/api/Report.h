@@ -150,8 +150,9 @@ public:
     void OpenDataset(TRpDataset& table, const std::string& fileName, bool recreate);
     void CreateDataTable(TRpDataset& table, const std::string& fileName);
     void DefineTableFields(TRpDataset& table) const;
-    void DefineIndexes(TRpDataset& table) const;
-    bool CheckTableStructure(TRpDataset& table) const;
+    // Also takes the tax-code options' sort cells into D2mainindexdef.
+    void DefineIndexes(TRpDataset& table);
+    bool CheckTableStructure(TRpDataset& table);
     void EnsureHzIndex(TRpDataset& table, bool add);
     // '' or "main": the main table; others registered in Datasets, opened on demand.
     TRpDataset* GetDataset(const std::string& datasetName, bool openIfMissing);

@@ -19,6 +19,7 @@
 #include "share/api/RpDataset.h"
 #include "share/api/RpRecord.h"
 #include "share/api/Task.h"
+#include "share/api/TaxCodeOptions.h"
 #include "share/api/Texts.h"
 
 namespace qs::api {
@@ -84,7 +85,7 @@ void TReport::DefineTableFields(TRpDataset& table) const
         Kind == rkQueryList && std::any_of(DataCells.begin(), DataCells.end(), [](const TDataCell* c) {
             return c->Indicator && c->Indicator->Kind() == lkGroupDefCell;
         });
-    layout.colorIndex = Kind == rkQueryList;
+    layout.colorIndex = Kind == rkQueryList || HasTaxCodeOptions(*this);
     AddStandardFields(table.FieldDefs, layout);
     CheckDataCellCount(static_cast<int>(DataCells.size()));
     const int storage = Task ? Task->DbVersion : 1;
@@ -132,27 +133,34 @@ std::string TReport::BuildKeyExpression(const std::string& cellNames) const
     return expr;
 }
 
-void TReport::DefineIndexes(TRpDataset& table) const
+void TReport::DefineIndexes(TRpDataset& table)
 {
     if (!IsListKind(Kind)) {
         table.TagDefs = OrdinaryReportTags(IsXxb());
         return;
     }
     std::string main = kRowKeyExpr;
+    bool descending = false;
     if (Kind == rkQueryList && std::any_of(DataCells.begin(), DataCells.end(), [](const TDataCell* c) {
             return c->Indicator && c->Indicator->Kind() == lkGroupDefCell;
-        }))
+        })) {
         main += "+ADDTION+ADDTIONTAG+CODETAG";
+        TAdvOption option;
+        if (HasTaxCodeOptions(*this) && LoadTaxCodeOptions(*this, option)) {
+            D2mainindexdef = option.SortZb;
+            descending = !option.SortZb.empty() && option.decedent;
+        }
+    }
     std::string aux;
     if (const std::string keys = BuildKeyExpression(D2KeyCells); !keys.empty()) aux = main + "+" + keys;
     if (const TDataCell* hz = FindDataCellByName(D2HZCodeCellName)) main += "+" + hz->GetDbFieldName();
     if (const std::string keys = BuildKeyExpression(D2mainindexdef); !keys.empty()) main += "+" + keys;
-    table.TagDefs = {MakeTag(kMainIndexTag, main)};
+    table.TagDefs = {MakeTag(kMainIndexTag, main, 0, descending)};
     if (!aux.empty()) table.TagDefs.push_back(MakeTag(kAuxIndexTag, aux));
     if (Kind == rkPlanar) table.TagDefs.push_back(MakeTag(kHzIndexTag, kRowKeyExpr));
 }
 
-bool TReport::CheckTableStructure(TRpDataset& table) const
+bool TReport::CheckTableStructure(TRpDataset& table)
 {
     if (!table.Table()) return false;
     TRpDataset scratch(table.Table()->GetEngine());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/App.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/CalcRpf.h"
@@ -10,8 +11,10 @@
 #include "share/api/ChangeLog.h"
 #include "share/api/DataCell.h"
 #include "share/api/RpDataset.h"
+#include "share/api/RegisterInfo.h"
 #include "share/api/RpRecord.h"
 #include "share/api/Task.h"
+#include "share/api/TaxCodeOptions.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/TempDir.h"
 
@@ -170,6 +173,43 @@ TEST_F(RpDataTableTest, ChangeLogRowsOnlyForRealChanges)
     r->Modified = 1;
     r->PostCurrentRecord();
     EXPECT_TRUE(rows.empty());
+}
+
+// A group-definition object as the analysis subsystem makes it (only its kind matters here).
+class GroupDef : public TLinkObj {
+public:
+    GroupDef() : TLinkObj(lkGroupDefCell) {}
+};
+
+TEST_F(RpDataTableTest, TaxCodeOptionsOfQueryLists)
+{
+    auto r = Report(rkQueryList);
+    At(*r, 1).Indicator = std::make_unique<GroupDef>();
+    auto zb = std::make_unique<TZb>();
+    zb->Expression = "sval ( )";
+    At(*r, 0).Indicator = std::move(zb);
+    m_task.TaskTag = "SD01";
+    m_task.RegInfo->UserId = "320211";
+    TAdvOption option;
+    m_dir.WriteFile("_Resource/B1_TaxCode.txt", "SortZb=A1\r\ndecedent=true\r\n");
+    EXPECT_FALSE(HasTaxCodeOptions(*r));  // the .txt alone is not enough
+    EXPECT_FALSE(LoadTaxCodeOptions(*r, option));
+    m_dir.WriteFile("_Resource/B1_TaxCode.def", enc::Utf8ToGbk("CodeGroup=税种\r\ndefaultCodes=01,02\r\n"));  // GBK on disk
+    EXPECT_TRUE(HasTaxCodeOptions(*r));
+    ASSERT_TRUE(LoadTaxCodeOptions(*r, option));
+    EXPECT_EQ(option.CodeGroup, "税种");
+    EXPECT_EQ(option.defaultCodes, "01,02");
+    EXPECT_EQ(option.SortZb, "A1");
+    EXPECT_TRUE(option.decedent);
+
+    r->OpenDataTable();
+    EXPECT_EQ(r->D2mainindexdef, "A1");
+    xbase::IndexTag* main = r->MainTable->Index()->FindTag("MainIndex");
+    EXPECT_TRUE(main->Descending());
+    EXPECT_EQ(main->Expression(), "BBQ+USERID+BTYPE+ISHJ+ADDTION+ADDTIONTAG+CODETAG+ASCEND(A1)");
+
+    m_task.RegInfo->UserId = "320111";
+    EXPECT_FALSE(HasTaxCodeOptions(*r));
 }
 
 }  // namespace
