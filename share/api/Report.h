@@ -173,6 +173,20 @@ public:
     void WriteKeyFields(TRpDataset& table);
     bool NeedsChangeLog() const;
     void WriteChangeLog();
+    std::string GetHzTableFileName() const;
+
+    // Values of earlier periods for formulas: a reference "@-" n cell (the cell may be "report->cell")
+    // registers the cell; FillPrevPeriodBuffers reads its value n periods before the period given ("NULL"
+    // when there is no record).
+    struct TCellBufItem {
+        int Count = 0;
+        TDataCell* Cell = nullptr;
+        std::string Value;
+    };
+    void RegisterPrevPeriodRef(const std::string& ref);
+    void FillPrevPeriodBuffers(const std::string& bbq, const std::string& userid, const std::string& btype);
+    // Whether the current record of the main table passes RowDisplayexp (a logical compiled expression).
+    bool FilterByRowDisplayExp();
 
     // Raises what + " havn't  assigned!" when object is null.
     static void AssertAssigned(const void* object, const std::string& what);
@@ -281,6 +295,7 @@ public:
     lib::TAuditItemList AuditItems;  // item 0 is the built-in check, never stored
     std::vector<std::pair<std::string, std::unique_ptr<TFXQ>>> Fxqs;
     // Data tables.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, TCellBufItem>>>> PrevPeriodBuffers;
     std::unique_ptr<TRpDataset> MainTable;
     TRpDataset* CurrentTable = nullptr;
     std::vector<std::pair<std::string, std::unique_ptr<TRpDataset>>> Datasets;

@@ -4,6 +4,7 @@
 
 #include "lib/DateUtils.h"
 #include "lib/NumberText.h"
+#include "lib/RpBbq.h"
 #include "lib/RtlText.h"
 #include "lib/SysInfo.h"
 #include "platform/base/App.h"
@@ -410,6 +411,81 @@ void TReport::PostCurrentRecord()
         throw xbase::XbaseError(rc, texts::kAppendFailed + t.Path());
     }
     Modified = 0;
+}
+
+std::string TReport::GetHzTableFileName() const
+{
+    if (!Task) return "Hz_" + Name + ".Dbf";
+    return fs::Resolve(Task->GetDatasetPath(), "Hz_" + Name + ".Dbf");
+}
+
+void TTask::OpenReportTables(std::vector<TReportItem>& reports)
+{
+    for (TReportItem& item : reports)
+        if (item.Object) item.Object->OpenDataTable();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Earlier periods
+
+void TReport::RegisterPrevPeriodRef(const std::string& ref)
+{
+    const std::size_t at = ref.find("@-");
+    if (at == std::string::npos) return;
+    std::size_t end = at + 2;
+    while (end < ref.size() && ref[end] >= '0' && ref[end] <= '9') ++end;
+    const std::string prefix = ref.substr(at, end - at);
+    const int count = lib::StrToIntDefault(prefix.substr(2), 0);
+    std::string cellRef = lib::Trim(ref.substr(0, at) + ref.substr(end));
+    if (const std::size_t arrow = cellRef.find("->"); arrow != std::string::npos) {
+        const std::string reportName = lib::Trim(cellRef.substr(0, arrow));
+        TReport* other = reportName.empty() || enc::SameText(reportName, Name) || !Task ? this : Task->FindReport(reportName);
+        cellRef = lib::Trim(cellRef.substr(arrow + 2));
+        if (!other) return;
+        if (other != this) {
+            other->RegisterPrevPeriodRef(prefix + cellRef);
+            return;
+        }
+    }
+    TDataCell* cell = FindDataCellByName(cellRef);
+    if (!cell || count <= 0) return;
+    auto list = std::find_if(PrevPeriodBuffers.begin(), PrevPeriodBuffers.end(),
+                             [&](const auto& entry) { return entry.first == prefix; });
+    if (list == PrevPeriodBuffers.end()) {
+        list = std::lower_bound(PrevPeriodBuffers.begin(), PrevPeriodBuffers.end(), prefix,
+                                [](const auto& entry, const std::string& key) { return entry.first < key; });
+        list = PrevPeriodBuffers.insert(list, {prefix, {}});
+    }
+    const std::string name = enc::AsciiUpper(cellRef);
+    for (const auto& item : list->second)
+        if (item.first == name) return;
+    list->second.push_back({name, TCellBufItem{count, cell, {}}});
+}
+
+void TReport::FillPrevPeriodBuffers(const std::string& bbq, const std::string& userid, const std::string& btype)
+{
+    if (!MainTable || !MainTable->Table() || !Task) return;
+    xbase::Table& t = *MainTable->Table();
+    const std::int64_t remembered = t.Eof() ? 0 : t.RecNo();
+    try {
+        for (auto& list : PrevPeriodBuffers) {
+            if (list.second.empty()) continue;
+            const std::string earlier = lib::OffsetBbq(bbq, Task->BbqType, -list.second.front().second.Count);
+            const bool found = SeekKey(earlier, userid, btype);
+            for (auto& item : list.second) item.second.Value = found ? item.second.Cell->GetFieldText(t) : "NULL";
+        }
+    } catch (...) {
+        DbfGoRecord(t, remembered);
+        throw;
+    }
+    DbfGoRecord(t, remembered);
+}
+
+bool TReport::FilterByRowDisplayExp()
+{
+    if (RowDisplayexp.Hz.empty() || RowDisplayexp.Hz[0] != 'L') return true;
+    if (!MainTable || !MainTable->Table() || MainTable->Table()->Eof()) return true;
+    return EvaluateExpression(RowDisplayexp.Hz) == "TRUE";
 }
 
 }  // namespace qs::api

@@ -90,6 +90,8 @@ public:
 
     // Opens the report files of the names; names whose file is missing are dropped after asking.
     void OpenReports(std::vector<TReportItem>& names);
+    // Opens the data table of every report of the list in the current dataset.
+    void OpenReportTables(std::vector<TReportItem>& reports);
 
     // Appends a report under its name to Reports (basic kinds) or AnalysisReports (analysis kinds).
     void AddReport(TOwned<TReport> report);

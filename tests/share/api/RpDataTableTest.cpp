@@ -175,6 +175,24 @@ TEST_F(RpDataTableTest, ChangeLogRowsOnlyForRealChanges)
     EXPECT_TRUE(rows.empty());
 }
 
+TEST_F(RpDataTableTest, EarlierPeriodValues)
+{
+    auto r = Report();
+    m_task.BbqType = 0;  // years
+    r->OpenDataTable();
+    r->LoadCurrentRecord(0);
+    At(*r, 0).SetText("41");
+    r->PostCurrentRecord();
+    r->RegisterPrevPeriodRef("@-1A1");
+    r->RegisterPrevPeriodRef("B1->A1@-1");  // the same cell once more: kept once
+    r->RegisterPrevPeriodRef("@-2B1");
+    ASSERT_EQ(r->PrevPeriodBuffers.size(), 2u);
+    EXPECT_EQ(r->PrevPeriodBuffers[0].second.size(), 1u);
+    r->FillPrevPeriodBuffers("2025----", "U1", "0");
+    EXPECT_EQ(r->PrevPeriodBuffers[0].second[0].second.Value, "41");
+    EXPECT_EQ(r->PrevPeriodBuffers[1].second[0].second.Value, "NULL");  // no record two years back
+}
+
 // A group-definition object as the analysis subsystem makes it (only its kind matters here).
 class GroupDef : public TLinkObj {
 public:
