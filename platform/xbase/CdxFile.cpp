@@ -339,6 +339,7 @@ Node& CdxFile::LoadNode(std::uint32_t offset, const KeyFormat& format)
 {
     auto it = m_nodes.find(offset);
     if (it != m_nodes.end()) return *it->second;
+    if (m_cacheOnly) throw CacheMiss{};
     if (offset % kPageSize != 0 || offset < kHeaderSize || offset + kPageSize > m_fileEnd)
         Damaged(Path(), "page offset " + std::to_string(offset) + " out of range");
     unsigned char page[kPageSize];
@@ -406,6 +407,13 @@ bool CdxFile::Dirty() const noexcept
     for (const auto& t : m_tags)
         if (t->m_headerDirty) return true;
     return false;
+}
+
+bool CdxFile::Unchanged()
+{
+    unsigned char h[12];
+    m_file.ReadAt(0, h, sizeof h);
+    return GetBe32(h + 8) == m_counter;
 }
 
 void CdxFile::Refresh()

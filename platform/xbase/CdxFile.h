@@ -135,6 +135,7 @@ private:
     std::uint32_t m_headerOffset;
     std::uint32_t m_root;
     bool m_headerDirty = false;
+    bool m_cacheOnly = false;
 };
 
 class CdxFile {
@@ -166,6 +167,23 @@ public:
 
     // Re-reads the change counter; when another handle changed the file, drops every cached page.
     void Refresh();
+
+    // Reads without the index lock: Unchanged tells whether the change counter on disk is still the one
+    // the cached pages belong to. Pages are written before the counter, so the cache is then a consistent
+    // picture of the index as it was; within a CacheOnly scope a page that is not cached is not read from
+    // disk but raises CacheMiss, and the reader takes the lock and starts again.
+    bool Unchanged();
+    struct CacheMiss {};
+    class CacheOnly {
+    public:
+        explicit CacheOnly(CdxFile& file) noexcept : m_file(file) { m_file.m_cacheOnly = true; }
+        ~CacheOnly() { m_file.m_cacheOnly = false; }
+        CacheOnly(const CacheOnly&) = delete;
+        CacheOnly& operator=(const CacheOnly&) = delete;
+
+    private:
+        CdxFile& m_file;
+    };
     // Writes changed pages and headers and moves the change counter on.
     void Flush();
     bool Dirty() const noexcept;
@@ -196,6 +214,7 @@ private:
     std::uint64_t m_fileEnd = 0;
     std::uint64_t m_generation = 1;
     bool m_headerDirty = false;
+    bool m_cacheOnly = false;
 
 };
 

@@ -206,37 +206,56 @@ bool TableIndex::Sync(IndexTag& tag, std::int64_t recNo)
     return tag.m_tag->GoTo(c, key, static_cast<std::uint32_t>(recNo));
 }
 
-std::int64_t TableIndex::First()
+// Runs a read of the index: from the cached pages alone while the index is unchanged on disk, else (or
+// when a page is missing from the cache) under the shared index lock. Reads change nothing but the cursor,
+// and set it only when done, so a read cut short by a missing page can simply run again.
+template <class F>
+auto TableIndex::ReadIndex(F&& read)
 {
+    if (!m_indexLock && m_cdx->Unchanged()) {
+        CdxFile::CacheOnly cacheOnly(*m_cdx);
+        try {
+            return read();
+        } catch (const CdxFile::CacheMiss&) {
+            // Read again under the lock.
+        }
+    }
     IndexLock lock(*this, false);
     if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
-    return m_selected->m_tag->First(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
+    return read();
+}
+
+std::int64_t TableIndex::First()
+{
+    return ReadIndex([&]() -> std::int64_t {
+        return m_selected->m_tag->First(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
+    });
 }
 
 std::int64_t TableIndex::Last()
 {
-    IndexLock lock(*this, false);
-    if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
-    return m_selected->m_tag->Last(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
+    return ReadIndex([&]() -> std::int64_t {
+        return m_selected->m_tag->Last(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
+    });
 }
 
 std::int64_t TableIndex::Next(std::int64_t recNo)
 {
-    IndexLock lock(*this, false);
-    if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
-    IndexTag& t = *m_selected;
-    if (!Sync(t, recNo)) return t.m_cursor.positioned ? t.m_cursor.recno : 0;
-    return t.m_tag->Next(t.m_cursor) ? t.m_cursor.recno : 0;
+    return ReadIndex([&]() -> std::int64_t {
+        IndexTag& t = *m_selected;
+        if (!Sync(t, recNo)) return t.m_cursor.positioned ? t.m_cursor.recno : 0;
+        return t.m_tag->Next(t.m_cursor) ? t.m_cursor.recno : 0;
+    });
 }
 
 std::int64_t TableIndex::Prior(std::int64_t recNo)
 {
-    IndexLock lock(*this, false);
-    if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
-    IndexTag& t = *m_selected;
-    Sync(t, recNo);
-    if (!t.m_cursor.positioned) return t.m_tag->Last(t.m_cursor) ? t.m_cursor.recno : 0;
-    return t.m_tag->Prev(t.m_cursor) ? t.m_cursor.recno : 0;
+    return ReadIndex([&]() -> std::int64_t {
+        IndexTag& t = *m_selected;
+        Sync(t, recNo);
+        if (!t.m_cursor.positioned) return t.m_tag->Last(t.m_cursor) ? t.m_cursor.recno : 0;
+        return t.m_tag->Prev(t.m_cursor) ? t.m_cursor.recno : 0;
+    });
 }
 
 int TableIndex::SeekResultCode(IndexTag& tag, SeekResult r)
@@ -261,12 +280,7 @@ int TableIndex::SeekKey(const std::string& key)
 {
     if (!m_selected) return code::kErrParm;
     if (int rc = m_table.Flush()) return rc;
-    SeekResult r;
-    {
-        IndexLock lock(*this, false);
-        if (!lock.Ok()) return code::kErrLock;
-        r = m_selected->m_tag->Seek(m_selected->m_cursor, key);
-    }
+    SeekResult r = ReadIndex([&] { return m_selected->m_tag->Seek(m_selected->m_cursor, key); });
     return SeekResultCode(*m_selected, r);
 }
 
@@ -276,14 +290,11 @@ int TableIndex::SeekNext(std::string_view text)
     if (int rc = m_table.Flush()) return rc;
     IndexTag& t = *m_selected;
     const std::string key = t.SearchKey(text);
-    SeekResult r;
-    {
-        IndexLock lock(*this, false);
-        if (!lock.Ok()) return code::kErrLock;
+    SeekResult r = ReadIndex([&] {
         // Only a record that is in the tag is a place to continue from.
         if (m_table.Eof() || !Sync(t, m_table.RecNo())) t.m_cursor.positioned = false;
-        r = t.m_tag->SeekNext(t.m_cursor, key);
-    }
+        return t.m_tag->SeekNext(t.m_cursor, key);
+    });
     return SeekResultCode(t, r);
 }
 

@@ -116,6 +116,8 @@ public:
 
 private:
     class IndexLock;
+    template <class F>
+    auto ReadIndex(F&& read);
     void AttachTags();
     bool Sync(IndexTag& tag, std::int64_t recNo);
     int SeekResultCode(IndexTag& tag, SeekResult r);

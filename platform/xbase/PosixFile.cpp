@@ -124,8 +124,8 @@ bool PosixFile::TryLock(std::uint64_t offset, std::uint64_t length, bool exclusi
 bool PosixFile::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, int attempts, int delayMs)
 {
     // The retry rule fixes how long to wait (attempts - 1 pauses of delayMs). Within that time the lock is
-    // tried often: another program that appends record after record frees the lock only for moments, and
-    // five probes 100 ms apart would miss them and fail for no reason.
+    // tried often (every 200 µs at most): another program that appends record after record frees the lock
+    // only for moments, and five probes 100 ms apart would miss them and fail for no reason.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, attempts - 1) * delayMs);
     auto pause = std::chrono::microseconds(50);
@@ -133,7 +133,7 @@ bool PosixFile::Lock(std::uint64_t offset, std::uint64_t length, bool exclusive,
         if (TryLock(offset, length, exclusive)) return true;
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(2));
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::microseconds(200));
     }
 }
 

@@ -40,7 +40,7 @@ public:
     // One attempt at a byte-range lock; false when another descriptor holds a conflicting lock.
     bool TryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);
     // Waits as long as `attempts` tries `delayMs` apart would (the engine's rule: 5 attempts 100 ms
-    // apart), trying every few milliseconds meanwhile.
+    // apart), trying every fraction of a millisecond meanwhile.
     bool Lock(std::uint64_t offset, std::uint64_t length, bool exclusive, int attempts = 5, int delayMs = 100);
     void Unlock(std::uint64_t offset, std::uint64_t length) noexcept;
 

@@ -397,5 +397,47 @@ TEST_F(IndexTest, TwoProcessesAppendingLoseNoRecordAndBreakNoTag)
     ExpectIndexMatchesRows(*t);
 }
 
+TEST_F(IndexTest, AReaderWalkingTheTagWhileAnotherProcessAppendsSeesItInOrder)
+{
+    {
+        auto t = Table::Create(m_engine, PathOf("w.dbf"), ReportFields(), ReportTags());
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(Add(*t, {"2024", "S" + std::to_string(1000 + i), "0", 1.0 * i}), 0);
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            Engine e;
+            TableIndex::Install(e);
+            auto t = Table::Open(e, PathOf("w.dbf"));
+            for (int i = 0; i < 400 && rc == 0; ++i)
+                if (Add(*t, {"2024", "S" + std::to_string(2000 + (i * 7919) % 4000), "0", 0}) != 0) rc = 1;
+        } catch (...) {
+            rc = 2;
+        }
+        ::_exit(rc);
+    }
+    auto t = Table::Open(m_engine, PathOf("w.dbf"));
+    TableIndex& x = *TableIndex::Of(*t);
+    x.Select(x.FindTag("MAININDEX"));
+    std::size_t lastCount = 0;
+    int walks = 0;
+    for (int status = 0; ::waitpid(pid, &status, WNOHANG) == 0 || walks == 0; ++walks) {
+        std::vector<std::string> keys;
+        for (t->Top(); !t->Eof(); t->Skip(1)) keys.push_back(std::string(t->FieldByName("USERID")->Raw()));
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "walk " << walks;
+        EXPECT_GE(keys.size(), lastCount) << "walk " << walks;
+        lastCount = keys.size();
+        if (::testing::Test::HasFailure()) break;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(t->RecCount(), 450);
+    std::size_t walked = 0;
+    for (t->Top(); !t->Eof(); t->Skip(1)) ++walked;
+    EXPECT_EQ(walked, 450u);
+    ExpectIndexMatchesRows(*t);
+}
+
 }  // namespace
 }  // namespace qs::xbase
