@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include "platform/xbase/Field.h"
@@ -166,6 +168,122 @@ TEST(DbfReadCheck, EveryTypeNullsMemosAndDeletes)
     EXPECT_EQ(rows[1]["PIC"], B(ole));
     EXPECT_EQ(rows[3]["NOTE"], S(longer));
     EXPECT_EQ(rows[3]["_DELETED"], " ");
+}
+
+// Random appends, edits, memo rewrites (shorter and longer), NULLs, deletes and recalls through two
+// handles, checked against a plain model, then the files read by the independent reader.
+TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
+{
+    test::TempDir dir;
+    Engine engine;
+    std::string path = (dir / "random.dbf").string();
+    struct Row {
+        std::optional<std::string> name;  // nullopt = NULL
+        std::optional<long> qty;
+        std::optional<std::string> note;
+        std::string blob;
+        bool deleted = false;
+    };
+    std::vector<Row> model;
+    auto a = Table::Create(engine, path,
+                           {{"NAME", 'C', 6, 0, true}, {"QTY", 'N', 9, 0, true}, {"NOTE", 'M', 4, 0, true}, {"BLOB", 'X', 4, 0, false}});
+    auto b = Table::Open(engine, path);
+    std::mt19937 random(12345);
+    const char* names[] = {"甲", "乙丙", "abc", "丁x戊", ""};
+    auto text = [&](std::size_t max) {
+        std::string s;
+        std::size_t n = random() % max;
+        for (std::size_t i = 0; i < n; ++i) s += (random() % 3 == 0) ? "汉" : std::string(1, char('a' + random() % 26));
+        return s;
+    };
+    for (int step = 0; step < 400; ++step) {
+        Table& t = random() % 2 ? *a : *b;
+        int op = static_cast<int>(random() % 10);
+        if (model.empty() || op < 3) {
+            Row r;
+            r.name = names[random() % std::size(names)];
+            r.qty = static_cast<long>(random() % 200000) - 100000;
+            if (random() % 3 == 0) r.note = text(300);
+            r.blob = text(150) + std::string(1, '\0');
+            t.AppendStart();
+            t.Blank();
+            t.FieldByName("NAME")->Assign(*r.name);
+            t.FieldByName("QTY")->AssignLong(*r.qty);
+            if (r.note) t.FieldByName("NOTE")->MemoAssign(*r.note);
+            t.FieldByName("BLOB")->MemoAssignBytes(r.blob);
+            ASSERT_EQ(t.Append(), 0);
+            model.push_back(r);
+            ASSERT_EQ(t.RecNo(), static_cast<std::int64_t>(model.size()));
+            continue;
+        }
+        std::size_t i = random() % model.size();
+        Row& r = model[i];
+        ASSERT_EQ(t.Go(static_cast<std::int64_t>(i + 1)), 0);
+        switch (op) {
+        case 3:
+            r.note = text(400);
+            t.FieldByName("NOTE")->MemoAssign(*r.note);
+            break;
+        case 4:
+            r.note.reset();
+            t.FieldByName("NOTE")->AssignNull();
+            break;
+        case 5:
+            r.blob = text(200);
+            t.FieldByName("BLOB")->MemoAssignBytes(r.blob);
+            break;
+        case 6:
+            r.qty = static_cast<long>(random() % 2000) - 1000;
+            t.FieldByName("QTY")->AssignLong(*r.qty);
+            break;
+        case 7:
+            r.name.reset();
+            t.FieldByName("NAME")->AssignNull();
+            break;
+        case 8:
+            r.deleted = true;
+            t.Delete();
+            break;
+        default:
+            r.deleted = false;
+            t.Recall();
+        }
+        ASSERT_EQ(t.Flush(), 0);
+    }
+    a.reset();
+    b.reset();
+
+    auto check = [&](const Rows& rows, bool viaReader) {
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            SCOPED_TRACE("record " + std::to_string(i + 1) + (viaReader ? " (reader)" : " (engine)"));
+            const Row& r = model[i];
+            auto got = rows.at(static_cast<int>(i + 1));
+            EXPECT_EQ(got["_DELETED"], r.deleted ? "*" : " ");
+            EXPECT_EQ(got["NAME"], r.name ? S(*r.name) : "null");
+            EXPECT_EQ(got["QTY"], r.qty ? "I:" + std::to_string(*r.qty) : "null");
+            // An empty memo has no entry: the reader shows no value.
+            EXPECT_EQ(got["NOTE"], !r.note ? "null" : r.note->empty() && viaReader ? "none" : S(*r.note));
+            EXPECT_EQ(got["BLOB"], B(r.blob));
+        }
+    };
+    // The engine's own view, in the reader's notation.
+    Rows mine;
+    auto t = Table::Open(engine, path, true);
+    ASSERT_EQ(t->RecCount(), static_cast<std::int64_t>(model.size()));
+    for (int rc = t->Top(); rc == 0; rc = t->Skip()) {
+        auto& row = mine[static_cast<int>(t->RecNo())];
+        row["_DELETED"] = t->Deleted() ? "*" : " ";
+        std::string name = t->FieldByName("NAME")->Str();
+        row["NAME"] = t->FieldByName("NAME")->IsNull() ? "null" : S(name.erase(name.find_last_not_of(' ') + 1));
+        row["QTY"] = t->FieldByName("QTY")->IsNull() ? "null" : "I:" + std::to_string(t->FieldByName("QTY")->Long());
+        row["NOTE"] = t->FieldByName("NOTE")->IsNull() ? "null" : S(t->FieldByName("NOTE")->MemoStr());
+        row["BLOB"] = B(t->FieldByName("BLOB")->MemoBytes());
+    }
+    check(mine, false);
+    int count = 0;
+    Rows theirs = ReadWithDbfread(path, count);
+    ASSERT_EQ(count, static_cast<int>(model.size()));
+    check(theirs, true);
 }
 
 }  // namespace
