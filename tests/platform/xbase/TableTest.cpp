@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
@@ -415,6 +416,60 @@ TEST_F(TableTest, DamagedFilesAreRefusedAndNotWritten)
     t->RefreshRecord();
     t.reset();
     EXPECT_EQ(ReadFileBytes(PathOf("bad.fpt")), fpt.substr(0, 520));
+}
+
+// Damaged copies of a good table (bytes changed in the header, the descriptors and the memo file, files cut
+// short): opening and reading either works or raises XbaseError; nothing crashes or reads out of bounds.
+TEST_F(TableTest, DamagedCopiesGiveErrorsNotCrashes)
+{
+    {
+        auto t = MakeAllTypes("good.dbf");
+        AppendRows(*t, 3);
+        t->Go(2);
+        t->FieldByName("NOTE")->MemoAssign(std::string(150, 'n'));
+        t->FieldByName("BLOB")->MemoAssignBytes("blob");
+    }
+    const std::string dbf = ReadFileBytes(PathOf("good.dbf"));
+    const std::string fpt = ReadFileBytes(PathOf("good.fpt"));
+    std::mt19937 random(99);
+    int opened = 0, refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string d = dbf, f = fpt;
+        int kind = round % 4;
+        if (kind == 0) {
+            d[random() % 600] = static_cast<char>(random());  // header and descriptors
+        } else if (kind == 1) {
+            d.resize(random() % d.size());
+        } else if (kind == 2) {
+            f[random() % f.size()] = static_cast<char>(random());
+        } else {
+            f.resize(random() % f.size());
+        }
+        m_dir.WriteFile("bad.dbf", d);
+        m_dir.WriteFile("bad.fpt", f);
+        try {
+            auto t = Table::Open(m_engine, PathOf("bad.dbf"), true);
+            ++opened;
+            for (int rc = t->Top(); rc == 0; rc = t->Skip()) {
+                for (int j = 1; j <= t->NumFields(); ++j) {
+                    Field& field = t->FieldJ(j);
+                    try {
+                        (void)field.Str();
+                        (void)field.Double();
+                        (void)field.DateTime();
+                        (void)field.IsNull();
+                        (void)field.MemoLen();
+                    } catch (const XbaseError&) {
+                    }
+                }
+            }
+        } catch (const XbaseError&) {
+            ++refused;
+        }
+        m_engine.TakeErrorCode();
+    }
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(TableTest, ReadsForeignLayouts)
