@@ -81,6 +81,10 @@ public:
     // 1 the alias, 2 the detailed name, otherwise the name; a blank choice falls back to the name.
     std::string GetTitle(int mode) const;
     std::string GetGroupName() const;
+    // The report's structure digest: every data cell's name, type letter, decimals and width (D as 12, L as
+    // 8), then "ShortName", "ReportType" and for the information report "usernamecell". Raises when no
+    // digest is installed.
+    std::string GetStructureHash() const;
     // The task's analysis report group of that name, nullptr when none.
     TRpfGroup* GetRpfGroup() const;
     // The task's information report (信息表), by its name ignoring case.

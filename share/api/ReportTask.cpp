@@ -10,6 +10,10 @@
 #include "lib/StrUtil.h"
 #include "share/api/RelTaskList.h"
 #include "share/api/RpfGroup.h"
+#include "share/api/StructureHash.h"
+#include "share/api/Texts.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "share/api/Task.h"
 #include "share/api/TaskRegMgr.h"
 
@@ -30,6 +34,24 @@ int TReport::FirstDataRow() const
         for (const auto& cell : Cells[r])
             if (cell->IsMaincell() && cell->OwnMainCell && cell->OwnMainCell->IsDataCell()) return r;
     return -1;
+}
+
+std::string TReport::GetStructureHash() const
+{
+    auto* holder = App::Exists() ? App::Instance().Find<TReportStructureHashHolder>() : nullptr;
+    if (!holder || !holder->hash) throw Exception(texts::kNoStructureHash);
+    IReportStructureHash& hash = *holder->hash;
+    hash.Reset();
+    for (const TDataCell* cell : DataCells) {
+        if (!cell || !cell->MainCell) continue;
+        const char type = cell->GetTypeChar();
+        const int width = type == 'D' ? 12 : type == 'L' ? 8 : cell->Width;
+        hash.AddField(cell->MainCell->GetName(), type, cell->Decimals, width);
+    }
+    hash.AddValue("ShortName", Name);
+    hash.AddValue("ReportType", GetTypeName());
+    if (IsXxb()) hash.AddValue("usernamecell", Task->UserNameCell);
+    return hash.GetDigest();
 }
 
 bool TReport::HasRowsAfterDataRow() const

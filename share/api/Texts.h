@@ -42,6 +42,7 @@ inline constexpr char kAdminAccountUnreadable[] =
 
 // Reports.
 inline constexpr char kNotAssigned[] = " havn't  assigned!";
+inline constexpr char kNoStructureHash[] = "no report structure digest is installed";
 
 // Task file and task stream.
 inline constexpr char kTaskFileName[] = "TASK.PRJ";

@@ -5,6 +5,8 @@
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
 #include "share/api/RpfGroup.h"
+#include "share/api/StructureHash.h"
+#include "platform/base/Error.h"
 #include "share/api/Task.h"
 #include "tests/support/TempDir.h"
 
@@ -213,6 +215,53 @@ TEST(ReportTask, CellQueries)
     report.D2HZCodeCellName = "A2";
     report.D2KeyCells = "B2; C2,,D2";
     EXPECT_EQ(report.GetKeyCellNames(), (std::vector<std::string>{"A2", "B2", "C2", "D2"}));
+}
+
+}  // namespace
+}  // namespace qs::api
+
+namespace qs::api {
+namespace {
+
+// Records what the report feeds, standing in for the package subsystem's digest.
+class RecordingHash : public IReportStructureHash {
+public:
+    explicit RecordingHash(std::string* log) : m_log(log) {}
+    void Reset() override { m_log->clear(); }
+    void AddField(const std::string& n, char t, int d, int w) override
+    {
+        *m_log += n + ":" + t + ":" + std::to_string(d) + ":" + std::to_string(w) + ";";
+    }
+    void AddValue(const std::string& n, const std::string& v) override { *m_log += n + "=" + v + ";"; }
+    std::string GetDigest() override { return "digest"; }
+
+private:
+    std::string* m_log;
+};
+
+TEST(ReportTask, StructureHashFeedsFieldsAndNames)
+{
+    TTask task;
+    task.XxbName = "XXB";
+    task.UserNameCell = "B2";
+    TcalcRpf report(&task);
+    report.Name = "XXB";
+    report.SetGridSize(1, 3);
+    TDataCell* n = report.GetCell(0, 0)->MainCell()->GetDataCell();
+    n->DataType = dtN;
+    n->Width = 14;
+    n->Decimals = 2;
+    report.GetCell(0, 1)->MainCell()->GetDataCell()->DataType = dtD;
+    report.GetCell(0, 2)->MainCell()->GetDataCell()->DataType = dtL;
+    report.IndexDataCells();
+    EXPECT_THROW(report.GetStructureHash(), Exception);
+
+    App app;
+    std::string log;
+    app.Install(std::make_unique<TReportStructureHashHolder>(
+        TReportStructureHashHolder{std::make_unique<RecordingHash>(&log)}));
+    EXPECT_EQ(report.GetStructureHash(), "digest");
+    EXPECT_EQ(log, "A1:N:2:14;B1:D:0:12;C1:L:0:8;ShortName=XXB;ReportType=xxb;usernamecell=B2;");
 }
 
 }  // namespace
