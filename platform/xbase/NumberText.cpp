@@ -64,14 +64,16 @@ int DigitsAt(std::string_view text, std::size_t pos, std::size_t n) noexcept
 
 std::string FixedText(double value, int decimals)
 {
+    static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     decimals = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;
-    double scale = std::pow(10.0, decimals);
+    double scale = kScale[decimals];
     double scaled = value * scale;
     // Round the scaled value only where it is exact enough to matter; huge values print as they are.
     if (std::fabs(scaled) < 1e15) value = std::round(scaled) / scale;
     char buf[400];
-    int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string s(buf, n > 0 ? std::size_t(n) : 0);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string s(buf, ec == std::errc() ? end : buf);
     if (!s.empty() && s[0] == '-' && s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
     return s;
 }
