@@ -16,8 +16,10 @@
 #include "share/api/ModelBase.h"
 #include "share/api/OleContainer.h"
 #include "share/api/Report.h"
+#include "share/api/RpDataset.h"
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 
 namespace qs::api {
@@ -144,6 +146,12 @@ bool TDataCell::IsCalcSheet() const
 {
     const TReport* r = GetReport();
     return r && r->IsCalcSheetKind();
+}
+
+bool TDataCell::IsXxbAttrCell() const
+{
+    const TReport* r = GetReport();
+    return r && r->IsXxb() && !dynamic_cast<THeadMainCell*>(MainCell) && (DataType == dtC || DataType == dtD || DataType == dtL);
 }
 
 int TDataCell::EditMode() const { return CellEdit ? CellEdit->Mode : 0; }
@@ -423,6 +431,47 @@ void TDataCell::WriteValueToDataset(xbase::Table& table, const std::string& valu
     DbfSetFieldText(table, GetDbFieldName(), value);
 }
 
+std::string TDataCell::GetValueText()
+{
+    const TReport* r = GetReport();
+    return r && r->MainTable && r->MainTable->Table() ? GetFieldText(*r->MainTable->Table()) : std::string();
+}
+
+void TDataCell::WriteValueToTable(const std::string& value)
+{
+    const TReport* r = GetReport();
+    if (r && r->MainTable && r->MainTable->Table()) WriteValueToDataset(*r->MainTable->Table(), value);
+}
+
+namespace {
+bool RawAsHex(const TDataCell& cell)
+{
+    const TTask* task = cell.GetTask();
+    return !task || task->RawValuesAsHex;
+}
+}  // namespace
+
+std::string TDataCell::GetRawText(xbase::Table& table)
+{
+    if (DataType != dtX) return GetFieldText(table);
+    const xbase::Field* field = table.FieldByName(GetDbFieldName());
+    if (!field) throw Exception(texts::kInvalidOleField + GetDbFieldName());
+    const std::string bytes = field->MemoBytes();
+    return RawAsHex(*this) ? lib::StrToHex(bytes) : bytes;
+}
+
+void TDataCell::WriteRawValue(xbase::Table& table, const std::string& value)
+{
+    if (DataType != dtX) {
+        WriteValueToDataset(table, value);
+        return;
+    }
+    xbase::Field* field = table.FieldByName(GetDbFieldName());
+    if (!field) throw Exception(texts::kInvalidOleField + GetDbFieldName());
+    if (int rc = field->MemoAssignBytes(RawAsHex(*this) ? lib::HexToStr(value) : value))
+        throw xbase::XbaseError(rc, texts::kInvalidOleField + field->Name());
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
@@ -434,10 +483,7 @@ void TDataCell::SaveProps()
 {
     if (!MainCell) return;
     std::string& p = MainCell->Props;
-    const TReport* r = GetReport();
-    const bool xxbAttr = r && r->IsXxb() && !dynamic_cast<THeadMainCell*>(MainCell) &&
-                         (DataType == dtC || DataType == dtD || DataType == dtL);
-    if (xxbAttr) lib::PutOptBool(p, "CanSetZB", CanSetZB != 0);
+    if (IsXxbAttrCell()) lib::PutOptBool(p, "CanSetZB", CanSetZB != 0);
     if (IsNumeric()) {
         lib::PutOpt(p, "swoption", SwOptionWord(swoption));
         lib::PutOpt(p, "dataRange", dataRange);
@@ -457,9 +503,7 @@ void TDataCell::LoadProps()
     if (!MainCell) return;
     const std::string& p = MainCell->Props;
     const TReport* r = GetReport();
-    const bool xxbAttr = r && r->IsXxb() && !dynamic_cast<THeadMainCell*>(MainCell) &&
-                         (DataType == dtC || DataType == dtD || DataType == dtL);
-    if (xxbAttr) {
+    if (IsXxbAttrCell()) {
         const std::string v = enc::AsciiLower(lib::GetOpt(p, "CanSetZB"));
         CanSetZB = v.empty() || v == "true" ? 1 : 0;
     } else {

@@ -71,6 +71,8 @@ public:
     TReport* GetReport() const;
     TTask* GetTask() const;
     bool IsCalcSheet() const;
+    // A character, date or logical grid cell of the information report (its attributes can be indicators).
+    bool IsXxbAttrCell() const;
     int EditMode() const;  // the input mode of the edit info, 0 without one
 
     // Values.
@@ -97,6 +99,13 @@ public:
     std::string GetDbFieldName() const;
     std::string GetFieldText(xbase::Table& table);
     void WriteValueToDataset(xbase::Table& table, const std::string& value);
+    // The main table of the report (nothing without one).
+    std::string GetValueText();
+    void WriteValueToTable(const std::string& value);
+    // As GetFieldText / WriteValueToDataset, but an OLE cell passes its memo's compressed bytes, as hex
+    // text while the task's RawValuesAsHex is set.
+    std::string GetRawText(xbase::Table& table);
+    void WriteRawValue(xbase::Table& table, const std::string& value);
 
     // Properties of the main cell's property text.
     void SaveProps();

@@ -526,6 +526,10 @@ void TReport::SaveToStream(lib::TStream& stream)
         WriteAnalyseObj(*this, stream);
     }
     WritePictureList(Pictures, stream);
+    // In list kinds the rows below the template grow while a sheet shows records: a header cell placed
+    // below the grid keeps its design position, and the template row its saved height.
+    std::int32_t gridBottom = Origin.Y;
+    for (int r = 0; r < RowCount && r < static_cast<int>(RowHeights.size()); ++r) gridBottom += RowHeights[r];
     w.Int(static_cast<std::int32_t>(HeadCells.size()));
     for (auto& entry : HeadCells) {
         THeadCell& cell = *entry.second;
@@ -533,12 +537,14 @@ void TReport::SaveToStream(lib::TStream& stream)
         w.Byte(cell.Flags);
         w.Byte(mc.Visible);
         w.Str(mc.Name);
-        lib::WriteRect(mc.Position, stream);
+        lib::WriteRect(IsPlanar() && mc.Position.Top >= gridBottom ? mc.DesignPosition : mc.Position, stream);
         w.MainCell(mc, cell.Flags);
     }
     WriteValue<std::uint16_t>(stream, RowCount);
     WriteValue<std::uint16_t>(stream, ColCount);
-    for (int r = 0; r < RowCount; ++r) w.Int(r < static_cast<int>(RowHeights.size()) ? RowHeights[r] : 0);
+    const int templateRow = IsPlanar() && SavedDataRowHeight > 0 ? FirstDataRow() : -1;
+    for (int r = 0; r < RowCount; ++r)
+        w.Int(r == templateRow ? SavedDataRowHeight : r < static_cast<int>(RowHeights.size()) ? RowHeights[r] : 0);
     for (int c = 0; c < ColCount; ++c) w.Int(c < static_cast<int>(ColWidths.size()) ? ColWidths[c] : 0);
     lib::WriteIntPair(Origin, stream);
     for (int r = 0; r < RowCount; ++r)

@@ -231,6 +231,21 @@ TEST_F(ReportStreamTest, FieldsAndCellsReadBack)
     EXPECT_EQ(b.FormulaCells.size(), 1u);
 }
 
+TEST_F(ReportStreamTest, ListKindsKeepDesignPositionsAndTheTemplateRowHeight)
+{
+    TcalcRpf a(nullptr);
+    Fill(a, rkPlanar);
+    THeadMainCell& below = *a.FindHeadCell("HH1")->HeadMainCell();
+    below.DesignPosition = {10, 70, 110, 90};
+    below.Position = {10, 300, 110, 320};  // moved down by the rows a sheet shows
+    a.SavedDataRowHeight = 30;             // the template row (row 2) shows 21 now
+    lib::TMemoryStream m(Bytes(a));
+    TcalcRpf b(nullptr);
+    b.LoadFromStream(m);
+    EXPECT_EQ(b.FindHeadCell("HH1")->HeadMainCell()->Position.Top, 70);
+    EXPECT_EQ(b.RowHeights, (std::vector<std::int32_t>{20, 30, 22}));
+}
+
 TEST_F(ReportStreamTest, CodeInputOnlyForCharacterCells)
 {
     TcalcRpf a(nullptr);

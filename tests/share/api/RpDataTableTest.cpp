@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/App.h"
+#include "lib/NumberText.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/CalcRpf.h"
@@ -11,6 +13,7 @@
 #include "share/api/ChangeLog.h"
 #include "share/api/DataCell.h"
 #include "share/api/RpDataset.h"
+#include "share/api/OleContainer.h"
 #include "share/api/RegisterInfo.h"
 #include "share/api/RpRecord.h"
 #include "share/api/Task.h"
@@ -191,6 +194,36 @@ TEST_F(RpDataTableTest, EarlierPeriodValues)
     r->FillPrevPeriodBuffers("2025----", "U1", "0");
     EXPECT_EQ(r->PrevPeriodBuffers[0].second[0].second.Value, "41");
     EXPECT_EQ(r->PrevPeriodBuffers[1].second[0].second.Value, "NULL");  // no record two years back
+}
+
+TEST_F(RpDataTableTest, OleObjectsAndRawValues)
+{
+    auto r = std::make_unique<TcalcRpf>(&m_task);
+    r->Name = "OLE";
+    r->SetGridSize(1, 1);
+    TDataCell& x = *r->GetCell(0, 0)->MainCell()->GetDataCell();
+    x.DataType = dtX;
+    r->IndexDataCells();
+    r->OpenDataTable();
+    EXPECT_EQ(r->MainTable->Table()->FieldByName("A1")->Type(), 'X');
+    x.OleObject = std::make_unique<TRpOleContainer>(&x);
+    x.OleObject->SetObjectStream(std::string("object\0bytes", 12));
+    r->Modified = 1;
+    r->PostCurrentRecord();
+
+    xbase::Table& t = *r->MainTable->Table();
+    ASSERT_TRUE(r->LocateCurrentRecord());
+    const std::string hex = x.GetRawText(t);
+    EXPECT_EQ(InflateBytes(lib::HexToStr(hex)), std::string("object\0bytes", 12));  // compressed, as hex text
+    m_task.RawValuesAsHex = false;
+    const std::string raw = x.GetRawText(t);
+    EXPECT_EQ(raw, lib::HexToStr(hex));
+    x.WriteRawValue(t, DeflateBytes("other"));
+    t.Flush();
+    x.OleObject->Clear();
+    r->LoadCurrentRecord(0);
+    EXPECT_EQ(x.OleObject->ObjectStream(), "other");
+    EXPECT_FALSE(x.OleObject->Failed());
 }
 
 // A group-definition object as the analysis subsystem makes it (only its kind matters here).
