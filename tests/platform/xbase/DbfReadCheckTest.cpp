@@ -1,6 +1,6 @@
-// Files our engine writes, read back by an independent reader (python3-dbfread): every value of every type,
-// NULLs decoded from the raw null-flag bytes, memos over several blocks and rewritten, GBK cut on whole
-// characters, deleted records.
+// Files our engine writes, read back by independent readers (python3-dbfread; Perl's XBase module for a
+// second view): every value of every type, NULLs decoded from the raw null-flag bytes, memos over several
+// blocks and rewritten, GBK cut on whole characters, deleted records.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/encoding/Gbk.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "tests/support/RunProgram.h"
@@ -284,6 +285,23 @@ TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
     Rows theirs = ReadWithDbfread(path, count);
     ASSERT_EQ(count, static_cast<int>(model.size()));
     check(theirs, true);
+
+    // A second reader, Perl's XBase module: deletion marks, texts (GBK, trimmed), numbers and memo texts.
+    std::string out;
+    ASSERT_EQ(test::RunProgram({"/usr/bin/perl", std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/dbf_dump.pl", path,
+                                "NAME", "QTY", "NOTE"},
+                               out),
+              0)
+        << out;
+    std::istringstream lines(out);
+    std::string line;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        ASSERT_TRUE(std::getline(lines, line)) << "record " << i + 1;
+        const Row& r = model[i];
+        std::string want = std::string(r.deleted ? "*" : " ") + "\t" + Hex(enc::Utf8ToGbk(r.name.value_or(""))) + "\t" +
+                           (r.qty ? Hex(std::to_string(*r.qty)) : "") + "\t" + Hex(enc::Utf8ToGbk(r.note.value_or("")));
+        EXPECT_EQ(line, want) << "record " << i + 1;
+    }
 }
 
 }  // namespace
