@@ -55,6 +55,15 @@ protected:
     }
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
 
+    // The contention tests check that nothing is lost or broken while processes take turns; on a loaded
+    // machine a process may wait for a lock far longer than the program's half second, which is not
+    // what they test.
+    static void WaitLongForLocks(Engine& e)
+    {
+        e.lockAttempts = 300;
+        e.lockDelayMs = 100;
+    }
+
     static void Put(Table& t, const Row& r)
     {
         ASSERT_EQ(t.FieldByName("BBQ")->Assign(r.bbq), 0);
@@ -362,6 +371,7 @@ TEST_F(IndexTest, TwoProcessesAppendingLoseNoRecordAndBreakNoTag)
             try {
                 Engine e;
                 TableIndex::Install(e);
+                WaitLongForLocks(e);
                 auto t = Table::Open(e, PathOf("c.dbf"));
                 for (int i = 0; i < perChild && rc == 0; ++i) {
                     Row r{"2024" + std::to_string(i % 10), "P" + std::to_string(k) + "-" + std::to_string(i), "0",
@@ -409,6 +419,7 @@ TEST_F(IndexTest, AReaderWalkingTheTagWhileAnotherProcessAppendsSeesItInOrder)
         try {
             Engine e;
             TableIndex::Install(e);
+            WaitLongForLocks(e);
             auto t = Table::Open(e, PathOf("w.dbf"));
             for (int i = 0; i < 400 && rc == 0; ++i)
                 if (Add(*t, {"2024", "S" + std::to_string(2000 + (i * 7919) % 4000), "0", 0}) != 0) rc = 1;
@@ -417,6 +428,7 @@ TEST_F(IndexTest, AReaderWalkingTheTagWhileAnotherProcessAppendsSeesItInOrder)
         }
         ::_exit(rc);
     }
+    WaitLongForLocks(m_engine);
     auto t = Table::Open(m_engine, PathOf("w.dbf"));
     TableIndex& x = *TableIndex::Of(*t);
     x.Select(x.FindTag("MAININDEX"));
