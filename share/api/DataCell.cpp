@@ -472,6 +472,20 @@ void TDataCell::WriteRawValue(xbase::Table& table, const std::string& value)
         throw xbase::XbaseError(rc, texts::kInvalidOleField + field->Name());
 }
 
+void TDataCell::RegisterPrevPeriodRefs(const std::string& hz)
+{
+    TReport* r = GetReport();
+    if (!r) return;
+    std::size_t start = 0;
+    while (start <= hz.size()) {
+        std::size_t end = hz.find('\x01', start);
+        if (end == std::string::npos) end = hz.size();
+        const std::string part = hz.substr(start, end - start);
+        if (part.starts_with("@-")) r->RegisterPrevPeriodRef(part);
+        start = end + 1;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Properties
 

@@ -107,6 +107,10 @@ public:
     std::string GetRawText(xbase::Table& table);
     void WriteRawValue(xbase::Table& table, const std::string& value);
 
+    // Registers with the report every earlier-period reference of a compiled formula (the parts between
+    // its 0x01 separators that begin with "@-").
+    void RegisterPrevPeriodRefs(const std::string& hz);
+
     // Properties of the main cell's property text.
     void SaveProps();
     void LoadProps();

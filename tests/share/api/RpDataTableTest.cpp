@@ -58,6 +58,11 @@ protected:
         r->IndexDataCells();
         return r;
     }
+    static void ClearAndReload(TReport& r)
+    {
+        r.ClearCellValues();
+        r.LoadCurrentRecord(0);
+    }
     static TDataCell& At(TReport& r, int col) { return *r.GetCell(0, col)->MainCell()->DataCell; }
 
     App m_app;
@@ -107,6 +112,37 @@ TEST_F(RpDataTableTest, PostedValuesReadBack)
     EXPECT_EQ(At(*r, 0).Value, "7");
     EXPECT_EQ(At(*r, 1).Value, "");
     EXPECT_EQ(r->MainTable->RecordCount(), 2);
+}
+
+TEST_F(RpDataTableTest, EveryPlainTypeReadsBackAsItsValueText)
+{
+    struct Case {
+        std::uint8_t type;
+        int width, decimals;
+        const char* text;
+        const char* value;  // as read back from the table
+    };
+    const Case cases[] = {
+        {dtI, 8, 0, "-42", "-42"},       {dtN, 12, 3, "-1234.5", "-1234.5"}, {dtL, 1, 0, "T", "T"},
+        {dtL, 1, 0, "F", "F"},           {dtC, 10, 0, "中文abc", "中文abc"},  {dtD, 8, 0, "20240229", "20240229"},
+        {dtM, 10, 0, "长文本\r\n第二行", "长文本\r\n第二行"}, {dtN, 12, 2, "", ""},
+    };
+    auto r = std::make_unique<TcalcRpf>(&m_task);
+    r->Name = "TYPES";
+    r->SetGridSize(1, static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        TDataCell& dc = *r->GetCell(0, static_cast<int>(i))->MainCell()->GetDataCell();
+        dc.DataType = cases[i].type;
+        dc.Width = static_cast<std::uint8_t>(cases[i].width);
+        dc.Decimals = static_cast<std::uint8_t>(cases[i].decimals);
+    }
+    r->IndexDataCells();
+    r->OpenDataTable();
+    r->LoadCurrentRecord(0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) r->DataCells[i]->SetText(cases[i].text);
+    r->PostCurrentRecord();
+    ClearAndReload(*r);
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(r->DataCells[i]->Value, cases[i].value) << i;
 }
 
 TEST_F(RpDataTableTest, BrokenKeysAreNeverPosted)
@@ -186,9 +222,9 @@ TEST_F(RpDataTableTest, EarlierPeriodValues)
     r->LoadCurrentRecord(0);
     At(*r, 0).SetText("41");
     r->PostCurrentRecord();
-    r->RegisterPrevPeriodRef("@-1A1");
+    // A compiled formula names its earlier-period references between 0x01 separators.
+    At(*r, 1).RegisterPrevPeriodRefs("N\x01@-1A1\x01+\x01@-2B1\x01");
     r->RegisterPrevPeriodRef("B1->A1@-1");  // the same cell once more: kept once
-    r->RegisterPrevPeriodRef("@-2B1");
     ASSERT_EQ(r->PrevPeriodBuffers.size(), 2u);
     EXPECT_EQ(r->PrevPeriodBuffers[0].second.size(), 1u);
     r->FillPrevPeriodBuffers("2025----", "U1", "0");
