@@ -100,6 +100,9 @@ void TReport::FreeOwned()
     Fxqs.clear();
     CurrentTable = nullptr;
     Datasets.clear();
+    NationalTaxTable.reset();
+    LocalTaxTable.reset();
+    ForeignTaxTable.reset();
     MainTable.reset();
     AuditItems.Clear();
     BalanceRoots.clear();

@@ -302,6 +302,10 @@ public:
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, TCellBufItem>>>> PrevPeriodBuffers;
     std::unique_ptr<TRpDataset> MainTable;
     TRpDataset* CurrentTable = nullptr;
+    // The tables of the split tax-authority datasets ("国税", "地税", "外税"), made by their owner.
+    std::unique_ptr<TRpDataset> NationalTaxTable;
+    std::unique_ptr<TRpDataset> LocalTaxTable;
+    std::unique_ptr<TRpDataset> ForeignTaxTable;
     std::vector<std::pair<std::string, std::unique_ptr<TRpDataset>>> Datasets;
 };
 

@@ -62,8 +62,9 @@ bool ValueChanged(const TDataCell& cell, const std::string& value, const std::st
 std::string TReport::GetDataTableFileName() const
 {
     if (!Task) return Name + ".Dbf";
-    if (IsSameUnitReport) return fs::CreateFolders(Task->Folder(), "tempsamebbh") + Name + ".Dbf";
-    return fs::Resolve(Task->GetDatasetPath(), Name + ".Dbf");
+    // Report and dataset names come from task files: none may lead out of the task folder.
+    if (IsSameUnitReport) return fs::SafeJoin(fs::CreateFolders(Task->Folder(), "tempsamebbh"), Name + ".Dbf");
+    return fs::SafeJoin(Task->GetDatasetPath(), Name + ".Dbf");
 }
 
 void TReport::OpenDataTable() { OpenDataTableFile(GetDataTableFileName(), false); }
@@ -231,12 +232,16 @@ void TReport::OpenDataset(TRpDataset& table, const std::string& fileName, bool r
 TRpDataset* TReport::GetDataset(const std::string& datasetName, bool openIfMissing)
 {
     if (datasetName.empty() || enc::SameText(datasetName, "main")) return MainTable.get();
+    const std::pair<const char*, TRpDataset*> splits[] = {
+        {"国税", NationalTaxTable.get()}, {"地税", LocalTaxTable.get()}, {"外税", ForeignTaxTable.get()}};
+    for (const auto& [name, table] : splits)
+        if (datasetName == name) return table && !table->FileNameOverride.empty() ? table : nullptr;
     for (auto& entry : Datasets)
         if (enc::SameText(entry.first, datasetName)) return entry.second.get();
     if (!openIfMissing || !Task) return nullptr;
     auto table = std::make_unique<TRpDataset>();
-    const std::string file = fs::Resolve(Task->GetDataPath(), datasetName + "\\" + Name + ".Dbf");
     try {
+        const std::string file = fs::SafeJoin(Task->GetDataPath(), datasetName + "\\" + Name + ".Dbf");
         OpenDataset(*table, file, !fs::FileExists(file));
     } catch (const std::exception&) {
         return nullptr;
@@ -416,7 +421,7 @@ void TReport::PostCurrentRecord()
 std::string TReport::GetHzTableFileName() const
 {
     if (!Task) return "Hz_" + Name + ".Dbf";
-    return fs::Resolve(Task->GetDatasetPath(), "Hz_" + Name + ".Dbf");
+    return fs::SafeJoin(Task->GetDatasetPath(), "Hz_" + Name + ".Dbf");
 }
 
 void TTask::OpenReportTables(std::vector<TReportItem>& reports)

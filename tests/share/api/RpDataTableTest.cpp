@@ -174,6 +174,24 @@ TEST_F(RpDataTableTest, StructureMismatchRaisesForBasicAndRebuildsAnalysisTables
     EXPECT_NE(list->MainTable->Table()->FieldByName("COLORINDEX"), nullptr);
 }
 
+TEST_F(RpDataTableTest, DatasetsByName)
+{
+    auto r = Report();
+    r->OpenDataTable();
+    EXPECT_EQ(r->GetDataset("MAIN", false), r->MainTable.get());
+    EXPECT_EQ(r->GetDataset("other", false), nullptr);
+    TRpDataset* other = r->GetDataset("other", true);  // made over data/other/B1.Dbf
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->Active());
+    EXPECT_EQ(r->GetDataset("Other", false), other);
+    EXPECT_EQ(r->GetDataset("国税", true), nullptr);  // split tables are made by their owner
+    EXPECT_TRUE(r->RemoveDataset("other"));
+    EXPECT_FALSE(r->RemoveDataset("other"));
+    EXPECT_EQ(r->GetDataset("..\\..\\x", true), nullptr);  // no table outside the task folder
+    r->Name = "..\\escape";
+    EXPECT_THROW(r->GetDataTableFileName(), Exception);
+}
+
 TEST_F(RpDataTableTest, PlanarTablesGetTheirTags)
 {
     auto r = Report(rkPlanar);
