@@ -1,13 +1,14 @@
 // A DBF table in the Visual FoxPro layout with its FPT memo file, read and written one record at a time.
 //
 // The table holds one record buffer. Field writes change the buffer; the record goes to disk when the table
-// moves, on Flush, or on Append. Moves in record order read the disk; a selected Order (an index tag of the
-// index layer) decides the order of Top, Bottom and Skip instead.
+// moves, on Flush, or on Append. The first change of a record starts from its bytes on disk (read again
+// after the lock check). Skip in record order reads ahead a window of records (a scan may see a record as it
+// was when the window was read); Go, Top, Bottom and RefreshRecord read the disk. A selected Order (an index
+// tag of the index layer) decides the order of Top, Bottom and Skip instead.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,8 +132,8 @@ public:
     void SelectOrder(Order* order) noexcept { m_order = order; }
     Order* SelectedOrder() const noexcept { return m_order; }
 
-    // Rereads the record count (and, when it shrank, leaves the position at end of file). For the pack of the
-    // index layer, which rewrites the file under an exclusive lock; it must also call WriteRecordCount.
+    // Writes the record count into the header (when it shrank, the table goes to end of file). For the pack
+    // of the index layer, which rewrites the file under an exclusive lock.
     void WriteRecordCount(std::int64_t count);
 
     // Removes the records marked deleted (live records move down in place, so none is lost if the work
