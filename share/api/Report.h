@@ -191,6 +191,9 @@ public:
     void FillPrevPeriodBuffers(const std::string& bbq, const std::string& userid, const std::string& btype);
     // Whether the current record of the main table passes RowDisplayexp (a logical compiled expression).
     bool FilterByRowDisplayExp();
+    // Whether the current record's code of the HZ code cell passes CodeDispOption: mode 1 codes above the
+    // option's level (level 0, empty codes and groups of fewer levels pass), mode 2 leaf codes.
+    bool FilterByCodeLevel();
 
     // Raises what + " havn't  assigned!" when object is null.
     static void AssertAssigned(const void* object, const std::string& what);

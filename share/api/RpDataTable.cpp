@@ -14,6 +14,8 @@
 #include "platform/xbase/Table.h"
 #include "share/api/Cell.h"
 #include "share/api/ChangeLog.h"
+#include "share/api/Code.h"
+#include "share/api/CodeDictionary.h"
 #include "share/api/DataCell.h"
 #include "share/api/RegisterInfo.h"
 #include "share/api/Report.h"
@@ -484,6 +486,20 @@ void TReport::FillPrevPeriodBuffers(const std::string& bbq, const std::string& u
         throw;
     }
     DbfGoRecord(t, remembered);
+}
+
+bool TReport::FilterByCodeLevel()
+{
+    const int mode = CodeDispOption.Mode;
+    if ((mode != 1 && mode != 2) || !HzCodeCell || !HzCodeCell->DataCell || !Task || !Task->CodeDictionary) return true;
+    if (!MainTable || !MainTable->Table() || MainTable->Table()->Eof()) return true;
+    TCode* group = Task->CodeDictionary->GetCode(HzCodeCell->DataCell->CodeName, false);
+    if (!group) return true;
+    const std::string code = lib::Trim(HzCodeCell->DataCell->GetFieldText(*MainTable->Table()));
+    if (mode == 2) return group->IsLeafCode(code);
+    const int level = CodeDispOption.Level;
+    if (level == 0 || code.empty() || group->GetLevelCount() < level) return true;
+    return group->GetCodeLevel(code) < level;
 }
 
 bool TReport::FilterByRowDisplayExp()

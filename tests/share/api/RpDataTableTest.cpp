@@ -4,12 +4,14 @@
 
 #include "platform/base/App.h"
 #include "lib/NumberText.h"
+#include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
+#include "share/api/CodeDictionary.h"
 #include "share/api/ChangeLog.h"
 #include "share/api/DataCell.h"
 #include "share/api/RpDataset.h"
@@ -190,6 +192,38 @@ TEST_F(RpDataTableTest, DatasetsByName)
     EXPECT_EQ(r->GetDataset("..\\..\\x", true), nullptr);  // no table outside the task folder
     r->Name = "..\\escape";
     EXPECT_THROW(r->GetDataTableFileName(), Exception);
+}
+
+TEST_F(RpDataTableTest, CodeLevelFilterOfListRows)
+{
+    m_dir.WriteFile("_Resource/T.COD", enc::Utf8ToGbk("2\t2\t3\t\r\n01\r\n0101\r\n0101001\r\n0102\r\n"));
+    m_task.CodeDictionary->LoadFromFolder(m_dir.Str() + "_Resource");
+    auto r = Report(rkPlanar);
+    At(*r, 1).CodeInput = 1;
+    At(*r, 1).CodeName = "T";
+    r->HzCodeCell = r->GetCell(0, 1)->MainCell();
+    r->OpenDataTable();
+    xbase::Table& t = *r->MainTable->Table();
+    for (const char* code : {"01", "0101", "0101001"}) {
+        DbfGoRecord(t, AppendKeyRecord(&t, "2024----", "U1", "0", "", ""));
+        RecSetField(t, "B1", code);
+        t.Flush();
+    }
+    const auto accepted = [&](int mode, int level) {
+        r->CodeDispOption.Mode = static_cast<std::uint8_t>(mode);
+        r->CodeDispOption.Level = static_cast<std::uint8_t>(level);
+        std::string codes;
+        for (int n = 1; n <= 3; ++n) {
+            DbfGoRecord(t, n);
+            if (r->FilterByCodeLevel()) codes += lib::Trim(RecGetField(t, "B1")) + " ";
+        }
+        return codes;
+    };
+    EXPECT_EQ(accepted(0, 0), "01 0101 0101001 ");
+    EXPECT_EQ(accepted(1, 2), "01 0101 ");
+    EXPECT_EQ(accepted(1, 0), "01 0101 0101001 ");
+    EXPECT_EQ(accepted(1, 4), "01 0101 0101001 ");  // the group has fewer levels
+    EXPECT_EQ(accepted(2, 0), "0101001 ");
 }
 
 TEST_F(RpDataTableTest, PlanarTablesGetTheirTags)
