@@ -1,6 +1,7 @@
 // The report's data tables: names, layout, structure check, opening, and the record of the task's
 // current period and unit.
 #include <filesystem>
+#include <optional>
 
 #include "lib/DateUtils.h"
 #include "lib/NumberText.h"
@@ -12,6 +13,7 @@
 #include "platform/fs/Path.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/CalcSwitches.h"
 #include "share/api/Cell.h"
 #include "share/api/ChangeLog.h"
 #include "share/api/Code.h"
@@ -271,6 +273,13 @@ std::string TReport::GetCurrentKey() const
 {
     if (IsAnalysisKind()) return MakeRecordKey(kAnalysisBbq, kAnalysisUserid, "0");
     if (!Task) return MakeRecordKey("", "", "");
+    // Outside sheet mode (batch work over the information report) the key is that of its current record.
+    const TReport* xxb = Task->GetXxbReport();
+    if (App::Exists() && !CalcSwitches().SheetModeFlag && xxb && xxb->MainTable && xxb->MainTable->Table() &&
+        !xxb->MainTable->Table()->Eof()) {
+        const xbase::Table& t = *xxb->MainTable->Table();
+        return MakeRecordKey(RecGetBbq(t), RecGetUserid(t), RecGetBtype(t));
+    }
     return MakeRecordKey(Task->CurrentBbq, Task->CurrentUserid, Task->CurrentBtype);
 }
 
@@ -474,6 +483,8 @@ void TReport::FillPrevPeriodBuffers(const std::string& bbq, const std::string& u
     if (!MainTable || !MainTable->Table() || !Task) return;
     xbase::Table& t = *MainTable->Table();
     const std::int64_t remembered = t.Eof() ? 0 : t.RecNo();
+    std::optional<TSwitchGuard> tables;
+    if (App::Exists()) tables.emplace(CalcSwitches().SheetModeFlag, false);
     try {
         for (auto& list : PrevPeriodBuffers) {
             if (list.second.empty()) continue;
@@ -506,6 +517,8 @@ bool TReport::FilterByRowDisplayExp()
 {
     if (RowDisplayexp.Hz.empty() || RowDisplayexp.Hz[0] != 'L') return true;
     if (!MainTable || !MainTable->Table() || MainTable->Table()->Eof()) return true;
+    std::optional<TSwitchGuard> tables;
+    if (App::Exists()) tables.emplace(CalcSwitches().SheetModeFlag, false);
     return EvaluateExpression(RowDisplayexp.Hz) == "TRUE";
 }
 

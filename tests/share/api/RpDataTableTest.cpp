@@ -10,6 +10,7 @@
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/CalcRpf.h"
+#include "share/api/CalcSwitches.h"
 #include "share/api/Cell.h"
 #include "share/api/CodeDictionary.h"
 #include "share/api/ChangeLog.h"
@@ -84,6 +85,24 @@ TEST_F(RpDataTableTest, CreatedTableHasTheLayoutAndTags)
     EXPECT_EQ(r->MainTable->Index()->Selected()->Name(), "MAININDEX");
     EXPECT_TRUE(r->CheckTableStructure(*r->MainTable));
     EXPECT_EQ(r->GetCurrentKey(), MakeRecordKey("2024----", "U1", "0"));
+    r->Kind = rkQueryList;
+    EXPECT_EQ(r->GetCurrentKey(), "1900----Addition          0");
+}
+
+TEST_F(RpDataTableTest, BatchWorkFollowsTheInformationReport)
+{
+    m_task.XxbName = "XXB";
+    auto owned = Report();
+    owned->Name = "XXB";
+    TReport& xxb = *owned;
+    m_task.Reports.push_back(TReportItem{"XXB", TOwned<TReport>(owned.release(), [](TReport* p) { delete p; })});
+    xxb.OpenDataTable();
+    AppendKeyRecord(xxb.MainTable->Table(), "2023----", "U7", "9", "", "");
+    auto r = Report();
+    CalcSwitches().SheetModeFlag = true;
+    EXPECT_EQ(r->GetCurrentKey(), MakeRecordKey("2024----", "U1", "0"));  // the sheet's unit
+    CalcSwitches().SheetModeFlag = false;
+    EXPECT_EQ(r->GetCurrentKey(), MakeRecordKey("2023----", "U7", "9"));  // the information report's record
 }
 
 TEST_F(RpDataTableTest, PostedValuesReadBack)
