@@ -19,6 +19,7 @@
 #include "share/api/RpDataset.h"
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
+#include "share/api/Workbook.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 
@@ -209,6 +210,7 @@ void TDataCell::SetText(const std::string& text)
     std::string value = text;
     if (DataType == dtN && !value.empty()) value = lib::RoundNumStr(value, Decimals);
     SetValue(value);
+    if (IMessenger* hub = Messenger()) hub->DoModifiedChanged(this, true);
     if (TReport* r = GetReport()) r->RecalcAfterChange(*this);
 }
 

@@ -6,6 +6,9 @@
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
+#include "share/api/Workbook.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "tests/support/MessageOf.h"
 
 namespace qs::api {
@@ -102,6 +105,32 @@ TEST_F(DataCellTest, MarkersShowAndClearTheValue)
     EXPECT_EQ(n.DisplayText, "#Err");
     EXPECT_EQ(n.Value, "");
     EXPECT_EQ(m_report.Modified, 1);
+}
+
+// Counts the notifications of stored values.
+class CountingHub : public IMessenger {
+public:
+    explicit CountingHub(int& count) : m_count(count) {}
+    ITaskBook* GetTaskBook() override { return nullptr; }
+    TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
+    void DoModifiedChanged(void*, bool modified) override { m_count += modified ? 1 : 0; }
+    void OnReportSelectionChanged(TReport&) override {}
+    int GetLinkPrintRows(TReport&, TlinkInfor&, const lib::TRect&) override { return 0; }
+
+private:
+    int& m_count;
+};
+
+TEST_F(DataCellTest, TypedValuesAreAnnounced)
+{
+    App app;
+    int count = 0;
+    InstallMessenger(std::make_unique<CountingHub>(count));
+    TDataCell& n = Cell(dtN, 12, 2);
+    n.SetText("1");
+    EXPECT_THROW(n.SetText("x"), Exception);  // refused values are not announced
+    n.SetValue("2");                          // nor are values set by calculation
+    EXPECT_EQ(count, 1);
 }
 
 TEST_F(DataCellTest, DisplayFormats)
