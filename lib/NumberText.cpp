@@ -328,6 +328,36 @@ std::string CellName(int row, int col)
     return ColToLetters(col) + std::to_string(static_cast<long long>(row) + 1);
 }
 
+void ParseCellName(std::string_view name, int& col, int& row)
+{
+    col = row = -1;
+    if (name.size() < 2) return;
+    const auto letter = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : -1; };
+    const int first = letter(name[0]);
+    if (first < 0) return;
+    std::size_t digits = 1;
+    col = first;
+    if (const int second = letter(name[1]); second >= 0) {
+        col = (first + 1) * 26 + second;
+        digits = 2;
+    }
+    // Only decimal digits make a row number (no sign, blanks or hexadecimal forms).
+    const std::string_view text = name.substr(digits, 4);
+    int number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return;
+        number = number * 10 + (c - '0');
+    }
+    if (!text.empty() && number > 0) row = number - 1;
+}
+
+bool ParseCellRef(std::string_view ref, int& row, int& col)
+{
+    if (const std::size_t arrow = ref.rfind("->"); arrow != std::string_view::npos) ref.remove_prefix(arrow + 2);
+    ParseCellName(ref, col, row);
+    return row >= 0;
+}
+
 std::string VersionText(const std::array<std::int32_t, 4>& version)
 {
     return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) + "." +

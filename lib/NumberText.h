@@ -61,6 +61,13 @@ char OrgCodeCheckChar(std::string_view code) noexcept;
 std::string ColToLetters(int col);
 // The name of the cell at a 0-based row and column: CellName(9, 27) is "AB10".
 std::string CellName(int row, int col);
+// A grid cell name, upper-cased: one or two letters (A = 0; AA = 26, ZZ = 701), then the row number from
+// at most four characters after them. col and row stay -1 when the name (at least two characters) does not
+// start with one or two letters; row is -1 when those characters are no row number of 1 or more. So a name
+// of three letters (AAA1) has no row.
+void ParseCellName(std::string_view name, int& col, int& row);
+// Also takes a report path ("report->B3", the part after the last "->"); true when a row was found.
+bool ParseCellRef(std::string_view ref, int& row, int& col);
 std::string VersionText(const std::array<std::int32_t, 4>& version);
 // Texts are UTF-8 in memory already, and no character that the system code page can hold needs a
 // surrogate pair, so the exchange files' UTF-8 is the text itself.

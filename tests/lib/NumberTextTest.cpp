@@ -121,5 +121,37 @@ TEST(NumberText, DurationCodesAndCellNames)
     EXPECT_EQ(VersionText({1, 2, 3, 4}), "1.2.3.4");
 }
 
+TEST(NumberText, ParseCellRefTable)
+{
+    struct Case {
+        const char* ref;
+        bool found;
+        int row, col;
+    };
+    const Case cases[] = {
+        {"A1", true, 0, 0},          {"a1", true, 0, 0},         {"Z9", true, 8, 25},
+        {"AA3", true, 2, 26},        {"AB10", true, 9, 27},      {"ZZ1", true, 0, 701},
+        {"Report1->B3", true, 2, 1}, {"r->aa10", true, 9, 26},   {"->C4", true, 3, 2},
+        {"A12345", true, 1233, 0},   // the row is read from at most four characters
+        {"AAA1", false, -1, 26},     // three letters: the third is no digit
+        {"A0", false, -1, 0},        {"B", false, -1, -1},       {"3B", false, -1, -1},
+        {"A-1", false, -1, 0},       {"A 1", false, -1, 0},      {"A$1", false, -1, 0},
+        {"", false, -1, -1},         {"R->", false, -1, -1},
+    };
+    for (const Case& c : cases) {
+        int row = 7, col = 7;
+        EXPECT_EQ(ParseCellRef(c.ref, row, col), c.found) << c.ref;
+        EXPECT_EQ(row, c.row) << c.ref;
+        EXPECT_EQ(col, c.col) << c.ref;
+    }
+    // Names and parsing agree over the whole two-letter range.
+    for (int col = 0; col <= 701; ++col) {
+        int r = -1, c = -1;
+        ASSERT_TRUE(ParseCellRef(CellName(41, col), r, c));
+        ASSERT_EQ(c, col);
+        ASSERT_EQ(r, 41);
+    }
+}
+
 }  // namespace
 }  // namespace qs::lib
