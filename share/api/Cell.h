@@ -28,6 +28,12 @@ public:
     const std::string& GetLinkText() const { return LinkText; }
     // Also takes the linked report's name (the first word) and asks for a refresh.
     void SetLinkText(const std::string& text);
+    // The main cell's fixed text is blank and the task has a variable-length report of LinkedReport's name.
+    bool IsValid() const;
+    // The linked report has rows below its template row and a total row is asked for.
+    bool NeedsSumRow() const;
+    // The linked report has key cells and ordering by them is asked for.
+    bool NeedsSortByKey() const;
 
     std::string LinkText;
     std::uint8_t NeedHj = 1;

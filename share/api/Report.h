@@ -130,6 +130,25 @@ public:
     // Makes an empty grid of rowCount x colCount single cells (each its own area).
     void SetGridSize(int rowCount, int colCount);
     THeadCell* FindHeadCell(const std::string& name) const;
+
+    // Names (ReportNames.cpp). FindCell takes a header cell's name, a grid name ("B3") or a report path
+    // ("report->B3"; "->B3" is this report), ignoring case; header cells shadow grid cells of the same
+    // name. nullptr when the report or the cell does not exist.
+    TCell* FindCell(const std::string& name) const;
+    // The main cell's data cell of FindCell; nullptr for a fixed cell or a merged cell that is not the
+    // area's top-left cell.
+    TDataCell* FindDataCell(const std::string& name) const;
+    // The task's report of that name; this report for an empty name (or its own name without a task).
+    TReport* ResolveReport(const std::string& name) const;
+    // '' without a main cell; a data cell's value; a fixed cell's text as stored (its %name% macros stay
+    // unexpanded until the task can resolve header variables).
+    std::string GetCellText(const std::string& name) const;
+    // What the formula compiler needs of a reference: kind 1 a grid cell (with its data type letter, blank
+    // for a fixed cell), 2 a header cell with a plain-typed data cell (and its letter), 0 another header
+    // cell (reported while formula messages are on), 4 anything else; the letter is blank unless said.
+    std::pair<int, char> ClassifyCellRef(const std::string& ref) const;
+    // "HH" and the smallest number from 1 that no header cell uses yet.
+    std::string NewHeadCellName() const;
     THeadCell& AddHeadCell(const std::string& name);
     // The distinct font names of the header cells, then of the grid's main cells.
     void RebuildFontNames();

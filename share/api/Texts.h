@@ -105,4 +105,9 @@ inline constexpr char kStructureMismatch[] = " 数据库结构不符！";
 inline constexpr char kImpossible[] = "impossible!";
 inline constexpr char kReindexFailed[] = "reindex failed: ";
 
+// Cell names.
+inline constexpr char kHeadCellMissingPre[] = "表头表尾变量表元<";
+inline constexpr char kHeadCellMissingPost[] = ">不存在！";
+inline constexpr char kCellNameCaption[] = "表元名";
+
 }  // namespace qs::api::texts

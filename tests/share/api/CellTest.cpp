@@ -3,6 +3,8 @@
 #include "share/api/CalcRpf.h"
 #include "share/api/DataCell.h"
 
+#include "tests/share/api/GridFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace qs::api {
@@ -15,19 +17,7 @@ public:
     std::string EvaluateExpression(const std::string& compiled) override { return compiled == "yes" ? "TRUE" : "FALSE"; }
 };
 
-// Merges the area of rows r0..r1 and columns c0..c1 into one (edge bits as the stream stores them).
-void Merge(TReport& report, int r0, int c0, int r1, int c1)
-{
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
-            TCell* cell = report.GetCell(r, c);
-            cell->Flags &= static_cast<std::uint8_t>(~(cfTopEdge | cfLeftEdge | cfBottomEdge | cfRightEdge));
-            if (r == r0) cell->Flags |= cfTopEdge;
-            if (r == r1) cell->Flags |= cfBottomEdge;
-            if (c == c0) cell->Flags |= cfLeftEdge;
-            if (c == c1) cell->Flags |= cfRightEdge;
-        }
-}
+using test::Merge;
 
 TEST(Cells, MainCellsOnlyForTopLeftCells)
 {

@@ -1,0 +1,191 @@
+#include "share/api/Report.h"
+
+#include "platform/base/App.h"
+#include "share/api/CalcRpf.h"
+#include "share/api/CalcSwitches.h"
+#include "share/api/Cell.h"
+#include "share/api/DataCell.h"
+#include "share/api/Task.h"
+#include "tests/support/ScriptedUi.h"
+
+#include "tests/share/api/GridFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::api {
+namespace {
+
+using test::Merge;
+
+TReport& AddReport(TTask& task, const std::string& name, std::uint8_t kind, int rows, int cols)
+{
+    auto report = MakeOwned<TcalcRpf>(&task);
+    report->Name = name;
+    report->Kind = kind;
+    report->SetGridSize(rows, cols);
+    TReport& ref = *report;
+    task.Reports.push_back({name, TOwned<TReport>(report.release(), [](TReport* p) { delete p; })});
+    return ref;
+}
+
+// Two reports: B1 (basic, 4 x 30, B2:C3 merged, fixed A1, header cells TITLE, B4 and a C header cell
+// NUM) and L1 (variable-length, 3 x 2, data row 1).
+class Names : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui = &test::InstallScriptedUi();
+        Merge(b1, 1, 1, 2, 2);
+        b1.GetCell(0, 0)->MainCell()->MakeTextCell("项目");
+        b1.GetCell(1, 1)->MainCell()->GetDataCell()->Value = "12.5";
+        b1.GetCell(0, 27)->MainCell()->GetDataCell()->Value = "ab";
+        b1.AddHeadCell("TITLE").MainCell()->MakeTextCell("资产负债表");
+        b1.AddHeadCell("B4").MainCell()->MakeTextCell("shadow");
+        TDataCell* num = b1.AddHeadCell("Num").MainCell()->GetDataCell();
+        num->DataType = dtC;
+        num->Value = "head";
+        b1.AddHeadCell("PIC").MainCell()->Kind = mkPicture;
+        for (int c = 0; c < 2; ++c) l1.GetCell(0, c)->MainCell()->MakeTextCell("h");
+        l1.GetCell(1, 0)->MainCell()->GetDataCell()->Value = "7";
+        l1.GetCell(1, 1)->MainCell()->GetDataCell()->DataType = dtD;
+    }
+
+    App app;
+    test::ScriptedUi* ui = nullptr;
+    TTask task;
+    TReport& b1 = AddReport(task, "B1", rkBasic, 4, 30);
+    TReport& l1 = AddReport(task, "L1", rkPlanar, 3, 2);
+};
+
+TEST_F(Names, FindCellByNameAndPath)
+{
+    struct Case {
+        const char* name;
+        TReport* report;  // where the cell must be; nullptr: none found
+        int row, col;     // -1: a header cell
+    };
+    const Case cases[] = {
+        {"A1", &b1, 0, 0},        {"a1", &b1, 0, 0},          {"AB1", &b1, 0, 27},     {"ab1", &b1, 0, 27},
+        {"C3", &b1, 2, 2},        // inside the merged area: the grid cell itself
+        {"D4", &b1, 3, 3},        {"A0", nullptr, 0, 0},      {"A5", nullptr, 0, 0},   {"AE1", nullptr, 0, 0},
+        {"AAA1", nullptr, 0, 0},  {"", nullptr, 0, 0},        {"1A", nullptr, 0, 0},
+        {"B1->A2", &b1, 1, 0},    {"b1->a2", &b1, 1, 0},      {"->A2", &b1, 1, 0},     {"L1->B2", &l1, 1, 1},
+        {"l1->b3", &l1, 2, 1},    {"L1->C1", nullptr, 0, 0},  {"XX->A1", nullptr, 0, 0}, {"L1->", nullptr, 0, 0},
+        {"B1->L1->A1", nullptr, 0, 0},
+        {"TITLE", &b1, -1, 0},    {"title", &b1, -1, 0},      {"B1->Title", &b1, -1, 0}, {"NUM", &b1, -1, 0},
+        {"L1->TITLE", nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TCell* cell = b1.FindCell(c.name);
+        if (!c.report) {
+            EXPECT_EQ(cell, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(cell, nullptr) << c.name;
+        EXPECT_EQ(cell->Report, c.report) << c.name;
+        if (c.row < 0) {
+            EXPECT_TRUE(dynamic_cast<THeadCell*>(cell)) << c.name;
+        } else {
+            EXPECT_EQ(cell, c.report->GetCell(c.row, c.col)) << c.name;
+        }
+    }
+    // A header cell named like a grid cell shadows it.
+    TCell* b4 = b1.FindCell("b4");
+    ASSERT_NE(b4, nullptr);
+    EXPECT_EQ(b4, b1.FindHeadCell("B4"));
+    EXPECT_EQ(b1.GetCellText("B4"), "shadow");
+    // Without a task only the report itself is reachable by path.
+    TcalcRpf alone(nullptr);
+    alone.Name = "ALONE";
+    alone.SetGridSize(1, 1);
+    EXPECT_EQ(alone.FindCell("alone->A1"), alone.GetCell(0, 0));
+    EXPECT_EQ(alone.FindCell("B1->A1"), nullptr);
+}
+
+TEST_F(Names, CellTextsAndDataCells)
+{
+    const std::pair<const char*, const char*> texts[] = {
+        {"A1", "项目"}, {"B2", "12.5"}, {"b1->b2", "12.5"}, {"C3", ""},  // merged: no main cell of its own
+        {"AB1", "ab"},  {"TITLE", "资产负债表"}, {"num", "head"}, {"L1->A2", "7"}, {"Z9", ""},
+    };
+    for (const auto& [name, text] : texts) EXPECT_EQ(b1.GetCellText(name), text) << name;
+    EXPECT_EQ(b1.FindDataCell("B2"), b1.GetCell(1, 1)->MainCell()->GetDataCell());
+    EXPECT_EQ(b1.FindDataCell("A1"), nullptr);  // fixed
+    EXPECT_EQ(b1.FindDataCell("C2"), nullptr);  // inside a merged area
+    EXPECT_NE(b1.FindDataCell("L1->B2"), nullptr);
+}
+
+TEST_F(Names, ClassifyReferences)
+{
+    struct Case {
+        const char* ref;
+        int kind;
+        char type;
+    };
+    const Case cases[] = {
+        {"B2", 1, 'N'},        {"b2", 1, 'N'},       {"A1", 1, ' '},   {"L1->B2", 1, 'D'}, {"C3", 4, ' '},
+        {"Z9", 4, ' '},        {"", 4, ' '},         {"B2X", 4, ' '},  {"NUM", 4, ' '},    // no digit at the end
+        {"XX->A1", 4, ' '},
+    };
+    for (const Case& c : cases) EXPECT_EQ(b1.ClassifyCellRef(c.ref), std::make_pair(c.kind, c.type)) << c.ref;
+    EXPECT_TRUE(ui->Messages().empty());
+
+    // Header cells need a name ending in a digit to be asked for at all.
+    b1.AddHeadCell("V1").MainCell()->GetDataCell()->DataType = dtI;
+    b1.AddHeadCell("F1").MainCell()->MakeTextCell("x");
+    b1.AddHeadCell("G1").MainCell()->GetDataCell()->DataType = dtX;
+    EXPECT_EQ(b1.ClassifyCellRef("v1"), std::make_pair(2, 'I'));
+    EXPECT_EQ(b1.ClassifyCellRef("f1"), std::make_pair(0, ' '));
+    ASSERT_EQ(ui->History().size(), 1u);
+    EXPECT_EQ(ui->History()[0].caption, "表元名");
+    EXPECT_EQ(ui->History()[0].text, "表头表尾变量表元<F1>不存在！");
+    EXPECT_EQ(ui->History()[0].icon, ui::Icon::Error);
+    {
+        TSwitchGuard quiet(CalcSwitches().FormulaErrorBoxFlag, false);
+        EXPECT_EQ(b1.ClassifyCellRef("G1"), std::make_pair(0, ' '));
+    }
+    EXPECT_EQ(ui->History().size(), 1u);
+}
+
+TEST_F(Names, NewHeadCellNamesFillGaps)
+{
+    EXPECT_EQ(l1.NewHeadCellName(), "HH1");
+    l1.AddHeadCell("hh1");
+    l1.AddHeadCell("HH3");
+    EXPECT_EQ(l1.NewHeadCellName(), "HH2");
+    l1.AddHeadCell(l1.NewHeadCellName());
+    EXPECT_EQ(l1.NewHeadCellName(), "HH4");
+}
+
+TEST_F(Names, LinksToVariableLengthReports)
+{
+    TMainCell* cell = b1.GetCell(3, 0)->MainCell();
+    cell->MakeTextCell("");
+    TlinkInfor link(cell);
+    EXPECT_FALSE(link.IsValid());  // no linked report named
+    link.SetLinkText("l1 rest of the text");
+    EXPECT_EQ(link.LinkedReport, "l1");
+    EXPECT_TRUE(link.IsValid());
+    EXPECT_TRUE(link.NeedsSumRow());      // L1 has a row below its template row, NeedHj is set at creation
+    EXPECT_FALSE(link.NeedsSortByKey());  // no key cells
+    l1.D2KeyCells = "A2";
+    EXPECT_FALSE(link.NeedsSortByKey());
+    link.SortByKeyCell = 1;
+    EXPECT_TRUE(link.NeedsSortByKey());
+    link.NeedHj = 0;
+    EXPECT_FALSE(link.NeedsSumRow());
+    cell->Text = "text";
+    EXPECT_FALSE(link.IsValid());  // a cell with a text shows the text
+    cell->Text = " ";
+    EXPECT_TRUE(link.IsValid());
+    link.SetLinkText("B1");
+    EXPECT_FALSE(link.IsValid());  // not a variable-length report
+    link.SetLinkText("NONE");
+    EXPECT_FALSE(link.IsValid());
+    link.SortByKeyCell = link.NeedHj = 1;
+    EXPECT_FALSE(link.NeedsSumRow());
+    EXPECT_FALSE(link.NeedsSortByKey());
+}
+
+}  // namespace
+}  // namespace qs::api
