@@ -1,6 +1,7 @@
 #include "lib/DateUtils.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/xbase/Julian.h"
@@ -55,13 +56,79 @@ int HourOf(TDateTime date) noexcept
     return static_cast<int>(std::floor(fraction * 24.0 + 1e-3 / 3600.0));
 }
 
+namespace {
+
+TDateTime TimeOfDay(int hour, int minute, int second) noexcept
+{
+    return (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+}
+
+// Reads up to maxDigits digits (at least one) at pos.
+bool ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& number)
+{
+    int digits = 0;
+    number = 0;
+    while (pos < text.size() && digits < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
+        number = number * 10 + (text[pos++] - '0');
+        ++digits;
+    }
+    return digits > 0;
+}
+
+}  // namespace
+
+std::string DateTimeToText(TDateTime value)
+{
+    // Whole seconds, rounded, so that a value made by NowLocal reads back unchanged.
+    long long seconds = static_cast<long long>(std::llround((value - std::floor(value)) * 86400.0));
+    TDateTime day = std::floor(value);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        day += 1;
+    }
+    int year = 0, month = 0, dayOfMonth = 0;
+    DecodeDate(day, year, month, dayOfMonth);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, dayOfMonth,
+                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+}
+
+bool TryTextToDateTime(std::string_view text, TDateTime& value)
+{
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    std::size_t pos = 0;
+    int year = 0, month = 0, day = 0;
+    auto separator = [&](char a, char b) {
+        if (pos >= text.size() || (text[pos] != a && text[pos] != b)) return false;
+        ++pos;
+        return true;
+    };
+    if (!ReadNumber(text, pos, 4, year) || !separator('-', '/') || !ReadNumber(text, pos, 2, month) ||
+        !separator('-', '/') || !ReadNumber(text, pos, 2, day))
+        return false;
+    TDateTime date = 0;
+    if (!TryMakeDate(year, month, day, date)) return false;
+    int hour = 0, minute = 0, second = 0;
+    if (pos < text.size()) {
+        if (!separator(' ', 'T') || !ReadNumber(text, pos, 2, hour) || !separator(':', ':') ||
+            !ReadNumber(text, pos, 2, minute))
+            return false;
+        if (pos < text.size() && (!separator(':', ':') || !ReadNumber(text, pos, 2, second))) return false;
+        if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return false;
+    }
+    value = date + TimeOfDay(hour, minute, second);
+    return true;
+}
+
 TDateTime NowLocal()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-           (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0;
+           TimeOfDay(local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 }  // namespace qs::lib

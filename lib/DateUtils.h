@@ -3,6 +3,9 @@
 // time zone except NowLocal.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace qs::lib {
 
 using TDateTime = double;
@@ -27,7 +30,14 @@ int DayOfWeek(TDateTime date) noexcept;
 // Hours of the day (0-23) of a date value.
 int HourOf(TDateTime date) noexcept;
 
-// The present local date and time.
+// The present local date and time (whole seconds).
 TDateTime NowLocal();
+
+// Date-time texts in the program's one fixed format, "YYYY-MM-DD hh:mm:ss" (never the user's settings).
+// Reading also takes "/" between the date parts, a date without its time and a time without seconds;
+// false for anything else or a day that does not exist. A value written and read back is equal to the
+// original when it holds whole seconds.
+std::string DateTimeToText(TDateTime value);
+bool TryTextToDateTime(std::string_view text, TDateTime& value);
 
 }  // namespace qs::lib

@@ -180,6 +180,8 @@ public:
     // '' or "main": the main table; others registered in Datasets, opened on demand.
     TRpDataset* GetDataset(const std::string& datasetName, bool openIfMissing);
     bool RemoveDataset(const std::string& datasetName);
+    // Frees every table of Datasets (tables of other datasets opened on demand).
+    void FreeDatasets();
     std::string BuildKeyExpression(const std::string& cellNames) const;
     TDataCell* FindDataCellByName(const std::string& name) const;
 

@@ -255,6 +255,13 @@ TRpDataset* TReport::GetDataset(const std::string& datasetName, bool openIfMissi
     return Datasets.back().second.get();
 }
 
+void TReport::FreeDatasets()
+{
+    for (const auto& entry : Datasets)
+        if (CurrentTable == entry.second.get()) CurrentTable = MainTable.get();
+    Datasets.clear();
+}
+
 bool TReport::RemoveDataset(const std::string& datasetName)
 {
     for (auto it = Datasets.begin(); it != Datasets.end(); ++it)

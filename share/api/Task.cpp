@@ -5,6 +5,7 @@
 #include "lib/AuditItem.h"
 #include "lib/DateUtils.h"
 #include "lib/IntList.h"
+#include "lib/RtlText.h"
 #include "lib/Stream.h"
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
@@ -13,9 +14,11 @@
 #include "platform/ui/UserInteraction.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/CodeDictionary.h"
+#include "share/api/DataCell.h"
 #include "share/api/ModelBase.h"
 #include "share/api/RegisterInfo.h"
 #include "share/api/RelTaskList.h"
+#include "share/api/ReportInfos.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Texts.h"
 #include "share/api/WaitWindow.h"
@@ -36,6 +39,8 @@ TTask::TTask()
       CodeDictionary(std::make_unique<TCodeDictionary>()),
       RegInfo(std::make_unique<TRegisterInfo>())
 {
+    ReportCatalogue = MakeOwned<TReportInfos>(this);
+    ReportHistories = MakeOwned<TReportHistories>(this);
     SetAuditLevelScope(0);
     UserCodeAudit = std::make_unique<lib::TAuditItem>();
     UpCodeAudit = std::make_unique<lib::TAuditItem>();
@@ -57,6 +62,28 @@ TTask::~TTask()
         } catch (const std::exception&) {
         }
     }
+    ReportCatalogue.reset();
+    // A task that never loaded a file has no folder to keep its history in. Like the usage information,
+    // the history and the period list are not worth an error while the task goes.
+    if (!FileName.empty()) {
+        try {
+            ReportHistories->Keep();
+        } catch (const std::exception&) {
+        }
+        try {
+            SaveBbqList();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TTask::SaveBbqList() const
+{
+    const std::string data = GetDataPath();
+    if (!fs::FolderExists(data)) return;
+    std::string text;
+    for (const std::string& bbq : BbqList) text += bbq + "\r\n";
+    lib::WriteStringToFile(fs::Resolve(data, "BBqList.LST"), enc::Utf8ToGbk(text));
 }
 
 std::unique_ptr<TTask> TTask::Open(const std::string& fileName, bool openReports)
@@ -90,7 +117,18 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
                 wait->SetMax(static_cast<int>(Reports.size()) + 7);
                 wait->SetPosition(1);
             }
+            // Analysis reports that the catalogue knows are opened on demand.
+            if (OptimizeAnalyseOpen && fs::FileExists(ReportCatalogue->GetConfFile())) {
+                ReportCatalogue->LoadFromConf();
+                std::vector<std::string> order;
+                for (const TReportItem& item : Reports) order.push_back(item.Name);
+                ReportCatalogue->SortByList(order);
+                ReportCatalogue->RemoveAnalysisNames(Reports);
+            }
+            ReportHistories->Load();
             OpenReports(Reports);
+            SplitReportLists();
+            UnitCountCell = FindUnitCountCell();
         }
         LoadRegistration();
         FinishLoad();
@@ -151,6 +189,7 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
                 if (!ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail)) qs::Abort();
                 continue;
             }
+            ReportCatalogue->AddReport(*report);
             item.Object = TOwned<TReport>(report.release(), [](TReport* p) { delete p; });
             kept.push_back(std::move(item));
             continue;
@@ -196,13 +235,45 @@ void TTask::SaveToFile(const std::string& fileName)
         std::filesystem::remove(temporary, ignored);
         throw qs::Exception(std::string("can not create file :") + target + " " + e.what());
     }
+    const std::size_t slash = target.rfind('/');
+    ReportCatalogue->SaveToFile(TReportInfos::GetConfFileOf(slash == std::string::npos ? "" : target.substr(0, slash + 1)));
 }
 
 void TTask::SaveAll()
 {
-    if (!Modified) return;
-    SaveToFile(FileName);
-    Modified = false;
+    if (Modified) {
+        SaveToFile(FileName);
+        Modified = false;
+    }
+    for (TReportItem& item : Reports) {
+        TReport* report = item.Object.get();
+        if (!report || report->IsAuditNoteReport || !report->DefinitionChanged) continue;
+        report->DefinitionChanged = 0;
+        report->SaveToFile(report->GetFileName());
+    }
+    for (TReportItem& item : AnalysisReports) {
+        TReport* report = item.Object.get();
+        if (!report || report->UseSubstitute) continue;
+        // Calculation sheets keep their values in the definition.
+        const bool valuesChanged = report->IsCalcSheetKind() && report->Modified;
+        if ((report->Kind != rkHoriList && report->DefinitionChanged) || valuesChanged)
+            report->SaveToFile(report->GetFileName());
+        report->DefinitionChanged = 0;
+        if (valuesChanged) report->Modified = 0;
+    }
+}
+
+TDataCell* TTask::FindUnitCountCell() const
+{
+    TReport* xxb = GetXxbReport();
+    if (!xxb) return nullptr;
+    for (TDataCell* cell : xxb->DataCells) {
+        if (!cell || cell->DataType != dtI) continue;
+        std::string note;
+        for (const std::string& line : cell->Note) note += line + "\r\n";
+        if (lib::Trim(note) == "户数") return cell;
+    }
+    return nullptr;
 }
 
 TReport* TTask::GetReport(int index) const

@@ -98,6 +98,8 @@ public:
     // Moves the analysis-kind reports of Reports, in order, to an emptied AnalysisReports.
     void SplitReportLists();
     void FreeReportObjects(std::vector<TReportItem>& list);
+    // Frees the data tables of other datasets that the basic reports opened (after batch changes of unit ids).
+    void CloseDatasetTables();
     // Shows the reports named (ignoring case) and hides the others; a change marks the definition.
     void MarkReportsVisible(const std::vector<std::string>& names);
     // The reports whose kind is in the set kinds (bit k for kind k), each with a text of its name (parts
@@ -310,6 +312,10 @@ private:
     void Commit(TStreamData& data);
     void LoadRegistration();
     void FinishLoad();
+    // The information report's integer cell noted "户数"; nullptr when none.
+    TDataCell* FindUnitCountCell() const;
+    // "BBqList.LST" in the data folder, only when that folder exists.
+    void SaveBbqList() const;
     static std::string ReadTaskFile(const std::string& fileName, bool withReason);
     // Set once a load has failed: the task then holds no sound definition and may not be saved.
     bool m_loadFailed = false;

@@ -3,6 +3,7 @@
 
 #include "platform/encoding/Gbk.h"
 #include "share/api/Report.h"
+#include "share/api/ReportInfos.h"
 #include "share/api/Task.h"
 
 namespace qs::api {
@@ -10,6 +11,7 @@ namespace qs::api {
 void TTask::AddReport(TOwned<TReport> report)
 {
     std::string name = report->Name;
+    ReportCatalogue->AddReport(*report);
     auto& list = report->IsBasicKind() ? Reports : AnalysisReports;
     list.push_back(TReportItem{std::move(name), std::move(report)});
 }
@@ -28,6 +30,12 @@ void TTask::SplitReportLists()
 void TTask::FreeReportObjects(std::vector<TReportItem>& list)
 {
     for (TReportItem& item : list) item.Object.reset();
+}
+
+void TTask::CloseDatasetTables()
+{
+    for (TReportItem& item : Reports)
+        if (item.Object) item.Object->FreeDatasets();
 }
 
 void TTask::MarkReportsVisible(const std::vector<std::string>& names)

@@ -9,6 +9,7 @@
 #include "platform/encoding/Gbk.h"
 #include "share/api/ModelBase.h"
 #include "share/api/RelTaskList.h"
+#include "share/api/ReportInfos.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
@@ -211,6 +212,8 @@ void TTask::WriteStream(lib::TStream& stream)
         if (!lib::IsAuditNoteSysName(item.Name)) names.push_back(item.Name);
     for (const TReportItem& item : AnalysisReports)
         if (StoresAnalysisName(item)) names.push_back(item.Name);
+    // Analysis reports not opened in this session keep their place in the task.
+    ReportCatalogue->AddAnalysisNames(names);
     lib::WriteStringsToStream(names, stream);
     lib::WriteStringsToStream(lib::CalcItemsToList(CalcItems), stream);
 

@@ -100,6 +100,9 @@ inline constexpr char kReportStreamBadType[] = "report stream damaged: unknown c
 inline constexpr char kReportStreamBadKind[] = "report stream damaged: unknown report kind ";
 inline constexpr char kFxqUnavailable[] = "analysis areas cannot be read: the analysis module is missing";
 
+// Report catalogue.
+inline constexpr char kDynamicAnalysisUnavailable[] = "dynamic analysis reports cannot be opened: the dynamic analysis module is missing: ";
+
 // Report data tables.
 inline constexpr char kStructureMismatch[] = " 数据库结构不符！";
 inline constexpr char kImpossible[] = "impossible!";
