@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
@@ -594,6 +595,19 @@ void TReport::IndexDataCells()
         for (auto& cell : row)
             if (cell->IsMaincell()) add(cell->OwnMainCell.get());
     for (auto& entry : HeadCells) add(entry.second->OwnMainCell.get());
+}
+
+int ReadReportFileKind(const std::string& fileName)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) return -1;
+    // The task version stamp (a NUL-terminated text), the highest cell id, then the kind byte.
+    std::string stamp;
+    if (!std::getline(file, stamp, '\0')) return -1;
+    char header[5];
+    if (!file.read(header, sizeof header)) return -1;
+    const int kind = lib::FileTypeToReportKind(static_cast<std::uint8_t>(header[4] & 0x0F));
+    return kind <= rkView ? kind : -1;
 }
 
 }  // namespace qs::api

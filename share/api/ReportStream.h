@@ -32,6 +32,10 @@ void CheckStreamCount(lib::TStream& stream, std::int64_t count, std::int64_t min
 // n bytes, or the error when fewer are left.
 std::string ReadStreamBytes(lib::TStream& stream, std::int64_t n, const char* what);
 
+// The report kind that a report file's header names, without reading the rest; -1 when the file is
+// missing, too short or names no kind.
+int ReadReportFileKind(const std::string& fileName);
+
 // An analysis area of a report (its class belongs to the analysis subsystem).
 class TFXQ {
 public:

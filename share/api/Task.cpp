@@ -19,6 +19,7 @@
 #include "share/api/RegisterInfo.h"
 #include "share/api/RelTaskList.h"
 #include "share/api/ReportInfos.h"
+#include "share/api/ReportStream.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Texts.h"
 #include "share/api/WaitWindow.h"
@@ -154,10 +155,16 @@ void TTask::LoadTaskFileOnly(const std::string& fileName)
         lib::TMemoryStream memory(ReadTaskFile(fs::Resolve(fileName), true));
         ReadStream(memory);
         FileName = fs::Resolve(fileName);
-        for (const TReportItem& item : Reports) {
-            if (fs::FileExists(fs::Resolve(Folder(), "_Reports/" + item.Name + ".RPF"))) continue;
-            if (!ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail)) qs::Abort();
+        // The names go to the basic or the analysis list by the kind in their file's header. A name whose
+        // file cannot be read stays with the basic names, so that saving the task does not lose it.
+        std::vector<TReportItem> basic;
+        AnalysisReports.clear();
+        for (TReportItem& item : Reports) {
+            const int kind = ReadReportFileKind(fs::Resolve(Folder(), "_Reports/" + item.Name + ".RPF"));
+            if (kind < 0 && !ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail)) qs::Abort();
+            (kind == rkBasic || kind == rkPlanar || kind < 0 ? basic : AnalysisReports).push_back(std::move(item));
         }
+        Reports = std::move(basic);
         CodeDictionary->LoadFromFolder(fs::Resolve(Folder(), "_Resource"));
         LoadRegistration();
         FinishLoad();

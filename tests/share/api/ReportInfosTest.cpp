@@ -9,6 +9,7 @@
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
 #include "share/api/ReportInfos.h"
+#include "share/api/ReportStream.h"
 #include "share/api/Task.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -289,8 +290,11 @@ TEST_F(TaskCatalogueTest, AnalysisReportsOpenOnDemand)
         task.SaveAll();
         TTask listed;
         listed.LoadTaskFileOnly(folder + "TASK.PRJ");
-        ASSERT_EQ(listed.Reports.size(), 2u);
-        EXPECT_EQ(listed.Reports[1].Name, "Sheet");
+        // Read without opening reports, the names are sorted by their files' headers.
+        ASSERT_EQ(listed.Reports.size(), 1u);
+        ASSERT_EQ(listed.AnalysisReports.size(), 1u);
+        EXPECT_EQ(listed.AnalysisReports[0].Name, "Sheet");
+        EXPECT_TRUE(ui->Messages().empty());
 
         TReport* opened = task.ReportCatalogue->OpenReport("sheet");
         ASSERT_TRUE(opened);
@@ -338,6 +342,29 @@ TEST_F(TaskCatalogueTest, WithoutTheOptionEveryReportOpens)
     TTask again;
     again.LoadFromFolder(folder, true);
     EXPECT_EQ(again.FindReport("Sheet")->RowCount, 3);
+}
+
+TEST_F(TaskCatalogueTest, KindFromTheReportFileHeader)
+{
+    WriteTask(false);
+    const std::string sheet = test::ReadFileBytes(dir / "_Reports/Sheet.RPF");
+    const std::size_t kindAt = sheet.find('\0') + 5;  // after the version stamp and the highest cell id
+    ASSERT_EQ(static_cast<unsigned char>(sheet[kindAt]), 0x42);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind;
+    };
+    std::string badKind = sheet;
+    badKind[kindAt] = 0x49;  // code 9 names no kind
+    for (const Case& c : {Case{"whole", sheet, rkFormatCal}, {"header", sheet.substr(0, kindAt + 1), rkFormatCal},
+                          {"short", sheet.substr(0, kindAt), -1}, {"nostamp", "abc", -1}, {"bad", badKind, -1}}) {
+        const auto file = dir.WriteFile(std::string("k/") + c.name + ".RPF", c.bytes);
+        EXPECT_EQ(ReadReportFileKind(file.string()), c.kind) << c.name;
+    }
+    EXPECT_EQ(ReadReportFileKind(dir.Str() + "k/none.RPF"), -1);
+    // The information report is stored with code 4, which reads back as basic.
+    EXPECT_EQ(ReadReportFileKind(dir.Str() + "_Reports/XXB.RPF"), rkBasic);
 }
 
 TEST_F(TaskCatalogueTest, MissingReportFileFailsTheOpening)
