@@ -10,6 +10,7 @@
 #include "share/api/DataCell.h"
 #include "share/api/ReportInfos.h"
 #include "share/api/ReportStream.h"
+#include "share/api/RpDataset.h"
 #include "share/api/Task.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -396,6 +397,38 @@ TEST_F(TaskCatalogueTest, PeriodListIsKeptOnlyWithADataFolder)
         task.BbqList = {"20240100", "20240200"};
     }
     EXPECT_EQ(test::ReadFileBytes(dir / "data/BBqList.LST"), "20240100\r\n20240200\r\n");
+}
+
+TEST_F(TaskCatalogueTest, ReportsAddedToTheTaskAreCatalogued)
+{
+    TTask task;
+    task.XxbName = "Info";
+    // An information report of an analysis kind is still written with the information report's code.
+    task.AddReport(MakeReport(task, "info", rkView));
+    task.AddReport(MakeReport(task, "B", rkBasic));
+    TReportInfo* info = task.ReportCatalogue->Find("INFO");
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->IsLoadedXxb());
+    EXPECT_EQ(info->GetTypeCode(), 4);
+    EXPECT_EQ(task.ReportCatalogue->Find("b")->Group, "基本报表");
+    task.AnalysisReports.front().Object->UseSubstitute = 1;
+    EXPECT_TRUE(task.ReportCatalogue->AddReport(*task.AnalysisReports.front().Object).IsDynamicAnalysis());
+}
+
+TEST_F(TaskCatalogueTest, CloseDatasetTablesFreesTheOtherDatasetsOfBasicReports)
+{
+    TTask task;
+    task.AddReport(MakeReport(task, "B", rkBasic));
+    task.AddReport(MakeReport(task, "F", rkFormatCal));
+    for (const char* name : {"B", "F"}) {
+        TReport& report = *task.FindReport(name);
+        report.Datasets.emplace_back("other", std::make_unique<TRpDataset>());
+        report.CurrentTable = report.Datasets.back().second.get();
+    }
+    task.CloseDatasetTables();
+    EXPECT_TRUE(task.FindReport("B")->Datasets.empty());
+    EXPECT_EQ(task.FindReport("B")->CurrentTable, nullptr);  // back on the (unopened) main table
+    EXPECT_EQ(task.FindReport("F")->Datasets.size(), 1u);
 }
 
 }  // namespace
