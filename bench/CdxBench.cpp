@@ -152,12 +152,16 @@ std::string EngineKey(int i, bool hit)
 
 // ---------------------------------------------------------------------------------------------------
 
+// Arguments: with the three tags; with the file lock held around the batch (as the SQLite side holds one
+// transaction) instead of the locks each append takes by itself.
 void EngineAppend(benchmark::State& state)
 {
     const auto& rows = Rows();
     for (auto _ : state) {
         OpenTable().reset();
         auto t = Table::Create(TheEngine(), Files().dbf, Layout(), state.range(0) ? Tags() : std::vector<TagInfo>{});
+        TableIndex& x = *TableIndex::Of(*t);
+        if (state.range(1) && x.LockFile() != 0) state.SkipWithError("file lock refused");
         const int fields = t->NumFields();
         for (const Row& r : rows) {
             t->AppendStart();
@@ -172,6 +176,8 @@ void EngineAppend(benchmark::State& state)
             }
             if (t->Append() != 0) state.SkipWithError("append refused");
         }
+        x.UnlockAll();
+        if (TheEngine().TakeErrorCode() != 0) state.SkipWithError("writing the held-back header failed");
         OpenTable() = std::move(t);
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
@@ -357,7 +363,7 @@ void SqliteVacuum(benchmark::State& state)
     }
 }
 
-BENCHMARK(EngineAppend)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineAppend)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineSeek)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SqliteSeek)->Unit(benchmark::kMicrosecond);
@@ -374,7 +380,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) m_seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const Run& run : runs) {
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+            m_seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        }
     }
     void PrintRatios() const
     {
@@ -388,7 +398,8 @@ public:
         };
         std::printf("\nRatios (engine time / SQLite time; below 1 means the engine is faster):\n");
         line("random seek, hits and misses", "EngineSeek", "SqliteSeek", "(goal <= 1)");
-        line("append 200,000 records, 3 tags, memos", "EngineAppend", "SqliteInsert", "(goal <= 1.5)");
+        line("append 200,000 records, 3 tags, memos, file lock", "EngineAppend/1/1", "SqliteInsert", "(goal <= 1.5)");
+        line("the same, each append locking by itself", "EngineAppend/1/0", "SqliteInsert", "");
         line("reindex 3 tags / CREATE INDEX x3", "EngineReindex", "SqliteCreateIndex", "(goal < 1)");
         line("walk of 100 records in key order", "EngineWalk", "SqliteWalk", "");
         line("pack (10 % deleted) / VACUUM", "EnginePack", "SqliteVacuum", "");

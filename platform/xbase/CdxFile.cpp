@@ -357,9 +357,14 @@ std::uint32_t CdxFile::AllocPage()
         std::uint32_t off = m_freeHead;
         if (off % kPageSize != 0 || off < kHeaderSize || off + kPageSize > m_fileEnd)
             Damaged(Path(), "bad free page list");
-        unsigned char next[4];
-        m_file.ReadAt(off, next, 4);
-        m_freeHead = GetLe32(next);
+        if (auto freed = m_freed.find(off); freed != m_freed.end()) {
+            m_freeHead = freed->second;
+            m_freed.erase(freed);
+        } else {
+            unsigned char next[4];
+            m_file.ReadAt(off, next, 4);
+            m_freeHead = GetLe32(next);
+        }
         m_nodes.erase(off);
         return off;
     }
@@ -394,16 +399,14 @@ void CdxFile::MarkDirty(Node& node)
 void CdxFile::FreeNode(std::uint32_t offset)
 {
     m_nodes.erase(offset);
-    unsigned char page[kPageSize] = {};
-    PutLe32(page, m_freeHead);
-    m_file.WriteAt(offset, page, kPageSize);
+    m_freed[offset] = m_freeHead;
     m_freeHead = offset;
     m_headerDirty = true;
 }
 
 bool CdxFile::Dirty() const noexcept
 {
-    if (m_headerDirty || !m_dirty.empty()) return true;
+    if (m_headerDirty || !m_dirty.empty() || !m_freed.empty()) return true;
     for (const auto& t : m_tags)
         if (t->m_headerDirty) return true;
     return false;
@@ -438,15 +441,43 @@ void CdxFile::Refresh()
 void CdxFile::Flush()
 {
     if (!Dirty()) return;
-    unsigned char page[kPageSize];
+    // Changed and freed pages in file order, neighbours in one write.
+    std::vector<std::uint32_t> offsets;
+    offsets.reserve(m_dirty.size() + m_freed.size());
     for (std::uint32_t off : m_dirty) {
         auto it = m_nodes.find(off);
-        if (it == m_nodes.end() || !it->second->dirty) continue;
-        EncodeNode(*it->second, page);
-        m_file.WriteAt(off, page, kPageSize);
-        it->second->dirty = false;
+        if (it != m_nodes.end() && it->second->dirty) offsets.push_back(off);
     }
+    for (const auto& [off, next] : m_freed) offsets.push_back(off);
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    constexpr std::size_t kRunPages = 64;
+    std::vector<unsigned char> run;
+    run.reserve(kRunPages * kPageSize);
+    std::uint32_t runStart = 0;
+    auto writeRun = [&] {
+        if (!run.empty()) m_file.WriteAt(runStart, run.data(), run.size());
+        run.clear();
+    };
+    for (std::uint32_t off : offsets) {
+        if (run.empty() || off != runStart + run.size() || run.size() >= kRunPages * kPageSize) {
+            writeRun();
+            runStart = off;
+        }
+        run.resize(run.size() + kPageSize);
+        unsigned char* page = run.data() + run.size() - kPageSize;
+        if (auto freed = m_freed.find(off); freed != m_freed.end()) {
+            std::fill(page, page + kPageSize, 0);
+            PutLe32(page, freed->second);
+        } else {
+            Node& n = *m_nodes.at(off);
+            EncodeNode(n, page);
+            n.dirty = false;
+        }
+    }
+    writeRun();
     m_dirty.clear();
+    m_freed.clear();
     for (auto& t : m_tags) {
         if (!t->m_headerDirty) continue;
         unsigned char root[4];

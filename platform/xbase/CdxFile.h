@@ -209,6 +209,9 @@ private:
     std::vector<std::unique_ptr<CdxTag>> m_tags;
     std::unordered_map<std::uint32_t, std::unique_ptr<cdx::Node>> m_nodes;
     std::vector<std::uint32_t> m_dirty;  // pages to write at the next Flush
+    // Pages freed since the last Flush with the free-list link each gets on disk then (until then readers
+    // may still be shown the old page).
+    std::unordered_map<std::uint32_t, std::uint32_t> m_freed;
     std::uint32_t m_freeHead = 0xFFFFFFFFu;
     std::uint32_t m_counter = 0;
     std::uint64_t m_fileEnd = 0;

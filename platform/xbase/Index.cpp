@@ -212,6 +212,8 @@ bool TableIndex::Sync(IndexTag& tag, std::int64_t recNo)
 template <class F>
 auto TableIndex::ReadIndex(F&& read)
 {
+    // Under the file lock nobody else changes the index: the cache and the disk are ours.
+    if (m_fileLock) return read();
     if (!m_indexLock && m_cdx->Unchanged()) {
         CdxFile::CacheOnly cacheOnly(*m_cdx);
         try {
@@ -279,7 +281,7 @@ int TableIndex::Seek(std::string_view text)
 int TableIndex::SeekKey(const std::string& key)
 {
     if (!m_selected) return code::kErrParm;
-    if (int rc = m_table.Flush()) return rc;
+    if (int rc = m_table.FlushRecord()) return rc;
     SeekResult r = ReadIndex([&] { return m_selected->m_tag->Seek(m_selected->m_cursor, key); });
     return SeekResultCode(*m_selected, r);
 }
@@ -287,7 +289,7 @@ int TableIndex::SeekKey(const std::string& key)
 int TableIndex::SeekNext(std::string_view text)
 {
     if (!m_selected) return code::kErrParm;
-    if (int rc = m_table.Flush()) return rc;
+    if (int rc = m_table.FlushRecord()) return rc;
     IndexTag& t = *m_selected;
     const std::string key = t.SearchKey(text);
     SeekResult r = ReadIndex([&] {
@@ -341,21 +343,60 @@ int TableIndex::LockRecord(std::int64_t recNo)
 int TableIndex::LockFile()
 {
     if (m_fileLock) return code::kSuccess;
-    if (!m_table.DbfFile().Lock(kLockFileStart, kLockFileLength, true, m_engine.lockAttempts,
-                   m_engine.lockDelayMs)) {
+    PosixFile& file = m_table.DbfFile();
+    if (!file.Lock(kLockFileStart, kLockFileLength, true, m_engine.lockAttempts, m_engine.lockDelayMs)) {
         m_engine.SetErrorCode(code::kErrLock);
         return code::kErrLock;
     }
+    // Others' changes made before are taken in once (index pages, count, memo append point); from here on
+    // this handle is the only writer.
+    try {
+        {
+            IndexLock lock(*this, true);
+            if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+        }
+        m_table.SetSoleWriter(true);
+    } catch (const XbaseError& e) {
+        file.Unlock(kLockFileStart, kLockFileLength);
+        m_engine.SetErrorCode(e.Code());
+        return e.Code();
+    }
     m_fileLock = true;
     return code::kSuccess;
+}
+
+void TableIndex::Commit(Table&)
+{
+    if (!m_fileLock || !m_cdx || !m_cdx->Dirty()) return;
+    // Readers outside the file lock read pages under the shared index lock: the pages and the change
+    // counter are written under the exclusive one.
+    IndexLock lock(*this, true);
+    if (!lock.Ok()) throw XbaseError(code::kErrLock, kErrTextLockRequired + m_cdx->Path());
+    m_cdx->Flush();
 }
 
 void TableIndex::UnlockAll() noexcept
 {
     if (!m_table.DbfFile().IsOpen()) return;
     while (!m_recordLocks.empty()) Unlock(*m_recordLocks.begin());
-    if (m_fileLock) m_table.DbfFile().Unlock(kLockFileStart, kLockFileLength);
+    if (!m_fileLock) return;
+    // What the sole writer held back goes to disk before others may write again.
+    try {
+        Commit(m_table);
+    } catch (const XbaseError& e) {
+        m_engine.SetErrorCode(e.Code());
+    } catch (...) {
+        m_engine.SetErrorCode(code::kErrWrite);
+    }
+    try {
+        m_table.SetSoleWriter(false);
+    } catch (const XbaseError& e) {
+        m_engine.SetErrorCode(e.Code());
+    } catch (...) {
+        m_engine.SetErrorCode(code::kErrWrite);
+    }
     m_fileLock = false;
+    m_table.DbfFile().Unlock(kLockFileStart, kLockFileLength);
 }
 
 bool TableIndex::Exclusive()
@@ -389,8 +430,12 @@ int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, cons
         changed = changed || before.back() != after.back();
     }
     if (!changed) return code::kSuccess;
-    IndexLock lock(*this, true);
-    if (!lock.Ok()) return code::kErrLock;
+    // Under the file lock the index changes stay in memory until the lock goes (or Flush).
+    std::optional<IndexLock> lock;
+    if (!m_fileLock) {
+        lock.emplace(*this, true);
+        if (!lock->Ok()) return code::kErrLock;
+    }
     const auto rec = static_cast<std::uint32_t>(recNo);
     for (std::size_t i = 0; i < m_tags.size(); ++i) {
         CdxTag& t = *m_tags[i]->m_tag;
@@ -405,7 +450,7 @@ int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, cons
         if (before[i]) t.Remove(*before[i], rec);
         if (after[i]) t.Insert(*after[i], rec);  // a unique tag that holds the key already keeps its record
     }
-    m_cdx->Flush();
+    if (!m_fileLock) m_cdx->Flush();
     return code::kSuccess;
 }
 
@@ -425,10 +470,13 @@ int TableIndex::BeforeAppend(Table&, const char* newRec)
     }
     m_pendingKeys.clear();
     if (m_tags.empty()) return code::kSuccess;
-    auto lock = std::make_unique<IndexLock>(*this, true);
-    if (!lock->Ok()) {
-        AppendAborted(m_table);
-        return code::kErrLock;
+    std::unique_ptr<IndexLock> lock;
+    if (!m_fileLock) {
+        lock = std::make_unique<IndexLock>(*this, true);
+        if (!lock->Ok()) {
+            AppendAborted(m_table);
+            return code::kErrLock;
+        }
     }
     for (const auto& t : m_tags) {
         m_pendingKeys.push_back(t->KeyOf(newRec));
@@ -449,7 +497,7 @@ void TableIndex::AfterAppend(Table&, std::int64_t recNo, const char*)
     try {
         for (std::size_t i = 0; i < m_pendingKeys.size() && i < m_tags.size(); ++i)
             if (m_pendingKeys[i]) m_tags[i]->m_tag->Insert(*m_pendingKeys[i], static_cast<std::uint32_t>(recNo));
-        if (m_cdx) m_cdx->Flush();
+        if (m_cdx && !m_fileLock) m_cdx->Flush();
     } catch (...) {
         AppendAborted(m_table);
         throw;
@@ -488,8 +536,12 @@ int TableIndex::Pack()
         return code::kErrLock;
     }
     int rc = code::kSuccess;
+    // Pack replaces the memo file: a sole writer lets the old one's append lock go and takes the new one's.
+    const bool sole = m_table.SoleWriter();
     try {
+        m_table.SetSoleWriter(false);
         m_table.PackFiles();
+        if (sole) m_table.SetSoleWriter(true);
         std::vector<TagInfo> tags;
         for (const auto& t : m_tags)
             tags.push_back(TagInfo{t->Name(), t->Expression(), t->Filter(), t->Unique(), t->Descending()});

@@ -86,6 +86,10 @@ public:
 
     // Locks. LockRecord releases the other record locks first (the engine's automatic unlocking).
     // Each answers code::kSuccess or code::kErrLock after the engine's retries.
+    // While the file lock is held no other handle changes the table, its memos or its index, so appends
+    // and changes take no further locks and the record count, the memo header and the index pages are
+    // written when the lock goes (UnlockAll), on Table::Flush and on close. UnlockAll reports a failure
+    // to write them as the engine's error code.
     int LockRecord(std::int64_t recNo);
     int LockFile();
     void UnlockAll() noexcept;
@@ -106,6 +110,7 @@ public:
     int BeforeAppend(Table& table, const char* newRec) override;
     void AfterAppend(Table& table, std::int64_t recNo, const char* newRec) override;
     void AppendAborted(Table& table) override;
+    void Commit(Table& table) override;
     void BeforeClose(Table& table) override;
 
     // Order (the selected tag)

@@ -81,6 +81,19 @@ std::string MemoFile::Read(std::int64_t block) const
     return bytes;
 }
 
+std::uint64_t MemoFile::NextFreeBlock() const
+{
+    // Another handle may have appended since: the header on disk decides, and never a block inside the
+    // file's present end.
+    unsigned char header[4];
+    m_file.ReadAt(0, header, 4);
+    std::uint64_t next = GetBe32(header);
+    m_knownSize = m_file.Size();
+    std::uint64_t endBlock = (m_knownSize + m_blockSize - 1) / m_blockSize;
+    std::uint64_t first = (kHeaderSize + m_blockSize - 1) / m_blockSize;
+    return std::max({next, endBlock, first});
+}
+
 std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std::uint32_t type)
 {
     std::int64_t block = 0;
@@ -88,7 +101,6 @@ std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std:
         EntryHead old = ReadHead(oldBlock);
         if (BlocksFor(bytes.size()) <= BlocksFor(old.length)) block = oldBlock;
     }
-    unsigned char header[4];
     std::uint64_t newNext = 0;
     // Two handles appending at once must not take the same blocks: the memo file's lock byte (beyond
     // the data, like the table's) is held from reading the next free block to writing it back.
@@ -100,16 +112,12 @@ std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std:
         }
     } appendLock;
     if (block == 0) {
-        if (!m_file.Lock(kLockHeader, 1, true)) throw XbaseError(code::kErrLock, kErrTextLockRequired);
-        appendLock.file = &m_file;
-        // Another handle may have appended since: the header on disk decides, and never a block inside
-        // the file's present end.
-        m_file.ReadAt(0, header, 4);
-        std::uint64_t next = GetBe32(header);
-        std::uint64_t endBlock = (m_file.Size() + m_blockSize - 1) / m_blockSize;
-        std::uint64_t first = (kHeaderSize + m_blockSize - 1) / m_blockSize;
-        if (next < endBlock) next = endBlock;
-        if (next < first) next = first;
+        std::uint64_t next = m_next;
+        if (!m_held) {
+            if (!m_file.Lock(kLockHeader, 1, true)) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+            appendLock.file = &m_file;
+            next = NextFreeBlock();
+        }
         newNext = next + BlocksFor(bytes.size());
         if (newNext > 0xFFFFFFFFu)
             throw XbaseError(code::kErrWrite, kErrTextWrite + m_file.Path());
@@ -123,10 +131,55 @@ std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std:
     m_file.WriteAt(std::uint64_t(block) * m_blockSize, entry.data(), entry.size());
     m_knownSize = std::max<std::uint64_t>(m_knownSize, std::uint64_t(block) * m_blockSize + entry.size());
     if (newNext) {
-        PutBe32(header, static_cast<std::uint32_t>(newNext));
-        m_file.WriteAt(0, header, 4);
+        if (m_held) {
+            // The header is written once, when the sole writer flushes or lets the lock go.
+            m_next = newNext;
+            m_nextPending = true;
+        } else {
+            unsigned char header[4];
+            PutBe32(header, static_cast<std::uint32_t>(newNext));
+            m_file.WriteAt(0, header, 4);
+        }
     }
     return block;
+}
+
+void MemoFile::HoldAppendLock()
+{
+    if (m_held || m_file.ReadOnly()) return;
+    if (!m_file.Lock(kLockHeader, 1, true)) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+    try {
+        m_next = NextFreeBlock();
+    } catch (...) {
+        m_file.Unlock(kLockHeader, 1);
+        throw;
+    }
+    m_held = true;
+    m_nextPending = false;
+}
+
+void MemoFile::CommitHeader()
+{
+    if (!m_held || !m_nextPending) return;
+    unsigned char header[4];
+    PutBe32(header, static_cast<std::uint32_t>(m_next));
+    m_file.WriteAt(0, header, 4);
+    m_nextPending = false;
+}
+
+void MemoFile::ReleaseAppendLock()
+{
+    if (!m_held) return;
+    // The lock goes even when the header cannot be written (the error reaches the caller).
+    struct Release {
+        MemoFile& m;
+        ~Release()
+        {
+            m.m_held = false;
+            m.m_file.Unlock(kLockHeader, 1);
+        }
+    } release{*this};
+    CommitHeader();
 }
 
 }  // namespace qs::xbase

@@ -41,15 +41,59 @@ Field* Table::FieldByName(std::string_view name) const noexcept
 
 std::int64_t Table::ReadCountFromDisk()
 {
+    // A sole writer's count is the true one; nobody else can change it.
+    if (m_soleWriter) return m_recCount;
     unsigned char b[4];
     m_file.ReadAt(4, b, 4);
     std::int64_t count = GetLe32(b);
-    m_fileSize = m_file.Size();
+    // The file only grows while others have the table open (pack needs it alone): its size is asked for
+    // only when the count says it grew past what is known here.
+    const std::uint64_t needed = std::uint64_t(m_headerLength) + std::uint64_t(count) * m_recordLength;
+    if (count != m_recCount || needed > m_fileSize) m_fileSize = m_file.Size();
     if (count > 0 && std::uint64_t(m_headerLength) + std::uint64_t(count - 1) * m_recordLength + 1 > m_fileSize)
         throw XbaseError(code::kErrRead, kErrTextTruncated + m_path);
     if (count < m_recCount) InvalidateWindow();
     m_recCount = count;
     return count;
+}
+
+void Table::SetSoleWriter(bool on)
+{
+    if (on == m_soleWriter) return;
+    if (on) {
+        ReadCountFromDisk();
+        if (m_memo && !m_readOnly) m_memo->HoldAppendLock();
+        m_soleWriter = true;
+        m_countPending = false;
+        return;
+    }
+    // The state ends even when the header cannot be written (the error reaches the caller).
+    struct End {
+        Table& t;
+        ~End()
+        {
+            t.m_soleWriter = false;
+            t.m_countPending = false;
+            if (t.m_memo) {
+                try {
+                    t.m_memo->ReleaseAppendLock();
+                } catch (...) {
+                    // Reported by CommitHeader's own write of the memo header just before.
+                }
+            }
+        }
+    } end{*this};
+    CommitHeader();
+}
+
+void Table::CommitHeader()
+{
+    if (m_memo) m_memo->CommitHeader();
+    if (!m_countPending) return;
+    unsigned char count[4];
+    PutLe32(count, static_cast<std::uint32_t>(m_recCount));
+    m_file.WriteAt(4, count, 4);
+    m_countPending = false;
 }
 
 std::int64_t Table::RecCount()
@@ -98,7 +142,7 @@ void Table::BlankBuffer()
 int Table::GoTo(std::int64_t recNo)
 {
     if (m_appending) AppendCancel();
-    if (int rc = Flush()) return rc;
+    if (int rc = FlushRecord()) return rc;
     if (recNo < 1 || (recNo > m_recCount && recNo > ReadCountFromDisk())) {
         SetEof();
         return code::kEntry;
@@ -118,7 +162,7 @@ int Table::Go(std::int64_t recNo)
 void Table::GoEof()
 {
     if (m_appending) AppendCancel();
-    Flush();
+    FlushRecord();
     ReadCountFromDisk();
     SetEof();
 }
@@ -132,7 +176,7 @@ void Table::GoBof()
 int Table::Top()
 {
     if (m_appending) AppendCancel();
-    if (int rc = Flush()) return rc;
+    if (int rc = FlushRecord()) return rc;
     ReadCountFromDisk();
     InvalidateWindow();
     m_windowWant = 4;
@@ -149,7 +193,7 @@ int Table::Top()
 int Table::Bottom()
 {
     if (m_appending) AppendCancel();
-    if (int rc = Flush()) return rc;
+    if (int rc = FlushRecord()) return rc;
     ReadCountFromDisk();
     InvalidateWindow();
     std::int64_t last = m_order ? m_order->Last() : m_recCount;
@@ -185,7 +229,7 @@ std::int64_t Table::NextInOrder(std::int64_t recNo, int dir)
 int Table::Skip(std::int64_t n)
 {
     if (m_appending) AppendCancel();
-    if (int rc = Flush()) return rc;
+    if (int rc = FlushRecord()) return rc;
     if (n == 0) {
         if (!m_eof) {
             InvalidateWindow();
@@ -327,6 +371,15 @@ void Table::TouchDate()
 
 int Table::Flush()
 {
+    if (int rc = FlushRecord()) return rc;
+    if (m_readOnly) return code::kSuccess;
+    if (m_hooks) m_hooks->Commit(*this);
+    CommitHeader();
+    return code::kSuccess;
+}
+
+int Table::FlushRecord()
+{
     if (!m_changed || m_appending || m_eof) return code::kSuccess;
     if (m_readOnly) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_path);
     WriteMemos();
@@ -350,7 +403,7 @@ int Table::AppendStart(bool keepMemo)
 {
     if (m_readOnly) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_path);
     if (m_appending) AppendCancel();
-    if (int rc = Flush()) return rc;
+    if (int rc = FlushRecord()) return rc;
     m_appendFrom = m_eof ? 0 : m_recNo;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         Field& f = *m_fields[i];
@@ -399,9 +452,13 @@ int Table::Append()
         std::memcpy(out.data() + gap, m_record.data(), len);
         out[gap + len] = 0x1A;
         m_file.WriteAt(pos - gap, out.data(), out.size());
-        unsigned char count[4];
-        PutLe32(count, static_cast<std::uint32_t>(recNo));
-        m_file.WriteAt(4, count, 4);
+        if (m_soleWriter) {
+            m_countPending = true;
+        } else {
+            unsigned char count[4];
+            PutLe32(count, static_cast<std::uint32_t>(recNo));
+            m_file.WriteAt(4, count, 4);
+        }
         TouchDate();
     } catch (...) {
         if (m_hooks) m_hooks->AppendAborted(*this);
@@ -451,6 +508,7 @@ void Table::WriteRecordCount(std::int64_t count)
     unsigned char b[4];
     PutLe32(b, static_cast<std::uint32_t>(count));
     m_file.WriteAt(4, b, 4);
+    m_countPending = false;
     InvalidateWindow();
     m_recCount = count;
     m_fileSize = m_file.Size();

@@ -41,6 +41,8 @@ public:
     virtual int BeforeAppend(Table&, const char* /*newRec*/) { return 0; }
     virtual void AfterAppend(Table&, std::int64_t /*recNo*/, const char* /*newRec*/) {}
     virtual void AppendAborted(Table&) {}
+    // Writes what the hooks held back while the table had a sole writer (Table::Flush; throws on failure).
+    virtual void Commit(Table&) {}
     // Before the table closes (the hooks are destroyed right after).
     virtual void BeforeClose(Table&) {}
 };
@@ -103,8 +105,19 @@ public:
     void SetChanged(bool changed);
     // Drops the changes and reads the current record again.
     void RefreshRecord();
-    // Writes a changed record (and its memos). code::kSuccess or the code a hook refused with.
+    // Writes a changed record (and its memos) and everything held back while this handle is the sole
+    // writer (the record count, the memo file's header, the index). code::kSuccess or the code a hook
+    // refused with.
     int Flush();
+    // Writes a changed record (and its memos) only.
+    int FlushRecord();
+
+    // While this handle holds the table's file lock no other handle changes the files, so the record count
+    // is kept here instead of being read and written around every append, and the memo file's append
+    // lock is held throughout. Turning it off (or Flush) writes the count and the memo header. Turning it
+    // on throws XbaseError (kErrLock) when the memo file's lock cannot be had.
+    void SetSoleWriter(bool on);
+    bool SoleWriter() const noexcept { return m_soleWriter; }
 
     // Appending: AppendStart writes pending changes, keeps the buffer's contents as the new record (memo
     // contents copied when keepMemo, else the memos are empty); Blank empties the buffer; Append writes it
@@ -150,6 +163,7 @@ private:
     void ReadHeader();
     void OpenMemo();
     std::int64_t ReadCountFromDisk();
+    void CommitHeader();            // the count and memo header held back by a sole writer
     void Load(std::int64_t recNo);  // reads record recNo into the buffer (no flush)
     int GoTo(std::int64_t recNo);   // flushes, then Load
     void ReadCurrent();             // the current record from the disk (also into the read-ahead)
@@ -179,6 +193,8 @@ private:
     int m_nullFlagsLength = 0;
     std::int64_t m_recCount = 0;  // last count read from the header
     std::uint64_t m_fileSize = 0;
+    bool m_soleWriter = false;
+    bool m_countPending = false;  // the count on disk is behind m_recCount (sole writer)
 
     std::vector<char> m_record;   // the current record
     std::vector<char> m_old;      // its disk bytes while m_changed

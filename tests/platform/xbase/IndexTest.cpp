@@ -284,8 +284,9 @@ TEST_F(IndexTest, UniqueModesRefuseOrKeepDuplicatesAndSurviveReopening)
 // ---------------------------------------------------------------------------------------------------
 // Locks between handles and processes
 
-// Runs `child` in a forked process and answers its exit status (the child's result code).
-int InChild(const std::function<int()>& child)
+// Starts `child` in a forked process; ChildResult waits for it and answers its exit status (the child's
+// result code).
+pid_t StartChild(const std::function<int()>& child)
 {
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -297,10 +298,17 @@ int InChild(const std::function<int()>& child)
         }
         ::_exit(rc);
     }
+    return pid;
+}
+
+int ChildResult(pid_t pid)
+{
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
 }
+
+int InChild(const std::function<int()>& child) { return ChildResult(StartChild(child)); }
 
 TEST_F(IndexTest, RecordLocksExcludeOtherHandlesAndProcesses)
 {
@@ -404,6 +412,91 @@ TEST_F(IndexTest, TwoProcessesAppendingLoseNoRecordAndBreakNoTag)
         int i = std::stoi(unit.substr(unit.find('-') + 1));
         EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), i % 4 == 0 ? "note" : "") << unit;
     }
+    ExpectIndexMatchesRows(*t);
+}
+
+// A batch under the file lock writes the count, the memo header and the index pages only at Flush and when
+// the lock goes: another handle reads the state before the batch until then, and a process waiting for the
+// file lock gets it only after the batch and then finds every record in every tag.
+TEST_F(IndexTest, ABatchUnderTheFileLockIsSeenWholeByTheProcessWaitingForIt)
+{
+    const int batch = 600;
+    auto a = Table::Create(m_engine, PathOf("b.dbf"), ReportFields(), ReportTags());
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Add(*a, {"2023", "OLD" + std::to_string(i), "0", 1.0 * i}), 0);
+    auto reader = Table::Open(m_engine, PathOf("b.dbf"));
+    TableIndex& xr = *TableIndex::Of(*reader);
+    xr.Select(xr.FindTag("MAININDEX"));
+    auto walk = [&] {
+        std::size_t n = 0;
+        for (reader->Top(); !reader->Eof(); reader->Skip(1)) ++n;
+        return n;
+    };
+
+    TableIndex& xa = *TableIndex::Of(*a);
+    ASSERT_EQ(xa.LockFile(), 0);
+    const pid_t pid = StartChild([&] {
+        Engine e;
+        TableIndex::Install(e);
+        WaitLongForLocks(e);
+        auto t = Table::Open(e, PathOf("b.dbf"));
+        TableIndex& x = *TableIndex::Of(*t);
+        if (x.LockFile() != 0) return 1;
+        // The lock came only after the whole batch (and the record added after its Flush).
+        if (t->RecCount() != 5 + batch + 1) return 2;
+        auto expected = Expected(*t);
+        for (int i = 0; i < x.TagCount(); ++i)
+            if (x.TagAt(i).Cdx().Entries() != expected[x.TagAt(i).Name()]) return 3 + i;
+        for (std::int64_t r = 6; r <= t->RecCount(); r += 7) {
+            t->Go(r);
+            if (t->FieldByName("NOTE")->MemoStr() != (r % 5 == 0 ? "memo " + std::to_string(r) : "")) return 10;
+        }
+        if (Add(*t, {"2025", "CHILD", "0", 0}, "child memo") != 0) return 11;
+        x.UnlockAll();
+        return e.TakeErrorCode() == 0 ? 0 : 12;
+    });
+
+    for (int i = 0; i < batch; ++i) {
+        const std::int64_t recNo = 6 + i;
+        ASSERT_EQ(Add(*a, {"2024" + std::to_string(i % 7), "B" + std::to_string((i * 7919) % batch), "0", 1.0 * i},
+                      recNo % 5 == 0 ? "memo " + std::to_string(recNo) : ""),
+                  0);
+        // Key edits and deletions inside the batch move and remove keys that are not on disk yet.
+        if (i % 50 == 49) {
+            ASSERT_EQ(a->Go(recNo - 10), 0);
+            ASSERT_EQ(a->FieldByName("BTYPE")->Assign("1"), 0);
+            if (i % 100 == 99) {
+                ASSERT_EQ(a->Delete(), 0);
+            }
+            ASSERT_EQ(a->FlushRecord(), 0);
+        }
+    }
+    // Nothing of the batch is on disk yet: the other handle still reads the table as it was.
+    EXPECT_EQ(reader->RecCount(), 5);
+    EXPECT_EQ(walk(), 5u);
+    // Flush writes what was held back; the lock stays.
+    ASSERT_EQ(a->Flush(), 0);
+    EXPECT_EQ(reader->RecCount(), 5 + batch);
+    EXPECT_EQ(walk(), 5u + batch - batch / 100);
+    ASSERT_EQ(Add(*a, {"2024", "LAST", "0", 0}, "memo last"), 0);
+    xa.UnlockAll();
+    EXPECT_EQ(m_engine.TakeErrorCode(), 0);
+
+    EXPECT_EQ(ChildResult(pid), 0);
+    reader.reset();
+    a.reset();
+
+    auto t = Table::Open(m_engine, PathOf("b.dbf"));
+    const std::int64_t count = 5 + batch + 2;
+    EXPECT_EQ(t->RecCount(), count);
+    // The file ends with the end mark right after the last record.
+    EXPECT_EQ(std::filesystem::file_size(PathOf("b.dbf")), std::uintmax_t(t->HeaderLength()) + count * t->RecordLength() + 1);
+    char eof = 0;
+    t->DbfFile().ReadAt(std::uint64_t(t->HeaderLength()) + count * t->RecordLength(), &eof, 1);
+    EXPECT_EQ(eof, 0x1A);
+    t->Go(count - 1);
+    EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), "memo last");
+    t->Go(count);
+    EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), "child memo");
     ExpectIndexMatchesRows(*t);
 }
 
