@@ -13,6 +13,7 @@
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/CalcRpf.h"
+#include "share/api/Cell.h"
 #include "share/api/CodeDictionary.h"
 #include "share/api/DataCell.h"
 #include "share/api/ModelBase.h"
@@ -224,6 +225,21 @@ void TTask::FinishLoad()
         ReportGroups.push_back(std::move(group));
     }
     SuspectField.clear();
+    ReadBackupCellNames();
+}
+
+void TTask::ReadBackupCellNames()
+{
+    BackUserCell.clear();
+    BackupDateCell.clear();
+    const TReport* xxb = GetXxbReport();
+    if (!xxb) return;
+    auto nameOf = [&](const char* field) {
+        const TDataCell* cell = xxb->FindCellByFieldName(field);
+        return cell && cell->MainCell ? cell->MainCell->GetName() : std::string();
+    };
+    BackUserCell = nameOf("BACKUSER");
+    BackupDateCell = nameOf("BACKUPDATE");
 }
 
 void TTask::SaveToFile(const std::string& fileName)

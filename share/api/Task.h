@@ -175,6 +175,12 @@ public:
     // ---- kept with the report (ReportTask.cpp) ----
     // The file that the task registry holds for the related task of that name; empty when either is missing.
     std::string GetRelTaskFileName(std::string_view name) const;
+    // The information report's cells stored in the fields "BACKUSER" and "BACKUPDATE" (returned data).
+    void ReadBackupCellNames();
+    void GetBackupUserCellName(std::string& name) const { name = BackUserCell; }
+    void GetBackupDateCellName(std::string& name) const { name = BackupDateCell; }
+    bool HasBackupUserCell() const { return !BackUserCell.empty(); }
+    bool HasBackupDateCell() const { return !BackupDateCell.empty(); }
     // When the task was opened (the key of the report histories).
     double GetOpenTime() const { return CreateTime; }
 

@@ -249,6 +249,12 @@ protected:
             cell.Note = {" 户数 "};
             cell.id = ++xxb->MaxCellUniqueId;
         }
+        // The header cell that keeps who returned the data.
+        TMainCell& back = *xxb->AddHeadCell("BackUser").HeadMainCell();
+        back.Kind = mkData;
+        back.GetDataCell()->DataType = dtC;
+        back.GetDataCell()->Width = 20;
+        back.GetDataCell()->id = ++xxb->MaxCellUniqueId;
         task.AddReport(std::move(xxb));
         auto sheet = MakeReport(task, "Sheet", rkFormatCal);
         sheet->Groupname = "组一";
@@ -285,6 +291,9 @@ TEST_F(TaskCatalogueTest, AnalysisReportsOpenOnDemand)
         // The information report's integer cell noted "户数", not the number cell before it.
         ASSERT_TRUE(task.UnitCountCell);
         EXPECT_EQ(task.UnitCountCell->DataType, dtI);
+        EXPECT_EQ(task.BackUserCell, "BackUser");
+        EXPECT_TRUE(task.HasBackupUserCell());
+        EXPECT_FALSE(task.HasBackupDateCell());
 
         // Saving without having opened the sheet keeps it in the task.
         task.Modified = true;
