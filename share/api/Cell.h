@@ -4,12 +4,14 @@
 #pragma once
 
 #include "lib/Records.h"
+#include "share/api/CellRange.h"
 #include "share/api/ModelBase.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -82,10 +84,10 @@ public:
     bool IsFixCell() const { return Kind != mkData; }
     bool IsDataCell() const { return Kind == mkData; }
     // (column, row, row count, column count) of the area.
-    struct Range {
-        int col, row, rowCount, colCount;
-    };
+    using Range = TCellRange;
     Range GetCellRange() const;
+    // The pixel rectangle at the report's zoom: a grid cell's area, a header cell's position.
+    virtual lib::TRect GetRect() const;
     int GetRightCol() const;   // the column after the area
     int GetBottomRow() const;  // the row after the area
     void SetText(const std::string& text);
@@ -131,7 +133,7 @@ public:
     std::uint32_t GetColor() override { return GetLayout().BkColor; }
     std::string GetName() const override { return Name; }
     // Position scaled by the report's zoom factors, each coordinate rounded half away from zero.
-    lib::TRect GetRect() const;
+    lib::TRect GetRect() const override;
     // Visible, and its display condition (when compiled) holds for the report.
     bool IsVisible() const;
 
@@ -182,6 +184,12 @@ public:
     TMainCell* LinkedMaincell() override { return MainCell(); }
     THeadMainCell* HeadMainCell() { return static_cast<THeadMainCell*>(MainCell()); }
 };
+
+// The start and end point of a line of a lines cell within rect. The 16-bit code holds, from the top
+// nibble down, the start edge, its position, the end edge and its position; edges 0 left (measured
+// upwards from the bottom), 1 top (rightwards), 2 right (downwards), 3 bottom (leftwards); positions the
+// fractions 0, 1/3, 1/2 and 2/3 of the edge (others count as 0), rounded half away from zero.
+std::pair<lib::TIntPair, lib::TIntPair> CellLineEnds(std::uint16_t code, const lib::TRect& rect);
 
 // Expands "%name%" macros of a fixed text. resolve answers a name, or the one-character text "\x01" when
 // it does not know it. selectiveCaption, when set, replaces "%t1%年%t2%月" (the text is lower-cased

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lib/PrintSettings.h"
+#include "share/api/CellRange.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,14 +40,6 @@ struct TPoint {
     int x = 0;
     int y = 0;
     bool operator==(const TPoint&) const = default;
-};
-// A cell range of the report model: column, row, row count, column count.
-struct TCellRange {
-    int col = 0;
-    int row = 0;
-    int rowCount = 0;
-    int colCount = 0;
-    bool operator==(const TCellRange&) const = default;
 };
 struct TFloatPair {
     float a = 0;

@@ -5,6 +5,7 @@
 #include "lib/AuditItem.h"
 #include "lib/Records.h"
 #include "lib/StringMap.h"
+#include "share/api/CellRange.h"
 #include "share/api/ModelBase.h"
 
 #include <array>
@@ -21,6 +22,7 @@ namespace qs::api {
 class TCell;
 class TDataCell;
 class THeadCell;
+class THeadMainCell;
 class TMainCell;
 class TTask;
 class TRPpicture;
@@ -130,6 +132,61 @@ public:
     // Makes an empty grid of rowCount x colCount single cells (each its own area).
     void SetGridSize(int rowCount, int colCount);
     THeadCell* FindHeadCell(const std::string& name) const;
+
+    // Geometry (ReportGeometry.cpp). Pixel values are zoomed, stored sizes unzoomed. Column lefts come from
+    // the rounded-down cumulative width, so adjacent columns never leave a gap; rows likewise.
+    lib::TIntPair GetScaledGridOrigin() const;
+    int GetColLeft(int col) const;
+    int GetColWidthPx(int col) const;
+    int GetRowTop(int row) const;
+    int GetRowHeightPx(int row) const;
+    // Store pixels divided by the zoom, rounded half away from zero.
+    void SetColWidthPx(int col, int pixels);
+    void SetRowHeightPx(int row, int pixels);
+    int GetColsWidthPx() const;
+    int GetRowsHeightPx() const;
+    lib::TIntPair GetGridSize() const;
+    // Grid size plus origin, the height raised to the bottom of any visible header cell.
+    lib::TIntPair GetContentExtent() const;
+    lib::TIntPair GetRangeSizePx(const TCellRange& range) const;
+    lib::TRect RangeToRect(const TCellRange& range) const;
+    // Both corners to cells, clipped to the grid; false when nothing of the grid is left.
+    bool RectToRange(const lib::TRect& rect, TCellRange& range) const;
+    // -1 at or left of the origin, ColCount right of the grid; a column covers (left, right].
+    int ColAtX(int x) const;
+    int RowAtY(int y) const;
+    void CellAtPoint(const lib::TIntPair& point, int& col, int& row) const;
+    // The main cell of the area that holds the grid position; nullptr outside the grid.
+    TMainCell* AreaMainCellAt(int row, int col) const;
+    // With header cells, the first visible one under the point; else the grid's area main cell there.
+    TMainCell* HitTest(const lib::TIntPair& point, bool withHeadCells) const;
+    THeadMainCell* HeadCellAt(const lib::TIntPair& point) const;
+    // The range's edges run along area edges all round.
+    bool IsAreaRange(const TCellRange& range) const;
+    // False only when the range is exactly the area of its top-left cell.
+    bool RangeIsNotOneArea(const TCellRange& range) const;
+    // From the area of the top-left cell to the end of the area of the bottom-right cell; the top-left
+    // cell's area alone when that cuts through areas.
+    TCellRange ExpandRangeToAreas(const TCellRange& range) const;
+    bool SnapRect(const lib::TRect& rect, TCellRange& range) const;
+    static bool IsValidRange(const TCellRange& range);
+    // The smallest range that covers both; a when neither covers a cell.
+    static TCellRange UnionRanges(const TCellRange& a, const TCellRange& b);
+    static bool IntersectRanges(TCellRange& r, const TCellRange& a, const TCellRange& b);
+    // Sets Selected of the range's main cells; the cells that changed (for the sheet to repaint).
+    std::vector<TMainCell*> SelectRange(const TCellRange& range, bool select);
+    // No main cell of the range is a fixed cell other than a list total cell.
+    bool RangeHasOnlyDataCells(const TCellRange& range) const;
+    // Header cells whose rectangle, grown by 4 (and moved by (1, 1) while selected), meets rect.
+    std::vector<THeadMainCell*> CollectHeadCellsInRect(const lib::TRect& rect) const;
+    THeadMainCell* FindSelectedHeadCell() const;
+    float GetZoomFactor() const { return ZoomX < ZoomY ? ZoomX : ZoomY; }
+    // Moves a header cell horizontally by its alignment option: to the grid's left edge, right edge or
+    // centre (unzoomed); the manual option leaves it.
+    void AlignHeadCell(THeadMainCell& cell) const;
+    // The header cell's rectangle moved down by the grid row its top lies in, or by RowCount + 1 below
+    // the grid (how the page export keeps rows apart).
+    lib::TRect GetHeadCellRowPlace(const THeadMainCell& cell) const;
 
     // Names (ReportNames.cpp). FindCell takes a header cell's name, a grid name ("B3") or a report path
     // ("report->B3"; "->B3" is this report), ignoring case; header cells shadow grid cells of the same

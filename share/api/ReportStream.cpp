@@ -233,15 +233,8 @@ struct Reader {
         for (int r = 0; r < report.RowCount; ++r)
             for (int c = 0; c < report.ColCount; ++c) {
                 TCell& cell = *report.Cells[r][c];
-                if (cell.IsMaincell()) {
-                    cell.AreaMainCell = cell.OwnMainCell.get();
-                    continue;
-                }
-                int left = c;
-                while (left > 0 && !(report.Cells[r][left]->Flags & cfLeftEdge)) --left;
-                int top = r;
-                while (top > 0 && !(report.Cells[top][left]->Flags & cfTopEdge)) --top;
-                cell.AreaMainCell = report.Cells[top][left]->MainCell();
+                cell.AreaMainCell = nullptr;  // found again from the edge bits just read
+                cell.AreaMainCell = report.AreaMainCellAt(r, c);
             }
     }
 
