@@ -11,6 +11,7 @@
 #include "share/api/Report.h"
 #include "share/api/Task.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qs::api {
@@ -49,7 +50,43 @@ TDataCell* TMainCell::GetDataCell()
 
 std::uint32_t TMainCell::GetColor()
 {
-    return GetLayout().BkColor;
+    constexpr std::uint32_t kWhite = 0xFFFFFF, kSilver = 0xC0C0C0, kRed = 0x0000FF, kYellow = 0x00FFFF;
+    constexpr std::uint32_t kGreen = 0x00FF00, kInfoBk = 0x80000018;  // the system's tooltip background
+    TReport* report = Cell ? Cell->Report : nullptr;
+    TTask* task = report ? report->Task : nullptr;
+    TDataCell* data = GetDataCell();
+    if (data && task && task->RangeSearchActive && report->IsOutOfDataRange(*data)) return kRed;
+    if (Mark && report && !report->IsPlanar()) return Mark == 1 ? kYellow : kRed;
+    if (!report) return kWhite;
+    if (task && task->IsInPrintColorState) return GetPrintColor();
+
+    std::uint32_t colour = 0;
+    const bool evenRow = Cell->Row % 2 == 0;
+    if (report->ColorRow) {
+        if (data || !(report->IsPlanar() || Cell->Row < report->FirstDataRow()))
+            colour = evenRow ? kSilver : kWhite;
+        else
+            colour = kSilver;
+    } else {
+        const std::uint8_t mode = data ? report->DataCellmode : report->FixCellMode;
+        if (mode == 3 && !report->useColorPlanColor)
+            colour = GetLayout().BkColor;
+        else
+            colour = static_cast<std::uint32_t>(report->ColorPlan[data ? std::min<int>(data->DataType, 7) : 8]);
+    }
+    if (task && task->HighlightBalanceRoots) {
+        const std::string name = GetName();
+        const auto listed = [&name](const std::vector<std::string>& names) {
+            return std::any_of(names.begin(), names.end(), [&name](const std::string& n) { return enc::SameText(n, name); });
+        };
+        if (listed(report->DelayBalanceRoots))
+            colour = kGreen;
+        else if (listed(report->BalanceRoots))
+            colour = kInfoBk;
+    }
+    if (task && std::find(task->FoundCells.begin(), task->FoundCells.end(), Cell) != task->FoundCells.end())
+        colour = kYellow;
+    return colour;
 }
 
 std::string TMainCell::GetName() const

@@ -70,6 +70,8 @@ public:
     virtual void SaveProps();
     virtual void LoadProps();
 
+    // The background: range-search failures, audit marks, print colours, alternating rows or the colour
+    // plan, then balance roots and cells found by the indicator search.
     virtual std::uint32_t GetColor();
     std::uint32_t GetPrintColor() { return GetLayout().PrintColor; }
     bool IsPicture() const { return Kind == mkPicture; }

@@ -182,6 +182,7 @@ void TReport::RecalcAfterChange(TDataCell& /*cell*/) {}
 bool TReport::IsCellCalculable(const TDataCell& /*cell*/) { return true; }
 bool TReport::IsCellEnabled(const TDataCell& /*cell*/) { return true; }
 void TReport::ApplyDefaultValues(bool /*all*/) {}
+bool TReport::IsOutOfDataRange(TDataCell& /*cell*/) { return false; }
 std::string TReport::EvaluateExpression(const std::string& /*compiled*/) { return {}; }
 
 // ---- kinds and titles ----

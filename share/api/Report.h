@@ -63,6 +63,9 @@ public:
     // Whether the cell's calculation condition holds (the calculating subclass evaluates it).
     virtual bool IsCellEnabled(const TDataCell& cell);
     virtual void ApplyDefaultValues(bool all);
+    // Whether the data cell's value fails its value-range condition (the calculating subclass evaluates
+    // it; the report itself finds no failure).
+    virtual bool IsOutOfDataRange(TDataCell& cell);
     // Evaluates a compiled expression on this report and gives the result text ("TRUE", "T", a number,
     // ...). The report itself cannot calculate: it answers "" (nothing holds); the calculating subclass
     // evaluates.
