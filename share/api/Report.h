@@ -139,6 +139,10 @@ public:
     // Geometry (ReportGeometry.cpp). Pixel values are zoomed, stored sizes unzoomed. Column lefts come from
     // the rounded-down cumulative width, so adjacent columns never leave a gap; rows likewise.
     lib::TIntPair GetScaledGridOrigin() const;
+    // Pixels divided by the zoom, rounded half away from zero, into Origin.
+    void SetScaledGridOrigin(const lib::TIntPair& point);
+    void SetScaledGridOriginX(int pixels);
+    void SetScaledGridOriginY(int pixels);
     int GetColLeft(int col) const;
     int GetColWidthPx(int col) const;
     int GetRowTop(int row) const;
@@ -207,6 +211,10 @@ public:
     // for a fixed cell), 2 a header cell with a plain-typed data cell (and its letter), 0 another header
     // cell (reported while formula messages are on), 4 anything else; the letter is blank unless said.
     std::pair<int, char> ClassifyCellRef(const std::string& ref) const;
+    // Registers the earlier-period references of every data cell's compiled formula and compiled
+    // calculation condition. Compiling the display condition and the audit items is the formula
+    // engine's and the audit's part and is not done here.
+    void CompileCells();
     // "HH" and the smallest number from 1 that no header cell uses yet.
     std::string NewHeadCellName() const;
     THeadCell& AddHeadCell(const std::string& name);

@@ -60,6 +60,15 @@ lib::TIntPair TReport::GetScaledGridOrigin() const
     return {FloorScaled(Origin.X, ZoomX), FloorScaled(Origin.Y, ZoomY)};
 }
 
+void TReport::SetScaledGridOrigin(const lib::TIntPair& point)
+{
+    SetScaledGridOriginY(point.Y);
+    SetScaledGridOriginX(point.X);
+}
+
+void TReport::SetScaledGridOriginX(int pixels) { Origin.X = Unzoom(pixels, ZoomX); }
+void TReport::SetScaledGridOriginY(int pixels) { Origin.Y = Unzoom(pixels, ZoomY); }
+
 int TReport::GetColLeft(int col) const { return ScaledEdge(ColWidths, col, ZoomX, GetScaledGridOrigin().X); }
 int TReport::GetColWidthPx(int col) const { return GetColLeft(col + 1) - GetColLeft(col); }
 int TReport::GetRowTop(int row) const { return ScaledEdge(RowHeights, row, ZoomY, GetScaledGridOrigin().Y); }

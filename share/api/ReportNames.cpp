@@ -72,6 +72,14 @@ std::pair<int, char> TReport::ClassifyCellRef(const std::string& ref) const
     return {1, data ? data->GetTypeChar() : ' '};
 }
 
+void TReport::CompileCells()
+{
+    for (TDataCell* cell : DataCells) {
+        cell->RegisterPrevPeriodRefs(cell->FormulaExp.Hz);
+        cell->RegisterPrevPeriodRefs(cell->ConditionExp.Hz);
+    }
+}
+
 std::string TReport::NewHeadCellName() const
 {
     for (int n = 1;; ++n) {

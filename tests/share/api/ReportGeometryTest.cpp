@@ -73,6 +73,11 @@ TEST_F(Geometry, SizesStoredUnzoomed)
     EXPECT_EQ(report.ColWidths, (std::vector<std::int32_t>{25, 26, 40}));
     EXPECT_EQ(report.RowHeights, (std::vector<std::int32_t>{1, 2, 30, 40}));
     EXPECT_EQ(report.GetZoomFactor(), 1.5f);
+    report.SetScaledGridOrigin({16, 5});  // 10.67 and 2.5
+    EXPECT_EQ(report.Origin, (lib::TIntPair{11, 3}));
+    EXPECT_EQ(report.GetScaledGridOrigin(), (lib::TIntPair{16, 6}));
+    report.SetScaledGridOriginX(-3);  // -2 (half away from zero)
+    EXPECT_EQ(report.Origin.X, -2);
 }
 
 TEST_F(Geometry, PointsToCells)

@@ -147,6 +147,25 @@ TEST_F(Names, ClassifyReferences)
     EXPECT_EQ(ui->History().size(), 1u);
 }
 
+TEST_F(Names, CompileRegistersEarlierPeriodReferences)
+{
+    TDataCell* c2 = b1.GetCell(1, 3)->MainCell()->GetDataCell();
+    c2->FormulaExp.Hz = "N\x01@-1B2\x01+\x01@-1l1->A2";
+    b1.GetCell(2, 3)->MainCell()->GetDataCell()->ConditionExp.Hz = "L\x01@-2AB1\x01>\x010";
+    b1.IndexDataCells();
+    l1.IndexDataCells();
+    b1.CompileCells();
+    ASSERT_EQ(b1.PrevPeriodBuffers.size(), 2u);
+    EXPECT_EQ(b1.PrevPeriodBuffers[0].first, "@-1");
+    ASSERT_EQ(b1.PrevPeriodBuffers[0].second.size(), 1u);
+    EXPECT_EQ(b1.PrevPeriodBuffers[0].second[0].second.Cell, b1.FindDataCell("B2"));
+    EXPECT_EQ(b1.PrevPeriodBuffers[1].first, "@-2");
+    EXPECT_EQ(b1.PrevPeriodBuffers[1].second[0].second.Cell, b1.FindDataCell("AB1"));
+    // The other report's cell goes to that report.
+    ASSERT_EQ(l1.PrevPeriodBuffers.size(), 1u);
+    EXPECT_EQ(l1.PrevPeriodBuffers[0].second[0].second.Cell, l1.FindDataCell("A2"));
+}
+
 TEST_F(Names, NewHeadCellNamesFillGaps)
 {
     EXPECT_EQ(l1.NewHeadCellName(), "HH1");
