@@ -248,6 +248,9 @@ public:
     // '' or "main": the main table; others registered in Datasets, opened on demand.
     TRpDataset* GetDataset(const std::string& datasetName, bool openIfMissing);
     bool RemoveDataset(const std::string& datasetName);
+    // Makes target hold the current unit's record (every row of it for a planar report) as the main table
+    // has it, or none when the main table has none. Analysis reports and closed targets are left alone.
+    void CopyCurrentRecordTo(TRpDataset& target);
     // Frees every table of Datasets (tables of other datasets opened on demand).
     void FreeDatasets();
     std::string BuildKeyExpression(const std::string& cellNames) const;

@@ -206,7 +206,12 @@ void TReport::EnsureHzIndex(TRpDataset& table, bool add)
         tags.push_back({t.Name(), t.Expression(), t.Filter(), t.Unique(), t.Descending()});
     }
     if (add) tags.push_back(MakeTag(kHzIndexTag, kRowKeyExpr));
-    if (int rc = x->Reindex(tags)) throw xbase::XbaseError(rc, texts::kReindexFailed + table.FileNameOverride);
+    // A refused rebuild (another program holds the table) leaves the table shared and the engine's error
+    // code clear, so that the next write is not taken for a missing lock.
+    if (int rc = x->Reindex(tags)) {
+        table.Table()->GetEngine().TakeErrorCode();
+        throw xbase::XbaseError(rc, texts::kReindexFailed + table.FileNameOverride);
+    }
 }
 
 void TReport::OpenDataset(TRpDataset& table, const std::string& fileName, bool recreate)
@@ -273,6 +278,37 @@ bool TReport::RemoveDataset(const std::string& datasetName)
     return false;
 }
 
+void TReport::CopyCurrentRecordTo(TRpDataset& target)
+{
+    if (IsAnalysisKind() || !target.Active() || !MainTable || !MainTable->Table()) return;
+    xbase::Table& source = *MainTable->Table();
+    xbase::Table& dest = *target.Table();
+    if (&source == &dest) return;
+    const std::string key = GetCurrentKey();
+    const std::int64_t remembered = source.Eof() ? 0 : source.RecNo();
+    try {
+        const bool found = api::SeekKey(source, key);
+        if (!found || Kind == rkPlanar) {
+            DeleteByKey(dest, key, true);
+            if (found) CopyKeyRecords(key, dest, source);
+        } else if (api::SeekKey(dest, key)) {
+            CopyRecordFields(dest, source);
+            if (int rc = dest.Flush()) {
+                dest.GetEngine().TakeErrorCode();
+                dest.RefreshRecord();
+                throw xbase::XbaseError(rc, texts::kWriteRecordFailed + dest.Path());
+            }
+        } else {
+            AppendCopyOfRecord(dest, source);
+        }
+    } catch (...) {
+        DbfGoRecord(source, remembered);
+        throw;
+    }
+    DbfGoRecord(source, remembered);
+    dest.Top();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The current record
 
@@ -336,6 +372,7 @@ void TReport::ReloadCellValues()
         cell->Value = cell->GetFieldText(t);
         cell->DisplayText = cell->FormatValue(cell->Value);
     }
+    if (IsXxb()) XxbState = RecIsOptionMarkBSet(t) ? 1 : 0;
     Modified = 0;
 }
 

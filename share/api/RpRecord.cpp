@@ -295,6 +295,11 @@ int RecGetBtypeInt(const xbase::Table& table) { return IntOrMinusOne(RecGetBtype
 int RecGetIshjInt(const xbase::Table& table) { return IntOrMinusOne(RecGetIshj(table)); }
 bool RecIsSummaryUnit(const xbase::Table& table) { return RecGetBtypeInt(table) == 9; }
 bool RecIsOptionMarked(const xbase::Table& table) { return RecGetOption(table).starts_with('1'); }
+bool RecIsOptionMarkBSet(const xbase::Table& table)
+{
+    const std::string option = lib::Trim(RecGetOption(table));
+    return option.size() < 2 || option[1] == '1';
+}
 bool RecIsSubtotal(const xbase::Table& table) { return RecGetOption(table).starts_with('A'); }
 bool RecIsSubtotal(void* /*ignored*/, xbase::Table& table) { return RecIsSubtotal(table); }
 bool RecIsHj(const xbase::Table& table) { return RecGetIshjInt(table) == 1; }

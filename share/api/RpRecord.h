@@ -133,6 +133,9 @@ int RecGetBtypeInt(const xbase::Table& table);          // -1 when not an intege
 int RecGetIshjInt(const xbase::Table& table);
 bool RecIsSummaryUnit(const xbase::Table& table);
 bool RecIsOptionMarked(const xbase::Table& table);
+// The second mark of OPTION (the information record's check flag); a trimmed OPTION shorter than two
+// characters counts as set.
+bool RecIsOptionMarkBSet(const xbase::Table& table);
 bool RecIsSubtotal(const xbase::Table& table);
 bool RecIsSubtotal(void* ignored, xbase::Table& table);
 bool RecIsHj(const xbase::Table& table);

@@ -107,6 +107,7 @@ inline constexpr char kDynamicAnalysisUnavailable[] = "dynamic analysis reports 
 inline constexpr char kStructureMismatch[] = " 数据库结构不符！";
 inline constexpr char kImpossible[] = "impossible!";
 inline constexpr char kReindexFailed[] = "reindex failed: ";
+inline constexpr char kWriteRecordFailed[] = "write failed: ";
 
 // Cell names.
 inline constexpr char kHeadCellMissingPre[] = "表头表尾变量表元<";

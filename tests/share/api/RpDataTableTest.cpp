@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/App.h"
+#include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
@@ -368,6 +369,142 @@ TEST_F(RpDataTableTest, TaxCodeOptionsOfQueryLists)
 
     m_task.RegInfo->UserId = "320111";
     EXPECT_FALSE(HasTaxCodeOptions(*r));
+}
+
+// The A1 texts of the live rows of a key, in index order.
+std::string AmountsOfKey(xbase::Table& t, const std::string& key)
+{
+    lib::TIntList recNos;
+    CollectKeyRecNos(t, key, recNos);
+    std::string amounts;
+    for (int i = 0; i < recNos.Count(); ++i) {
+        DbfGoRecord(t, recNos.Get(i));
+        amounts += lib::Trim(RecGetField(t, "A1")) + " ";
+    }
+    return amounts;
+}
+
+TEST_F(RpDataTableTest, CurrentRecordCopiedIntoAnotherDataset)
+{
+    auto r = Report();
+    r->OpenDataTable();
+    TRpDataset* target = r->GetDataset("copy", true);
+    ASSERT_NE(target, nullptr);
+    xbase::Table& dest = *target->Table();
+    const std::string key = MakeRecordKey("2024----", "U1", "0");
+
+    r->LoadCurrentRecord(0);
+    At(*r, 0).SetText("5");
+    At(*r, 1).SetText("名称");
+    r->PostCurrentRecord();
+    r->CopyCurrentRecordTo(*target);
+    EXPECT_EQ(AmountsOfKey(dest, key), "5 ");
+    EXPECT_EQ(lib::Trim(RecGetField(dest, "B1")), "名称");
+
+    At(*r, 0).SetText("6");
+    r->PostCurrentRecord();
+    r->CopyCurrentRecordTo(*target);
+    EXPECT_EQ(AmountsOfKey(dest, key), "6 ");  // the record is overwritten, not added again
+
+    // A unit without a record in the report's own table has none in the target afterwards.
+    AppendKeyRecord(&dest, "2024----", "U2", "0", "", "");
+    m_task.CurrentUserid = "U2";
+    r->CopyCurrentRecordTo(*target);
+    EXPECT_FALSE(KeyExists(dest, MakeRecordKey("2024----", "U2", "0")));
+    EXPECT_EQ(AmountsOfKey(dest, key), "6 ");  // other units untouched
+    EXPECT_EQ(r->MainTable->RecordCount(), 1);  // nothing appended to the source
+
+    // Analysis reports and closed targets are left alone.
+    m_task.CurrentUserid = "U1";
+    r->Kind = rkQueryList;
+    DeleteAllRecords(dest);
+    r->CopyCurrentRecordTo(*target);
+    EXPECT_TRUE(IsTableEmpty(dest));
+    r->Kind = rkBasic;
+    TRpDataset closed;
+    EXPECT_NO_THROW(r->CopyCurrentRecordTo(closed));
+}
+
+TEST_F(RpDataTableTest, PlanarRowsReplaceTheTargetsRowsOfTheUnit)
+{
+    auto r = Report(rkPlanar);
+    r->OpenDataTable();
+    TRpDataset* target = r->GetDataset("copy", true);
+    ASSERT_NE(target, nullptr);
+    xbase::Table& src = *r->MainTable->Table();
+    xbase::Table& dest = *target->Table();
+    const auto addRow = [](xbase::Table& t, const char* userid, const char* amount) {
+        DbfGoRecord(t, AppendKeyRecord(&t, "2024----", userid, "0", "", ""));
+        RecSetField(t, "A1", amount);
+        ASSERT_EQ(t.Flush(), 0);
+    };
+    addRow(src, "U1", "1");
+    addRow(src, "U1", "2");
+    addRow(src, "U9", "90");  // another unit of the source: not copied
+    for (const char* old : {"7", "8", "9"}) addRow(dest, "U1", old);
+    addRow(dest, "U8", "80");
+    DbfGoRecord(src, 3);
+    r->CopyCurrentRecordTo(*target);
+    EXPECT_EQ(AmountsOfKey(dest, MakeRecordKey("2024----", "U1", "0")), "1 2 ");
+    EXPECT_EQ(AmountsOfKey(dest, MakeRecordKey("2024----", "U8", "0")), "80 ");
+    EXPECT_FALSE(KeyExists(dest, MakeRecordKey("2024----", "U9", "0")));
+    EXPECT_EQ(src.RecNo(), 3);  // the report's own position is kept
+}
+
+TEST_F(RpDataTableTest, InformationCheckFlagFollowsTheOptionField)
+{
+    m_task.XxbName = "XXB";
+    auto xxb = Report();
+    xxb->Name = "XXB";
+    xxb->OpenDataTable();
+    xbase::Table& t = *xxb->MainTable->Table();
+    DbfGoRecord(t, AppendKeyRecord(&t, "2024----", "U1", "0", "", ""));
+    struct Case {
+        const char* option;
+        std::uint8_t state;
+    };
+    // The second character is the flag; fewer than two characters (after trimming) count as set.
+    for (const Case& c : {Case{"", 1}, Case{"1", 1}, Case{" 0", 1}, Case{"01", 1}, Case{"10", 0}, Case{"00", 0},
+                          Case{"11", 1}}) {
+        SCOPED_TRACE(c.option);
+        DbfGoRecord(t, 1);
+        RecSetOption(t, c.option);
+        ASSERT_EQ(t.Flush(), 0);
+        xxb->XxbState = static_cast<std::uint8_t>(1 - c.state);
+        xxb->LoadCurrentRecord(0);
+        EXPECT_EQ(xxb->XxbState, c.state);
+    }
+}
+
+TEST_F(RpDataTableTest, HzIndexRebuildNeedsTheTableAloneAndLeavesItShared)
+{
+    const std::string file = Report(rkPlanar)->GetDataTableFileName();
+    {
+        auto r = Report(rkPlanar);
+        r->OpenDataTable();
+        r->EnsureHzIndex(*r->MainTable, false);  // an older table without the tag
+        ASSERT_EQ(r->MainTable->Index()->FindTag(kHzIndexTag), nullptr);
+    }
+    {
+        // Another handle holds the table: the tag cannot be added, and the report's handle stays usable.
+        TRpDataset other;
+        other.FileNameOverride = file;
+        other.Open();
+        other.Table()->GetEngine().lockAttempts = 1;
+        auto r = Report(rkPlanar);
+        EXPECT_EQ(MessageOf([&] { r->OpenDataTable(); }), std::string("reindex failed: ") + file);
+        other.Table()->GetEngine().lockAttempts = 5;
+        ASSERT_TRUE(r->MainTable->Active());
+        EXPECT_GT(AppendKeyRecord(r->MainTable->Table(), "2024----", "U1", "0", "", ""), 0);
+    }
+    // Alone, the tag is added, and the table is shared again afterwards: a second handle opens it.
+    auto r = Report(rkPlanar);
+    r->OpenDataTable();
+    EXPECT_NE(r->MainTable->Index()->FindTag(kHzIndexTag), nullptr);
+    TRpDataset second;
+    second.FileNameOverride = file;
+    EXPECT_NO_THROW(second.Open());
+    EXPECT_EQ(second.RecordCount(), 1);
 }
 
 }  // namespace

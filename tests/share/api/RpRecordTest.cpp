@@ -9,7 +9,9 @@
 #include "platform/xbase/Table.h"
 #include "share/api/DbfAccess.h"
 #include "share/api/RpRecord.h"
+#include "platform/base/App.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
 namespace qs::api {
@@ -237,6 +239,24 @@ TEST_F(RpRecordTest, StandardFieldReaders)
     EXPECT_EQ(RecGetField(*t, "COLORINDEX"), "12");
     RecSetOption(*t, "1");
     EXPECT_TRUE(RecIsOptionMarked(*t));
+}
+
+TEST_F(RpRecordTest, EngineErrorShownOnceAsItsNumber)
+{
+    App app;
+    test::ScriptedUi& ui = test::InstallScriptedUi();
+    ShowCodeBaseError(m_engine);  // no error: nothing shown
+    EXPECT_TRUE(ui.History().empty());
+    for (int code : {xbase::code::kErrLock, xbase::code::kErrOpen}) {
+        m_engine.SetErrorCode(code);
+        ShowCodeBaseError(m_engine);
+        ShowCodeBaseError(m_engine);  // the first call cleared the code
+    }
+    EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"-50", "-60"}));
+    ASSERT_EQ(ui.History().size(), 2u);
+    EXPECT_EQ(ui.History()[0].icon, ui::Icon::Error);
+    EXPECT_EQ(ui.History()[0].buttons, ui::Buttons::Ok);
+    EXPECT_EQ(m_engine.ErrorCode(), 0);
 }
 
 }  // namespace
