@@ -191,6 +191,12 @@ public:
     // Moves a header cell horizontally by its alignment option: to the grid's left edge, right edge or
     // centre (unzoomed); the manual option leaves it.
     void AlignHeadCell(THeadMainCell& cell) const;
+    // A new title header cell (named by NewHeadCellName) above or below the grid, placed by alignment:
+    // 0 at the origin, 1 right-aligned to the columns (5 pixels in), 2 centred over them (not left of 0),
+    // other values at 0. textSize is the text's size measured at zoom 1.0 with font (size 24 when no font
+    // is given); the window kit measures. Without a font the title gets "楷体_GB2312" 24 bold.
+    THeadCell& AddTitleCell(const std::string& text, int alignment, const lib::TFont* font, bool above,
+                            const lib::TIntPair& textSize);
     // The header cell's rectangle moved down by the grid row its top lies in, or by RowCount + 1 below
     // the grid (how the page export keeps rows apart).
     lib::TRect GetHeadCellRowPlace(const THeadMainCell& cell) const;

@@ -292,6 +292,35 @@ void TReport::AlignHeadCell(THeadMainCell& cell) const
     cell.Position.Right = left + width;
 }
 
+THeadCell& TReport::AddTitleCell(const std::string& text, int alignment, const lib::TFont* font, bool above,
+                                 const lib::TIntPair& textSize)
+{
+    std::int64_t widths = 0, heights = 0;
+    for (std::int32_t w : ColWidths) widths += w;
+    for (std::int32_t h : RowHeights) heights += h;
+    const std::int32_t w = textSize.X, h = textSize.Y;
+    std::int32_t x = 0;
+    if (alignment == 0) x = Origin.X;
+    if (alignment == 1) x = static_cast<std::int32_t>(widths + Origin.X - w - 5);
+    if (alignment == 2) x = std::max<std::int32_t>(static_cast<std::int32_t>((widths - w) / 2 + Origin.X), 0);
+    const std::int32_t y = above ? Origin.Y - h - 30 : static_cast<std::int32_t>(heights + Origin.Y + 10);
+
+    THeadCell& cell = AddHeadCell(NewHeadCellName());
+    THeadMainCell& main = *cell.HeadMainCell();
+    main.Visible = 1;
+    main.Kind = mkText;
+    main.Text = text;
+    main.Flags = 169;
+    main.Layout.reset();  // made again from the flags
+    main.Position = main.DesignPosition = {x, y, x + w, y + h};
+    if (font) {
+        main.Font = *font;
+    } else {
+        main.Font = lib::TFont{"楷体_GB2312", 24, lib::fsBold, 0};
+    }
+    return cell;
+}
+
 lib::TRect TReport::GetHeadCellRowPlace(const THeadMainCell& cell) const
 {
     lib::TRect r = cell.GetRect();

@@ -226,6 +226,43 @@ TEST_F(Geometry, HeaderCells)
     EXPECT_TRUE(report.CollectHeadCellsInRect({34, 87, 40, 90}).empty());
 }
 
+TEST_F(Geometry, TitleCells)
+{
+    report.Origin = {10, 20};  // columns 90 wide, rows 100 high
+    report.ZoomX = report.ZoomY = 2.0f;  // placement works unzoomed
+    struct Case {
+        int alignment;
+        bool above;
+        lib::TIntPair size;
+        lib::TRect position;
+    };
+    const Case cases[] = {
+        {0, true, {40, 30}, {10, -40, 50, -10}},      // 20 - 30 - 30
+        {1, false, {40, 30}, {55, 130, 95, 160}},     // 90 + 10 - 40 - 5; 100 + 20 + 10
+        {2, true, {40, 30}, {35, -40, 75, -10}},      // (90 - 40) div 2 + 10
+        {2, true, {200, 30}, {0, -40, 200, -10}},     // would start left of 0
+        {7, false, {40, 30}, {0, 130, 40, 160}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        THeadCell& cell = report.AddTitleCell("标题", c.alignment, nullptr, c.above, c.size);
+        THeadMainCell& main = *cell.HeadMainCell();
+        EXPECT_EQ(main.Position, c.position) << c.alignment;
+        EXPECT_EQ(main.DesignPosition, c.position);
+        EXPECT_EQ(main.Name, "HH" + std::to_string(++n));
+        EXPECT_EQ(report.FindHeadCell(main.Name), &cell);
+    }
+    THeadMainCell& first = *report.FindHeadCell("HH1")->HeadMainCell();
+    EXPECT_EQ(first.Text, "标题");
+    EXPECT_EQ(first.Kind, mkText);
+    EXPECT_EQ(first.Flags, 169);
+    EXPECT_EQ(first.Font, (lib::TFont{"楷体_GB2312", 24, lib::fsBold, 0}));
+    EXPECT_EQ(first.Borders[0].Style, lib::psClear);
+    EXPECT_TRUE(first.IsVisible());
+    const lib::TFont own{"黑体", 16, 0, 0xFF};
+    EXPECT_EQ(report.AddTitleCell("x", 0, &own, true, {1, 1}).HeadMainCell()->Font, own);
+}
+
 TEST(CellLines, EndPointsOnTheEdges)
 {
     const lib::TRect r{10, 20, 40, 50};  // 30 x 30
