@@ -143,6 +143,15 @@ TTask* TDataCell::GetTask() const
     return r ? r->Task : nullptr;
 }
 
+std::string TDataCell::GetSubTreeCode() const
+{
+    const TTask* task = GetTask();
+    if (!task || CodeName.empty()) return {};
+    for (const TCodeDef& def : task->CodeDefs)
+        if (enc::SameText(def.Name, CodeName)) return lib::Trim(def.Condition);
+    return {};
+}
+
 bool TDataCell::IsCalcSheet() const
 {
     const TReport* r = GetReport();

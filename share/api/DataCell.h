@@ -68,6 +68,9 @@ public:
     void SetCodeInput(bool value) { CodeInput = value ? 1 : 0; }
     bool HasCompiledFormula() const { return !FormulaExp.Hz.empty(); }
     bool HasDataRange() const { return !dataRange.empty(); }
+    // The sub-tree code that the task keeps for this cell's code group (its code-table condition), trimmed;
+    // '' when there is none. The report stream writes this, not the cell's own SubTreeCode.
+    std::string GetSubTreeCode() const;
     TReport* GetReport() const;
     TTask* GetTask() const;
     bool IsCalcSheet() const;

@@ -322,8 +322,10 @@ struct Writer {
         if (f2 & 0x08) {
             Str(dc.CodeName);
             Byte(dc.CodeDisplayFormat);
-            Byte(static_cast<std::uint8_t>((dc.CodeIndex & 0x0F) | (dc.SubTreeCode.empty() ? 0 : 0x10)));
-            if (!dc.SubTreeCode.empty()) Str(dc.SubTreeCode);
+            // The task's current sub-tree code of the group goes out; a report outside any task keeps its own.
+            const std::string subTree = report.Task ? dc.GetSubTreeCode() : dc.SubTreeCode;
+            Byte(static_cast<std::uint8_t>((dc.CodeIndex & 0x0F) | (subTree.empty() ? 0 : 0x10)));
+            if (!subTree.empty()) Str(subTree);
         }
         if (f2 & 0x10) lib::WriteStringsToStream(dc.Enums, s);
         if (f2 & 0x20) {

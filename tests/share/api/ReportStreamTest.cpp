@@ -13,6 +13,7 @@
 #include "share/api/OleContainer.h"
 #include "share/api/Picture.h"
 #include "share/api/ReportStream.h"
+#include "share/api/Task.h"
 #include "share/api/Texts.h"
 #include "tests/support/MessageOf.h"
 
@@ -313,6 +314,37 @@ TEST(OleContainer, CompressedObjectsRoundTripThroughLargeBuffers)
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
     EXPECT_EQ(InflateBytes(DeflateBytes(big)), big);  // more than two rounds of the read buffer
     EXPECT_THROW(InflateBytes("not zlib"), Exception);
+}
+
+TEST_F(ReportStreamTest, SubTreeCodeWrittenIsTheTasksForTheGroup)
+{
+    struct Case {
+        const char* group;      // the cell's code group
+        const char* defName;    // the task's code-table condition
+        const char* condition;  // nullptr: an entry without a condition
+        const char* written;
+    };
+    for (const Case& c : {Case{"HY", "HY", " 0203 ", "0203"}, Case{"HY", "hy", "01", "01"},
+                          Case{"HY", "HY", nullptr, ""}, Case{"HY", "DQ", "09", ""}, Case{"", "", "09", ""}}) {
+        SCOPED_TRACE(std::string(c.group) + "/" + c.defName);
+        TTask task;
+        task.CodeDefs.push_back({c.defName, c.condition ? c.condition : "", "", c.condition != nullptr});
+        TcalcRpf a(&task);
+        a.SetGridSize(1, 1);
+        TMainCell& mc = *a.GetCell(0, 0)->MainCell();
+        mc.Kind = mkData;
+        TDataCell& dc = *mc.GetDataCell();
+        dc.DataType = dtC;
+        dc.Width = 10;
+        dc.CodeInput = 1;
+        dc.CodeName = c.group;
+        dc.SubTreeCode = "77";  // the cell's own, never written while the report is in a task
+        EXPECT_EQ(dc.GetSubTreeCode(), c.written);
+        lib::TMemoryStream m(Bytes(a));
+        TcalcRpf b(nullptr);
+        b.LoadFromStream(m);
+        EXPECT_EQ(b.GetCell(0, 0)->MainCell()->DataCell->SubTreeCode, c.written);
+    }
 }
 
 }  // namespace
