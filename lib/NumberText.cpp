@@ -358,6 +358,13 @@ bool ParseCellRef(std::string_view ref, int& row, int& col)
     return row >= 0;
 }
 
+std::pair<int, int> CellNameToPoint(std::string_view name)
+{
+    int row = -1, col = -1;
+    if (!ParseCellRef(name, row, col)) return {-1, -1};
+    return {row, col};
+}
+
 std::string VersionText(const std::array<std::int32_t, 4>& version)
 {
     return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) + "." +

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qs::lib {
 
@@ -68,6 +69,8 @@ std::string CellName(int row, int col);
 void ParseCellName(std::string_view name, int& col, int& row);
 // Also takes a report path ("report->B3", the part after the last "->"); true when a row was found.
 bool ParseCellRef(std::string_view ref, int& row, int& col);
+// ParseCellRef as a pair: (row, column), or (-1, -1) when no cell is named.
+std::pair<int, int> CellNameToPoint(std::string_view name);
 std::string VersionText(const std::array<std::int32_t, 4>& version);
 // Texts are UTF-8 in memory already, and no character that the system code page can hold needs a
 // surrogate pair, so the exchange files' UTF-8 is the text itself.

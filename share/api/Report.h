@@ -410,6 +410,10 @@ public:
     std::vector<std::pair<std::string, std::unique_ptr<TRpDataset>>> Datasets;
 };
 
+// The data cells of the report's cells named in the comma-separated names, in order; names that find no
+// cell, a merged cell without a main cell or a fixed cell add nothing.
+void CollectDataCells(const TReport& report, const std::string& names, std::vector<TDataCell*>& list);
+
 // The defaults of the colour plan: by data type I, N, L, C, D, M, G, X, then fixed cells.
 inline constexpr std::array<std::int32_t, 9> kDefaultColorPlan = {
     0xFFFF80, 0xFFFF80, 0x99FF80, 0xFFFFFF, 0xE4FFBF, 0xFFFFFF, static_cast<std::int32_t>(0x8000000F), 0xFFFFFF,

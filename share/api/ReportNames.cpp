@@ -3,6 +3,7 @@
 
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
+#include "lib/StrUtil.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/CalcSwitches.h"
@@ -86,6 +87,12 @@ std::string TReport::NewHeadCellName() const
         std::string name = "HH" + std::to_string(n);
         if (!FindHeadCell(name)) return name;
     }
+}
+
+void CollectDataCells(const TReport& report, const std::string& names, std::vector<TDataCell*>& list)
+{
+    for (const std::string& name : lib::SplitStr(names, ","))
+        if (TDataCell* cell = report.FindDataCell(name)) list.push_back(cell);
 }
 
 // ---- links ----

@@ -144,6 +144,8 @@ TEST(NumberText, ParseCellRefTable)
         EXPECT_EQ(row, c.row) << c.ref;
         EXPECT_EQ(col, c.col) << c.ref;
     }
+    EXPECT_EQ(CellNameToPoint("r->AB10"), std::make_pair(9, 27));
+    EXPECT_EQ(CellNameToPoint("AAA1"), std::make_pair(-1, -1));  // no row, and the column is dropped too
     // Names and parsing agree over the whole two-letter range.
     for (int col = 0; col <= 701; ++col) {
         int r = -1, c = -1;

@@ -113,6 +113,12 @@ TEST_F(Names, CellTextsAndDataCells)
     EXPECT_EQ(b1.FindDataCell("A1"), nullptr);  // fixed
     EXPECT_EQ(b1.FindDataCell("C2"), nullptr);  // inside a merged area
     EXPECT_NE(b1.FindDataCell("L1->B2"), nullptr);
+
+    std::vector<TDataCell*> list{nullptr};
+    CollectDataCells(b1, "B2,A1,,C3,num,L1->B2,ZZ99,ab1", list);
+    const std::vector<TDataCell*> expected{nullptr, b1.FindDataCell("B2"), b1.FindDataCell("NUM"),
+                                           l1.FindDataCell("B2"), b1.FindDataCell("AB1")};
+    EXPECT_EQ(list, expected);  // appended, the list is not cleared
 }
 
 TEST_F(Names, ClassifyReferences)
