@@ -90,6 +90,9 @@ public:
     Range GetCellRange() const;
     // The pixel rectangle at the report's zoom: a grid cell's area, a header cell's position.
     virtual lib::TRect GetRect() const;
+    // The rectangle has no width or no height (a row or column of size 0 hides the cell).
+    bool IsEmptyRect() const;
+    virtual bool IsVisible() const { return !IsEmptyRect(); }
     int GetRightCol() const;   // the column after the area
     int GetBottomRow() const;  // the row after the area
     void SetText(const std::string& text);
@@ -137,7 +140,7 @@ public:
     // Position scaled by the report's zoom factors, each coordinate rounded half away from zero.
     lib::TRect GetRect() const override;
     // Visible, and its display condition (when compiled) holds for the report.
-    bool IsVisible() const;
+    bool IsVisible() const override;
 
     std::uint8_t HeadSelected = 0;
     std::uint8_t Visible = 1;

@@ -338,6 +338,12 @@ lib::TRect TMainCell::GetRect() const
     return Cell && Cell->Report ? Cell->Report->RangeToRect(GetCellRange()) : lib::TRect{};
 }
 
+bool TMainCell::IsEmptyRect() const
+{
+    const lib::TRect r = GetRect();
+    return r.Right <= r.Left || r.Bottom <= r.Top;
+}
+
 std::pair<lib::TIntPair, lib::TIntPair> CellLineEnds(std::uint16_t code, const lib::TRect& rect)
 {
     static constexpr double kFractions[] = {0.0, 1.0 / 3.0, 0.5, 2.0 / 3.0};

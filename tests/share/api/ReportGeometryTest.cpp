@@ -105,6 +105,16 @@ TEST_F(Geometry, AreasAndRanges)
     EXPECT_EQ(report.AreaMainCellAt(2, 1), report.GetCell(1, 0)->MainCell());
     EXPECT_EQ(report.AreaMainCellAt(4, 0), nullptr);
     EXPECT_EQ(report.GetCell(1, 0)->MainCell()->GetRect(), (lib::TRect{0, 10, 50, 60}));
+    // A cell whose column or row has no size is hidden; a merged area needs all of its columns at 0.
+    report.ColWidths[2] = 0;
+    report.ColWidths[1] = 0;
+    EXPECT_FALSE(report.GetCell(0, 2)->MainCell()->IsVisible());
+    EXPECT_TRUE(report.GetCell(0, 2)->MainCell()->IsEmptyRect());
+    EXPECT_TRUE(report.GetCell(1, 0)->MainCell()->IsVisible());
+    report.ColWidths = {25, 25, 40};
+    report.RowHeights[3] = 0;
+    EXPECT_FALSE(report.GetCell(3, 0)->MainCell()->IsVisible());
+    report.RowHeights[3] = 40;
 
     struct Case {
         TCellRange range;
