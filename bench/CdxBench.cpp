@@ -363,7 +363,7 @@ void SqliteVacuum(benchmark::State& state)
     }
 }
 
-BENCHMARK(EngineAppend)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineAppend)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineSeek)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SqliteSeek)->Unit(benchmark::kMicrosecond);

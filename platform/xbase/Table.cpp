@@ -15,6 +15,8 @@ namespace qs::xbase {
 namespace {
 
 constexpr std::size_t kWindowBytes = 256 * 1024;
+// A sole writer's appended records go to disk in writes of about this size.
+constexpr std::size_t kHeldBytes = 256 * 1024;
 
 }  // namespace
 
@@ -86,8 +88,22 @@ void Table::SetSoleWriter(bool on)
     CommitHeader();
 }
 
+void Table::WriteHeldRecords()
+{
+    if (m_held.empty()) return;
+    m_held.push_back(0x1A);
+    try {
+        m_file.WriteAt(m_heldAt, m_held.data(), m_held.size());
+    } catch (...) {
+        m_held.clear();
+        throw;
+    }
+    m_held.clear();
+}
+
 void Table::CommitHeader()
 {
+    WriteHeldRecords();
     if (m_memo) m_memo->CommitHeader();
     if (!m_countPending) return;
     unsigned char count[4];
@@ -108,6 +124,7 @@ void Table::Load(std::int64_t recNo)
     if (recNo >= m_windowFirst && recNo < m_windowFirst + m_windowCount) {
         std::memcpy(dst, m_window.data() + std::size_t(recNo - m_windowFirst) * len, len);
     } else {
+        WriteHeldRecords();
         std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
         std::memset(dst + got, ' ', len - got);
     }
@@ -217,6 +234,7 @@ std::int64_t Table::NextInOrder(std::int64_t recNo, int dir)
         std::size_t len = static_cast<std::size_t>(m_recordLength);
         std::int64_t want = std::min<std::int64_t>(m_windowWant, m_recCount - next + 1);
         m_window.resize(std::size_t(want) * len);
+        WriteHeldRecords();
         std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(next - 1) * len, m_window.data(),
                                         m_window.size());
         m_windowFirst = next;
@@ -318,6 +336,7 @@ void Table::ReadCurrent()
 {
     std::size_t len = static_cast<std::size_t>(m_recordLength);
     std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len;
+    WriteHeldRecords();
     std::size_t got = m_file.ReadSome(pos, m_record.data(), len);
     std::memset(m_record.data() + got, ' ', len - got);
     if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
@@ -390,6 +409,7 @@ int Table::FlushRecord()
         }
     }
     std::size_t len = static_cast<std::size_t>(m_recordLength);
+    WriteHeldRecords();
     m_file.WriteAt(std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len, m_record.data(), len);
     if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
         std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
@@ -448,16 +468,26 @@ int Table::Append()
         std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len;
         // A last record that another writer left short is completed with blanks, not with a hole.
         std::size_t gap = m_fileSize < pos ? static_cast<std::size_t>(pos - m_fileSize) : 0;
-        std::vector<char> out(gap + len + 1, ' ');
-        std::memcpy(out.data() + gap, m_record.data(), len);
-        out[gap + len] = 0x1A;
-        m_file.WriteAt(pos - gap, out.data(), out.size());
-        if (m_soleWriter) {
+        if (m_soleWriter && gap == 0) {
+            // A sole writer gathers appended records and writes them in large pieces (with the end mark).
+            if (!m_held.empty() && m_heldAt + m_held.size() != pos) WriteHeldRecords();
+            if (m_held.empty()) m_heldAt = pos;
+            m_held.insert(m_held.end(), m_record.begin(), m_record.end());
             m_countPending = true;
+            if (m_held.size() >= kHeldBytes) WriteHeldRecords();
         } else {
-            unsigned char count[4];
-            PutLe32(count, static_cast<std::uint32_t>(recNo));
-            m_file.WriteAt(4, count, 4);
+            WriteHeldRecords();
+            m_out.assign(gap + len + 1, ' ');
+            std::memcpy(m_out.data() + gap, m_record.data(), len);
+            m_out[gap + len] = 0x1A;
+            m_file.WriteAt(pos - gap, m_out.data(), m_out.size());
+            if (m_soleWriter) {
+                m_countPending = true;
+            } else {
+                unsigned char count[4];
+                PutLe32(count, static_cast<std::uint32_t>(recNo));
+                m_file.WriteAt(4, count, 4);
+            }
         }
         TouchDate();
     } catch (...) {
@@ -505,6 +535,7 @@ int Table::Recall()
 void Table::WriteRecordCount(std::int64_t count)
 {
     if (m_readOnly) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_path);
+    WriteHeldRecords();
     unsigned char b[4];
     PutLe32(b, static_cast<std::uint32_t>(count));
     m_file.WriteAt(4, b, 4);

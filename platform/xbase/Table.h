@@ -163,7 +163,8 @@ private:
     void ReadHeader();
     void OpenMemo();
     std::int64_t ReadCountFromDisk();
-    void CommitHeader();            // the count and memo header held back by a sole writer
+    void CommitHeader();            // the records, count and memo header held back by a sole writer
+    void WriteHeldRecords();        // the appended records a sole writer holds back (before any disk access)
     void Load(std::int64_t recNo);  // reads record recNo into the buffer (no flush)
     int GoTo(std::int64_t recNo);   // flushes, then Load
     void ReadCurrent();             // the current record from the disk (also into the read-ahead)
@@ -195,6 +196,9 @@ private:
     std::uint64_t m_fileSize = 0;
     bool m_soleWriter = false;
     bool m_countPending = false;  // the count on disk is behind m_recCount (sole writer)
+    std::vector<char> m_held;     // records appended by a sole writer, not yet written, file bytes from m_heldAt
+    std::uint64_t m_heldAt = 0;
+    std::vector<char> m_out;      // the bytes of one append
 
     std::vector<char> m_record;   // the current record
     std::vector<char> m_old;      // its disk bytes while m_changed
