@@ -105,7 +105,11 @@ bool FindOptionValue(std::string_view text, std::string_view name, std::string& 
 void SetOptionValue(std::string& text, std::string_view name, std::string_view value, std::string_view lineSep,
                     std::string_view kvSep)
 {
-    const bool quote = TOptionPairReader::NeedsQuotes(value, lineSep) || value.find(kvSep) != std::string_view::npos;
+    // Option texts quote a value that holds a separator or begins with a quote; an inner quote alone stays
+    // as it is (the reader takes a value as quoted only when it begins with one).
+    const bool quote = value.find(lineSep) != std::string_view::npos ||
+                       (lineSep == kCrLf && value.find('\n') != std::string_view::npos) ||
+                       value.find(kvSep) != std::string_view::npos || (!value.empty() && value.front() == '"');
     const std::string written = quote ? QuoteStrWith(value, '"') : std::string(value);
     TOptionPair pair;
     if (FindPair(text, name, pair, lineSep, kvSep)) {

@@ -47,6 +47,8 @@ TEST(OptionText, SetReplacesInPlaceOrAppends)
         {"a=0;x=9", "a", "p;q", "a=\"p;q\";x=9"},
         {"a=0", "a", "k=v", "a=\"k=v\""},
         {"a=0", "a", "\"q", "a=\"\"\"q\""},
+        // An inner quote alone does not make the value quoted: only a leading one does.
+        {"a=0", "a", "say \"hi\"", "a=say \"hi\""},
     };
     for (const Case& c : cases) {
         std::string text = c.text;
