@@ -80,22 +80,18 @@ void TCode::LoadFromFile(const std::string& fileName, bool indented)
     ReadOptions(qs::fs::Resolve(optionsFile.string()));
     const std::string base = std::filesystem::path(fileName).filename().string();
     m_name = base.substr(0, base.find('.'));
-    m_indented = indented;
-    try {
-        if (indented)
-            ParseIndented(lines);
-        else
-            ParseFixed(lines);
-    } catch (...) {
-        Clear();
-        throw;
-    }
+    ParseLines(lines, indented);
 }
 
 void TCode::LoadFromStrings(const std::vector<std::string>& lines, const std::string& name, bool indented)
 {
     Clear();
     m_name = name;
+    ParseLines(lines, indented);
+}
+
+void TCode::ParseLines(const std::vector<std::string>& lines, bool indented)
+{
     m_indented = indented;
     try {
         if (indented)
@@ -103,7 +99,7 @@ void TCode::LoadFromStrings(const std::vector<std::string>& lines, const std::st
         else
             ParseFixed(lines);
     } catch (...) {
-        Clear();
+        Clear();  // a table that failed to load holds nothing
         throw;
     }
 }

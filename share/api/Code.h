@@ -96,6 +96,7 @@ private:
         TCodeProperty prop;
     };
 
+    void ParseLines(const std::vector<std::string>& lines, bool indented);
     void ParseFixed(std::vector<std::string> lines);
     void ParseIndented(const std::vector<std::string>& lines);
     void BuildFixedTree(std::size_t& cursor, int level, const std::string& prefix, int parent);
