@@ -1,6 +1,6 @@
-// The report class that a task opens: the calculating report. Its calculation (dependent cells, cell
-// conditions, default values, expression evaluation) comes with the formula engine; until then it
-// behaves as the plain report.
+// The report class that a task opens: the calculating report. Its expressions are evaluated by the
+// installed formula language; the calculation runs (dependent cells, cell conditions, default values)
+// come with that subsystem too.
 #pragma once
 
 #include "share/api/Report.h"
@@ -10,6 +10,8 @@ namespace qs::api {
 class TcalcRpf : public TReport {
 public:
     using TReport::TReport;
+
+    std::string EvaluateExpression(const std::string& compiled) override;
 };
 
 }  // namespace qs::api
