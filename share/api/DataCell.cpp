@@ -13,6 +13,7 @@
 #include "share/api/Code.h"
 #include "share/api/CodeDictionary.h"
 #include "share/api/DbfAccess.h"
+#include "share/api/FormulaServices.h"
 #include "share/api/ModelBase.h"
 #include "share/api/OleContainer.h"
 #include "share/api/Report.h"
@@ -495,6 +496,15 @@ void TDataCell::RegisterPrevPeriodRefs(const std::string& hz)
         if (part.starts_with("@-")) r->RegisterPrevPeriodRef(part);
         start = end + 1;
     }
+}
+
+void TDataCell::BuildFormulaItems(const std::string& /*zz*/, const std::string& hz)
+{
+    lib::DisposeExpItems(ExpItems);
+    TReport* r = GetReport();
+    if (!r || hz.empty()) return;
+    BuildExpItemList(*r, hz, ExpItems);
+    RegisterPrevPeriodRefs(hz);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/ExpItem.h"
 #include "lib/Records.h"
 
 namespace qs::xbase {
@@ -113,6 +114,9 @@ public:
     // Registers with the report every earlier-period reference of a compiled formula (the parts between
     // its 0x01 separators that begin with "@-").
     void RegisterPrevPeriodRefs(const std::string& hz);
+    // Frees ExpItems, splits the compiled formula into them (through the formula language) and registers
+    // its earlier-period references.
+    void BuildFormulaItems(const std::string& zz, const std::string& hz);
 
     // Properties of the main cell's property text.
     void SaveProps();
@@ -170,6 +174,7 @@ public:
     std::unique_ptr<TRpOleContainer> OleObject;
     std::uint8_t OLEFormat = 0;
     std::unique_ptr<TCellEditInfo> CellEdit;
+    lib::TExpItemList ExpItems;  // built from the compiled formula
 };
 
 }  // namespace qs::api

@@ -7,11 +7,14 @@
 #include "lib/StrUtil.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "share/api/AnalysisServices.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
+#include "share/api/DynamicAnalysis.h"
 #include "share/api/Picture.h"
 #include "share/api/RpDataset.h"
 #include "share/api/ReportStream.h"
+#include "share/api/Task.h"
 #include "share/api/Texts.h"
 
 #include <algorithm>
@@ -104,6 +107,7 @@ void TReport::FreeOwned()
     LocalTaxTable.reset();
     ForeignTaxTable.reset();
     MainTable.reset();
+    CompiledAudits.Clear();  // may refer to items of AuditItems
     AuditItems.Clear();
     BalanceRoots.clear();
     DelayBalanceRoots.clear();
@@ -152,6 +156,7 @@ void TReport::InitFields(TTask* task)
     NextCellId = -1;
     RelationshipRps.clear();
     dispcondition.clear();
+    DispConditionHz.clear();
     EditableCellNames.clear();
     TaskVersionStamp.clear();
     Planar_DataRowHeight = 30;
@@ -220,6 +225,34 @@ TanalyseObj* TReport::GetAnalyseObj() const
 bool TReport::IsStandaloneFormatCalc() const
 {
     return Kind == rkFormatCal && !(UseSubstitute2 && SubstituteAnalyseObj) && !SourceReport;
+}
+
+bool TReport::IsUnitAdjusted() const
+{
+    return Task && Kind < 8 && (Task->BalanceMode & (1u << Kind)) != 0;
+}
+
+bool TReport::IsSummaryUnitData() const
+{
+    return Task && IsBasicKind() && lib::Trim(Task->CurrentBtype) == "9";
+}
+
+std::string TReport::GetAnalysePeriodCaption() const
+{
+    const TAnalysisServices* analysis = AnalysisServices();
+    if (!analysis) return {};
+    if (UseSubstitute2 && SubstituteAnalyseObj)
+        return analysis->GetSubstitutePeriodCaption ? analysis->GetSubstitutePeriodCaption(*SubstituteAnalyseObj)
+                                                    : std::string();
+    const IAnalyseFilter* filter = AnalyseObj ? AnalyseObj->Filter() : nullptr;
+    return filter && analysis->GetRangePeriodCaption ? analysis->GetRangePeriodCaption(*filter) : std::string();
+}
+
+std::string TReport::GetSubstituteFileName() const
+{
+    if (!UseSubstitute2) return {};
+    const auto* dynamic = dynamic_cast<const TdynamicAnalyseObj*>(SubstituteAnalyseObj);
+    return dynamic ? dynamic->GetFileName() : std::string();
 }
 
 void TReport::AssertAssigned(const void* object, const std::string& what)

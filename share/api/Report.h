@@ -100,6 +100,16 @@ public:
     TanalyseObj* GetAnalyseObj() const;
     bool HasNoResultReport() const { return ResultReport == nullptr; }
     bool IsStandaloneFormatCalc() const;
+    // The report shows magnitude-adjusted values: its kind is in the task's adjust state (BalanceMode,
+    // bit k for kind k).
+    bool IsUnitAdjusted() const;
+    // A basic report showing the data of a summary unit (the task's current unit type "9").
+    bool IsSummaryUnitData() const;
+    // The caption of the report periods the analysis object covers: one period's caption, or the first
+    // and last joined by "--"; '' without an analysis object or without the analysis subsystem.
+    std::string GetAnalysePeriodCaption() const;
+    // With a substitute analysis object (a dynamic analysis), the file of that analysis; else ''.
+    std::string GetSubstituteFileName() const;
 
     // Files: <task folder>_Reports/<Name>.RPF; the shared audit-note report lies in the program folder's
     // "Auditnote/AUDITNOTE_SYS.RPF".
@@ -217,9 +227,9 @@ public:
     // for a fixed cell), 2 a header cell with a plain-typed data cell (and its letter), 0 another header
     // cell (reported while formula messages are on), 4 anything else; the letter is blank unless said.
     std::pair<int, char> ClassifyCellRef(const std::string& ref) const;
-    // Registers the earlier-period references of every data cell's compiled formula and compiled
-    // calculation condition. Compiling the display condition and the audit items is the formula
-    // engine's and the audit's part and is not done here.
+    // Compiles the display condition into DispConditionHz, rebuilds every data cell's expression items
+    // from its compiled formula, registers the earlier-period references of the compiled formulas and
+    // calculation conditions, and rebuilds CompiledAudits from AuditItems (through the audit subsystem).
     void CompileCells();
     // "HH" and the smallest number from 1 that no header cell uses yet.
     std::string NewHeadCellName() const;
@@ -362,6 +372,7 @@ public:
     std::uint8_t ValuesChanged = 0;
     std::uint8_t DefinitionChanged = 0;
     std::string dispcondition;
+    std::string DispConditionHz;  // dispcondition compiled by CompileCells; '' when blank or invalid
     std::string EditableCellNames;
     std::string TaskVersionStamp;
     std::int32_t Planar_DataRowHeight = 30;
@@ -398,6 +409,7 @@ public:
     // Stored with the report stream.
     std::vector<std::pair<std::string, std::unique_ptr<TRPpicture>>> Pictures;
     lib::TAuditItemList AuditItems;  // item 0 is the built-in check, never stored
+    lib::TAuditItemList CompiledAudits;  // rebuilt from AuditItems by CompileCells
     std::vector<std::pair<std::string, std::unique_ptr<TFXQ>>> Fxqs;
     // Data tables.
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, TCellBufItem>>>> PrevPeriodBuffers;

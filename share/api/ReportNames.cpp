@@ -6,9 +6,11 @@
 #include "lib/StrUtil.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "share/api/AuditServices.h"
 #include "share/api/CalcSwitches.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
+#include "share/api/FormulaServices.h"
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
 
@@ -75,10 +77,14 @@ std::pair<int, char> TReport::ClassifyCellRef(const std::string& ref) const
 
 void TReport::CompileCells()
 {
+    DispConditionHz = lib::Trim(dispcondition).empty() ? std::string()
+                                                        : CompileFormula(*this, texts::kDispConditionCaption, dispcondition);
     for (TDataCell* cell : DataCells) {
-        cell->RegisterPrevPeriodRefs(cell->FormulaExp.Hz);
+        cell->BuildFormulaItems(cell->FormulaExp.Zz, cell->FormulaExp.Hz);
         cell->RegisterPrevPeriodRefs(cell->ConditionExp.Hz);
     }
+    CompiledAudits.Clear();
+    if (const TAuditServices* audit = AuditServices(); audit && audit->InitAudits) audit->InitAudits(*this, CompiledAudits);
 }
 
 std::string TReport::NewHeadCellName() const

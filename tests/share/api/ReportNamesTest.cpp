@@ -1,10 +1,13 @@
 #include "share/api/Report.h"
 
+#include "lib/AuditItem.h"
 #include "platform/base/App.h"
+#include "share/api/AuditServices.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/CalcSwitches.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
+#include "share/api/FormulaServices.h"
 #include "share/api/Task.h"
 #include "tests/support/ScriptedUi.h"
 
@@ -170,6 +173,144 @@ TEST_F(Names, CompileRegistersEarlierPeriodReferences)
     // The other report's cell goes to that report.
     ASSERT_EQ(l1.PrevPeriodBuffers.size(), 1u);
     EXPECT_EQ(l1.PrevPeriodBuffers[0].second[0].second.Cell, l1.FindDataCell("A2"));
+}
+
+// A formula language that compiles any formula without "bad" to "L" + 0x01 + the formula, and splits a
+// compiled text at its 0x01 separators; an audit subsystem that compiles each audit item to one item.
+class Compile : public Names {
+protected:
+    void SetUp() override
+    {
+        Names::SetUp();
+        TFormulaServices formulas;
+        formulas.CompileFormula = [this](TReport& report, const std::string& caption, const std::string& formula) {
+            compiled.push_back({&report, caption, formula});
+            return formula.find("bad") == std::string::npos ? "L\x01" + formula : std::string();
+        };
+        formulas.BuildExpItemList = [this](TReport&, const std::string& hz, lib::TExpItemList& items) {
+            ++splits;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t end = hz.find('\x01', start);
+                auto item = std::make_unique<lib::TExpItem>();
+                item->text = hz.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                items.push_back(std::move(item));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+        };
+        InstallFormulaServices(formulas);
+    }
+
+    static std::vector<std::string> Texts(const lib::TExpItemList& items)
+    {
+        std::vector<std::string> out;
+        for (const auto& item : items) out.push_back(item->text);
+        return out;
+    }
+
+    struct Call {
+        TReport* report;
+        std::string caption, formula;
+    };
+    std::vector<Call> compiled;
+    int splits = 0;
+};
+
+TEST_F(Compile, DisplayConditionIsCompiledAgainstTheReport)
+{
+    b1.dispcondition = "B2>0";
+    b1.CompileCells();
+    ASSERT_EQ(compiled.size(), 1u);
+    EXPECT_EQ(compiled[0].report, &b1);
+    EXPECT_EQ(compiled[0].caption, "显示条件");
+    EXPECT_EQ(b1.DispConditionHz, "L\x01" "B2>0");
+
+    // An invalid condition leaves no compiled text behind, a blank one is not compiled at all.
+    b1.dispcondition = "bad(";
+    b1.CompileCells();
+    EXPECT_EQ(b1.DispConditionHz, "");
+    b1.dispcondition = "  ";
+    b1.CompileCells();
+    EXPECT_EQ(compiled.size(), 2u);
+    EXPECT_EQ(b1.DispConditionHz, "");
+}
+
+TEST_F(Compile, ExpressionItemsAreRebuiltFromTheCompiledFormula)
+{
+    TDataCell* b2 = b1.FindDataCell("B2");
+    TDataCell* ab1 = b1.FindDataCell("AB1");
+    b2->FormulaExp = {"AB1+@-1AB1", "N\x01" "AB1\x01+\x01@-1AB1"};
+    b1.IndexDataCells();
+    b1.CompileCells();
+    EXPECT_EQ(Texts(b2->ExpItems), (std::vector<std::string>{"N", "AB1", "+", "@-1AB1"}));
+    EXPECT_TRUE(ab1->ExpItems.empty());
+    EXPECT_EQ(splits, 1);  // a cell without a compiled formula is not split
+    ASSERT_EQ(b1.PrevPeriodBuffers.size(), 1u);
+    EXPECT_EQ(b1.PrevPeriodBuffers[0].second[0].second.Cell, ab1);
+
+    // A second run replaces the items instead of adding to them; a formula removed leaves none.
+    b1.CompileCells();
+    EXPECT_EQ(b2->ExpItems.size(), 4u);
+    b2->FormulaExp = {};
+    b1.CompileCells();
+    EXPECT_TRUE(b2->ExpItems.empty());
+}
+
+TEST_F(Compile, AuditItemsAreCompiledByTheAuditSubsystem)
+{
+    auto rule = std::make_unique<lib::TAuditItem>();
+    rule->Zz = "B2>=0";
+    b1.AuditItems.Add(lib::MakeBuiltinAuditItem());
+    b1.AuditItems.Add(std::move(rule));
+
+    // Without the audit subsystem nothing is compiled, and what an earlier run left is cleared.
+    b1.CompiledAudits.Add(std::make_unique<lib::TAuditItem>());
+    b1.CompileCells();
+    EXPECT_EQ(b1.CompiledAudits.Count(), 0);
+
+    TAuditServices audit;
+    audit.InitAudits = [](TReport& report, lib::TAuditItemList& out) {
+        for (int i = 0; i < report.AuditItems.Count(); ++i) {
+            auto item = std::make_unique<lib::TAuditItem>();
+            item->Hz = "compiled:" + report.AuditItems.GetItem(i).Zz;
+            out.Add(std::move(item));
+        }
+    };
+    InstallAuditServices(audit);
+    for (int run = 0; run < 2; ++run) {
+        b1.CompileCells();
+        ASSERT_EQ(b1.CompiledAudits.Count(), 2) << run;
+        EXPECT_EQ(b1.CompiledAudits.GetItem(1).Hz, "compiled:B2>=0");
+    }
+}
+
+TEST_F(Names, AdjustedAndSummaryUnitViews)
+{
+    struct Case {
+        std::uint8_t balanceMode;
+        const char* btype;
+        TReport* report;
+        bool adjusted, summary;
+    } cases[] = {
+        {0, "0", &b1, false, false},
+        {1u << rkBasic, "0", &b1, true, false},
+        {1u << rkBasic, "0", &l1, false, false},
+        {1u << rkPlanar, "9", &l1, true, true},
+        {0, "9", &b1, false, true},
+    };
+    for (const Case& c : cases) {
+        task.BalanceMode = c.balanceMode;
+        task.CurrentBtype = c.btype;
+        EXPECT_EQ(c.report->IsUnitAdjusted(), c.adjusted) << c.report->Name << " " << int(c.balanceMode);
+        EXPECT_EQ(c.report->IsSummaryUnitData(), c.summary) << c.report->Name << " " << c.btype;
+    }
+    // Analysis reports never show a unit's data.
+    TcalcRpf analysis(&task);
+    analysis.Kind = rkFormatCal;
+    EXPECT_FALSE(analysis.IsSummaryUnitData());
+    TcalcRpf loose(nullptr);
+    EXPECT_FALSE(loose.IsUnitAdjusted());
 }
 
 TEST_F(Names, NewHeadCellNamesFillGaps)

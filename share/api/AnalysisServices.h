@@ -1,0 +1,40 @@
+// What the task and report model use of the analysis-object subsystem beyond the factories of
+// ModelBase.h: the task's named filters and the captions of analysis periods. That subsystem installs
+// these into the App at start. Without them a task has no filters (its filter files are left as they
+// are) and analysis reports show no period caption.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qs::api {
+
+class IAnalyseFilter;
+class TanalyseObj;
+class TTask;
+
+// The task's named filters.
+class TFilters2 {
+public:
+    virtual ~TFilters2() = default;
+    // Nothing happens when the file is missing.
+    virtual void LoadFromFile(const std::string& fileName) = 0;
+    // Reads the older form (with "filterCount").
+    virtual void ImportOldFile(const std::string& fileName) = 0;
+    virtual void SaveToFile(const std::string& fileName, bool flag) = 0;
+};
+
+struct TAnalysisServices {
+    std::function<std::unique_ptr<TFilters2>(TTask& task)> MakeFilters;
+    // The caption of the one period of a filter's period option, or of the first and last joined by "--".
+    std::function<std::string(const IAnalyseFilter& filter)> GetRangePeriodCaption;
+    // The period caption of a substitute analysis object.
+    std::function<std::string(const TanalyseObj& object)> GetSubstitutePeriodCaption;
+};
+
+void InstallAnalysisServices(TAnalysisServices services);
+// The installed services, or nullptr.
+const TAnalysisServices* AnalysisServices();
+
+}  // namespace qs::api

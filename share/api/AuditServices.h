@@ -1,0 +1,31 @@
+// What the report model uses of the audit subsystem: compiling a report's audit items into the list the
+// audit runs over, and the shared audit-note report. That subsystem installs these into the App at start.
+// Without them no audit item is compiled (a report's CompiledAudits stays empty) and no audit-note
+// report is made.
+#pragma once
+
+#include <functional>
+
+#include "share/api/TaskParts.h"
+
+namespace qs::lib {
+class TAuditItemList;
+}
+
+namespace qs::api {
+
+class TTask;
+
+struct TAuditServices {
+    // Adds to compiled the compiled items of every audit item of the report, the per-cell not-null checks
+    // included.
+    std::function<void(TReport& report, lib::TAuditItemList& compiled)> InitAudits;
+    // The audit-note report over the program folder's "Auditnote\AUDITNOTE_SYS.RPF", made for the task.
+    std::function<TOwned<TReport>(TTask& task)> MakeAuditNote;
+};
+
+void InstallAuditServices(TAuditServices services);
+// The installed services, or nullptr.
+const TAuditServices* AuditServices();
+
+}  // namespace qs::api
