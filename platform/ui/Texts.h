@@ -7,4 +7,17 @@ inline constexpr const char* kCaptionInfo = "提示";
 inline constexpr const char* kCaptionConfirm = "确认";
 inline constexpr const char* kCaptionError = "错误";
 
+// The OLE site.
+inline constexpr const char* kInsertObjectCaption = "插入对象";
+inline constexpr const char* kAllFilesFilter = "所有文件";
+inline constexpr const char* kInvalidStreamFormat = "Invalid stream format";
+inline constexpr const char* kCannotReadObjectFile = "无法读取文件:";
+inline constexpr const char* kObjectFileTooLarge = "文件太大，不能作为对象插入:";
+inline constexpr const char* kCannotWriteObjectFile = "无法写入临时文件:";
+inline constexpr const char* kNoDocumentOpener = "没有可以打开此文件的程序:";
+
+// Pictures.
+inline constexpr const char* kCannotDecodePicture = "图片无法在此转换为位图:";
+inline constexpr const char* kCannotCreateFile = "can not create file :";
+
 }  // namespace qs::ui

@@ -4,15 +4,23 @@
 
 #include <vector>
 
+#include "platform/ui/Canvas.h"
+#include "platform/ui/OleContainer.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "share/api/DataCell.h"
 #include "share/api/Texts.h"
+#include "share/api/Workbook.h"
+
+#include <algorithm>
 
 namespace qs::api {
 
 namespace {
 constexpr std::size_t kReadBuffer = 4194304;  // inflate in pieces of this size
+constexpr std::int32_t kMarkSize = 24;
 }
 
 std::string DeflateBytes(const std::string& bytes)
@@ -48,16 +56,51 @@ std::string InflateBytes(const std::string& compressed)
     return out;
 }
 
+TRpOleContainer::TRpOleContainer(TDataCell* cell) : m_cell(cell), m_site(std::make_unique<ui::TOleContainer>())
+{
+    m_site->SetIconic(cell && cell->OLEFormat != 0);
+    m_site->OnViewChange = [this] { RepaintCell(); };
+}
+
+TRpOleContainer::~TRpOleContainer()
+{
+    m_site->OnViewChange = nullptr;  // the cell may be going too
+    Clear();
+}
+
 void TRpOleContainer::Clear()
 {
     m_failed = false;
-    m_object.clear();
+    if (m_site->GetState() == ui::TOleContainer::osEmpty) return;
+    m_site->Close();
+    m_site->DestroyObject();
 }
 
-void TRpOleContainer::SetObjectStream(std::string bytes)
+bool TRpOleContainer::IsEmpty() const { return m_site->GetState() == ui::TOleContainer::osEmpty; }
+
+std::string TRpOleContainer::ObjectStream() const
+{
+    std::string stream;
+    m_site->SaveToStream(stream);
+    return stream;
+}
+
+void TRpOleContainer::SetObjectStream(const std::string& bytes)
 {
     m_failed = false;
-    m_object = std::move(bytes);
+    m_site->LoadFromStream(bytes);
+}
+
+void TRpOleContainer::SetIconic(bool flag) { m_site->SetIconic(flag); }
+
+void TRpOleContainer::ApplyOleFormat() { m_site->SetIconic(m_cell && m_cell->OLEFormat != 0); }
+
+void TRpOleContainer::RepaintCell()
+{
+    if (!m_cell || !m_cell->MainCell) return;
+    ITaskBook* book = TaskBook();
+    IRpSheet* sheet = book ? book->GetActiveSheet() : nullptr;
+    if (sheet && sheet->Report() && sheet->Report() == m_cell->GetReport()) sheet->InvalidateCell(*m_cell->MainCell);
 }
 
 namespace {
@@ -77,37 +120,74 @@ void TRpOleContainer::LoadFromTable(xbase::Table& table)
     const std::string memo = field.MemoBytes();
     if (memo.empty()) return;
     try {
-        m_object = InflateBytes(memo);
+        m_site->LoadFromStream(InflateBytes(memo));
     } catch (const Exception&) {
-        m_object.clear();
+        Clear();
         m_failed = true;
     }
+    ApplyOleFormat();
 }
 
 void TRpOleContainer::SaveToTable(xbase::Table& table) const
 {
     xbase::Field& field = OleField(table, m_cell);
-    if (int rc = field.MemoAssignBytes(DeflateBytes(m_object))) throw xbase::XbaseError(rc, texts::kInvalidOleField + field.Name());
+    if (int rc = field.MemoAssignBytes(DeflateBytes(ObjectStream()))) throw xbase::XbaseError(rc, texts::kInvalidOleField + field.Name());
 }
 
 void TRpOleContainer::LoadSafe(xbase::Table& table)
 {
+    ui::TWaitCursor wait;
     try {
         LoadFromTable(table);
     } catch (...) {
-        m_object.clear();
+        Clear();
         m_failed = true;
     }
 }
 
 void TRpOleContainer::SaveSafe(xbase::Table& table)
 {
+    ui::TWaitCursor wait;
     try {
         SaveToTable(table);
     } catch (...) {
-        m_object.clear();
+        Clear();
         m_failed = true;
     }
+}
+
+void TRpOleContainer::Activate(bool insertNew)
+{
+    ui::TWaitCursor wait;
+    const bool insert = insertNew || IsEmpty() || m_failed;
+    m_failed = false;
+    try {
+        if (!insert)
+            m_site->DoVerb(0);
+        else if (m_site->InsertObjectDialog())
+            m_site->DoVerb(-1);
+    } catch (const ui::EDocumentOpen& e) {
+        // Only the desktop failed: dropping the object here would lose it with the next save.
+        ui::ShowError(e.Message());
+    } catch (...) {
+        Clear();
+        m_failed = true;
+    }
+    if (m_cell) m_cell->SetText(std::string());
+}
+
+void TRpOleContainer::Paint(ui::ICanvas& canvas, const ui::TRect& rect) const
+{
+    const ui::TRect inner{rect.Left + 2, rect.Top + 2, rect.Right - 2, rect.Bottom - 2};
+    const std::int32_t markWidth = std::clamp(inner.Width(), 0, kMarkSize);
+    const std::int32_t markHeight = std::clamp(inner.Height(), 0, kMarkSize);
+    if (m_showIcon)
+        canvas.DrawMark(m_failed ? ui::TMark::OleFailed : ui::TMark::OleObject,
+                        ui::TRect{inner.Left, inner.Top, inner.Left + markWidth, inner.Top + markHeight});
+    if (IsEmpty()) return;
+    canvas.SaveState();
+    m_site->PaintTo(canvas, ui::TRect{inner.Left + markWidth, inner.Top + markHeight, inner.Right, inner.Bottom});
+    canvas.RestoreState();
 }
 
 }  // namespace qs::api

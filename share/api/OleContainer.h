@@ -1,13 +1,19 @@
-// The OLE object of a data cell of type X: the object's stream, kept zlib-compressed in the cell's memo
-// field of the report's data table. On this platform the object itself is its stream of bytes; showing
-// and editing it belongs to the window kit.
+// The OLE object of a data cell of type X: held in the window kit's OLE site (platform/ui/OleContainer.h),
+// kept zlib-compressed in the cell's memo field of the report's data table, painted into the cell with
+// its mark and opened for the user.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace qs::xbase {
 class Table;
 }
+namespace qs::ui {
+class ICanvas;
+class TOleContainer;
+struct TRect;
+}  // namespace qs::ui
 
 namespace qs::api {
 
@@ -19,27 +25,48 @@ std::string InflateBytes(const std::string& compressed);
 
 class TRpOleContainer {
 public:
-    explicit TRpOleContainer(TDataCell* cell) : m_cell(cell) {}
+    // The site shows the object as its icon when the cell's OLE format option is not 0.
+    explicit TRpOleContainer(TDataCell* cell);
+    ~TRpOleContainer();
+    TRpOleContainer(const TRpOleContainer&) = delete;
+    TRpOleContainer& operator=(const TRpOleContainer&) = delete;
 
     void Clear();
-    bool IsEmpty() const { return m_object.empty(); }
+    bool IsEmpty() const;
     // The memo of the cell's field in the current record of table; a missing field raises
-    // "inValidate OLE Field :" and the field name. A damaged memo sets the failed flag and leaves no object.
+    // "inValidate OLE Field :" and the field name. A damaged memo or object stream sets the failed flag and
+    // leaves no object. The cell's OLE format option is applied again after a load.
     void LoadFromTable(xbase::Table& table);
     void SaveToTable(xbase::Table& table) const;
     // As above, every failure turned into the failed flag and no object.
     void LoadSafe(xbase::Table& table);
     void SaveSafe(xbase::Table& table);
 
-    const std::string& ObjectStream() const { return m_object; }
-    void SetObjectStream(std::string bytes);
+    // Lets the user insert an object (insertNew, an empty site or a failed one) or shows the object; the
+    // cell's text is then set to empty (the report counts as changed). A failure sets the failed flag and
+    // leaves no object, except when only the desktop could not open the object: the user is told and the
+    // object stays.
+    void Activate(bool insertNew);
+    // The mark (at most 24 x 24, the failed mark after a failure) in the top-left corner of rect shrunk by
+    // 2, the object beside and below it.
+    void Paint(ui::ICanvas& canvas, const ui::TRect& rect) const;
+
+    // The site's object stream (empty without an object); setting one raises "Invalid stream format" for
+    // other data.
+    std::string ObjectStream() const;
+    void SetObjectStream(const std::string& bytes);
+    ui::TOleContainer& Site() { return *m_site; }
     bool Failed() const { return m_failed; }
+    void SetIconic(bool flag);
     void SetShowIcon(bool flag) { m_showIcon = flag; }
     bool ShowIcon() const { return m_showIcon; }
 
 private:
+    void ApplyOleFormat();
+    void RepaintCell();
+
     TDataCell* m_cell;
-    std::string m_object;  // the object's stream
+    std::unique_ptr<ui::TOleContainer> m_site;
     bool m_failed = false;
     bool m_showIcon = true;
 };

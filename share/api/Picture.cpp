@@ -1,6 +1,7 @@
 #include "share/api/Picture.h"
 
 #include "lib/Md5.h"
+#include "platform/ui/Canvas.h"
 #include "lib/StreamRecords.h"
 #include "lib/StreamUtil.h"
 #include "share/api/ReportStream.h"
@@ -9,7 +10,18 @@ namespace qs::api {
 
 namespace {
 constexpr std::int64_t kMinPictureRecord = 1 + 4 + 1;  // empty name, value, kind
+
+ui::TImageFormat ImageFormatOf(std::uint8_t kind)
+{
+    switch (kind) {
+    case TRPpicture::gkBitmap: return ui::TImageFormat::Bitmap;
+    case TRPpicture::gkIcon: return ui::TImageFormat::Icon;
+    case TRPpicture::gkMetafile: return ui::TImageFormat::Metafile;
+    case TRPpicture::gkJpeg: return ui::TImageFormat::Jpeg;
+    default: return ui::TImageFormat::Unknown;
+    }
 }
+}  // namespace
 
 void TRPpicture::LoadFromStream(lib::TStream& stream)
 {
@@ -40,6 +52,16 @@ void TRPpicture::LoadFromStream(lib::TStream& stream)
     default:
         throw EReportStreamError("report stream damaged: unknown picture kind");
     }
+}
+
+void TRPpicture::Paint(ui::ICanvas& canvas, const ui::TRect& rect) const
+{
+    if (HasGraphic()) canvas.StretchImage(Graphic, ImageFormatOf(GraphicKind), rect, rect);
+}
+
+void TRPpicture::SaveAsBitmap(const std::string& fileName) const
+{
+    if (HasGraphic()) ui::ImageService().SaveAsBitmap(Graphic, ImageFormatOf(GraphicKind), fileName);
 }
 
 std::string TRPpicture::GetImageId() const { return lib::MD5DigestToStr(lib::MD5String(Graphic)); }

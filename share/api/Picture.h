@@ -11,6 +11,10 @@
 namespace qs::lib {
 class TStream;
 }
+namespace qs::ui {
+class ICanvas;
+struct TRect;
+}  // namespace qs::ui
 
 namespace qs::api {
 
@@ -21,6 +25,12 @@ public:
     // A picture record (name, value, kind, graphic); a record that the stream cannot hold in full raises.
     void LoadFromStream(lib::TStream& stream);
     bool HasGraphic() const { return GraphicKind != gkNone; }
+    // Stretches the graphic into rect, clipped to rect; nothing without a graphic. A metafile cannot be
+    // drawn on this platform: its place is framed.
+    void Paint(ui::ICanvas& canvas, const ui::TRect& rect) const;
+    // Draws the graphic on a white bitmap of its size and writes it as a BMP file; nothing without a
+    // graphic. Raises when the graphic cannot be decoded here (metafiles) or the file cannot be written.
+    void SaveAsBitmap(const std::string& fileName) const;
     // The identity of the graphic in the text format: the MD5 of its bytes in 32 lower-case hex digits.
     std::string GetImageId() const;
 

@@ -1,6 +1,7 @@
 #include "platform/base/App.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtUserInteraction.h"
+#include "tests/platform/ui/QtAppTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,8 @@ using qs::ui::Answer;
 using qs::ui::Buttons;
 
 // Runs the Qt port headless: every test queues what the user does once the dialog shows.
-class QtUi : public ::testing::Test {
+class QtUi : public qs::test::QtAppTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "qs_platform_ui_tests";
-        static char* argv[] = {name, nullptr};
-        s_app = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_app.reset(); }
-
     // Calls `act` with the modal dialog of type D as soon as it shows.
     template <class D>
     static void WhenShown(std::function<void(D&)> act)
@@ -55,11 +47,8 @@ protected:
         QTimer::singleShot(0, *poll);
     }
 
-    static std::unique_ptr<QApplication> s_app;
     qs::ui::QtUserInteraction m_ui;
 };
-
-std::unique_ptr<QApplication> QtUi::s_app;
 
 TEST_F(QtUi, MessageBoxAnswersAreTheButtonsPressed)
 {

@@ -7,6 +7,7 @@
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/ui/OleContainer.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
@@ -315,22 +316,31 @@ TEST_F(RpDataTableTest, OleObjectsAndRawValues)
     r->OpenDataTable();
     EXPECT_EQ(r->MainTable->Table()->FieldByName("A1")->Type(), 'X');
     x.OleObject = std::make_unique<TRpOleContainer>(&x);
-    x.OleObject->SetObjectStream(std::string("object\0bytes", 12));
+    const auto objectStream = [](const std::string& name, const std::string& bytes) {
+        ui::TOleContainer site;
+        site.SetObject(name, bytes);
+        std::string stream;
+        site.SaveToStream(stream);
+        return stream;
+    };
+    const std::string object = objectStream("plan.doc", std::string("object\0bytes", 12));
+    x.OleObject->SetObjectStream(object);
     r->Modified = 1;
     r->PostCurrentRecord();
 
     xbase::Table& t = *r->MainTable->Table();
     ASSERT_TRUE(r->LocateCurrentRecord());
     const std::string hex = x.GetRawText(t);
-    EXPECT_EQ(InflateBytes(lib::HexToStr(hex)), std::string("object\0bytes", 12));  // compressed, as hex text
+    EXPECT_EQ(InflateBytes(lib::HexToStr(hex)), object);  // compressed, as hex text
     m_task.RawValuesAsHex = false;
     const std::string raw = x.GetRawText(t);
     EXPECT_EQ(raw, lib::HexToStr(hex));
-    x.WriteRawValue(t, DeflateBytes("other"));
+    const std::string other = objectStream("other.txt", "other");
+    x.WriteRawValue(t, DeflateBytes(other));
     t.Flush();
     x.OleObject->Clear();
     r->LoadCurrentRecord(0);
-    EXPECT_EQ(x.OleObject->ObjectStream(), "other");
+    EXPECT_EQ(x.OleObject->ObjectStream(), other);
     EXPECT_FALSE(x.OleObject->Failed());
 }
 

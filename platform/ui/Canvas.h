@@ -1,0 +1,73 @@
+// The canvas port: what engine code paints with. The window kit hands a canvas over a QPainter to the
+// engine's Paint operations (platform/ui/qt/QtCanvas.h); tests pass a recording one. Also the image
+// service through which the engine converts pictures to bitmap files without linking an image library.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qs::ui {
+
+// A rectangle in the canvas's coordinates; Right and Bottom lie just outside it.
+struct TRect {
+    std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    std::int32_t Width() const { return Right - Left; }
+    std::int32_t Height() const { return Bottom - Top; }
+    bool operator==(const TRect&) const = default;
+};
+
+// Colours are 0x00BBGGRR.
+using TColor = std::uint32_t;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clGray = 0x808080;
+
+// The forms in which pictures and embedded objects hold images.
+enum class TImageFormat { Unknown, Bitmap, Icon, Metafile, Jpeg, Png };
+
+// The form of image data told by its first bytes (BMP, ICO, WMF/EMF, JPEG, PNG); Unknown otherwise.
+TImageFormat DetectImageFormat(std::string_view bytes);
+
+// The program's own marks, under the numbers by which the system knows them.
+enum class TMark { OleObject = 700, OleFailed = 600 };
+
+class ICanvas {
+public:
+    virtual ~ICanvas() = default;
+
+    // Saves and restores the clip, pen, brush and font (the device context's state).
+    virtual void SaveState() = 0;
+    virtual void RestoreState() = 0;
+
+    virtual void FillRect(const TRect& rect, TColor color) = 0;
+    virtual void FrameRect(const TRect& rect, TColor color) = 0;
+    // One line of text in the default font, cut to fit the rectangle.
+    virtual void DrawText(const TRect& rect, const std::string& text) = 0;
+
+    // Stretches the whole image into dest, drawing nothing outside clip. False when the data cannot be
+    // drawn here (damaged data, metafiles); the canvas then frames dest so that the place stays visible.
+    virtual bool StretchImage(std::string_view bytes, TImageFormat format, const TRect& dest,
+                              const TRect& clip) = 0;
+    // Stretches one of the program's marks into rect.
+    virtual void DrawMark(TMark mark, const TRect& rect) = 0;
+    // The desktop's icon for files of that name (by its extension), stretched into rect.
+    virtual void DrawFileIcon(const std::string& fileName, const TRect& rect) = 0;
+};
+
+// Image conversions that need an image library.
+class IImageService {
+public:
+    virtual ~IImageService() = default;
+    // Decodes the image, draws it on a white bitmap of its own size and writes that as a BMP file.
+    // Raises qs::Exception when the data cannot be decoded here or the file cannot be written.
+    virtual void SaveAsBitmap(std::string_view bytes, TImageFormat format, const std::string& fileName) = 0;
+};
+
+// Installs the image service into the current App; the program installs the Qt one at start.
+void InstallImageService(std::unique_ptr<IImageService> service);
+// The installed image service; raises when none is installed.
+IImageService& ImageService();
+
+}  // namespace qs::ui

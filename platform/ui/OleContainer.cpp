@@ -1,0 +1,233 @@
+#include "platform/ui/OleContainer.h"
+
+#include "platform/base/App.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Texts.h"
+#include "platform/ui/UserInteraction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+
+namespace qs::ui {
+
+namespace {
+
+constexpr std::string_view kSignature = "QSOLEOBJ";
+constexpr std::size_t kHeaderSize = 8 + 4;
+constexpr std::size_t kMaxData = std::numeric_limits<std::uint32_t>::max() - 0x10000;  // room for the rest
+
+struct OpenerHolder {
+    DocumentOpener opener;
+};
+
+// The private folder (mode 0700, made on first use) that holds the copies handed to the desktop. It goes
+// with the App at the end of the program.
+class TempFolder {
+public:
+    TempFolder() = default;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+    }
+
+    // A new empty folder inside, so that two objects of the same file name never share a copy.
+    std::string NewSubfolder()
+    {
+        if (m_path.empty()) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "quillstack-ole-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) throw Exception(kCannotWriteObjectFile + pattern);
+            m_path = pattern;
+        }
+        std::string sub = m_path + "/" + std::to_string(++m_count);
+        if (::mkdir(sub.c_str(), 0700) != 0) throw Exception(kCannotWriteObjectFile + sub);
+        return sub;
+    }
+
+private:
+    std::string m_path;
+    int m_count = 0;
+};
+
+void PutU16(std::string& out, std::uint32_t v)
+{
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void PutU32(std::string& out, std::uint32_t v)
+{
+    PutU16(out, v & 0xFFFF);
+    PutU16(out, v >> 16);
+}
+
+std::uint32_t GetU(std::string_view bytes, std::size_t at, int size)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < size; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+// The last part of a name that may carry Windows or Linux folders; a name that cannot be a file name of
+// its own becomes "object".
+std::string PlainFileName(const std::string& name)
+{
+    std::string base = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+    if (base.empty() || base == "." || base == ".." || base.size() > 255 || base.find('\0') != std::string::npos)
+        return "object";
+    return base;
+}
+
+// The bytes go to a new file that nobody may run (mode 0600): a copy is opened, never executed.
+void WritePrivateFile(const std::string& path, std::string_view bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw Exception(kCannotWriteObjectFile + path);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            throw Exception(kCannotWriteObjectFile + path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) throw Exception(kCannotWriteObjectFile + path);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Exception(kCannotReadObjectFile + path);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw Exception(kCannotReadObjectFile + path);
+    if (static_cast<std::uint64_t>(size) > kMaxData) throw Exception(kObjectFileTooLarge + path);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) throw Exception(kCannotReadObjectFile + path);
+    return bytes;
+}
+
+}  // namespace
+
+void InstallDocumentOpener(DocumentOpener opener)
+{
+    App::Instance().Install(std::make_unique<OpenerHolder>(OpenerHolder{std::move(opener)}));
+}
+
+int TOleContainer::GetState() const
+{
+    if (!m_loaded) return osEmpty;
+    return m_open ? osOpen : osLoaded;
+}
+
+void TOleContainer::Close() { m_open = false; }
+
+void TOleContainer::DestroyObject()
+{
+    const bool had = m_loaded;
+    m_fileName.clear();
+    m_data.clear();
+    m_loaded = false;
+    m_open = false;
+    if (had) ViewChanged();
+}
+
+void TOleContainer::SetObject(const std::string& fileName, std::string bytes)
+{
+    if (bytes.size() > kMaxData) throw Exception(kObjectFileTooLarge + fileName);
+    m_fileName = PlainFileName(fileName);
+    m_data = std::move(bytes);
+    m_loaded = true;
+    m_open = false;
+    ViewChanged();
+}
+
+void TOleContainer::DoVerb(int /*verb*/)
+{
+    if (!m_loaded) return;
+    auto* holder = App::Instance().Find<OpenerHolder>();
+    if (!holder || !holder->opener) throw EDocumentOpen(kNoDocumentOpener + m_fileName);
+    const std::string path = App::Instance().GetOrCreate<TempFolder>().NewSubfolder() + "/" + m_fileName;
+    WritePrivateFile(path, m_data);
+    holder->opener(path);
+    m_open = true;
+}
+
+bool TOleContainer::InsertObjectDialog()
+{
+    const std::optional<std::string> chosen =
+        Port().OpenFileName(kInsertObjectCaption, std::string(), {FileFilter{kAllFilesFilter, "*"}});
+    if (!chosen || chosen->empty()) return false;
+    SetObject(*chosen, ReadWholeFile(*chosen));
+    return true;
+}
+
+void TOleContainer::LoadFromStream(std::string_view stream)
+{
+    // Every length is checked against the bytes there before anything is taken.
+    if (stream.size() < kHeaderSize + 2 || stream.substr(0, kSignature.size()) != kSignature ||
+        GetU(stream, 8, 4) != stream.size() - kHeaderSize)
+        throw Exception(kInvalidStreamFormat);
+    const std::size_t nameLength = GetU(stream, kHeaderSize, 2);
+    const std::size_t dataAt = kHeaderSize + 2 + nameLength;
+    if (dataAt + 4 > stream.size() || GetU(stream, dataAt, 4) != stream.size() - dataAt - 4)
+        throw Exception(kInvalidStreamFormat);
+    SetObject(std::string(stream.substr(kHeaderSize + 2, nameLength)), std::string(stream.substr(dataAt + 4)));
+}
+
+void TOleContainer::SaveToStream(std::string& out) const
+{
+    if (!m_loaded) return;
+    const std::size_t size = 2 + m_fileName.size() + 4 + m_data.size();
+    out.reserve(out.size() + kHeaderSize + size);
+    out.append(kSignature);
+    PutU32(out, static_cast<std::uint32_t>(size));
+    PutU16(out, static_cast<std::uint32_t>(m_fileName.size()));
+    out.append(m_fileName);
+    PutU32(out, static_cast<std::uint32_t>(m_data.size()));
+    out.append(m_data);
+}
+
+void TOleContainer::SetIconic(bool flag)
+{
+    m_iconic = flag;
+    ViewChanged();
+}
+
+void TOleContainer::PaintTo(ICanvas& canvas, const TRect& rect) const
+{
+    canvas.FillRect(rect, clWhite);
+    if (!m_loaded) return;
+    const TImageFormat format = DetectImageFormat(m_data);
+    if (!m_iconic && format != TImageFormat::Unknown && format != TImageFormat::Metafile) {
+        if (canvas.StretchImage(m_data, format, rect, rect)) return;
+    }
+    // The icon above the name, both inside the rectangle.
+    const std::int32_t textHeight = 16;
+    const std::int32_t side = std::max(0, std::min({32, rect.Width(), rect.Height() - textHeight}));
+    const std::int32_t left = rect.Left + (rect.Width() - side) / 2;
+    canvas.DrawFileIcon(m_fileName, TRect{left, rect.Top, left + side, rect.Top + side});
+    canvas.DrawText(TRect{rect.Left, rect.Top + side, rect.Right, std::min(rect.Bottom, rect.Top + side + textHeight)},
+                    m_fileName);
+}
+
+void TOleContainer::ViewChanged() const
+{
+    if (OnViewChange) OnViewChange();
+}
+
+}  // namespace qs::ui

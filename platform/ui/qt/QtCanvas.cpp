@@ -1,0 +1,187 @@
+#include "platform/ui/qt/QtCanvas.h"
+
+#include "platform/ui/OleContainer.h"
+#include "platform/ui/Texts.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/qt/QtText.h"
+
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+
+#include <memory>
+
+namespace qs::ui {
+
+namespace {
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+const char* QtFormatName(TImageFormat format)
+{
+    switch (format) {
+    case TImageFormat::Bitmap: return "BMP";
+    case TImageFormat::Icon: return "ICO";
+    case TImageFormat::Jpeg: return "JPG";
+    case TImageFormat::Png: return "PNG";
+    case TImageFormat::Metafile:
+    case TImageFormat::Unknown: break;
+    }
+    return nullptr;
+}
+
+// The marks are drawn, not loaded: a page with a folded corner, holding a blue block for an object and
+// crossed out in red for an object that could not be loaded or shown. Designed on a 24 x 24 grid.
+void PaintMark(QPainter& p, TMark mark)
+{
+    const bool failed = mark == TMark::OleFailed;
+    QPainterPath page;
+    page.moveTo(5, 2);
+    page.lineTo(15, 2);
+    page.lineTo(20, 7);
+    page.lineTo(20, 22);
+    page.lineTo(5, 22);
+    page.closeSubpath();
+    p.setPen(QPen(failed ? QColor(110, 110, 110) : QColor(50, 50, 50), 1.2));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(15, 2), QPointF(15, 7), QPointF(20, 7)}));
+    if (!failed) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 100, 200));
+        p.drawRect(QRectF(8, 11, 9, 8));
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(210, 30, 30));
+    p.drawEllipse(QPointF(15.5, 16.5), 6.5, 6.5);
+    p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12.5, 13.5), QPointF(18.5, 19.5));
+    p.drawLine(QPointF(18.5, 13.5), QPointF(12.5, 19.5));
+}
+
+class QtImageService : public IImageService {
+public:
+    void SaveAsBitmap(std::string_view bytes, TImageFormat format, const std::string& fileName) override
+    {
+        QImage image;
+        if (!DecodeImage(bytes, format, image)) throw Exception(kCannotDecodePicture + fileName);
+        QImage bitmap(image.size(), QImage::Format_RGB32);
+        bitmap.fill(Qt::white);
+        {
+            QPainter painter(&bitmap);
+            painter.drawImage(0, 0, image);
+        }
+        if (!bitmap.save(ToQString(fileName), "BMP")) throw Exception(kCannotCreateFile + fileName);
+    }
+};
+
+void OpenWithDesktop(const std::string& path)
+{
+    // Qt starts the desktop's opener as a program with the file's URL as its argument, never through a shell.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)))) throw EDocumentOpen(kNoDocumentOpener + path);
+}
+
+void ShowWaitCursor(bool busy)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (busy)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+
+bool DecodeImage(std::string_view bytes, TImageFormat format, QImage& image)
+{
+    const char* name = QtFormatName(format);
+    if (!name || bytes.empty()) return false;
+    return image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), name) &&
+           !image.isNull();
+}
+
+void QtCanvas::SaveState() { m_painter.save(); }
+
+void QtCanvas::RestoreState() { m_painter.restore(); }
+
+void QtCanvas::FillRect(const TRect& rect, TColor color) { m_painter.fillRect(ToQRect(rect), ToQColor(color)); }
+
+void QtCanvas::FrameRect(const TRect& rect, TColor color)
+{
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    m_painter.save();
+    m_painter.setPen(QPen(ToQColor(color), 0));
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
+    m_painter.restore();
+}
+
+void QtCanvas::DrawText(const TRect& rect, const std::string& text)
+{
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    const QString elided = m_painter.fontMetrics().elidedText(ToQString(text), Qt::ElideMiddle, rect.Width());
+    m_painter.save();
+    m_painter.setPen(Qt::black);
+    m_painter.drawText(ToQRect(rect), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, elided);
+    m_painter.restore();
+}
+
+bool QtCanvas::StretchImage(std::string_view bytes, TImageFormat format, const TRect& dest, const TRect& clip)
+{
+    QImage image;
+    if (!DecodeImage(bytes, format, image)) {
+        FrameRect(dest, clGray);
+        return false;
+    }
+    if (dest.Width() <= 0 || dest.Height() <= 0) return true;
+    m_painter.save();
+    m_painter.setClipRect(ToQRect(clip), Qt::IntersectClip);
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    m_painter.drawImage(ToQRect(dest), image);
+    m_painter.restore();
+    return true;
+}
+
+void QtCanvas::DrawMark(TMark mark, const TRect& rect)
+{
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    m_painter.translate(rect.Left, rect.Top);
+    m_painter.scale(rect.Width() / 24.0, rect.Height() / 24.0);
+    PaintMark(m_painter, mark);
+    m_painter.restore();
+}
+
+void QtCanvas::DrawFileIcon(const std::string& fileName, const TRect& rect)
+{
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(ToQString(fileName), QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull()) {
+        DrawMark(TMark::OleObject, rect);
+        return;
+    }
+    icon.paint(&m_painter, ToQRect(rect));
+}
+
+void InstallQtCanvasServices()
+{
+    InstallImageService(std::make_unique<QtImageService>());
+    InstallDocumentOpener(&OpenWithDesktop);
+    InstallWaitCursorHook(&ShowWaitCursor);
+}
+
+}  // namespace qs::ui

@@ -1,0 +1,39 @@
+// The canvas port over a QPainter, and the Qt services behind the engine's image conversions, the
+// desktop opener of embedded objects and the hourglass cursor.
+#pragma once
+
+#include "platform/ui/Canvas.h"
+
+class QImage;
+class QPainter;
+
+namespace qs::ui {
+
+class QtCanvas : public ICanvas {
+public:
+    explicit QtCanvas(QPainter& painter) : m_painter(painter) {}
+
+    void SaveState() override;
+    void RestoreState() override;
+    void FillRect(const TRect& rect, TColor color) override;
+    void FrameRect(const TRect& rect, TColor color) override;
+    void DrawText(const TRect& rect, const std::string& text) override;
+    // Bitmaps, icons, JPEG and PNG; Qt has no reader for Windows metafiles, so those are only framed.
+    bool StretchImage(std::string_view bytes, TImageFormat format, const TRect& dest, const TRect& clip) override;
+    void DrawMark(TMark mark, const TRect& rect) override;
+    // The icon theme's icon for the file's type; the object mark where the theme has none.
+    void DrawFileIcon(const std::string& fileName, const TRect& rect) override;
+
+private:
+    QPainter& m_painter;
+};
+
+// Decodes image data of that form; false when Qt cannot read it (metafiles, damaged data).
+bool DecodeImage(std::string_view bytes, TImageFormat format, QImage& image);
+
+// Installs the image service, the desktop opener (the desktop's program for the file type, started
+// without a shell) and the hourglass cursor into the current App. A QApplication must exist while they
+// are used.
+void InstallQtCanvasServices();
+
+}  // namespace qs::ui

@@ -1,0 +1,245 @@
+// The OLE site stand-in: its object stream, showing an object through the desktop opener, inserting a
+// file, and how it paints.
+#include "platform/base/App.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/OleContainer.h"
+#include "platform/ui/Texts.h"
+#include "tests/support/MessageOf.h"
+#include "tests/support/RecordingCanvas.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qs::ui {
+namespace {
+
+using test::MessageOf;
+
+std::string StreamOf(const TOleContainer& site)
+{
+    std::string out;
+    site.SaveToStream(out);
+    return out;
+}
+
+class OleSite : public ::testing::Test {
+protected:
+    // Records the files handed to the desktop instead of opening them.
+    void InstallRecordingOpener()
+    {
+        InstallDocumentOpener([this](const std::string& path) { m_opened.push_back(path); });
+    }
+
+    App m_app;
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(OleSite, ObjectStreamRoundTrip)
+{
+    TOleContainer site;
+    EXPECT_EQ(site.GetState(), TOleContainer::osEmpty);
+    EXPECT_EQ(StreamOf(site), "");  // nothing without an object
+
+    const std::string bytes("PK\x03\x04\0\0data\0", 11);
+    site.SetObject("C:\\文档\\计划.docx", bytes);
+    EXPECT_EQ(site.FileName(), "计划.docx");  // folders are not kept
+    const std::string stream = StreamOf(site);
+    // Signature, then the size of everything after the first 12 bytes.
+    ASSERT_GE(stream.size(), 12u);
+    EXPECT_EQ(stream.substr(0, 8), "QSOLEOBJ");
+    const auto size = static_cast<std::size_t>(static_cast<unsigned char>(stream[8])) |
+                      static_cast<std::size_t>(static_cast<unsigned char>(stream[9])) << 8;
+    EXPECT_EQ(size, stream.size() - 12);
+
+    TOleContainer copy;
+    copy.LoadFromStream(stream);
+    EXPECT_EQ(copy.GetState(), TOleContainer::osLoaded);
+    EXPECT_EQ(copy.FileName(), "计划.docx");
+    EXPECT_EQ(copy.Data(), bytes);
+    EXPECT_EQ(StreamOf(copy), stream);
+}
+
+TEST_F(OleSite, OtherDataIsAnInvalidStreamFormatAndChangesNothing)
+{
+    TOleContainer source;
+    source.SetObject("a.txt", "hello");
+    const std::string good = StreamOf(source);
+    std::string longer = good + "x";
+    std::string shorter = good.substr(0, good.size() - 1);
+    std::string badSignature = good;
+    badSignature[0] = 'X';
+    std::string nameTooLong = good;
+    nameTooLong[12] = '\x7F';  // the name length runs past the data length
+    std::string sizeBehind = good;
+    sizeBehind[8] = static_cast<char>(sizeBehind[8] + 1);
+    std::string dataLength = good;
+    dataLength[12 + 2 + 5] = '\x06';  // says 6 bytes of file, 5 are there
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"a raw document", "PK\x03\x04 not an object stream"},
+        {"a trailing byte", longer},
+        {"cut short", shorter},
+        {"another signature", badSignature},
+        {"a name past the end", nameTooLong},
+        {"a size that does not match", sizeBehind},
+        {"a data length that does not match", dataLength},
+    };
+    for (const auto& [what, data] : cases) {
+        SCOPED_TRACE(what);
+        TOleContainer site;
+        site.SetObject("keep.txt", "kept");
+        EXPECT_EQ(MessageOf([&] { site.LoadFromStream(data); }), kInvalidStreamFormat);
+        EXPECT_EQ(site.FileName(), "keep.txt");
+        EXPECT_EQ(site.Data(), "kept");
+    }
+}
+
+TEST_F(OleSite, ShowingWritesAPrivateCopyAndOpensIt)
+{
+    InstallRecordingOpener();
+    TOleContainer site;
+    site.SetObject("../../报告.sh", "#!/bin/sh\necho hi\n");
+    site.DoVerb(-1);
+    EXPECT_EQ(site.GetState(), TOleContainer::osOpen);
+    site.DoVerb(0);
+    ASSERT_EQ(m_opened.size(), 2u);
+    EXPECT_NE(m_opened[0], m_opened[1]);  // each showing gets its own copy
+    std::filesystem::path first = m_opened[0];
+    EXPECT_EQ(first.filename().string(), "报告.sh");
+    EXPECT_EQ(test::ReadFileBytes(first), "#!/bin/sh\necho hi\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(first.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // nobody may run it
+    const std::filesystem::path folder = first.parent_path().parent_path();
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    site.Close();
+    EXPECT_EQ(site.GetState(), TOleContainer::osLoaded);
+    site.DestroyObject();
+    EXPECT_EQ(site.GetState(), TOleContainer::osEmpty);
+    site.DoVerb(-1);  // nothing to show
+    EXPECT_EQ(m_opened.size(), 2u);
+}
+
+TEST_F(OleSite, CopiesGoWithTheProgram)
+{
+    std::filesystem::path copy;
+    {
+        App app;
+        InstallDocumentOpener([&](const std::string& path) { copy = path; });
+        TOleContainer site;
+        site.SetObject("a.txt", "a");
+        site.DoVerb(-1);
+        ASSERT_TRUE(std::filesystem::exists(copy));
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy.parent_path().parent_path()));
+}
+
+TEST_F(OleSite, ShowingWithoutADesktopOpenerRaises)
+{
+    TOleContainer site;
+    site.SetObject("a.pdf", "%PDF");
+    EXPECT_EQ(MessageOf([&] { site.DoVerb(-1); }), std::string(kNoDocumentOpener) + "a.pdf");
+    EXPECT_THROW(site.DoVerb(-1), EDocumentOpen);
+    EXPECT_EQ(site.GetState(), TOleContainer::osLoaded);
+}
+
+TEST_F(OleSite, InsertingChoosesAFile)
+{
+    test::TempDir dir;
+    const auto file = dir.WriteFile("表格.xlsx", std::string("sheet\0bytes", 11));
+    test::ScriptedUi& ui = test::InstallScriptedUi();
+    TOleContainer site;
+    int changes = 0;
+    site.OnViewChange = [&] { ++changes; };
+
+    ui.AnswerText(std::nullopt);  // the user cancels
+    EXPECT_FALSE(site.InsertObjectDialog());
+    EXPECT_EQ(site.GetState(), TOleContainer::osEmpty);
+    EXPECT_EQ(changes, 0);
+
+    ui.AnswerText(file.string());
+    EXPECT_TRUE(site.InsertObjectDialog());
+    EXPECT_EQ(site.FileName(), "表格.xlsx");
+    EXPECT_EQ(site.Data(), std::string("sheet\0bytes", 11));
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(ui.History().size(), 2u);
+    EXPECT_EQ(ui.History()[1].kind, "open");
+    EXPECT_EQ(ui.History()[1].caption, kInsertObjectCaption);
+
+    ui.AnswerText((dir / "missing.doc").string());
+    EXPECT_EQ(MessageOf([&] { site.InsertObjectDialog(); }), std::string(kCannotReadObjectFile) + (dir / "missing.doc").string());
+    EXPECT_EQ(site.FileName(), "表格.xlsx");  // the old object stays
+}
+
+TEST_F(OleSite, PaintsImagesAsPicturesAndOtherFilesAsIconAndName)
+{
+    const TRect rect{10, 10, 110, 70};
+    TOleContainer site;
+    site.SetObject("logo.bmp", "BM bitmap bytes");
+    {
+        test::RecordingCanvas canvas;
+        site.PaintTo(canvas, rect);
+        EXPECT_EQ(canvas.Ops(), "fill image");
+        EXPECT_EQ(canvas.Calls()[0].color, clWhite);
+        EXPECT_EQ(canvas.Calls()[1].format, TImageFormat::Bitmap);
+        EXPECT_EQ(canvas.Calls()[1].rect, rect);
+        EXPECT_EQ(canvas.Calls()[1].clip, rect);
+    }
+    site.SetIconic(true);
+    {
+        test::RecordingCanvas canvas;
+        site.PaintTo(canvas, rect);
+        EXPECT_EQ(canvas.Ops(), "fill icon text");
+        EXPECT_EQ(canvas.Find("icon")->rect, (TRect{44, 10, 76, 42}));  // 32 x 32, centred at the top
+        EXPECT_EQ(canvas.Find("text")->rect, (TRect{10, 42, 110, 58}));
+        EXPECT_EQ(canvas.Find("text")->text, "logo.bmp");
+    }
+    site.SetIconic(false);
+    site.SetObject("notes.txt", "plain text");
+    {
+        test::RecordingCanvas canvas;
+        site.PaintTo(canvas, TRect{0, 0, 20, 20});  // too low for the whole icon and a line of text
+        EXPECT_EQ(canvas.Ops(), "fill icon text");
+        EXPECT_EQ(canvas.Find("icon")->rect, (TRect{8, 0, 12, 4}));
+    }
+    {
+        // An image that the canvas cannot draw falls back to the icon.
+        site.SetObject("broken.jpg", "\xFF\xD8\xFF garbage");
+        test::RecordingCanvas canvas;
+        canvas.Decodes = false;
+        site.PaintTo(canvas, rect);
+        EXPECT_EQ(canvas.Ops(), "fill image icon text");
+    }
+}
+
+TEST(ImageFormats, AreToldByTheirFirstBytes)
+{
+    std::string emf(44, '\0');
+    emf[0] = '\x01';
+    emf.replace(40, 4, " EMF");
+    const std::vector<std::pair<std::string, TImageFormat>> cases = {
+        {"BM....", TImageFormat::Bitmap},
+        {std::string("\0\0\1\0\1\0", 6), TImageFormat::Icon},
+        {"\xFF\xD8\xFF\xE0", TImageFormat::Jpeg},
+        {"\x89PNG\r\n\x1A\n", TImageFormat::Png},
+        {"\xD7\xCD\xC6\x9A", TImageFormat::Metafile},
+        {std::string("\1\0\x09\0", 4), TImageFormat::Metafile},
+        {emf, TImageFormat::Metafile},
+        {std::string("\1\0\0\0", 4), TImageFormat::Unknown},
+        {"%PDF-1.4", TImageFormat::Unknown},
+        {"", TImageFormat::Unknown},
+    };
+    for (const auto& [bytes, format] : cases) EXPECT_EQ(DetectImageFormat(bytes), format) << bytes;
+}
+
+}  // namespace
+}  // namespace qs::ui
