@@ -56,6 +56,18 @@ public:
     virtual void DrawFileIcon(const std::string& fileName, const TRect& rect) = 0;
 };
 
+// Saves the canvas state for its lifetime: restored also when the painting raises.
+class TCanvasState {
+public:
+    explicit TCanvasState(ICanvas& canvas) : m_canvas(canvas) { m_canvas.SaveState(); }
+    ~TCanvasState() { m_canvas.RestoreState(); }
+    TCanvasState(const TCanvasState&) = delete;
+    TCanvasState& operator=(const TCanvasState&) = delete;
+
+private:
+    ICanvas& m_canvas;
+};
+
 // Image conversions that need an image library.
 class IImageService {
 public:

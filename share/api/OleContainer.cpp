@@ -185,9 +185,8 @@ void TRpOleContainer::Paint(ui::ICanvas& canvas, const ui::TRect& rect) const
         canvas.DrawMark(m_failed ? ui::TMark::OleFailed : ui::TMark::OleObject,
                         ui::TRect{inner.Left, inner.Top, inner.Left + markWidth, inner.Top + markHeight});
     if (IsEmpty()) return;
-    canvas.SaveState();
+    ui::TCanvasState state(canvas);
     m_site->PaintTo(canvas, ui::TRect{inner.Left + markWidth, inner.Top + markHeight, inner.Right, inner.Bottom});
-    canvas.RestoreState();
 }
 
 }  // namespace qs::api

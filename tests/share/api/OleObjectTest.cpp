@@ -6,6 +6,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/OleContainer.h"
 #include "platform/ui/Texts.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "share/api/CalcRpf.h"
@@ -253,11 +254,14 @@ TEST_F(OleObjectTest, ActivateFailuresSetTheFailedFlagButADesktopFailureKeepsThe
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].rfind(ui::kNoDocumentOpener, 0), 0u);
 
-    // Any other failure: failed flag, no object.
+    // Any other failure: failed flag, no object; the hourglass is taken away again.
+    std::vector<bool> cursor;
+    ui::InstallWaitCursorHook([&](bool busy) { cursor.push_back(busy); });
     ui::InstallDocumentOpener([](const std::string&) { throw Exception("broken"); });
     Ole().Activate(false);
     EXPECT_TRUE(Ole().Failed());
     EXPECT_TRUE(Ole().IsEmpty());
+    EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
 
     // A failed object asks for a new one; a file that cannot be read fails again.
     ui.AnswerText((m_dir / "missing.doc").string());
