@@ -72,11 +72,25 @@ void PopAuditTag(std::string& rest, std::string& tag)
 {
     const std::size_t tab = rest.find('\t');
     const std::string piece = rest.substr(0, tab);
-    std::int32_t number = -1;
     tag.clear();
-    if (piece.size() != 10 || !TryStrToInt(piece.substr(2), number) || number < 0) return;
+    if (!IsValidAuditTag(piece)) return;
     tag = piece;
     rest = tab == std::string::npos ? std::string() : rest.substr(tab + 1);
+}
+
+bool IsValidAuditTag(std::string_view tag)
+{
+    std::int32_t number = -1;
+    return tag.size() == 10 && TryStrToInt(tag.substr(2), number) && number >= 0;
+}
+
+bool HasTaggedAudits(const TAuditItemList& items)
+{
+    for (int i = 0; i < items.Count(); ++i) {
+        const std::string& tag = items.GetItem(i).AuditTag;
+        if (IsValidAuditTag(tag) && tag != "SH00000000") return true;
+    }
+    return false;
 }
 
 bool IsAuditNoteSysName(std::string_view name)

@@ -79,6 +79,10 @@ private:
 // Takes the text before the first TAB of rest when it is an audit tag (10 characters, the 3rd to the
 // 10th a number of at least 0); rest keeps what follows the TAB. Otherwise tag is "" and rest stays.
 void PopAuditTag(std::string& rest, std::string& tag);
+// An audit tag: 10 characters whose 3rd to 10th form a number of at least 0.
+bool IsValidAuditTag(std::string_view tag);
+// Some item of the list has a valid audit tag other than "SH00000000".
+bool HasTaggedAudits(const TAuditItemList& items);
 // True for the name of the shared audit-note report.
 bool IsAuditNoteSysName(std::string_view name);
 // The built-in first item of every report's audit list ("检查非空表元!").

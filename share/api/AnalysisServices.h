@@ -22,7 +22,7 @@ public:
     virtual void LoadFromFile(const std::string& fileName) = 0;
     // Reads the older form (with "filterCount").
     virtual void ImportOldFile(const std::string& fileName) = 0;
-    virtual void SaveToFile(const std::string& fileName, bool flag) = 0;
+    virtual void SaveToFile(const std::string& fileName) = 0;
 };
 
 struct TAnalysisServices {

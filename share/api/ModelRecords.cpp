@@ -67,7 +67,9 @@ void WriteAnalyseObj(const TReport& report, lib::TStream& stream)
 
 void ReadAnalyseObj(TReport& report, lib::TStream& stream)
 {
-    if (report.Kind < rkFormatCal) return;
+    // The multidimensional kind keeps no analysis object in the stream: its sheet is built by its dynamic
+    // analysis.
+    if (report.Kind < rkFormatCal || report.Kind > rkView) return;
     const auto* factory = App::Exists() ? App::Instance().Find<TAnalyseObjFactory>() : nullptr;
     std::unique_ptr<TanalyseObj> object;
     if (factory && factory->make) object = factory->make(report.Kind, report);

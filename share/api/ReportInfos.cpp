@@ -11,6 +11,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/CalcRpf.h"
+#include "share/api/DynamicAnalysis.h"
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
 
@@ -40,8 +41,16 @@ TReport* TReportInfo::Open()
     if (!task) return nullptr;
     if (TReport* report = task->FindReport(Name)) return report;
     if (task->ReportHistories) task->ReportHistories->Add(Name);
-    // Dynamic analyses build their sheets; they are not part of this build.
-    if (IsDynamicAnalysis()) throw qs::Exception(texts::kDynamicAnalysisUnavailable + Name);
+    if (IsDynamicAnalysis()) {
+        // The dynamic analysis of that name builds its sheet; without it there is nothing to open.
+        const int index = task->DynamicAnalyses ? task->DynamicAnalyses->IndexOfName(Name) : -1;
+        if (index < 0) throw qs::Exception(texts::kDynamicAnalysisUnavailable + Name);
+        TOwned<TReport> sheet = task->DynamicAnalyses->GetObj(index).CreateRpf(*task);
+        if (!sheet) throw qs::Exception(texts::kDynamicAnalysisUnavailable + Name);
+        TReport* opened = sheet.get();
+        task->AddReport(std::move(sheet));
+        return opened;
+    }
     // The name comes from "analyse.conf": it may not lead out of the report folder.
     const std::string file = fs::SafeJoin(task->GetTaskPath(), "_Reports\\" + Name + ".RPF");
     auto report = std::make_unique<TcalcRpf>(task);

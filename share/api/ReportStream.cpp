@@ -57,6 +57,15 @@ constexpr std::int64_t kMinCellRecord = 1;
 constexpr std::int64_t kMinHeadCellRecord = 1 + 1 + 1 + 16 + 3;  // flags, visible, name, rectangle, main cell
 constexpr std::int64_t kMinAreaRecord = 1;
 
+// The kind of a stored type code: the codes of the type table, and 10, which the multidimensional
+// analysis kind is written as. The codes 9 and 11 to 15 name no kind: no writer produces them, and a
+// reader cannot know what follows them.
+int StreamCodeToKind(std::uint8_t code)
+{
+    if (code == lib::ReportKindToFileType(rkOlap, false)) return rkOlap;
+    return lib::FileTypeToReportKind(code);
+}
+
 bool HasAnalysisRecords(int kind) { return kind == rkQueryList || kind == rkHoriList || kind == rkFloatFormatCal; }
 
 struct Reader {
@@ -394,8 +403,8 @@ void TReport::LoadFromStream(lib::TStream& stream)
         TaskVersionStamp = r.Str();
         MaxCellUniqueId = r.Int();
         const std::uint8_t kindByte = r.Byte();
-        const int kind = lib::FileTypeToReportKind(kindByte & 0x0F);
-        if (kind < 0 || kind > rkView) throw EReportStreamError(texts::kReportStreamBadKind + std::to_string(kindByte & 0x0F));
+        const int kind = StreamCodeToKind(kindByte & 0x0F);
+        if (kind < 0) throw EReportStreamError(texts::kReportStreamBadKind + std::to_string(kindByte & 0x0F));
         Kind = static_cast<std::uint8_t>(kind);
         lib::ReadIntPair(FixRowCol, stream);
         viewRate = r.Int();
@@ -601,8 +610,7 @@ int ReadReportFileKind(const std::string& fileName)
     if (!std::getline(file, stamp, '\0')) return -1;
     char header[5];
     if (!file.read(header, sizeof header)) return -1;
-    const int kind = lib::FileTypeToReportKind(static_cast<std::uint8_t>(header[4] & 0x0F));
-    return kind <= rkView ? kind : -1;
+    return StreamCodeToKind(static_cast<std::uint8_t>(header[4] & 0x0F));
 }
 
 }  // namespace qs::api

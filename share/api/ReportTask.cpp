@@ -5,6 +5,8 @@
 #include "lib/Stream.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "lib/AuditItem.h"
+#include "share/api/AuditServices.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
 #include "lib/StrUtil.h"
@@ -21,6 +23,15 @@
 #include <filesystem>
 
 namespace qs::api {
+
+namespace {
+
+std::string AuditNoteFile()
+{
+    return fs::Resolve(fs::ProgramDir(), "Auditnote\\AUDITNOTE_SYS.RPF");
+}
+
+}  // namespace
 
 bool TReport::IsXxb() const
 {
@@ -95,7 +106,7 @@ bool TReport::HasGroupDefCells() const
 
 std::string TReport::GetFileName() const
 {
-    if (IsAuditNoteReport) return fs::Resolve(fs::ProgramDir(), "Auditnote\\AUDITNOTE_SYS.RPF");
+    if (IsAuditNoteReport) return AuditNoteFile();
     return fs::Resolve(Task ? Task->Folder() : std::string(), "_Reports\\" + Name + ".RPF");
 }
 
@@ -160,6 +171,24 @@ std::string TTask::GetRelTaskFileName(std::string_view name) const
     TTaskEntry entry;
     if (!GetRpTaskRegMgr().FindTask(related->Guid, related->MajorVersion, &entry)) return {};
     return entry.FileName;
+}
+
+void TTask::EnsureAuditNote()
+{
+    if (AuditNote) return;
+    const TAuditServices* audit = AuditServices();
+    if (!audit || !audit->MakeAuditNote) return;
+    if (!fs::FileExists(AuditNoteFile())) return;
+    const bool tagged = std::any_of(Reports.begin(), Reports.end(), [](const TReportItem& item) {
+        const TReport* r = item.Object.get();
+        return r && r->IsBasicKind() && r->AuditItems.Count() > 1 && lib::HasTaggedAudits(r->AuditItems);
+    });
+    if (!tagged) return;
+    TOwned<TReport> note = audit->MakeAuditNote(*this);
+    if (!note) return;
+    note->IsAuditNoteReport = 1;
+    AuditNote = note.get();
+    AddReport(std::move(note));
 }
 
 }  // namespace qs::api

@@ -409,8 +409,6 @@ bool TReport::NeedsChangeLog() const
 void TReport::WriteChangeLog()
 {
     if (!NeedsChangeLog() || !MainTable || !MainTable->Table()) return;
-    const auto* hook = App::Exists() ? App::Instance().Find<TChangeLogHook>() : nullptr;
-    if (!hook || !hook->write) return;
     xbase::Table& t = *MainTable->Table();
     std::string code;
     if (HzCodeCell && HzCodeCell->DataCell) code = HzCodeCell->DataCell->Value;
@@ -431,7 +429,7 @@ void TReport::WriteChangeLog()
         row.OldValue = oldShown;
         row.UpdateTime = lib::NowLocal();
         row.Code = code;
-        hook->write(*Task, row);
+        WriteChangeLogRow(*Task, row);
     }
 }
 

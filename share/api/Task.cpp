@@ -130,9 +130,11 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
             ReportHistories->Load();
             OpenReports(Reports);
             SplitReportLists();
+            LoadFilters();
             UnitCountCell = FindUnitCountCell();
         }
         LoadRegistration();
+        LoadCharts();
         FinishLoad();
         m_loadFailed = false;
         // The task opens, but not without saying that its administrator account is lost.
@@ -168,6 +170,7 @@ void TTask::LoadTaskFileOnly(const std::string& fileName)
         Reports = std::move(basic);
         CodeDictionary->LoadFromFolder(fs::Resolve(Folder(), "_Resource"));
         LoadRegistration();
+        LoadCharts();
         FinishLoad();
         m_loadFailed = false;
     } catch (...) {
@@ -205,6 +208,7 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
         if (!ui::Confirm(texts::kReportFileNotFound + file + "\r\n" + texts::kAskContinue)) qs::Abort();
     }
     names = std::move(kept);
+    if (AuditDetailRpt.empty() || !FindReport(AuditDetailRpt)) EnsureAuditNote();
     if (IWaitWindow* wait = VisibleWaitForm()) wait->SetCaption(texts::kInitTaskFormulas);
 }
 
@@ -224,6 +228,7 @@ void TTask::FinishLoad()
         group->SetTask(this);
         ReportGroups.push_back(std::move(group));
     }
+    LoadDynamicAnalyses();
     SuspectField.clear();
     ReadBackupCellNames();
 }

@@ -167,6 +167,20 @@ public:
     lib::TStringMap& GetUseInfMap();
     // Only while CodeDefs is empty: one condition-less entry per "*.COD" of the resource folder.
     void LoadCodeDefs();
+    // The change-log table "_LOG/ChangeLOG.DBF", made and opened on first use.
+    TUpdatelogTable& GetUpdateLogTable();
+    // Every ".cht" directly in the chart folder, loaded by the charts subsystem (none without it), in
+    // name order; a chart that fails to load fails the task load.
+    void LoadCharts();
+    int IndexOfChart(std::string_view name) const;  // exact case; -1 when none
+    // Forgets the chart and deletes its file.
+    void DeleteChart(std::string_view name);
+    // Every file of the "_OLAP" folder and its subfolders that a registered dynamic-analysis class owns,
+    // loaded, named after the file and listed in the report catalogue.
+    void LoadDynamicAnalyses();
+    // "Filter2.sys", or the older "Filter.sys" imported and saved at once as "Filter2.sys".
+    void LoadFilters();
+    void SaveFilters();
     // What the code tables evaluate their conditions with: the named report (the information report
     // when none is named) evaluates the expression.
     std::string EvaluateForCode(const std::string& reportName, const std::string& expression);
@@ -181,6 +195,9 @@ public:
     void GetBackupDateCellName(std::string& name) const { name = BackupDateCell; }
     bool HasBackupUserCell() const { return !BackUserCell.empty(); }
     bool HasBackupDateCell() const { return !BackupDateCell.empty(); }
+    // Makes the shared audit-note report (through the audit subsystem) when the task has none, the
+    // program folder holds "Auditnote/AUDITNOTE_SYS.RPF" and a basic report has tagged audit items.
+    void EnsureAuditNote();
     // When the task was opened (the key of the report histories).
     double GetOpenTime() const { return CreateTime; }
 

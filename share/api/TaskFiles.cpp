@@ -8,8 +8,14 @@
 #include "lib/StringMap.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "share/api/AnalysisServices.h"
+#include "share/api/ChangeLog.h"
+#include "share/api/ChartServices.h"
 #include "share/api/CodeDictionary.h"
+#include "share/api/DynamicAnalysis.h"
 #include "share/api/Report.h"
+#include "share/api/ReportInfos.h"
+#include "share/api/Texts.h"
 #include "share/api/UnitServices.h"
 #include "share/api/UserList.h"
 #include "share/api/WaitWindow.h"
@@ -20,8 +26,24 @@
 namespace qs::api {
 
 namespace {
+
 constexpr std::string_view kMainDataset = "Main";
+
+// The files of a folder in name order (the folder's own order is not stable).
+std::vector<std::string> SortedFiles(const std::string& folder, std::string_view mask, bool recurse)
+{
+    std::vector<std::string> files;
+    lib::ListFiles(folder, files, mask, true, false, recurse);
+    std::sort(files.begin(), files.end());
+    return files;
 }
+
+std::string Stem(const std::string& file)
+{
+    return std::filesystem::path(file).stem().string();
+}
+
+}  // namespace
 
 std::string TTask::GetTaskPath() const { return Folder(); }
 std::string TTask::GetTaskFile(std::string_view name) const { return fs::Resolve(Folder(), name); }
@@ -61,9 +83,7 @@ std::string TTask::GetOlapPath() const { return GetTaskFile("_OLAP\\"); }
 std::string TTask::GetFillNoteFile() const
 {
     const std::string folder = fs::CreateFolders(Folder(), "_resource\\Note\\");
-    std::vector<std::string> files;
-    lib::ListFiles(folder, files, "填报说明.*", true, false, false);
-    std::sort(files.begin(), files.end());  // the folder's own order is not stable
+    const std::vector<std::string> files = SortedFiles(folder, "填报说明.*", false);
     return files.empty() ? std::string() : files.front();
 }
 
@@ -117,10 +137,90 @@ lib::TStringMap& TTask::GetUseInfMap()
 void TTask::LoadCodeDefs()
 {
     if (!CodeDefs.empty()) return;
-    std::vector<std::string> files;
-    lib::ListFiles(GetResourcePath(), files, "*.COD", true, false, false);
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) CodeDefs.push_back({std::filesystem::path(file).stem().string(), "", "", false});
+    for (const std::string& file : SortedFiles(GetResourcePath(), "*.COD", false)) CodeDefs.push_back({Stem(file), "", "", false});
+}
+
+TUpdatelogTable& TTask::GetUpdateLogTable()
+{
+    if (!UpdateLog) {
+        auto table = MakeOwned<TUpdatelogTable>();
+        table->FileNameOverride = GetChangeLogFileName(Folder());
+        table->Open();
+        UpdateLog = std::move(table);
+    }
+    return *UpdateLog;
+}
+
+// ---- charts, filters and dynamic analyses ----
+
+void TTask::LoadCharts()
+{
+    const TChartServices* charts = ChartServices();
+    if (!charts || !charts->MakeChart) return;
+    for (const std::string& file : SortedFiles(GetChartPath(), "*.cht", false)) {
+        std::unique_ptr<TChatInfo> chart = charts->MakeChart();
+        chart->Name = Stem(file);
+        chart->LoadFromFile(file);
+        Charts.push_back(AdoptOwned(std::move(chart)));
+    }
+}
+
+int TTask::IndexOfChart(std::string_view name) const
+{
+    for (std::size_t i = 0; i < Charts.size(); ++i)
+        if (Charts[i]->Name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void TTask::DeleteChart(std::string_view name)
+{
+    const int index = IndexOfChart(name);
+    if (index < 0) return;
+    TOwned<TChatInfo> chart = std::move(Charts[static_cast<std::size_t>(index)]);
+    Charts.erase(Charts.begin() + index);
+    const std::string file = fs::Resolve(GetChartPath(), chart->Name + ".cht");
+    std::error_code ignored;
+    if (fs::FileExists(file)) std::filesystem::remove(file, ignored);
+}
+
+void TTask::LoadDynamicAnalyses()
+{
+    const std::string folder = fs::CreateFolders(Folder(), "_OLAP\\");
+    const TdynamicAnalyseClassCollection* classes = DynamicAnalyseClasses();
+    if (!classes) return;
+    for (const std::string& file : SortedFiles(folder, "", true)) {
+        const TdynamicAnalyseClass* cls = classes->FindByFile(file);
+        if (!cls) continue;
+        std::unique_ptr<TdynamicAnalyseObj> object = cls->Make(*this);
+        object->LoadFromFile(file);
+        object->Name = Stem(file);
+        if (!DynamicAnalyses) DynamicAnalyses = MakeOwned<TdynamicAnalyseObjs>();
+        const std::string caption = object->GetCaption();
+        ReportCatalogue->SetInfo(TReportInfo::kDynamicKind, object->Name, true, texts::kDynamicAnalysisGroup, caption,
+                                 caption);
+        DynamicAnalyses->Add(std::move(object));
+    }
+}
+
+void TTask::LoadFilters()
+{
+    const TAnalysisServices* analysis = AnalysisServices();
+    if (!analysis || !analysis->MakeFilters) return;
+    if (!Filters) Filters = AdoptOwned(analysis->MakeFilters(*this));
+    if (!Filters) return;
+    const std::string current = GetFilter2File();
+    const std::string older = GetFilterFile();
+    if (fs::FileExists(current)) {
+        Filters->LoadFromFile(current);
+    } else if (fs::FileExists(older)) {
+        Filters->ImportOldFile(older);
+        SaveFilters();
+    }
+}
+
+void TTask::SaveFilters()
+{
+    if (Filters) Filters->SaveToFile(GetFilter2File());
 }
 
 // ---- expression evaluation for the code tables ----

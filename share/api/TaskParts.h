@@ -27,6 +27,13 @@ TOwned<T> MakeOwned(Args&&... args)
     return TOwned<T>(std::make_unique<T>(std::forward<Args>(args)...).release(), [](T* p) { delete p; });
 }
 
+// Takes over an object made elsewhere (T complete here; deleting through T must be sound).
+template <class T>
+TOwned<T> AdoptOwned(std::unique_ptr<T> object)
+{
+    return TOwned<T>(object.release(), [](T* p) { delete p; });
+}
+
 // Report model (the calculating report of the formula subsystem derives from TReport).
 class TReport;
 class TDataCell;

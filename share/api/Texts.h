@@ -60,6 +60,7 @@ inline constexpr char kReportUnreadable[] = "报表:";
 inline constexpr char kReportUnreadableTail[] = "无法打开,可能已被损坏,是否继续?";
 inline constexpr char kDefaultReportGroup[] = "分析报表";
 inline constexpr char kDispConditionCaption[] = "显示条件";
+inline constexpr char kDynamicAnalysisGroup[] = "动态分析表";
 inline constexpr char kOpeningReport[] = "正在打开报表:";
 inline constexpr char kInitTaskFormulas[] = "正在初始化任务公式...";
 inline constexpr char kTaskNotLoaded[] = "The task was not loaded completely and is not saved.";

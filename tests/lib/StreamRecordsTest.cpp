@@ -292,3 +292,41 @@ TEST(StreamRecords, ReportKindCodes)
 
 }  // namespace
 }  // namespace qs::lib
+
+namespace qs::lib {
+namespace {
+
+TEST(AuditTags, ValidTagsAndTaggedLists)
+{
+    struct Case {
+        const char* tag;
+        bool valid;
+    } cases[] = {{"SH00000001", true}, {"XY12345678", true}, {"SH0000001", false}, {"SH00000001 ", false},
+                 {"SH-0000001", false}, {"SHabcdefgh", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(IsValidAuditTag(c.tag), c.valid) << c.tag;
+
+    TAuditItemList list;
+    list.Add(MakeBuiltinAuditItem());  // "SH00000000" does not count
+    EXPECT_FALSE(HasTaggedAudits(list));
+    auto untagged = std::make_unique<TAuditItem>();
+    untagged->AuditTag = "note";
+    list.Add(std::move(untagged));
+    EXPECT_FALSE(HasTaggedAudits(list));
+    auto tagged = std::make_unique<TAuditItem>();
+    tagged->AuditTag = "SH00000012";
+    list.Add(std::move(tagged));
+    EXPECT_TRUE(HasTaggedAudits(list));
+
+    // A tag is taken off the front of a text only when it is valid.
+    std::string rest = "SH00000012\tA1>0", tag;
+    PopAuditTag(rest, tag);
+    EXPECT_EQ(tag, "SH00000012");
+    EXPECT_EQ(rest, "A1>0");
+    rest = "SH0000001\tA1>0";
+    PopAuditTag(rest, tag);
+    EXPECT_EQ(tag, "");
+    EXPECT_EQ(rest, "SH0000001\tA1>0");
+}
+
+}  // namespace
+}  // namespace qs::lib

@@ -16,6 +16,7 @@
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/TempDir.h"
 
 namespace qs::api {
 namespace {
@@ -37,6 +38,7 @@ protected:
     {
         m_app.Install(std::make_unique<TAnalyseObjFactory>(TAnalyseObjFactory{[](std::uint8_t kind, TReport& report) {
             // The objects of kinds 2 and 6 keep nothing in the stream: the plain object stands in.
+            // Asked for the multidimensional kind, this would read a record that its stream lacks.
             if (kind == rkFormatCal || kind == rkView) return std::unique_ptr<TanalyseObj>();
             return std::unique_ptr<TanalyseObj>(TanalyseObj::Make<FakeAnalyseObj>(&report));
         }}));
@@ -158,7 +160,7 @@ protected:
 
 TEST_F(ReportStreamTest, EveryKindRoundTripsByteForByte)
 {
-    for (int kind = rkBasic; kind <= rkView; ++kind) {
+    for (int kind = rkBasic; kind <= rkOlap; ++kind) {
         // A report built in memory gains the properties that loading gives every cell; from then on
         // reading and writing keep every byte.
         TcalcRpf a(nullptr);
@@ -175,6 +177,46 @@ TEST_F(ReportStreamTest, EveryKindRoundTripsByteForByte)
         EXPECT_EQ(c.Name, "R1");  // the file's name, kept
         EXPECT_EQ(Bytes(c), written) << "kind " << kind;
         EXPECT_EQ(c.Modified, 0);
+    }
+}
+
+TEST_F(ReportStreamTest, StoredTypeCodes)
+{
+    // The kind byte follows the stamp's NUL and the highest cell id; bit 6 announces the extension block.
+    struct Case {
+        int kind;
+        std::uint8_t code;
+    } cases[] = {{rkBasic, 0}, {rkPlanar, 1}, {rkFormatCal, 2}, {rkQueryList, 5}, {rkHoriList, 6},
+                 {rkFloatFormatCal, 7}, {rkView, 8}, {rkOlap, 10}};
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        TcalcRpf a(nullptr);
+        Fill(a, c.kind);
+        const std::string bytes = Bytes(a);
+        const std::size_t at = bytes.find('\0') + 5;
+        EXPECT_EQ(static_cast<std::uint8_t>(bytes[at]), c.code + 0x40) << c.kind;
+        a.SaveToFile(dir.Str() + "R.RPF");
+        EXPECT_EQ(ReadReportFileKind(dir.Str() + "R.RPF"), c.kind);
+    }
+
+    // Codes that no writer produces name no kind: the reader says so and builds nothing.
+    TcalcRpf a(nullptr);
+    Fill(a, rkBasic);
+    std::string bytes = Bytes(a);
+    const std::size_t at = bytes.find('\0') + 5;
+    for (std::uint8_t code : {3, 4, 9, 11, 12, 13, 14, 15}) {
+        bytes[at] = static_cast<char>(0x40 | code);
+        TcalcRpf b(nullptr);
+        lib::TMemoryStream m(bytes);
+        if (code == 3 || code == 4) {
+            b.LoadFromStream(m);
+            EXPECT_EQ(b.Kind, rkBasic) << int(code);  // the calculation sheet and the information report
+            continue;
+        }
+        EXPECT_EQ(MessageOf([&] { b.LoadFromStream(m); }), texts::kReportStreamBadKind + std::to_string(code));
+        EXPECT_EQ(b.RowCount, 0);
+        lib::WriteStringToFile(dir.Str() + "R.RPF", bytes);
+        EXPECT_EQ(ReadReportFileKind(dir.Str() + "R.RPF"), -1) << int(code);
     }
 }
 
