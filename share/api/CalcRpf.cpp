@@ -1,5 +1,6 @@
 #include "share/api/CalcRpf.h"
 
+#include "share/api/DataCell.h"
 #include "share/api/FormulaServices.h"
 
 namespace qs::api {
@@ -9,5 +10,7 @@ std::string TcalcRpf::EvaluateExpression(const std::string& compiled)
     if (compiled.empty()) return {};
     return EvaluateCompiled(*this, compiled);
 }
+
+bool TcalcRpf::IsOutOfDataRange(TDataCell& cell) { return !cell.CheckDataRange(); }
 
 }  // namespace qs::api

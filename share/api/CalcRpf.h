@@ -12,6 +12,8 @@ public:
     using TReport::TReport;
 
     std::string EvaluateExpression(const std::string& compiled) override;
+    // The cell's value-range condition fails.
+    bool IsOutOfDataRange(TDataCell& cell) override;
 };
 
 }  // namespace qs::api

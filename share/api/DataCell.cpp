@@ -7,13 +7,14 @@
 #include "lib/RtlText.h"
 #include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
+#include "lib/StringMap.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/Cell.h"
 #include "share/api/CellEditInfo.h"
 #include "share/api/Code.h"
 #include "share/api/CodeDictionary.h"
 #include "share/api/DbfAccess.h"
-#include "share/api/FormulaServices.h"
+#include "share/api/FormatedBox.h"
 #include "share/api/ModelBase.h"
 #include "share/api/OleContainer.h"
 #include "share/api/Report.h"
@@ -159,6 +160,24 @@ bool TDataCell::IsCalcSheet() const
     return r && r->IsCalcSheetKind();
 }
 
+bool TDataCell::HasDataRange() const
+{
+    const TReport* r = GetReport();
+    return IsNumeric() && !dataRange.empty() && r && r->IsBasicKind();
+}
+
+bool TDataCell::ShowsAdjustedValue() const
+{
+    const TReport* r = GetReport();
+    return IsUnitAdjust && r && r->IsUnitAdjusted();
+}
+
+bool TDataCell::InQueryMode() const
+{
+    const TTask* task = GetTask();
+    return task && (task->BrowseMode == 1 || task->BrowseMode == 2);
+}
+
 bool TDataCell::IsXxbAttrCell() const
 {
     const TReport* r = GetReport();
@@ -199,6 +218,7 @@ void TDataCell::SetValue(const std::string& text)
             r->ValuesChanged = 1;
         }
     }
+    if (Box) Box->SetText(Value);
 }
 
 void TDataCell::ClearValue()
@@ -214,14 +234,25 @@ void TDataCell::ClearValue()
 
 void TDataCell::SetText(const std::string& text)
 {
+    if (InQueryMode()) {
+        SetQueryText(text);
+        return;
+    }
     std::string reason;
     if (!CheckValue(text, reason))
         throw Exception(reason.empty() ? std::string(texts::kInvalidCellValue) : texts::kInvalidCellValueWith + reason);
-    std::string value = text;
-    if (DataType == dtN && !value.empty()) value = lib::RoundNumStr(value, Decimals);
-    SetValue(value);
+    TReport* r = GetReport();
+    const bool adjustedView = r && r->IsUnitAdjusted();
+    if (adjustedView && IsUnitAdjust) {
+        // The stored value stays; rounding balance works from the adjusted text.
+        AdjustedText = text;
+    } else {
+        std::string value = text;
+        if (DataType == dtN && !value.empty()) value = lib::RoundNumStr(value, Decimals);
+        SetValue(value);
+    }
     if (IMessenger* hub = Messenger()) hub->DoModifiedChanged(this, true);
-    if (TReport* r = GetReport()) r->RecalcAfterChange(*this);
+    if (r && !adjustedView) r->RecalcAfterChange(*this);
 }
 
 bool TDataCell::CheckValue(const std::string& text, std::string& reason)
@@ -235,11 +266,13 @@ bool TDataCell::CheckValue(const std::string& text, std::string& reason)
             return false;
         }
     }
+    const TReport* r = GetReport();
+    const bool adjustedView = r && r->IsUnitAdjusted();
     switch (DataType) {
     case dtI:
-        return lib::IsIntegerText(text);
+        return adjustedView ? lib::IsPlainFloatStr(text) : lib::IsIntegerText(text);
     case dtN:
-        return IsNumberFit(text, Width, Decimals);
+        return adjustedView ? lib::IsPlainFloatStr(text) : IsNumberFit(text, Width, Decimals);
     case dtL:
         return text == "T" || text == "F";
     case dtC:
@@ -335,14 +368,17 @@ bool TDataCell::ParseInput(const std::string& text, std::string& normalized)
 // ---------------------------------------------------------------------------------------------------
 // Display
 
-std::string TDataCell::FormatForDisplay(const std::string& value, bool /*adjusted*/)
+std::string TDataCell::FormatForDisplay(const std::string& value, bool adjusted)
 {
     if (value.empty()) return {};
+    if (IsDataSheetCell()) return texts::kDataSheetPage;
     switch (DataType) {
     case dtI:
     case dtN: {
         if (!lib::IsFloatText(value)) return value;
-        std::string text = lib::RoundNumStr(value, DataType == dtI ? 0 : Decimals);
+        int decimals = DataType == dtI ? 0 : Decimals;
+        if (DataType == dtN && adjusted && ShowsAdjustedValue()) decimals = GetTask()->ReserveredDec;
+        std::string text = lib::RoundNumStr(value, decimals);
         return Havesprt ? lib::InsertThousandSeps(text) : text;
     }
     case dtL:
@@ -363,6 +399,15 @@ std::string TDataCell::FormatForDisplay(const std::string& value, bool /*adjuste
     default:
         return IsCodeInput() ? DecodeCodes(CodeName, value) : value;
     }
+}
+
+bool TDataCell::IsDataSheetCell() const
+{
+    const TReport* r = GetReport();
+    const TTask* task = GetTask();
+    if (!r || !task || !task->AddProps || !MainCell || !r->IsXxb()) return false;
+    const std::string name = task->AddProps->ReadString(kDataSheetCellKey, "");
+    return !name.empty() && enc::SameText(name, MainCell->GetName());
 }
 
 std::string TDataCell::DecodeCodes(const std::string& groupName, const std::string& text)
@@ -406,6 +451,18 @@ std::string TDataCell::FormatValue(const std::string& value)
 
 std::string TDataCell::GetDisplayValue()
 {
+    const TReport* r = GetReport();
+    const TTask* task = GetTask();
+    if (task && IsNumeric()) {
+        const bool adjustedView = r->IsUnitAdjusted();
+        // The rounding-balance dataset holds the balanced values themselves.
+        const bool balanceDataset = r->IsBasicKind() && enc::AsciiUpper(task->CurrentDataset) == "MAIN_PH";
+        if (adjustedView || balanceDataset) {
+            if (!IsUnitAdjust) return FormatValue(FormatForDisplay(GetValue(), false));
+            const std::string shown = adjustedView ? AdjustedText : GetValue();
+            return FormatValue(lib::IsFloatText(shown) ? lib::RoundNumStr(shown, task->ReserveredDec) : shown);
+        }
+    }
     if (IsCalcSheet()) DisplayText = FormatValue(GetValue());
     return DisplayText;
 }
@@ -484,34 +541,24 @@ void TDataCell::WriteRawValue(xbase::Table& table, const std::string& value)
         throw xbase::XbaseError(rc, texts::kInvalidOleField + field->Name());
 }
 
-void TDataCell::RegisterPrevPeriodRefs(const std::string& hz)
-{
-    TReport* r = GetReport();
-    if (!r) return;
-    std::size_t start = 0;
-    while (start <= hz.size()) {
-        std::size_t end = hz.find('\x01', start);
-        if (end == std::string::npos) end = hz.size();
-        const std::string part = hz.substr(start, end - start);
-        if (part.starts_with("@-")) r->RegisterPrevPeriodRef(part);
-        start = end + 1;
-    }
-}
-
-void TDataCell::BuildFormulaItems(const std::string& /*zz*/, const std::string& hz)
-{
-    lib::DisposeExpItems(ExpItems);
-    TReport* r = GetReport();
-    if (!r || hz.empty()) return;
-    BuildExpItemList(*r, hz, ExpItems);
-    RegisterPrevPeriodRefs(hz);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
 namespace {
 const char* SwOptionWord(int v) { return v == 0 ? "false" : v == 1 ? "true" : "auto"; }
+
+// The property key under which a linked object keeps its options; nullptr for kinds without.
+const char* LinkObjOptionKey(const TLinkObj& object)
+{
+    switch (object.Kind()) {
+    case lkGroupDefCell: return "GroupDef";
+    case lkFloatZb:
+    case lkSubNodeFloatZb:
+    case lkSubCodeFloatZb: return "Floatzb";
+    case lkZb: return "Linkzb";
+    default: return nullptr;
+    }
+}
 }  // namespace
 
 void TDataCell::SaveProps()
@@ -530,6 +577,11 @@ void TDataCell::SaveProps()
     }
     lib::PutOptBool(p, "autoGetPre", autoGetPre != 0);
     lib::PutOptBool(p, "IsOrderCell", IsOrderCell != 0);
+    if (Indicator) {
+        std::string options;
+        if (const char* key = LinkObjOptionKey(*Indicator); key && Indicator->SaveOptions(options))
+            lib::PutOpt(p, key, options);
+    }
     if (OleObject) lib::PutOptInt(p, "OLEFormat", OLEFormat);
 }
 
@@ -565,6 +617,12 @@ void TDataCell::LoadProps()
     std::string v;
     if (lib::FindListOption(p, "autoGetPre", v)) autoGetPre = enc::AsciiLower(v) == "true" ? 1 : 0;
     IsOrderCell = lib::GetOpt(p, "IsOrderCell") == "true" ? 1 : 0;
+    if (Indicator) {
+        if (const char* key = LinkObjOptionKey(*Indicator)) {
+            const std::string options = lib::GetOpt(p, key);
+            if (!options.empty()) Indicator->LoadOptions(options);
+        }
+    }
     if (OleObject) {
         std::int32_t format = 0;
         lib::GetOptInt(p, "OLEFormat", format, 0);

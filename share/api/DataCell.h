@@ -25,6 +25,7 @@ class TReport;
 class TTask;
 class TLinkObj;
 class TRpOleContainer;
+class IFormatedBox;
 struct TCellEditInfo;
 
 enum TCellDataType : std::uint8_t { dtI = 0, dtN = 1, dtL = 2, dtC = 3, dtD = 4, dtM = 5, dtG = 6, dtX = 7 };
@@ -33,6 +34,8 @@ inline constexpr char kErrMarker[] = "\x03";
 inline constexpr char kRangeMarker[] = "\x02";
 inline constexpr char kErrDisplay[] = "#Err";
 inline constexpr char kRangeDisplay[] = "#越界";
+// The key of the task's additional properties that names the information report's data-sheet cell.
+inline constexpr char kDataSheetCellKey[] = "DataSheetCell";
 
 // The shown name of a data type ("整型" ...); "" for X and outside 0..7.
 const char* DataTypeName(int type);
@@ -68,7 +71,12 @@ public:
     void SetAutoSum(bool value) { isAutoSum = value ? 1 : 0; }
     void SetCodeInput(bool value) { CodeInput = value ? 1 : 0; }
     bool HasCompiledFormula() const { return !FormulaExp.Hz.empty(); }
-    bool HasDataRange() const { return !dataRange.empty(); }
+    // An I or N cell of a basic-kind report with a value-range condition.
+    bool HasDataRange() const;
+    // The cell takes part in magnitude adjustment and its report shows adjusted values.
+    bool ShowsAdjustedValue() const;
+    // The task is in query by example or in the value-range search: typed texts are query conditions.
+    bool InQueryMode() const;
     // The sub-tree code that the task keeps for this cell's code group (its code-table condition), trimmed;
     // '' when there is none. The report stream writes this, not the cell's own SubTreeCode.
     std::string GetSubTreeCode() const;
@@ -83,8 +91,12 @@ public:
     std::string GetValue();
     void SetValue(const std::string& text);
     void ClearValue();
-    // A typed or pasted value: checked, normalised for N, stored, and the report recalculates.
+    // A typed or pasted value: checked, normalised for N, stored, and the report recalculates. In a query
+    // mode the text is the cell's query condition instead (SetQueryText).
     void SetText(const std::string& text);
+    // Trims the condition and compiles it on the cell's field when it changed; raises "查询条件不合法！"
+    // for one that does not compile and keeps the previous condition.
+    void SetQueryText(const std::string& text);
     bool ParseInput(const std::string& text, std::string& normalized);
     bool CheckValue(const std::string& text, std::string& reason);
     bool IsValidValue(const std::string& text);
@@ -97,7 +109,18 @@ public:
     std::string FormatForDisplay(const std::string& value, bool adjusted);
     std::string GetLogicWord(bool isTrue) const { return LogicWord(LogicFormat, isTrue); }
     std::string DecodeCodes(const std::string& group, const std::string& text);
+    // The information-report cell whose name the task keeps under kDataSheetCellKey in its additional
+    // properties; it shows "数据表页" for any value.
+    bool IsDataSheetCell() const;
     void RefreshDisplayText();
+
+    // The input box of code and enumeration input shown as check boxes or radio buttons.
+    bool UsesBox() const;
+    // The cell's box, made through the registered box classes on first use (it then takes the value);
+    // nullptr, and BoxFailed set, when none can be made.
+    IFormatedBox* GetBox();
+    // Drops the box and forgets a failure to make one (cells with edit info).
+    void ClearBox();
 
     // Table binding.
     std::string GetDbFieldName() const;
@@ -114,9 +137,14 @@ public:
     // Registers with the report every earlier-period reference of a compiled formula (the parts between
     // its 0x01 separators that begin with "@-").
     void RegisterPrevPeriodRefs(const std::string& hz);
-    // Frees ExpItems, splits the compiled formula into them (through the formula language) and registers
-    // its earlier-period references.
+    // ExpItems become the items of the compiled formula hz, and its earlier-period references are
+    // registered. The written formula zz is not needed for that.
     void BuildFormulaItems(const std::string& zz, const std::string& hz);
+    // The value-range condition holds: true without a range or when the condition does not compile;
+    // otherwise the condition (GetDataRangeExp) evaluated on the report must give "T".
+    bool CheckDataRange();
+    // The value-range condition with every "@" replaced by the cell's full name ("report->cell").
+    std::string GetDataRangeExp() const;
 
     // Properties of the main cell's property text.
     void SaveProps();
@@ -128,6 +156,8 @@ public:
     std::uint8_t isAutoSum = 0;
     std::string Value;
     std::string DisplayText;
+    std::unique_ptr<IFormatedBox> Box;
+    std::uint8_t BoxFailed = 0;
     std::uint8_t CodeInput = 0;
     std::string DBFieldName;
     std::string AdjustedText;

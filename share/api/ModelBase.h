@@ -46,6 +46,12 @@ public:
     virtual void WriteRecord(lib::TStream& stream) const;
     virtual void ReadRecord(lib::TStream& stream);
 
+    // The object's option text, kept in its data cell's property text (group definitions, floating and
+    // linked indicators; their classes come from the analysis subsystem). False: the object has none and
+    // nothing is written.
+    virtual bool SaveOptions(std::string& /*text*/) const { return false; }
+    virtual void LoadOptions(const std::string& /*text*/) {}
+
 protected:
     explicit TLinkObj(std::uint8_t kind) : m_kind(kind) {}
 

@@ -227,11 +227,6 @@ bool TReport::IsStandaloneFormatCalc() const
     return Kind == rkFormatCal && !(UseSubstitute2 && SubstituteAnalyseObj) && !SourceReport;
 }
 
-bool TReport::IsUnitAdjusted() const
-{
-    return Task && Kind < 8 && (Task->BalanceMode & (1u << Kind)) != 0;
-}
-
 bool TReport::IsSummaryUnitData() const
 {
     return Task && IsBasicKind() && lib::Trim(Task->CurrentBtype) == "9";

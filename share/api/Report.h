@@ -50,6 +50,10 @@ struct TCodeDispOption {
     std::uint8_t Level = 0;
 };
 
+// The two flags of the task's BalanceMode.
+inline constexpr std::uint8_t kBalanceBasicReports = 0x01;
+inline constexpr std::uint8_t kBalanceCalcSheets = 0x02;
+
 class TReport {
 public:
     explicit TReport(TTask* task);
@@ -94,15 +98,16 @@ public:
     TRpfGroup* GetRpfGroup() const;
     // The task's information report (信息表), by its name ignoring case.
     bool IsXxb() const;
+    // The report shows magnitude-adjusted (rounding-balance) values: it takes part in rounding balance and
+    // the task's balance mode covers its kind (kBalanceBasicReports for basic and variable-length reports,
+    // kBalanceCalcSheets for the calculation-sheet kinds).
+    bool IsUnitAdjusted() const;
     // The type name of structure digests: "xxb" for the information report, else by kind.
     std::string GetTypeName() const;
     void SetUseSubstitute(bool value);
     TanalyseObj* GetAnalyseObj() const;
     bool HasNoResultReport() const { return ResultReport == nullptr; }
     bool IsStandaloneFormatCalc() const;
-    // The report shows magnitude-adjusted values: its kind is in the task's adjust state (BalanceMode,
-    // bit k for kind k).
-    bool IsUnitAdjusted() const;
     // A basic report showing the data of a summary unit (the task's current unit type "9").
     bool IsSummaryUnitData() const;
     // The caption of the report periods the analysis object covers: one period's caption, or the first

@@ -39,6 +39,14 @@ bool TReport::IsXxb() const
     return Task && !Name.empty() && Task->IsXxbName(Name);
 }
 
+bool TReport::IsUnitAdjusted() const
+{
+    if (!Task || !NeedAdjust) return false;
+    if (IsBasicKind()) return (Task->BalanceMode & kBalanceBasicReports) != 0;
+    if (IsCalcSheetKind()) return (Task->BalanceMode & kBalanceCalcSheets) != 0;
+    return false;
+}
+
 int TReport::FirstDataRow() const
 {
     for (int r = 0; r < static_cast<int>(Cells.size()); ++r)

@@ -94,6 +94,8 @@ inline constexpr char kInvalidCellValueWith[] = "无效的表元值：\r\n";
 inline constexpr char kInvalidCode[] = "无效的代码值！";
 inline constexpr char kValueTooLong[] = "表元值超过预设的数据长度！";
 inline constexpr char kInvalidOleField[] = "inValidate OLE Field :";
+inline constexpr char kInvalidQueryCondition[] = "查询条件不合法！";
+inline constexpr char kDataSheetPage[] = "数据表页";
 
 // Report stream.
 inline constexpr char kReportStreamTruncated[] = "report stream ends early: the report file is truncated or damaged";

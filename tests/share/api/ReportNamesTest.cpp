@@ -294,9 +294,9 @@ TEST_F(Names, AdjustedAndSummaryUnitViews)
         bool adjusted, summary;
     } cases[] = {
         {0, "0", &b1, false, false},
-        {1u << rkBasic, "0", &b1, true, false},
-        {1u << rkBasic, "0", &l1, false, false},
-        {1u << rkPlanar, "9", &l1, true, true},
+        {kBalanceBasicReports, "0", &b1, true, false},
+        {kBalanceCalcSheets, "0", &l1, false, false},
+        {kBalanceBasicReports, "9", &l1, true, true},
         {0, "9", &b1, false, true},
     };
     for (const Case& c : cases) {
