@@ -9,11 +9,13 @@
 #include "share/api/Workbook.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "tests/share/api/DataCellFixture.h"
 #include "tests/support/MessageOf.h"
 
 namespace qs::api {
 namespace {
 
+using test::CountingHub;
 using test::MessageOf;
 
 class DataCellTest : public ::testing::Test {
@@ -106,20 +108,6 @@ TEST_F(DataCellTest, MarkersShowAndClearTheValue)
     EXPECT_EQ(n.Value, "");
     EXPECT_EQ(m_report.Modified, 1);
 }
-
-// Counts the notifications of stored values.
-class CountingHub : public IMessenger {
-public:
-    explicit CountingHub(int& count) : m_count(count) {}
-    ITaskBook* GetTaskBook() override { return nullptr; }
-    TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
-    void DoModifiedChanged(void*, bool modified) override { m_count += modified ? 1 : 0; }
-    void OnReportSelectionChanged(TReport&) override {}
-    int GetLinkPrintRows(TReport&, TlinkInfor&, const lib::TRect&) override { return 0; }
-
-private:
-    int& m_count;
-};
 
 TEST_F(DataCellTest, TypedValuesAreAnnounced)
 {

@@ -1,0 +1,52 @@
+// Set-up shared by the data cell tests: a task with a report whose recalculations are counted, and an
+// event hub that counts announced values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/base/App.h"
+#include "share/api/CalcRpf.h"
+#include "share/api/Cell.h"
+#include "share/api/DataCell.h"
+#include "share/api/Task.h"
+#include "share/api/Workbook.h"
+
+namespace qs::test {
+
+class CountingHub : public api::IMessenger {
+public:
+    explicit CountingHub(int& count) : m_count(count) {}
+    api::ITaskBook* GetTaskBook() override { return nullptr; }
+    api::TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
+    void DoModifiedChanged(void*, bool modified) override { m_count += modified ? 1 : 0; }
+    void OnReportSelectionChanged(api::TReport&) override {}
+    int GetLinkPrintRows(api::TReport&, api::TlinkInfor&, const lib::TRect&) override { return 0; }
+
+private:
+    int& m_count;
+};
+
+class CountingReport : public api::TcalcRpf {
+public:
+    using api::TcalcRpf::TcalcRpf;
+    void RecalcAfterChange(api::TDataCell&) override { ++recalcs; }
+    int recalcs = 0;
+};
+
+// The basic report "BB1" of a task whose information report is "XXB", with data cells in A1 and B1.
+class TaskReportFixture : public ::testing::Test {
+protected:
+    TaskReportFixture()
+    {
+        task.XxbName = "XXB";
+        report.Name = "BB1";
+        report.SetGridSize(1, 2);
+    }
+    api::TDataCell& Cell(int col = 0) { return *report.GetCell(0, col)->MainCell()->GetDataCell(); }
+
+    App app;
+    api::TTask task;
+    CountingReport report{&task};
+};
+
+}  // namespace qs::test
