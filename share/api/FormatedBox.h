@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+namespace qs::ui {
+class ICanvas;
+struct TRect;
+}  // namespace qs::ui
+
 namespace qs::api {
 
-class ICanvas;  // the window kit's drawing surface
 class TDataCell;
 
 // A box bound to one data cell.
@@ -21,7 +25,7 @@ public:
     virtual ~IFormatedBox() = default;
     virtual void SetText(const std::string& text) = 0;
     virtual void SetFont(const lib::TFont& font) = 0;
-    virtual void Paint(ICanvas& canvas, const lib::TRect& rect, int flags, float zoomY, float zoomX) = 0;
+    virtual void Paint(ui::ICanvas& canvas, const ui::TRect& rect, int flags, float zoomY, float zoomX) = 0;
 };
 
 // One kind of box; it says which cells it serves and makes their boxes.

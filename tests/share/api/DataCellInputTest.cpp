@@ -237,7 +237,7 @@ public:
     ~FakeBox() override { --m_log->alive; }
     void SetText(const std::string& text) override { m_log->texts.push_back(text); }
     void SetFont(const lib::TFont&) override {}
-    void Paint(ICanvas&, const lib::TRect&, int, float, float) override {}
+    void Paint(ui::ICanvas&, const ui::TRect&, int, float, float) override {}
 
 private:
     std::shared_ptr<BoxLog> m_log;
