@@ -2,6 +2,7 @@
 
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
+#include "lib/Printers.h"
 #include "lib/StrUtil.h"
 
 #include <iterator>
@@ -69,7 +70,8 @@ int HoriAlignFromName(std::string_view name)
 
 void InitPrintOption(lib::TrpfPrintOption& option)
 {
-    option = lib::TrpfPrintOption{};  // its member defaults are the record's; the printer name empty = the default one
+    option = lib::TrpfPrintOption{};  // its member defaults are the record's
+    option.PrinterName = lib::DefaultPrinterName();
 }
 
 std::string ReplaceAllText(std::string_view s, std::string_view oldText, std::string_view newText)

@@ -10,8 +10,10 @@
 #include "share/api/Texts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace qs::api {
 
@@ -177,7 +179,9 @@ void TServerCodeMgr::EnsureLoaded()
     std::lock_guard guard(m_lock);
     if (m_loaded) return;
     if (m_loading) {
-        // Called from within the fetch itself.
+        // Called from within the fetch itself: give the fetch a moment, then let this call go on without
+        // the list (the lock is re-entrant, so waiting for the fetch to end would never end).
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         m_loading = false;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
+#include "lib/Printers.h"
 #include "lib/ShortOption.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
@@ -144,6 +145,7 @@ void TReport::InitFields(TTask* task)
     D2HZCodeCellName.clear();
     D2SubHJ = 0;
     PrintOption = lib::TPrintOption{};
+    PrintOption.PrinterName = lib::DefaultPrinterName();
     Color = 0xFFFFFF;
     ColorPlan = kDefaultColorPlan;
     DataCellmode = FixCellMode = ColorRow = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/Printers.h"
+#include "platform/base/App.h"
+
 namespace qs::api {
 namespace {
 
@@ -78,6 +81,18 @@ TEST(CellEditInfo, SmallRecordsAndReplacing)
     EXPECT_EQ(print.RowsPerPage, 20);
     EXPECT_EQ(print.PageType, 9);
     EXPECT_EQ(print.PrintMode, 1);
+}
+
+TEST(CellEditInfo, PrintOptionsNameThePrinterThatWasTheDefaultAtStart)
+{
+    App app;
+    lib::TrpfPrintOption print;
+    print.PrinterName = "P";
+    InitPrintOption(print);
+    EXPECT_EQ(print.PrinterName, "");  // none recorded: the system's default printer
+    lib::RecordDefaultPrinterName("办公室-LaserJet");
+    InitPrintOption(print);
+    EXPECT_EQ(print.PrinterName, "办公室-LaserJet");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "share/api/CalcRpf.h"
 
+#include "lib/Printers.h"
 #include "lib/ShortOption.h"
+#include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "share/api/Cell.h"
 
@@ -63,6 +65,18 @@ TEST(Report, ValuesAtCreation)
     EXPECT_EQ(r.PrintOption.Margin, (lib::TRect{20, 20, 20, 20}));
     EXPECT_EQ(r.RowCount, 0);
     EXPECT_EQ(r.GetAnalyseObj(), nullptr);
+}
+
+TEST(Report, NewReportsPrintOnTheDefaultPrinterOfTheStart)
+{
+    App app;
+    lib::RecordDefaultPrinterName("Office-2F");
+    TcalcRpf r(nullptr);
+    EXPECT_EQ(r.PrintOption.PrinterName, "Office-2F");
+    // A name kept in the property text wins.
+    r.SetPropsText("PrinterName=HP 1020");
+    r.LoadProperties();
+    EXPECT_EQ(r.PrintOption.PrinterName, "HP 1020");
 }
 
 TEST(Report, FreeAndInitReloadsInPlace)
