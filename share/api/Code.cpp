@@ -8,6 +8,7 @@
 #include "lib/StrUtil.h"
 #include "lib/StringMap.h"
 #include "share/api/CellEditInfo.h"
+#include "share/api/Texts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -136,8 +137,7 @@ void TCode::ParseFixed(std::vector<std::string> lines)
     for (const std::string& item : SplitStr(header, "\t")) {
         const std::string length = Trim(item);
         if (length.empty()) break;
-        if (m_levelCount == MaxLevels)
-            throw Exception("A code table has at most " + std::to_string(MaxLevels) + " levels.");
+        if (m_levelCount == MaxLevels) throw Exception(texts::kCodeTooManyLevels);
         m_levelLengths[m_levelCount++] = lib::StrToInt(length);
     }
 
@@ -316,6 +316,7 @@ std::string TCode::CodesOfFieldList(std::string_view text, std::vector<std::stri
 {
     std::vector<std::string> scratch;
     std::vector<std::string>& codes = list ? *list : scratch;
+    codes.clear();  // the list holds the codes of this text, not those of an earlier call
     bool any = false;
     std::string joined;
     bool first = true;

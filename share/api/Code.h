@@ -60,7 +60,7 @@ public:
     int IndexOfCode(std::string_view code) const { return FindCodeIndex(code); }
     std::string FindCodeByField(std::string_view text, int fieldIndex) const;
     // text: a comma list of column values; each becomes its code. Returns the codes joined by "," or ""
-    // when every code came out empty; list (when given) receives the codes.
+    // when every code came out empty; list (when given) is set to the codes.
     std::string CodesOfFieldList(std::string_view text, std::vector<std::string>* list, int fieldIndex) const;
     // Typed input of a code-input cell: a code, a name, "code name", "name(code)" ... by mode.
     std::string ResolveCodeInput(std::string_view input, int fieldIndex, int mode) const;

@@ -74,6 +74,14 @@ protected:
     explicit TZb(std::uint8_t kind) : TLinkObj(kind) {}
 };
 
+// Stands for a linked object whose stream record is its kind byte alone (a group-definition cell) while
+// the module that owns its class is not installed: the kind is all there is to keep, and keeping it
+// means that saving the report again does not drop the cell's link.
+class TKindOnlyLinkObj : public TLinkObj {
+public:
+    explicit TKindOnlyLinkObj(std::uint8_t kind) : TLinkObj(kind) {}
+};
+
 // Makes the linked objects of kinds 2 to 6, which the analysis subsystems define. Installed into the App
 // at start; without it such objects cannot be made.
 struct TLinkObjFactory {
@@ -230,7 +238,8 @@ struct TAnalyseObjFactory {
 // Nothing for a missing object; else its kind byte, then for an indicator its expression and for a
 // floating indicator its own record.
 void WriteLinkObj(const TLinkObj* object, lib::TStream& stream);
-// Kind 0 an indicator, 2 to 4 floating indicators, 5 a group-definition cell; other kinds no object.
+// Kind 0 an indicator, 2 to 4 floating indicators, 5 a group-definition cell (a TKindOnlyLinkObj when no
+// factory makes one); other kinds no object.
 std::unique_ptr<TLinkObj> ReadLinkObj(lib::TStream& stream);
 // The report's analysis object (its substitute when it uses one), for query lists, horizontal lists and
 // floating analysis tables only.

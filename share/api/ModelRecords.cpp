@@ -51,8 +51,12 @@ std::unique_ptr<TLinkObj> ReadLinkObj(lib::TStream& stream)
         object->ReadRecord(stream);
         return object;
     }
-    case lkGroupDefCell:
-        return MakeLinkObj(kind);  // its settings come from the cell's option text
+    case lkGroupDefCell: {
+        // Its settings come from the cell's option text; the stream holds nothing more.
+        auto object = MakeLinkObj(kind);
+        if (!object) object = std::make_unique<TKindOnlyLinkObj>(kind);
+        return object;
+    }
     default:
         return nullptr;
     }

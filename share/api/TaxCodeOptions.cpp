@@ -27,6 +27,14 @@ bool FindLine(const std::vector<std::string>& lines, std::string_view name, std:
     return false;
 }
 
+// The value of name, empty when the file has no such line (as a name-value list answers).
+std::string ValueOf(const std::vector<std::string>& lines, std::string_view name)
+{
+    std::string value;
+    FindLine(lines, name, value);
+    return value;
+}
+
 }  // namespace
 
 std::string GetTaxCodeTxtFile(const TReport& report)
@@ -46,16 +54,16 @@ bool LoadTaxCodeOptions(const TReport& report, TAdvOption& option)
     const std::string def = GetTaxCodeDefFile(report);
     if (!fs::FileExists(def)) return false;
     const std::vector<std::string> defLines = lib::LoadTextLines(def);
-    FindLine(defLines, "CodeGroup", option.CodeGroup);
-    FindLine(defLines, "defaultCodes", option.defaultCodes);
+    option.CodeGroup = ValueOf(defLines, "CodeGroup");
+    option.defaultCodes = ValueOf(defLines, "defaultCodes");
     option.ValidateCode.clear();
     option.SortZb.clear();
     option.decedent = true;
     const std::string txt = GetTaxCodeTxtFile(report);
     if (fs::FileExists(txt)) {
         const std::vector<std::string> lines = lib::LoadTextLines(txt);
-        FindLine(lines, "ValidateCode", option.ValidateCode);
-        FindLine(lines, "SortZb", option.SortZb);
+        option.ValidateCode = ValueOf(lines, "ValidateCode");
+        option.SortZb = ValueOf(lines, "SortZb");
         std::string flag;
         option.decedent = FindLine(lines, "decedent", flag) && flag == "true";
     }

@@ -5,6 +5,7 @@ namespace qs::api::texts {
 
 // Code dictionary.
 inline constexpr char kCodeGroupNotFound[] = "没有找到代码组:";
+inline constexpr char kCodeTooManyLevels[] = "A code table has at most 10 levels.";
 
 // Typed field access (storage failures are English).
 inline constexpr char kLockRequired[] = "Lock Required.";

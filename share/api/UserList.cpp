@@ -388,6 +388,8 @@ void TUserList::ReplaceUpid(std::string_view oldUpid, std::string_view newUpid)
 {
     SelectUpidTag();
     const std::string key = MakeUpidKey(lib::Trim(oldUpid));
+    // A new code with the same key would be found again after every change, without end.
+    if (MakeUpidKey(newUpid) == key) return;
     while (Seek(key)) {
         SetUpid(newUpid);
         if (int rc = m_table->Flush()) {

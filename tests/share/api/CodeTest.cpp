@@ -193,6 +193,8 @@ TEST(CodeLookup, ByFieldListsAndTypedInput)
     std::vector<std::string> list;
     EXPECT_EQ(code.CodesOfFieldList("外税,国税", &list, 0), "03,01");
     EXPECT_EQ(list, (Strings{"03", "01"}));
+    EXPECT_EQ(code.CodesOfFieldList("地税", &list, 0), "02");
+    EXPECT_EQ(list, (Strings{"02"}));  // set, not appended to
     EXPECT_EQ(code.CodesOfFieldList("外税,无", nullptr, 0), "03,");
     EXPECT_EQ(code.CodesOfFieldList("无,也无", nullptr, 0), "");
 

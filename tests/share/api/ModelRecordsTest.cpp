@@ -43,6 +43,19 @@ TEST(ModelRecords, LinkedObjects)
     EXPECT_THROW(ReadLinkObj(empty), Exception);  // truncated
 }
 
+TEST(ModelRecords, GroupDefinitionCellSurvivesWithoutItsModule)
+{
+    // Without the analysis module the cell's link is still a group-definition cell, so that a report
+    // read and written again keeps the kind byte (and with it the table's grouping fields).
+    lib::TMemoryStream stream(std::string("\x05", 1));
+    auto object = ReadLinkObj(stream);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->Kind(), lkGroupDefCell);
+    lib::TMemoryStream out;
+    WriteLinkObj(object.get(), out);
+    EXPECT_EQ(out.Bytes(), stream.Bytes());
+}
+
 TEST(ModelRecords, FloatingIndicatorsNeedTheirModule)
 {
     lib::TMemoryStream stream(std::string("\x02\x05\x00\x00\x00", 5));

@@ -377,6 +377,15 @@ TEST_F(RpDataTableTest, TaxCodeOptionsOfQueryLists)
     EXPECT_TRUE(main->Descending());
     EXPECT_EQ(main->Expression(), "BBQ+USERID+BTYPE+ISHJ+ADDTION+ADDTIONTAG+CODETAG+ASCEND(A1)");
 
+    // Reading again into the same option: what the files no longer hold is gone, not kept from before.
+    m_dir.WriteFile("_Resource/B1_TaxCode.def", "CodeGroup=TAX\r\n");
+    m_dir.WriteFile("_Resource/B1_TaxCode.txt", "decedent=false\r\n");
+    ASSERT_TRUE(LoadTaxCodeOptions(*r, option));
+    EXPECT_EQ(option.CodeGroup, "TAX");
+    EXPECT_EQ(option.defaultCodes, "");
+    EXPECT_EQ(option.SortZb, "");
+    EXPECT_FALSE(option.decedent);
+
     m_task.RegInfo->UserId = "320111";
     EXPECT_FALSE(HasTaxCodeOptions(*r));
 }

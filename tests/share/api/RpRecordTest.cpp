@@ -206,6 +206,22 @@ TEST_F(RpRecordTest, WalksCopiesAndDeletionsByKey)
     EXPECT_EQ(live, 0);
 }
 
+TEST_F(RpRecordTest, DeleteAllRecordsInTheFilteredMainTag)
+{
+    // Each mark takes the record out of the selected tag (filter ".NOT. DELETED()"); the walk must still
+    // reach every record behind it.
+    auto t = Make("d.dbf", {}, OrdinaryReportTags(false));
+    for (const char* unit : {"U3", "U1", "U4", "U2", "U5"}) Add(*t, "2024----", unit, 1);
+    DeleteAllRecords(*t);
+    int live = 0;
+    for (std::int64_t n = 1; n <= t->RecCount(); ++n) {
+        ASSERT_EQ(DbfGoRecord(*t, n), n);
+        live += t->Deleted() ? 0 : 1;
+    }
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(IsTableEmpty(*t));
+}
+
 TEST_F(RpRecordTest, GoRecordOutsideTheTableGoesToEndOfFile)
 {
     auto t = Make("d.dbf", {}, OrdinaryReportTags(false));

@@ -132,6 +132,13 @@ TEST_F(UserListTest, ChildrenWalkCountAndUpidReplacement)
     list->ReplaceUpid("S2", "S");
     EXPECT_EQ(list->CountChildren("S"), 3);
     EXPECT_EQ(list->CountChildren("S2"), 0);
+
+    // Replacing a code by one of the same key (itself, or with trailing blanks) used to find the changed
+    // record again and again; it must end and leave the children where they are.
+    for (const char* same : {"S", "S  "}) {
+        list->ReplaceUpid("S", same);
+        EXPECT_EQ(list->CountChildren("S"), 3) << same;
+    }
 }
 
 TEST_F(UserListTest, CyclesInTheUnitTreeRaiseInsteadOfRecursing)
