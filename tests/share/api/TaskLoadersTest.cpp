@@ -19,6 +19,7 @@
 #include "share/api/Task.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
 namespace qs::api {
@@ -246,6 +247,68 @@ TEST_F(TaskLoaders, AuditNoteOnlyForTaggedAuditsAndWithItsFile)
     ASSERT_NE(task.AuditNote, nullptr);
     EXPECT_TRUE(task.AuditNote->IsAuditNoteReport);
     EXPECT_EQ(task.FindReport("AUDITNOTE_SYS"), task.AuditNote);
+}
+
+// ---- a whole load ----
+
+TEST_F(TaskLoaders, LoadingATaskRunsTheLoaders)
+{
+    test::InstallScriptedUi();
+    test::TempDir home;
+    test::ScopedEnv program("QUILLSTACK_HOME", home.Path().string());
+    home.WriteFile("Auditnote/AUDITNOTE_SYS.RPF", "");
+    {
+        // A task with one basic report that carries a tagged audit item.
+        TTask source;
+        source.Reports.push_back(TReportItem{"B1"});
+        lib::TMemoryStream m;
+        source.WriteStream(m);
+        dir.WriteFile("TASK.PRJ", m.Bytes());
+        TcalcRpf b1(nullptr);
+        b1.AuditItems.Add(lib::MakeBuiltinAuditItem());
+        auto rule = std::make_unique<lib::TAuditItem>();
+        rule->AuditTag = "SH00000001";
+        b1.AuditItems.Add(std::move(rule));
+        std::filesystem::create_directories(dir / "_Reports");
+        b1.SaveToFile((dir / "_Reports/B1.RPF").string());
+    }
+    dir.WriteFile("_Chart/a.cht", "[Chart]\r\nTitle=A\r\n");
+    dir.WriteFile("_Resource/Filter2.sys", "x");
+    dir.WriteFile("_OLAP/m.mda", "M");
+
+    InstallFakeCharts();
+    std::vector<std::string> calls;
+    TAnalysisServices analysis;
+    analysis.MakeFilters = [&calls](TTask&) { return std::make_unique<FakeFilters>(calls); };
+    InstallAnalysisServices(analysis);
+    app.Install(std::make_unique<TdynamicAnalyseClassCollection>())
+        .Register({[](const std::string& file) { return file.ends_with(".mda"); },
+                   [](TTask& t) { return TanalyseObj::Make<FakeDynamic>(&t); }});
+    TAuditServices audit;
+    audit.MakeAuditNote = [](TTask& t) {
+        auto note = MakeOwned<TcalcRpf>(&t);
+        note->Name = "AUDITNOTE_SYS";
+        return TOwned<TReport>(note.release(), [](TReport* p) { delete p; });
+    };
+    InstallAuditServices(audit);
+
+    TTask opened;
+    opened.LoadFromFolder(dir.Str(), true);
+    EXPECT_EQ(opened.Charts.size(), 1u);
+    EXPECT_EQ(calls, std::vector<std::string>{"load Filter2.sys"});
+    ASSERT_TRUE(opened.DynamicAnalyses);
+    EXPECT_EQ(opened.DynamicAnalyses->Count(), 1);
+    ASSERT_NE(opened.AuditNote, nullptr);
+    EXPECT_EQ(opened.FindReport("AUDITNOTE_SYS"), opened.AuditNote);
+
+    // The task file alone: charts and dynamic analyses, but no reports, hence no filters and no note.
+    calls.clear();
+    TTask fileOnly;
+    fileOnly.LoadTaskFileOnly(dir.Str() + "TASK.PRJ");
+    EXPECT_EQ(fileOnly.Charts.size(), 1u);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(fileOnly.DynamicAnalyses->Count(), 1);
+    EXPECT_EQ(fileOnly.AuditNote, nullptr);
 }
 
 // ---- analysis period captions ----
