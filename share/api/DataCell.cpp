@@ -90,7 +90,12 @@ bool IsNumberFit(std::string_view text, int width, int decimals)
 
 TDataCell::TDataCell(TMainCell* mainCell) : MainCell(mainCell) {}
 
-TDataCell::~TDataCell() = default;
+TDataCell::~TDataCell()
+{
+    // The report lists the indicator objects of its cells; a cell that goes takes its object off the list.
+    if (Indicator)
+        if (TReport* r = GetReport()) std::erase(r->IndicatorObjects, Indicator.get());
+}
 
 std::unique_ptr<TDataCell> TDataCell::Clone(TMainCell* owner) const
 {
@@ -195,6 +200,7 @@ std::string TDataCell::GetValue()
         std::string v = lib::GetOpt(MainCell->Props, GetTask() && !GetTask()->CurrentBbq.empty() ? GetTask()->CurrentBbq : "Value");
         return v == kErrMarker ? std::string() : v;
     }
+    if (TReport* r = GetReport(); r && r->RecordPending) r->LoadCurrentRecord(0);
     return Value;
 }
 
@@ -467,7 +473,11 @@ std::string TDataCell::GetDisplayValue()
     return DisplayText;
 }
 
-void TDataCell::RefreshDisplayText() { DisplayText = FormatValue(GetValue()); }
+void TDataCell::RefreshDisplayText()
+{
+    DisplayText = FormatValue(GetValue());
+    if (OleObject) OleObject->SetIconic(OLEFormat != 0);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Table binding

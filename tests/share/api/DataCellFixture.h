@@ -10,6 +10,7 @@
 #include "share/api/DataCell.h"
 #include "share/api/Task.h"
 #include "share/api/Workbook.h"
+#include "tests/support/TempDir.h"
 
 namespace qs::test {
 
@@ -33,17 +34,23 @@ public:
     int recalcs = 0;
 };
 
-// The basic report "BB1" of a task whose information report is "XXB", with data cells in A1 and B1.
+// The basic report "BB1" of a task in a fresh folder whose information report is "XXB", with data cells in
+// A1 and B1; the current record is period "2024----" of unit "U1".
 class TaskReportFixture : public ::testing::Test {
 protected:
     TaskReportFixture()
     {
+        task.FileName = dir.Str() + "TASK.PRJ";
         task.XxbName = "XXB";
+        task.CurrentBbq = "2024----";
+        task.CurrentUserid = "U1";
+        task.CurrentBtype = "0";
         report.Name = "BB1";
         report.SetGridSize(1, 2);
     }
     api::TDataCell& Cell(int col = 0) { return *report.GetCell(0, col)->MainCell()->GetDataCell(); }
 
+    TempDir dir;
     App app;
     api::TTask task;
     CountingReport report{&task};

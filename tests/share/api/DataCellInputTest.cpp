@@ -14,6 +14,8 @@
 #include "share/api/DataCell.h"
 #include "share/api/FormatedBox.h"
 #include "share/api/FormulaServices.h"
+#include "share/api/OleContainer.h"
+#include "platform/ui/OleContainer.h"
 #include "share/api/Task.h"
 #include "tests/share/api/DataCellFixture.h"
 #include "tests/support/MessageOf.h"
@@ -405,6 +407,51 @@ TEST_F(DataCellInput, IndicatorsWithoutOptionsWriteNone)
     static_cast<OptionObject&>(*cell.Indicator).Options = "kept";
     cell.LoadProps();  // no "GroupDef" in the text: the object keeps its settings
     EXPECT_EQ(static_cast<OptionObject&>(*cell.Indicator).Options, "kept");
+}
+
+TEST_F(DataCellInput, AGoneCellLeavesTheIndicatorList)
+{
+    Cell(0).Indicator = std::make_unique<TZb>();
+    Cell(1).Indicator = std::make_unique<TZb>();
+    TLinkObj* kept = Cell(1).Indicator.get();
+    report.IndicatorObjects = {Cell(0).Indicator.get(), kept};
+    report.GetCell(0, 0)->MainCell()->MakeTextCell("x");
+    EXPECT_EQ(report.IndicatorObjects, std::vector<TLinkObj*>{kept});
+}
+
+TEST_F(DataCellInput, RefreshingTheTextReappliesTheOleFormat)
+{
+    TDataCell& x = Cell();
+    x.DataType = dtX;
+    x.OleObject = std::make_unique<TRpOleContainer>(&x);
+    for (std::uint8_t format : {1, 0}) {
+        x.OLEFormat = format;
+        x.RefreshDisplayText();
+        EXPECT_EQ(x.OleObject->Site().Iconic(), format != 0);
+    }
+}
+
+TEST_F(DataCellInput, APendingRecordIsLoadedBeforeAValueIsRead)
+{
+    TDataCell& n = Cell();
+    n.DataType = dtN;
+    n.Width = 12;
+    n.Decimals = 2;
+    report.GetCell(0, 1)->MainCell()->MakeTextCell("");
+    report.IndexDataCells();
+    report.OpenDataTable();
+    report.LoadCurrentRecord(0);
+    n.SetText("5");
+    report.PostCurrentRecord();
+    task.CurrentUserid = "U2";
+    report.LoadCurrentRecord(0);
+    EXPECT_EQ(n.GetValue(), "");
+
+    task.CurrentUserid = "U1";
+    report.RecordPending = 1;
+    EXPECT_EQ(n.Value, "");
+    EXPECT_EQ(n.GetValue(), "5");
+    EXPECT_EQ(report.RecordPending, 0);
 }
 
 // ---- the views of a task: magnitude-adjusted values, the rounding-balance dataset, the data-sheet cell ----
