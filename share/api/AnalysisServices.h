@@ -1,7 +1,8 @@
 // What the task and report model use of the analysis-object subsystem beyond the factories of
-// ModelBase.h: the task's named filters and the captions of analysis periods. That subsystem installs
-// these into the App at start. Without them a task has no filters (its filter files are left as they
-// are) and analysis reports show no period caption.
+// ModelBase.h: the task's named filters, the captions of analysis periods, the temporary indicator tables
+// and the cells of sort indicators. That subsystem installs these into the App at start. Without them a
+// task has no filters (its filter files are left as they are), analysis reports show no period caption,
+// no temporary indicator report can open its table and no list sorts by indicators.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,8 @@
 namespace qs::api {
 
 class IAnalyseFilter;
+class TDataCell;
+class TReport;
 class TanalyseObj;
 class TTask;
 
@@ -31,6 +34,13 @@ struct TAnalysisServices {
     std::function<std::string(const IAnalyseFilter& filter)> GetRangePeriodCaption;
     // The period caption of a substitute analysis object.
     std::function<std::string(const TanalyseObj& object)> GetSubstitutePeriodCaption;
+    // The folder of the open task's temporary indicator tables, ending with a separator.
+    std::function<std::string(TTask& task)> GetTempzbFolder;
+    // The unit-code data cell of a temporary indicator report, or nullptr.
+    std::function<TDataCell*(TReport& report)> FindUseridZbCell;
+    // The names of the report's cells whose indicators carry the given (";"-separated) names, separated
+    // by ";"; "" when none.
+    std::function<std::string(TReport& report, const std::string& indicators)> GetSortCellNames;
 };
 
 void InstallAnalysisServices(TAnalysisServices services);

@@ -209,6 +209,10 @@ public:
     virtual void LoadOptions(const std::string& text);
     // The report the analysis starts from: the task's information report.
     virtual TReport* GetSourceReport() const;
+    // The sort indicators (";"-separated indicator names) and the descending flag of a list analysis; the
+    // list classes of the analysis subsystem override them, other analyses sort by nothing.
+    virtual std::string GetSortIndicators() const { return {}; }
+    virtual bool IsSortDescending() const { return false; }
 
     void LoadOptionsFromLines(const std::vector<std::string>& lines);
     void LoadOptionsText(const std::string& text);

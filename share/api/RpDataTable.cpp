@@ -13,6 +13,7 @@
 #include "platform/fs/Path.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/AnalysisServices.h"
 #include "share/api/CalcSwitches.h"
 #include "share/api/Cell.h"
 #include "share/api/ChangeLog.h"
@@ -26,6 +27,8 @@
 #include "share/api/Task.h"
 #include "share/api/TaxCodeOptions.h"
 #include "share/api/Texts.h"
+#include "share/api/Undo.h"
+#include "share/api/UnitServices.h"
 
 namespace qs::api {
 
@@ -67,6 +70,11 @@ std::string TReport::GetDataTableFileName() const
 {
     if (!Task) return Name + ".Dbf";
     // Report and dataset names come from task files: none may lead out of the task folder.
+    if (IsTempIndicatorReport) {
+        const TAnalysisServices* analysis = AnalysisServices();
+        if (!analysis || !analysis->GetTempzbFolder) throw Exception(texts::kTempzbTablesUnavailable);
+        return fs::SafeJoin(analysis->GetTempzbFolder(*Task), Name + ".Dbf");
+    }
     if (IsSameUnitReport) return fs::SafeJoin(fs::CreateFolders(Task->Folder(), "tempsamebbh"), Name + ".Dbf");
     return fs::SafeJoin(Task->GetDatasetPath(), Name + ".Dbf");
 }
@@ -87,10 +95,7 @@ void TReport::DefineTableFields(TRpDataset& table) const
     TRecordLayout layout;
     layout.infoReport = IsXxb();
     layout.rowsAreRecords = IsListKind(Kind);
-    layout.groupsByDefCell =
-        Kind == rkQueryList && std::any_of(DataCells.begin(), DataCells.end(), [](const TDataCell* c) {
-            return c->Indicator && c->Indicator->Kind() == lkGroupDefCell;
-        });
+    layout.groupsByDefCell = Kind == rkQueryList && HasGroupDefCells();
     layout.colorIndex = Kind == rkQueryList || HasTaxCodeOptions(*this);
     AddStandardFields(table.FieldDefs, layout);
     CheckDataCellCount(static_cast<int>(DataCells.size()));
@@ -145,11 +150,24 @@ void TReport::DefineIndexes(TRpDataset& table)
         table.TagDefs = OrdinaryReportTags(IsXxb());
         return;
     }
+    const TanalyseObj* analysis = GetAnalyseObj();
+    const std::string sortIndicators = analysis ? analysis->GetSortIndicators() : std::string();
+    bool descending = (Kind == rkQueryList || Kind == rkHoriList) && !sortIndicators.empty() && analysis->IsSortDescending();
     std::string main = kRowKeyExpr;
-    bool descending = false;
-    if (Kind == rkQueryList && std::any_of(DataCells.begin(), DataCells.end(), [](const TDataCell* c) {
-            return c->Indicator && c->Indicator->Kind() == lkGroupDefCell;
-        })) {
+    int unique = 0;
+    if (IsTempIndicatorReport) {
+        const TAnalysisServices* services = AnalysisServices();
+        if (const TDataCell* unit = services && services->FindUseridZbCell ? services->FindUseridZbCell(*this) : nullptr) {
+            main += "+" + unit->GetDbFieldName();
+            unique = xbase::code::kUniqueContinue;
+        }
+    }
+    if (IsSameUnitReport) {
+        const TUnitServices* units = UnitServices();
+        if (const TDataCell* mark = units && units->FindDelTagCell ? units->FindDelTagCell(*this) : nullptr)
+            main += "+ASCEND(" + mark->GetDbFieldName() + ")";
+    }
+    if (Kind == rkQueryList && HasGroupDefCells()) {
         main += "+ADDTION+ADDTIONTAG+CODETAG";
         TAdvOption option;
         if (HasTaxCodeOptions(*this) && LoadTaxCodeOptions(*this, option)) {
@@ -161,7 +179,13 @@ void TReport::DefineIndexes(TRpDataset& table)
     if (const std::string keys = BuildKeyExpression(D2KeyCells); !keys.empty()) aux = main + "+" + keys;
     if (const TDataCell* hz = FindDataCellByName(D2HZCodeCellName)) main += "+" + hz->GetDbFieldName();
     if (const std::string keys = BuildKeyExpression(D2mainindexdef); !keys.empty()) main += "+" + keys;
-    table.TagDefs = {MakeTag(kMainIndexTag, main, 0, descending)};
+    if (!sortIndicators.empty()) {
+        const TAnalysisServices* services = AnalysisServices();
+        const std::string cells =
+            services && services->GetSortCellNames ? services->GetSortCellNames(*this, sortIndicators) : std::string();
+        if (const std::string keys = BuildKeyExpression(cells); !keys.empty()) main += "+" + keys;
+    }
+    table.TagDefs = {MakeTag(kMainIndexTag, main, unique, descending)};
     if (!aux.empty()) table.TagDefs.push_back(MakeTag(kAuxIndexTag, aux));
     if (Kind == rkPlanar) table.TagDefs.push_back(MakeTag(kHzIndexTag, kRowKeyExpr));
 }
@@ -339,8 +363,10 @@ bool TReport::LocateCurrentRecord()
 
 void TReport::LoadCurrentRecord(std::uint8_t modified)
 {
-    if (!Task || IsCalcSheetKind() || !(IsBasicKind() || IsListKind(Kind))) return;
+    // While the sheets show a selective summary, the cells hold its result, not the stored record.
+    if (!Task || Task->ShowingComputedResult || IsCalcSheetKind() || !(IsBasicKind() || IsListKind(Kind))) return;
     if (!MainTable || !MainTable->Table()) return;
+    const std::uint8_t earlier = Modified;
     xbase::Table& t = *MainTable->Table();
     bool found = false;
     if (!lib::Trim(Task->CurrentUserid).empty()) {
@@ -361,7 +387,8 @@ void TReport::LoadCurrentRecord(std::uint8_t modified)
         ReloadCellValues();
     else
         ClearCellValues();
-    Modified = modified;
+    // Values shown magnitude-adjusted keep what was typed pending.
+    Modified = Task->BalanceMode != 0 ? earlier : modified;
 }
 
 void TReport::ReloadCellValues()
@@ -378,7 +405,10 @@ void TReport::ReloadCellValues()
 
 void TReport::ClearCellValues()
 {
-    for (TDataCell* cell : DataCells) cell->ClearValue();
+    for (TDataCell* cell : DataCells) {
+        if (IsBasicKind() && cell->MainCell) UndoAddObject(cell->MainCell);
+        cell->ClearValue();
+    }
 }
 
 void TReport::WriteKeyFields(TRpDataset& table)

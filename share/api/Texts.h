@@ -119,4 +119,23 @@ inline constexpr char kHeadCellMissingPre[] = "表头表尾变量表元<";
 inline constexpr char kHeadCellMissingPost[] = ">不存在！";
 inline constexpr char kCellNameCaption[] = "表元名";
 
+// Undo.
+inline constexpr char kUndoNoDescription[] = "Discript not fill!";
+inline constexpr char kUndoUnknownOperation[] = "Can not recognise Operation:";
+inline constexpr char kUndoCannotAdd[] = " Can not add aobj of ";
+inline constexpr char kUndoCannotAccept[] = "unable to accept undoobj :";
+// Operation descriptions of the editing windows.
+inline constexpr char kUndoEnterData[] = "录入数据";
+inline constexpr char kUndoPasteText[] = "粘贴文字";
+inline constexpr char kUndoChangeData[] = "修改数据";
+inline constexpr char kUndoCellProperties[] = "表元属性";
+inline constexpr char kUndoClearSheet[] = "清空表页";
+inline constexpr char kUndoReportProperties[] = "报表属性";
+inline constexpr char kUndoTaskProperties[] = "任务属性";
+inline constexpr char kUndoCalcIndicators[] = "计算指标";
+
+// Temporary indicator tables.
+inline constexpr char kTempzbTablesUnavailable[] =
+    "temporary indicator tables cannot be reached: the analysis module is missing";
+
 }  // namespace qs::api::texts

@@ -28,6 +28,8 @@ public:
     virtual void InvalidateCell(TMainCell& mainCell) = 0;
     // Reloads the sheet's data: the rows of a variable-length table, or the report's current record.
     virtual void RefreshData(int flag) = 0;
+    // Repaints the sheet window and, with recordGrid (variable-length tables, query lists), its record grid.
+    virtual void Repaint(bool recordGrid) = 0;
 };
 
 class ITaskBook {

@@ -11,6 +11,7 @@
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/AnalysisServices.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/CalcSwitches.h"
 #include "share/api/Cell.h"
@@ -23,6 +24,9 @@
 #include "share/api/RpRecord.h"
 #include "share/api/Task.h"
 #include "share/api/TaxCodeOptions.h"
+#include "share/api/Texts.h"
+#include "share/api/Undo.h"
+#include "share/api/UnitServices.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/TempDir.h"
 
@@ -524,6 +528,176 @@ TEST_F(RpDataTableTest, HzIndexRebuildNeedsTheTableAloneAndLeavesItShared)
     second.FileNameOverride = file;
     EXPECT_NO_THROW(second.Open());
     EXPECT_EQ(second.RecordCount(), 1);
+}
+
+TEST_F(RpDataTableTest, ClearedValuesAreUndone)
+{
+    auto r = Report();
+    r->OpenDataTable();
+    r->LoadCurrentRecord(0);
+    At(*r, 0).SetText("12");
+    At(*r, 1).SetText("甲");
+    r->PostCurrentRecord();
+    {
+        TUndoGroup group(texts::kUndoClearSheet);
+        r->ClearCellValues();
+        group.Commit();
+    }
+    EXPECT_EQ(At(*r, 0).Value, "");
+    EXPECT_EQ(At(*r, 1).Value, "");
+    GetUndoFactory().Undo();
+    EXPECT_EQ(At(*r, 0).Value, "12.00");
+    EXPECT_EQ(At(*r, 1).Value, "甲");
+    EXPECT_EQ(r->Modified, 1);
+
+    // Loading a record outside an operation takes no copies.
+    m_task.CurrentUserid = "U2";
+    r->LoadCurrentRecord(0);
+    EXPECT_EQ(GetUndoFactory().UndoCount(), 0);
+
+    // Analysis reports keep no copies of what they clear.
+    auto list = Report(rkQueryList);
+    At(*list, 0).SetValue("3");
+    {
+        TUndoGroup group(texts::kUndoClearSheet);
+        list->ClearCellValues();
+        group.Commit();
+    }
+    GetUndoFactory().Undo();
+    EXPECT_EQ(At(*list, 0).Value, "");
+}
+
+TEST_F(RpDataTableTest, SelectiveSummaryAndAdjustStateKeepTheCells)
+{
+    auto r = Report();
+    r->OpenDataTable();
+    r->LoadCurrentRecord(0);
+    At(*r, 0).SetText("5");
+    r->PostCurrentRecord();
+
+    m_task.ShowingComputedResult = true;  // the cells show a summary's result
+    At(*r, 0).SetValue("99");
+    m_task.CurrentUserid = "U2";
+    r->LoadCurrentRecord(0);
+    EXPECT_EQ(At(*r, 0).Value, "99");
+    EXPECT_EQ(r->MainTable->RecordCount(), 1);  // nothing appended for U2
+
+    m_task.ShowingComputedResult = false;
+    m_task.BalanceMode = 1 << rkBasic;
+    r->Modified = 1;
+    r->LoadCurrentRecord(0);
+    EXPECT_EQ(At(*r, 0).Value, "");
+    EXPECT_EQ(r->Modified, 1);  // kept while values are shown adjusted
+    m_task.BalanceMode = 0;
+    r->LoadCurrentRecord(0);
+    EXPECT_EQ(r->Modified, 0);
+}
+
+// A list analysis that sorts by indicators.
+class SortedList : public TanalyseObj {
+public:
+    explicit SortedList(TReport* report) : TanalyseObj(report) {}
+    std::string GetSortIndicators() const override { return "销售额;"; }
+    bool IsSortDescending() const override { return Descending; }
+    bool Descending = false;
+};
+
+TEST_F(RpDataTableTest, ListsSortByTheirIndicatorCells)
+{
+    TAnalysisServices services;
+    services.GetSortCellNames = [](TReport&, const std::string& indicators) {
+        return indicators == "销售额;" ? std::string("A1") : std::string();
+    };
+    InstallAnalysisServices(services);
+    const std::string row = "2024----U1                0";
+    struct Case {
+        int kind;
+        bool descending;
+        const char* sortPart;
+        bool descendingTag;
+        const char* order;  // of the amounts 5, -30, 12, -4
+    };
+    const Case cases[] = {
+        {rkQueryList, true, "ASCEND(A1)", true, "12 5 -4 -30 "},
+        {rkQueryList, false, "ASCEND(A1)", false, "-30 -4 5 12 "},
+        // Other kinds sort numbers through text: negative ones first, by -1000/x.
+        {rkHoriList, false, "IIF(A1>=0, \"B\" + STR(A1,12,2),\"A\" + STR(-1000/A1,12,2))", false, "-30 -4 5 12 "},
+        {rkHoriList, true, "IIF(A1>=0, \"B\" + STR(A1,12,2),\"A\" + STR(-1000/A1,12,2))", true, "12 5 -4 -30 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 10 + c.descending);
+        auto r = Report(c.kind);
+        auto object = TanalyseObj::Make<SortedList>(r.get());
+        object->Descending = c.descending;
+        r->AnalyseObj = std::move(object);
+        r->OpenDataTableFile(m_dir.Str() + "sorted" + std::to_string(c.kind) + std::to_string(c.descending) + ".dbf", true);
+        xbase::IndexTag* main = r->MainTable->Index()->FindTag("MainIndex");
+        EXPECT_EQ(main->Expression(), std::string("BBQ+USERID+BTYPE+ISHJ+") + c.sortPart);
+        EXPECT_EQ(main->Descending(), c.descendingTag);
+        xbase::Table& t = *r->MainTable->Table();
+        for (const char* amount : {"5", "-30", "12", "-4"}) {
+            DbfGoRecord(t, AppendKeyRecord(&t, "2024----", "U1", "0", "", ""));
+            RecSetField(t, "A1", amount);
+            ASSERT_EQ(t.Flush(), 0);
+        }
+        EXPECT_EQ(AmountsOfKey(t, row + "0"), c.order);
+    }
+    // Without the analysis module's cell lookup the list is not sorted by indicators.
+    m_app.Remove<TAnalysisServices>();
+    auto r = Report(rkQueryList);
+    r->AnalyseObj = TanalyseObj::Make<SortedList>(r.get());
+    r->OpenDataTable();
+    EXPECT_EQ(r->MainTable->Index()->FindTag("MainIndex")->Expression(), "BBQ+USERID+BTYPE+ISHJ");
+}
+
+TEST_F(RpDataTableTest, TemporaryIndicatorTablesKeyOnTheirUnitCell)
+{
+    auto r = Report(rkPlanar);
+    r->IsTempIndicatorReport = 1;
+    EXPECT_EQ(MessageOf([&] { r->OpenDataTable(); }), texts::kTempzbTablesUnavailable);
+    TAnalysisServices services;
+    services.GetTempzbFolder = [this](TTask&) { return m_dir.Str() + "tempzb/"; };
+    services.FindUseridZbCell = [](TReport& report) { return report.GetCell(0, 1)->MainCell()->DataCell.get(); };
+    InstallAnalysisServices(services);
+    r->OpenDataTable();
+    EXPECT_EQ(r->MainTable->FileNameOverride, m_dir.Str() + "tempzb/B1.Dbf");
+    xbase::IndexTag* main = r->MainTable->Index()->FindTag("MainIndex");
+    EXPECT_EQ(main->Expression(), "BBQ+USERID+BTYPE+ISHJ+B1");
+    EXPECT_EQ(r->MainTable->Index()->FindTag("AuxIndex"), nullptr);
+    xbase::Table& t = *r->MainTable->Table();
+    for (const auto& [unit, amount] : {std::pair{"甲", "1"}, {"乙", "2"}, {"甲", "3"}}) {
+        DbfGoRecord(t, AppendKeyRecord(&t, "2024----", "U1", "0", "", ""));
+        RecSetField(t, "B1", unit);
+        RecSetField(t, "A1", amount);
+        ASSERT_EQ(t.Flush(), 0);
+    }
+    // One row per unit code (甲 sorts before 乙): the repeated code stays out of the unique tag.
+    EXPECT_EQ(AmountsOfKey(t, MakeRecordKey("2024----", "U1", "0") + "0"), "1 2 ");
+    EXPECT_EQ(r->MainTable->RecordCount(), 3);
+}
+
+TEST_F(RpDataTableTest, SameUnitTablesSortByTheirDeletionMark)
+{
+    TUnitServices units;
+    units.FindDelTagCell = [](TReport& report) { return report.GetCell(0, 1)->MainCell()->DataCell.get(); };
+    m_app.Install(std::make_unique<TUnitServices>(units));
+    auto r = Report(rkPlanar);
+    r->IsSameUnitReport = 1;
+    r->D2KeyCells = "A1";
+    r->OpenDataTable();
+    EXPECT_EQ(r->MainTable->FileNameOverride, m_dir.Str() + "tempsamebbh/B1.Dbf");
+    xbase::TableIndex& x = *r->MainTable->Index();
+    EXPECT_EQ(x.FindTag("MainIndex")->Expression(), "BBQ+USERID+BTYPE+ISHJ+ASCEND(B1)");
+    EXPECT_EQ(x.FindTag("AuxIndex")->Expression(),
+              "BBQ+USERID+BTYPE+ISHJ+ASCEND(B1)+IIF(A1>=0, \"B\" + STR(A1,12,2),\"A\" + STR(-1000/A1,12,2))");
+    xbase::Table& t = *r->MainTable->Table();
+    for (const auto& [mark, amount] : {std::pair{"1", "1"}, {"0", "2"}}) {
+        DbfGoRecord(t, AppendKeyRecord(&t, "2024----", "U1", "0", "", ""));
+        RecSetField(t, "B1", mark);
+        RecSetField(t, "A1", amount);
+        ASSERT_EQ(t.Flush(), 0);
+    }
+    EXPECT_EQ(AmountsOfKey(t, MakeRecordKey("2024----", "U1", "0") + "0"), "2 1 ");
 }
 
 }  // namespace
