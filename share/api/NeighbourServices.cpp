@@ -1,8 +1,9 @@
-// The installed seams to the audit, analysis and chart subsystems.
+// The installed seams to the audit, analysis and chart subsystems and to the main window.
 #include "platform/base/App.h"
 #include "share/api/AnalysisServices.h"
 #include "share/api/AuditServices.h"
 #include "share/api/ChartServices.h"
+#include "share/api/ShellServices.h"
 
 namespace qs::api {
 
@@ -28,5 +29,7 @@ void InstallAnalysisServices(TAnalysisServices services) { InstallService(std::m
 const TAnalysisServices* AnalysisServices() { return FindService<TAnalysisServices>(); }
 void InstallChartServices(TChartServices services) { InstallService(std::move(services)); }
 const TChartServices* ChartServices() { return FindService<TChartServices>(); }
+void InstallMainFormServices(TMainFormServices services) { InstallService(std::move(services)); }
+const TMainFormServices* MainFormServices() { return FindService<TMainFormServices>(); }
 
 }  // namespace qs::api

@@ -14,6 +14,7 @@ struct TMainFormServices {
     std::function<void()> RefreshCaption;
 };
 
+void InstallMainFormServices(TMainFormServices services);
 // The installed services, or nullptr.
 const TMainFormServices* MainFormServices();
 

@@ -269,8 +269,7 @@ TEST_F(UndoTest, SheetsAndTheMainWindowAreTold)
     int actionUpdates = 0;
     int captions = 0;
     InstallMessenger(std::make_unique<LoggingHub>(m_report, log));
-    m_app.Install(std::make_unique<TMainFormServices>(
-        TMainFormServices{[&actionUpdates] { ++actionUpdates; }, [&captions] { ++captions; }}));
+    InstallMainFormServices({[&actionUpdates] { ++actionUpdates; }, [&captions] { ++captions; }});
     TypeIntoA1("1");
     EXPECT_EQ(actionUpdates, 1);
     Undo().Undo();
