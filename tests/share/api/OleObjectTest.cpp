@@ -277,6 +277,7 @@ public:
     TReport* Report() const override { return m_report; }
     void InvalidateCell(TMainCell& mainCell) override { Invalidated.push_back(&mainCell); }
     void RefreshData(int) override {}
+    void Repaint(bool) override {}
     IRpSheet* FindSheet(TReport&, bool) override { return this; }
     IRpSheet* GetActiveSheet() override { return this; }
     void RepaintActiveSheet() override {}
