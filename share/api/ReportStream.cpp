@@ -250,8 +250,8 @@ struct Reader {
     void Areas()
     {
         const std::int32_t count = Int();
+        if (count <= 0) return;  // nothing more belongs to the areas
         CheckStreamCount(s, count, kMinAreaRecord, "analysis areas");
-        if (count == 0) return;
         const auto* factory = App::Exists() ? App::Instance().Find<TFxqFactory>() : nullptr;
         if (!factory || !factory->make) throw EReportStreamError(texts::kFxqUnavailable);
         const bool named = report.Task && report.Task->Version > 1.0;

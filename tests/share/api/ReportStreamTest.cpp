@@ -338,6 +338,50 @@ TEST_F(ReportStreamTest, ImpossibleCountsCreateNothing)
     EXPECT_TRUE(b.HeadCells.empty());
 }
 
+// An analysis area of a test: one integer as its record.
+class FakeArea : public TFXQ {
+public:
+    void SaveToStream(lib::TStream& stream) const override { lib::WriteValue<std::int32_t>(stream, Mark); }
+    void LoadFromStream(lib::TStream& stream) override { Mark = lib::ReadValue<std::int32_t>(stream); }
+    std::int32_t Mark = 0;
+};
+
+TEST_F(ReportStreamTest, AnalysisAreasRoundTripAndANegativeCountReadsNothing)
+{
+    m_app.Install(std::make_unique<TFxqFactory>(
+        TFxqFactory{[](TReport*) { return std::unique_ptr<TFXQ>(std::make_unique<FakeArea>()); }}));
+    TcalcRpf none(nullptr);
+    Fill(none, rkFormatCal);
+    const std::string withoutAreas = Bytes(none);
+    TcalcRpf a(nullptr);
+    Fill(a, rkFormatCal);
+    auto area = std::make_unique<FakeArea>();
+    area->Mark = 4242;
+    a.Fxqs.emplace_back("", std::move(area));
+    const std::string withArea = Bytes(a);
+
+    TcalcRpf b(nullptr);
+    lib::TMemoryStream m(withArea);
+    b.LoadFromStream(m);
+    ASSERT_EQ(b.Fxqs.size(), 1u);
+    EXPECT_EQ(static_cast<FakeArea&>(*b.Fxqs[0].second).Mark, 4242);
+    EXPECT_EQ(b.Fxqs[0].second->Report, &b);
+    EXPECT_EQ(b.TailText, "tail");
+
+    // The two streams first differ at the low byte of the area count (little-endian 0 against 1);
+    // a count of -1 there is read as no areas.
+    std::size_t at = 0;
+    while (withoutAreas[at] == withArea[at]) ++at;
+    std::string negative = withoutAreas;
+    negative.replace(at, 4, std::string(4, '\xff'));
+    TcalcRpf c(nullptr);
+    lib::TMemoryStream n(negative);
+    c.LoadFromStream(n);
+    EXPECT_TRUE(c.Fxqs.empty());
+    EXPECT_EQ(c.ExpCalcSequence, "A2;B2");  // what follows the areas is read from the right place
+    EXPECT_EQ(c.TailText, "tail");
+}
+
 TEST_F(ReportStreamTest, AnalysisKindsNeedTheirObjects)
 {
     TcalcRpf a(nullptr);
