@@ -69,10 +69,11 @@ std::unique_ptr<TcalcRpf> NewReport(TTask& task, const std::string& name, int ki
     return r;
 }
 
-// 信息表: unit code, unit name, contact.
+// 信息表: unit name, contact, staff; the mark fields that the task keeps per unit (suspected wrong
+// filing, analysis and change marks, found by their notes) and the returned-data header cells.
 std::unique_ptr<TcalcRpf> Xxb(TTask& task)
 {
-    auto r = NewReport(task, "XXB", rkBasic, 3, 2);
+    auto r = NewReport(task, "XXB", rkBasic, 6, 2);
     r->DetailName = "基本信息表";
     Text(*r, 0, 0, "单位名称");
     Data(*r, 0, 1, dtC, 60);
@@ -80,6 +81,20 @@ std::unique_ptr<TcalcRpf> Xxb(TTask& task)
     Data(*r, 1, 1, dtC, 20);
     Text(*r, 2, 0, "从业人数");
     Data(*r, 2, 1, dtI, 8);
+    Text(*r, 3, 0, "疑似填报有误");
+    Data(*r, 3, 1, dtC, 2).Note = {"疑似填报有误企业"};
+    Text(*r, 4, 0, "参与分析");
+    Data(*r, 4, 1, dtC, 1).Note = {"是否参与BI分析"};
+    Text(*r, 5, 0, "修改过");
+    Data(*r, 5, 1, dtC, 1).Note = {"是否修改过"};
+    for (const char* name : {"BACKUSER", "BACKUPDATE"}) {
+        TMainCell& mc = *r->AddHeadCell(name).MainCell();
+        mc.Kind = mkData;
+        TDataCell& dc = *mc.GetDataCell();
+        dc.DataType = dtC;
+        dc.Width = 20;
+        dc.id = ++r->MaxCellUniqueId;
+    }
     r->IndexDataCells();
     return r;
 }

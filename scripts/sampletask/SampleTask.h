@@ -1,6 +1,7 @@
 // A small but whole task folder written through the system's own writers: the task file, an information
-// report, two basic reports with formulas and audit lines, a variable-length report, a unit list of one
-// summary unit with three base units, and data of every unit in two periods in the main dataset.
+// report with mark fields, two basic reports with formulas and audit lines, a variable-length report, a
+// unit list of one summary unit with three base units, and data of every unit in two periods in the main
+// dataset.
 #pragma once
 
 #include <string>

@@ -1,8 +1,9 @@
 // What the task and report model use of the analysis-object subsystem beyond the factories of
-// ModelBase.h: the task's named filters, the captions of analysis periods, the temporary indicator tables
-// and the cells of sort indicators. That subsystem installs these into the App at start. Without them a
-// task has no filters (its filter files are left as they are), analysis reports show no period caption,
-// no temporary indicator report can open its table and no list sorts by indicators.
+// ModelBase.h: the task's named filters, the captions of analysis periods, the temporary indicator tables,
+// the cells of sort indicators and the sort areas of fixed analysis sheets. That subsystem installs these
+// into the App at start. Without them a task has no filters (its filter files are left as they are),
+// analysis reports show no period caption, no temporary indicator report can open its table, no list
+// sorts by indicators and no sheet has sort areas.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@ namespace qs::api {
 class IAnalyseFilter;
 class TDataCell;
 class TReport;
+class TCell;
 class TanalyseObj;
 class TTask;
 
@@ -41,10 +43,14 @@ struct TAnalysisServices {
     // The names of the report's cells whose indicators carry the given (";"-separated) names, separated
     // by ";"; "" when none.
     std::function<std::string(TReport& report, const std::string& indicators)> GetSortCellNames;
+    // The cell lies in a sort area of a fixed analysis sheet.
+    std::function<bool(TCell& cell)> IsSortedAreaCell;
 };
 
 void InstallAnalysisServices(TAnalysisServices services);
 // The installed services, or nullptr.
 const TAnalysisServices* AnalysisServices();
+// False without the analysis subsystem.
+bool IsSortedAreaCell(TCell& cell);
 
 }  // namespace qs::api

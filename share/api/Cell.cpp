@@ -6,6 +6,7 @@
 #include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
 #include "platform/encoding/Gbk.h"
+#include "share/api/AnalysisServices.h"
 #include "share/api/CellEditInfo.h"
 #include "share/api/DataCell.h"
 #include "share/api/Report.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace qs::api {
 
@@ -114,6 +116,62 @@ std::string TMainCell::GetFullName() const
     if (name.empty()) return {};
     const TReport* report = Cell ? Cell->Report : nullptr;
     return (report ? report->Name : std::string()) + "->" + name;
+}
+
+namespace {
+
+// Puts a cell's alternative text in place of its text (fixed cells) or value (data cells) for a scope.
+class TAltTextSwap {
+public:
+    explicit TAltTextSwap(TMainCell& cell) : m_slot(cell.DataCell ? cell.DataCell->Value : cell.Text), m_alt(cell.AltText)
+    {
+        std::swap(m_slot, m_alt);
+    }
+    ~TAltTextSwap() { std::swap(m_slot, m_alt); }
+    TAltTextSwap(const TAltTextSwap&) = delete;
+    TAltTextSwap& operator=(const TAltTextSwap&) = delete;
+
+private:
+    std::string& m_slot;
+    std::string& m_alt;
+};
+
+}  // namespace
+
+std::string TMainCell::GetDisplayText()
+{
+    TReport* report = Cell ? Cell->Report : nullptr;
+    TTask* task = report ? report->Task : nullptr;
+    TDataCell* data = GetDataCell();
+    const bool sorted = report && report->ShowSortText && IsSortedAreaCell(*Cell);
+    std::optional<TAltTextSwap> swap;
+    if (sorted) swap.emplace(*this);
+    if (!data) {
+        if (report && !report->AdjustDatahead.empty() && enc::SameText(GetName(), report->AdjustDatahead) &&
+            report->IsUnitAdjusted())
+            return task ? task->Adjuststr : std::string();
+        return GetFixedText();
+    }
+    if (task && task->IsQueryMode())
+        return data->DataType == dtL || data->IsCodeInput() ? data->FormatValue(data->QueryText) : data->QueryText;
+    // The stand-in value is shown as it is formatted; the kept display text belongs to the real value.
+    return sorted ? data->FormatValue(data->Value) : data->GetDisplayValue();
+}
+
+std::string TMainCell::GetFixedText()
+{
+    return ExpandMacros(Text);
+}
+
+std::string TMainCell::ExpandMacros(const std::string& text)
+{
+    TTask* task = Cell && Cell->Report ? Cell->Report->Task : nullptr;
+    if (!task) return text;
+    std::string caption;
+    if (task->IsSelectiveSumView()) caption = task->GetSelectiveSumTitle();
+    return ExpandMacroText(
+        text, [this, task](const std::string& name) { return task->ResolveHeadVariable(this, name); },
+        task->IsSelectiveSumView() ? &caption : nullptr);
 }
 
 int TMainCell::GetBottomRow() const

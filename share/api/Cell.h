@@ -107,6 +107,16 @@ public:
     bool IsCalculatedCell();
     // The report path: report name, "->" and the cell name; empty when the cell has no name.
     std::string GetFullName() const;
+    // What a sheet shows: a fixed cell's text with its macros expanded (the magnitude unit text for the
+    // report's AdjustDatahead cell while the report shows adjusted values), a data cell's query condition
+    // in a query mode of the task, else its display value. In a sort area of a sheet showing sort areas
+    // the alternative text stands in for the text or value for the duration of the call.
+    std::string GetDisplayText();
+    // The fixed text with its macros expanded by the task.
+    std::string GetFixedText();
+    // Expands the "%name%" macros of text through the task's head-cell variables (and the selective
+    // summary's period caption while the task shows a selective summary); unexpanded without a task.
+    std::string ExpandMacros(const std::string& text);
 
     int Work1 = -1;  // working values of the cell index
     int Work2 = -1;

@@ -76,6 +76,12 @@ std::string FormatCalcResult(TReport& report, char typeChar, int decimals, const
     return f && f->FormatCalcResult ? f->FormatCalcResult(report, typeChar, decimals, value) : value;
 }
 
+std::unique_ptr<ICompiledCondition> ParseCompiledCondition(TReport& report, const std::string& compiled)
+{
+    const TFormulaServices* f = FormulaServices();
+    return f && f->ParseCondition ? f->ParseCondition(report, compiled) : nullptr;
+}
+
 std::vector<std::string> ExtractPrevPeriodRefs(const std::string& compiled)
 {
     std::vector<std::string> refs;

@@ -7,6 +7,7 @@
 #include "lib/ExpItem.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ namespace qs::api {
 
 class TDataCell;
 class TReport;
+
+// A compiled condition parsed once against its report's values and evaluated for each record (query
+// conditions over the unit list).
+class ICompiledCondition {
+public:
+    virtual ~ICompiledCondition() = default;
+    // The condition's value as a Boolean for the report's current unit and period.
+    virtual bool Evaluate() = 0;
+};
 
 struct TFormulaServices {
     // Compiles a report formula against the report; the first character of the result is the result type
@@ -39,6 +49,9 @@ struct TFormulaServices {
     // Evaluates the calculation list (or the evaluation sequence) of the report and stores the results.
     std::function<void(TReport& report, bool repaint)> CalcFormulaCells;
     std::function<void(TReport& report, bool onlyCrossReport, bool repaint)> CalcSequenceCells;
+    // Parses a compiled text with the value provider of the report; nullptr for a text that is not a
+    // compiled formula (tokens separated by the byte 1, the first the result type letter).
+    std::function<std::unique_ptr<ICompiledCondition>(TReport& report, const std::string& compiled)> ParseCondition;
 };
 
 // Installs the services into the current App (the formula subsystem does at start).
@@ -59,6 +72,8 @@ std::string EvalCompiledText(TReport& report, const std::string& compiled);
 // Compiles silently and evaluates; a logical result is "T" or "F"; "" for a formula that does not compile.
 std::string EvalFormulaText(TReport& report, const std::string& formula);
 std::string FormatCalcResult(TReport& report, char typeChar, int decimals, const std::string& value);
+// nullptr for a text that is not a compiled formula, and while no formula language is installed.
+std::unique_ptr<ICompiledCondition> ParseCompiledCondition(TReport& report, const std::string& compiled);
 
 // Every part of a compiled formula that begins with the byte 0x01 followed by "@-", up to the next 0x01
 // (the references to earlier periods).

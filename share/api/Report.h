@@ -225,8 +225,7 @@ public:
     TDataCell* FindDataCell(const std::string& name) const;
     // The task's report of that name; this report for an empty name (or its own name without a task).
     TReport* ResolveReport(const std::string& name) const;
-    // '' without a main cell; a data cell's value; a fixed cell's text as stored (its %name% macros stay
-    // unexpanded until the task can resolve header variables).
+    // '' without a main cell; a data cell's value; a fixed cell's text with its macros expanded.
     std::string GetCellText(const std::string& name) const;
     // What the formula compiler needs of a reference: kind 1 a grid cell (with its data type letter, blank
     // for a fixed cell), 2 a header cell with a plain-typed data cell (and its letter), 0 another header

@@ -52,7 +52,7 @@ std::string TReport::GetCellText(const std::string& name) const
     TMainCell* main = cell ? cell->MainCell() : nullptr;
     if (!main) return {};
     if (TDataCell* data = main->GetDataCell()) return data->GetValue();
-    return main->Text;
+    return main->GetFixedText();
 }
 
 std::pair<int, char> TReport::ClassifyCellRef(const std::string& ref) const

@@ -20,4 +20,17 @@ struct TReportStructureHashHolder {
     std::unique_ptr<IReportStructureHash> hash;
 };
 
+// The shared task-structure digest, fed with each basic report's name, type name and structure digest.
+class ITaskStructureHash {
+public:
+    virtual ~ITaskStructureHash() = default;
+    virtual void Reset() = 0;
+    virtual void AddReport(const std::string& name, const std::string& typeName, const std::string& digest) = 0;
+    virtual std::string GetDigest() = 0;
+};
+
+struct TTaskStructureHashHolder {
+    std::unique_ptr<ITaskStructureHash> hash;
+};
+
 }  // namespace qs::api

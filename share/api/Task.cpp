@@ -4,6 +4,7 @@
 
 #include "lib/AuditItem.h"
 #include "lib/DateUtils.h"
+#include "lib/ExpItem.h"
 #include "lib/IntList.h"
 #include "lib/RtlText.h"
 #include "lib/Stream.h"
@@ -17,6 +18,7 @@
 #include "share/api/CodeDictionary.h"
 #include "share/api/DataCell.h"
 #include "share/api/ModelBase.h"
+#include "share/api/Qbe.h"
 #include "share/api/RegisterInfo.h"
 #include "share/api/RelTaskList.h"
 #include "share/api/ReportInfos.h"
@@ -50,6 +52,12 @@ TTask::TTask()
     RelTasks = std::make_unique<TRelTaskList>();
     Option = std::make_unique<TTaskOption>();
     QueryRecNos->SetSorted(true);
+    QbeItems = MakeOwned<TQBECollections>(this);
+    OnSuspectChanged = [this](bool flag) {
+        SetSmark(!flag);
+        SetQmark(true);
+    };
+    OnMarkChanged = [this] { SetQmark(true); };
     InstallCodeEvaluator();
     WritePinfo();  // a new task carries an empty account
 }
@@ -131,7 +139,7 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
             OpenReports(Reports);
             SplitReportLists();
             LoadFilters();
-            UnitCountCell = FindUnitCountCell();
+            UnitCountCell = FindXxbCellByNote("户数", 'I');
         }
         LoadRegistration();
         LoadCharts();
@@ -291,15 +299,15 @@ void TTask::SaveAll()
     }
 }
 
-TDataCell* TTask::FindUnitCountCell() const
+TDataCell* TTask::FindXxbCellByNote(const std::string& note, char typeLetter) const
 {
     TReport* xxb = GetXxbReport();
     if (!xxb) return nullptr;
     for (TDataCell* cell : xxb->DataCells) {
-        if (!cell || cell->DataType != dtI) continue;
-        std::string note;
-        for (const std::string& line : cell->Note) note += line + "\r\n";
-        if (lib::Trim(note) == "户数") return cell;
+        if (!cell || cell->GetTypeChar() != typeLetter) continue;
+        std::string text;
+        for (const std::string& line : cell->Note) text += line + "\r\n";
+        if (lib::Trim(text) == note) return cell;
     }
     return nullptr;
 }
@@ -332,6 +340,7 @@ std::string TTask::Folder() const
 void TTask::SetAuditLevelScope(std::uint8_t mode)
 {
     AuditScopeMode = mode;
+    if (mode > 2) return;  // stored; the set stays as it was
     AuditLevelScope.reset();
     const int first = mode == 0 ? 1 : 0;
     const int last = mode == 1 ? 0 : 5;

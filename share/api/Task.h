@@ -18,14 +18,20 @@
 
 namespace qs::lib {
 class TAuditItem;
+struct TExpItem;
 class TIntList;
 class TStream;
 class TStringMap;
 }  // namespace qs::lib
 
+namespace qs::xbase {
+class Table;
+}
+
 namespace qs::api {
 
 class TCodeDictionary;
+class TMainCell;
 class TRegisterInfo;
 class TRelTaskList;
 class TRpfGroup;
@@ -201,6 +207,132 @@ public:
     // When the task was opened (the key of the report histories).
     double GetOpenTime() const { return CreateTime; }
 
+    // ---- the current period and unit (TaskServices.cpp) ----
+    // The current unit from the information table's current record.
+    void LoadCurrentUnit();
+    // A new period also rebuilds the suspect units for it.
+    void SetCurrentBbq(const std::string& bbq);
+    // The periods of the information table; without any, PerfectBBQ when it is a valid period of the task's
+    // type, else today's default period.
+    void LoadBbqList();
+    std::string BbqToCaption(const std::string& bbq) const;
+    // Loads the information report's cells from the current unit's latest record before the current
+    // period and marks them modified (so saving writes them for the current period); the table stays on
+    // that record. False when there is none.
+    bool LoadFromPreviousPeriod();
+    bool IsRegisteredSummaryUnit(const std::string& userid, const std::string& btype) const;
+    std::string GetUserNameCellText() const;
+    // The text cut to the cell's width and entered as a typed value.
+    void SetUserNameCellText(const std::string& text);
+    TDataCell* GetUserNameDataCell() const;
+    // The record numbers of the information table whose main-index key begins with keyPrefix.
+    void FindXxbRecNos(lib::TIntList& list, const std::string& keyPrefix);
+    // The information report's data table, nullptr while it is not open.
+    xbase::Table* XxbTable() const;
+
+    // ---- head-cell variables (TaskVariables.cpp) ----
+    // What replaces "%name%" in a head cell: a cell of the information report, a calculated indicator, or
+    // a system variable; an unknown name gives "%" + name + "%".
+    std::string ResolveHeadVariable(TMainCell* mainCell, const std::string& name);
+    std::string ResolveSystemVariable(TMainCell* mainCell, const std::string& name);
+
+    // ---- code tables (TaskServices.cpp) ----
+    std::string GetCodeField(const std::string& group, const std::string& code, int fieldIndex);
+    bool IsLeafCode(const std::string& group, const std::string& code);
+    std::string GetParentCode(const std::string& code, const std::string& group);
+    bool IsDirectChildCode(const std::string& parent, const std::string& code, const std::string& group);
+
+    // ---- query by example and value-range search (TaskQuery.cpp) ----
+    bool IsQueryMode() const { return BrowseMode == 1 || BrowseMode == 2; }
+    TQBECollections& GetQbeItems();
+    // A query item for every data cell of the non-list reports that holds a query condition that compiles.
+    void BuildQbeItems(TQBECollections& items);
+    void ClearQueryConditions();
+    void ClearQbeItems();
+    void SetQbeCondition(TReport* report, const std::string& condition);
+    void CompileRangeItems(const std::string& compiled);
+    void CompileRangeCondition();
+    // For the information table's current record: summary units only with the all-units flag; the items
+    // joined in order by their connectors.
+    bool EvaluateQbe(TQBECollections& items);
+
+    // ---- marks of units in the information table (TaskMarks.cpp) ----
+    // With positioned, the information table first goes to the current unit (false / nothing without a
+    // record there); otherwise the table's current record is used.
+    bool IsMarkASet(bool positioned = false);
+    void SetMarkA(bool flag, bool positioned = false);
+    bool IsXxbRecordFlagSet(bool positioned = false);
+    void SetXxbRecordFlag(bool flag, bool positioned = false);
+    // Suspected wrong filing.
+    std::string GetSuspectField();
+    void LoadSuspectUnits();
+    bool IsSuspectUnit(const std::string& userid) const;
+    bool IsCurrentUnitSuspect() const { return IsSuspectUnit(CurrentUserid); }
+    void AddSuspectUnit(const std::string& userid);
+    void RemoveSuspectUnit(const std::string& userid);
+    void SetSuspect(bool flag, const std::string& fieldName);
+    void SetSuspectForRecords(const lib::TIntList& recNos, bool flag);
+    // The field of the information report's first cell of that type letter whose note is note; '' when none.
+    std::string FindFieldByNote(const std::string& note, char typeLetter) const;
+    // The analysis mark ("smark") and change mark ("qmark") fields named in "MarkConfig.cfg".
+    std::string GetSmarkField();
+    std::string GetQmarkField();
+    void SetSmark(bool value);
+    void SetQmark(bool value);
+    void SetSmarkForRecords(const lib::TIntList& recNos, bool value);
+    void SetQmarkForRecords(const lib::TIntList& recNos, bool value);
+    bool IsSmarkSet();
+    bool IsQmarkSet();
+    // Field writers on the current record of a basic report's table (or listed records of the
+    // information table).
+    void SetRecordFields(TReport& report, const std::vector<std::string>& names, const std::vector<std::string>& values);
+    void SetRecordFieldsForRecords(const lib::TIntList& recNos, TReport& report, const std::vector<std::string>& names,
+                                   const std::vector<std::string>& values);
+    void SetRecordField(TReport& report, const std::string& name, const std::string& value);
+    void SetRecordFieldForRecords(const lib::TIntList& recNos, TReport& report, const std::string& name,
+                                  const std::string& value);
+    // Returned data (退回).
+    static std::string GetBackNoteFieldName() { return "BACKNOTE"; }
+    std::string GetBackUserCondition() const;
+    std::string GetBackUpdateCondition() const;
+    void ClearBackData();
+    void ClearBackDataForRecords(const lib::TIntList& recNos);
+    bool GetBackInfo(const std::string& userid, std::string& backUser, std::string& backDate);
+
+    // ---- task tags and other services (TaskServices.cpp) ----
+    bool IsSdTask() const;
+    bool IsSdmfOrYearSd() const;
+    bool IsSdDqOrJt() const;
+    bool IsSdDq() const;
+    bool IsTjTask() const;
+    bool UsesNullAsZero() const;
+    bool InAuditLevelScope(int level) const;
+    static bool HasTypeOneToFive(const std::string& list);
+    static bool IsLevelZeroText(const std::string& text) { return text == "0"; }
+    std::string FormatTaxAuthorityValue(const std::string& value) const;
+    TReport* GetAuditDetailReport() const;
+    bool HasAuditDetailReport() const { return GetAuditDetailReport() != nullptr; }
+    bool NeedsAuditNotes() const;
+    std::uint8_t GetUpLoadOption() const;
+    void SetUpLoadOption(std::uint8_t value);
+    void CopySettingsFrom(const TTask* other);
+    std::string GetIdentityText() const;
+    bool IsReadOnlyUser() const;
+    // The task's structure digest over its basic reports; raises when no digest is installed.
+    std::string CalcStructureHash();
+    void LoadPeriodOffsetValues(const std::string& bbq, const std::string& userid, const std::string& btype);
+    void LeaveBalanceMode();
+    void SubstitutePlanarBalanceReports(std::vector<TReport*>& list);
+    void RefreshDisplayTexts(const std::vector<TReport*>& list);
+    void ClearCalcItems() { CalcItems.clear(); }
+    int IndexOfCalcItem(const std::string& name) const;
+    const lib::TCalcItem* GetCalcItem(int index) const;
+    // Selective-summary titles, kept in SelectSumtitle.
+    void SetSelectiveSumRange(int fromIndex, int toIndex);
+    std::string GetSelectiveSumTitle() const;
+    void SetSelectiveSumTitle(const std::string& bbq, const std::string& userid);
+    bool IsSelectiveSumView() const;
+
     // ---- the definition (task stream) ----
     double Version = 0;
     bool Valid = true;
@@ -292,7 +424,9 @@ public:
     std::string SuspectField;
     std::string BackUserCell;
     std::string BackupDateCell;
-    std::function<void(const std::string& mark)> OnSuspectChanged;
+    // After a unit's suspect mark changed (bound at construction: smark the opposite, qmark set) and after
+    // a record's smark changed (bound: qmark set).
+    std::function<void(bool flag)> OnSuspectChanged;
     std::function<void()> OnMarkChanged;
 
     // ---- owned objects ----
@@ -302,7 +436,7 @@ public:
     std::unique_ptr<TCodeDictionary> CodeDictionary;
     std::unique_ptr<TRegisterInfo> RegInfo;
     std::vector<TCell*> FoundCells;  // references
-    std::vector<TOwned<TExpItem>> RangeExpItems;
+    std::vector<std::unique_ptr<lib::TExpItem>> RangeExpItems;
     std::vector<TOwned<TChatInfo>> Charts;
     TOwned<TUpdatelogTable> UpdateLog = NoOwned<TUpdatelogTable>();
     TOwned<TSubmitLog> SubmitLog = NoOwned<TSubmitLog>();
@@ -335,13 +469,21 @@ private:
     void Commit(TStreamData& data);
     void LoadRegistration();
     void FinishLoad();
-    // The information report's integer cell noted "户数"; nullptr when none.
-    TDataCell* FindUnitCountCell() const;
+    // The information report's first data cell of that type letter whose note (trimmed) is note.
+    TDataCell* FindXxbCellByNote(const std::string& note, char typeLetter) const;
+    // Writes a mark field's "1"/"0" on the information table's current record when it differs.
+    bool WriteMarkField(const std::string& field, bool value);
+    // The information table on the current unit (positioned) or on its current record; nullptr when
+    // there is no such record.
+    xbase::Table* XxbRecord(bool positioned);
     // "BBqList.LST" in the data folder, only when that folder exists.
     void SaveBbqList() const;
     static std::string ReadTaskFile(const std::string& fileName, bool withReason);
     // Set once a load has failed: the task then holds no sound definition and may not be saved.
     bool m_loadFailed = false;
 };
+
+// The periods of the information table (opened when needed) that are valid for the task's period type.
+void CollectXxbBbqs(TTask& task, std::vector<std::string>& list);
 
 }  // namespace qs::api

@@ -138,4 +138,16 @@ inline constexpr char kUndoCalcIndicators[] = "计算指标";
 inline constexpr char kTempzbTablesUnavailable[] =
     "temporary indicator tables cannot be reached: the analysis module is missing";
 
+// Task services for sheets, formulas and queries.
+inline constexpr char kNoBbqField[] = "Can not Find BBQ Field!";
+inline constexpr char kSuspectNote[] = "疑似填报有误企业";
+inline constexpr char kRangeConditionCaption[] = "公式";
+inline constexpr char kCanNotAssignTo[] = " can not assign to ";
+inline constexpr char kNoTaskStructureHash[] = "no task structure digest is installed";
+// Head-cell variables: halves, thirds and five-day spans of periods.
+inline constexpr char kFirstHalf[] = "上";
+inline constexpr char kMiddleThird[] = "中";
+inline constexpr char kSecondHalf[] = "下";
+inline constexpr const char* kFiveDaySpans[] = {"1日-5日", "6日-10日", "11日-15日", "16日-20日", "21日-25日", "26日-月末"};
+
 }  // namespace qs::api::texts
