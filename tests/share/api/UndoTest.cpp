@@ -135,6 +135,48 @@ TEST_F(UndoTest, DescriptionsChooseTheOperation)
     EXPECT_EQ(Undo().UndoCount(), 0);
 }
 
+// An operation class that another part of the program registers: it records what it was handed.
+class RecordingItem : public TUndoItem {
+public:
+    RecordingItem(TundoFactory& factory, const std::string& description, std::vector<std::string>& log)
+        : TUndoItem(factory, description), m_log(log)
+    {
+    }
+    const char* ClassName() const override { return "RecordingItem"; }
+    void AddObject(const TUndoObject& object) override { m_log.push_back("add " + UndoObjectClassName(object)); }
+    void Clear() override {}
+    void GetObjects(std::vector<TUndoObject>&) const override {}
+    void Restore() override { m_log.push_back("restore " + Description()); }
+    bool CanAccept(const TUndoObject&) const override { return true; }
+
+protected:
+    std::unique_ptr<TUndoItem> MakeEmpty(const std::string& description) const override
+    {
+        return std::make_unique<RecordingItem>(Factory(), description, m_log);
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(UndoTest, RegisteredClassesComeAfterTheBuiltInOnes)
+{
+    std::vector<std::string> log;
+    Undo().RegisterItemClass({"RecordingItem", [](const std::string& d) { return d == "图表属性" || d == "表元属性"; },
+                              [&log](TundoFactory& factory, const std::string& description) {
+                                  return std::unique_ptr<TUndoItem>(std::make_unique<RecordingItem>(factory, description, log));
+                              }});
+    BeginUndo("图表属性");
+    UndoAddObject(&m_report);
+    EndUndo(true);
+    BeginUndo(texts::kUndoCellProperties);  // the cell operation, registered first, takes it
+    EXPECT_EQ(MessageOf([&] { UndoAddObject(&m_report); }), "TUndoCells Can not add aobj of TReport");
+    EndUndo(false);
+    Undo().Undo();
+    EXPECT_EQ(log, (std::vector<std::string>{"add TReport", "restore 图表属性"}));
+    EXPECT_EQ(Undo().RedoCount(), 1);
+}
+
 TEST_F(UndoTest, NothingToUndo)
 {
     Data(0).SetText("5");
@@ -165,6 +207,14 @@ TEST_F(UndoTest, AtMostTwentyOperationsAreKept)
     Undo().Undo();
     EXPECT_EQ(Data(0).Value, "1.00");
     EXPECT_EQ(Undo().RedoCount(), 20);
+    // A new task starts a new history.
+    TypeIntoA1("22");
+    EXPECT_EQ(Undo().RedoCount(), 0);  // a new change ends what could be redone
+    BeginUndo(texts::kUndoEnterData);
+    Undo().SetTask(&m_task);
+    EXPECT_EQ(Undo().Task(), &m_task);
+    EXPECT_EQ(Undo().UndoCount(), 0);
+    EXPECT_FALSE(Undo().IsOpen());
 }
 
 TEST_F(UndoTest, CellsOfOneOperationAreRestoredTogether)
