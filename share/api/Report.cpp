@@ -107,6 +107,7 @@ void TReport::FreeOwned()
     NationalTaxTable.reset();
     LocalTaxTable.reset();
     ForeignTaxTable.reset();
+    MainDatasetTable.reset();
     MainTable.reset();
     CompiledAudits.Clear();  // may refer to items of AuditItems
     AuditItems.Clear();

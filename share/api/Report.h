@@ -268,6 +268,8 @@ public:
     // '' or "main": the main table; others registered in Datasets, opened on demand.
     TRpDataset* GetDataset(const std::string& datasetName, bool openIfMissing);
     bool RemoveDataset(const std::string& datasetName);
+    // The table over data/main/<Name>.dbf, made on first use and not opened here.
+    TRpDataset* GetMainDatasetTable();
     // Makes target hold the current unit's record (every row of it for a planar report) as the main table
     // has it, or none when the main table has none. Analysis reports and closed targets are left alone.
     void CopyCurrentRecordTo(TRpDataset& target);
@@ -423,6 +425,8 @@ public:
     std::unique_ptr<TRpDataset> NationalTaxTable;
     std::unique_ptr<TRpDataset> LocalTaxTable;
     std::unique_ptr<TRpDataset> ForeignTaxTable;
+    // The report's table in the main dataset, made (not opened) by GetMainDatasetTable.
+    std::unique_ptr<TRpDataset> MainDatasetTable;
     std::vector<std::pair<std::string, std::unique_ptr<TRpDataset>>> Datasets;
 };
 

@@ -302,6 +302,16 @@ bool TReport::RemoveDataset(const std::string& datasetName)
     return false;
 }
 
+TRpDataset* TReport::GetMainDatasetTable()
+{
+    if (!MainDatasetTable) {
+        MainDatasetTable = std::make_unique<TRpDataset>();
+        MainDatasetTable->FileNameOverride =
+            Task ? fs::SafeJoin(Task->GetDataPath(), "main\\" + Name + ".dbf") : Name + ".dbf";
+    }
+    return MainDatasetTable.get();
+}
+
 void TReport::CopyCurrentRecordTo(TRpDataset& target)
 {
     if (IsAnalysisKind() || !target.Active() || !MainTable || !MainTable->Table()) return;

@@ -219,6 +219,24 @@ TEST_F(RpDataTableTest, DatasetsByName)
     EXPECT_THROW(r->GetDataTableFileName(), Exception);
 }
 
+TEST_F(RpDataTableTest, TheMainDatasetTableIsMadeOnceAndOpenedByItsUser)
+{
+    m_task.CurrentDataset = "other";
+    auto r = Report();
+    r->OpenDataTable();
+    TRpDataset* main = r->GetMainDatasetTable();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(r->GetMainDatasetTable(), main);
+    EXPECT_FALSE(main->Active());
+    EXPECT_EQ(main->FileNameOverride, m_dir.Str() + "data/main/B1.dbf");
+    EXPECT_NE(main->FileNameOverride, r->MainTable->FileNameOverride);
+    r->OpenDataset(*main, main->FileNameOverride, false);  // as the tax-authority switch opens it
+    EXPECT_TRUE(main->Active());
+    r->Name = "..\\escape";
+    r->MainDatasetTable.reset();
+    EXPECT_THROW(r->GetMainDatasetTable(), Exception);
+}
+
 TEST_F(RpDataTableTest, CodeLevelFilterOfListRows)
 {
     m_dir.WriteFile("_Resource/T.COD", enc::Utf8ToGbk("2\t2\t3\t\r\n01\r\n0101\r\n0101001\r\n0102\r\n"));
