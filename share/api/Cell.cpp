@@ -107,7 +107,8 @@ bool TMainCell::IsCalculatedCell()
     TReport* report = Cell ? Cell->Report : nullptr;
     if (!data || !report || !data->HasCompiledFormula() || !report->IsCellEnabled(*data)) return false;
     const TTask* task = report->Task;
-    return !task || (!task->IsInPrintColorState && enc::AsciiUpper(task->CurrentDataset) != "MAIN_PH");
+    return !task || (!report->IsUnitAdjusted() && !task->IsInPrintColorState &&
+                     enc::AsciiUpper(task->CurrentDataset) != "MAIN_PH");
 }
 
 std::string TMainCell::GetFullName() const

@@ -225,6 +225,8 @@ public:
     // The text cut to the cell's width and entered as a typed value.
     void SetUserNameCellText(const std::string& text);
     TDataCell* GetUserNameDataCell() const;
+    // The record key BBQ + USERID + BTYPE.
+    static std::string MakeRecordKey(const std::string& bbq, const std::string& userid, const std::string& btype);
     // The record numbers of the information table whose main-index key begins with keyPrefix.
     void FindXxbRecNos(lib::TIntList& list, const std::string& keyPrefix);
     // The information report's data table, nullptr while it is not open.

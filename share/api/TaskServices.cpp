@@ -136,6 +136,11 @@ void TTask::SetUserNameCellText(const std::string& text)
     cell->SetText(cell->Width > 0 ? enc::GbkCut(text, cell->Width) : text);
 }
 
+std::string TTask::MakeRecordKey(const std::string& bbq, const std::string& userid, const std::string& btype)
+{
+    return api::MakeRecordKey(bbq, userid, btype);
+}
+
 void TTask::FindXxbRecNos(lib::TIntList& list, const std::string& keyPrefix)
 {
     xbase::Table* table = XxbTable();

@@ -1,8 +1,14 @@
 // Grid set-up shared by the report and cell tests.
 #pragma once
 
+#include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
+#include "share/api/DataCell.h"
 #include "share/api/Report.h"
+#include "share/api/Task.h"
+
+#include <memory>
+#include <string>
 
 namespace qs::test {
 
@@ -18,6 +24,25 @@ inline void Merge(api::TReport& report, int r0, int c0, int r1, int c1)
             if (c == c0) cell->Flags |= api::cfLeftEdge;
             if (c == c1) cell->Flags |= api::cfRightEdge;
         }
+}
+
+// Adds to the task a report of one row of data cells of the type (width 8, one decimal), indexed.
+inline api::TReport& AddTaskReport(api::TTask& task, const std::string& name, int kind, int cells, std::uint8_t type)
+{
+    auto r = std::make_unique<api::TcalcRpf>(&task);
+    r->Name = name;
+    r->Kind = static_cast<std::uint8_t>(kind);
+    r->SetGridSize(1, cells);
+    for (int col = 0; col < cells; ++col) {
+        api::TDataCell& dc = *r->GetCell(0, col)->MainCell()->GetDataCell();
+        dc.DataType = type;
+        dc.Width = 8;
+        dc.Decimals = 1;
+    }
+    r->IndexDataCells();
+    api::TReport& ref = *r;
+    task.Reports.push_back(api::TReportItem{name, api::TOwned<api::TReport>(r.release(), [](api::TReport* p) { delete p; })});
+    return ref;
 }
 
 }  // namespace qs::test

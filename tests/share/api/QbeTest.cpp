@@ -10,6 +10,7 @@
 #include "share/api/FormulaServices.h"
 #include "share/api/Qbe.h"
 #include "share/api/Task.h"
+#include "tests/share/api/GridFixture.h"
 #include "tests/support/MessageOf.h"
 
 namespace qs::api {
@@ -46,18 +47,7 @@ protected:
         InstallFormulaServices(std::move(f));
     }
 
-    TReport& AddReport(const std::string& name, int kind)
-    {
-        auto r = std::make_unique<TcalcRpf>(&m_task);
-        r->Name = name;
-        r->Kind = static_cast<std::uint8_t>(kind);
-        r->SetGridSize(1, 4);
-        for (int col = 0; col < 4; ++col) r->GetCell(0, col)->MainCell()->GetDataCell()->DataType = dtC;
-        r->IndexDataCells();
-        TReport& ref = *r;
-        m_task.Reports.push_back(TReportItem{name, TOwned<TReport>(r.release(), [](TReport* p) { delete p; })});
-        return ref;
-    }
+    TReport& AddReport(const std::string& name, int kind) { return test::AddTaskReport(m_task, name, kind, 4, dtC); }
 
     App m_app;
     TTask m_task;

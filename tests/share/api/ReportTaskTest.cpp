@@ -101,6 +101,9 @@ TEST(ReportTask, CalculatedAndTotalCells)
     task.CurrentDataset = "Main_PH";
     EXPECT_FALSE(main->IsCalculatedCell());
     task.CurrentDataset = "main";
+    task.BalanceMode = 1 << rkBasic;  // the report shows adjusted values
+    EXPECT_FALSE(main->IsCalculatedCell());
+    task.BalanceMode = 0;
     task.IsInPrintColorState = true;
     EXPECT_FALSE(main->IsCalculatedCell());
     EXPECT_EQ(main->GetBrushStyle(), 0);
