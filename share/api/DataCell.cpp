@@ -180,7 +180,7 @@ bool TDataCell::ShowsAdjustedValue() const
 bool TDataCell::InQueryMode() const
 {
     const TTask* task = GetTask();
-    return task && (task->BrowseMode == 1 || task->BrowseMode == 2);
+    return task && task->IsQueryMode();
 }
 
 bool TDataCell::IsXxbAttrCell() const

@@ -101,7 +101,7 @@ TEST(ReportTask, CalculatedAndTotalCells)
     task.CurrentDataset = "Main_PH";
     EXPECT_FALSE(main->IsCalculatedCell());
     task.CurrentDataset = "main";
-    task.BalanceMode = 1 << rkBasic;  // the report shows adjusted values
+    task.BalanceMode = kBalanceBasicReports;  // magnitude-adjusted values are shown
     EXPECT_FALSE(main->IsCalculatedCell());
     task.BalanceMode = 0;
     task.IsInPrintColorState = true;
