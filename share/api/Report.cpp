@@ -17,6 +17,7 @@
 #include "share/api/ReportStream.h"
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
+#include "share/api/Undo.h"
 
 #include <algorithm>
 #include <iterator>
@@ -74,6 +75,7 @@ TReport::TReport(TTask* task)
 
 TReport::~TReport()
 {
+    ForgetUndoObject(this);
     FreeOwned();
 }
 

@@ -25,6 +25,7 @@
 #include "share/api/ReportStream.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/Texts.h"
+#include "share/api/Undo.h"
 #include "share/api/WaitWindow.h"
 
 namespace qs::api {
@@ -64,6 +65,7 @@ TTask::TTask()
 
 TTask::~TTask()
 {
+    ForgetUndoObject(this);
     // The usage information exists only when something used it; a failure to keep it is not worth an
     // error while the task goes.
     if (UseInfMap && !FileName.empty()) {

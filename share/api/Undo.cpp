@@ -98,6 +98,13 @@ public:
 
     bool CanAccept(const TUndoObject& object) const override { return std::holds_alternative<TMainCell*>(object); }
 
+    bool RefersTo(const void* object) const override
+    {
+        for (const TCellItem& item : m_items)
+            if (item.Report == object || (item.Report && item.Report->Task == object)) return true;
+        return false;
+    }
+
     void AddObject(const TUndoObject& object) override
     {
         if (!CanAccept(object)) throw Exception(std::string(ClassName()) + texts::kUndoCannotAdd + UndoObjectClassName(object));
@@ -260,6 +267,20 @@ void TundoFactory::Clear()
     m_description.clear();
 }
 
+void TundoFactory::Forget(const void* object)
+{
+    if (m_task == object) m_task = nullptr;
+    const auto refers = [object](const std::vector<std::unique_ptr<TUndoItem>>& stack) {
+        for (const auto& item : stack)
+            if (item->RefersTo(object)) return true;
+        return false;
+    };
+    if ((m_current && m_current->RefersTo(object)) || refers(m_undoStack) || refers(m_redoStack)) {
+        Clear();
+        ActionsChanged();
+    }
+}
+
 void TundoFactory::SetTask(TTask* task)
 {
     m_task = task;
@@ -272,6 +293,18 @@ void TundoFactory::ActionsChanged() const
 }
 
 TundoFactory& GetUndoFactory() { return App::Instance().GetOrCreate<TundoFactory>(); }
+
+void ForgetUndoObject(const void* object) noexcept
+{
+    if (!App::Exists()) return;
+    if (TundoFactory* factory = App::Instance().Find<TundoFactory>()) {
+        try {
+            factory->Forget(object);
+        } catch (const std::exception&) {
+            // the main window's action update failed; the history is cleared all the same
+        }
+    }
+}
 
 void BeginUndo(const std::string& description) { GetUndoFactory().BeginUndo(description); }
 

@@ -45,6 +45,8 @@ public:
     // Writes the copies back into the live objects.
     virtual void Restore() = 0;
     virtual bool CanAccept(const TUndoObject& object) const = 0;
+    // Whether a copy belongs to the object (a report or the task), without touching the object.
+    virtual bool RefersTo(const void* object) const = 0;
 
     TundoFactory& Factory() const { return m_factory; }
     const std::string& Description() const { return m_description; }
@@ -98,6 +100,9 @@ public:
     int RedoCount() const { return static_cast<int>(m_redoStack.size()); }
     // Frees both stacks and the open operation.
     void Clear();
+    // Called while a report or a task goes: a history holding copies of it is cleared, so that undo
+    // never writes into a freed object.
+    void Forget(const void* object);
     // The task the history belongs to; the history is cleared.
     void SetTask(TTask* task);
     TTask* Task() const { return m_task; }
@@ -125,6 +130,8 @@ void BeginUndo(const std::string& description);
 // Nothing when no App or no operation is open (work outside the editing windows needs no undo).
 void UndoAddObject(const TUndoObject& object);
 void EndUndo(bool commit);
+// Forget on the App's factory when there is one (nothing is made for it).
+void ForgetUndoObject(const void* object) noexcept;
 
 // Opens an operation for its lifetime: committed by Commit, discarded when left otherwise (also when the
 // change raises).

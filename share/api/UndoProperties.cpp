@@ -244,6 +244,16 @@ public:
 
     bool CanAccept(const TUndoObject& object) const override { return !std::holds_alternative<TMainCell*>(object); }
 
+    bool RefersTo(const void* object) const override
+    {
+        for (const auto& item : m_items) {
+            const TUndoObject held = item->Object();
+            if (const auto* report = std::get_if<TReport*>(&held); report && *report == object) return true;
+            if (const auto* task = std::get_if<TTask*>(&held); task && *task == object) return true;
+        }
+        return false;
+    }
+
     void AddObject(const TUndoObject& object) override
     {
         for (const auto& item : m_items)

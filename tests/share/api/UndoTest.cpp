@@ -148,6 +148,7 @@ public:
     void GetObjects(std::vector<TUndoObject>&) const override {}
     void Restore() override { m_log.push_back("restore " + Description()); }
     bool CanAccept(const TUndoObject&) const override { return true; }
+    bool RefersTo(const void*) const override { return false; }
 
 protected:
     std::unique_ptr<TUndoItem> MakeEmpty(const std::string& description) const override
@@ -311,6 +312,34 @@ TEST_F(UndoTest, CellsThatNoLongerExistAreSkipped)
     Undo().Undo();
     EXPECT_EQ(Undo().UndoCount(), 0);
     EXPECT_TRUE(m_report.DataCells.empty());
+}
+
+TEST_F(UndoTest, AReportOrTaskThatGoesTakesTheHistoryHoldingItWithIt)
+{
+    TypeIntoA1("3");
+    {
+        TReport other(&m_task);
+        other.SetGridSize(1, 1);
+        BeginUndo(texts::kUndoReportProperties);
+        UndoAddObject(&other);
+        EndUndo(true);
+        EXPECT_EQ(Undo().UndoCount(), 2);
+    }
+    EXPECT_EQ(Undo().UndoCount(), 0);  // undoing now would write into the freed report
+
+    TypeIntoA1("4");
+    {
+        TReport unrelated(&m_task);
+        TTask otherTask;
+    }
+    ASSERT_EQ(Undo().UndoCount(), 1);  // nothing of theirs was held
+    Undo().Undo();
+    EXPECT_EQ(Data(0).GetValue(), "3.00");
+
+    // Cell copies belong to their report's task as well.
+    TypeIntoA1("5");
+    Undo().Forget(&m_task);
+    EXPECT_EQ(Undo().UndoCount(), 0);
 }
 
 TEST_F(UndoTest, SheetsAndTheMainWindowAreTold)
