@@ -72,6 +72,17 @@ TEST_F(TaskMarksTest, PeriodListAndEarlierPeriod)
 {
     m_task.LoadBbqList();
     EXPECT_EQ(m_task.BbqList, m_sample.Periods);
+    // A gap in the periods and records whose period is no valid one.
+    const int gap = AppendKeyRecord(&Table(), "2027----", Unit(1), "0", "", Unit(0));
+    AppendKeyRecord(&Table(), "2026", Unit(1), "0", "", Unit(0));
+    AppendKeyRecord(&Table(), "", Unit(2), "0", "", Unit(0));
+    m_task.LoadBbqList();
+    EXPECT_EQ(m_task.BbqList, (std::vector<std::string>{"2024----", "2025----", "2027----"}));
+    DbfGoRecord(Table(), gap);
+    Table().Delete();
+    ASSERT_EQ(Table().Flush(), 0);
+    m_task.LoadBbqList();
+    EXPECT_EQ(m_task.BbqList, m_sample.Periods);
 
     At(1, 2);
     m_xxb->DataCells[0]->Value.clear();
@@ -227,7 +238,8 @@ TEST_F(TaskMarksTest, FieldWritersAndReturnedData)
     EXPECT_EQ(date, "20250105");
     EXPECT_FALSE(m_task.GetBackInfo(Unit(0), user, date));  // only base units are returned
     m_task.ClearBackData();
-    EXPECT_FALSE(m_task.GetBackInfo(Unit(1), user, date) && !user.empty());
+    EXPECT_TRUE(m_task.GetBackInfo(Unit(1), user, date));
+    EXPECT_EQ(user + date, "");
     EXPECT_EQ(OnDisk(1, 2, "BACKUSER"), "");
     EXPECT_EQ(OnDisk(0, 2, "BACKUSER"), "张三");  // another period keeps its returned data
 }

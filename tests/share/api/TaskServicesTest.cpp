@@ -126,6 +126,14 @@ TEST_F(TaskServicesTest, SettingsIdentityAndReadOnlyUser)
     m_task.SetUpLoadOption(0);
     EXPECT_EQ(m_task.Option->UpLoadOption, 0);
 
+    AddReport("SHMX", rkBasic, 1);
+    EXPECT_FALSE(m_task.HasAuditDetailReport());
+    m_task.AuditDetailRpt = "shmx";
+    EXPECT_EQ(m_task.GetAuditDetailReport(), m_task.FindReport("SHMX"));
+    EXPECT_FALSE(m_task.NeedsAuditNotes());
+    m_task.Option->NeedAuditNote = true;
+    EXPECT_TRUE(m_task.NeedsAuditNotes());
+
     m_task.RegInfo->Guid = "{G}";
     m_task.RegInfo->MajorVersion = "{M}";
     m_task.RegInfo->MinorVersion = "{m}";
