@@ -28,6 +28,8 @@ struct TAuditServices {
     std::function<void(TTask& task)> ClearPlanarBalance;
     std::function<void(TTask& task, bool flag)> RestorePlanarBalance;
     std::function<TReport*(TTask& task, TReport& report)> GetBalanceWorkReport;
+    // The audit-detail table object over the task's audit-detail report.
+    std::function<TOwned<TAuditDetail>(TTask& task, TReport& report)> MakeAuditDetail;
 };
 
 void InstallAuditServices(TAuditServices services);

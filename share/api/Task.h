@@ -315,6 +315,8 @@ public:
     TReport* GetAuditDetailReport() const;
     bool HasAuditDetailReport() const { return GetAuditDetailReport() != nullptr; }
     bool NeedsAuditNotes() const;
+    // The audit-detail table object, made on first use; nullptr without the report or the audit subsystem.
+    TAuditDetail* GetAuditDetail();
     std::uint8_t GetUpLoadOption() const;
     void SetUpLoadOption(std::uint8_t value);
     void CopySettingsFrom(const TTask* other);

@@ -222,6 +222,16 @@ bool TTask::NeedsAuditNotes() const
     return HasAuditDetailReport() && Option->NeedAuditNote;
 }
 
+TAuditDetail* TTask::GetAuditDetail()
+{
+    if (!AuditDetail) {
+        TReport* report = GetAuditDetailReport();
+        const TAuditServices* audit = AuditServices();
+        if (report && audit && audit->MakeAuditDetail) AuditDetail = audit->MakeAuditDetail(*this, *report);
+    }
+    return AuditDetail.get();
+}
+
 std::uint8_t TTask::GetUpLoadOption() const { return Option->UpLoadOption; }
 void TTask::SetUpLoadOption(std::uint8_t value) { Option->UpLoadOption = value; }
 

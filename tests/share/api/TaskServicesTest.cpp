@@ -133,6 +133,7 @@ TEST_F(TaskServicesTest, SettingsIdentityAndReadOnlyUser)
     EXPECT_FALSE(m_task.NeedsAuditNotes());
     m_task.Option->NeedAuditNote = true;
     EXPECT_TRUE(m_task.NeedsAuditNotes());
+    EXPECT_EQ(m_task.GetAuditDetail(), nullptr);  // no audit subsystem
 
     m_task.RegInfo->Guid = "{G}";
     m_task.RegInfo->MajorVersion = "{M}";
