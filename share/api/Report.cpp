@@ -100,6 +100,8 @@ void TReport::FreeOwned()
     MainIndexCells.clear();
     IndicatorObjects.clear();
     HzCodeCell = nullptr;
+    // The earlier-period buffers point at data cells: they go with the grid.
+    PrevPeriodBuffers.clear();
     FreeHeadCells();
     FreeGrid();
     Pictures.clear();

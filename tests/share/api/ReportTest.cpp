@@ -1,6 +1,7 @@
 #include "share/api/CalcRpf.h"
 
 #include "lib/Printers.h"
+#include "lib/Stream.h"
 #include "lib/ShortOption.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
@@ -95,6 +96,26 @@ TEST(Report, FreeAndInitReloadsInPlace)
     EXPECT_TRUE(r.BalanceRoots.empty());
     EXPECT_EQ(r.viewRate, 5);
     EXPECT_EQ(r.Name, "A");  // the name is the file's: a reload in place keeps it
+}
+
+TEST(Report, ReloadInPlaceDropsEarlierPeriodBuffersOfTheOldCells)
+{
+    TcalcRpf r(nullptr);
+    r.SetGridSize(1, 2);
+    for (int col = 0; col < 2; ++col) r.GetCell(0, col)->MainCell()->GetDataCell();
+    r.IndexDataCells();
+    r.RegisterPrevPeriodRef("@-1B1");
+    ASSERT_EQ(r.PrevPeriodBuffers.size(), 1u);
+    lib::TMemoryStream stream;
+    r.SaveToStream(stream);
+    stream.SetPosition(0);
+    r.LoadFromStream(stream);  // frees the cells the buffer pointed at
+    EXPECT_TRUE(r.PrevPeriodBuffers.empty());
+    // Registering again after the reload binds the new cell.
+    r.RegisterPrevPeriodRef("@-1B1");
+    ASSERT_EQ(r.PrevPeriodBuffers.size(), 1u);
+    ASSERT_EQ(r.PrevPeriodBuffers[0].second.size(), 1u);
+    EXPECT_EQ(r.PrevPeriodBuffers[0].second[0].second.Cell, r.FindDataCell("B1"));
 }
 
 TEST(Report, TitlesAndGroups)
