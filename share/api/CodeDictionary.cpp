@@ -59,6 +59,7 @@ void TCodeDictionary::SetOnEvaluate(CodeEvaluator onEvaluate)
 void TCodeDictionary::Clear()
 {
     m_lastCode = nullptr;
+    m_lastName.clear();
     m_names.clear();
 }
 
@@ -87,7 +88,7 @@ std::vector<std::string> TCodeDictionary::GetCodeNames() const
 
 TCode* TCodeDictionary::GetCode(const std::string& name, bool raiseIfMissing)
 {
-    if (m_lastCode && m_lastCode->GetName() == name) return m_lastCode;
+    if (m_lastCode && m_lastName == name) return m_lastCode;
     const auto it = std::lower_bound(m_names.begin(), m_names.end(), name, [](const Group& g, const std::string& n) {
         return enc::CompareText(g.name, n) < 0;
     });
@@ -96,6 +97,7 @@ TCode* TCodeDictionary::GetCode(const std::string& name, bool raiseIfMissing)
         return nullptr;
     }
     m_lastCode = LoadCodeAt(static_cast<int>(it - m_names.begin()));
+    m_lastName = name;
     return m_lastCode;
 }
 

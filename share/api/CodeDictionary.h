@@ -52,6 +52,7 @@ private:
 
     CodeEvaluator m_onEvaluate;
     TCode* m_lastCode = nullptr;
+    std::string m_lastName;      // the name m_lastCode was asked by (a table's own name stops at its first ".")
     std::vector<Group> m_names;  // sorted ignoring case; the same name may come twice (.COD and .JXW)
     std::string m_folder;        // ends with the separator
 };

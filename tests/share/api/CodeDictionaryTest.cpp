@@ -56,6 +56,22 @@ TEST_F(CodeDictionaryTest, ListsGroupsOfAllFileKindsSorted)
     EXPECT_FALSE(m_dict.IsTopCode("行业", "0101"));
 }
 
+TEST_F(CodeDictionaryTest, TheQuickRepeatIsByTheNameAsked)
+{
+    // A table names itself after its file up to the first ".": both of these tables are called "v1".
+    Write("v1.2.COD", "2\r\n01\tdotted\r\n");
+    Write("v1.3.COD", "2\r\n01\tother\r\n");
+    m_dict.LoadFromFolder(m_dir.Path().string());
+    TCode* dotted = m_dict.GetCode("v1.2", true);
+    ASSERT_NE(dotted, nullptr);
+    EXPECT_EQ(m_dict.GetCode("v1.2", true), dotted);
+    EXPECT_EQ(m_dict.FindCode("v1"), nullptr);
+    EXPECT_EQ(m_dict.GetCode("v1.3", true)->GetCodeField("01", 0), "other");
+    EXPECT_EQ(m_dict.GetCode("V1.2", true), dotted);
+    m_dict.Clear();
+    EXPECT_EQ(m_dict.FindCode("V1.2"), nullptr);
+}
+
 TEST_F(CodeDictionaryTest, MissingGroups)
 {
     m_dict.LoadFromFolder(m_dir.Path().string());
