@@ -291,6 +291,14 @@ void MsToDurationText(std::uint32_t ms, std::string& text)
     }
 }
 
+std::string ClockDurationText(std::int64_t ms, bool withinDay)
+{
+    const std::int64_t seconds = ms < 0 ? 0 : ms / 1000;
+    const std::int64_t hours = withinDay ? seconds / 3600 % 24 : seconds / 3600;
+    return std::to_string(hours) + texts::kHour + std::to_string(seconds / 60 % 60) + texts::kMinute +
+           std::to_string(seconds % 60) + texts::kSecond;
+}
+
 char OrgCodeCheckChar(std::string_view code) noexcept
 {
     static constexpr int kWeights[8] = {3, 7, 9, 10, 5, 8, 4, 2};

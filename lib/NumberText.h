@@ -56,6 +56,9 @@ std::string FloatToChineseWords(int decimals, double value);
 
 // Puts the elapsed time ("1小时2分3秒") in front of text; 0 ms leaves text as it is.
 void MsToDurationText(std::uint32_t ms, std::string& text);
+// The clock text of a running time with every unit written: "0小时0分0秒", "1小时2分3秒". withinDay
+// counts hours within a day (25 hours show as 1), as the elapsed display of long operations does.
+std::string ClockDurationText(std::int64_t ms, bool withinDay = true);
 // The check character of an 8-character organisation code; ' ' when the code is not valid.
 char OrgCodeCheckChar(std::string_view code) noexcept;
 // Column letters of a 0-based column (A, .., Z, AA, ..); "ERR" for a negative column.

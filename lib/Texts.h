@@ -112,4 +112,13 @@ inline constexpr const char* kCannotLoadPicture = "Cannot load picture ";
 inline constexpr const char* kDefaultMenuName = "StandardMenu";
 inline constexpr const char* kDefaultGdCodeName = "监控属性";
 
+// The progress object and its wait window.
+inline constexpr const char* kCancel = "cancel";  // the text of the cancel exception
+inline constexpr const char* kWaitCaption = "正在汇总...";
+inline constexpr const char* kElapsedLabel = "已经花费时间：";
+inline constexpr const char* kCounterLabel = "处理记录条数：";
+inline constexpr const char* kAbortButton = "终止";
+inline constexpr const char* kAskAbortText = "您确实希望终止吗？";
+inline constexpr const char* kAskAbortCaption = "确认终止";
+
 }  // namespace qs::lib::texts

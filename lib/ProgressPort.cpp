@@ -1,0 +1,30 @@
+#include "lib/ProgressPort.h"
+
+#include "platform/base/App.h"
+
+#include <chrono>
+
+namespace qs::lib {
+
+std::int64_t SteadyClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void InstallProgressPort(std::unique_ptr<IProgressPort> port)
+{
+    App::Instance().Install(std::move(port));
+}
+
+IProgressPort* FindProgressPort() noexcept
+{
+    return App::Exists() ? App::Instance().Find<IProgressPort>() : nullptr;
+}
+
+void ProcessMessages()
+{
+    if (IProgressPort* port = FindProgressPort()) port->ProcessMessages();
+}
+
+}  // namespace qs::lib
