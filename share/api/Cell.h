@@ -22,6 +22,7 @@ class TDataCell;
 class TMainCell;
 class TReport;
 class TRPpicture;
+class TFXQ;
 
 // The link of a fixed cell to a variable-length report whose rows it shows and prints in its place.
 class TlinkInfor {
@@ -182,6 +183,25 @@ public:
     bool IsPlanarTotalCell();
     // For such a cell, the main cell of the cell above it.
     TMainCell* GetTotalSourceCell();
+
+    // Analysis areas (CellAnalysis.cpp), as the analysis subsystem describes them; header cells lie in
+    // none. The first area of the report's Fxqs that holds the cell, nullptr when none.
+    TFXQ* GetFxq();
+    bool IsInFxq() { return GetFxq() != nullptr; }
+    // For a data cell in an area: "指标:" + the indicator + " " when the cell's row offset in the area
+    // (its column offset when the area's rows are conditions) names an indicator, then "条件:" + the
+    // condition (or "空") + " " when the other offset names a condition; '' otherwise.
+    std::string GetFxqCaption();
+    // In a floating analysis table: the cell lies in an area and on one of its object's floating rows
+    // (or columns).
+    bool IsFloatRowCell();
+    // In a floating analysis table: the data cell's indicator is a floating one.
+    bool IsFloatZbCell();
+    // In a query list: the data cell carries a group definition.
+    bool IsGroupDefCell();
+    // What picking the cell puts into a formula: the analysis sheet's text for analysis kinds (''
+    // without the analysis subsystem), else the area's main cell's full name.
+    std::string GetPickText();
 
     std::unique_ptr<TMainCell> OwnMainCell;
     TMainCell* AreaMainCell = nullptr;
