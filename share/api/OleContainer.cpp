@@ -71,6 +71,12 @@ TRpOleContainer::~TRpOleContainer()
 void TRpOleContainer::Clear()
 {
     m_failed = false;
+    m_unreadMemo.clear();
+    DropObject();
+}
+
+void TRpOleContainer::DropObject()
+{
     if (m_site->GetState() == ui::TOleContainer::osEmpty) return;
     m_site->Close();
     m_site->DestroyObject();
@@ -89,6 +95,7 @@ void TRpOleContainer::SetObjectStream(const std::string& bytes)
 {
     m_failed = false;
     m_site->LoadFromStream(bytes);
+    m_unreadMemo.clear();
 }
 
 void TRpOleContainer::SetIconic(bool flag) { m_site->SetIconic(flag); }
@@ -117,21 +124,26 @@ void TRpOleContainer::LoadFromTable(xbase::Table& table)
 {
     xbase::Field& field = OleField(table, m_cell);
     Clear();
-    const std::string memo = field.MemoBytes();
+    std::string memo = field.MemoBytes();
     if (memo.empty()) return;
     try {
-        m_site->LoadFromStream(InflateBytes(memo));
+        // An empty container saves as the compressed form of nothing: that is no object, not a failure.
+        if (const std::string stream = InflateBytes(memo); !stream.empty()) m_site->LoadFromStream(stream);
     } catch (const Exception&) {
         Clear();
         m_failed = true;
+        m_unreadMemo = std::move(memo);
     }
     ApplyOleFormat();
 }
 
-void TRpOleContainer::SaveToTable(xbase::Table& table) const
+void TRpOleContainer::SaveToTable(xbase::Table& table)
 {
     xbase::Field& field = OleField(table, m_cell);
-    if (int rc = field.MemoAssignBytes(DeflateBytes(ObjectStream()))) throw xbase::XbaseError(rc, texts::kInvalidOleField + field.Name());
+    const bool keepUnread = IsEmpty() && !m_unreadMemo.empty();
+    m_failed = keepUnread;
+    if (int rc = field.MemoAssignBytes(keepUnread ? m_unreadMemo : DeflateBytes(ObjectStream())))
+        throw xbase::XbaseError(rc, texts::kInvalidOleField + field.Name());
 }
 
 void TRpOleContainer::LoadSafe(xbase::Table& table)
@@ -164,13 +176,19 @@ void TRpOleContainer::Activate(bool insertNew)
     try {
         if (!insert)
             m_site->DoVerb(0);
-        else if (m_site->InsertObjectDialog())
+        else if (m_site->InsertObjectDialog()) {
+            m_unreadMemo.clear();
             m_site->DoVerb(-1);
+        }
     } catch (const ui::EDocumentOpen& e) {
         // Only the desktop failed: dropping the object here would lose it with the next save.
         ui::ShowError(e.Message());
     } catch (...) {
-        Clear();
+        // Showing failed, not the object: it is kept as the memo to write back, so that posting the record
+        // does not erase it; an object that failed to load keeps its memo, and a failed insert replaces
+        // nothing.
+        if (!IsEmpty()) m_unreadMemo = DeflateBytes(ObjectStream());
+        DropObject();
         m_failed = true;
     }
     if (m_cell) m_cell->SetText(std::string());

@@ -35,9 +35,12 @@ public:
     bool IsEmpty() const;
     // The memo of the cell's field in the current record of table; a missing field raises
     // "inValidate OLE Field :" and the field name. A damaged memo or object stream sets the failed flag and
-    // leaves no object. The cell's OLE format option is applied again after a load.
+    // leaves no object; a memo that holds an empty object stream is no object. The cell's OLE format
+    // option is applied again after a load.
     void LoadFromTable(xbase::Table& table);
-    void SaveToTable(xbase::Table& table) const;
+    // The object stream compressed into the memo. A memo that could not be read is written back as it
+    // was until the object is cleared or replaced, so that posting the record never erases it.
+    void SaveToTable(xbase::Table& table);
     // As above, every failure turned into the failed flag and no object.
     void LoadSafe(xbase::Table& table);
     void SaveSafe(xbase::Table& table);
@@ -45,7 +48,7 @@ public:
     // Lets the user insert an object (insertNew, an empty site or a failed one) or shows the object; the
     // cell's text is then set to empty (the report counts as changed). A failure sets the failed flag and
     // leaves no object, except when only the desktop could not open the object: the user is told and the
-    // object stays.
+    // object stays. The object that failed is still written back by the next save.
     void Activate(bool insertNew);
     // The mark (at most 24 x 24, the failed mark after a failure) in the top-left corner of rect shrunk by
     // 2, the object beside and below it.
@@ -64,10 +67,12 @@ public:
 private:
     void ApplyOleFormat();
     void RepaintCell();
+    void DropObject();
 
     TDataCell* m_cell;
     std::unique_ptr<ui::TOleContainer> m_site;
     bool m_failed = false;
+    std::string m_unreadMemo;  // the memo of the last load when it could not be read
     bool m_showIcon = true;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
+#include "lib/Stream.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
@@ -168,6 +169,46 @@ TEST_F(OleObjectTest, EmptyMemoIsNoObjectAndAnEmptyObjectSavesAsEmptyZlib)
     const std::string memo = t.FieldByName("A1")->MemoBytes();
     EXPECT_FALSE(memo.empty());
     EXPECT_EQ(InflateBytes(memo), "");
+    // Read back, that is no object, and no failure either.
+    Ole().LoadFromTable(t);
+    EXPECT_TRUE(Ole().IsEmpty());
+    EXPECT_FALSE(Ole().Failed());
+}
+
+TEST_F(OleObjectTest, AMemoThatCannotBeReadSurvivesPostingTheRecord)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"not zlib", "plainly not compressed"},
+        {"an object stream of another system", DeflateBytes(std::string("\xD0\xCF\x11\xE0 compound file", 18))},
+    };
+    for (const auto& [what, memo] : cases) {
+        SCOPED_TRACE(what);
+        xbase::Table& t = TableWithMemo(memo);
+        Ole().LoadFromTable(t);
+        ASSERT_TRUE(Ole().Failed());
+        // Another cell's edit posts the whole record, this cell included.
+        m_report->Modified = 1;
+        m_report->PostCurrentRecord();
+        EXPECT_EQ(t.FieldByName("A1")->MemoBytes(), memo);
+        EXPECT_TRUE(Ole().Failed());  // still painted with the failed mark
+        // A failed attempt to put another object in its place replaces nothing.
+        test::ScriptedUi& ui = test::InstallScriptedUi();
+        ui.AnswerText((m_dir / "missing.doc").string());
+        Ole().Activate(true);
+        Ole().SaveToTable(t);
+        EXPECT_EQ(t.FieldByName("A1")->MemoBytes(), memo);
+        // Clearing the cell does.
+        Cell().ClearValue();
+        Ole().SaveToTable(t);
+        EXPECT_EQ(InflateBytes(t.FieldByName("A1")->MemoBytes()), "");
+        EXPECT_FALSE(Ole().Failed());
+    }
+    // A new object replaces it.
+    xbase::Table& t = TableWithMemo("plainly not compressed");
+    Ole().LoadFromTable(t);
+    Ole().SetObjectStream(ObjectStream("new.txt", "new"));
+    Ole().SaveToTable(t);
+    EXPECT_EQ(InflateBytes(t.FieldByName("A1")->MemoBytes()), ObjectStream("new.txt", "new"));
 }
 
 TEST_F(OleObjectTest, ObjectsLargerThanTheReadBufferInflateCompletely)
@@ -262,12 +303,28 @@ TEST_F(OleObjectTest, ActivateFailuresSetTheFailedFlagButADesktopFailureKeepsThe
     EXPECT_TRUE(Ole().Failed());
     EXPECT_TRUE(Ole().IsEmpty());
     EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
+    // The object itself is written back when the record is posted, and comes back with the next load.
+    xbase::Table& t = TableWithMemo("");
+    Ole().SaveToTable(t);
+    Ole().LoadFromTable(t);
+    EXPECT_EQ(Ole().Site().Data(), "plan");
+    Ole().Activate(false);
+    EXPECT_TRUE(Ole().IsEmpty());
 
     // A failed object asks for a new one; a file that cannot be read fails again.
     ui.AnswerText((m_dir / "missing.doc").string());
     Ole().Activate(false);
     EXPECT_TRUE(ui.AllAnswered());
     EXPECT_TRUE(Ole().Failed());
+
+    // The flag tells of the last load, save or activation: a save that succeeds clears it.
+    Cell().ClearValue();
+    ui.AnswerText((m_dir / "missing.doc").string());
+    Ole().Activate(false);
+    EXPECT_TRUE(Ole().Failed());
+    Ole().SaveToTable(t);
+    EXPECT_FALSE(Ole().Failed());
+    EXPECT_EQ(InflateBytes(t.FieldByName("A1")->MemoBytes()), "");
 }
 
 // A sheet that records the cells it was asked to repaint.
@@ -361,6 +418,86 @@ TEST(PictureTest, PaintAndSaveAsBitmapHandTheGraphicOnInItsForm)
         ASSERT_FALSE(saved.Saved.empty());
         EXPECT_EQ(saved.Saved.back().format, format);
         EXPECT_EQ(saved.Saved.back().fileName, "/tmp/p.bmp");
+    }
+}
+
+// ---- picture records ----
+
+std::string Int32Le(std::int32_t v)
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+    return out;
+}
+
+std::unique_ptr<TRPpicture> Picture(const std::string& name, std::int32_t value, std::uint8_t kind, const std::string& graphic)
+{
+    auto p = std::make_unique<TRPpicture>();
+    p->Name = name;
+    p->Value = value;
+    p->GraphicKind = kind;
+    p->Graphic = graphic;
+    return p;
+}
+
+TEST(PictureRecordTest, BytesPerKind)
+{
+    // A BMP file of 18 bytes: "BM", its length 18 at offset 2, then whatever follows in the header.
+    const std::string bmp = std::string("BM", 2) + Int32Le(18) + std::string(12, '\x07');
+    struct Case {
+        const char* what;
+        std::uint8_t kind;
+        std::string graphic;
+        std::string afterKind;  // what follows the kind byte
+    };
+    const Case cases[] = {
+        {"bitmap: the file, whose header gives its length", TRPpicture::gkBitmap, bmp, bmp},
+        {"icon: length, bytes, length again", TRPpicture::gkIcon, "ICON", Int32Le(4) + "ICON" + Int32Le(4)},
+        {"metafile: length, bytes", TRPpicture::gkMetafile, "WMF!!", Int32Le(5) + "WMF!!"},
+        {"jpeg: length, bytes", TRPpicture::gkJpeg, "\xFF\xD8\xFF", Int32Le(3) + "\xFF\xD8\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lib::TMemoryStream out;
+        WritePictureRecord(*Picture("图", -2, c.kind, c.graphic), out);
+        const std::string expected = std::string("\xCD\xBC\0", 3) + Int32Le(-2) + std::string(1, static_cast<char>(c.kind)) + c.afterKind;
+        EXPECT_EQ(out.Bytes(), expected);
+
+        // Read back with a second record behind it: the reader stops where the first one ends.
+        TPictureList list;
+        list.emplace_back("old", Picture("old", 0, TRPpicture::gkJpeg, "x"));
+        lib::TMemoryStream in(Int32Le(2) + expected + expected);
+        ReadPictureList(list, in);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[1].first, "图");
+        EXPECT_EQ(list[1].second->Value, -2);
+        EXPECT_EQ(list[1].second->GraphicKind, c.kind);
+        EXPECT_EQ(list[1].second->Graphic, c.graphic);
+    }
+}
+
+TEST(PictureRecordTest, EmptyListsAndDamagedRecords)
+{
+    TPictureList list;
+    lib::TMemoryStream out;
+    WritePictureList(list, out);
+    EXPECT_EQ(out.Bytes(), Int32Le(0));
+    list.emplace_back("old", Picture("old", 0, TRPpicture::gkJpeg, "x"));
+    lib::TMemoryStream in(out.Bytes());
+    ReadPictureList(list, in);
+    EXPECT_TRUE(list.empty());
+
+    const std::string head = std::string("p\0", 2) + Int32Le(0);
+    const std::pair<const char*, std::string> damaged[] = {
+        {"unknown kind", head + "\x04"},
+        {"icon lengths differ", head + "\x01" + Int32Le(2) + "ab" + Int32Le(3)},
+        {"bitmap that is none", head + "\x00" + "XX" + Int32Le(14) + std::string(8, '\0')},
+        {"cut jpeg", head + "\x03" + Int32Le(100) + "abc"},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        lib::TMemoryStream bad(Int32Le(1) + bytes);
+        EXPECT_THROW(ReadPictureList(list, bad), Exception);
     }
 }
 
