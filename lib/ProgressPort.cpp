@@ -12,6 +12,12 @@ std::int64_t SteadyClockMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+int BarStepIt(int position, int step, int min, int max) noexcept
+{
+    const long long next = static_cast<long long>(position) + step;
+    return next > max ? min : static_cast<int>(next);
+}
+
 void InstallProgressPort(std::unique_ptr<IProgressPort> port)
 {
     App::Instance().Install(std::move(port));

@@ -19,6 +19,10 @@ using TWindowHandle = std::uintptr_t;
 using TClock = std::function<std::int64_t()>;
 std::int64_t SteadyClockMs();
 
+// The position after one step of the platform's progress bar, which starts again from its minimum once
+// it passes its maximum.
+int BarStepIt(int position, int step, int min, int max) noexcept;
+
 // What the wait window of the program-wide progress object calls back.
 struct TWaitFormEvents {
     std::function<void()> abortClicked;  // the "终止" button

@@ -18,8 +18,7 @@ void THZWaitObj::TBar::SetPosition(int value)
 
 void THZWaitObj::TBar::StepIt()
 {
-    position += step;
-    if (position > max) position = min;
+    position = BarStepIt(position, step, min, max);
 }
 
 THZWaitObj::THZWaitObj(TCreateKey key) : TMyInterfacedObject(key), m_clock(SteadyClockMs)
