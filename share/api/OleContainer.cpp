@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <vector>
+#include <memory>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/OleContainer.h"
@@ -40,16 +40,17 @@ std::string InflateBytes(const std::string& compressed)
     if (inflateInit(&z) != Z_OK) throw Exception("zlib: inflateInit failed");
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
     z.avail_in = static_cast<uInt>(compressed.size());
-    std::vector<char> buffer(kReadBuffer);
+    // Not zero-filled: only the part that inflate writes is touched, which is little for most objects.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadBuffer);
     std::string out;
     int rc = Z_OK;
     // Reads again while a read filled the whole buffer.
     do {
-        z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-        z.avail_out = static_cast<uInt>(buffer.size());
+        z.next_out = reinterpret_cast<Bytef*>(buffer.get());
+        z.avail_out = static_cast<uInt>(kReadBuffer);
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) break;
-        out.append(buffer.data(), buffer.size() - z.avail_out);
+        out.append(buffer.get(), kReadBuffer - z.avail_out);
     } while (rc != Z_STREAM_END && (z.avail_out == 0 || z.avail_in > 0));
     inflateEnd(&z);
     if (rc != Z_STREAM_END) throw Exception("zlib: damaged compressed data");
