@@ -241,9 +241,14 @@ void WriteUserInfoFile(const std::string& fileName, std::string_view upId, std::
 
 bool ReadBoolValue(const std::string& fileName, std::string_view name, bool def)
 {
-    if (!fs::FileExists(fileName)) return def;
-    std::string value = TNameValueLines(fileName).Value(name);
+    const std::string value = ReadNameValue(fileName, name);
     return value.empty() ? def : value == "true";
+}
+
+std::string ReadNameValue(const std::string& fileName, std::string_view name)
+{
+    if (!fs::FileExists(fileName)) return {};
+    return TNameValueLines(fileName).Value(name);
 }
 
 }  // namespace qs::api

@@ -93,5 +93,7 @@ void WriteUserInfoFile(const std::string& fileName, std::string_view upId, std::
 // Whether the line name of a name=value file is exactly "true"; def when the file or the line is missing
 // or the value is empty.
 bool ReadBoolValue(const std::string& fileName, std::string_view name, bool def);
+// The value of the line name (in any case) of a name=value file; empty when the file or the line is missing.
+std::string ReadNameValue(const std::string& fileName, std::string_view name);
 
 }  // namespace qs::api

@@ -306,6 +306,9 @@ public:
     bool IsSdmfOrYearSd() const;
     bool IsSdDqOrJt() const;
     bool IsSdDq() const;
+    // Tax-authority datasets (data/国税, 地税, 外税): an "SD" task registered as "000000" whose information
+    // report has a tax-authority cell.
+    bool HasTaxAuthorityDatasets() const;
     bool IsTjTask() const;
     bool UsesNullAsZero() const;
     bool InAuditLevelScope(int level) const;
