@@ -247,8 +247,11 @@ void THZWaitObj::DisableWindows()
 {
     IProgressPort* port = FindProgressPort();
     if (!port) return;
+    // A Start while the wait window is up (and nothing was disabled) must leave the window usable.
+    const TWindowHandle own = m_form ? m_form->Handle() : 0;
     try {
         for (TWindowHandle window : port->EnabledTopLevelWindows()) {
+            if (window == own) continue;
             m_disabledWindows.insert(m_disabledWindows.begin(), window);
             port->EnableWindow(window, false);
         }

@@ -314,6 +314,14 @@ TEST_F(WaitObj, SecondStartKeepsTheWindowsOfTheFirst)
     EXPECT_TRUE(wait->IsFinished());
 }
 
+TEST_F(WaitObj, TheWaitWindowItselfStaysEnabled)
+{
+    port.windows = {{77, true}};  // only the wait window is up, from an earlier run
+    wait->Start("汇总");
+    wait->Start("again");
+    EXPECT_TRUE(port.windows.at(77));
+}
+
 TEST_F(WaitObj, FailureWhileDisablingEnablesTheListedWindowsAgain)
 {
     port.failOnDisable = 2;

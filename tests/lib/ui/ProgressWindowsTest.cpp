@@ -1,3 +1,4 @@
+#include "lib/ui/TaskWaitForm.h"
 #include "lib/ui/VclProgress.h"
 #include "lib/ui/WaitForm.h"
 
@@ -208,6 +209,23 @@ TEST_F(ProgressArea, FormProgressReportsThroughItsForm)
     form.SetCancelled(true);
     EXPECT_EQ(MessageOf([&progress] { progress.CheckCancel(); }), "cancel");
     EXPECT_EQ(progress.GetWindowHandle(), HandleOf(&form));
+}
+
+TEST_F(ProgressArea, TaskWaitFormCountsTheReportsWhileShown)
+{
+    TfmWait& form = InstallTaskWaitForm();
+    EXPECT_EQ(qs::api::VisibleWaitForm(), nullptr);  // the task writes only into a shown window
+    form.show();
+    ASSERT_EQ(qs::api::VisibleWaitForm(), &form);
+    form.SetMax(3);
+    form.SetCaption("正在打开报表:资产负债表");
+    form.StepIt();
+    form.StepIt();
+    EXPECT_EQ(form.CaptionLabel()->text(), Q("正在打开报表:资产负债表"));
+    EXPECT_EQ(form.ProgressBar()->value(), 2);
+    form.SetPosition(3);
+    form.StepIt();  // past the last report the bar starts again
+    EXPECT_EQ(form.ProgressBar()->value(), 0);
 }
 
 }  // namespace
