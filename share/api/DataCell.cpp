@@ -92,6 +92,8 @@ TDataCell::TDataCell(TMainCell* mainCell) : MainCell(mainCell) {}
 
 TDataCell::~TDataCell()
 {
+    // The box is bound to this cell: it goes while the cell is still whole.
+    Box.reset();
     // The report lists the indicator objects of its cells; a cell that goes takes its object off the list.
     if (Indicator)
         if (TReport* r = GetReport()) std::erase(r->IndicatorObjects, Indicator.get());

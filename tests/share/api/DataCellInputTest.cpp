@@ -233,16 +233,22 @@ TEST_F(DataCellInput, FormulaItemsAreRebuiltAndEarlierPeriodsRegistered)
 
 // ---- input boxes ----
 
+// A box bound to its cell: like a real one it still looks at the cell while it goes.
 class FakeBox : public IFormatedBox {
 public:
-    explicit FakeBox(std::shared_ptr<BoxLog> log) : m_log(std::move(log)) { ++m_log->alive; }
-    ~FakeBox() override { --m_log->alive; }
+    FakeBox(std::shared_ptr<BoxLog> log, const TDataCell& cell) : m_log(std::move(log)), m_cell(cell) { ++m_log->alive; }
+    ~FakeBox() override
+    {
+        --m_log->alive;
+        if (!m_cell.Enums.empty()) m_log->texts.push_back("unbound from " + m_cell.Enums.front());
+    }
     void SetText(const std::string& text) override { m_log->texts.push_back(text); }
     void SetFont(const lib::TFont&) override {}
     void Paint(ui::ICanvas&, const ui::TRect&, int, float, float) override {}
 
 private:
     std::shared_ptr<BoxLog> m_log;
+    const TDataCell& m_cell;
 };
 
 // Serves cells of the code group "box"; cells of "broken" it accepts but cannot make a box for.
@@ -254,7 +260,7 @@ public:
     {
         if (cell.CodeName == "broken") return nullptr;
         ++m_log->made;
-        return std::make_unique<FakeBox>(m_log);
+        return std::make_unique<FakeBox>(m_log, cell);
     }
 
 private:
@@ -320,8 +326,11 @@ TEST_F(DataCellInput, BoxLifecycle)
     cell.ClearBox();
     EXPECT_EQ(boxLog->alive, 1);
 
-    report.GetCell(0, 0)->MainCell()->MakeTextCell("x");  // the data cell goes, and its box with it
+    // The data cell goes, and its box with it, first.
+    cell.Enums = {"一个相当长的枚举值，放不进字符串对象本身"};
+    report.GetCell(0, 0)->MainCell()->MakeTextCell("x");
     EXPECT_EQ(boxLog->alive, 0);
+    EXPECT_EQ(boxLog->texts.back(), "unbound from 一个相当长的枚举值，放不进字符串对象本身");
 }
 
 TEST_F(DataCellInput, AFailedBoxIsNotTriedAgainUntilCleared)
