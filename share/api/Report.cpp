@@ -404,6 +404,26 @@ THeadCell* TReport::FindHeadCell(const std::string& name) const
     return nullptr;
 }
 
+void TReport::CollectSelectedNumericCells(std::vector<TDataCell*>& list) const
+{
+    for (TDataCell* cell : DataCells) {
+        if (!cell || !cell->MainCell || !cell->MainCell->Selected) continue;
+        if (const char type = cell->GetTypeChar(); type == 'I' || type == 'N') list.push_back(cell);
+    }
+}
+
+void TReport::RefreshDisplayTexts()
+{
+    for (TDataCell* cell : DataCells)
+        if (cell) cell->RefreshDisplayText();
+}
+
+void TReport::RefreshHeadCells()
+{
+    for (const auto& entry : HeadCells)
+        if (TMainCell* main = entry.second->OwnMainCell.get(); main && main->DataCell) main->DataCell->RefreshDisplayText();
+}
+
 THeadCell& TReport::AddHeadCell(const std::string& name)
 {
     auto cell = std::make_unique<THeadCell>(this);

@@ -150,6 +150,11 @@ public:
     // Makes an empty grid of rowCount x colCount single cells (each its own area).
     void SetGridSize(int rowCount, int colCount);
     THeadCell* FindHeadCell(const std::string& name) const;
+    // Appends the data cells (of DataCells) of selected main cells typed I or N.
+    void CollectSelectedNumericCells(std::vector<TDataCell*>& list) const;
+    // Recomputes the display text of every data cell; RefreshHeadCells of the header cells' only.
+    void RefreshDisplayTexts();
+    void RefreshHeadCells();
 
     // Geometry (ReportGeometry.cpp). Pixel values are zoomed, stored sizes unzoomed. Column lefts come from
     // the rounded-down cumulative width, so adjacent columns never leave a gap; rows likewise.

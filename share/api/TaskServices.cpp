@@ -303,9 +303,7 @@ void TTask::SubstitutePlanarBalanceReports(std::vector<TReport*>& list)
 void TTask::RefreshDisplayTexts(const std::vector<TReport*>& list)
 {
     for (TReport* report : list)
-        if (report)
-            for (TDataCell* cell : report->DataCells)
-                if (cell) cell->RefreshDisplayText();
+        if (report) report->RefreshDisplayTexts();
 }
 
 int TTask::IndexOfCalcItem(const std::string& name) const

@@ -6,6 +6,7 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "share/api/Cell.h"
+#include "share/api/DataCell.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,44 @@ TEST(Report, ReloadInPlaceDropsEarlierPeriodBuffersOfTheOldCells)
     ASSERT_EQ(r.PrevPeriodBuffers.size(), 1u);
     ASSERT_EQ(r.PrevPeriodBuffers[0].second.size(), 1u);
     EXPECT_EQ(r.PrevPeriodBuffers[0].second[0].second.Cell, r.FindDataCell("B1"));
+}
+
+TEST(Report, SelectedNumericCellsAreTheSelectedIAndNCells)
+{
+    TcalcRpf r(nullptr);
+    r.SetGridSize(1, 4);
+    const std::uint8_t types[] = {dtI, dtN, dtC, dtN};
+    const bool selected[] = {true, true, true, false};
+    for (int col = 0; col < 4; ++col) {
+        TMainCell* main = r.GetCell(0, col)->MainCell();
+        main->GetDataCell()->DataType = types[col];
+        main->Selected = selected[col];
+    }
+    r.AddHeadCell("HH1").MainCell()->GetDataCell()->DataType = dtI;  // header data cells count too
+    r.FindHeadCell("HH1")->MainCell()->Selected = 1;
+    r.IndexDataCells();
+    std::vector<TDataCell*> list;
+    r.CollectSelectedNumericCells(list);
+    EXPECT_EQ(list, (std::vector<TDataCell*>{r.FindDataCell("A1"), r.FindDataCell("B1"), r.FindDataCell("HH1")}));
+}
+
+TEST(Report, HeaderCellsRefreshAloneOrWithTheGrid)
+{
+    TcalcRpf r(nullptr);
+    r.SetGridSize(1, 1);
+    TDataCell& grid = *r.GetCell(0, 0)->MainCell()->GetDataCell();
+    TDataCell& head = *r.AddHeadCell("HH1").MainCell()->GetDataCell();
+    for (TDataCell* cell : {&grid, &head}) {
+        cell->DataType = dtL;
+        cell->LogicFormat = 3;
+        cell->Value = "T";  // stored without its display text
+    }
+    r.IndexDataCells();
+    r.RefreshHeadCells();
+    EXPECT_EQ(head.DisplayText, "√");
+    EXPECT_EQ(grid.DisplayText, "");
+    r.RefreshDisplayTexts();
+    EXPECT_EQ(grid.DisplayText, "√");
 }
 
 TEST(Report, TitlesAndGroups)
