@@ -424,6 +424,20 @@ void TReport::RefreshHeadCells()
         if (TMainCell* main = entry.second->OwnMainCell.get(); main && main->DataCell) main->DataCell->RefreshDisplayText();
 }
 
+void TReport::SetDelayBalanceForSelection(bool add)
+{
+    for (const auto& line : Cells)
+        for (const auto& cell : line) {
+            const TMainCell* main = cell->IsMaincell() ? cell->OwnMainCell.get() : nullptr;
+            if (!main || !main->Selected) continue;
+            const std::string name = main->GetName();
+            const auto listed = std::find_if(DelayBalanceRoots.begin(), DelayBalanceRoots.end(),
+                                             [&name](const std::string& root) { return enc::SameText(root, name); });
+            if (add && listed == DelayBalanceRoots.end()) DelayBalanceRoots.push_back(name);
+            if (!add && listed != DelayBalanceRoots.end()) DelayBalanceRoots.erase(listed);
+        }
+}
+
 THeadCell& TReport::AddHeadCell(const std::string& name)
 {
     auto cell = std::make_unique<THeadCell>(this);

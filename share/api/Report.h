@@ -155,6 +155,9 @@ public:
     // Recomputes the display text of every data cell; RefreshHeadCells of the header cells' only.
     void RefreshDisplayTexts();
     void RefreshHeadCells();
+    // Adds the names of the grid's selected main cells to DelayBalanceRoots (those not there yet), or
+    // takes them out.
+    void SetDelayBalanceForSelection(bool add);
 
     // Geometry (ReportGeometry.cpp). Pixel values are zoomed, stored sizes unzoomed. Column lefts come from
     // the rounded-down cumulative width, so adjacent columns never leave a gap; rows likewise.

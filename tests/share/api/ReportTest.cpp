@@ -138,6 +138,31 @@ TEST(Report, SelectedNumericCellsAreTheSelectedIAndNCells)
     EXPECT_EQ(list, (std::vector<TDataCell*>{r.FindDataCell("A1"), r.FindDataCell("B1"), r.FindDataCell("HH1")}));
 }
 
+TEST(Report, DelayedBalanceRootsFromTheSelection)
+{
+    TcalcRpf r(nullptr);
+    r.SetGridSize(2, 2);
+    r.GetCell(0, 1)->MainCell()->Selected = 1;  // B1
+    r.GetCell(1, 0)->MainCell()->Selected = 1;  // A2
+    r.GetCell(1, 1)->MainCell();                // B2, not selected
+    struct Case {
+        std::vector<std::string> before;
+        bool add;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{}, true, {"B1", "A2"}},
+        {{"b1", "C9"}, true, {"b1", "C9", "A2"}},  // names match ignoring case; others stay
+        {{"B1", "B2", "A2"}, false, {"B2"}},
+        {{"C9"}, false, {"C9"}},
+    };
+    for (const Case& c : cases) {
+        r.DelayBalanceRoots = c.before;
+        r.SetDelayBalanceForSelection(c.add);
+        EXPECT_EQ(r.DelayBalanceRoots, c.after);
+    }
+}
+
 TEST(Report, HeaderCellsRefreshAloneOrWithTheGrid)
 {
     TcalcRpf r(nullptr);
