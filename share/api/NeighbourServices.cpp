@@ -1,9 +1,10 @@
-// The installed seams to the audit, analysis and chart subsystems and to the main window.
+// The installed seams to the audit, analysis, chart and transport subsystems and to the main window.
 #include "platform/base/App.h"
 #include "share/api/AnalysisServices.h"
 #include "share/api/AuditServices.h"
 #include "share/api/ChartServices.h"
 #include "share/api/ShellServices.h"
+#include "share/api/TransportServices.h"
 
 namespace qs::api {
 
@@ -31,5 +32,7 @@ void InstallChartServices(TChartServices services) { InstallService(std::move(se
 const TChartServices* ChartServices() { return FindService<TChartServices>(); }
 void InstallMainFormServices(TMainFormServices services) { InstallService(std::move(services)); }
 const TMainFormServices* MainFormServices() { return FindService<TMainFormServices>(); }
+void InstallTransportServices(TTransportServices services) { InstallService(std::move(services)); }
+const TTransportServices* TransportServices() { return FindService<TTransportServices>(); }
 
 }  // namespace qs::api

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/ProgramConst.h"
 
@@ -129,5 +130,20 @@ std::string GetUpdateFolder(const TTask& task);
 // changes as a whole or not at all: when a step fails, its files are as they were and the error passes
 // on. A source report file that is missing or cannot be read is left out.
 void MergeTaskFolder(std::string_view srcDir, std::string_view dstDir, bool overwriteAnalysis);
+
+// The "zipfile" archive writer as packing uses it: files queued under the names they are stored by
+// ("_Resource\\Filter2.sys"), read when the archive is saved. A file that does not exist is refused.
+class ITaskArchive {
+public:
+    virtual ~ITaskArchive() = default;
+    virtual void AddFile(const std::string& fileName, const std::string& storedName) = 0;
+};
+
+// Queues a task package of the task: the task file with only the packed reports (basic and
+// variable-length ones, and the analysis reports too withAnalysis) and no login, its registration
+// information without the registered unit and computers, the resource files, scripts, charts and the
+// report files. The task itself is left as it was, also when the archive refuses a file. Returns the
+// temporary files queued, which the caller deletes once the archive is saved.
+std::vector<std::string> AddTaskToArchive(TTask& task, ITaskArchive& zip, bool withAnalysis);
 
 }  // namespace qs::api

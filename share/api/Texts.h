@@ -134,6 +134,9 @@ inline constexpr char kUndoReportProperties[] = "报表属性";
 inline constexpr char kUndoTaskProperties[] = "任务属性";
 inline constexpr char kUndoCalcIndicators[] = "计算指标";
 
+// Packing a task.
+inline constexpr char kReportPackageUnavailable[] = "a task cannot be packed: the task distribution module is missing";
+
 // Temporary indicator tables.
 inline constexpr char kTempzbTablesUnavailable[] =
     "temporary indicator tables cannot be reached: the analysis module is missing";
