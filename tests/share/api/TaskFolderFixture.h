@@ -28,6 +28,14 @@ inline std::map<std::string, std::string> FolderSnapshot(const std::filesystem::
     return entries;
 }
 
+// The names of a report list in order.
+inline std::vector<std::string> NamesOf(const std::vector<api::TReportItem>& list)
+{
+    std::vector<std::string> names;
+    for (const api::TReportItem& item : list) names.push_back(item.Name);
+    return names;
+}
+
 // A report of the task by name and kind; its caption tells one version of the report from another.
 struct TReportSpec {
     std::string Name;

@@ -19,14 +19,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using test::FolderSnapshot;
+using test::NamesOf;
 using test::TReportSpec;
-
-std::vector<std::string> NamesOf(const std::vector<TReportItem>& list)
-{
-    std::vector<std::string> names;
-    for (const TReportItem& item : list) names.push_back(item.Name);
-    return names;
-}
 
 class TaskMergeTest : public ::testing::Test {
 protected:

@@ -26,6 +26,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using test::MessageOf;
+using test::NamesOf;
 
 // Keeps what was queued, refusing missing files as the real writer does.
 class FakeArchive : public ITaskArchive {
@@ -46,13 +47,6 @@ public:
     std::vector<std::string> stored;
     std::vector<std::string> files;
 };
-
-std::vector<std::string> NamesOf(const std::vector<TReportItem>& list)
-{
-    std::vector<std::string> names;
-    for (const TReportItem& item : list) names.push_back(item.Name);
-    return names;
-}
 
 class TaskPackageTest : public ::testing::Test {
 protected:
