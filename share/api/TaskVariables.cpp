@@ -110,7 +110,7 @@ std::string TTask::ResolveSystemVariable(TMainCell* mainCell, const std::string&
     const bool lower = var != name;
     if (var == "DM" || var == "DWDM" || var == "ID") var = "USERID";
     else if (var == "MC" || var == "DWMC" || var == "NAME") var = "USERNAME";
-    else if (BbqType == lib::bkNumbered) var = "BBQ";
+    else if (BbqType == lib::bkNumbered && var != "USERID" && var != "USERNAME") var = "BBQ";
     else if (var == "T1" || var == "T2" || var == "T3") {
         const std::string part = PeriodPartVariable(BbqType, var[1]);
         if (!part.empty()) var = part;

@@ -108,6 +108,8 @@ TEST_F(TaskVariablesTest, SystemVariablesByPeriodType)
         {bkNumbered, "00000012", "BBQ", "0000012"},
         {bkNumbered, "00000012", "YEAR", "0000012"},
         {bkNumbered, "00000012", "DM", "3201001"},
+        {bkNumbered, "00000012", "USERID", "3201001"},  // the unit, not the period
+        {bkNumbered, "00000012", "T1", "0000012"},
         {bkMonth, "20x403--", "YEAR", ""},
     };
     for (const VariableCase& c : cases) {
