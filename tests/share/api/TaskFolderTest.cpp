@@ -8,11 +8,20 @@
 
 #include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
+#include "lib/RtlText.h"
+#include "share/api/CalcRpf.h"
+#include "share/api/Cell.h"
+#include "share/api/DataCell.h"
+#include "share/api/RegisterInfo.h"
 #include "share/api/FolderTransaction.h"
+#include "share/api/RelTaskList.h"
+#include "share/api/TaskRegMgr.h"
 #include "share/api/RpDataset.h"
 #include "share/api/Task.h"
 #include "share/api/TaskFolder.h"
 #include "tests/share/api/TaskFolderFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
 namespace qs::api {
@@ -235,6 +244,153 @@ TEST_F(FolderTransactionTest, ATargetStagedTwiceTakesTheLaterContent)
     t.Commit();
     EXPECT_EQ(test::ReadFileBytes(dir / "a.txt"), "second");
     EXPECT_EQ(FolderSnapshot(dir.Path()).size(), 5u);  // no staged copy left over
+}
+
+}  // namespace
+}  // namespace qs::api
+
+namespace qs::api {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// ---- the task registry and related tasks ----
+
+class TaskFolderRegistry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::InstallScriptedUi();
+        test::WriteTaskFolder(dir / "rel.qvf", {}, [](TTask& t) { t.BbqType = 3; });
+        task.FileName = dir.Str() + "main.qvf/TASK.PRJ";
+        task.BbqType = 1;
+        task.RelTasks->Add("{G}", "Rel", "related", "{V}");
+        task.RelTasks->Add("{H}", "Unregistered", "", "{V}");
+    }
+    test::TempDir dir;
+    test::ScopedEnv registry{"QUILLSTACK_REGISTRY_DIR", dir.Str() + "registry"};
+    App app;
+    TTask task;
+};
+
+TEST_F(TaskFolderRegistry, RegisteredTaskFile)
+{
+    EXPECT_FALSE(IsTaskRegistered(task));
+    GetRpTaskRegMgr().RegisterTask("{M}", "{V}", "", "main", dir.Str() + "MAIN.QVF/task.prj");
+    EXPECT_TRUE(IsTaskRegistered(task));  // the registry's spelling may differ in case
+}
+
+TEST_F(TaskFolderRegistry, PeriodTypeOfARelatedTask)
+{
+    const std::string relFile = (dir / "rel.qvf/TASK.PRJ").string();
+    GetRpTaskRegMgr().RegisterTask("{G}", "{V}", "", "related", relFile);
+    std::uint8_t type = 99;
+    EXPECT_TRUE(GetRelTaskBbqType(task, " ", type));
+    EXPECT_EQ(type, 1);  // no name: the task's own
+    EXPECT_TRUE(GetRelTaskBbqType(task, "REL", type));
+    EXPECT_EQ(type, 3);
+    type = 99;
+    EXPECT_FALSE(GetRelTaskBbqType(task, "Unregistered", type));
+    EXPECT_FALSE(GetRelTaskBbqType(task, "None", type));
+    EXPECT_EQ(type, 99);
+
+    // Read once per task file: a later change of the file is not seen while the program runs ...
+    test::WriteTaskFolder(dir / "rel.qvf", {}, [](TTask& t) { t.BbqType = 5; });
+    EXPECT_TRUE(GetRelTaskBbqType(task, "rel", type));
+    EXPECT_EQ(type, 3);
+    // ... but a task file that is gone is.
+    stdfs::remove(relFile);
+    EXPECT_FALSE(GetRelTaskBbqType(task, "rel", type));
+}
+
+// ---- tax-authority datasets ----
+
+class TaskFolderTaxDatasets : public ::testing::Test {
+protected:
+    TaskFolderTaxDatasets()
+    {
+        task.FileName = dir.Str() + "TASK.PRJ";
+        task.TaskTag = "SDGS";
+        task.RegInfo->UserId = "000000";
+        for (const char* name : {"XXB", "B1"}) {
+            auto report = MakeOwned<TcalcRpf>(&task);
+            report->Name = name;
+            report->SetGridSize(1, 1);
+            TDataCell& cell = *report->GetCell(0, 0)->MainCell()->GetDataCell();
+            cell.DataType = dtN;
+            cell.Width = 12;
+            report->IndexDataCells();
+            if (!task.TaxAuthorityCell) task.TaxAuthorityCell = &cell;
+            task.AddReport(TOwned<TReport>(report.release(), [](TReport* p) { delete p; }));
+        }
+    }
+    TRpDataset* Table(const char* report, TTaxDataset which) const
+    {
+        TReport* r = task.FindReport(report);
+        const std::unique_ptr<TRpDataset>* tables[] = {&r->NationalTaxTable, &r->LocalTaxTable, &r->ForeignTaxTable};
+        return tables[static_cast<int>(which)]->get();
+    }
+    App app;
+    test::TempDir dir;
+    TTask task;
+};
+
+TEST_F(TaskFolderTaxDatasets, OnlyTasksWithTaxAuthorityDatasetsOpenThem)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(TTask&);
+    };
+    const Case cases[] = {
+        {"not an SD task", [](TTask& t) { t.TaskTag = "GS"; }},
+        {"registered as another unit", [](TTask& t) { t.RegInfo->UserId = "000001"; }},
+        {"no tax-authority cell", [](TTask& t) { t.TaxAuthorityCell = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        TTask& t = task;
+        const std::string tag = t.TaskTag, user = t.RegInfo->UserId;
+        TDataCell* cell = t.TaxAuthorityCell;
+        c.spoil(t);
+        EXPECT_FALSE(t.HasTaxAuthorityDatasets()) << c.what;
+        OpenTaxDatasets(t, false);
+        EXPECT_FALSE(stdfs::exists(dir / "data")) << c.what;
+        t.TaskTag = tag;
+        t.RegInfo->UserId = user;
+        t.TaxAuthorityCell = cell;
+    }
+    EXPECT_TRUE(task.HasTaxAuthorityDatasets());
+}
+
+TEST_F(TaskFolderTaxDatasets, ThreeTablesPerReportOpenedAndRewound)
+{
+    stdfs::create_directories(dir / "DATA/国税");  // an existing folder is used whatever its case
+    OpenTaxDatasets(task, false);
+    for (const char* report : {"XXB", "B1"})
+        for (TTaxDataset which : {TTaxDataset::National, TTaxDataset::Local, TTaxDataset::Foreign}) {
+            TRpDataset* table = Table(report, which);
+            ASSERT_TRUE(table && table->Active()) << report;
+            EXPECT_TRUE(stdfs::exists(stdfs::path(GetTaxDatasetPath(task, which)) / (std::string(report) + ".Dbf")));
+        }
+    EXPECT_TRUE(stdfs::exists(dir / "DATA/国税/B1.Dbf"));
+    EXPECT_TRUE(stdfs::exists(dir / "DATA/外税/XXB.Dbf"));
+
+    TRpDataset& local = *Table("B1", TTaxDataset::Local);
+    for (const char* userid : {"U1", "U2"}) {
+        local.AppendStart();
+        local.SetFieldText("USERID", userid);
+        local.PostAppend();
+    }
+    local.GoBottom();
+    RewindTaxDatasets(task);
+    EXPECT_EQ(lib::Trim(local.GetFieldText("USERID")), "U1");
+
+    // Opening again keeps the open tables (and their records); with recreate only tables not open yet
+    // are made afresh.
+    OpenTaxDatasets(task, true);
+    EXPECT_EQ(local.RecordCount(), 2);
+    task.FindReport("B1")->LocalTaxTable->Close();
+    OpenTaxDatasets(task, true);
+    EXPECT_EQ(task.FindReport("B1")->LocalTaxTable->RecordCount(), 0);
 }
 
 }  // namespace
