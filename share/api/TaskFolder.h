@@ -123,6 +123,15 @@ void OpenTaxDatasets(TTask& task, bool recreate);
 // Every open tax-authority table of every report before its first record.
 void RewindTaxDatasets(TTask& task);
 
+// Writes what the task's reports show for the current period and unit as the record of the unit
+// (bbq, userid, btype) into the tables of the dataset folder (made when missing): variable-length reports
+// replace the unit's rows, the others fill its record (the information report also with upid and
+// userName). With askOverwrite the user is asked once, at the information report, whether an existing
+// record may be overwritten; after No no existing record is touched.
+void SaveUnitToDataset(TTask& task, std::string_view datasetName, std::string_view bbq, bool askOverwrite,
+                       std::string_view userName, std::string_view btype, std::string_view userid,
+                       std::string_view upid);
+
 // The folder holding a new version of the task while it is upgraded, ending with "/" (not made here).
 std::string GetUpdateFolder(const TTask& task);
 

@@ -134,6 +134,9 @@ inline constexpr char kUndoReportProperties[] = "报表属性";
 inline constexpr char kUndoTaskProperties[] = "任务属性";
 inline constexpr char kUndoCalcIndicators[] = "计算指标";
 
+// Saving a unit into a dataset: the unit's name comes first.
+inline constexpr char kUnitExistsOverwrite[] = "已存在,是否覆盖?";
+
 // Packing a task.
 inline constexpr char kReportPackageUnavailable[] = "a task cannot be packed: the task distribution module is missing";
 
