@@ -1,6 +1,5 @@
 // The report's data tables: names, layout, structure check, opening, and the record of the task's
 // current period and unit.
-#include <filesystem>
 #include <optional>
 
 #include "lib/DateUtils.h"
@@ -25,6 +24,7 @@
 #include "share/api/RpDataset.h"
 #include "share/api/RpRecord.h"
 #include "share/api/Task.h"
+#include "share/api/TaskFolder.h"
 #include "share/api/TaxCodeOptions.h"
 #include "share/api/Texts.h"
 #include "share/api/Undo.h"
@@ -38,13 +38,6 @@ constexpr char kAnalysisBbq[] = "1900----";
 constexpr char kAnalysisUserid[] = "Addition";
 
 bool IsListKind(int kind) { return kind == rkPlanar || kind == rkQueryList || kind == rkHoriList; }
-
-void DeleteTableFiles(const std::string& dbf)
-{
-    std::error_code ignored;
-    std::filesystem::remove(dbf, ignored);
-    for (const char* ext : {"cdx", "CDX", "fpt", "FPT"}) std::filesystem::remove(xbase::CompanionPath(dbf, ext), ignored);
-}
 
 // Numbers compare by value, '' and "NULL" as 0; other texts upper-cased.
 bool ValueChanged(const TDataCell& cell, const std::string& value, const std::string& stored, std::string& oldShown)
@@ -212,7 +205,7 @@ void TReport::CreateDataTable(TRpDataset& table, const std::string& fileName)
         table.CreateTable();
     } catch (...) {
         table.Close();
-        DeleteTableFiles(path);
+        RemoveTableFiles(path);  // what the failed creation left; the error that matters is the one above
         throw;
     }
 }
