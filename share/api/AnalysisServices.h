@@ -18,6 +18,7 @@ class IAnalyseFilter;
 class TDataCell;
 class TReport;
 class TCell;
+class TLinkObj;
 class TFXQ;
 class TanalyseObj;
 class TTask;
@@ -68,6 +69,8 @@ struct TAnalysisServices {
     std::function<bool(const TanalyseObj& object, std::vector<int>& lines, bool& columns)> GetFloatLines;
     // The text put into a formula when the user picks a cell of an analysis sheet.
     std::function<std::string(TCell& cell)> GetAnalysePickText;
+    // The text and the expression text of a group-definition cell (its indicator and its group basis).
+    std::function<bool(const TLinkObj& groupDef, std::string& text, std::string& expression)> GetGroupDefTexts;
 };
 
 void InstallAnalysisServices(TAnalysisServices services);

@@ -106,6 +106,9 @@ public:
     // A data cell whose compiled calculation formula is in force (its report's condition holds), while
     // the task shows neither print colours nor the rounding-balance dataset "MAIN_PH".
     bool IsCalculatedCell();
+    // Query and horizontal lists: an indicator's name, two blanks and its text; a group-definition cell's
+    // "分组依据:", its text, two blanks and its expression text; '' for anything else.
+    std::string GetIndicatorCaption();
     // The report path: report name, "->" and the cell name; empty when the cell has no name.
     std::string GetFullName() const;
     // What a sheet shows: a fixed cell's text with its macros expanded (the magnitude unit text for the

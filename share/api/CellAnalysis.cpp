@@ -3,7 +3,9 @@
 #include "share/api/AnalysisServices.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
+#include "share/api/ModelBase.h"
 #include "share/api/Report.h"
+#include "share/api/Texts.h"
 
 #include <algorithm>
 
@@ -84,6 +86,27 @@ bool TCell::IsGroupDefCell()
 {
     const TDataCell* data = Report && Report->Kind == rkQueryList ? DataCellOf(*this) : nullptr;
     return data && data->Indicator && data->Indicator->Kind() == lkGroupDefCell;
+}
+
+std::string TMainCell::GetIndicatorCaption()
+{
+    TReport* report = Cell ? Cell->Report : nullptr;
+    if (!report || (report->Kind != rkQueryList && report->Kind != rkHoriList) || !IsDataCell()) return {};
+    const TDataCell* data = GetDataCell();
+    const TLinkObj* link = data ? data->Indicator.get() : nullptr;
+    if (!link) return {};
+    if (link->Kind() == lkZb) {
+        const auto& zb = static_cast<const TZb&>(*link);
+        return zb.Caption + "  " + zb.Expression;
+    }
+    if (link->Kind() == lkGroupDefCell) {
+        const TAnalysisServices* analysis = AnalysisServices();
+        std::string text;
+        std::string expression;
+        if (analysis && analysis->GetGroupDefTexts && analysis->GetGroupDefTexts(*link, text, expression))
+            return texts::kGroupBasisCaption + text + "  " + expression;
+    }
+    return {};
 }
 
 std::string TCell::GetPickText()

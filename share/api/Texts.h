@@ -156,4 +156,7 @@ inline constexpr char kMiddleThird[] = "中";
 inline constexpr char kSecondHalf[] = "下";
 inline constexpr const char* kFiveDaySpans[] = {"1日-5日", "6日-10日", "11日-15日", "16日-20日", "21日-25日", "26日-月末"};
 
+// The caption of a group-definition cell in query lists.
+inline constexpr char kGroupBasisCaption[] = "分组依据:";
+
 }  // namespace qs::api::texts

@@ -37,6 +37,11 @@ protected:
             return true;
         };
         services.GetAnalysePickText = [](TCell& cell) { return "pick " + std::to_string(cell.Row); };
+        services.GetGroupDefTexts = [](const TLinkObj&, std::string& text, std::string& expression) {
+            text = "行业";
+            expression = "left(HY,2)";
+            return true;
+        };
         InstallAnalysisServices(std::move(services));
         report.Name = "R1";
         report.SetGridSize(5, 5);
@@ -185,6 +190,40 @@ TEST(CellAnalysisWithoutTheSubsystem, NoAreasAndNoPickTextOfAnalysisSheets)
     EXPECT_EQ(report.GetCell(0, 0)->GetFxqCaption(), "");
     report.Kind = rkFormatCal;
     EXPECT_EQ(report.GetCell(0, 0)->GetPickText(), "");
+}
+
+}  // namespace
+}  // namespace qs::api
+
+namespace qs::api {
+namespace {
+
+TEST_F(CellAnalysis, IndicatorCaptionsOfListColumns)
+{
+    TMainCell& main = *report.GetCell(0, 0)->MainCell();
+    TDataCell& data = *main.GetDataCell();
+    struct Case {
+        int reportKind;
+        bool groupDef;
+        const char* caption;
+    } cases[] = {
+        {rkQueryList, false, "营业收入  R1->B2"}, {rkHoriList, false, "营业收入  R1->B2"},
+        {rkQueryList, true, "分组依据:行业  left(HY,2)"}, {rkFloatFormatCal, false, ""}, {rkBasic, false, ""},
+    };
+    for (const Case& c : cases) {
+        report.Kind = static_cast<std::uint8_t>(c.reportKind);
+        if (c.groupDef) data.Indicator = std::make_unique<TKindOnlyLinkObj>(lkGroupDefCell);
+        else {
+            auto zb = std::make_unique<TZb>();
+            zb->Caption = "营业收入";
+            zb->Expression = "R1->B2";
+            data.Indicator = std::move(zb);
+        }
+        EXPECT_EQ(main.GetIndicatorCaption(), c.caption) << c.reportKind;
+    }
+    data.Indicator.reset();
+    report.Kind = rkQueryList;
+    EXPECT_EQ(main.GetIndicatorCaption(), "");
 }
 
 }  // namespace
