@@ -1,5 +1,6 @@
 #include "share/api/FolderTransaction.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -57,9 +58,10 @@ TFolderTransaction::TStep& TFolderTransaction::StepFor(const std::string& target
         if (step.Target == target) {
             if (!step.Staged.empty()) stdfs::remove(step.Staged, ec);
             step.Staged.clear();
+            step.Removal = false;
             return step;
         }
-    m_steps.push_back({target, {}, {}, false});
+    m_steps.push_back({target, {}, {}, false, false});
     return m_steps.back();
 }
 
@@ -104,8 +106,9 @@ void TFolderTransaction::Copy(const std::string& source, const std::string& targ
 
 void TFolderTransaction::Remove(const std::string& target)
 {
-    if (!PathExists(target)) return;
-    StepFor(target);
+    const bool staged = std::any_of(m_steps.begin(), m_steps.end(), [&](const TStep& step) { return step.Target == target; });
+    if (!staged && !PathExists(target)) return;
+    StepFor(target).Removal = true;
 }
 
 void TFolderTransaction::Commit()
@@ -128,8 +131,10 @@ void TFolderTransaction::Commit()
         }
     } catch (const std::exception& e) {
         const std::string target = m_steps[i].Target;
+        const bool removal = m_steps[i].Removal;
         Rollback(i);
         if (dynamic_cast<const qs::Exception*>(&e)) throw;
+        if (removal) throw qs::Exception("can not delete file :" + target + " " + e.what());
         CannotCreate(target, e.what());
     }
     m_committed = true;

@@ -44,6 +44,7 @@ private:
         std::string Staged;  // empty for a removal
         std::string Saved;   // where the old target was moved while committing
         bool Placed = false;
+        bool Removal = false;
     };
     TStep& StepFor(const std::string& target);
     std::string StagedName(const std::string& target) const;

@@ -141,7 +141,8 @@ std::string GetUpdateFolder(const TTask& task);
 void MergeTaskFolder(std::string_view srcDir, std::string_view dstDir, bool overwriteAnalysis);
 
 // The "zipfile" archive writer as packing uses it: files queued under the names they are stored by
-// ("_Resource\\Filter2.sys"), read when the archive is saved. A file that does not exist is refused.
+// ("_Resource\\Filter2.sys", UTF-8 like every text in memory; the writer stores them in GBK), read when
+// the archive is saved. A file that does not exist is refused.
 class ITaskArchive {
 public:
     virtual ~ITaskArchive() = default;

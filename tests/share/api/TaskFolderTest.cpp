@@ -20,6 +20,7 @@
 #include "share/api/Task.h"
 #include "share/api/TaskFolder.h"
 #include "tests/share/api/TaskFolderFixture.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -29,6 +30,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using test::FolderSnapshot;
+using test::MessageOf;
 
 // ---- task files and task folders ----
 
@@ -111,6 +113,16 @@ TEST_F(TaskFolderDatasets, SameUnitFlagAndLinkedDataset)
         EXPECT_EQ(IsSameBbhDataset(task.GetDataPath(), c.dataset), c.same) << c.dataset;
         EXPECT_EQ(GetLinkedDataset(task, c.dataset), c.linked) << c.dataset;
     }
+}
+
+TEST_F(TaskFolderDatasets, FoldersMadeWhenAskedForFoundWhateverTheirCase)
+{
+    stdfs::create_directories(dir / "TempForUpdate");
+    stdfs::create_directories(dir / "Data/地税");
+    EXPECT_EQ(GetUpdateFolder(task), dir.Str() + "TempForUpdate/");
+    EXPECT_EQ(GetTaxDatasetPath(task, TTaxDataset::Local), dir.Str() + "Data/地税/");
+    EXPECT_EQ(GetTaxDatasetPath(task, TTaxDataset::Foreign), dir.Str() + "Data/外税/");
+    EXPECT_TRUE(stdfs::is_directory(dir / "Data/外税"));
 }
 
 TEST_F(TaskFolderDatasets, MainInformationTableWithOtherUnits)
@@ -216,7 +228,9 @@ TEST_F(FolderTransactionTest, AFailedStepUndoesTheStepsBeforeIt)
             t.BeforeStep = [failing](std::size_t step) {
                 if (step == failing) throw std::runtime_error("disk gone");
             };
-            EXPECT_THROW(t.Commit(), qs::Exception) << failing;
+            // The error names what could not be done to which file.
+            const std::string what = failing == 2 ? "can not delete file :" + Path("gone.txt") : "can not create file :";
+            EXPECT_EQ(MessageOf([&] { t.Commit(); }).rfind(what, 0), 0u) << failing;
         }
         EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "failing at step " << failing;
     }
@@ -235,14 +249,20 @@ TEST_F(FolderTransactionTest, AStagingFailureLeavesNothingBehind)
     EXPECT_EQ(FolderSnapshot(dir.Path()), before);
 }
 
-TEST_F(FolderTransactionTest, ATargetStagedTwiceTakesTheLaterContent)
+TEST_F(FolderTransactionTest, ATargetStagedTwiceTakesTheLaterChange)
 {
     TFolderTransaction t;
     t.Put(Path("a.txt"), "first");
     t.Put(Path("a.txt"), "second");
-    EXPECT_EQ(t.StepCount(), 1u);
+    t.Put(Path("fresh.txt"), "made");
+    t.Remove(Path("fresh.txt"));  // not there yet, but staged: the removal wins
+    t.Remove(Path("gone.txt"));
+    t.Put(Path("gone.txt"), "back");
+    EXPECT_EQ(t.StepCount(), 3u);
     t.Commit();
     EXPECT_EQ(test::ReadFileBytes(dir / "a.txt"), "second");
+    EXPECT_EQ(test::ReadFileBytes(dir / "gone.txt"), "back");
+    EXPECT_FALSE(stdfs::exists(dir / "fresh.txt"));
     EXPECT_EQ(FolderSnapshot(dir.Path()).size(), 5u);  // no staged copy left over
 }
 
