@@ -95,7 +95,7 @@ std::unique_ptr<TcalcRpf> Xxb(TTask& task)
         dc.Width = 20;
         dc.id = ++r->MaxCellUniqueId;
     }
-    r->IndexDataCells();
+    r->IndexCells();
     return r;
 }
 
@@ -116,7 +116,7 @@ std::unique_ptr<TcalcRpf> Basic1(TTask& task)
     profit.FormulaExp.Zz = "B1-B2";
     AddAudit(*r, "B3=B1-B2", "利润总额应等于营业收入减营业成本");
     AddAudit(*r, "B1>=0", "营业收入不能为负");
-    r->IndexDataCells();
+    r->IndexCells();
     return r;
 }
 
@@ -131,7 +131,7 @@ std::unique_ptr<TcalcRpf> Basic2(TTask& task)
     Text(*r, 1, 0, "备注");
     Data(*r, 1, 1, dtC, 40);
     AddAudit(*r, "B1>=0", "应纳税额不能为负");
-    r->IndexDataCells();
+    r->IndexCells();
     return r;
 }
 
@@ -145,7 +145,7 @@ std::unique_ptr<TcalcRpf> Planar(TTask& task)
     Data(*r, 1, 0, dtC, 30);
     Data(*r, 1, 1, dtN, 12, 0).isAutoSum = 1;
     r->D2KeyCells = "A2";
-    r->IndexDataCells();
+    r->IndexCells();
     return r;
 }
 

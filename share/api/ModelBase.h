@@ -19,6 +19,7 @@ namespace qs::api {
 
 class TReport;
 class TRpfGroup;
+class TFXQ;
 class TTask;
 
 // A condition: the text as written (Zz) and its compiled form (Hz).
@@ -213,6 +214,10 @@ public:
     // list classes of the analysis subsystem override them, other analyses sort by nothing.
     virtual std::string GetSortIndicators() const { return {}; }
     virtual bool IsSortDescending() const { return false; }
+    // Told by the report's cell index: a data cell defines groups (the list marks itself grouped and keeps
+    // the object), and a floating analysis table's first analysis area. Others ignore both.
+    virtual void SetGroupDefCell(TLinkObj* /*object*/) {}
+    virtual void SetAnalysisArea(TFXQ* /*area*/) {}
 
     void LoadOptionsFromLines(const std::vector<std::string>& lines);
     void LoadOptionsText(const std::string& text);

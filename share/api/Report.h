@@ -257,8 +257,10 @@ public:
     // Writes the whole stream first, so that a failure leaves the old file in place.
     void SaveToFile(const std::string& fileName);
     TRPpicture* FindPicture(const std::string& name) const;
-    // DataCells (grid cells row by row, then header cells) and FormulaCells from the cells.
-    void IndexDataCells();
+    // Rebuilds the lists of cells after loading or editing the grid: DataCells (sorted by cell id),
+    // FormulaCells, IndicatorObjects, NextCellId, FirstDataCellRow, the area links of the grid, and for
+    // list kinds HzCodeCell, SavedDataRowHeight, KeyCells and MainIndexCells; then KeyCellNames.
+    virtual void IndexCells();
 
     // Report data tables (one DBF per dataset; the record key BBQ + USERID + BTYPE).
     std::string GetDataTableFileName() const;

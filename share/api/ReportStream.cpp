@@ -148,7 +148,6 @@ struct Reader {
         if (f2 & 0x80) dc.DBFieldName = Str();
         if ((f1 & 0x80) && HasAnalysisRecords(kind)) {
             dc.Indicator = ReadLinkObj(s);
-            if (dc.Indicator) report.IndicatorObjects.push_back(dc.Indicator.get());
         }
         if (report.IsCalcSheetKind()) dc.LoadValueFromProps();
         dc.LoadProps();
@@ -232,18 +231,6 @@ struct Reader {
                 TCell& cell = *report.Cells[r][c];
                 cell.Flags = Byte();
                 if (cell.IsMaincell()) MainCell(*cell.MainCell(), cell.Flags, false);
-            }
-        LinkAreas();
-    }
-
-    // Every cell of a merged area observes the area's top-left main cell.
-    void LinkAreas()
-    {
-        for (int r = 0; r < report.RowCount; ++r)
-            for (int c = 0; c < report.ColCount; ++c) {
-                TCell& cell = *report.Cells[r][c];
-                cell.AreaMainCell = nullptr;  // found again from the edge bits just read
-                cell.AreaMainCell = report.AreaMainCellAt(r, c);
             }
     }
 
@@ -479,7 +466,7 @@ void TReport::LoadFromStream(lib::TStream& stream)
     }
     LoadProperties();
     Modified = 0;
-    IndexDataCells();
+    IndexCells();
 }
 
 void TReport::SaveToStream(lib::TStream& stream)
@@ -583,22 +570,6 @@ void TReport::SaveToFile(const std::string& fileName)
     lib::TMemoryStream memory;
     SaveToStream(memory);
     lib::WriteFileAtomic(fileName, memory.Bytes());
-}
-
-void TReport::IndexDataCells()
-{
-    DataCells.clear();
-    FormulaCells.clear();
-    const auto add = [this](TMainCell* mc) {
-        if (!mc || !mc->IsDataCell()) return;
-        TDataCell* dc = mc->GetDataCell();
-        DataCells.push_back(dc);
-        if (dc->HasCompiledFormula()) FormulaCells.push_back(dc);
-    };
-    for (auto& row : Cells)
-        for (auto& cell : row)
-            if (cell->IsMaincell()) add(cell->OwnMainCell.get());
-    for (auto& entry : HeadCells) add(entry.second->OwnMainCell.get());
 }
 
 int ReadReportFileKind(const std::string& fileName)

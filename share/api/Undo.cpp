@@ -2,7 +2,6 @@
 #include "share/api/Undo.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "platform/base/App.h"
@@ -72,15 +71,6 @@ bool CopyCellState(TMainCell& dest, TMainCell& source, bool withValues)
         dest.DataCell->SetValue(source.DataCell->GetValue());
     }
     return sameDataCell || (!kept && !dest.DataCell);
-}
-
-// Drops the data cells that no longer exist after a cell changed its kind.
-void ReindexDataCells(TReport& report)
-{
-    report.IndexDataCells();
-    const std::set<TDataCell*> live(report.DataCells.begin(), report.DataCells.end());
-    for (auto* list : {&report.KeyCells, &report.MainIndexCells})
-        std::erase_if(*list, [&](TDataCell* cell) { return !live.contains(cell); });
 }
 
 class TUndoCells final : public TUndoItem {
@@ -153,7 +143,8 @@ public:
             TMainCell* live = FindLive(item);
             if (!live) continue;
             const bool isHead = item.HeadIndex >= 0;
-            if (!CopyCellState(*live, *item.Holder->MainCell(), !isHead)) ReindexDataCells(*item.Report);
+            // A cell that changed its kind changes the report's lists of cells.
+            if (!CopyCellState(*live, *item.Holder->MainCell(), !isHead)) item.Report->IndexCells();
             if (live->DataCell) live->DataCell->RefreshDisplayText();
             if (ITaskBook* book = TaskBook())
                 if (IRpSheet* sheet = book->FindSheet(*item.Report, false)) {

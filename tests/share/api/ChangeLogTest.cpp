@@ -110,7 +110,7 @@ TEST_F(ChangeLogTest, PostedChangesOfAnSdTaskAreLogged)
     cell.DataType = dtN;
     cell.Width = 12;
     cell.Decimals = 2;
-    r.IndexDataCells();
+    r.IndexCells();
     r.OpenDataTable();
     r.LoadCurrentRecord(0);
     // Loading made the unit's record at once, so the first value changes an empty stored one ("0").

@@ -447,7 +447,7 @@ TEST_F(DataCellInput, APendingRecordIsLoadedBeforeAValueIsRead)
     n.Width = 12;
     n.Decimals = 2;
     report.GetCell(0, 1)->MainCell()->MakeTextCell("");
-    report.IndexDataCells();
+    report.IndexCells();
     report.OpenDataTable();
     report.LoadCurrentRecord(0);
     n.SetText("5");

@@ -39,7 +39,7 @@ inline api::TReport& AddTaskReport(api::TTask& task, const std::string& name, in
         dc.Width = 8;
         dc.Decimals = 1;
     }
-    r->IndexDataCells();
+    r->IndexCells();
     api::TReport& ref = *r;
     task.Reports.push_back(api::TReportItem{name, api::TOwned<api::TReport>(r.release(), [](api::TReport* p) { delete p; })});
     return ref;

@@ -65,7 +65,7 @@ protected:
         m_report->Name = "OLE";
         m_report->SetGridSize(1, 1);
         Cell().DataType = dtX;
-        m_report->IndexDataCells();
+        m_report->IndexCells();
         Cell().OleObject = std::make_unique<TRpOleContainer>(&Cell());
     }
 

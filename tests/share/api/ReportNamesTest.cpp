@@ -161,8 +161,8 @@ TEST_F(Names, CompileRegistersEarlierPeriodReferences)
     TDataCell* c2 = b1.GetCell(1, 3)->MainCell()->GetDataCell();
     c2->FormulaExp.Hz = "N\x01@-1B2\x01+\x01@-1l1->A2";
     b1.GetCell(2, 3)->MainCell()->GetDataCell()->ConditionExp.Hz = "L\x01@-2AB1\x01>\x010";
-    b1.IndexDataCells();
-    l1.IndexDataCells();
+    b1.IndexCells();
+    l1.IndexCells();
     b1.CompileCells();
     ASSERT_EQ(b1.PrevPeriodBuffers.size(), 2u);
     EXPECT_EQ(b1.PrevPeriodBuffers[0].first, "@-1");
@@ -241,7 +241,7 @@ TEST_F(Compile, ExpressionItemsAreRebuiltFromTheCompiledFormula)
     TDataCell* b2 = b1.FindDataCell("B2");
     TDataCell* ab1 = b1.FindDataCell("AB1");
     b2->FormulaExp = {"AB1+@-1AB1", "N\x01" "AB1\x01+\x01@-1AB1"};
-    b1.IndexDataCells();
+    b1.IndexCells();
     b1.CompileCells();
     EXPECT_EQ(Texts(b2->ExpItems), (std::vector<std::string>{"N", "AB1", "+", "@-1AB1"}));
     EXPECT_TRUE(ab1->ExpItems.empty());

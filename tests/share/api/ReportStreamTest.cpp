@@ -289,6 +289,79 @@ TEST_F(ReportStreamTest, ListKindsKeepDesignPositionsAndTheTemplateRowHeight)
     EXPECT_EQ(b.RowHeights, (std::vector<std::int32_t>{20, 30, 22}));
 }
 
+TEST_F(ReportStreamTest, ReadingIndexesTheCells)
+{
+    // A2 got its id last: the data cells (and so the table's fields) follow the ids, not the grid.
+    struct Case {
+        int kind;
+        const char* hzCell;
+        bool listKind;
+    } cases[] = {{rkPlanar, "B2", true}, {rkQueryList, "B2", true}, {rkBasic, "B2", false}};
+    for (const Case& k : cases) {
+        TcalcRpf a(nullptr);
+        Fill(a, k.kind);
+        a.D2HZCodeCellName = k.hzCell;
+        a.GetCell(1, 0)->MainCell()->DataCell->id = 9;
+        lib::TMemoryStream m(Bytes(a));
+        TcalcRpf b(nullptr);
+        b.LoadFromStream(m);
+        std::vector<std::int32_t> ids;
+        for (const TDataCell* cell : b.DataCells) ids.push_back(cell->id);
+        EXPECT_EQ(ids, (std::vector<std::int32_t>{2, 3, 4, 5, 6, 9})) << k.kind;
+        EXPECT_EQ(b.NextCellId, 9);
+        EXPECT_EQ(b.FirstDataCellRow, 1);
+        EXPECT_EQ(b.GetCell(1, 2)->Col, 2);
+        TDataCell* a2 = b.GetCell(1, 0)->MainCell()->GetDataCell();
+        TDataCell* b2 = b.GetCell(1, 1)->MainCell()->GetDataCell();
+        EXPECT_EQ(b.KeyCellNames, (std::vector<std::string>{"B2", "A2"}));
+        if (k.listKind) {
+            EXPECT_EQ(b.HzCodeCell, b.GetCell(1, 1)->MainCell()) << k.kind;
+            EXPECT_EQ(b.KeyCells, (std::vector<TDataCell*>{a2})) << k.kind;
+            EXPECT_EQ(b.MainIndexCells, (std::vector<TDataCell*>{b2})) << k.kind;
+            EXPECT_EQ(b.SavedDataRowHeight, 21) << k.kind;  // the template row's own height
+        } else {
+            EXPECT_EQ(b.HzCodeCell, nullptr);
+            EXPECT_TRUE(b.KeyCells.empty());
+            EXPECT_TRUE(b.MainIndexCells.empty());
+        }
+    }
+}
+
+// A list analysis that records what the cell index tells it.
+class GroupingAnalyseObj : public FakeAnalyseObj {
+public:
+    using FakeAnalyseObj::FakeAnalyseObj;
+    void SetGroupDefCell(TLinkObj* object) override { GroupDef = object; }
+    void SetAnalysisArea(TFXQ* area) override { Area = area; }
+    TLinkObj* GroupDef = nullptr;
+    TFXQ* Area = nullptr;
+};
+
+class NoArea : public TFXQ {
+public:
+    void SaveToStream(lib::TStream&) const override {}
+    void LoadFromStream(lib::TStream&) override {}
+};
+
+TEST_F(ReportStreamTest, TheAnalysisObjectLearnsItsGroupDefinitionAndFirstArea)
+{
+    for (int kind : {rkQueryList, rkFloatFormatCal}) {
+        TcalcRpf r(nullptr);
+        Fill(r, kind);
+        auto object = TanalyseObj::Make<GroupingAnalyseObj>(&r);
+        GroupingAnalyseObj* seen = object.get();
+        r.AnalyseObj = std::move(object);
+        TDataCell& b2 = *r.GetCell(1, 1)->MainCell()->GetDataCell();
+        b2.Indicator = std::make_unique<TKindOnlyLinkObj>(lkGroupDefCell);
+        r.Fxqs.emplace_back("一", std::make_unique<NoArea>());
+        r.Fxqs.emplace_back("二", std::make_unique<NoArea>());
+        r.IndexCells();
+        EXPECT_EQ(seen->GroupDef, b2.Indicator.get()) << kind;
+        EXPECT_EQ(seen->Area, kind == rkFloatFormatCal ? r.Fxqs.front().second.get() : nullptr) << kind;
+        EXPECT_EQ(r.IndicatorObjects.size(), 2u) << kind;  // A2's indicator and B2's group definition
+    }
+}
+
 TEST_F(ReportStreamTest, CodeInputOnlyForCharacterCells)
 {
     TcalcRpf a(nullptr);

@@ -208,7 +208,7 @@ TEST(ReportTask, CellQueries)
     a->id = 7;
     b->id = 3;
     b->Indicator = std::make_unique<TZb>();
-    report.IndexDataCells();
+    report.IndexCells();
     EXPECT_EQ(report.GetMaxCellId(), 7);
     EXPECT_TRUE(report.HasRowsAfterDataRow());
     EXPECT_FALSE(report.HasGroupDefCells());
@@ -256,7 +256,7 @@ TEST(ReportTask, StructureHashFeedsFieldsAndNames)
     n->Decimals = 2;
     report.GetCell(0, 1)->MainCell()->GetDataCell()->DataType = dtD;
     report.GetCell(0, 2)->MainCell()->GetDataCell()->DataType = dtL;
-    report.IndexDataCells();
+    report.IndexCells();
     EXPECT_THROW(report.GetStructureHash(), Exception);
 
     App app;

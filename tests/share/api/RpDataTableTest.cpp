@@ -64,7 +64,7 @@ protected:
             cell(2, dtI, 8, 0);
         else
             r->GetCell(0, 2)->MainCell()->Kind = mkText;
-        r->IndexDataCells();
+        r->IndexCells();
         return r;
     }
     static void ClearAndReload(TReport& r)
@@ -163,7 +163,7 @@ TEST_F(RpDataTableTest, EveryPlainTypeReadsBackAsItsValueText)
         dc.Width = static_cast<std::uint8_t>(cases[i].width);
         dc.Decimals = static_cast<std::uint8_t>(cases[i].decimals);
     }
-    r->IndexDataCells();
+    r->IndexCells();
     r->OpenDataTable();
     r->LoadCurrentRecord(0);
     for (std::size_t i = 0; i < std::size(cases); ++i) r->DataCells[i]->SetText(cases[i].text);
@@ -334,7 +334,7 @@ TEST_F(RpDataTableTest, OleObjectsAndRawValues)
     r->SetGridSize(1, 1);
     TDataCell& x = *r->GetCell(0, 0)->MainCell()->GetDataCell();
     x.DataType = dtX;
-    r->IndexDataCells();
+    r->IndexCells();
     r->OpenDataTable();
     EXPECT_EQ(r->MainTable->Table()->FieldByName("A1")->Type(), 'X');
     x.OleObject = std::make_unique<TRpOleContainer>(&x);

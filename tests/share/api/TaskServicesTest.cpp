@@ -261,7 +261,7 @@ TEST_F(TaskServicesTest, UnitNameCellAndSummaryUnit)
     TDataCell& name = *r->GetCell(0, 0)->MainCell()->GetDataCell();
     name.DataType = dtC;
     name.Width = 6;  // GBK bytes
-    r->IndexDataCells();
+    r->IndexCells();
     m_task.Reports.push_back(TReportItem{"XXB", TOwned<TReport>(r.release(), [](TReport* p) { delete p; })});
     m_task.XxbName = "XXB";
     m_task.UserNameCell = "A1";

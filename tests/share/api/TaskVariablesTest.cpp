@@ -47,7 +47,7 @@ protected:
         name.Width = 20;
         name.Value = "南京汇总";
         r->AddHeadCell("HH1").MainCell()->Kind = mkText;
-        r->IndexDataCells();
+        r->IndexCells();
         m_task.XxbName = "XXB";
         m_task.UserNameCell = "B1";
         TReport& ref = *r;

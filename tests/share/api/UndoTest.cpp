@@ -81,7 +81,7 @@ protected:
         Data(1).Width = 20;
         Main(2).MakeTextCell("合计");
         m_report.AddHeadCell("HH1").MainCell()->MakeTextCell("标题");
-        m_report.IndexDataCells();
+        m_report.IndexCells();
     }
     TMainCell& Main(int col) { return *m_report.GetCell(0, col)->MainCell(); }
     TDataCell& Data(int col) { return *Main(col).GetDataCell(); }
@@ -282,21 +282,24 @@ TEST_F(UndoTest, CellPropertiesAndHeaderCellsComeBack)
 
 TEST_F(UndoTest, ACellThatChangedItsKindIsIndexedAgain)
 {
+    m_report.Kind = rkPlanar;
+    m_report.D2KeyCells = "A1;B1";
     {
         TUndoGroup group(texts::kUndoCellProperties);
         UndoAddObject(&Main(1));
         Main(1).MakeTextCell("说明");
-        m_report.IndexDataCells();
+        m_report.IndexCells();
         group.Commit();
     }
     ASSERT_EQ(m_report.DataCells.size(), 1u);
-    m_report.KeyCells = {&Data(0)};
+    EXPECT_EQ(m_report.KeyCells, (std::vector<TDataCell*>{&Data(0)}));
     Undo().Undo();
     ASSERT_TRUE(Main(1).IsDataCell());
     ASSERT_EQ(m_report.DataCells.size(), 2u);
     EXPECT_EQ(m_report.DataCells[1], Main(1).DataCell.get());
     EXPECT_EQ(Data(1).DataType, dtC);
-    EXPECT_EQ(m_report.KeyCells.size(), 1u);  // live cells stay in the other lists
+    // The key cells name the data cell again, not the one that went.
+    EXPECT_EQ(m_report.KeyCells, (std::vector<TDataCell*>{&Data(0), &Data(1)}));
 }
 
 TEST_F(UndoTest, CellsThatNoLongerExistAreSkipped)
@@ -307,7 +310,7 @@ TEST_F(UndoTest, CellsThatNoLongerExistAreSkipped)
     EndUndo(true);
     m_report.SetGridSize(0, 0);  // the grid and the header cells are gone
     m_report.HeadCells.clear();
-    m_report.IndexDataCells();
+    m_report.IndexCells();
     Undo().Undo();
     Undo().Undo();
     EXPECT_EQ(Undo().UndoCount(), 0);
