@@ -104,7 +104,7 @@ TEST(Report, ReloadInPlaceDropsEarlierPeriodBuffersOfTheOldCells)
     TcalcRpf r(nullptr);
     r.SetGridSize(1, 2);
     for (int col = 0; col < 2; ++col) r.GetCell(0, col)->MainCell()->GetDataCell();
-    r.IndexDataCells();
+    r.IndexCells();
     r.RegisterPrevPeriodRef("@-1B1");
     ASSERT_EQ(r.PrevPeriodBuffers.size(), 1u);
     lib::TMemoryStream stream;
