@@ -376,12 +376,8 @@ void TReport::LoadCurrentRecord(std::uint8_t modified)
         const std::int64_t remembered = t.Eof() ? 0 : t.RecNo();
         found = LocateCurrentRecord();
         if (!found && !IsListKind(Kind) && !IsXxb()) {
-            std::string unitName;
-            if (TReport* xxb = Task->GetXxbReport())
-                for (TDataCell* cell : xxb->DataCells)
-                    if (cell->GetDbFieldName() == "USERNAME") unitName = cell->Value;
-            found = AppendKeyRecord(&t, Task->CurrentBbq, Task->CurrentUserid, Task->CurrentBtype, unitName,
-                                    Task->CurrentUpid) > 0;
+            found = AppendKeyRecord(&t, Task->CurrentBbq, Task->CurrentUserid, Task->CurrentBtype,
+                                    Task->GetUserNameCellText(), Task->CurrentUpid) > 0;
         }
         if (!found) DbfGoRecord(t, remembered);
     }
@@ -455,7 +451,7 @@ void TReport::WriteChangeLog()
         row.Btype = Task->CurrentBtype;
         row.RegId = Task->RegInfo ? Task->RegInfo->UserId : std::string();
         row.Computer = lib::GetComputerNameSimple();
-        row.UserName = RecGetField(t, t.FieldByName("USERNAME") ? "USERNAME" : "USERID");
+        row.UserName = Task->GetUserNameCellText();
         row.Rpf = Name;
         row.CellName = Name + "->" + (cell->MainCell ? cell->MainCell->GetName() : std::string());
         row.Value = cell->Value;
@@ -474,11 +470,15 @@ void TReport::PostCurrentRecord()
     if (!Task || lib::Trim(Task->CurrentUserid).empty()) throw Exception(texts::kImpossible);
     CheckUseridFits(Task->CurrentUserid);
     xbase::Table& t = *MainTable->Table();
-    const bool found = LocateCurrentRecord();
+    bool found = LocateCurrentRecord();
+    if (!found && RecordPending) {
+        // The deferred load may append the key's record itself: that record is then the one written.
+        LoadCurrentRecord(0);
+        found = LocateCurrentRecord();
+    }
     if (found) {
         WriteChangeLog();
     } else {
-        if (RecordPending) LoadCurrentRecord(0);
         if (t.AppendStart(false) != xbase::code::kSuccess || t.Blank() != xbase::code::kSuccess) {
             t.GetEngine().TakeErrorCode();
             t.AppendCancel();

@@ -309,6 +309,52 @@ TEST_F(RpDataTableTest, ChangeLogRowsOnlyForRealChanges)
     EXPECT_TRUE(rows.empty());
 }
 
+TEST_F(RpDataTableTest, ChangeLogRowsNameTheUnitAndTheRowCode)
+{
+    // The unit's name comes from the information report's unit-name cell, whatever table is written;
+    // a list's rows carry their code cell's value.
+    std::vector<TChangeLogRow> rows;
+    m_app.Install(std::make_unique<TChangeLogHook>(
+        TChangeLogHook{[&rows](TTask&, const TChangeLogRow& row) { rows.push_back(row); }}));
+    m_task.TaskTag = "SD2024";
+    m_task.XxbName = "XXB";
+    m_task.UserNameCell = "B1";
+    auto owned = Report();
+    owned->Name = "XXB";
+    At(*owned, 1).Value = "甲公司";
+    m_task.Reports.push_back(TReportItem{"XXB", TOwned<TReport>(owned.release(), [](TReport* p) { delete p; })});
+    auto r = Report();
+    r->D2HZCodeCellName = "B1";
+    r->OpenDataTable();
+    r->LoadCurrentRecord(0);
+    At(*r, 0).SetText("5");
+    At(*r, 1).SetText("0101");
+    r->PostCurrentRecord();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].UserName, "甲公司");
+    EXPECT_EQ(rows[0].Userid, "U1");
+    EXPECT_EQ(rows[0].Code, "");  // a fixed report has no code cell
+    rows.clear();
+    r->Kind = rkPlanar;
+    r->IndexCells();
+    ASSERT_NE(r->HzCodeCell, nullptr);
+    At(*r, 0).SetText("6");
+    r->WriteChangeLog();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Code, "0101");
+}
+
+TEST_F(RpDataTableTest, APendingLoadThatAppendsTheKeyRecordIsWrittenOnce)
+{
+    auto r = Report();
+    r->OpenDataTable();
+    r->RecordPending = 1;  // the cells were never loaded for this period and unit
+    r->Modified = 1;
+    r->PostCurrentRecord();
+    EXPECT_EQ(r->MainTable->RecordCount(), 1);
+    EXPECT_TRUE(r->LocateCurrentRecord());
+}
+
 TEST_F(RpDataTableTest, EarlierPeriodValues)
 {
     auto r = Report();
