@@ -132,7 +132,7 @@ TEST(Report, SelectedNumericCellsAreTheSelectedIAndNCells)
     }
     r.AddHeadCell("HH1").MainCell()->GetDataCell()->DataType = dtI;  // header data cells count too
     r.FindHeadCell("HH1")->MainCell()->Selected = 1;
-    r.IndexDataCells();
+    r.IndexCells();
     std::vector<TDataCell*> list;
     r.CollectSelectedNumericCells(list);
     EXPECT_EQ(list, (std::vector<TDataCell*>{r.FindDataCell("A1"), r.FindDataCell("B1"), r.FindDataCell("HH1")}));
@@ -174,7 +174,7 @@ TEST(Report, HeaderCellsRefreshAloneOrWithTheGrid)
         cell->LogicFormat = 3;
         cell->Value = "T";  // stored without its display text
     }
-    r.IndexDataCells();
+    r.IndexCells();
     r.RefreshHeadCells();
     EXPECT_EQ(head.DisplayText, "√");
     EXPECT_EQ(grid.DisplayText, "");
