@@ -339,7 +339,7 @@ protected:
             TDataCell& cell = *report->GetCell(0, 0)->MainCell()->GetDataCell();
             cell.DataType = dtN;
             cell.Width = 12;
-            report->IndexDataCells();
+            report->IndexCells();
             if (!task.TaxAuthorityCell) task.TaxAuthorityCell = &cell;
             task.AddReport(TOwned<TReport>(report.release(), [](TReport* p) { delete p; }));
         }
