@@ -13,6 +13,7 @@
 #include "share/api/RegisterInfo.h"
 #include "share/api/Report.h"
 #include "share/api/RpDataset.h"
+#include "share/api/ScratchTask.h"
 #include "share/api/Task.h"
 #include "share/api/TaskRegMgr.h"
 
@@ -90,8 +91,9 @@ bool GetRelTaskBbqType(const TTask& task, std::string_view relTaskName, std::uin
     auto found = cache.find(key);
     if (found == cache.end()) {
         // Only the task file is read: the related task's reports are not needed for its period type.
-        const std::unique_ptr<TTask> related = TTask::Open(file, false);
-        found = cache.emplace(key, related->BbqType).first;
+        TScratchTask related;
+        related.task.LoadFromFile(file, false);
+        found = cache.emplace(key, related.task.BbqType).first;
     }
     bbqType = found->second;
     return true;

@@ -14,6 +14,7 @@
 #include "platform/fs/Path.h"
 #include "share/api/FolderTransaction.h"
 #include "share/api/RegisterInfo.h"
+#include "share/api/ScratchTask.h"
 #include "share/api/Task.h"
 #include "share/api/TaskFolder.h"
 
@@ -29,17 +30,6 @@ bool HasName(const std::vector<TReportItem>& list, const std::string& name)
         if (enc::SameText(item.Name, name)) return true;
     return false;
 }
-
-// A task read without its reports for the merge only. It is no opening of the task: when it goes it
-// must not write the folder's period list or report history.
-class TMergeTask {
-public:
-    explicit TMergeTask(const std::string& dir) { task.LoadTaskFileOnly(fs::Resolve(dir, tf::kTaskFile)); }
-    ~TMergeTask() { task.FileName.clear(); }
-    TMergeTask(const TMergeTask&) = delete;
-    TMergeTask& operator=(const TMergeTask&) = delete;
-    TTask task;
-};
 
 class TTaskMerge {
 public:
@@ -112,10 +102,12 @@ void MergeTaskFolder(std::string_view srcDir, std::string_view dstDir, bool over
 {
     const std::string src = FolderPath(srcDir);
     const std::string dst = FolderPath(dstDir);
-    TMergeTask from(src);
-    TMergeTask to(dst);
+    TScratchTask from;
+    TScratchTask to;
     TTask& source = from.task;
     TTask& target = to.task;
+    source.LoadTaskFileOnly(fs::Resolve(src, tf::kTaskFile));
+    target.LoadTaskFileOnly(fs::Resolve(dst, tf::kTaskFile));
     TTaskMerge merge(src, dst);
 
     for (const TReportItem& item : source.Reports) {

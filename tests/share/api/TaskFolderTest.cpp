@@ -15,6 +15,7 @@
 #include "share/api/RegisterInfo.h"
 #include "share/api/FolderTransaction.h"
 #include "share/api/RelTaskList.h"
+#include "share/api/ScratchTask.h"
 #include "share/api/TaskRegMgr.h"
 #include "share/api/RpDataset.h"
 #include "share/api/Task.h"
@@ -304,11 +305,18 @@ TEST_F(TaskFolderRegistry, PeriodTypeOfARelatedTask)
 {
     const std::string relFile = (dir / "rel.qvf/TASK.PRJ").string();
     GetRpTaskRegMgr().RegisterTask("{G}", "{V}", "", "related", relFile);
+    stdfs::create_directories(dir / "rel.qvf/data");  // where a task that goes keeps its period list
+    {
+        TScratchTask settle;  // what loading writes (fresh identities) is in place before the snapshot
+        settle.task.LoadFromFile(relFile, false);
+    }
+    const auto before = FolderSnapshot(dir / "rel.qvf");
     std::uint8_t type = 99;
     EXPECT_TRUE(GetRelTaskBbqType(task, " ", type));
     EXPECT_EQ(type, 1);  // no name: the task's own
     EXPECT_TRUE(GetRelTaskBbqType(task, "REL", type));
     EXPECT_EQ(type, 3);
+    EXPECT_EQ(FolderSnapshot(dir / "rel.qvf"), before);  // only read: no period list or history written
     type = 99;
     EXPECT_FALSE(GetRelTaskBbqType(task, "Unregistered", type));
     EXPECT_FALSE(GetRelTaskBbqType(task, "None", type));
