@@ -94,6 +94,8 @@ void TReport::FreeHeadCells()
 void TReport::FreeOwned()
 {
     // Cell lists observe the cells: clear them before the cells go.
+    if (Task && std::find(DataCells.begin(), DataCells.end(), Task->TaxAuthorityCell) != DataCells.end())
+        Task->TaxAuthorityCell = nullptr;
     DataCells.clear();
     FormulaCells.clear();
     KeyCells.clear();

@@ -259,7 +259,8 @@ public:
     TRPpicture* FindPicture(const std::string& name) const;
     // Rebuilds the lists of cells after loading or editing the grid: DataCells (sorted by cell id),
     // FormulaCells, IndicatorObjects, NextCellId, FirstDataCellRow, the area links of the grid, and for
-    // list kinds HzCodeCell, SavedDataRowHeight, KeyCells and MainIndexCells; then KeyCellNames.
+    // list kinds HzCodeCell, SavedDataRowHeight, KeyCells and MainIndexCells; then KeyCellNames and, for
+    // the information report, the task's TaxAuthorityCell.
     virtual void IndexCells();
 
     // Report data tables (one DBF per dataset; the record key BBQ + USERID + BTYPE).
@@ -443,6 +444,11 @@ public:
 // The data cells of the report's cells named in the comma-separated names, in order; names that find no
 // cell, a merged cell without a main cell or a fixed cell add nothing.
 void CollectDataCells(const TReport& report, const std::string& names, std::vector<TDataCell*>& list);
+// The first data cell (of DataCells) of type C whose code group is groupName (exact case); nullptr when none.
+TDataCell* FindCodeCell(const TReport& report, const std::string& groupName);
+// FindCodeCell with the group that "GD_CODENAME" of "system.cfg" names ("监控属性" by default): the
+// information report's tax-authority cell.
+TDataCell* FindMonitorCodeCell(const TReport& report);
 
 // The defaults of the colour plan: by data type I, N, L, C, D, M, G, X, then fixed cells.
 inline constexpr std::array<std::int32_t, 9> kDefaultColorPlan = {

@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "lib/RtlText.h"
+#include "lib/SysConfig.h"
+#include "lib/Texts.h"
+#include "platform/base/App.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
 #include "share/api/ModelBase.h"
 #include "share/api/Report.h"
 #include "share/api/ReportStream.h"
+#include "share/api/Task.h"
 
 namespace qs::api {
 
@@ -80,6 +84,21 @@ void TReport::IndexCells()
             MainIndexCells.insert(MainIndexCells.begin(), hz);
     }
     KeyCellNames = GetKeyCellNames();
+    if (Task && IsXxb()) Task->TaxAuthorityCell = FindMonitorCodeCell(*this);
+}
+
+TDataCell* FindCodeCell(const TReport& report, const std::string& groupName)
+{
+    for (TDataCell* cell : report.DataCells)
+        if (cell->DataType == dtC && cell->CodeName == groupName) return cell;
+    return nullptr;
+}
+
+TDataCell* FindMonitorCodeCell(const TReport& report)
+{
+    const std::string group = App::Exists() ? lib::SysConfig().ReadString("GD_CODENAME", lib::texts::kDefaultGdCodeName)
+                                            : std::string(lib::texts::kDefaultGdCodeName);
+    return FindCodeCell(report, group);
 }
 
 }  // namespace qs::api

@@ -6,6 +6,7 @@
 #include "lib/AuditItem.h"
 #include "lib/Stream.h"
 #include "lib/StreamUtil.h"
+#include "lib/SysConfig.h"
 #include "platform/base/App.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
@@ -359,6 +360,39 @@ TEST_F(ReportStreamTest, TheAnalysisObjectLearnsItsGroupDefinitionAndFirstArea)
         EXPECT_EQ(seen->GroupDef, b2.Indicator.get()) << kind;
         EXPECT_EQ(seen->Area, kind == rkFloatFormatCal ? r.Fxqs.front().second.get() : nullptr) << kind;
         EXPECT_EQ(r.IndicatorObjects.size(), 2u) << kind;  // A2's indicator and B2's group definition
+    }
+}
+
+TEST_F(ReportStreamTest, TheInformationReportNamesTheTaxAuthorityCell)
+{
+    // The first character cell of the group that "GD_CODENAME" names; other types and other reports
+    // do not count, and the task forgets the cell when the report goes.
+    struct Case {
+        const char* setting;  // nullptr: the key is absent
+        int expectedCol;      // -1: no cell
+    } cases[] = {{nullptr, 1}, {"税务机关", 2}, {"无此组", -1}};
+    for (const Case& k : cases) {
+        App app;
+        if (k.setting) lib::SysConfig().WriteString("GD_CODENAME", k.setting);
+        TTask task;
+        task.XxbName = "XXB";
+        auto xxb = std::make_unique<TcalcRpf>(&task);
+        xxb->Name = "XXB";
+        xxb->SetGridSize(1, 3);
+        Data(*xxb, 0, 0, dtI).CodeName = "监控属性";
+        Data(*xxb, 0, 1, dtC).CodeName = "监控属性";
+        Data(*xxb, 0, 2, dtC).CodeName = "税务机关";
+        TcalcRpf other(&task);
+        other.Name = "B1";
+        other.SetGridSize(1, 1);
+        Data(other, 0, 0, dtC).CodeName = "监控属性";
+        other.IndexCells();
+        EXPECT_EQ(task.TaxAuthorityCell, nullptr);
+        xxb->IndexCells();
+        TDataCell* expected = k.expectedCol < 0 ? nullptr : xxb->GetCell(0, k.expectedCol)->MainCell()->GetDataCell();
+        EXPECT_EQ(task.TaxAuthorityCell, expected) << (k.setting ? k.setting : "default");
+        xxb.reset();
+        EXPECT_EQ(task.TaxAuthorityCell, nullptr);
     }
 }
 
