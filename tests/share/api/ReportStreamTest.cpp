@@ -17,6 +17,7 @@
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace qs::api {
@@ -372,6 +373,8 @@ TEST_F(ReportStreamTest, TheInformationReportNamesTheTaxAuthorityCell)
         int expectedCol;      // -1: no cell
     } cases[] = {{nullptr, 1}, {"税务机关", 2}, {"无此组", -1}};
     for (const Case& k : cases) {
+        test::TempDir home;  // the program folder, where "system.cfg" lies
+        test::ScopedEnv program("QUILLSTACK_HOME", home.Str());
         App app;
         if (k.setting) lib::SysConfig().WriteString("GD_CODENAME", k.setting);
         TTask task;
