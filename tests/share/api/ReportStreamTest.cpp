@@ -14,6 +14,7 @@
 #include "share/api/OleContainer.h"
 #include "share/api/Picture.h"
 #include "share/api/ReportStream.h"
+#include "share/api/RpfGroup.h"
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
 #include "tests/support/MessageOf.h"
@@ -490,6 +491,87 @@ TEST_F(ReportStreamTest, AnalysisAreasRoundTripAndANegativeCountReadsNothing)
     EXPECT_TRUE(c.Fxqs.empty());
     EXPECT_EQ(c.ExpCalcSequence, "A2;B2");  // what follows the areas is read from the right place
     EXPECT_EQ(c.TailText, "tail");
+}
+
+TEST_F(ReportStreamTest, AreasAreNamedOnlyInTasksAfterVersionOne)
+{
+    m_app.Install(std::make_unique<TFxqFactory>(
+        TFxqFactory{[](TReport*) { return std::unique_ptr<TFXQ>(std::make_unique<FakeArea>()); }}));
+    for (double version : {1.0, 2.0}) {
+        TTask task;
+        task.Version = version;
+        TcalcRpf a(&task);
+        Fill(a, rkQueryList);
+        a.Fxqs.emplace_back("Z1", std::make_unique<FakeArea>());
+        const std::string bytes = Bytes(a);
+        const bool named = version > 1.0;
+        EXPECT_EQ(bytes.find(std::string("Z1\0", 3)) != std::string::npos, named) << version;
+        TcalcRpf b(&task);
+        lib::TMemoryStream m(bytes);
+        b.LoadFromStream(m);
+        ASSERT_EQ(b.Fxqs.size(), 1u);
+        EXPECT_EQ(b.Fxqs[0].first, named ? "Z1" : "") << version;
+        EXPECT_EQ(b.TailText, "tail");
+    }
+}
+
+TEST_F(ReportStreamTest, TheExtensionBlockAndItsOptionalParts)
+{
+    TTask task;
+    TcalcRpf a(&task);
+    Fill(a, rkQueryList);
+    a.IsVisible = 0;
+    a.NeedAdjust = 0;
+    a.Groupname = "G1";
+    std::string bytes = Bytes(a);
+    // The block as written: the flag byte 0xC0, the visible flag, the gather filter's two Strings, the
+    // adjust flag, the group name and the special codes (a count byte, then the Strings).
+    const std::string vis("\x00", 1), exp("A2>0\0hz\0", 8), adj("\x00", 1), list("\x02" "01\0" "02\0", 7);
+    const std::string block = "\xC0" + vis + exp + adj + std::string("G1\0", 3) + list;
+    const std::size_t at = bytes.find(block);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(block, at + 1), std::string::npos);
+    const std::size_t kindAt = bytes.find('\0') + 5;
+
+    {
+        // Read as written: the analysis report's group joins the task's groups, once.
+        for (int i = 0; i < 2; ++i) {
+            TcalcRpf b(&task);
+            lib::TMemoryStream m(bytes);
+            b.LoadFromStream(m);
+            EXPECT_EQ(b.Groupname, "G1");
+        }
+        ASSERT_EQ(task.ReportGroups.size(), 1u);
+        EXPECT_EQ(task.ReportGroups[0]->Name, "G1");
+    }
+    struct Case {
+        const char* what;
+        std::string replacement;  // the block in its place
+        bool noBlock;             // bit 6 of the kind byte cleared
+        int isVisible, needAdjust;
+        const char* filter;
+        const char* group;
+        std::size_t specialCodes;
+    } cases[] = {
+        {"no block", "", true, 1, 1, "", "分析报表", 0},
+        {"neither part", std::string(1, '\0') + vis + exp, false, 0, 1, "A2>0", "分析报表", 0},
+        {"adjust flag only", "\x80" + vis + exp + adj, false, 0, 0, "A2>0", "分析报表", 0},
+        {"empty group", "\x40" + vis + exp + std::string("\0", 1) + list, false, 0, 1, "A2>0", "分析报表", 2},
+    };
+    for (const Case& c : cases) {
+        std::string changed = bytes;
+        changed.replace(at, block.size(), c.replacement);
+        if (c.noBlock) changed[kindAt] = static_cast<char>(changed[kindAt] & ~0x40);
+        TcalcRpf b(nullptr);
+        lib::TMemoryStream m(changed);
+        b.LoadFromStream(m);
+        EXPECT_EQ(b.IsVisible, c.isVisible) << c.what;
+        EXPECT_EQ(b.NeedAdjust, c.needAdjust) << c.what;
+        EXPECT_EQ(b.PlanarGatherFilter.Zz, c.filter) << c.what;
+        EXPECT_EQ(b.Groupname, c.group) << c.what;
+        EXPECT_EQ(b.Specialcodelist.size(), c.specialCodes) << c.what;
+        EXPECT_EQ(b.TailText, "tail") << c.what;  // what follows is read from the right place
+    }
 }
 
 TEST_F(ReportStreamTest, AnalysisKindsNeedTheirObjects)
