@@ -386,6 +386,7 @@ void TReport::LoadFromStream(lib::TStream& stream)
     };
     reset();
     Reader r{*this, stream};
+    bool namedGroup = false;  // the stream names the group, the default one included
     try {
         TaskVersionStamp = r.Str();
         MaxCellUniqueId = r.Int();
@@ -416,7 +417,8 @@ void TReport::LoadFromStream(lib::TStream& stream)
             if (ext & 0x80) NeedAdjust = r.Byte();
             if (ext & 0x40) {
                 Groupname = r.Str();
-                if (Groupname.empty()) Groupname = texts::kDefaultReportGroup;
+                namedGroup = !Groupname.empty();
+                if (!namedGroup) Groupname = texts::kDefaultReportGroup;
                 lib::ReadStringsFromStream(Specialcodelist, stream);
             }
         }
@@ -454,7 +456,7 @@ void TReport::LoadFromStream(lib::TStream& stream)
         reset();
         throw;
     }
-    if (IsAnalysisKind() && Groupname != texts::kDefaultReportGroup && !Groupname.empty() && Task) {
+    if (IsAnalysisKind() && namedGroup && Task) {
         const bool known = std::any_of(Task->ReportGroups.begin(), Task->ReportGroups.end(),
                                        [this](const auto& g) { return g->Name == Groupname; });
         if (!known) {

@@ -562,7 +562,8 @@ TEST_F(ReportStreamTest, TheExtensionBlockAndItsOptionalParts)
         std::string changed = bytes;
         changed.replace(at, block.size(), c.replacement);
         if (c.noBlock) changed[kindAt] = static_cast<char>(changed[kindAt] & ~0x40);
-        TcalcRpf b(nullptr);
+        TTask fresh;
+        TcalcRpf b(&fresh);
         lib::TMemoryStream m(changed);
         b.LoadFromStream(m);
         EXPECT_EQ(b.IsVisible, c.isVisible) << c.what;
@@ -571,7 +572,18 @@ TEST_F(ReportStreamTest, TheExtensionBlockAndItsOptionalParts)
         EXPECT_EQ(b.Groupname, c.group) << c.what;
         EXPECT_EQ(b.Specialcodelist.size(), c.specialCodes) << c.what;
         EXPECT_EQ(b.TailText, "tail") << c.what;  // what follows is read from the right place
+        EXPECT_TRUE(fresh.ReportGroups.empty()) << c.what;  // no group named, none joins
     }
+    // The default group, named in the stream as writers name it, joins the task like any other.
+    TTask other;
+    TcalcRpf d(&other);
+    Fill(d, rkQueryList);
+    d.Groupname = "分析报表";
+    lib::TMemoryStream m(Bytes(d));
+    TcalcRpf e(&other);
+    e.LoadFromStream(m);
+    ASSERT_EQ(other.ReportGroups.size(), 1u);
+    EXPECT_EQ(other.ReportGroups[0]->Name, "分析报表");
 }
 
 TEST_F(ReportStreamTest, AnalysisKindsNeedTheirObjects)
