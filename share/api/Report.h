@@ -257,6 +257,49 @@ public:
     // Writes the whole stream first, so that a failure leaves the old file in place.
     void SaveToFile(const std::string& fileName);
     TRPpicture* FindPicture(const std::string& name) const;
+    // The cell cursor (ReportCursor.cpp). Each move walks the range from cell (a grid cell; nullptr or a
+    // header cell start at grid cell (0, 0), or at the range's first cell when (0, 0) lies outside it,
+    // returned at once when it qualifies) and gives the next owner cell that qualifies; coming back to
+    // the start gives the start. NextCell: rightwards, then the next row; a cell qualifies when it is
+    // not fixed (unless includeFixed) and, with editableOnly, may be entered; past the last row it goes on
+    // at the first with wrap, else gives nullptr. The others always wrap and take enterable cells:
+    // NextCellDown downwards then the next column, PrevCell leftwards then the previous row, PrevCellUp
+    // upwards then the previous column.
+    TCell* NextCell(const TCellRange& range, TCell* cell, bool editableOnly, bool includeFixed, bool wrap);
+    TCell* NextCellDown(const TCellRange& range, TCell* cell);
+    TCell* PrevCell(const TCellRange& range, TCell* cell);
+    TCell* PrevCellUp(const TCellRange& range, TCell* cell);
+    // A cell may be entered unless it is fixed or its calculation is in force (outside query by example
+    // and the magnitude-adjusted view), so that its value is computed.
+    bool CanEnterCell(TMainCell& mainCell);
+    // Any non-fixed cell of a basic report in the rounding-balance dataset; otherwise an enterable cell
+    // of a report without a substitute analysis object, which for a summary unit must also not be an
+    // auto-sum cell of an auto-summing report nor a cell that is calculated; cells carrying an indicator
+    // object only in temporary-indicator reports and reports of the second factory flag.
+    bool CanEditCell(TMainCell& mainCell);
+    // A list-kind report named as the task's audit-detail report.
+    bool IsAuditDetailReport() const;
+
+    // The selection (ReportCursor.cpp).
+    // The grid cell at the top-left of Selection, else the first selected header cell, else nullptr.
+    TCell* GetSelectedCell() const;
+    bool HasFixedRowsCols() const { return FixRowCol.X > 0 || FixRowCol.Y > 0; }
+    // The grid without its frozen rows and columns.
+    TCellRange GetScrollRange() const;
+    // Selects range, replacing the selection or, with extend, adding to it (only a range of data cells
+    // can be added). Other reports of the task drop their selection when the kind of selection changes;
+    // the open sheet repaints the old and the new selected cell, RepaintHook gets the old selection and
+    // the event hub hears of the change.
+    void SetSelection(const TCellRange& range, bool extend);
+    // The area of the cell's main cell; nullptr and header cells give an empty selection.
+    void SelectCell(TCell* cell);
+    void SetRepaintHook(std::function<void(const TCellRange& oldSelection)> hook) { RepaintHook = std::move(hook); }
+    void MoveHeadCell(THeadMainCell& cell, int dx, int dy);
+    int CountSelectedCells() const;
+
+    // The sort order of DataCells.
+    static int CompareDataCellsById(const TDataCell& a, const TDataCell& b);
+    int GetFirstDataCellRow() const { return FirstDataCellRow; }
     // Rebuilds the lists of cells after loading or editing the grid: DataCells (sorted by cell id),
     // FormulaCells, IndicatorObjects, NextCellId, FirstDataCellRow, the area links of the grid, and for
     // list kinds HzCodeCell, SavedDataRowHeight, KeyCells and MainIndexCells; then KeyCellNames and, for
@@ -324,7 +367,7 @@ public:
     static void AssertAssigned(const void* object, const std::string& what);
 
     // ---- fields, in the order the report keeps them ----
-    std::function<void()> RepaintHook;
+    std::function<void(const TCellRange& oldSelection)> RepaintHook;
     std::uint8_t Modified = 0;
     std::function<void(TReport&, TMainCell&)> OnBeforeSaveCell;
     std::function<void(TReport&, TMainCell&)> OnAfterSaveCell;
@@ -379,7 +422,7 @@ public:
     std::uint8_t ColorRow = 0;
     std::string ExpCalcSequence;
     std::vector<std::vector<std::unique_ptr<TCell>>> Cells;
-    lib::TRect Selection;  // column, row, column count, row count
+    TCellRange Selection;
     std::uint8_t Editing = 0;
     lib::TIntPair FixRowCol;  // frozen columns, frozen rows
     std::int32_t viewRate = 5;

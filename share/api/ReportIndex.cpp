@@ -45,7 +45,10 @@ void TReport::IndexCells()
         for (int c = 0; c < static_cast<int>(Cells[r].size()); ++c) {
             TCell& cell = *Cells[r][c];
             cell.AreaMainCell = AreaMainCellAt(r, c);
-            if (!cell.IsMaincell() || !cell.OwnMainCell || !cell.OwnMainCell->IsDataCell()) continue;
+            if (!cell.IsMaincell() || !cell.OwnMainCell) continue;
+            cell.OwnMainCell->Work1 = -1;
+            cell.OwnMainCell->Work2 = -1;
+            if (!cell.OwnMainCell->IsDataCell()) continue;
             TDataCell* dc = cell.OwnMainCell->GetDataCell();
             if (FirstDataCellRow < 0) FirstDataCellRow = r;
             DataCells.push_back(dc);
@@ -65,7 +68,7 @@ void TReport::IndexCells()
     }
     // The table's fields follow the cell ids, whatever the cells' places in the grid.
     std::stable_sort(DataCells.begin(), DataCells.end(),
-                     [](const TDataCell* a, const TDataCell* b) { return a->id < b->id; });
+                     [](const TDataCell* a, const TDataCell* b) { return CompareDataCellsById(*a, *b) < 0; });
     if (Kind == rkFloatFormatCal && analysis && !Fxqs.empty()) analysis->SetAnalysisArea(Fxqs.front().second.get());
 
     HzCodeCell = nullptr;
@@ -83,6 +86,7 @@ void TReport::IndexCells()
         if (hz && std::find(MainIndexCells.begin(), MainIndexCells.end(), hz) == MainIndexCells.end())
             MainIndexCells.insert(MainIndexCells.begin(), hz);
     }
+    RefreshHeadCells();
     KeyCellNames = GetKeyCellNames();
     if (Task && IsXxb()) Task->TaxAuthorityCell = FindMonitorCodeCell(*this);
 }
