@@ -13,7 +13,7 @@
 #include "share/api/RegisterInfo.h"
 #include "share/api/Report.h"
 #include "share/api/RpDataset.h"
-#include "share/api/ScratchTask.h"
+#include "share/api/Instances.h"
 #include "share/api/Task.h"
 #include "share/api/TaskRegMgr.h"
 
@@ -89,12 +89,7 @@ bool GetRelTaskBbqType(const TTask& task, std::string_view relTaskName, std::uin
     auto& cache = App::Instance().GetOrCreate<TRelTaskBbqTypes>().types;
     const std::string key = enc::AsciiUpper(fs::Resolve(file));
     auto found = cache.find(key);
-    if (found == cache.end()) {
-        // Only the task file is read: the related task's reports are not needed for its period type.
-        TScratchTask related;
-        related.task.LoadFromFile(file, false);
-        found = cache.emplace(key, related.task.BbqType).first;
-    }
+    if (found == cache.end()) found = cache.emplace(key, GetTaskFileBbqType(file)).first;
     bbqType = found->second;
     return true;
 }
