@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QUrl>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace qs::ui {
@@ -25,6 +27,51 @@ namespace {
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+Qt::PenStyle ToQtPenStyle(std::uint8_t style, int width)
+{
+    if (style == 5) return Qt::NoPen;
+    if (width > 1) return Qt::SolidLine;
+    switch (style) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+Qt::BrushStyle ToQtBrushStyle(std::uint8_t style)
+{
+    switch (style) {
+    case bsClear: return Qt::NoBrush;
+    case 2: return Qt::HorPattern;
+    case 3: return Qt::VerPattern;
+    case 4: return Qt::FDiagPattern;
+    case 5: return Qt::BDiagPattern;
+    case 6: return Qt::CrossPattern;
+    case 7: return Qt::DiagCrossPattern;
+    default: return Qt::SolidPattern;
+    }
+}
+
+QPainter::CompositionMode ToQtMode(TPenMode mode)
+{
+    return mode == TPenMode::NotXor ? QPainter::RasterOp_NotSourceXorDestination
+                                    : QPainter::CompositionMode_SourceOver;
+}
+
+QFont ToQFont(const TFontSpec& spec, const QFont& base)
+{
+    QFont font(base);
+    if (!spec.Name.empty()) font.setFamily(ToQString(spec.Name));
+    font.setPixelSize(spec.Height > 0 ? spec.Height : 1);
+    font.setBold(spec.Bold);
+    font.setItalic(spec.Italic);
+    font.setUnderline(spec.Underline);
+    font.setStrikeOut(spec.StrikeOut);
+    return font;
+}
 
 const char* QtFormatName(TImageFormat format)
 {
@@ -111,9 +158,131 @@ bool DecodeImage(std::string_view bytes, TImageFormat format, QImage& image)
            !image.isNull();
 }
 
-void QtCanvas::SaveState() { m_painter.save(); }
+QtCanvas::QtCanvas(QPainter& painter) : m_painter(painter)
+{
+    const QFont font = m_painter.font();
+    m_state.font.Height = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+    m_painter.setFont(ToQFont(m_state.font, font));
+    m_painter.setBackgroundMode(Qt::TransparentMode);
+    ApplyPen();
+    SetBrush(m_state.brush);
+}
 
-void QtCanvas::RestoreState() { m_painter.restore(); }
+void QtCanvas::ApplyPen()
+{
+    const TPen& pen = m_state.pen;
+    const int width = pen.Width > 1 ? pen.Width : 0;  // 0: Qt's one-pixel pen at any scale
+    QPen qpen(ToQColor(pen.Color), width, ToQtPenStyle(pen.Style, pen.Width));
+    qpen.setCapStyle(Qt::FlatCap);
+    m_painter.setPen(qpen);
+}
+
+void QtCanvas::SetPen(const TPen& pen)
+{
+    m_state.pen = pen;
+    ApplyPen();
+}
+
+void QtCanvas::SetBrush(const TBrush& brush)
+{
+    m_state.brush = brush;
+    m_painter.setBrush(QBrush(ToQColor(brush.Color), ToQtBrushStyle(brush.Style)));
+}
+
+void QtCanvas::SetFont(const TFontSpec& font)
+{
+    m_state.font = font;
+    m_painter.setFont(ToQFont(font, m_painter.font()));
+}
+
+void QtCanvas::SetTextBackground(TColor color) { m_painter.setBackground(ToQColor(color)); }
+
+TPoint QtCanvas::TextExtent(const std::string& text)
+{
+    const QFontMetrics metrics(m_painter.font(), m_painter.device());
+    return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
+}
+
+void QtCanvas::TextOut(const TRect& clip, TPoint at, const std::string& text)
+{
+    if (clip.Width() <= 0 || clip.Height() <= 0 || text.empty()) return;
+    const QString qtext = ToQString(text);
+    const QFontMetrics metrics(m_painter.font(), m_painter.device());
+    m_painter.save();
+    m_painter.setClipRect(ToQRect(clip), Qt::IntersectClip);
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_state.brush.Style != bsClear)
+        m_painter.fillRect(QRect(at.X, at.Y, metrics.horizontalAdvance(qtext), metrics.height()),
+                           ToQColor(m_state.brush.Color));
+    m_painter.setPen(ToQColor(m_state.font.Color));
+    m_painter.drawText(QPoint(at.X, at.Y + metrics.ascent()), qtext);
+    m_painter.restore();
+}
+
+void QtCanvas::Line(TPoint from, TPoint to)
+{
+    if (from == to || m_state.pen.Style == 5) return;
+    m_painter.save();
+    m_painter.setCompositionMode(ToQtMode(m_state.pen.Mode));
+    // The end point is left out: step one pixel back along the line's longer axis.
+    const int dx = to.X - from.X, dy = to.Y - from.Y;
+    QPointF end(to.X, to.Y);
+    if (std::abs(dx) >= std::abs(dy))
+        end -= QPointF(dx > 0 ? 1 : -1, dx == 0 ? 0 : double(dy) / std::abs(dx));
+    else
+        end -= QPointF(double(dx) / std::abs(dy), dy > 0 ? 1 : -1);
+    m_painter.drawLine(QPointF(from.X, from.Y), end);
+    m_painter.restore();
+}
+
+void QtCanvas::Rectangle(const TRect& rect)
+{
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    m_painter.save();
+    m_painter.setCompositionMode(ToQtMode(m_state.pen.Mode));
+    if (m_state.brush.Style != bsSolid && m_state.brush.Style != bsClear)
+        m_painter.setBackgroundMode(Qt::OpaqueMode);
+    // The outline lies inside the rectangle: its right and bottom edges at Right - 1 and Bottom - 1.
+    m_painter.drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
+    m_painter.restore();
+}
+
+void QtCanvas::FillBrush(const TRect& rect)
+{
+    if (rect.Width() <= 0 || rect.Height() <= 0 || m_state.brush.Style == bsClear) return;
+    m_painter.save();
+    m_painter.setCompositionMode(ToQtMode(m_state.pen.Mode));
+    m_painter.setBackgroundMode(Qt::OpaqueMode);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.drawRect(ToQRect(rect));
+    m_painter.restore();
+}
+
+TPoint QtCanvas::LogicalToDevice(TPoint p) const
+{
+    const QPoint q = m_painter.deviceTransform().map(QPoint(p.X, p.Y));
+    return {q.x(), q.y()};
+}
+
+TPoint QtCanvas::DeviceToLogical(TPoint p) const
+{
+    const QPoint q = m_painter.deviceTransform().inverted().map(QPoint(p.X, p.Y));
+    return {q.x(), q.y()};
+}
+
+void QtCanvas::SaveState()
+{
+    m_saved.push_back(m_state);
+    m_painter.save();
+}
+
+void QtCanvas::RestoreState()
+{
+    m_painter.restore();
+    if (m_saved.empty()) return;
+    m_state = m_saved.back();
+    m_saved.pop_back();
+}
 
 void QtCanvas::FillRect(const TRect& rect, TColor color) { m_painter.fillRect(ToQRect(rect), ToQColor(color)); }
 

@@ -4,6 +4,8 @@
 
 #include "platform/ui/Canvas.h"
 
+#include <vector>
+
 class QImage;
 class QPainter;
 
@@ -11,7 +13,23 @@ namespace qs::ui {
 
 class QtCanvas : public ICanvas {
 public:
-    explicit QtCanvas(QPainter& painter) : m_painter(painter) {}
+    // Takes the painter's font as its own; pen black, brush solid white as on a fresh device context.
+    explicit QtCanvas(QPainter& painter);
+
+    TPen GetPen() const override { return m_state.pen; }
+    void SetPen(const TPen& pen) override;
+    TBrush GetBrush() const override { return m_state.brush; }
+    void SetBrush(const TBrush& brush) override;
+    TFontSpec GetFont() const override { return m_state.font; }
+    void SetFont(const TFontSpec& font) override;
+    void SetTextBackground(TColor color) override;
+    TPoint TextExtent(const std::string& text) override;
+    void TextOut(const TRect& clip, TPoint at, const std::string& text) override;
+    void Line(TPoint from, TPoint to) override;
+    void Rectangle(const TRect& rect) override;
+    void FillBrush(const TRect& rect) override;
+    TPoint LogicalToDevice(TPoint p) const override;
+    TPoint DeviceToLogical(TPoint p) const override;
 
     void SaveState() override;
     void RestoreState() override;
@@ -25,7 +43,16 @@ public:
     void DrawFileIcon(const std::string& fileName, const TRect& rect) override;
 
 private:
+    struct State {
+        TPen pen;
+        TBrush brush;
+        TFontSpec font;
+    };
+    void ApplyPen();
+
     QPainter& m_painter;
+    State m_state;
+    std::vector<State> m_saved;
 };
 
 // Decodes image data of that form; false when Qt cannot read it (metafiles, damaged data).
