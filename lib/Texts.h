@@ -121,4 +121,22 @@ inline constexpr const char* kAbortButton = "终止";
 inline constexpr const char* kAskAbortText = "您确实希望终止吗？";
 inline constexpr const char* kAskAbortCaption = "确认终止";
 
+// Archives.
+inline constexpr const char* kNotExists = " not Exists!";
+inline constexpr const char* kTooLargeForArchive = " is too large for the archive!";
+inline constexpr const char* kNotAnArchive = "此文件不是一个压缩文件";
+inline constexpr const char* kUnzipSizeIncorrect = "unzip error,file size incorrect!";
+inline constexpr const char* kArchiveTruncated = "unzip error,archive truncated!";
+inline constexpr const char* kArchiveDamaged = "unzip error,archive damaged!";
+inline constexpr const char* kZipping = "正在压缩文件...";
+inline constexpr const char* kUnzipping = "正在解压缩包...";
+inline constexpr const char* kUnzipDone = "解压缩包完毕";
+inline constexpr const char* kUnzipLogBefore = "解压缩";
+inline constexpr const char* kUnzipLogAfter = "OK";
+inline constexpr const char* kZlibInitFailed = "zlib: initialisation failed";
+inline constexpr const char* kZlibCompressFailed = "zlib: compression failed";
+inline constexpr const char* kZlibWriteOnly = "zlib: a compression stream cannot be read";
+inline constexpr const char* kZlibReadOnly = "zlib: a decompression stream cannot be written";
+inline constexpr const char* kZlibNoSeek = "zlib: the stream cannot seek";
+
 }  // namespace qs::lib::texts

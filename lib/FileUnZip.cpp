@@ -1,0 +1,127 @@
+#include "lib/FileUnZip.h"
+
+#include <cstdint>
+
+#include "lib/FileUtils.h"
+#include "lib/FileZip.h"
+#include "lib/NumberText.h"
+#include "lib/OptionText.h"
+#include "lib/Progress.h"
+#include "lib/StagedFile.h"
+#include "lib/StreamUtil.h"
+#include "lib/Texts.h"
+#include "lib/ZStream.h"
+#include "lib/uProgress.h"
+#include "platform/fs/Path.h"
+#include "platform/fs/Texts.h"
+
+namespace qs::lib {
+
+TFileUnZip::TFileUnZip(TStream& stream) : TFileUnZip(nullptr, stream) {}
+
+TFileUnZip::TFileUnZip(std::unique_ptr<TFileStream> file, TStream& stream) : m_file(std::move(file))
+{
+    std::string magic(kZipFileMagic.size() + 1, '\0');
+    const std::size_t got = stream.Read(magic.data(), magic.size());
+    if (got != magic.size() || magic.back() != '\0' || std::string_view(magic).substr(0, kZipFileMagic.size()) != kZipFileMagic)
+        throw qs::Exception(texts::kNotAnArchive);
+    m_zip = std::make_unique<TDecompressionStream>(stream);
+    m_comment = ReadStreamPChar(*m_zip);
+    m_info = ReadStreamPChar(*m_zip);
+}
+
+TFileUnZip::~TFileUnZip() = default;
+
+std::unique_ptr<TFileUnZip> TFileUnZip::CreateFile(std::string_view fileName)
+{
+    auto file = std::make_unique<TFileStream>(LocalPath(fileName), TFileStream::Mode::OpenRead);
+    TStream& stream = *file;
+    return std::unique_ptr<TFileUnZip>(new TFileUnZip(std::move(file), stream));
+}
+
+bool TFileUnZip::Extract(std::string_view destDir, std::string& path,
+                         std::vector<std::unique_ptr<TStagedFile>>* pending)
+{
+    std::string name = ReadStreamPChar(*m_zip);
+    if (name.empty()) return false;
+    // Names are stored below the archive's root with a leading "\" (old archives may lack it): what
+    // follows it must stay inside destDir.
+    std::string_view relative(name);
+    if (relative.front() == '\\') relative.remove_prefix(1);
+    if (!fs::IsSafeName(relative) || relative.back() == '\\' || relative.back() == '/')
+        throw qs::Exception(std::string(fs::kUnsafeName) + name);
+
+    std::string base = fs::Resolve(destDir);
+    if (base.empty() || base.back() != '/') base += '/';
+    const std::size_t cut = relative.find_last_of("\\/");
+    if (cut == std::string_view::npos) fs::CreateFolders(base);
+    else fs::CreateFolders(base, relative.substr(0, cut));
+    path = fs::SafeJoin(base, relative);
+
+    try {
+        const auto size = ReadValue<std::int32_t>(*m_zip);
+        if (ReadValue<std::int32_t>(*m_zip) != size || size < 0) throw qs::Exception(texts::kUnzipSizeIncorrect);
+        auto target = std::make_unique<TStagedFile>(path);
+        if (size > 0) ZipCopyBlocks(*m_zip, target->Stream(), size, m_progress, m_progressIntf);
+        if (pending) {
+            target->Close();
+            pending->push_back(std::move(target));
+        } else {
+            target->Commit();
+        }
+    } catch (const EReadError&) {
+        // The compressed data ended cleanly but inside an entry.
+        throw EDamagedData(texts::kArchiveTruncated);
+    }
+    return true;
+}
+
+void TFileUnZip::LogExtracted(const std::string& line)
+{
+    if (m_progress) {
+        m_progress->AddLogLine(line);
+        m_progress->CheckCancel();
+    }
+    if (m_progressIntf) {
+        m_progressIntf->AddMessage(line);
+        m_progressIntf->CheckCancel();
+    }
+}
+
+bool TFileUnZip::ExtractNext(std::string_view destDir)
+{
+    std::string path;
+    if (!Extract(destDir, path, nullptr)) return false;
+    LogExtracted(path);
+    return true;
+}
+
+bool TFileUnZip::ExtractNextNamed(std::string_view destDir, std::string& path)
+{
+    if (!Extract(destDir, path, nullptr)) return false;
+    LogExtracted(texts::kUnzipLogBefore + path + texts::kUnzipLogAfter);
+    return true;
+}
+
+void TFileUnZip::ExtractAll(std::string_view destDir)
+{
+    while (!destDir.empty() && destDir.back() == '\\') destDir.remove_suffix(1);
+    const int total = StrToIntDefault(ReadOption(m_info, "size", ";|="), 0);
+    if (m_progress) {
+        m_progress->SetRange(1, total, 1);
+        m_progress->SetTexts(1, texts::kUnzipping);
+    }
+    if (m_progressIntf) {
+        m_progressIntf->SetRange(1, total, 1, 0);
+        m_progressIntf->SetHint(texts::kUnzipping);
+    }
+    std::vector<std::unique_ptr<TStagedFile>> pending;
+    for (std::string path; Extract(destDir, path, &pending);) LogExtracted(path);
+    // Whatever follows an empty name is read too, up to the checksum that vouches for all the bytes.
+    for (char rest[4096]; m_zip->Read(rest, sizeof rest) > 0;) {
+    }
+    for (const auto& file : pending) file->Commit();
+    if (m_progress) m_progress->SetTexts(1, texts::kUnzipDone);
+}
+
+}  // namespace qs::lib

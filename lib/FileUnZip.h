@@ -1,0 +1,59 @@
+// The reader of "zipfile" archives (written by FileZip_old::TFileZip, lib/FileZip.h).
+//
+// Stored names come from outside: a name that is absolute, carries a drive or a ".." part, or names a
+// folder is refused, so nothing is written outside the target folder. Each file is written under a
+// temporary name and put in place only when complete. The archive's only check of the bytes is the
+// checksum at the end of its compressed data, so ExtractAll puts the files in place only once that was
+// read and found right: a damaged or truncated archive raises and leaves the target folder's files as
+// they were. ExtractNext puts each file in place as soon as its bytes were read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+#include <string_view>
+
+#include "lib/Stream.h"
+
+namespace qs::lib {
+
+class IProgress;
+class TProgress;
+class TDecompressionStream;
+class TStagedFile;
+
+class TFileUnZip {
+public:
+    // Reads the magic where the stream stands ("此文件不是一个压缩文件" when it is not there), then the
+    // comment and the info text.
+    explicit TFileUnZip(TStream& stream);
+    static std::unique_ptr<TFileUnZip> CreateFile(std::string_view fileName);
+    ~TFileUnZip();
+    TFileUnZip(const TFileUnZip&) = delete;
+    TFileUnZip& operator=(const TFileUnZip&) = delete;
+
+    const std::string& GetComment() const noexcept { return m_comment; }
+    const std::string& GetInfo() const noexcept { return m_info; }
+    void SetProgress(TProgress* progress) { m_progress = progress; }
+    void SetProgressIntf(IProgress* progress) { m_progressIntf = progress; }
+
+    // Writes the next file below destDir; false at the end of the archive.
+    bool ExtractNext(std::string_view destDir);
+    bool ExtractNextNamed(std::string_view destDir, std::string& path);
+    void ExtractAll(std::string_view destDir);
+
+private:
+    TFileUnZip(std::unique_ptr<TFileStream> file, TStream& stream);
+    // Reads the next entry into a staged file: put in place at once, or kept in pending when given.
+    bool Extract(std::string_view destDir, std::string& path, std::vector<std::unique_ptr<TStagedFile>>* pending);
+    void LogExtracted(const std::string& line);
+
+    std::unique_ptr<TFileStream> m_file;
+    std::unique_ptr<TDecompressionStream> m_zip;
+    std::string m_comment;
+    std::string m_info;
+    TProgress* m_progress = nullptr;
+    IProgress* m_progressIntf = nullptr;
+};
+
+}  // namespace qs::lib
