@@ -1,0 +1,180 @@
+#include "lib/ui/WindowHelpers.h"
+
+#include "platform/encoding/Gbk.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace qs::lib {
+
+namespace {
+
+ui::TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// The frame's place in the parent's coordinates (the screen's for a top-level window).
+QRect FrameRect(const QWidget& wnd) { return wnd.isWindow() ? wnd.frameGeometry() : wnd.geometry(); }
+
+// Moves and sizes the window so that its frame covers rect.
+void PlaceFrame(QWidget& wnd, const QRect& rect)
+{
+    const QRect frame = FrameRect(wnd);
+    const QSize extra = frame.size() - wnd.size();
+    wnd.resize(rect.width() - extra.width(), rect.height() - extra.height());
+    wnd.move(rect.topLeft());
+}
+
+}  // namespace
+
+ui::TRect ClientRectToScreen(const QWidget& wnd, const ui::TRect& rect)
+{
+    const QPoint a = wnd.mapToGlobal(QPoint(rect.Left, rect.Top));
+    const QPoint b = wnd.mapToGlobal(QPoint(rect.Right, rect.Bottom));
+    return {a.x(), a.y(), b.x(), b.y()};
+}
+
+void GetWindowRectInParent(const QWidget& wnd, ui::TRect& rect) { rect = ToTRect(FrameRect(wnd)); }
+
+int GetWindowMetric(const QWidget& wnd, char ch)
+{
+    const QRect frame = FrameRect(wnd);
+    switch (ch) {
+    case 'h': return frame.height();
+    case 'w': return frame.width();
+    case 'x': return frame.left();
+    case 'y': return frame.top();
+    default: return 0;
+    }
+}
+
+int ClientWidthOf(const QWidget& wnd) { return wnd.width(); }
+
+int ClientHeightOf(const QWidget& wnd) { return wnd.height(); }
+
+void SetWindowRect(QWidget& wnd, const ui::TRect& rect)
+{
+    PlaceFrame(wnd, QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
+}
+
+void SetWindowBounds(QWidget& wnd, int left, int top, int width, int height)
+{
+    const QRect frame = FrameRect(wnd);
+    PlaceFrame(wnd, QRect(left == -1 ? frame.left() : left, top == -1 ? frame.top() : top,
+                          width == -1 ? frame.width() : width, height == -1 ? frame.height() : height));
+}
+
+void SetClientWidth(QWidget& wnd, int width) { wnd.resize(width, wnd.height()); }
+
+void CenterWindowInRect(QWidget& wnd, const ui::TRect& rect, int mode)
+{
+    const QRect frame = FrameRect(wnd);
+    const int centredX = (rect.Left + rect.Right - frame.width()) / 2;
+    const int centredY = (rect.Top + rect.Bottom - frame.height()) / 2;
+    switch (mode) {
+    case 0: wnd.move(centredX, centredY); break;
+    case 1: wnd.move(centredX, frame.top() - rect.Top); break;
+    case 2: wnd.move(frame.left() - rect.Left, centredY); break;
+    default: wnd.move(0, 0); break;
+    }
+}
+
+void CenterWindow(QWidget& wnd, const QWidget* relativeTo, int mode)
+{
+    QRect area;
+    if (relativeTo)
+        area = relativeTo->isWindow() ? relativeTo->frameGeometry()
+                                      : QRect(relativeTo->mapToGlobal(QPoint(0, 0)), relativeTo->size());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->geometry();
+    CenterWindowInRect(wnd, ToTRect(area), mode);
+}
+
+void SetWindowTopMost(QWidget& wnd, bool topMost)
+{
+    if (wnd.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topMost) return;
+    const bool visible = wnd.isVisible();
+    const QRect frame = FrameRect(wnd);
+    const bool wasShowingWithoutActivating = wnd.testAttribute(Qt::WA_ShowWithoutActivating);
+    // Changing the flag re-creates the window: show it again where it was, without activating it.
+    wnd.setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+    wnd.move(frame.topLeft());
+    if (visible) {
+        wnd.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        wnd.show();
+        wnd.setAttribute(Qt::WA_ShowWithoutActivating, wasShowingWithoutActivating);
+    }
+}
+
+void EditSetCaret(QLineEdit& edit, int pos)
+{
+    edit.deselect();
+    edit.setCursorPosition(pos);
+}
+
+int EditGetSelStart(const QLineEdit& edit) { return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition(); }
+
+int EditGetSelLength(const QLineEdit& edit) { return edit.hasSelectedText() ? edit.selectionLength() : 0; }
+
+std::string EditGetSelText(const QLineEdit& edit) { return edit.selectedText().toStdString(); }
+
+void EditReplaceSel(QLineEdit& edit, const std::string& text) { edit.insert(QString::fromStdString(text)); }
+
+void EditExtendSel(QLineEdit& edit, int count)
+{
+    const int start = EditGetSelStart(edit);
+    const int end = std::max(start, start + EditGetSelLength(edit) + count);
+    edit.setSelection(start, end - start);
+}
+
+void FocusWindow(QWidget* wnd)
+{
+    if (wnd) wnd->setFocus(Qt::OtherFocusReason);
+}
+
+void FitComboDropWidth(QComboBox& combo)
+{
+    const QFontMetrics metrics(combo.font());
+    int widest = 0;
+    for (int i = 0; i < combo.count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i) + QStringLiteral("    ")));
+    if (widest > combo.width()) combo.view()->setMinimumWidth(widest);
+}
+
+void EnableControls(QWidget& control, bool enabled, bool recursive)
+{
+    control.setEnabled(enabled);
+    for (QWidget* child : control.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (recursive)
+            EnableControls(*child, enabled, true);
+        else
+            child->setEnabled(enabled);
+    }
+}
+
+QTreeWidgetItem* AddTreeNode(QTreeWidget& view, QTreeWidgetItem* parent, const std::string& text, int imageIndex,
+                             int selectedIndex, int stateIndex)
+{
+    const std::string shown = enc::GbkWidth(text) > 255 ? enc::GbkCut(text, 254) : text;
+    // The parent or the view owns the item from its creation on.
+    QTreeWidgetItem* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&view);
+    item->setText(0, QString::fromStdString(shown));
+    item->setData(0, kImageIndexRole, imageIndex);
+    item->setData(0, kSelectedIndexRole, selectedIndex);
+    item->setData(0, kStateIndexRole, stateIndex);
+    return item;
+}
+
+void AddTreeNodes(QTreeWidget& view, QTreeWidgetItem* parent, const std::vector<std::string>& lines, int imageIndex,
+                  int selectedIndex, int stateIndex)
+{
+    for (const std::string& line : lines) AddTreeNode(view, parent, line, imageIndex, selectedIndex, stateIndex);
+}
+
+}  // namespace qs::lib

@@ -1,0 +1,66 @@
+// Helpers over widgets that dialogs share: geometry and placement, centring, the topmost band, line-edit
+// selections, focus, the drop-down width of combo boxes, enabling control trees and filling tree views.
+// Rectangles are (left, top, right, bottom); a window's place is in its parent's coordinates (the
+// screen's for a top-level window) and includes its frame.
+#pragma once
+
+#include "platform/ui/Canvas.h"
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace qs::lib {
+
+ui::TRect ClientRectToScreen(const QWidget& wnd, const ui::TRect& rect);
+void GetWindowRectInParent(const QWidget& wnd, ui::TRect& rect);
+// h the height, w the width, x the left, y the top; 0 for any other letter.
+int GetWindowMetric(const QWidget& wnd, char ch);
+int ClientWidthOf(const QWidget& wnd);
+int ClientHeightOf(const QWidget& wnd);
+void SetWindowRect(QWidget& wnd, const ui::TRect& rect);
+// -1 keeps the present left, top, width or height.
+void SetWindowBounds(QWidget& wnd, int left, int top, int width, int height);
+void SetClientWidth(QWidget& wnd, int width);
+// Mode 0 centres in rect; 1 centres across and moves the top by the rectangle's top; 2 centres
+// up and down and moves the left by the rectangle's left; any other mode moves to (0, 0).
+void CenterWindowInRect(QWidget& wnd, const ui::TRect& rect, int mode);
+// Centred in the window relativeTo, or on the screen when it is null.
+void CenterWindow(QWidget& wnd, const QWidget* relativeTo, int mode);
+// Into or out of the topmost band, without moving, sizing or activating it.
+void SetWindowTopMost(QWidget& wnd, bool topMost);
+
+// Selections of a line edit, in characters; with nothing selected the start is the caret.
+void EditSetCaret(QLineEdit& edit, int pos);
+int EditGetSelStart(const QLineEdit& edit);
+int EditGetSelLength(const QLineEdit& edit);
+std::string EditGetSelText(const QLineEdit& edit);
+void EditReplaceSel(QLineEdit& edit, const std::string& text);
+// Moves the end of the selection by count characters.
+void EditExtendSel(QLineEdit& edit, int count);
+
+// Gives wnd the keyboard focus (nothing when it is null).
+void FocusWindow(QWidget* wnd);
+// Widens the drop-down list to the widest item text (with four blanks) when that is wider than the box.
+void FitComboDropWidth(QComboBox& combo);
+// Enables or disables the control and its child widgets; with recursive, the children's children too.
+void EnableControls(QWidget& control, bool enabled, bool recursive);
+
+// The item data roles under which tree nodes keep their image, selected-image and state indexes.
+inline constexpr int kImageIndexRole = 0x0100 + 1;  // Qt::UserRole + 1
+inline constexpr int kSelectedIndexRole = kImageIndexRole + 1;
+inline constexpr int kStateIndexRole = kImageIndexRole + 2;
+
+// A child node under parent (a top-level node when it is null); a text longer than 255 bytes in the
+// system's code page is cut to 254.
+QTreeWidgetItem* AddTreeNode(QTreeWidget& view, QTreeWidgetItem* parent, const std::string& text, int imageIndex,
+                             int selectedIndex, int stateIndex);
+void AddTreeNodes(QTreeWidget& view, QTreeWidgetItem* parent, const std::vector<std::string>& lines, int imageIndex,
+                  int selectedIndex, int stateIndex);
+
+}  // namespace qs::lib
