@@ -57,8 +57,6 @@ void ForEachEntry(std::string_view dir, std::string_view storedDir, OnFile onFil
     }
 }
 
-std::uint64_t FileSize(std::string_view fileName) { return GetPathSize(fileName); }
-
 [[noreturn]] void RaiseTooLarge(std::string_view fileName)
 {
     throw qs::Exception(std::string(fileName) + texts::kTooLargeForArchive);
@@ -143,7 +141,7 @@ std::unique_ptr<TFileZip> TFileZip::CreateFile(std::string_view fileName)
 void TFileZip::AddFile(std::string_view fileName, std::string_view storedName)
 {
     if (!fs::FileExists(fileName)) throw qs::Exception(std::string(fileName) + texts::kNotExists);
-    const std::uint64_t size = FileSize(fileName);
+    const std::uint64_t size = GetPathSize(fileName);
     if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) RaiseTooLarge(fileName);
     m_total += static_cast<std::int64_t>(size);
     m_files.push_back({std::string(fileName), storedName.empty() ? BareFileName(fileName) : std::string(storedName)});
@@ -206,7 +204,7 @@ std::unique_ptr<TFileZip> TFileZip::CreateFile(std::string_view fileName)
 void TFileZip::AddFile(std::string_view fileName, std::string_view storedName)
 {
     if (!fs::FileExists(fileName)) return;
-    const std::uint64_t size = FileSize(fileName);
+    const std::uint64_t size = GetPathSize(fileName);
     if (size > std::numeric_limits<std::uint32_t>::max()) RaiseTooLarge(fileName);
     std::string stored = storedName.empty() ? BareFileName(fileName) : std::string(storedName);
     if (stored.empty() || stored.front() != '\\') stored.insert(0, "\\");

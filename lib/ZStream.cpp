@@ -125,12 +125,16 @@ std::size_t TDecompressionStream::Read(void* buffer, std::size_t count)
             z.avail_in = static_cast<uInt>(got);
         }
         const std::size_t chunk = std::min(count - done, kMaxChunk);
+        const uInt inBefore = z.avail_in;
         z.next_out = out + done;
         z.avail_out = static_cast<uInt>(chunk);
         const int rc = inflate(&z, Z_NO_FLUSH);
         done += chunk - z.avail_out;
         if (rc == Z_STREAM_END) m_ended = true;
-        else if (rc != Z_OK && rc != Z_BUF_ERROR) throw EDamagedData(texts::kArchiveDamaged);
+        // Z_BUF_ERROR with input left and nothing taken or given would never end.
+        else if ((rc != Z_OK && rc != Z_BUF_ERROR) ||
+                 (rc == Z_BUF_ERROR && z.avail_in == inBefore && z.avail_out == chunk))
+            throw EDamagedData(texts::kArchiveDamaged);
     }
     m_given += static_cast<std::int64_t>(done);
     return done;

@@ -45,6 +45,7 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    // Unknown before the end: -1.
     std::int64_t Size() override { return -1; }
     void SetSize(std::int64_t size) override;
 

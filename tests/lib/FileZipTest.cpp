@@ -220,7 +220,8 @@ protected:
         archive = ArchiveOfFolder(src);
     }
 
-    void ExpectOnlyOldOrComplete(const std::string& bytes, const std::string& what)
+    // Returns the error raised.
+    std::string ExpectOnlyOldOrComplete(const std::string& bytes, const std::string& what)
     {
         test::TempDir dest;
         dest.WriteFile("a.txt", "old a");
@@ -235,6 +236,7 @@ protected:
             const auto it = done.find(name);
             EXPECT_TRUE(old || (it != done.end() && it->second == content)) << what << ": " << name;
         }
+        return message;
     }
 
     test::TempDir src;
@@ -244,8 +246,10 @@ protected:
 TEST_F(DamagedArchive, TruncatedAtManyPoints)
 {
     ASSERT_GT(archive.size(), 70000u);
-    for (std::size_t cut = 0; cut < archive.size(); cut += (cut < 400 ? 1 : 997))
-        ExpectOnlyOldOrComplete(archive.substr(0, cut), "cut at " + std::to_string(cut));
+    for (std::size_t cut = 0; cut < archive.size(); cut += (cut < 400 ? 1 : 997)) {
+        const std::string message = ExpectOnlyOldOrComplete(archive.substr(0, cut), "cut at " + std::to_string(cut));
+        EXPECT_EQ(message, cut < 22 ? "此文件不是一个压缩文件" : "unzip error,archive truncated!") << cut;
+    }
 }
 
 TEST_F(DamagedArchive, OneByteChanged)
@@ -253,7 +257,11 @@ TEST_F(DamagedArchive, OneByteChanged)
     for (std::size_t at = 0; at < archive.size(); at += (at < 300 ? 1 : 1499)) {
         std::string bytes = archive;
         bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
-        ExpectOnlyOldOrComplete(bytes, "byte changed at " + std::to_string(at));
+        const std::string message = ExpectOnlyOldOrComplete(bytes, "byte changed at " + std::to_string(at));
+        const bool archiveError = message == "此文件不是一个压缩文件" || message == "unzip error,archive truncated!" ||
+                                  message == "unzip error,archive damaged!" ||
+                                  message == "unzip error,file size incorrect!" || message.starts_with("unsafe file name: ");
+        EXPECT_TRUE(archiveError) << at << ": " << message;
     }
 }
 
