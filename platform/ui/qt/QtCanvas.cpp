@@ -6,6 +6,7 @@
 #include "platform/ui/qt/QtText.h"
 
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QCursor>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QPainterPath>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -160,9 +162,7 @@ bool DecodeImage(std::string_view bytes, TImageFormat format, QImage& image)
 
 QtCanvas::QtCanvas(QPainter& painter) : m_painter(painter)
 {
-    const QFont font = m_painter.font();
-    m_state.font.Height = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
-    m_painter.setFont(ToQFont(m_state.font, font));
+    m_state.font.Height = std::max(QFontInfo(m_painter.font()).pixelSize(), 1);
     m_painter.setBackgroundMode(Qt::TransparentMode);
     ApplyPen();
     SetBrush(m_state.brush);
