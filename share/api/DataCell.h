@@ -145,6 +145,13 @@ public:
     bool CheckDataRange();
     // The value-range condition with every "@" replaced by the cell's full name ("report->cell").
     std::string GetDataRangeExp() const;
+    // Whether a new value meets the value-range condition: true without a range or for an empty value;
+    // otherwise the condition with every "@" replaced by the value must evaluate to "T" on the report.
+    bool CheckValueInRange(const std::string& newValue);
+    // The two words of the logical display format joined by ",": "是,否", "真,假", ...
+    std::string GetLogicFormatText() const;
+    // The cell's own stored field name when set, else its data-table field name.
+    std::string GetStoredFieldName() const;
 
     // Properties of the main cell's property text.
     void SaveProps();

@@ -167,6 +167,7 @@ void TReport::InitFields(TTask* task)
     dispcondition.clear();
     DispConditionHz.clear();
     EditableCellNames.clear();
+    AuditItemsLinked = 0;
     TaskVersionStamp.clear();
     Planar_DataRowHeight = 30;
     SavedDataRowHeight = 0;

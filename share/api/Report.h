@@ -28,6 +28,7 @@ class TTask;
 class TRPpicture;
 class TFXQ;
 class TRpDataset;
+class TCode;
 
 enum TReportKind : std::uint8_t {
     rkBasic = 0,           // 基本表
@@ -297,6 +298,36 @@ public:
     void MoveHeadCell(THeadMainCell& cell, int dx, int dy);
     int CountSelectedCells() const;
 
+    // Checks and lookups over the cells and the current record (ReportChecks.cpp).
+    // The first data cell whose stored field name (TDataCell::GetStoredFieldName) is fieldName, ignoring
+    // case; nullptr when none.
+    TDataCell* FindDataCellByFieldName(std::string_view fieldName) const;
+    // False, with the cell's name and its note lines joined by CR LF, for the first data cell that must
+    // not be empty and is; true when every such cell has a value.
+    bool FindEmptyRequiredCell(std::string& cellName, std::string& note) const;
+    // The field's text in the main table's current record; '' without a table or such a field.
+    std::string GetFieldText(std::string_view fieldName) const;
+    // The key text of the main table's record recNo (the table goes back to its record afterwards): the
+    // HZ code cell's value (display-formatted when asked) and the values of KeyCells, each followed by
+    // separator, or without one padded to the cell's width; no trailing separator. '' for recNo <= 0.
+    std::string GetKeyTextAtRecord(int recNo, const std::string& separator, bool useDisplayFormat);
+    // The display condition is blank, or evaluated on the information report it gives "T".
+    bool IsDisplayConditionTrue();
+    // EditableCellNames := "," + the upper-cased names of the cells that the display condition reads + ",".
+    void BuildEditableCellNames();
+    // A compiled audit item whose text, cut to 100 characters, equals text ignoring case.
+    bool HasCompiledAudit(const std::string& text) const;
+    // Once per report: every audit item's sub-item list is emptied and, for an expanding audit ("["
+    // outside quotes), refers to the compiled audit items of its audit code, from the first of them on.
+    void LinkAuditItems();
+    // The record filter of variable-length tables summed with subtotals (D2GatherType 1): total and
+    // subtotal rows pass only while hzneedxiaoji is set; other reports take every record.
+    bool FilterSubtotalRows();
+    // The code table of the HZ code cell's code group; nullptr without the cell or the table.
+    TCode* GetHzCodeTable() const;
+    void SetAnalyseObj(std::unique_ptr<TanalyseObj> obj) { AnalyseObj = std::move(obj); }
+    void FreeAnalyseObj() { AnalyseObj.reset(); }
+
     // The sort order of DataCells.
     static int CompareDataCellsById(const TDataCell& a, const TDataCell& b);
     int GetFirstDataCellRow() const { return FirstDataCellRow; }
@@ -434,6 +465,7 @@ public:
     std::string dispcondition;
     std::string DispConditionHz;  // dispcondition compiled by CompileCells; '' when blank or invalid
     std::string EditableCellNames;
+    std::uint8_t AuditItemsLinked = 0;  // LinkAuditItems ran
     std::string TaskVersionStamp;
     std::int32_t Planar_DataRowHeight = 30;
     std::int32_t SavedDataRowHeight = 0;
