@@ -323,6 +323,16 @@ bool THeadMainCell::IsVisible() const
     return report && report->EvaluateExpression(DisplayCondition.Hz) == "TRUE";
 }
 
+bool THeadMainCell::IsAboveGridBottom() const
+{
+    const TReport* report = Cell ? Cell->Report : nullptr;
+    if (!report || !report->IsPlanar()) return true;
+    std::int64_t gridBottom = report->Origin.Y;
+    for (int r = 0; r < report->RowCount && r < static_cast<int>(report->RowHeights.size()); ++r)
+        gridBottom += report->RowHeights[r];
+    return Position.Top < gridBottom;
+}
+
 // ---- TCell ----
 
 TCell::~TCell() = default;

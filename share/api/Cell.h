@@ -155,6 +155,10 @@ public:
     lib::TRect GetRect() const override;
     // Visible, and its display condition (when compiled) holds for the report.
     bool IsVisible() const override;
+    // Always outside list kinds; in a list kind, the cell's top lies above the bottom of the grid (both
+    // unzoomed, so that the answer does not depend on the zoom). A cell below keeps its design position
+    // in the stream, as the rows a sheet shows move it down.
+    bool IsAboveGridBottom() const;
 
     std::uint8_t HeadSelected = 0;
     std::uint8_t Visible = 1;

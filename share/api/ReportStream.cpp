@@ -522,8 +522,6 @@ void TReport::SaveToStream(lib::TStream& stream)
     WritePictureList(Pictures, stream);
     // In list kinds the rows below the template grow while a sheet shows records: a header cell placed
     // below the grid keeps its design position, and the template row its saved height.
-    std::int32_t gridBottom = Origin.Y;
-    for (int r = 0; r < RowCount && r < static_cast<int>(RowHeights.size()); ++r) gridBottom += RowHeights[r];
     w.Int(static_cast<std::int32_t>(HeadCells.size()));
     for (auto& entry : HeadCells) {
         THeadCell& cell = *entry.second;
@@ -531,7 +529,7 @@ void TReport::SaveToStream(lib::TStream& stream)
         w.Byte(cell.Flags);
         w.Byte(mc.Visible);
         w.Str(mc.Name);
-        lib::WriteRect(IsPlanar() && mc.Position.Top >= gridBottom ? mc.DesignPosition : mc.Position, stream);
+        lib::WriteRect(mc.IsAboveGridBottom() ? mc.Position : mc.DesignPosition, stream);
         w.MainCell(mc, cell.Flags);
     }
     WriteValue<std::uint16_t>(stream, RowCount);

@@ -5,6 +5,8 @@
 #include "lib/AuditItem.h"
 #include "platform/base/App.h"
 #include "platform/xbase/Table.h"
+#include "platform/encoding/Gbk.h"
+#include "share/api/CodeDictionary.h"
 #include "share/api/DbfAccess.h"
 #include "share/api/FormulaServices.h"
 #include "share/api/RpDataset.h"
@@ -327,6 +329,22 @@ TEST_F(ReportRecordsTest, SubtotalRowsPassOnlyWhenAskedFor)
         EXPECT_EQ(report.FilterSubtotalRows(), c.passes) << c.ishj << " " << c.option << " " << int(c.kind);
         report.Kind = rkPlanar;
     }
+}
+
+TEST_F(ReportRecordsTest, TheCodeTableOfTheCodeCell)
+{
+    EXPECT_EQ(report.GetHzCodeTable(), nullptr);  // the code cell takes no codes
+    dir.WriteFile("行业.COD", enc::Utf8ToGbk("2\t2\r\n01\t农业\r\n"));
+    task.CodeDictionary->LoadFromFolder(dir.Str());
+    report.GetCell(0, 0)->MainCell()->GetDataCell()->CodeName = "行业";
+    TCode* table = report.GetHzCodeTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table, task.CodeDictionary->FindCode("行业"));
+    report.GetCell(0, 0)->MainCell()->GetDataCell()->CodeName = "地区";  // no such table
+    EXPECT_EQ(report.GetHzCodeTable(), nullptr);
+    report.D2HZCodeCellName.clear();
+    report.IndexCells();
+    EXPECT_EQ(report.GetHzCodeTable(), nullptr);
 }
 
 }  // namespace

@@ -345,6 +345,37 @@ TEST_F(ReportSelectionTest, HeadCellsMoveByTheOffset)
     EXPECT_EQ(head.Position, (lib::TRect{5, 27, 105, 47}));
 }
 
+TEST(HeadCellPlace, CellsBelowTheGridOfListsAreTold)
+{
+    App app;
+    TTask task;
+    TReport r(&task);
+    r.SetGridSize(2, 1);
+    r.RowHeights = {20, 30};
+    r.Origin = {0, 10};  // the grid ends at 60
+    THeadMainCell& head = *r.AddHeadCell("HH1").HeadMainCell();
+    struct Case {
+        int kind, top;
+        float zoom;
+        bool above;
+    };
+    const Case cases[] = {
+        {rkBasic, 500, 1.0f, true},  // only list kinds have cells below the grid
+        {rkPlanar, 59, 1.0f, true},
+        {rkPlanar, 60, 1.0f, false},
+        {rkQueryList, 80, 1.0f, false},
+        {rkPlanar, 80, 2.0f, false},  // the zoom does not move the answer
+        {rkPlanar, 59, 0.5f, true},
+        {rkHoriList, 80, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        r.Kind = static_cast<std::uint8_t>(c.kind);
+        r.ZoomX = r.ZoomY = c.zoom;
+        head.Position = {0, c.top, 10, c.top + 10};
+        EXPECT_EQ(head.IsAboveGridBottom(), c.above) << c.kind << " " << c.top << " " << c.zoom;
+    }
+}
+
 TEST(ReportIndexWork, IndexingResetsTheWorkingValuesAndOrdersById)
 {
     TTask task;
