@@ -24,6 +24,7 @@
 #include "share/api/ReportInfos.h"
 #include "share/api/ReportStream.h"
 #include "share/api/RpfGroup.h"
+#include "share/api/SameBBHDataSetMgr.h"
 #include "share/api/Texts.h"
 #include "share/api/Undo.h"
 #include "share/api/WaitWindow.h"
@@ -46,6 +47,7 @@ TTask::TTask()
 {
     ReportCatalogue = MakeOwned<TReportInfos>(this);
     ReportHistories = MakeOwned<TReportHistories>(this);
+    SameBbhDatasets = MakeOwned<TSameBBHDataSetMgr>(*this);
     SetAuditLevelScope(0);
     UserCodeAudit = std::make_unique<lib::TAuditItem>();
     UpCodeAudit = std::make_unique<lib::TAuditItem>();

@@ -34,6 +34,7 @@ class TCodeDictionary;
 class TMainCell;
 class TRegisterInfo;
 class TRelTaskList;
+class TRpDataset;
 class TRpfGroup;
 class TTaskOption;
 
@@ -300,6 +301,33 @@ public:
     void ClearBackData();
     void ClearBackDataForRecords(const lib::TIntList& recNos);
     bool GetBackInfo(const std::string& userid, std::string& backUser, std::string& backDate);
+
+    // ---- the current dataset and the tax-authority datasets (TaskCurrentDataset.cpp) ----
+    // Dataset names come from users and files: a name that is empty, holds a separator or would lead out
+    // of the data folder is refused before anything changes.
+    std::string GetCurrentDataset() const { return CurrentDataset; }
+    // Makes the dataset current: the basic reports' tables are reopened on it (a same-unit dataset: on its
+    // linked dataset, the information report on its own), and its "Userinfo.ini" gives the registered unit.
+    void SetCurrentDataset(const std::string& name);
+    // Only closes the basic reports' tables and renames the current dataset (while tables are rebuilt).
+    void SetDatasetName(const std::string& name);
+    // Closes the data table of every report of the list; a table that fails to close does not stop the rest.
+    void CloseReportTables(std::vector<TReportItem>& reports);
+    // Opens every basic report's table of the main dataset (besides its own table).
+    void OpenMainDatasetTables();
+    bool IsSameBbhDataset() const;
+    bool UsesTaxAuthorityDatasets() const;
+    // The trimmed tax-authority attribute of the table's current record (empty without the cell); writing
+    // sets the field of the current record.
+    std::string GetTaxAuthorityText(TRpDataset& table) const;
+    void SetTaxAuthorityText(TRpDataset& table, const std::string& text);
+    // The current unit's attribute: from the information sheet in sheet mode, else from its table.
+    std::string GetCurrentTaxAuthorityText() const;
+    // Copies the current unit's records: from "main" into the tax-authority dataset that the mask selects,
+    // from a tax-authority dataset back into "main"; the information record also into the same-unit
+    // datasets linked to the selected dataset.
+    void CopyUnitToTaxDatasets(const std::string& mask);
+    void SyncTaxDatasets();
 
     // ---- task tags and other services (TaskServices.cpp) ----
     bool IsSdTask() const;

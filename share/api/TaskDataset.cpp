@@ -5,6 +5,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/xbase/Table.h"
 #include "share/api/DataCell.h"
+#include "share/api/KeepCurrentTable.h"
 #include "share/api/Report.h"
 #include "share/api/RpDataset.h"
 #include "share/api/RpRecord.h"
@@ -17,20 +18,6 @@ namespace qs::api {
 namespace tf = taskfolder;
 
 namespace {
-
-// Opening a table through the report makes it the report's current table; the target is the caller's
-// and goes before the report does.
-class TKeepCurrentTable {
-public:
-    explicit TKeepCurrentTable(TReport& report) : m_report(report), m_current(report.CurrentTable) {}
-    ~TKeepCurrentTable() { m_report.CurrentTable = m_current; }
-    TKeepCurrentTable(const TKeepCurrentTable&) = delete;
-    TKeepCurrentTable& operator=(const TKeepCurrentTable&) = delete;
-
-private:
-    TReport& m_report;
-    TRpDataset* m_current;
-};
 
 void Flush(xbase::Table& table)
 {

@@ -51,7 +51,8 @@ std::string TTask::GetTaskIniFile() const { return GetTaskFile(lib::TaskIniName)
 std::string TTask::GetUserInfoFile() const { return GetTaskFile(lib::UserInfoIniName); }
 std::string TTask::GetLocalIniFile() const { return GetTaskFile("Local.ini"); }
 std::string TTask::GetDataPath() const { return GetTaskFile("data\\"); }
-std::string TTask::GetDatasetPath() const { return fs::Resolve(GetDataPath(), CurrentDataset + "\\"); }
+// CurrentDataset may come from a user or a package.
+std::string TTask::GetDatasetPath() const { return fs::SafeJoin(GetDataPath(), CurrentDataset + "\\"); }
 
 bool TTask::IsMainDatasetName(std::string_view dataset)
 {

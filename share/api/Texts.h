@@ -159,4 +159,7 @@ inline constexpr const char* kFiveDaySpans[] = {"1日-5日", "6日-10日", "11�
 // The caption of a group-definition cell in query lists.
 inline constexpr char kGroupBasisCaption[] = "分组依据:";
 
+// A dataset name that is empty, holds a separator or leads out of the data folder.
+inline constexpr char kBadDatasetName[] = "invalid dataset name: ";
+
 }  // namespace qs::api::texts
