@@ -61,7 +61,7 @@ void ShrinkFontToFit(ui::ICanvas& canvas, const ui::TRect& rect, const std::vect
     }
     const auto count = static_cast<int>(lines.size());
     int height = canvas.TextExtent(kLineSample).Y * count;
-    ui::TFontSpec font = canvas.GetFont();
+    ui::TFontInfo font = canvas.GetFont();
     while (height > rect.Height() || width > rect.Width()) {
         font.Height -= 1;
         if (font.Height <= 0) {

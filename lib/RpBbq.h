@@ -78,15 +78,15 @@ public:
 
 // The display text of a period; '' when Code is not 8 characters or a piece it needs is not a number.
 std::string BbqToCaption(std::string_view code, int kind);
-// Part 0: BbqToCaption; 1, 2, 3: Text is that one piece and the piece's caption is returned; any other
-// Part: the three piece captions of Text joined.
+// part 0: BbqToCaption; 1, 2, 3: Text is that one piece and the piece's caption is returned; any other
+// value: the three piece captions of Text joined.
 std::string BbqCaptionPart(std::string_view text, int kind, int part);
-// The name of a piece for headers (Part 1 year, 2 period, 3 sub-period, other: the three joined).
+// The name of a piece for headers (part 1 year, 2 period, 3 sub-period, other: the three joined).
 std::string BbqPartCaption(int kind, int part);
 std::string BbqKindName(int kind);
 
-// The caption routine that also knows the week of the year. Part 0 the whole caption, 1 the year part,
-// 2 the middle part, 3 the last part (for Parts 1-3 the text is one piece).
+// The caption routine that also knows the week of the year. part 0 the whole caption, 1 the year part,
+// 2 the middle part, 3 the last part (for part 1-3 the text is one piece).
 void BbqCaptionEx(std::string_view code, int kind, int part, std::string& caption);
 void BbqCaptionOfKind(std::string_view code, int kind, std::string& caption);
 

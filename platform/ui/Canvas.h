@@ -64,12 +64,12 @@ struct TBrush {
 };
 
 // The text font. Height is the character height in pixels (above 0).
-struct TFontSpec {
+struct TFontInfo {
     std::string Name;  // empty: the toolkit's default family
     std::int32_t Height = 12;
     TColor Color = clBlack;
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
-    bool operator==(const TFontSpec&) const = default;
+    bool operator==(const TFontInfo&) const = default;
 };
 
 class ICanvas {
@@ -80,8 +80,8 @@ public:
     virtual void SetPen(const TPen& pen) = 0;
     virtual TBrush GetBrush() const = 0;
     virtual void SetBrush(const TBrush& brush) = 0;
-    virtual TFontSpec GetFont() const = 0;
-    virtual void SetFont(const TFontSpec& font) = 0;
+    virtual TFontInfo GetFont() const = 0;
+    virtual void SetFont(const TFontInfo& font) = 0;
     // The colour behind hatched brushes.
     virtual void SetTextBackground(TColor color) = 0;
 

@@ -25,7 +25,7 @@ public:
         ui::TPoint from, to;  // the line's ends; the text's place in from
         ui::TPen pen;         // the state at the call
         ui::TBrush brush;
-        ui::TFontSpec font;
+        ui::TFontInfo font;
         ui::TColor background = 0;
     };
 
@@ -33,8 +33,8 @@ public:
     void SetPen(const ui::TPen& pen) override { m_pen = pen; }
     ui::TBrush GetBrush() const override { return m_brush; }
     void SetBrush(const ui::TBrush& brush) override { m_brush = brush; }
-    ui::TFontSpec GetFont() const override { return m_font; }
-    void SetFont(const ui::TFontSpec& font) override { m_font = font; }
+    ui::TFontInfo GetFont() const override { return m_font; }
+    void SetFont(const ui::TFontInfo& font) override { m_font = font; }
     void SetTextBackground(ui::TColor color) override { m_background = color; }
     ui::TPoint TextExtent(const std::string& text) override
     {
@@ -140,7 +140,7 @@ private:
     struct Saved {
         ui::TPen pen;
         ui::TBrush brush;
-        ui::TFontSpec font;
+        ui::TFontInfo font;
         ui::TColor background;
     };
 
@@ -148,7 +148,7 @@ private:
     std::vector<Saved> m_saved;
     ui::TPen m_pen;
     ui::TBrush m_brush;
-    ui::TFontSpec m_font;
+    ui::TFontInfo m_font;
     ui::TColor m_background = ui::clWhite;
 };
 

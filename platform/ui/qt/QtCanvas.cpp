@@ -63,15 +63,15 @@ QPainter::CompositionMode ToQtMode(TPenMode mode)
                                     : QPainter::CompositionMode_SourceOver;
 }
 
-QFont ToQFont(const TFontSpec& spec, const QFont& base)
+QFont ToQFont(const TFontInfo& wanted, const QFont& base)
 {
     QFont font(base);
-    if (!spec.Name.empty()) font.setFamily(ToQString(spec.Name));
-    font.setPixelSize(spec.Height > 0 ? spec.Height : 1);
-    font.setBold(spec.Bold);
-    font.setItalic(spec.Italic);
-    font.setUnderline(spec.Underline);
-    font.setStrikeOut(spec.StrikeOut);
+    if (!wanted.Name.empty()) font.setFamily(ToQString(wanted.Name));
+    font.setPixelSize(wanted.Height > 0 ? wanted.Height : 1);
+    font.setBold(wanted.Bold);
+    font.setItalic(wanted.Italic);
+    font.setUnderline(wanted.Underline);
+    font.setStrikeOut(wanted.StrikeOut);
     return font;
 }
 
@@ -189,7 +189,7 @@ void QtCanvas::SetBrush(const TBrush& brush)
     m_painter.setBrush(QBrush(ToQColor(brush.Color), ToQtBrushStyle(brush.Style)));
 }
 
-void QtCanvas::SetFont(const TFontSpec& font)
+void QtCanvas::SetFont(const TFontInfo& font)
 {
     m_state.font = font;
     m_painter.setFont(ToQFont(font, m_painter.font()));

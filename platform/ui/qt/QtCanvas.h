@@ -20,8 +20,8 @@ public:
     void SetPen(const TPen& pen) override;
     TBrush GetBrush() const override { return m_state.brush; }
     void SetBrush(const TBrush& brush) override;
-    TFontSpec GetFont() const override { return m_state.font; }
-    void SetFont(const TFontSpec& font) override;
+    TFontInfo GetFont() const override { return m_state.font; }
+    void SetFont(const TFontInfo& font) override;
     void SetTextBackground(TColor color) override;
     TPoint TextExtent(const std::string& text) override;
     void TextOut(const TRect& clip, TPoint at, const std::string& text) override;
@@ -46,7 +46,7 @@ private:
     struct State {
         TPen pen;
         TBrush brush;
-        TFontSpec font;
+        TFontInfo font;
     };
     void ApplyPen();
 

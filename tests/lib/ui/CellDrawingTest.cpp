@@ -22,7 +22,7 @@ protected:
     {
         QPainter painter(&m_image);
         ui::QtCanvas canvas(painter);
-        ui::TFontSpec font = canvas.GetFont();
+        ui::TFontInfo font = canvas.GetFont();
         font.Height = 20;
         canvas.SetFont(font);
         draw(canvas);

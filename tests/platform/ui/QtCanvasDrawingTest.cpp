@@ -111,7 +111,7 @@ TEST_F(QtCanvasDrawingTest, NotXorFrameTwiceLeavesThePicture)
 TEST_F(QtCanvasDrawingTest, TextKeepsToItsClipAndGrowsWithTheFont)
 {
     Paint([](QtCanvas& canvas) {
-        TFontSpec font = canvas.GetFont();
+        TFontInfo font = canvas.GetFont();
         font.Height = 14;
         canvas.SetFont(font);
         const TPoint small = canvas.TextExtent("Ag啊");

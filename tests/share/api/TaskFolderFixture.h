@@ -37,7 +37,7 @@ inline std::vector<std::string> NamesOf(const std::vector<api::TReportItem>& lis
 }
 
 // A report of the task by name and kind; its caption tells one version of the report from another.
-struct TReportSpec {
+struct TReportEntry {
     std::string Name;
     std::uint8_t Kind = 0;
     std::string Caption;
@@ -46,16 +46,16 @@ struct TReportSpec {
 // Writes a task folder at folder (made when missing) with the reports, through the task and report
 // writers; more can be set on the task by adjust before it is saved.
 template <class Adjust>
-void WriteTaskFolder(const std::filesystem::path& folder, const std::vector<TReportSpec>& reports, Adjust adjust)
+void WriteTaskFolder(const std::filesystem::path& folder, const std::vector<TReportEntry>& reports, Adjust adjust)
 {
     std::filesystem::create_directories(folder / "_Reports");
     api::TTask task;
     task.FileName = (folder / "TASK.PRJ").string();
-    for (const TReportSpec& spec : reports) {
+    for (const TReportEntry& entry : reports) {
         auto report = api::MakeOwned<api::TcalcRpf>(&task);
-        report->Name = spec.Name;
-        report->Kind = spec.Kind;
-        report->DetailName = spec.Caption;
+        report->Name = entry.Name;
+        report->Kind = entry.Kind;
+        report->DetailName = entry.Caption;
         report->SetGridSize(1, 1);
         report->DefinitionChanged = 1;
         task.AddReport(api::TOwned<api::TReport>(report.release(), [](api::TReport* p) { delete p; }));
@@ -65,7 +65,7 @@ void WriteTaskFolder(const std::filesystem::path& folder, const std::vector<TRep
     task.SaveAll();
 }
 
-inline void WriteTaskFolder(const std::filesystem::path& folder, const std::vector<TReportSpec>& reports)
+inline void WriteTaskFolder(const std::filesystem::path& folder, const std::vector<TReportEntry>& reports)
 {
     WriteTaskFolder(folder, reports, [](api::TTask&) {});
 }

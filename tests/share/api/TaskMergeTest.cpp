@@ -20,7 +20,7 @@ namespace {
 namespace stdfs = std::filesystem;
 using test::FolderSnapshot;
 using test::NamesOf;
-using test::TReportSpec;
+using test::TReportEntry;
 
 class TaskMergeTest : public ::testing::Test {
 protected:
