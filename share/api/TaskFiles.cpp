@@ -15,6 +15,7 @@
 #include "share/api/DynamicAnalysis.h"
 #include "share/api/Report.h"
 #include "share/api/ReportInfos.h"
+#include "share/api/TaskFolder.h"
 #include "share/api/Texts.h"
 #include "share/api/UnitServices.h"
 #include "share/api/UserList.h"
@@ -24,6 +25,16 @@
 #include <filesystem>
 
 namespace qs::api {
+
+namespace {
+
+// A path inside the task folder from its parts, Windows-style.
+std::string Sub(std::string_view folder, std::string_view name = {})
+{
+    return std::string(folder) + "\\" + std::string(name);
+}
+
+}  // namespace
 
 namespace {
 
@@ -49,8 +60,8 @@ std::string TTask::GetTaskPath() const { return Folder(); }
 std::string TTask::GetTaskFile(std::string_view name) const { return fs::Resolve(Folder(), name); }
 std::string TTask::GetTaskIniFile() const { return GetTaskFile(lib::TaskIniName); }
 std::string TTask::GetUserInfoFile() const { return GetTaskFile(lib::UserInfoIniName); }
-std::string TTask::GetLocalIniFile() const { return GetTaskFile("Local.ini"); }
-std::string TTask::GetDataPath() const { return GetTaskFile("data\\"); }
+std::string TTask::GetLocalIniFile() const { return GetTaskFile(taskfolder::kLocalIni); }
+std::string TTask::GetDataPath() const { return GetTaskFile(Sub(taskfolder::kData)); }
 // CurrentDataset may come from a user or a package.
 std::string TTask::GetDatasetPath() const { return fs::SafeJoin(GetDataPath(), CurrentDataset + "\\"); }
 
@@ -65,21 +76,21 @@ std::string TTask::GetDatasetUserInfoFile(std::string_view dataset) const
     return fs::SafeJoin(GetDataPath(), std::string(dataset) + "\\" + std::string(lib::UserInfoIniName));
 }
 
-std::string TTask::GetUserListFileName() const { return GetTaskFile("userlist\\userlist.dbf"); }
-std::string TTask::GetTaskUserFile() const { return GetTaskFile("TaskUser.dbf"); }
-std::string TTask::GetLoginLogFile() const { return GetTaskFile("LoginLog.dbf"); }
+std::string TTask::GetUserListFileName() const { return GetTaskFile(Sub(taskfolder::kUserList, taskfolder::kUserListTable)); }
+std::string TTask::GetTaskUserFile() const { return GetTaskFile(taskfolder::kTaskUserTable); }
+std::string TTask::GetLoginLogFile() const { return GetTaskFile(taskfolder::kLoginLogTable); }
 
 std::string TTask::GetResourcePath() const
 {
-    std::string path = GetTaskFile("_Resource");
+    std::string path = GetTaskFile(taskfolder::kResource);
     if (!path.empty() && path.back() == '/') path.pop_back();
     return path;
 }
 
-std::string TTask::GetFilterFile() const { return GetTaskFile("_Resource\\Filter.sys"); }
-std::string TTask::GetFilter2File() const { return GetTaskFile("_Resource\\Filter2.sys"); }
-std::string TTask::GetChartPath() const { return GetTaskFile("_Chart\\"); }
-std::string TTask::GetOlapPath() const { return GetTaskFile("_OLAP\\"); }
+std::string TTask::GetFilterFile() const { return GetTaskFile(Sub(taskfolder::kResource, taskfolder::kFilter)); }
+std::string TTask::GetFilter2File() const { return GetTaskFile(Sub(taskfolder::kResource, taskfolder::kFilter2)); }
+std::string TTask::GetChartPath() const { return GetTaskFile(Sub(taskfolder::kChart)); }
+std::string TTask::GetOlapPath() const { return GetTaskFile(Sub(taskfolder::kOlap)); }
 
 std::string TTask::GetFillNoteFile() const
 {
@@ -115,7 +126,7 @@ TSubmitLog& TTask::GetSubmitLog()
 {
     if (!SubmitLog) {
         auto log = MakeOwned<TSubmitLog>();
-        log->Open(GetTaskFile("_Resource\\submitLog.dbf"));
+        log->Open(GetTaskFile(Sub(taskfolder::kResource, taskfolder::kSubmitLog)));
         SubmitLog = std::move(log);
     }
     return *SubmitLog;
@@ -125,7 +136,7 @@ lib::TStringMap& TTask::GetUseInfMap()
 {
     if (!UseInfMap) {
         UseInfMap = std::make_unique<lib::TStringMap>("\r\n", "=");
-        const std::string file = GetTaskFile("taskuseinf.ini");
+        const std::string file = GetTaskFile(taskfolder::kUseInfIni);
         try {
             if (fs::FileExists(file)) UseInfMap->LoadFromFile(file);
         } catch (const std::exception&) {
@@ -179,14 +190,14 @@ void TTask::DeleteChart(std::string_view name)
     if (index < 0) return;
     TOwned<TChatInfo> chart = std::move(Charts[static_cast<std::size_t>(index)]);
     Charts.erase(Charts.begin() + index);
-    const std::string file = fs::Resolve(GetChartPath(), chart->Name + ".cht");
+    const std::string file = fs::Resolve(GetChartPath(), chart->Name + std::string(taskfolder::kChartExt));
     std::error_code ignored;
     if (fs::FileExists(file)) std::filesystem::remove(file, ignored);
 }
 
 void TTask::LoadDynamicAnalyses()
 {
-    const std::string folder = fs::CreateFolders(Folder(), "_OLAP\\");
+    const std::string folder = fs::CreateFolders(Folder(), Sub(taskfolder::kOlap));
     const TdynamicAnalyseClassCollection* classes = DynamicAnalyseClasses();
     if (!classes) return;
     for (const std::string& file : SortedFiles(folder, "", true)) {
