@@ -35,8 +35,9 @@ constexpr int kMemos = 3;
 
 std::vector<FieldInfo> Layout()
 {
-    std::vector<FieldInfo> f = {{"BBQ", 'C', 8, 0, true},   {"USERID", 'C', 18, 0, true}, {"BTYPE", 'C', 1, 0, true},
-                                {"UPID", 'C', 18, 0, true}, {"ISHJ", 'C', 1, 0, true},    {"OPTION", 'C', 12, 0, true},
+    std::vector<FieldInfo> f = {{"BBQ", 'C', 8, 0, true},   {"USERID", 'C', 18, 0, true},
+                                {"BTYPE", 'C', 1, 0, true}, {"UPID", 'C', 18, 0, true},
+                                {"ISHJ", 'C', 1, 0, true},  {"OPTION", 'C', 12, 0, true},
                                 {"SHTAG", 'C', 1, 0, true}};
     for (int i = 0; i < kNumbers; ++i) f.push_back({"N" + std::to_string(i), 'N', 12, 2, true});
     for (int i = 0; i < kTexts; ++i) f.push_back({"C" + std::to_string(i), 'C', 10, 0, true});
@@ -67,7 +68,8 @@ std::string BType(int i) { return i % 10 == 0 ? "9" : "0"; }
 
 Row MakeRow(int i, std::mt19937& random)
 {
-    static const char* const words[] = {"纳税人", "应纳税额", "合计", "增值税", "所得税", "北京", "上海", "销售额"};
+    static const char* const words[] = {"纳税人", "应纳税额", "合计", "增值税",
+                                        "所得税", "北京",     "上海", "销售额"};
     Row r;
     r.text = {Bbq(i), UserId(i), BType(i), "3202" + std::to_string(100000 + i / 50), "0", "0", ""};
     for (int k = 0; k < kNumbers; ++k) {
@@ -76,7 +78,8 @@ Row MakeRow(int i, std::mt19937& random)
         r.text.push_back(n);
     }
     for (int k = 0; k < kTexts; ++k) r.text.push_back(words[random() % std::size(words)]);
-    for (int k = 0; k < kMemos; ++k) r.text.push_back(i % 5 == 0 ? "备注说明" + std::to_string(i) : std::string());
+    for (int k = 0; k < kMemos; ++k)
+        r.text.push_back(i % 5 == 0 ? "备注说明" + std::to_string(i) : std::string());
     return r;
 }
 
@@ -159,7 +162,8 @@ void EngineAppend(benchmark::State& state)
     const auto& rows = Rows();
     for (auto _ : state) {
         OpenTable().reset();
-        auto t = Table::Create(TheEngine(), Files().dbf, Layout(), state.range(0) ? Tags() : std::vector<TagInfo>{});
+        auto t = Table::Create(TheEngine(), Files().dbf, Layout(),
+                               state.range(0) ? Tags() : std::vector<TagInfo>{});
         TableIndex& x = *TableIndex::Of(*t);
         if (state.range(1) && x.LockFile() != 0) state.SkipWithError("file lock refused");
         const int fields = t->NumFields();
@@ -292,9 +296,9 @@ void SqliteWalk(benchmark::State& state)
 {
     if (!Db()) return state.SkipWithError("needs SqliteInsert first");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(Db(),
-                       "SELECT N0 FROM t WHERE (BBQ,USERID,BTYPE) >= (?,?,'') ORDER BY BBQ,USERID,BTYPE LIMIT 100",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        Db(), "SELECT N0 FROM t WHERE (BBQ,USERID,BTYPE) >= (?,?,'') ORDER BY BBQ,USERID,BTYPE LIMIT 100", -1,
+        &st, nullptr);
     std::mt19937 random(13);
     for (auto _ : state) {
         int i = static_cast<int>(random() % kRecords);
@@ -363,7 +367,13 @@ void SqliteVacuum(benchmark::State& state)
     }
 }
 
-BENCHMARK(EngineAppend)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineAppend)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineSeek)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SqliteSeek)->Unit(benchmark::kMicrosecond);
@@ -398,7 +408,8 @@ public:
         };
         std::printf("\nRatios (engine time / SQLite time; below 1 means the engine is faster):\n");
         line("random seek, hits and misses", "EngineSeek", "SqliteSeek", "(goal <= 1)");
-        line("append 200,000 records, 3 tags, memos, file lock", "EngineAppend/1/1", "SqliteInsert", "(goal <= 1.5)");
+        line("append 200,000 records, 3 tags, memos, file lock", "EngineAppend/1/1", "SqliteInsert",
+             "(goal <= 1.5)");
         line("the same, each append locking by itself", "EngineAppend/1/0", "SqliteInsert", "");
         line("reindex 3 tags / CREATE INDEX x3", "EngineReindex", "SqliteCreateIndex", "(goal < 1)");
         line("walk of 100 records in key order", "EngineWalk", "SqliteWalk", "");

@@ -13,25 +13,30 @@
 namespace {
 
 // About 1 MB of UTF-8: field names, codes, numbers and Chinese captions, as in report tables.
-std::string MixedText() {
-    const char* pieces[] = {"纳税人识别号", "报表", "A01_", "12345.67", " ", "应纳税额合计", "Q3", "中文名称", ","};
+std::string MixedText()
+{
+    const char* pieces[] = {"纳税人识别号", "报表", "A01_",     "12345.67", " ",
+                            "应纳税额合计", "Q3",   "中文名称", ","};
     std::mt19937 random(1);
     std::string text;
     while (text.size() < (1 << 20)) text += pieces[random() % std::size(pieces)];
     return text;
 }
 
-const std::string& Utf8Text() {
+const std::string& Utf8Text()
+{
     static const std::string text = MixedText();
     return text;
 }
 
-const std::string& GbkText() {
+const std::string& GbkText()
+{
     static const std::string text = qs::enc::Utf8ToGbk(Utf8Text());
     return text;
 }
 
-std::string ViaIconv(iconv_t cd, const std::string& in) {
+std::string ViaIconv(iconv_t cd, const std::string& in)
+{
     std::string out(in.size() * 2, '\0');
     char* inPtr = const_cast<char*>(in.data());
     std::size_t inLeft = in.size();
@@ -43,13 +48,15 @@ std::string ViaIconv(iconv_t cd, const std::string& in) {
     return out;
 }
 
-void BM_GbkToUtf8(benchmark::State& state) {
+void BM_GbkToUtf8(benchmark::State& state)
+{
     for (auto _ : state) benchmark::DoNotOptimize(qs::enc::GbkToUtf8(GbkText()));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(GbkText().size()));
 }
 BENCHMARK(BM_GbkToUtf8);
 
-void BM_GbkToUtf8_Iconv(benchmark::State& state) {
+void BM_GbkToUtf8_Iconv(benchmark::State& state)
+{
     iconv_t cd = iconv_open("UTF-8", "CP936");
     for (auto _ : state) benchmark::DoNotOptimize(ViaIconv(cd, GbkText()));
     iconv_close(cd);
@@ -57,13 +64,15 @@ void BM_GbkToUtf8_Iconv(benchmark::State& state) {
 }
 BENCHMARK(BM_GbkToUtf8_Iconv);
 
-void BM_Utf8ToGbk(benchmark::State& state) {
+void BM_Utf8ToGbk(benchmark::State& state)
+{
     for (auto _ : state) benchmark::DoNotOptimize(qs::enc::Utf8ToGbk(Utf8Text()));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Utf8Text().size()));
 }
 BENCHMARK(BM_Utf8ToGbk);
 
-void BM_Utf8ToGbk_Iconv(benchmark::State& state) {
+void BM_Utf8ToGbk_Iconv(benchmark::State& state)
+{
     iconv_t cd = iconv_open("CP936", "UTF-8");
     for (auto _ : state) benchmark::DoNotOptimize(ViaIconv(cd, Utf8Text()));
     iconv_close(cd);
@@ -71,13 +80,15 @@ void BM_Utf8ToGbk_Iconv(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf8ToGbk_Iconv);
 
-void BM_GbkWidth(benchmark::State& state) {
+void BM_GbkWidth(benchmark::State& state)
+{
     for (auto _ : state) benchmark::DoNotOptimize(qs::enc::GbkWidth(Utf8Text()));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(Utf8Text().size()));
 }
 BENCHMARK(BM_GbkWidth);
 
-void BM_AsciiToUtf8(benchmark::State& state) {
+void BM_AsciiToUtf8(benchmark::State& state)
+{
     const std::string ascii(1 << 20, 'x');
     for (auto _ : state) benchmark::DoNotOptimize(qs::enc::GbkToUtf8(ascii));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(ascii.size()));
@@ -85,7 +96,8 @@ void BM_AsciiToUtf8(benchmark::State& state) {
 BENCHMARK(BM_AsciiToUtf8);
 
 // Sorting keys as string maps and code tables do: short codes and captions.
-void BM_SortWithTextLess(benchmark::State& state) {
+void BM_SortWithTextLess(benchmark::State& state)
+{
     const bool chinese = state.range(0) != 0;
     std::mt19937 random(2);
     std::vector<std::string> keys;

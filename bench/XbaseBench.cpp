@@ -108,7 +108,8 @@ void ReadLoop(benchmark::State& state)
         int fd = ::open(f.path.c_str(), O_RDONLY);
         std::uint64_t sum = 0;
         ssize_t n;
-        while ((n = ::read(fd, buf.data(), buf.size())) > 0) sum += static_cast<unsigned char>(buf[std::size_t(n) / 2]);
+        while ((n = ::read(fd, buf.data(), buf.size())) > 0)
+            sum += static_cast<unsigned char>(buf[std::size_t(n) / 2]);
         ::close(fd);
         benchmark::DoNotOptimize(sum);
     }
@@ -151,14 +152,11 @@ void EngineFullScan(benchmark::State& state)
         for (int rc = t->Top(); rc == 0; rc = t->Skip()) {
             for (Field* field : fields) {
                 switch (field->Type()) {
-                case 'N':
-                    total += field->Double();
-                    break;
+                case 'N': total += field->Double(); break;
                 case 'M':
                     if (memos) sum += field->MemoStr().size();
                     break;
-                default:
-                    sum += field->Str().size();
+                default: sum += field->Str().size();
                 }
             }
         }
@@ -212,7 +210,8 @@ void EngineUpdateOneField(benchmark::State& state)
     const Fixture& f = Data();
     std::string path = f.dir + "/update.dbf";
     std::filesystem::copy_file(f.path, path, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(f.dir + "/data.fpt", f.dir + "/update.fpt", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(f.dir + "/data.fpt", f.dir + "/update.fpt",
+                               std::filesystem::copy_options::overwrite_existing);
     Engine engine;
     auto t = Table::Open(engine, path);
     Field* n3 = t->FieldByName("N3");

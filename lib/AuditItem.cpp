@@ -37,15 +37,9 @@ const std::string& TAuditItemList::GetTag(int index) const
     return m_items[static_cast<std::size_t>(index)].tag;
 }
 
-TAuditItem& TAuditItemList::Add(std::unique_ptr<TAuditItem> item)
-{
-    return Insert(Count(), std::move(item));
-}
+TAuditItem& TAuditItemList::Add(std::unique_ptr<TAuditItem> item) { return Insert(Count(), std::move(item)); }
 
-void TAuditItemList::AddShared(TAuditItem& item)
-{
-    InsertShared(Count(), item);
-}
+void TAuditItemList::AddShared(TAuditItem& item) { InsertShared(Count(), item); }
 
 TAuditItem& TAuditItemList::Insert(int index, std::unique_ptr<TAuditItem> item)
 {
@@ -93,10 +87,7 @@ bool HasTaggedAudits(const TAuditItemList& items)
     return false;
 }
 
-bool IsAuditNoteSysName(std::string_view name)
-{
-    return enc::SameText(name, "AUDITNOTE_SYS");
-}
+bool IsAuditNoteSysName(std::string_view name) { return enc::SameText(name, "AUDITNOTE_SYS"); }
 
 std::unique_ptr<TAuditItem> MakeBuiltinAuditItem()
 {

@@ -41,7 +41,10 @@ std::string FiveDaySpan(int n)
     return std::to_string(5 * n - 4) + kCapDaySpanTo + std::to_string(5 * n) + kCapDay;
 }
 
-std::string NumberedCaption(long long number) { return std::string(kCapNo) + std::to_string(number) + kCapPeriod; }
+std::string NumberedCaption(long long number)
+{
+    return std::string(kCapNo) + std::to_string(number) + kCapPeriod;
+}
 
 // The caption of a numeric sub-period piece; the text unchanged for a kind that has none.
 std::string SubCaption(const std::string& text, int kind)
@@ -89,8 +92,7 @@ std::string BbqToCaption(std::string_view code, int kind)
     if (code.size() != 8) return "";
     const BbqPieces p(code);
     switch (kind) {
-    case bkYear:
-        return p.yearIsNum ? YearCaption(p.yearText) : "";
+    case bkYear: return p.yearIsNum ? YearCaption(p.yearText) : "";
     case bkMonth:
     case bkQuarter:
     case bkHalfYear:
@@ -107,8 +109,7 @@ std::string BbqToCaption(std::string_view code, int kind)
         int number = 0;
         return NumberedValue(code, number) ? NumberedCaption(number) : "";
     }
-    default:
-        return "";
+    default: return "";
     }
 }
 
@@ -151,10 +152,7 @@ std::string BbqPartCaption(int kind, int part)
     }
 }
 
-std::string BbqKindName(int kind)
-{
-    return kind >= 0 && kind < kBbqKindCount ? kBbqKindNames[kind] : "";
-}
+std::string BbqKindName(int kind) { return kind >= 0 && kind < kBbqKindCount ? kBbqKindNames[kind] : ""; }
 
 void BbqCaptionEx(std::string_view code, int kind, int part, std::string& caption)
 {
@@ -223,9 +221,13 @@ void BbqCaptionEx(std::string_view code, int kind, int part, std::string& captio
     }
 }
 
-void BbqCaptionOfKind(std::string_view code, int kind, std::string& caption) { BbqCaptionEx(code, kind, 0, caption); }
+void BbqCaptionOfKind(std::string_view code, int kind, std::string& caption)
+{
+    BbqCaptionEx(code, kind, 0, caption);
+}
 
-void DefaultBbqParts(std::string& yearText, std::string& periodText, std::string& subText, int kind, TDateTime now)
+void DefaultBbqParts(std::string& yearText, std::string& periodText, std::string& subText, int kind,
+                     TDateTime now)
 {
     yearText = "----";
     periodText = "--";
@@ -245,9 +247,7 @@ void DefaultBbqParts(std::string& yearText, std::string& periodText, std::string
     };
     const TDateTime today = EncodeDate(y, m, d);
     switch (kind) {
-    case bkYear:
-        yearText = std::to_string(m < 9 ? y - 1 : y);
-        break;
+    case bkYear: yearText = std::to_string(m < 9 ? y - 1 : y); break;
     case bkMonth:
         if (d <= 20) previousMonth();
         yearText = std::to_string(y);
@@ -325,8 +325,7 @@ void DefaultBbqParts(std::string& yearText, std::string& periodText, std::string
         setDate(d <= 5 ? today - d : today - 5);
         subText = std::to_string(std::min((d - 1) / 5 + 1, 6));
         break;
-    default:
-        break;  // the week of the year has no default: eight "-"
+    default: break;  // the week of the year has no default: eight "-"
     }
     periodText = PadOne(periodText);
     subText = PadOne(subText);

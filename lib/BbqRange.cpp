@@ -50,7 +50,8 @@ int ListedWeeks(int year, int month) { return DaysInMonthOf(year, month) == 28 ?
 
 void AppendWeeks(List& list, int year, int month, int from, int to)
 {
-    for (int w = from; w <= to; ++w) list.push_back(BbqYearText(year) + BbqTwoDigits(month) + BbqTwoDigits(w));
+    for (int w = from; w <= to; ++w)
+        list.push_back(BbqYearText(year) + BbqTwoDigits(month) + BbqTwoDigits(w));
 }
 
 void AppendAllWeeksOfMonths(List& list, int year, int fromMonth, int toMonth)
@@ -297,9 +298,7 @@ bool ListBbqsOfRange(int kind, std::string_view code, int rangeKind, std::vector
         if (rangeKind == brThisYear) found.push_back(std::string(code));
         if (rangeKind == brPrevious) Previous(found, code, kind);
         break;
-    case bkNumbered:
-        exists = rangeKind == brPrevious && Previous(found, code, kind);
-        break;
+    case bkNumbered: exists = rangeKind == brPrevious && Previous(found, code, kind); break;
     case bkMonth:
     case bkHalfMonth:
     case bkTenDays:
@@ -315,7 +314,10 @@ bool ListBbqsOfRange(int kind, std::string_view code, int rangeKind, std::vector
     return true;
 }
 
-bool KindPairAllowed(int coarseKind, int fineKind) noexcept { return KindListed(kFinerKinds, coarseKind, fineKind); }
+bool KindPairAllowed(int coarseKind, int fineKind) noexcept
+{
+    return KindListed(kFinerKinds, coarseKind, fineKind);
+}
 
 bool ListSubBbqs(int coarseKind, int fineKind, std::string_view code, std::vector<std::string>& list)
 {
@@ -336,7 +338,8 @@ bool ListSubBbqs(int coarseKind, int fineKind, std::string_view code, std::vecto
     case bkMonth * 100 + bkTenDays: AppendNumbered(list, ym, 1, 3, ""); break;
     case bkMonth * 100 + bkWeek: {
         const int days = daysOfMonth();
-        AppendNumbered(list, ym, 1, WeekOfMonth(EncodeDate(StrToInt(yearText), StrToInt(periodText), days)), "");
+        AppendNumbered(list, ym, 1, WeekOfMonth(EncodeDate(StrToInt(yearText), StrToInt(periodText), days)),
+                       "");
         break;
     }
     case bkMonth * 100 + bkDay: AppendNumbered(list, ym, 1, daysOfMonth(), ""); break;
@@ -366,7 +369,14 @@ bool ListSubBbqs(int coarseKind, int fineKind, std::string_view code, std::vecto
         break;
     case bkTenDays * 100 + bkDay: {
         const int t = StrToInt(subText);
-        AppendNumbered(list, ym, t == 1 ? 1 : t == 2 ? 11 : 21, t == 1 ? 10 : t == 2 ? 20 : daysOfMonth(), "");
+        AppendNumbered(list, ym,
+                       t == 1   ? 1
+                       : t == 2 ? 11
+                                : 21,
+                       t == 1   ? 10
+                       : t == 2 ? 20
+                                : daysOfMonth(),
+                       "");
         break;
     }
     case bkTenDays * 100 + bkFiveDays: {
@@ -468,9 +478,7 @@ void ConvertBbq(int fromKind, int toKind, std::string_view code, std::string& re
     case bkYear: break;
     case bkMonth: period = firstMonth; break;
     case bkQuarter: period = ceilDiv(p, 3); break;
-    case bkHalfYear:
-        period = fromKind == bkQuarter ? (p <= 2 ? 1 : 2) : (p <= 6 ? 1 : 2);
-        break;
+    case bkHalfYear: period = fromKind == bkQuarter ? (p <= 2 ? 1 : 2) : (p <= 6 ? 1 : 2); break;
     case bkHalfMonth:
         period = firstMonth;
         sub = fromKind == bkTenDays ? (s == 3 ? 2 : 1) : (s <= 15 ? 1 : 2);

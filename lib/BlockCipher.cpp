@@ -9,8 +9,8 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 
-#include <openssl/des.h>
 #include <openssl/crypto.h>
+#include <openssl/des.h>
 
 #include <cstring>
 #include <istream>
@@ -44,7 +44,6 @@ ScramblerKey BuiltInKey()
 struct ScramblerKeySetting {
     ScramblerKey key;
 };
-
 
 }  // namespace
 
@@ -108,7 +107,8 @@ std::string T64BitBlockCipher::EncryptString(std::string_view s)
     std::string out(s.substr(0, full));
     out.append(s.substr(full));
     out.append(pad, static_cast<char>(pad));
-    for (std::size_t i = 0; i < out.size(); i += 8) EncryptBlock(reinterpret_cast<std::uint8_t*>(out.data() + i));
+    for (std::size_t i = 0; i < out.size(); i += 8)
+        EncryptBlock(reinterpret_cast<std::uint8_t*>(out.data() + i));
     return out;
 }
 
@@ -143,10 +143,7 @@ TDESCipher::TDESCipher(std::string_view key) : m_subKeys(std::make_unique<Schedu
     OPENSSL_cleanse(k, sizeof k);
 }
 
-TDESCipher::~TDESCipher()
-{
-    OPENSSL_cleanse(&m_subKeys->ks, sizeof m_subKeys->ks);
-}
+TDESCipher::~TDESCipher() { OPENSSL_cleanse(&m_subKeys->ks, sizeof m_subKeys->ks); }
 
 void TDESCipher::EncryptBlock(std::uint8_t* block)
 {
@@ -207,13 +204,11 @@ void SetScramblerKey(std::string_view hex16)
             key[i] = static_cast<std::uint8_t>(hi * 16 + lo);
         }
     }
-    if (App::Exists()) App::Instance().Install(std::make_unique<ScramblerKeySetting>(ScramblerKeySetting{key}));
+    if (App::Exists())
+        App::Instance().Install(std::make_unique<ScramblerKeySetting>(ScramblerKeySetting{key}));
 }
 
-void LoadScramblerKeyFromConfig()
-{
-    SetScramblerKey(SysConfig().ReadString("PasswordKey", ""));
-}
+void LoadScramblerKeyFromConfig() { SetScramblerKey(SysConfig().ReadString("PasswordKey", "")); }
 
 namespace {
 TDESCipher ScramblerCipher()

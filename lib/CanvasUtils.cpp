@@ -85,7 +85,7 @@ void DrawHorizontalLines(ui::ICanvas& canvas, const ui::TRect& rect, const std::
         const std::string& line = lines[static_cast<std::size_t>(i)];
         if (line.empty()) continue;
         const int y = layout.VerticalAlign == TTextLayout::vaBottom ? rect.Bottom - h * (count - i)
-                                                                     : rect.Top + start + h * i;
+                                                                    : rect.Top + start + h * i;
         const int w = canvas.TextExtent(line).X;
         int x = rect.Left + 1;
         if (layout.HorizontalAlign == TTextLayout::haRight)
@@ -165,7 +165,10 @@ ui::TRect DeviceRectToLog(const ui::ICanvas& canvas, const ui::TRect& rect)
     return {a.X, a.Y, b.X, b.Y};
 }
 
-ui::TPoint DevicePointToLog(const ui::ICanvas& canvas, ui::TPoint point) { return canvas.DeviceToLogical(point); }
+ui::TPoint DevicePointToLog(const ui::ICanvas& canvas, ui::TPoint point)
+{
+    return canvas.DeviceToLogical(point);
+}
 
 void DrawRectFrame(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor colour, int width)
 {
@@ -191,8 +194,8 @@ void DrawXorFilledRect(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor co
     });
 }
 
-void FillCellBackground(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor backColour, std::uint8_t brushStyle,
-                        ui::TColor brushColour)
+void FillCellBackground(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor backColour,
+                        std::uint8_t brushStyle, ui::TColor brushColour)
 {
     if (brushStyle == ui::bsClear) return;
     canvas.SetBrush({brushStyle, brushColour});
@@ -226,14 +229,18 @@ void DrawCellBorders(ui::ICanvas& canvas, const ui::TRect& rect, const std::arra
     const auto& [left, top, right, bottom] = borders;
     if (left.Style != psClear) {
         DrawBorderLine(canvas, {rect.Left, rect.Bottom}, {rect.Left, rect.Top}, left);
-        if (raised) DrawBorderLine(canvas, {rect.Left + 1, rect.Bottom - 1}, {rect.Left + 1, rect.Top + 1}, white);
+        if (raised)
+            DrawBorderLine(canvas, {rect.Left + 1, rect.Bottom - 1}, {rect.Left + 1, rect.Top + 1}, white);
     }
     if (top.Style != psClear) {
         DrawBorderLine(canvas, {rect.Left, rect.Top}, {rect.Right, rect.Top}, top);
-        if (raised) DrawBorderLine(canvas, {rect.Left + 1, rect.Top + 1}, {rect.Right - 1, rect.Top + 1}, white);
+        if (raised)
+            DrawBorderLine(canvas, {rect.Left + 1, rect.Top + 1}, {rect.Right - 1, rect.Top + 1}, white);
     }
-    if (right.Style != psClear) DrawBorderLine(canvas, {rect.Right, rect.Top}, {rect.Right, rect.Bottom}, right);
-    if (bottom.Style != psClear) DrawBorderLine(canvas, {rect.Right, rect.Bottom}, {rect.Left, rect.Bottom}, bottom);
+    if (right.Style != psClear)
+        DrawBorderLine(canvas, {rect.Right, rect.Top}, {rect.Right, rect.Bottom}, right);
+    if (bottom.Style != psClear)
+        DrawBorderLine(canvas, {rect.Right, rect.Bottom}, {rect.Left, rect.Bottom}, bottom);
 }
 
 bool IsEmptyLine(const TBorderLine& line) { return line.Width == 0 || line.Style == psClear; }
@@ -275,7 +282,8 @@ ui::TPoint TextBlockSize(ui::ICanvas& canvas, const std::string& text)
     return {width, canvas.TextExtent(kLineSample).Y * static_cast<int>(lines.size())};
 }
 
-void DrawLayoutText(ui::ICanvas& canvas, const ui::TRect& rect, const std::string& text, const TTextLayout& layout)
+void DrawLayoutText(ui::ICanvas& canvas, const ui::TRect& rect, const std::string& text,
+                    const TTextLayout& layout)
 {
     if (text.empty()) return;
     const ui::TCanvasState state(canvas);
@@ -285,9 +293,10 @@ void DrawLayoutText(ui::ICanvas& canvas, const ui::TRect& rect, const std::strin
 
     std::vector<std::string> lines;
     if (layout.WordWrap && rect.Bottom >= 0) {
-        const int perColumn = layout.HorizontalText
-                                  ? 0
-                                  : RoundEven(double(rect.Height()) / std::max(canvas.TextExtent(kCharSample).Y, 1));
+        const int perColumn =
+            layout.HorizontalText
+                ? 0
+                : RoundEven(double(rect.Height()) / std::max(canvas.TextExtent(kCharSample).Y, 1));
         for (const std::string& line : source) {
             const std::vector<std::string> pieces = layout.HorizontalText
                                                         ? WrapLineByWidth(canvas, line, rect.Width() - 1)

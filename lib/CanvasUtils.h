@@ -32,8 +32,8 @@ void DrawRectFrame(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor colour
 // Not-xor: drawing the same frame twice removes it.
 void DrawXorFrame(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor colour, int width);
 void DrawXorFilledRect(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor colour);
-void FillCellBackground(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor backColour, std::uint8_t brushStyle,
-                        ui::TColor brushColour);
+void FillCellBackground(ui::ICanvas& canvas, const ui::TRect& rect, ui::TColor backColour,
+                        std::uint8_t brushStyle, ui::TColor brushColour);
 void DrawLine(ui::ICanvas& canvas, ui::TPoint from, ui::TPoint to);
 void DrawBorderLine(ui::ICanvas& canvas, ui::TPoint from, ui::TPoint to, const TBorderLine& line);
 // Borders in the order left, top, right, bottom; Raised adds a white inner line at the left and top.
@@ -55,7 +55,8 @@ struct TTextLayout {
 // The text of a cell (lines split at line breaks) laid out in rect: without word wrap the font is
 // shrunk until the text fits; with it, lines are cut by width (horizontal text) or by the number of
 // characters a column holds (vertical text). The canvas's pen, brush and font are restored afterwards.
-void DrawLayoutText(ui::ICanvas& canvas, const ui::TRect& rect, const std::string& text, const TTextLayout& layout);
+void DrawLayoutText(ui::ICanvas& canvas, const ui::TRect& rect, const std::string& text,
+                    const TTextLayout& layout);
 // The width of the widest line and the line height times the number of lines.
 ui::TPoint TextBlockSize(ui::ICanvas& canvas, const std::string& text);
 // The characters of the text as the system's code page counts them (a double-byte character once).

@@ -10,11 +10,11 @@ namespace {
 int SimpleEscape(char letter, bool withTab) noexcept
 {
     switch (letter) {
-        case '\\': return '\\';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case 't': return withTab ? '\t' : -1;
-        default: return -1;
+    case '\\': return '\\';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return withTab ? '\t' : -1;
+    default: return -1;
     }
 }
 
@@ -74,7 +74,8 @@ bool MatchFrom(std::string_view p, std::string_view s)
             }
             const std::string_view rest = s.substr(j);
             if (!literal.empty()) {
-                for (std::size_t at = rest.find(literal); at != std::string_view::npos; at = rest.find(literal, at + 1))
+                for (std::size_t at = rest.find(literal); at != std::string_view::npos;
+                     at = rest.find(literal, at + 1))
                     if (MatchFrom(p.substr(k), rest.substr(at + literal.size()))) return true;
                 return false;
             }
@@ -118,49 +119,44 @@ std::string EscapeStr(std::string_view s)
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (c > 32) {
-                    out += ch;
-                } else {
-                    out += "\\u";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                }
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c > 32) {
+                out += ch;
+            } else {
+                out += "\\u";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
         }
     }
     return out;
 }
 
-std::string UnescapeStr(std::string_view s)
-{
-    return Unescape(s, true);
-}
+std::string UnescapeStr(std::string_view s) { return Unescape(s, true); }
 
 std::string EscapeCrLf(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out;
 }
 
-std::string UnescapeCrLf(std::string_view s)
-{
-    return Unescape(s, false);
-}
+std::string UnescapeCrLf(std::string_view s) { return Unescape(s, false); }
 
-bool MatchWildcard(std::string_view pattern, std::string_view s)
-{
-    return MatchFrom(pattern, s);
-}
+bool MatchWildcard(std::string_view pattern, std::string_view s) { return MatchFrom(pattern, s); }
 
 }  // namespace qs::lib

@@ -52,10 +52,12 @@ void ExtractBracketed(std::string_view open, std::string_view close, std::string
         const int closePos = FindMatchingClose(open, close, result, innerStart);
         if (closePos == 0) return;
         const std::string placeholder = "<@" + std::to_string(map.Count()) + "@>";
-        map.WriteString(placeholder, std::string_view(result).substr(static_cast<std::size_t>(innerStart - 1),
-                                                                     static_cast<std::size_t>(closePos - innerStart)));
+        map.WriteString(placeholder,
+                        std::string_view(result).substr(static_cast<std::size_t>(innerStart - 1),
+                                                        static_cast<std::size_t>(closePos - innerStart)));
         const std::size_t sectionEnd = static_cast<std::size_t>(closePos - 1) + close.size();
-        result.replace(static_cast<std::size_t>(p - 1), sectionEnd - static_cast<std::size_t>(p - 1), placeholder);
+        result.replace(static_cast<std::size_t>(p - 1), sectionEnd - static_cast<std::size_t>(p - 1),
+                       placeholder);
         p = FindTextFrom(p + static_cast<int>(placeholder.size()), open, result);
     }
 }

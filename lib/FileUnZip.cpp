@@ -23,7 +23,8 @@ TFileUnZip::TFileUnZip(std::unique_ptr<TFileStream> file, TStream& stream) : m_f
 {
     std::string magic(kZipFileMagic.size() + 1, '\0');
     const std::size_t got = stream.Read(magic.data(), magic.size());
-    if (got != magic.size() || magic.back() != '\0' || std::string_view(magic).substr(0, kZipFileMagic.size()) != kZipFileMagic)
+    if (got != magic.size() || magic.back() != '\0' ||
+        std::string_view(magic).substr(0, kZipFileMagic.size()) != kZipFileMagic)
         throw qs::Exception(texts::kNotAnArchive);
     m_zip = std::make_unique<TDecompressionStream>(stream);
     m_comment = ReadStreamPChar(*m_zip);
@@ -54,13 +55,16 @@ bool TFileUnZip::Extract(std::string_view destDir, std::string& path,
     std::string base = fs::Resolve(destDir);
     if (base.empty() || base.back() != '/') base += '/';
     const std::size_t cut = relative.find_last_of("\\/");
-    if (cut == std::string_view::npos) fs::CreateFolders(base);
-    else fs::CreateFolders(base, relative.substr(0, cut));
+    if (cut == std::string_view::npos)
+        fs::CreateFolders(base);
+    else
+        fs::CreateFolders(base, relative.substr(0, cut));
     path = fs::SafeJoin(base, relative);
 
     try {
         const auto size = ReadValue<std::int32_t>(*m_zip);
-        if (ReadValue<std::int32_t>(*m_zip) != size || size < 0) throw qs::Exception(texts::kUnzipSizeIncorrect);
+        if (ReadValue<std::int32_t>(*m_zip) != size || size < 0)
+            throw qs::Exception(texts::kUnzipSizeIncorrect);
         auto target = std::make_unique<TStagedFile>(path);
         if (size > 0) ZipCopyBlocks(*m_zip, target->Stream(), size, m_progress, m_progressIntf);
         if (pending) {

@@ -10,8 +10,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "lib/Stream.h"
 
@@ -45,7 +45,8 @@ public:
 private:
     TFileUnZip(std::unique_ptr<TFileStream> file, TStream& stream);
     // Reads the next entry into a staged file: put in place at once, or kept in pending when given.
-    bool Extract(std::string_view destDir, std::string& path, std::vector<std::unique_ptr<TStagedFile>>* pending);
+    bool Extract(std::string_view destDir, std::string& path,
+                 std::vector<std::unique_ptr<TStagedFile>>* pending);
     void LogExtracted(const std::string& line);
 
     std::unique_ptr<TFileStream> m_file;

@@ -5,17 +5,17 @@
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace qs::lib {
 
@@ -75,7 +75,7 @@ std::string LocalPath(std::string_view name)
 std::optional<std::string> TryLoadFile(std::string_view fileName)
 {
     std::string path = LocalPath(fileName);
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
     return ReadFileToString(path);
 }
@@ -116,7 +116,7 @@ void WriteFileAtomic(std::string_view fileName, std::string_view s)
     Fd f{::mkstemp(tmp.data())};
     if (f.fd < 0) Raise(texts::kCanNotCreateFile, std::string(fileName));
     // Keep the permissions of the file being replaced (mkstemp makes the file private).
-    struct stat st{};
+    struct stat st {};
     mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     bool ok = ::fchmod(f.fd, mode) == 0 && WriteAll(f.fd, s) && ::fsync(f.fd) == 0;
     ok = ::close(f.fd) == 0 && ok;
@@ -157,7 +157,7 @@ std::string ExpandRelativePath(std::string_view baseDir, std::string_view path)
         path.remove_prefix(3);
         std::size_t cut = base.find_last_of('/');
         if (cut == std::string::npos) continue;  // a bare relative base cannot step further
-        base.resize(cut == 0 ? 1 : cut);          // the root stays the root
+        base.resize(cut == 0 ? 1 : cut);         // the root stays the root
     }
     if (!path.empty() && IsSep(path.front())) path.remove_prefix(1);
     if (base.empty() || base.back() != '/') base += '/';
@@ -189,12 +189,12 @@ std::string NewTempFileName(std::string_view ext)
         ::close(fd);
         ::unlink(probe.c_str());
         std::string name = probe + std::string(ext);
-        struct stat st{};
+        struct stat st {};
         if (::lstat(name.c_str(), &st) != 0) return name;
     }
     for (int n = 1; n <= 20000; ++n) {
         std::string name = dir + std::to_string(n) + std::string(ext);
-        struct stat st{};
+        struct stat st {};
         if (::lstat(name.c_str(), &st) != 0) return name;
     }
     std::string text = texts::kTooManyTempFiles;
@@ -205,7 +205,7 @@ std::string NewTempFileName(std::string_view ext)
 void SetFileAttrLetters(std::string_view path, std::string_view letters)
 {
     std::string p = LocalPath(path);
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return;
     bool readOnly = letters.find_first_of("Rr") != std::string_view::npos;
     mode_t mode = st.st_mode & 07777;
@@ -216,7 +216,7 @@ void SetFileAttrLetters(std::string_view path, std::string_view letters)
 std::string GetFileAttrLetters(std::string_view path)
 {
     std::string p = LocalPath(path);
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return {};
     std::string letters;
     std::string name = stdfs::path(p).filename().string();
@@ -227,14 +227,14 @@ std::string GetFileAttrLetters(std::string_view path)
 
 double GetFileModifiedTime(std::string_view fileName)
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(LocalPath(fileName).c_str(), &st) != 0) return 0;
     return LocalDateTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
 
 double GetFileCreationTime(std::string_view fileName)
 {
-    struct statx stx{};
+    struct statx stx {};
     if (::statx(AT_FDCWD, LocalPath(fileName).c_str(), 0, STATX_BTIME | STATX_MTIME, &stx) != 0) return 0;
     const struct statx_timestamp& t = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime : stx.stx_mtime;
     return LocalDateTime(static_cast<std::time_t>(t.tv_sec), static_cast<long>(t.tv_nsec));
@@ -264,7 +264,7 @@ std::uint64_t GetPathSize(std::string_view path)
 
 long double GetDiskFreeSpaceBytes(std::string_view root)
 {
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     if (::statvfs(LocalPath(root).c_str(), &vfs) != 0) return 0;
     return static_cast<long double>(vfs.f_bavail) * static_cast<long double>(vfs.f_frsize);
 }

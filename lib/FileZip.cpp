@@ -52,8 +52,10 @@ void ForEachEntry(std::string_view dir, std::string_view storedDir, OnFile onFil
     ListDir(dir, "", entries);
     for (const std::string& path : entries) {
         const std::string stored = std::string(storedDir) + "\\" + BareFileName(path);
-        if (IsDirectory(path)) onFolder(path, stored);
-        else onFile(path, stored);
+        if (IsDirectory(path))
+            onFolder(path, stored);
+        else
+            onFile(path, stored);
     }
 }
 
@@ -96,10 +98,7 @@ std::int64_t ZipCopyBlocks(TStream& source, TStream& dest, std::int64_t count, T
     return count;
 }
 
-TZipWriter::TZipWriter(TStream& stream, std::string_view magic)
-{
-    Open(stream, magic);
-}
+TZipWriter::TZipWriter(TStream& stream, std::string_view magic) { Open(stream, magic); }
 
 TZipWriter::TZipWriter(TOwnFile file, std::string_view magic)
     : m_file(std::make_unique<TStagedFile>(LocalPath(file.fileName)))
@@ -116,10 +115,7 @@ void TZipWriter::Open(TStream& stream, std::string_view magic)
     m_zip = std::make_unique<TCompressionStream>(stream);
 }
 
-TStream& TZipWriter::Zip()
-{
-    return *m_zip;
-}
+TStream& TZipWriter::Zip() { return *m_zip; }
 
 void TZipWriter::Complete()
 {
@@ -144,7 +140,8 @@ void TFileZip::AddFile(std::string_view fileName, std::string_view storedName)
     const std::uint64_t size = GetPathSize(fileName);
     if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) RaiseTooLarge(fileName);
     m_total += static_cast<std::int64_t>(size);
-    m_files.push_back({std::string(fileName), storedName.empty() ? BareFileName(fileName) : std::string(storedName)});
+    m_files.push_back(
+        {std::string(fileName), storedName.empty() ? BareFileName(fileName) : std::string(storedName)});
 }
 
 void TFileZip::AddDir(std::string_view dir, std::string_view storedDir, bool recurse, std::string_view exts)
@@ -191,10 +188,7 @@ TFileZip::TFileZip(TStream& stream) : TZipWriter(stream, kGuidZipMagic) {}
 
 TFileZip::TFileZip(TOwnFile file) : TZipWriter(file, kGuidZipMagic) {}
 
-TFileZip::~TFileZip()
-{
-    Clear();
-}
+TFileZip::~TFileZip() { Clear(); }
 
 std::unique_ptr<TFileZip> TFileZip::CreateFile(std::string_view fileName)
 {
@@ -234,8 +228,10 @@ void TFileZip::AddFolder(std::string_view dir, std::string_view storedDir, bool 
             if (ExtensionAccepted(BareFileName(path), upperExts)) AddFile(path, name);
         },
         [&](const std::string& path, const std::string& name) {
-            if (recurse) AddFolder(path, name, recurse, exts);
-            else AddFolderEntry(path, name);
+            if (recurse)
+                AddFolder(path, name, recurse, exts);
+            else
+                AddFolderEntry(path, name);
         });
 }
 

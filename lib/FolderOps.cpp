@@ -108,8 +108,8 @@ bool ListDir(std::string_view dir, std::string_view mask, std::vector<std::strin
     return true;
 }
 
-void FindFilesByExt(std::string_view dir, std::vector<std::string>& list, const std::vector<std::string>& exts,
-                    bool recurse)
+void FindFilesByExt(std::string_view dir, std::vector<std::string>& list,
+                    const std::vector<std::string>& exts, bool recurse)
 {
     std::string folder = LocalPath(dir);
     std::error_code ec;
@@ -142,7 +142,8 @@ bool HasFileExt(std::string_view fileName, std::string_view ext)
 {
     std::string name = stdfs::path(fs::ToSlashes(fileName)).filename().string();
     std::size_t dot = name.find_last_of('.');
-    return enc::SameText(dot == std::string::npos ? std::string_view{} : std::string_view(name).substr(dot), ext);
+    return enc::SameText(dot == std::string::npos ? std::string_view{} : std::string_view(name).substr(dot),
+                         ext);
 }
 
 bool SameDir(std::string_view dirA, std::string_view dirB)

@@ -21,8 +21,8 @@ void ListFiles(std::string_view dir, std::vector<std::string>& list, std::string
 bool ListDir(std::string_view dir, std::string_view mask, std::vector<std::string>& strings);
 
 // The files whose upper-cased extension (with its dot) is in exts (all files when exts is empty).
-void FindFilesByExt(std::string_view dir, std::vector<std::string>& list, const std::vector<std::string>& exts,
-                    bool recurse);
+void FindFilesByExt(std::string_view dir, std::vector<std::string>& list,
+                    const std::vector<std::string>& exts, bool recurse);
 // extText: extensions separated by "\" (".DBF\.FPT").
 void FindFiles(std::string_view dir, std::vector<std::string>& list, std::string_view extText, bool recurse);
 

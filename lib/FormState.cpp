@@ -16,8 +16,10 @@ constexpr std::string_view kFalse = "false";
 void FormStateToText(const TStateControls& controls, std::string& text)
 {
     for (const IStateControl* control : controls) {
-        if (control->Kind() == TStateControlKind::Edit) text += control->Text();
-        else text += control->Checked() ? kTrue : kFalse;
+        if (control->Kind() == TStateControlKind::Edit)
+            text += control->Text();
+        else
+            text += control->Checked() ? kTrue : kFalse;
         text += kLineEnd;
     }
 }
@@ -34,8 +36,10 @@ void FormStateFromText(const TStateControls& controls, std::string_view text)
         }
         switch (control->Kind()) {
         case TStateControlKind::Edit:
-            if (!line) control->SetText("");
-            else if (*line != kTrue && *line != kFalse) control->SetText(std::string(*line));
+            if (!line)
+                control->SetText("");
+            else if (*line != kTrue && *line != kFalse)
+                control->SetText(std::string(*line));
             break;
         case TStateControlKind::RadioButton:
             if (line == kTrue) {
@@ -46,8 +50,10 @@ void FormStateFromText(const TStateControls& controls, std::string_view text)
             }
             break;
         case TStateControlKind::CheckBox:
-            if (line == kTrue) control->SetChecked(true);
-            else if (line == kFalse) control->SetChecked(false);
+            if (line == kTrue)
+                control->SetChecked(true);
+            else if (line == kFalse)
+                control->SetChecked(false);
             break;
         }
     }

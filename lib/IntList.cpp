@@ -138,10 +138,7 @@ void TIntList::SetSorted(bool sorted)
     m_sorted = sorted;
 }
 
-void TIntList::Sort()
-{
-    std::sort(m_items.begin(), m_items.end());
-}
+void TIntList::Sort() { std::sort(m_items.begin(), m_items.end()); }
 
 void TIntList::CustomSort(const std::function<int(const TIntList&, std::int32_t, std::int32_t)>& compare)
 {
@@ -175,10 +172,7 @@ std::unique_ptr<TIntList> CloneIntList(const TIntList& list)
     return copy;
 }
 
-TObjectRecycle::~TObjectRecycle()
-{
-    FreeAll();
-}
+TObjectRecycle::~TObjectRecycle() { FreeAll(); }
 
 void TObjectRecycle::Add(TAutoFreeObject* object)
 {
@@ -207,16 +201,10 @@ void TObjectRecycle::Free(TAutoFreeObject* object)
     m_objects.erase(it);
 }
 
-TObjectRecycle& GetObjectRecycle()
-{
-    return qs::App::Instance().GetOrCreate<TObjectRecycle>();
-}
+TObjectRecycle& GetObjectRecycle() { return qs::App::Instance().GetOrCreate<TObjectRecycle>(); }
 
 TAutoFreeObject::TAutoFreeObject() : m_recycle(&GetObjectRecycle()) {}
 
-TAutoFreeObject::~TAutoFreeObject()
-{
-    m_recycle->Remove(this);
-}
+TAutoFreeObject::~TAutoFreeObject() { m_recycle->Remove(this); }
 
 }  // namespace qs::lib

@@ -13,10 +13,7 @@ namespace qs::lib {
 static_assert(sizeof(MD5_CTX) <= sizeof(MD5Context::opaque));
 
 namespace {
-MD5_CTX* Ctx(MD5Context& context)
-{
-    return std::launder(reinterpret_cast<MD5_CTX*>(context.opaque));
-}
+MD5_CTX* Ctx(MD5Context& context) { return std::launder(reinterpret_cast<MD5_CTX*>(context.opaque)); }
 }  // namespace
 
 void MD5Init(MD5Context& context)

@@ -36,15 +36,9 @@ int TMemTable::AddField(TFieldType type, std::int32_t size)
     return FieldCount() - 1;
 }
 
-int TMemTable::AddIntField()
-{
-    return AddField(ftInteger, 4);
-}
+int TMemTable::AddIntField() { return AddField(ftInteger, 4); }
 
-int TMemTable::AddFloatField()
-{
-    return AddField(ftFloat, 8);
-}
+int TMemTable::AddFloatField() { return AddField(ftFloat, 8); }
 
 int TMemTable::AddStringField(std::int32_t size)
 {
@@ -78,7 +72,8 @@ void TMemTable::SetActive(bool value)
 int TMemTable::AddRecord(std::string_view key)
 {
     CheckState(true);
-    m_records.emplace_back(std::string(key), std::vector<std::uint8_t>(static_cast<std::size_t>(m_recordSize), 0));
+    m_records.emplace_back(std::string(key),
+                           std::vector<std::uint8_t>(static_cast<std::size_t>(m_recordSize), 0));
     return RecordCount() - 1;
 }
 
@@ -138,15 +133,9 @@ void TMemTable::SetString(int recIndex, int fieldIndex, std::string_view value)
     WriteField(fieldIndex, RecordBuffer(recIndex), bytes.data());
 }
 
-TMemTable::TFieldType TMemTable::FieldType(int index) const
-{
-    return Field(index).type;
-}
+TMemTable::TFieldType TMemTable::FieldType(int index) const { return Field(index).type; }
 
-std::int32_t TMemTable::FieldSize(int index) const
-{
-    return Field(index).size;
-}
+std::int32_t TMemTable::FieldSize(int index) const { return Field(index).size; }
 
 std::int32_t TMemTable::FieldOffset(int index) const
 {
@@ -188,8 +177,9 @@ void TMemoGrid::CheckIndex(int index) const
 
 bool TMemoGrid::Find(std::string_view key, int& index) const
 {
-    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), key,
-                                     [](const auto& row, std::string_view k) { return enc::CompareText(row.first, k) < 0; });
+    const auto it = std::lower_bound(
+        m_rows.begin(), m_rows.end(), key,
+        [](const auto& row, std::string_view k) { return enc::CompareText(row.first, k) < 0; });
     index = static_cast<int>(it - m_rows.begin());
     return it != m_rows.end() && enc::SameText(it->first, key);
 }

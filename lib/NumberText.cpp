@@ -75,7 +75,8 @@ bool TryStrToInt(std::string_view s, std::int32_t& value) noexcept
         return true;
     }
     if (negative ? magnitude > 2147483648ull : magnitude > 2147483647ull) return false;
-    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    const std::int64_t signedValue =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     value = static_cast<std::int32_t>(signedValue);
     return true;
 }
@@ -155,10 +156,7 @@ bool IsFloatText(std::string_view s) noexcept
     return TryStrToFloat(s, v);
 }
 
-std::uint8_t CompareFloats(long double a, long double b) noexcept
-{
-    return a < b ? 0 : a == b ? 1 : 2;
-}
+std::uint8_t CompareFloats(long double a, long double b) noexcept { return a < b ? 0 : a == b ? 1 : 2; }
 
 std::string FloatToStrGeneral(long double value, int precision)
 {
@@ -218,7 +216,8 @@ std::string HexToStr(std::string_view hex)
 int BufToHex(const void* buffer, int count, char* out, int outSize) noexcept
 {
     if (count < 0 || outSize < 2 * count) return -1;
-    const std::string hex = StrToHex(std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(count)));
+    const std::string hex =
+        StrToHex(std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(count)));
     for (std::size_t i = 0; i < hex.size(); ++i) out[i] = hex[i];
     return 2 * count;
 }
@@ -234,13 +233,14 @@ int HexToBuf(const char* hex, int hexLen, void* out, int count) noexcept
 
 std::string IntToChineseDigits(std::int64_t value)
 {
-    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     return (value < 0 ? "负" : "") + ChineseDigitsOf(std::to_string(magnitude));
 }
 
 std::string NumberToChineseWords(double value)
 {
-    static const char* const kPlaces[15] = {"", "十", "百", "千", "万", "十", "百", "千",
+    static const char* const kPlaces[15] = {"",   "十", "百", "千", "万", "十", "百", "千",
                                             "亿", "十", "百", "千", "万", "十", "百"};
     const std::string sign = value < 0 ? "负" : "";
     const double magnitude = std::fabs(value);
@@ -307,11 +307,16 @@ char OrgCodeCheckChar(std::string_view code) noexcept
     for (std::size_t i = 0; i < 8; ++i) {
         const char c = code[i];
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'A' && c <= 'Z') v = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 10;
-        else if (c == '#') v = 36;
-        else return ' ';
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'A' && c <= 'Z')
+            v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 10;
+        else if (c == '#')
+            v = 36;
+        else
+            return ' ';
         sum += v * kWeights[i];
     }
     const int r = sum % 11;
@@ -340,7 +345,9 @@ void ParseCellName(std::string_view name, int& col, int& row)
 {
     col = row = -1;
     if (name.size() < 2) return;
-    const auto letter = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : -1; };
+    const auto letter = [](char c) {
+        return c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : -1;
+    };
     const int first = letter(name[0]);
     if (first < 0) return;
     std::size_t digits = 1;
@@ -361,7 +368,8 @@ void ParseCellName(std::string_view name, int& col, int& row)
 
 bool ParseCellRef(std::string_view ref, int& row, int& col)
 {
-    if (const std::size_t arrow = ref.rfind("->"); arrow != std::string_view::npos) ref.remove_prefix(arrow + 2);
+    if (const std::size_t arrow = ref.rfind("->"); arrow != std::string_view::npos)
+        ref.remove_prefix(arrow + 2);
     ParseCellName(ref, col, row);
     return row >= 0;
 }
@@ -375,8 +383,8 @@ std::pair<int, int> CellNameToPoint(std::string_view name)
 
 std::string VersionText(const std::array<std::int32_t, 4>& version)
 {
-    return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) + "." +
-           std::to_string(version[3]);
+    return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) +
+           "." + std::to_string(version[3]);
 }
 
 }  // namespace qs::lib

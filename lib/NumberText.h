@@ -47,7 +47,10 @@ inline std::string BufToHexStr(const void* buffer, std::size_t count)
 {
     return StrToHex(std::string_view(static_cast<const char*>(buffer), count));
 }
-inline std::string HexBufToStr(const char* hex, std::size_t count) { return HexToStr(std::string_view(hex, count)); }
+inline std::string HexBufToStr(const char* hex, std::size_t count)
+{
+    return HexToStr(std::string_view(hex, count));
+}
 
 // Chinese numerals.
 std::string IntToChineseDigits(std::int64_t value);

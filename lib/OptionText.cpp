@@ -93,8 +93,8 @@ bool TOptionPairReader::Next(TOptionPair& pair)
     return true;
 }
 
-bool FindOptionValue(std::string_view text, std::string_view name, std::string& value, std::string_view lineSep,
-                     std::string_view kvSep)
+bool FindOptionValue(std::string_view text, std::string_view name, std::string& value,
+                     std::string_view lineSep, std::string_view kvSep)
 {
     TOptionPair pair;
     if (!FindPair(text, name, pair, lineSep, kvSep)) return false;
@@ -102,8 +102,8 @@ bool FindOptionValue(std::string_view text, std::string_view name, std::string& 
     return true;
 }
 
-void SetOptionValue(std::string& text, std::string_view name, std::string_view value, std::string_view lineSep,
-                    std::string_view kvSep)
+void SetOptionValue(std::string& text, std::string_view name, std::string_view value,
+                    std::string_view lineSep, std::string_view kvSep)
 {
     // Option texts quote a value that holds a separator or begins with a quote; an inner quote alone stays
     // as it is (the reader takes a value as quoted only when it begins with one).
@@ -120,7 +120,8 @@ void SetOptionValue(std::string& text, std::string_view name, std::string_view v
     text += std::string(name) + std::string(kvSep) + written;
 }
 
-std::string TakeOption(std::string& text, std::string_view name, std::string_view lineSep, std::string_view kvSep)
+std::string TakeOption(std::string& text, std::string_view name, std::string_view lineSep,
+                       std::string_view kvSep)
 {
     TOptionPair pair;
     if (!FindPair(text, name, pair, lineSep, kvSep)) return std::string();
@@ -129,8 +130,8 @@ std::string TakeOption(std::string& text, std::string_view name, std::string_vie
     return std::move(pair.value);
 }
 
-bool FindOptionInt(std::string_view text, std::string_view name, std::int32_t& value, std::string_view lineSep,
-                   std::string_view kvSep)
+bool FindOptionInt(std::string_view text, std::string_view name, std::int32_t& value,
+                   std::string_view lineSep, std::string_view kvSep)
 {
     std::string found;
     return FindOptionValue(text, name, found, lineSep, kvSep) && TryStrToInt(found, value);

@@ -22,7 +22,9 @@ struct TOptionPair {
 class TOptionPairReader {
 public:
     TOptionPairReader(std::string_view text, std::string_view lineSep, std::string_view kvSep)
-        : m_text(text), m_lineSep(lineSep), m_kvSep(kvSep) {}
+        : m_text(text), m_lineSep(lineSep), m_kvSep(kvSep)
+    {
+    }
     // The next pair; false when the text holds no further name + separator.
     bool Next(TOptionPair& pair);
     // The length of a line separator standing at pos, 0 when none does.
@@ -36,13 +38,14 @@ private:
     bool m_done = false;
 };
 
-bool FindOptionValue(std::string_view text, std::string_view name, std::string& value, std::string_view lineSep,
-                     std::string_view kvSep);
-void SetOptionValue(std::string& text, std::string_view name, std::string_view value, std::string_view lineSep,
-                    std::string_view kvSep);
-std::string TakeOption(std::string& text, std::string_view name, std::string_view lineSep, std::string_view kvSep);
-bool FindOptionInt(std::string_view text, std::string_view name, std::int32_t& value, std::string_view lineSep,
-                   std::string_view kvSep);
+bool FindOptionValue(std::string_view text, std::string_view name, std::string& value,
+                     std::string_view lineSep, std::string_view kvSep);
+void SetOptionValue(std::string& text, std::string_view name, std::string_view value,
+                    std::string_view lineSep, std::string_view kvSep);
+std::string TakeOption(std::string& text, std::string_view name, std::string_view lineSep,
+                       std::string_view kvSep);
+bool FindOptionInt(std::string_view text, std::string_view name, std::int32_t& value,
+                   std::string_view lineSep, std::string_view kvSep);
 void SetOptionInt(std::string& text, std::string_view name, std::int32_t value, std::string_view lineSep,
                   std::string_view kvSep);
 bool FindOptionBool(std::string_view text, std::string_view name, bool& value, std::string_view lineSep,

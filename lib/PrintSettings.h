@@ -23,9 +23,9 @@ struct TrpfPrintOption {
     long double PrintRate = 1.0L;
     long double PreViewRate = 1.0L;
     bool PrintZero = false;
-    std::int32_t PageType = 9;  // paper kind (9: A4)
+    std::int32_t PageType = 9;                                 // paper kind (9: A4)
     std::int32_t PageSizeWidth = 2100, PageSizeHeight = 2970;  // tenths of a millimetre
-    std::string PrinterName;    // empty: the default printer
+    std::string PrinterName;                                   // empty: the default printer
     std::int32_t RowsPerPage = 20;
     std::int32_t SumOnPerPage = 1;
     std::string SecondText;  // carried, not written

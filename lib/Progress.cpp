@@ -7,10 +7,7 @@
 
 namespace qs::lib {
 
-TProgress::TProgress() : m_clock(SteadyClockMs)
-{
-    m_runStart = m_clock();
-}
+TProgress::TProgress() : m_clock(SteadyClockMs) { m_runStart = m_clock(); }
 
 TProgress::~TProgress() = default;
 
@@ -25,40 +22,19 @@ void TProgress::SetRange(int min, int max, int step)
     Track(min, max, min);
 }
 
-void TProgress::StepBy(int n)
-{
-    Track(m_min, m_max, m_position + n);
-}
+void TProgress::StepBy(int n) { Track(m_min, m_max, m_position + n); }
 
-void TProgress::StepIt()
-{
-    Track(m_min, m_max, m_position + m_step);
-}
+void TProgress::StepIt() { Track(m_min, m_max, m_position + m_step); }
 
-void TProgress::SetPosition(int value)
-{
-    Track(m_min, m_max, value);
-}
+void TProgress::SetPosition(int value) { Track(m_min, m_max, value); }
 
-bool TProgress::Cancelled()
-{
-    return m_cancelRequested;
-}
+bool TProgress::Cancelled() { return m_cancelRequested; }
 
-TWindowHandle TProgress::GetWindowHandle()
-{
-    return 0;
-}
+TWindowHandle TProgress::GetWindowHandle() { return 0; }
 
-void TProgress::SetCancelHandler(std::function<void()> handler)
-{
-    m_cancelHandler = std::move(handler);
-}
+void TProgress::SetCancelHandler(std::function<void()> handler) { m_cancelHandler = std::move(handler); }
 
-void TProgress::SetShowEstimate(bool show)
-{
-    m_showEstimate = show;
-}
+void TProgress::SetShowEstimate(bool show) { m_showEstimate = show; }
 
 void TProgress::RequestCancel()
 {
@@ -66,10 +42,7 @@ void TProgress::RequestCancel()
     if (m_cancelHandler) m_cancelHandler();
 }
 
-void TProgress::ProcessMessages()
-{
-    lib::ProcessMessages();
-}
+void TProgress::ProcessMessages() { lib::ProcessMessages(); }
 
 void TProgress::CheckCancel()
 {

@@ -18,10 +18,7 @@ int BarStepIt(int position, int step, int min, int max) noexcept
     return next > max ? min : static_cast<int>(next);
 }
 
-void InstallProgressPort(std::unique_ptr<IProgressPort> port)
-{
-    App::Instance().Install(std::move(port));
-}
+void InstallProgressPort(std::unique_ptr<IProgressPort> port) { App::Instance().Install(std::move(port)); }
 
 IProgressPort* FindProgressPort() noexcept
 {

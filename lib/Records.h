@@ -17,7 +17,15 @@ struct TIntPair {
 };
 
 // Pen styles of border lines.
-enum : std::uint8_t { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psClear = 5, psInsideFrame = 6 };
+enum : std::uint8_t {
+    psSolid = 0,
+    psDash = 1,
+    psDot = 2,
+    psDashDot = 3,
+    psDashDotDot = 4,
+    psClear = 5,
+    psInsideFrame = 6
+};
 
 struct TBorderLine {
     std::int32_t Color = 0;  // 0x00BBGGRR
@@ -74,8 +82,8 @@ struct TPrintOption {
     TRect Margin{20, 20, 20, 20};
     std::uint8_t VCenter = 1;
     std::uint8_t HCenter = 1;
-    std::uint8_t Orient = 0;     // 0 portrait, 1 landscape
-    std::uint8_t AutoFit = 1;    // print mode "autofit"
+    std::uint8_t Orient = 0;   // 0 portrait, 1 landscape
+    std::uint8_t AutoFit = 1;  // print mode "autofit"
     std::int32_t PrintRate = 100;
     std::int32_t PreViewRate = 100;
     std::uint8_t FillScreen = 1;  // print mode "fillscreen" when AutoFit is clear; both clear: "proportional"

@@ -11,12 +11,9 @@ std::string RegReadString(reg::Root root, std::string_view subKey, std::string_v
         reg::TRegistry r(root);
         if (!r.OpenKey(subKey, true)) return std::string(def);
         switch (r.GetDataType(valueName)) {
-        case reg::DataType::None:
-            return std::string(def);
-        case reg::DataType::Integer:
-            return std::to_string(r.ReadInteger(valueName));
-        case reg::DataType::String:
-            break;
+        case reg::DataType::None: return std::string(def);
+        case reg::DataType::Integer: return std::to_string(r.ReadInteger(valueName));
+        case reg::DataType::String: break;
         }
         std::string value = r.ReadString(valueName);
         return value.substr(0, value.find('\0'));

@@ -22,7 +22,8 @@ inline std::string RegReadStr(reg::Root root, std::string_view subKey, std::stri
 }
 
 // Writes a string value, creating the key when missing.
-void RegWriteString(reg::Root root, std::string_view subKey, std::string_view valueName, std::string_view value);
+void RegWriteString(reg::Root root, std::string_view subKey, std::string_view valueName,
+                    std::string_view value);
 
 // The names of the subkeys in the registry's order (the key is created when missing); empty on failure.
 std::vector<std::string> RegEnumSubKeys(reg::Root root, std::string_view subKey);

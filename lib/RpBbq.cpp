@@ -11,9 +11,9 @@ namespace qs::lib {
 namespace {
 
 constexpr std::string_view kKindIdents[kBbqKindCount] = {
-    "Pro_Type_year",      "Pro_Type_month", "Pro_Type_quarter", "Pro_Type_HalfYear",
-    "Pro_Type_HalfMonth", "Pro_Type_10Days", "Pro_Type_Week",   "Pro_Type_Day",
-    "Pro_Type_Anny",      "Pro_Type_5Days", "Pro_Type_YWeek",
+    "Pro_Type_year",      "Pro_Type_month",  "Pro_Type_quarter", "Pro_Type_HalfYear",
+    "Pro_Type_HalfMonth", "Pro_Type_10Days", "Pro_Type_Week",    "Pro_Type_Day",
+    "Pro_Type_Anny",      "Pro_Type_5Days",  "Pro_Type_YWeek",
 };
 
 bool InRange(int v, int lo, int hi) noexcept { return v >= lo && v <= hi; }
@@ -22,8 +22,7 @@ bool InRange(int v, int lo, int hi) noexcept { return v >= lo && v <= hi; }
 int CheckCalendarKind(const BbqPieces& p, int kind) noexcept
 {
     switch (kind) {
-    case bkYear:
-        return p.yearIsNum && p.periodText == "--" && p.subText == "--";
+    case bkYear: return p.yearIsNum && p.periodText == "--" && p.subText == "--";
     case bkMonth:
     case bkQuarter:
     case bkHalfYear: {
@@ -40,8 +39,7 @@ int CheckCalendarKind(const BbqPieces& p, int kind) noexcept
         TDateTime d = 0;
         return p.AllNum() && TryMakeDate(p.year, p.period, p.sub, d);
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -74,7 +72,8 @@ int WeeksOfMonthByWednesdays(int year, int month)
 // Moves a week-of-the-month period by `steps` (forward when positive). A step back from week 1 gives the
 // previous month's last week; a step forward from the month's last week (or from a week beyond it) gives
 // week 1 of the next month. '' when the year leaves 1-9999.
-std::string StepWeeks(long long year, long long month, long long week, long long steps, int (*weeksOf)(int, int))
+std::string StepWeeks(long long year, long long month, long long week, long long steps,
+                      int (*weeksOf)(int, int))
 {
     auto inCalendar = [&] { return year >= 1 && year <= 9999; };
     if (!inCalendar()) return "";
@@ -142,7 +141,8 @@ std::string ShiftCode(std::string_view code, int kind, long long delta, bool for
         return BbqYearText(year) + BbqTwoDigits(period) + BbqTwoDigits(sub);
     case bkWeek:
         if (!p.AllNum()) return "";
-        return StepWeeks(year, period, sub, delta, formulaRules ? WeeksOfMonthByWednesdays : WeeksOfMonthCalendar);
+        return StepWeeks(year, period, sub, delta,
+                         formulaRules ? WeeksOfMonthByWednesdays : WeeksOfMonthCalendar);
     case bkDay: {
         if (!p.AllNum()) return "";
         const TDateTime date = EncodeDate(p.year, p.period, p.sub) + static_cast<double>(delta);
@@ -165,8 +165,7 @@ std::string ShiftCode(std::string_view code, int kind, long long delta, bool for
         // Every year has 53 weeks in this numbering (week 53 holds its last one or two days).
         Carry(year, period, 53);
         return BbqYearText(year) + BbqTwoDigits(period) + "--";
-    default:
-        return std::string(code);
+    default: return std::string(code);
     }
 }
 
@@ -262,7 +261,8 @@ std::string FormatBbqDate(std::string_view code, std::string_view pattern)
     SplitBbqParts(code, yearText, periodText, subText);
     std::string out(pattern);
     auto replaceAll = [&out](std::string_view what, const std::string& with) {
-        for (std::size_t pos = out.find(what); pos != std::string::npos; pos = out.find(what, pos + with.size()))
+        for (std::size_t pos = out.find(what); pos != std::string::npos;
+             pos = out.find(what, pos + with.size()))
             out.replace(pos, what.size(), with);
     };
     replaceAll("YYYY", yearText);
@@ -329,9 +329,15 @@ bool DecodeBbq(std::string_view code, int kind, int& year, int& period, int& sub
     return true;
 }
 
-std::string BbqBack(std::string_view code, int kind, int n) { return ShiftCode(code, kind, -static_cast<long long>(n), false); }
+std::string BbqBack(std::string_view code, int kind, int n)
+{
+    return ShiftCode(code, kind, -static_cast<long long>(n), false);
+}
 
-std::string OffsetBbq(std::string_view code, int kind, int delta) { return ShiftCode(code, kind, delta, false); }
+std::string OffsetBbq(std::string_view code, int kind, int delta)
+{
+    return ShiftCode(code, kind, delta, false);
+}
 
 std::string TRpBbq::Shift(std::string_view code, int kind, int delta) const
 {

@@ -20,7 +20,8 @@ std::int32_t StrToInt(std::string_view s)
 {
     std::int32_t value = 0;
     if (!TryStrToInt(s, value))
-        throw Exception(std::string(texts::kNotValidIntegerBefore) + std::string(s) + texts::kNotValidIntegerAfter);
+        throw Exception(std::string(texts::kNotValidIntegerBefore) + std::string(s) +
+                        texts::kNotValidIntegerAfter);
     return value;
 }
 

@@ -61,10 +61,7 @@ void PutOptList(std::string_view name, const std::vector<std::string>& list, std
     PutOpt(text, name, JoinStrings(list, "\x02"));
 }
 
-std::string GetOpt(std::string_view text, std::string_view name)
-{
-    return ReadListOption(text, name);
-}
+std::string GetOpt(std::string_view text, std::string_view name) { return ReadListOption(text, name); }
 
 void GetOptInt(std::string_view text, std::string_view name, std::int32_t& value, std::int32_t defaultValue)
 {

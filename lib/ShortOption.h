@@ -19,7 +19,8 @@ void PutOptBool(std::string& text, std::string_view name, bool value);
 void PutOptRect(std::string& text, std::string_view name, const TRect& rect);  // "l", "t", "r", "b"
 void PutOptExp(std::string& text, std::string_view name, const TExp& exp);     // "zzexp", escaped "hzexp"
 void PutOptLines(std::string& text, std::string_view name, const std::vector<std::string>& lines);
-void PutOptList(std::string_view name, const std::vector<std::string>& list, std::string& text);  // joined by byte 2
+void PutOptList(std::string_view name, const std::vector<std::string>& list,
+                std::string& text);  // joined by byte 2
 
 std::string GetOpt(std::string_view text, std::string_view name);  // "" when absent
 inline std::string GetOptStr(std::string_view text, std::string_view name) { return GetOpt(text, name); }

@@ -46,7 +46,7 @@ void TStagedFile::Commit()
     Close();
     bool ok = true;
     // mkstemp makes the file private: take the mode of the file replaced, else what a new file gets.
-    struct stat st{};
+    struct stat st {};
     mode_t mode = 0;
     if (::stat(m_target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;

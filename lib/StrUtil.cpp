@@ -105,7 +105,8 @@ std::string StrBefore(std::string_view s, std::string_view sep)
 std::string StrAfter(std::string_view s, std::string_view sep)
 {
     const std::size_t pos = s.find(sep);
-    return pos == std::string_view::npos || sep.empty() ? std::string() : std::string(s.substr(pos + sep.size()));
+    return pos == std::string_view::npos || sep.empty() ? std::string()
+                                                        : std::string(s.substr(pos + sep.size()));
 }
 
 void SplitAtChar(std::string_view s, std::string& before, std::string& after, char ch)
@@ -195,7 +196,8 @@ bool FindBetween(std::string_view startTag, std::string_view endTag, std::string
 std::string GetStrBetween(std::string_view startTag, std::string_view endTag, std::string_view s)
 {
     std::size_t begin, end;
-    return FindBetween(startTag, endTag, s, begin, end) ? std::string(s.substr(begin, end - begin)) : std::string();
+    return FindBetween(startTag, endTag, s, begin, end) ? std::string(s.substr(begin, end - begin))
+                                                        : std::string();
 }
 
 std::string ReplaceStrBetween(std::string_view startTag, std::string_view endTag, std::string_view newText,
@@ -221,7 +223,8 @@ bool ContainsSubStrs(std::string_view s, const std::vector<std::string>& subs, b
 {
     if (subs.empty()) return false;
     auto contains = [s](const std::string& sub) { return s.find(sub) != std::string_view::npos; };
-    return matchAll ? std::all_of(subs.begin(), subs.end(), contains) : std::any_of(subs.begin(), subs.end(), contains);
+    return matchAll ? std::all_of(subs.begin(), subs.end(), contains)
+                    : std::any_of(subs.begin(), subs.end(), contains);
 }
 
 int CountChar(std::string_view s, char ch) noexcept
@@ -272,8 +275,10 @@ std::string TrimTrailingChar(std::string_view s, char ch)
 void PadLeftTo(std::string& s, int width, char fill)
 {
     const auto w = static_cast<std::size_t>(std::max(width, 0));
-    if (enc::GbkWidth(s) < w) s = enc::GbkPadLeft(s, w, fill);
-    else s = GbkTail(s, w);
+    if (enc::GbkWidth(s) < w)
+        s = enc::GbkPadLeft(s, w, fill);
+    else
+        s = GbkTail(s, w);
 }
 
 void PadRightTo(std::string& s, int width, char fill)
@@ -343,7 +348,7 @@ std::string DequoteStr(std::string_view s, char q)
 std::string CsvQuoteStr(std::string_view s, char delim, char q)
 {
     return s.find(delim) != std::string_view::npos || s.find(q) != std::string_view::npos ? QuoteStrWith(s, q)
-                                                                                         : std::string(s);
+                                                                                          : std::string(s);
 }
 
 namespace {
@@ -356,8 +361,10 @@ std::string FetchField(TFieldCursor& cursor, char delim, char q, std::size_t lim
     if (!bounded.empty() && bounded[0] == q && bounded.find(q, 1) != std::string_view::npos) {
         std::size_t end;
         std::string value = ExtractQuoted(bounded, q, end);
-        if (end + 1 > line.size()) cursor.reset();
-        else cursor = line.substr(end + 1);  // past the closing quote and the delimiter
+        if (end + 1 > line.size())
+            cursor.reset();
+        else
+            cursor = line.substr(end + 1);  // past the closing quote and the delimiter
         return value;
     }
     const std::size_t pos = bounded.find(delim);

@@ -31,7 +31,7 @@ std::string FetchLastToken(std::string& s, char ch);
 std::string StrBefore(std::string_view s, std::string_view sep);
 std::string StrAfter(std::string_view s, std::string_view sep);
 void SplitAtChar(std::string_view s, std::string& before, std::string& after, char ch);
-std::string RightStr(std::string_view s, int count);  // the last count GBK bytes
+std::string RightStr(std::string_view s, int count);                    // the last count GBK bytes
 bool StartsWith(std::string_view s, std::string_view prefix) noexcept;  // false for an empty prefix
 bool EndsWith(std::string_view s, std::string_view suffix) noexcept;    // true for an empty suffix
 std::string EnsureSuffix(std::string_view s, std::string_view suffix);
@@ -58,7 +58,10 @@ void PadRightTo(std::string& s, int width, char fill);
 std::string PadRightCopy(std::string_view s, int width, char fill);
 // count GBK bytes from the 1-based GBK byte position from, never ending inside a character.
 std::string MbcsCopy(std::string_view s, int from, int count);
-inline std::string IfThenStr(bool flag, std::string_view a, std::string_view b) { return std::string(flag ? a : b); }
+inline std::string IfThenStr(bool flag, std::string_view a, std::string_view b)
+{
+    return std::string(flag ? a : b);
+}
 // The part of pair before its first "|" when flag is true, after it otherwise.
 std::string PickOfPair(bool flag, std::string_view pair);
 inline std::string BoolToText(bool flag) { return PickOfPair(flag, "true|false"); }

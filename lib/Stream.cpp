@@ -115,7 +115,9 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count)
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin)
 {
-    const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    const int whence = origin == SeekOrigin::Begin     ? SEEK_SET
+                       : origin == SeekOrigin::Current ? SEEK_CUR
+                                                       : SEEK_END;
     if (offset != 0 || origin != SeekOrigin::Current) std::fseek(m_file, offset, whence);
     return std::ftell(m_file);
 }

@@ -73,7 +73,11 @@ public:
     void SetSize(std::int64_t size) override;
 
     const std::string& Bytes() const noexcept { return m_data; }
-    void Clear() { m_data.clear(); m_position = 0; }
+    void Clear()
+    {
+        m_data.clear();
+        m_position = 0;
+    }
     void LoadFromStream(TStream& source);
     void LoadFromFile(const std::string& fileName);
     void SaveToStream(TStream& dest) const { dest.WriteBuffer(m_data); }

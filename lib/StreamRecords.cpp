@@ -4,10 +4,10 @@
 
 #include "lib/AuditItem.h"
 #include "lib/NumberText.h"
+#include "lib/RtlText.h"
 #include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
 #include "lib/StreamUtil.h"
-#include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
 
 namespace qs::lib {
@@ -19,10 +19,7 @@ constexpr char kCalcItemSep = '\x02';
 
 }  // namespace
 
-void WriteCStr(std::string_view s, TStream& stream)
-{
-    WriteStreamPChar(stream, s);
-}
+void WriteCStr(std::string_view s, TStream& stream) { WriteStreamPChar(stream, s); }
 
 void ReadCStr(std::string& s, TStream& stream)
 {
@@ -77,7 +74,8 @@ void WriteRect(const TRect& rect, TStream& stream)
 
 void ReadRect(TRect& rect, TStream& stream)
 {
-    for (std::int32_t* v : {&rect.Left, &rect.Top, &rect.Right, &rect.Bottom}) *v = ReadValue<std::int32_t>(stream);
+    for (std::int32_t* v : {&rect.Left, &rect.Top, &rect.Right, &rect.Bottom})
+        *v = ReadValue<std::int32_t>(stream);
 }
 
 void WriteIntPair(const TIntPair& pair, TStream& stream)
@@ -200,20 +198,14 @@ void ReadBlock(IStreamPersist& graphic, TStream& stream)
 
 }  // namespace
 
-void WriteObjectBlock(const IStreamPersist& object, TStream& stream)
-{
-    WriteBlock(object, stream);
-}
+void WriteObjectBlock(const IStreamPersist& object, TStream& stream) { WriteBlock(object, stream); }
 
 void WriteObjectBlockEx(const IStreamPersist& object, TStream& stream)
 {
     WriteValue(stream, WriteBlock(object, stream));
 }
 
-void ReadGraphicBlock(IStreamPersist& graphic, TStream& stream)
-{
-    ReadBlock(graphic, stream);
-}
+void ReadGraphicBlock(IStreamPersist& graphic, TStream& stream) { ReadBlock(graphic, stream); }
 
 void ReadGraphicBlockEx(IStreamPersist& graphic, TStream& stream)
 {
@@ -286,10 +278,7 @@ void ReadReportAudits(TAuditItemList& audits, TStream& stream, bool replaceNulls
 
 namespace {
 
-bool HasRowsPerPage(int reportKind)
-{
-    return reportKind == 1 || reportKind == 3;
-}
+bool HasRowsPerPage(int reportKind) { return reportKind == 1 || reportKind == 3; }
 
 }  // namespace
 
@@ -333,7 +322,8 @@ void ReadPrintOption(int reportKind, TPrintOption& options, TStream& stream)
 std::string CalcItemToText(const TCalcItem& item)
 {
     const std::string sep(1, kCalcItemSep);
-    return item.Name + sep + item.Formula + sep + std::to_string(item.Mode) + sep + item.Compiled + sep + item.Group;
+    return item.Name + sep + item.Formula + sep + std::to_string(item.Mode) + sep + item.Compiled + sep +
+           item.Group;
 }
 
 std::string TextToCalcItem(std::string_view text, TCalcItem& item)

@@ -56,7 +56,10 @@ void ReadBiasLabel(TBiasLabelInfo& label, TStream& stream);
 // Picture blocks: the length, then the bytes the object writes; the Ex form repeats the length after.
 void WriteObjectBlock(const IStreamPersist& object, TStream& stream);
 void WriteObjectBlockEx(const IStreamPersist& object, TStream& stream);
-inline void WriteGraphicBlock(const IStreamPersist& graphic, TStream& stream) { WriteObjectBlock(graphic, stream); }
+inline void WriteGraphicBlock(const IStreamPersist& graphic, TStream& stream)
+{
+    WriteObjectBlock(graphic, stream);
+}
 void ReadGraphicBlock(IStreamPersist& graphic, TStream& stream);
 void ReadGraphicBlockEx(IStreamPersist& graphic, TStream& stream);
 

@@ -13,10 +13,7 @@ namespace {
 
 constexpr std::size_t kCopyBuffer = 32768;
 
-bool ReadByte(TStream& stream, char& c)
-{
-    return stream.Read(&c, 1) == 1;
-}
+bool ReadByte(TStream& stream, char& c) { return stream.Read(&c, 1) == 1; }
 
 }  // namespace
 
@@ -56,7 +53,8 @@ std::string ReadStreamStr(TStream& stream, int count)
 
 int WriteStreamStr(TStream& stream, std::string_view s, int count)
 {
-    if (count > 0 && static_cast<std::size_t>(count) < s.size()) s = s.substr(0, static_cast<std::size_t>(count));
+    if (count > 0 && static_cast<std::size_t>(count) < s.size())
+        s = s.substr(0, static_cast<std::size_t>(count));
     stream.WriteBuffer(s);
     return static_cast<int>(s.size());
 }
@@ -150,7 +148,8 @@ std::string ReadUntilTag(TStream& stream, std::string_view tag)
         char c;
         ReadByte(stream, c);
         bytes += c;
-        if (bytes.size() >= gbkTag.size() && std::string_view(bytes).substr(bytes.size() - gbkTag.size()) == gbkTag) {
+        if (bytes.size() >= gbkTag.size() &&
+            std::string_view(bytes).substr(bytes.size() - gbkTag.size()) == gbkTag) {
             bytes.resize(bytes.size() - gbkTag.size());
             return enc::GbkToUtf8(bytes);
         }

@@ -5,8 +5,8 @@
 #include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
-#include "lib/Stream.h"
 #include "lib/StrUtil.h"
+#include "lib/Stream.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 
@@ -33,10 +33,7 @@ private:
 namespace {
 
 // Values are kept as NUL-terminated copies, so a value ends at its first NUL byte.
-std::string_view CutAtNul(std::string_view value)
-{
-    return value.substr(0, value.find('\0'));
-}
+std::string_view CutAtNul(std::string_view value) { return value.substr(0, value.find('\0')); }
 
 }  // namespace
 
@@ -76,11 +73,12 @@ void TStringMap::SetSorted(bool sorted)
 int TStringMap::Find(std::string_view name, std::size_t* insertAt) const
 {
     if (m_sorted) {
-        const auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), name, [](const auto& pair, std::string_view n) {
-            return enc::CompareText(pair.first, n) < 0;
-        });
+        const auto it = std::lower_bound(
+            m_pairs.begin(), m_pairs.end(), name,
+            [](const auto& pair, std::string_view n) { return enc::CompareText(pair.first, n) < 0; });
         if (insertAt) *insertAt = static_cast<std::size_t>(it - m_pairs.begin());
-        if (it != m_pairs.end() && enc::CompareText(it->first, name) == 0) return static_cast<int>(it - m_pairs.begin());
+        if (it != m_pairs.end() && enc::CompareText(it->first, name) == 0)
+            return static_cast<int>(it - m_pairs.begin());
         return -1;
     }
     if (insertAt) *insertAt = m_pairs.size();
@@ -167,8 +165,7 @@ void TStringMap::AddFrom(const TStringMap& other)
 
 void TStringMap::CheckIndex(int index) const
 {
-    if (index < 0 || index >= Count())
-        RaiseListIndexError(index);
+    if (index < 0 || index >= Count()) RaiseListIndexError(index);
 }
 
 const std::string& TStringMap::GetName(int index) const
@@ -183,10 +180,7 @@ const std::string& TStringMap::GetValue(int index) const
     return m_pairs[static_cast<std::size_t>(index)].second;
 }
 
-std::string TStringMap::GetText() const
-{
-    return GetTextOpt(false, "");
-}
+std::string TStringMap::GetText() const { return GetTextOpt(false, ""); }
 
 std::string TStringMap::GetTextOpt(bool skipEmpty, std::string_view pairSep) const
 {
@@ -208,7 +202,8 @@ void TStringMap::SetText(std::string_view text)
     Guard guard(*this);
     TOptionPairReader reader(text, m_lineSep, m_kvSep);
     TOptionPair pair;
-    while (reader.Next(pair)) WriteString(text.substr(pair.nameBegin, pair.nameEnd - pair.nameBegin), pair.value);
+    while (reader.Next(pair))
+        WriteString(text.substr(pair.nameBegin, pair.nameEnd - pair.nameBegin), pair.value);
 }
 
 void TStringMap::LoadFromStream(TStream& stream)
@@ -228,10 +223,7 @@ void TStringMap::LoadFromFile(const std::string& fileName)
     LoadFromStream(file);
 }
 
-void TStringMap::SaveToStream(TStream& stream) const
-{
-    stream.WriteBuffer(enc::Utf8ToGbk(GetText()));
-}
+void TStringMap::SaveToStream(TStream& stream) const { stream.WriteBuffer(enc::Utf8ToGbk(GetText())); }
 
 void TStringMap::SaveToFile(const std::string& fileName) const
 {

@@ -18,8 +18,8 @@ namespace qs::lib {
 class TConfigFiles {
 public:
     TConfigFiles() = default;
-    // Writes back what was not written yet or changed since; a failure is shown to the user (or printed when no user
-    // interface is left) and never raised from here.
+    // Writes back what was not written yet or changed since; a failure is shown to the user (or printed when
+    // no user interface is left) and never raised from here.
     ~TConfigFiles();
     TConfigFiles(const TConfigFiles&) = delete;
     TConfigFiles& operator=(const TConfigFiles&) = delete;

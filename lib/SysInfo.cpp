@@ -6,14 +6,14 @@
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef QS_VERSION_TEXT
 #error "QS_VERSION_TEXT must be set by the build"
@@ -29,7 +29,7 @@ struct KeyStateHook {
 
 bool IsExecutableFile(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -95,7 +95,8 @@ std::string GetComputerNameStr()
 
 std::string GetFileVersionText(const std::string& fileName)
 {
-    struct stat own{}, other{};
+    struct stat own {
+    }, other{};
     std::string self = GetModulePath();
     if (self.empty() || ::stat(self.c_str(), &own) != 0 || ::stat(fileName.c_str(), &other) != 0) return {};
     if (own.st_dev != other.st_dev || own.st_ino != other.st_ino) return {};

@@ -27,7 +27,8 @@ bool TTextLoader::IsTag(std::string_view line, std::string_view tag)
 std::string TTextLoader::GetEndTag(std::string_view line)
 {
     const std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) return "</" + std::string(line.substr(std::min<std::size_t>(1, line.size())));
+    if (blank == std::string_view::npos)
+        return "</" + std::string(line.substr(std::min<std::size_t>(1, line.size())));
     return "</" + std::string(line.substr(1, blank - 1)) + ">";
 }
 

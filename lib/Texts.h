@@ -85,8 +85,10 @@ inline constexpr const char* kBbqRangeNames[] = {
 inline constexpr const char* kBbqIncompatible = "报表期不兼容!";
 
 // Amounts in Chinese numerals.
-inline constexpr const char* kAmountDigitsUpper[] = {"零", "壹", "贰", "叁", "肆", "伍", "陆", "柒", "捌", "玖"};
-inline constexpr const char* kAmountDigitsLower[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+inline constexpr const char* kAmountDigitsUpper[] = {"零", "壹", "贰", "叁", "肆",
+                                                     "伍", "陆", "柒", "捌", "玖"};
+inline constexpr const char* kAmountDigitsLower[] = {"零", "一", "二", "三", "四",
+                                                     "五", "六", "七", "八", "九"};
 inline constexpr const char* kAmountPlacesUpper[] = {"", "拾", "佰", "仟"};
 inline constexpr const char* kAmountPlacesLower[] = {"", "十", "百", "千"};
 inline constexpr const char* kAmountWan = "万";

@@ -40,10 +40,7 @@ TCompressionStream::~TCompressionStream()
     deflateEnd(&m_state->z);
 }
 
-std::size_t TCompressionStream::Read(void*, std::size_t)
-{
-    throw EStreamError(texts::kZlibWriteOnly);
-}
+std::size_t TCompressionStream::Read(void*, std::size_t) { throw EStreamError(texts::kZlibWriteOnly); }
 
 std::size_t TCompressionStream::Write(const void* buffer, std::size_t count)
 {
@@ -91,10 +88,7 @@ std::int64_t TCompressionStream::Seek(std::int64_t offset, SeekOrigin origin)
     throw EStreamError(texts::kZlibNoSeek);
 }
 
-void TCompressionStream::SetSize(std::int64_t)
-{
-    throw EStreamError(texts::kZlibNoSeek);
-}
+void TCompressionStream::SetSize(std::int64_t) { throw EStreamError(texts::kZlibNoSeek); }
 
 struct TDecompressionStream::TState {
     z_stream z{};
@@ -107,10 +101,7 @@ TDecompressionStream::TDecompressionStream(TStream& source)
     if (inflateInit(&m_state->z) != Z_OK) throw EStreamError(texts::kZlibInitFailed);
 }
 
-TDecompressionStream::~TDecompressionStream()
-{
-    inflateEnd(&m_state->z);
-}
+TDecompressionStream::~TDecompressionStream() { inflateEnd(&m_state->z); }
 
 std::size_t TDecompressionStream::Read(void* buffer, std::size_t count)
 {
@@ -151,9 +142,6 @@ std::int64_t TDecompressionStream::Seek(std::int64_t offset, SeekOrigin origin)
     throw EStreamError(texts::kZlibNoSeek);
 }
 
-void TDecompressionStream::SetSize(std::int64_t)
-{
-    throw EStreamError(texts::kZlibNoSeek);
-}
+void TDecompressionStream::SetSize(std::int64_t) { throw EStreamError(texts::kZlibNoSeek); }
 
 }  // namespace qs::lib

@@ -11,15 +11,9 @@ namespace qs::lib {
 
 ECancelException::ECancelException() : qs::Exception(texts::kCancel) {}
 
-void THZWaitObj::TBar::SetPosition(int value)
-{
-    position = std::clamp(value, min, max);
-}
+void THZWaitObj::TBar::SetPosition(int value) { position = std::clamp(value, min, max); }
 
-void THZWaitObj::TBar::StepIt()
-{
-    position = BarStepIt(position, step, min, max);
-}
+void THZWaitObj::TBar::StepIt() { position = BarStepIt(position, step, min, max); }
 
 THZWaitObj::THZWaitObj(TCreateKey key) : TMyInterfacedObject(key), m_clock(SteadyClockMs)
 {
@@ -28,15 +22,9 @@ THZWaitObj::THZWaitObj(TCreateKey key) : TMyInterfacedObject(key), m_clock(Stead
 
 THZWaitObj::~THZWaitObj() = default;
 
-void THZWaitObj::SetClock(TClock clock)
-{
-    m_clock = clock ? std::move(clock) : TClock(SteadyClockMs);
-}
+void THZWaitObj::SetClock(TClock clock) { m_clock = clock ? std::move(clock) : TClock(SteadyClockMs); }
 
-void THZWaitObj::SetActionUpdater(std::function<void()> updater)
-{
-    m_actionUpdater = std::move(updater);
-}
+void THZWaitObj::SetActionUpdater(std::function<void()> updater) { m_actionUpdater = std::move(updater); }
 
 IWaitForm* THZWaitObj::GetForm()
 {
@@ -53,10 +41,7 @@ IWaitForm* THZWaitObj::GetForm()
     return m_form.get();
 }
 
-bool THZWaitObj::IsHidden() const
-{
-    return !m_form || !m_form->IsVisible();
-}
+bool THZWaitObj::IsHidden() const { return !m_form || !m_form->IsVisible(); }
 
 void THZWaitObj::ShowBar()
 {
@@ -85,10 +70,7 @@ void THZWaitObj::SetHint(const std::string& text)
     if (IWaitForm* form = GetForm()) form->SetStatus(text);
 }
 
-void THZWaitObj::AddMessage(const std::string& text)
-{
-    SetHint(text);
-}
+void THZWaitObj::AddMessage(const std::string& text) { SetHint(text); }
 
 void THZWaitObj::SetRange(int min, int max, int step, int /*barIndex*/)
 {
@@ -106,15 +88,9 @@ void THZWaitObj::SetMax(int value)
     ShowBar();
 }
 
-void THZWaitObj::StepBy(int n, int /*barIndex*/)
-{
-    SetProgress(n);
-}
+void THZWaitObj::StepBy(int n, int /*barIndex*/) { SetProgress(n); }
 
-void THZWaitObj::StepIt(int /*barIndex*/)
-{
-    Step();
-}
+void THZWaitObj::StepIt(int /*barIndex*/) { Step(); }
 
 void THZWaitObj::SetPosition(int value, int /*barIndex*/)
 {
@@ -122,15 +98,9 @@ void THZWaitObj::SetPosition(int value, int /*barIndex*/)
     ShowBar();
 }
 
-int THZWaitObj::GetMax(int /*barIndex*/)
-{
-    return m_bar.max;
-}
+int THZWaitObj::GetMax(int /*barIndex*/) { return m_bar.max; }
 
-int THZWaitObj::GetPosition(int /*barIndex*/)
-{
-    return m_bar.position;
-}
+int THZWaitObj::GetPosition(int /*barIndex*/) { return m_bar.position; }
 
 bool THZWaitObj::Cancelled()
 {
@@ -138,15 +108,9 @@ bool THZWaitObj::Cancelled()
     return m_cancelled;
 }
 
-void THZWaitObj::CheckCancel()
-{
-    ProcessMessages();
-}
+void THZWaitObj::CheckCancel() { ProcessMessages(); }
 
-void THZWaitObj::ProcessMessages()
-{
-    lib::ProcessMessages();
-}
+void THZWaitObj::ProcessMessages() { lib::ProcessMessages(); }
 
 TWindowHandle THZWaitObj::GetHandle()
 {
@@ -276,19 +240,10 @@ struct THZWaitObjHolder {
 };
 }  // namespace
 
-THZWaitObj& HZWaitObj()
-{
-    return *App::Instance().GetOrCreate<THZWaitObjHolder>().object;
-}
+THZWaitObj& HZWaitObj() { return *App::Instance().GetOrCreate<THZWaitObjHolder>().object; }
 
-THZWaitRun::THZWaitRun(const std::string& caption, THZWaitObj& wait) : m_wait(wait)
-{
-    m_wait.Start(caption);
-}
+THZWaitRun::THZWaitRun(const std::string& caption, THZWaitObj& wait) : m_wait(wait) { m_wait.Start(caption); }
 
-THZWaitRun::~THZWaitRun()
-{
-    m_wait.Finish();
-}
+THZWaitRun::~THZWaitRun() { m_wait.Finish(); }
 
 }  // namespace qs::lib

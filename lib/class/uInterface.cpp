@@ -2,10 +2,7 @@
 
 namespace qs::lib {
 
-std::int32_t TMyInterfacedObject::_AddRef() noexcept
-{
-    return ++m_refCount;
-}
+std::int32_t TMyInterfacedObject::_AddRef() noexcept { return ++m_refCount; }
 
 std::int32_t TMyInterfacedObject::_Release() noexcept
 {

@@ -70,7 +70,8 @@ bool SelectPrinter(const std::string& name)
 std::string CurrentPrinterName()
 {
     const QPrinter& printer = GlobalPrinter();
-    return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().toStdString() : std::string();
+    return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().toStdString()
+                                                            : std::string();
 }
 
 bool GetPaperDimensions(const QPrinter& printer, TIntPair& size)

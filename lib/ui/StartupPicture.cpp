@@ -15,7 +15,8 @@ bool LoadStartupPicture(QLabel& image, std::string_view baseName)
     std::string path = FindStartupPicture(baseName);
     if (path.empty()) return false;
     QPixmap picture;
-    if (!picture.load(QString::fromStdString(path))) throw Exception(std::string(texts::kCannotLoadPicture) + path);
+    if (!picture.load(QString::fromStdString(path)))
+        throw Exception(std::string(texts::kCannotLoadPicture) + path);
     image.setPixmap(picture);
     return true;
 }

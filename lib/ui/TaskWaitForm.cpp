@@ -27,10 +27,7 @@ TfmWait::TfmWait()
 
 TfmWait::~TfmWait() = default;
 
-bool TfmWait::Visible() const
-{
-    return isVisible();
-}
+bool TfmWait::Visible() const { return isVisible(); }
 
 void TfmWait::SetCaption(const std::string& text)
 {
@@ -38,20 +35,14 @@ void TfmWait::SetCaption(const std::string& text)
     m_caption->repaint();
 }
 
-void TfmWait::SetMax(int max)
-{
-    m_bar->setMaximum(std::max(max, m_bar->minimum()));
-}
+void TfmWait::SetMax(int max) { m_bar->setMaximum(std::max(max, m_bar->minimum())); }
 
 void TfmWait::SetPosition(int position)
 {
     m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
 }
 
-void TfmWait::StepIt()
-{
-    m_bar->setValue(BarStepIt(m_bar->value(), 1, m_bar->minimum(), m_bar->maximum()));
-}
+void TfmWait::StepIt() { m_bar->setValue(BarStepIt(m_bar->value(), 1, m_bar->minimum(), m_bar->maximum())); }
 
 TfmWait& InstallTaskWaitForm()
 {

@@ -29,15 +29,9 @@ TVCLProgress::TVCLProgress(QWidget* parent) : TProgressForm(parent) {}
 
 TVCLProgress::~TVCLProgress() = default;
 
-void TVCLProgress::SetCaption(const std::string& text)
-{
-    setWindowTitle(QString::fromStdString(text));
-}
+void TVCLProgress::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 
-void TVCLProgress::SetHint(const std::string& text)
-{
-    HeadPanel()->setText(QString::fromStdString(text));
-}
+void TVCLProgress::SetHint(const std::string& text) { HeadPanel()->setText(QString::fromStdString(text)); }
 
 void TVCLProgress::AddMessage(const std::string& text)
 {
@@ -57,10 +51,7 @@ void TVCLProgress::MoveTo(int value)
     Gauge()->setValue(std::clamp(value, Gauge()->minimum(), Gauge()->maximum()));
 }
 
-void TVCLProgress::StepBy(int n, int /*barIndex*/)
-{
-    MoveTo(Gauge()->value() + n);
-}
+void TVCLProgress::StepBy(int n, int /*barIndex*/) { MoveTo(Gauge()->value() + n); }
 
 void TVCLProgress::StepIt(int /*barIndex*/)
 {
@@ -70,20 +61,11 @@ void TVCLProgress::StepIt(int /*barIndex*/)
     CheckCancel();
 }
 
-void TVCLProgress::SetPosition(int value, int /*barIndex*/)
-{
-    MoveTo(value);
-}
+void TVCLProgress::SetPosition(int value, int /*barIndex*/) { MoveTo(value); }
 
-int TVCLProgress::GetMax(int /*barIndex*/)
-{
-    return Gauge()->maximum();
-}
+int TVCLProgress::GetMax(int /*barIndex*/) { return Gauge()->maximum(); }
 
-int TVCLProgress::GetPosition(int /*barIndex*/)
-{
-    return Gauge()->value();
-}
+int TVCLProgress::GetPosition(int /*barIndex*/) { return Gauge()->value(); }
 
 bool TVCLProgress::Cancelled()
 {
@@ -96,20 +78,11 @@ void TVCLProgress::CheckCancel()
     if (m_cancelled) throw ECancelException();
 }
 
-void TVCLProgress::ProcessMessages()
-{
-    lib::ProcessMessages();
-}
+void TVCLProgress::ProcessMessages() { lib::ProcessMessages(); }
 
-TWindowHandle TVCLProgress::GetHandle()
-{
-    return HandleOf(this);
-}
+TWindowHandle TVCLProgress::GetHandle() { return HandleOf(this); }
 
-void TVCLProgress::ShowForm()
-{
-    show();
-}
+void TVCLProgress::ShowForm() { show(); }
 
 TfrmVclProgress::TfrmVclProgress(QWidget* parent) : QWidget(parent)
 {
@@ -143,8 +116,10 @@ void TFormProgress::SetEstimateText(const std::string& text)
 void TFormProgress::SetTexts(int index, const std::string& text)
 {
     if (text.empty()) return;
-    if (index == 0) m_form.setWindowTitle(QString::fromStdString(text));
-    else if (index == 1) m_form.lblState->setText(QString::fromStdString(text));
+    if (index == 0)
+        m_form.setWindowTitle(QString::fromStdString(text));
+    else if (index == 1)
+        m_form.lblState->setText(QString::fromStdString(text));
 }
 
 void TFormProgress::AddLogLine(const std::string& /*text*/) {}
@@ -179,14 +154,8 @@ void TFormProgress::SetPosition(int value)
     Moved();
 }
 
-bool TFormProgress::Cancelled()
-{
-    return m_form.IsCancelled();
-}
+bool TFormProgress::Cancelled() { return m_form.IsCancelled(); }
 
-TWindowHandle TFormProgress::GetWindowHandle()
-{
-    return HandleOf(&m_form);
-}
+TWindowHandle TFormProgress::GetWindowHandle() { return HandleOf(&m_form); }
 
 }  // namespace qs::lib

@@ -91,7 +91,7 @@ class TFormProgress : public TProgress {
 public:
     explicit TFormProgress(TfrmVclProgress& form);
 
-    void SetEstimateText(const std::string& text) override;   // Label14
+    void SetEstimateText(const std::string& text) override;  // Label14
     // Index 0 the form's caption, 1 the state label; an empty text leaves it as it is.
     void SetTexts(int index, const std::string& text) override;
     void AddLogLine(const std::string& text) override;  // this form keeps no log

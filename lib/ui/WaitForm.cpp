@@ -38,10 +38,7 @@ THZWaitForm::THZWaitForm(TWaitFormEvents events) : m_events(std::move(events))
 
 THZWaitForm::~THZWaitForm() = default;
 
-void THZWaitForm::SetCaption(const std::string& text)
-{
-    setWindowTitle(QString::fromStdString(text));
-}
+void THZWaitForm::SetCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 
 void THZWaitForm::SetStatus(const std::string& text)
 {
@@ -49,15 +46,9 @@ void THZWaitForm::SetStatus(const std::string& text)
     m_status->repaint();
 }
 
-void THZWaitForm::SetElapsed(const std::string& text)
-{
-    m_elapsed->setText(QString::fromStdString(text));
-}
+void THZWaitForm::SetElapsed(const std::string& text) { m_elapsed->setText(QString::fromStdString(text)); }
 
-void THZWaitForm::SetCounter(const std::string& text)
-{
-    m_counter->setText(QString::fromStdString(text));
-}
+void THZWaitForm::SetCounter(const std::string& text) { m_counter->setText(QString::fromStdString(text)); }
 
 void THZWaitForm::SetBar(int min, int max, int position)
 {
@@ -65,10 +56,7 @@ void THZWaitForm::SetBar(int min, int max, int position)
     m_bar->setValue(position);
 }
 
-void THZWaitForm::ShowAbortButton(bool visible)
-{
-    m_abort->setVisible(visible);
-}
+void THZWaitForm::ShowAbortButton(bool visible) { m_abort->setVisible(visible); }
 
 void THZWaitForm::Show()
 {
@@ -76,25 +64,13 @@ void THZWaitForm::Show()
     repaint();
 }
 
-void THZWaitForm::Hide()
-{
-    hide();
-}
+void THZWaitForm::Hide() { hide(); }
 
-bool THZWaitForm::IsVisible() const
-{
-    return isVisible();
-}
+bool THZWaitForm::IsVisible() const { return isVisible(); }
 
-TWindowHandle THZWaitForm::Handle() const
-{
-    return HandleOf(this);
-}
+TWindowHandle THZWaitForm::Handle() const { return HandleOf(this); }
 
-void THZWaitForm::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-}
+void THZWaitForm::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void THZWaitForm::reject() {}
 
@@ -112,10 +88,7 @@ void THZWaitForm::paintEvent(QPaintEvent* event)
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }
 
-TWindowHandle HandleOf(const QWidget* widget) noexcept
-{
-    return reinterpret_cast<TWindowHandle>(widget);
-}
+TWindowHandle HandleOf(const QWidget* widget) noexcept { return reinterpret_cast<TWindowHandle>(widget); }
 
 namespace {
 
@@ -159,9 +132,6 @@ public:
 
 }  // namespace
 
-void InstallQtProgressPort()
-{
-    InstallProgressPort(std::make_unique<QtProgressPort>());
-}
+void InstallQtProgressPort() { InstallProgressPort(std::make_unique<QtProgressPort>()); }
 
 }  // namespace qs::lib

@@ -118,7 +118,10 @@ void EditSetCaret(QLineEdit& edit, int pos)
     edit.setCursorPosition(pos);
 }
 
-int EditGetSelStart(const QLineEdit& edit) { return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition(); }
+int EditGetSelStart(const QLineEdit& edit)
+{
+    return edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition();
+}
 
 int EditGetSelLength(const QLineEdit& edit) { return edit.hasSelectedText() ? edit.selectionLength() : 0; }
 
@@ -158,8 +161,8 @@ void EnableControls(QWidget& control, bool enabled, bool recursive)
     }
 }
 
-QTreeWidgetItem* AddTreeNode(QTreeWidget& view, QTreeWidgetItem* parent, const std::string& text, int imageIndex,
-                             int selectedIndex, int stateIndex)
+QTreeWidgetItem* AddTreeNode(QTreeWidget& view, QTreeWidgetItem* parent, const std::string& text,
+                             int imageIndex, int selectedIndex, int stateIndex)
 {
     const std::string shown = enc::GbkWidth(text) > 255 ? enc::GbkCut(text, 254) : text;
     // The parent or the view owns the item from its creation on.
@@ -171,10 +174,11 @@ QTreeWidgetItem* AddTreeNode(QTreeWidget& view, QTreeWidgetItem* parent, const s
     return item;
 }
 
-void AddTreeNodes(QTreeWidget& view, QTreeWidgetItem* parent, const std::vector<std::string>& lines, int imageIndex,
-                  int selectedIndex, int stateIndex)
+void AddTreeNodes(QTreeWidget& view, QTreeWidgetItem* parent, const std::vector<std::string>& lines,
+                  int imageIndex, int selectedIndex, int stateIndex)
 {
-    for (const std::string& line : lines) AddTreeNode(view, parent, line, imageIndex, selectedIndex, stateIndex);
+    for (const std::string& line : lines)
+        AddTreeNode(view, parent, line, imageIndex, selectedIndex, stateIndex);
 }
 
 }  // namespace qs::lib

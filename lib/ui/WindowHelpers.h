@@ -58,9 +58,9 @@ inline constexpr int kStateIndexRole = kImageIndexRole + 2;
 
 // A child node under parent (a top-level node when it is null); a text longer than 255 bytes in the
 // system's code page is cut to 254.
-QTreeWidgetItem* AddTreeNode(QTreeWidget& view, QTreeWidgetItem* parent, const std::string& text, int imageIndex,
-                             int selectedIndex, int stateIndex);
-void AddTreeNodes(QTreeWidget& view, QTreeWidgetItem* parent, const std::vector<std::string>& lines, int imageIndex,
-                  int selectedIndex, int stateIndex);
+QTreeWidgetItem* AddTreeNode(QTreeWidget& view, QTreeWidgetItem* parent, const std::string& text,
+                             int imageIndex, int selectedIndex, int stateIndex);
+void AddTreeNodes(QTreeWidget& view, QTreeWidgetItem* parent, const std::vector<std::string>& lines,
+                  int imageIndex, int selectedIndex, int stateIndex);
 
 }  // namespace qs::lib

@@ -27,7 +27,8 @@ struct GbkChar {
 
 // The character at p[i] (i < n). A pair counts only when it is well formed and mapped; any other byte
 // stands for itself, and the byte after it is looked at afresh.
-GbkChar DecodeGbk(const Byte* p, std::size_t n, std::size_t i) noexcept {
+GbkChar DecodeGbk(const Byte* p, std::size_t n, std::size_t i) noexcept
+{
     const Byte c = p[i];
     if (c < 0x80) return {c, 1};
     if (c == 0x80) return {kEuro, 1};
@@ -57,7 +58,8 @@ struct Utf8Char {
     std::size_t length;
 };
 
-Utf8Char DecodeUtf8(const Byte* p, std::size_t n, std::size_t i) noexcept {
+Utf8Char DecodeUtf8(const Byte* p, std::size_t n, std::size_t i) noexcept
+{
     const Byte c = p[i];
     const std::size_t left = n - i;
     if (c < 0x80) return {c, 1};
@@ -86,7 +88,8 @@ Utf8Char DecodeUtf8(const Byte* p, std::size_t n, std::size_t i) noexcept {
 
 // The GBK bytes of the UTF-8 character at p[i] (i < n). Bytes that are not valid UTF-8 pass through one by
 // one; a character that code page 936 cannot hold becomes '?'.
-GbkBytes EncodeGbk(const Byte* p, std::size_t n, std::size_t i) noexcept {
+GbkBytes EncodeGbk(const Byte* p, std::size_t n, std::size_t i) noexcept
+{
     const Utf8Char u = DecodeUtf8(p, n, i);
     if (u.length == 0) return {{p[i], 0}, 1, 1};
     if (u.code < 0x80) return {{Byte(u.code), 0}, 1, 1};
@@ -99,7 +102,8 @@ GbkBytes EncodeGbk(const Byte* p, std::size_t n, std::size_t i) noexcept {
     return {{Byte(gbk >> 8), Byte(gbk & 0xFF)}, 2, u.length};
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
+void AppendUtf8(std::string& out, char32_t code)
+{
     // Decoded GBK never leaves the basic multilingual plane.
     if (code < 0x80) {
         out += char(code);
@@ -107,20 +111,23 @@ void AppendUtf8(std::string& out, char32_t code) {
         const char bytes[2] = {char(0xC0 | code >> 6), char(0x80 | (code & 0x3F))};
         out.append(bytes, 2);
     } else {
-        const char bytes[3] = {char(0xE0 | code >> 12), char(0x80 | (code >> 6 & 0x3F)), char(0x80 | (code & 0x3F))};
+        const char bytes[3] = {char(0xE0 | code >> 12), char(0x80 | (code >> 6 & 0x3F)),
+                               char(0x80 | (code & 0x3F))};
         out.append(bytes, 3);
     }
 }
 
 // End of the run of ASCII bytes that starts at i.
-std::size_t AsciiRunEnd(const Byte* p, std::size_t n, std::size_t i) noexcept {
+std::size_t AsciiRunEnd(const Byte* p, std::size_t n, std::size_t i) noexcept
+{
     while (i < n && p[i] < 0x80) ++i;
     return i;
 }
 
 // How many bytes of a UTF-8 text make the longest head whose GBK form fits maxBytes; its GBK width goes
 // to width.
-std::size_t CutUtf8(std::string_view utf8, std::size_t maxBytes, std::size_t& width) noexcept {
+std::size_t CutUtf8(std::string_view utf8, std::size_t maxBytes, std::size_t& width) noexcept
+{
     const Byte* p = Bytes(utf8);
     const std::size_t n = utf8.size();
     std::size_t i = 0;
@@ -140,7 +147,8 @@ std::size_t CutUtf8(std::string_view utf8, std::size_t maxBytes, std::size_t& wi
     return i;
 }
 
-std::string PadTo(std::string_view utf8, std::size_t width, char pad, bool padLeft) {
+std::string PadTo(std::string_view utf8, std::size_t width, char pad, bool padLeft)
+{
     std::size_t used = 0;
     const std::size_t keep = CutUtf8(utf8, width, used);
     std::string out;
@@ -157,7 +165,8 @@ public:
     explicit FoldedGbkStream(std::string_view utf8) noexcept : m_p(Bytes(utf8)), m_n(utf8.size()) {}
 
     // False at the end.
-    bool Next(Byte& byte) noexcept {
+    bool Next(Byte& byte) noexcept
+    {
         if (m_hasPending) {
             m_hasPending = false;
             byte = m_pending;
@@ -192,7 +201,8 @@ class FoldedGbkBytes {
 public:
     explicit FoldedGbkBytes(std::string_view gbk) noexcept : m_p(Bytes(gbk)), m_n(gbk.size()) {}
 
-    bool Next(Byte& byte) noexcept {
+    bool Next(Byte& byte) noexcept
+    {
         if (m_i >= m_n) return false;
         if (m_trailLeft) {
             m_trailLeft = false;
@@ -218,7 +228,8 @@ private:
 };
 
 template <typename Stream>
-int CompareStreams(Stream a, Stream b) noexcept {
+int CompareStreams(Stream a, Stream b) noexcept
+{
     for (;;) {
         Byte x = 0;
         Byte y = 0;
@@ -231,7 +242,8 @@ int CompareStreams(Stream a, Stream b) noexcept {
 
 }  // namespace
 
-bool IsAscii(std::string_view text) noexcept {
+bool IsAscii(std::string_view text) noexcept
+{
     const char* p = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -246,7 +258,8 @@ bool IsAscii(std::string_view text) noexcept {
     return true;
 }
 
-std::string GbkToUtf8(std::string_view gbk) {
+std::string GbkToUtf8(std::string_view gbk)
+{
     if (IsAscii(gbk)) return std::string(gbk);
     const Byte* p = Bytes(gbk);
     const std::size_t n = gbk.size();
@@ -267,7 +280,8 @@ std::string GbkToUtf8(std::string_view gbk) {
     return out;
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
+std::string Utf8ToGbk(std::string_view utf8)
+{
     if (IsAscii(utf8)) return std::string(utf8);
     const Byte* p = Bytes(utf8);
     const std::size_t n = utf8.size();
@@ -288,7 +302,8 @@ std::string Utf8ToGbk(std::string_view utf8) {
     return out;
 }
 
-std::size_t GbkWidth(std::string_view utf8) {
+std::size_t GbkWidth(std::string_view utf8)
+{
     const Byte* p = Bytes(utf8);
     const std::size_t n = utf8.size();
     std::size_t width = 0;
@@ -307,25 +322,30 @@ std::size_t GbkWidth(std::string_view utf8) {
     return width;
 }
 
-std::string GbkCut(std::string_view utf8, std::size_t maxBytes) {
+std::string GbkCut(std::string_view utf8, std::size_t maxBytes)
+{
     std::size_t width = 0;
     return std::string(utf8.substr(0, CutUtf8(utf8, maxBytes, width)));
 }
 
-std::string GbkPadRight(std::string_view utf8, std::size_t width, char pad) {
+std::string GbkPadRight(std::string_view utf8, std::size_t width, char pad)
+{
     return PadTo(utf8, width, pad, false);
 }
 
-std::string GbkPadLeft(std::string_view utf8, std::size_t width, char pad) {
+std::string GbkPadLeft(std::string_view utf8, std::size_t width, char pad)
+{
     return PadTo(utf8, width, pad, true);
 }
 
-std::size_t GbkCharLength(std::string_view gbk, std::size_t pos) noexcept {
+std::size_t GbkCharLength(std::string_view gbk, std::size_t pos) noexcept
+{
     const Byte* p = Bytes(gbk);
     return p[pos] < 0x80 ? 1 : DecodeGbk(p, gbk.size(), pos).length;
 }
 
-std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) noexcept {
+std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) noexcept
+{
     const std::size_t n = gbk.size() < maxBytes ? gbk.size() : maxBytes;
     std::size_t i = 0;
     while (i < n) {
@@ -336,7 +356,8 @@ std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) noexcept {
     return i;
 }
 
-int CompareText(std::string_view utf8a, std::string_view utf8b) {
+int CompareText(std::string_view utf8a, std::string_view utf8b)
+{
     // Skip the bytes both texts share, back to the start of a character in both: UTF-8 converts character
     // by character, and no continuation byte starts a character of a valid sequence.
     const Byte* a = Bytes(utf8a);
@@ -350,17 +371,20 @@ int CompareText(std::string_view utf8a, std::string_view utf8b) {
     return CompareStreams(FoldedGbkStream(utf8a.substr(start)), FoldedGbkStream(utf8b.substr(start)));
 }
 
-int CompareGbkText(std::string_view gbkA, std::string_view gbkB) noexcept {
+int CompareGbkText(std::string_view gbkA, std::string_view gbkB) noexcept
+{
     return CompareStreams(FoldedGbkBytes(gbkA), FoldedGbkBytes(gbkB));
 }
 
-std::string AsciiUpper(std::string_view text) {
+std::string AsciiUpper(std::string_view text)
+{
     std::string out(text);
     for (char& c : out) c = char(UpperAscii(Byte(c)));
     return out;
 }
 
-std::string AsciiLower(std::string_view text) {
+std::string AsciiLower(std::string_view text)
+{
     std::string out(text);
     for (char& c : out) c = char(FoldAscii(Byte(c)));
     return out;

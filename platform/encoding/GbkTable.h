@@ -5,7 +5,7 @@
 
 namespace qs::enc::table {
 
-inline constexpr unsigned kFirstLead = 0x81;   // lead bytes 0x81..0xFE
+inline constexpr unsigned kFirstLead = 0x81;  // lead bytes 0x81..0xFE
 inline constexpr unsigned kLeadCount = 126;
 inline constexpr unsigned kFirstTrail = 0x40;  // trail bytes 0x40..0xFE, except 0x7F
 inline constexpr unsigned kTrailCount = 191;

@@ -34,11 +34,19 @@ struct TWireHeader {
 class TFd {
 public:
     explicit TFd(int fd) noexcept : m_fd(fd) {}
-    ~TFd() { if (m_fd >= 0) ::close(m_fd); }
+    ~TFd()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
     int Get() const noexcept { return m_fd; }
-    int Release() noexcept { int fd = m_fd; m_fd = -1; return fd; }
+    int Release() noexcept
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
@@ -172,7 +180,8 @@ TInstanceEndpoint::TInstanceEndpoint(std::string folder, std::int32_t handle)
     // Bound under a name that no sender looks at, made ready, then moved over the final name in one
     // step, so that a sender never finds a socket that is bound but not yet listening, and a socket left
     // by an instance that is gone is replaced.
-    const std::string temp = m_folder + '/' + std::to_string(m_handle) + '.' + std::to_string(::getpid()) + ".new";
+    const std::string temp =
+        m_folder + '/' + std::to_string(m_handle) + '.' + std::to_string(::getpid()) + ".new";
     sockaddr_un addr;
     if (!FillAddress(temp, addr)) throw qs::Exception("instance socket path too long: " + temp);
     TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -180,7 +189,8 @@ TInstanceEndpoint::TInstanceEndpoint(std::string folder, std::int32_t handle)
     ::unlink(temp.c_str());
     if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         throw qs::Exception("can not bind instance socket " + temp + ": " + ErrnoText());
-    if (::chmod(temp.c_str(), 0600) != 0 || ::listen(fd.Get(), 16) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::chmod(temp.c_str(), 0600) != 0 || ::listen(fd.Get(), 16) != 0 ||
+        ::rename(temp.c_str(), path.c_str()) != 0) {
         std::string why = ErrnoText();
         ::unlink(temp.c_str());
         throw qs::Exception("can not open instance socket " + path + ": " + why);
@@ -196,8 +206,7 @@ TInstanceEndpoint::~TInstanceEndpoint()
     // replaced it after this one hung).
     struct stat named {};
     const std::string path = SocketPath(m_handle);
-    if (::stat(path.c_str(), &named) == 0 && named.st_ino == m_socketInode)
-        ::unlink(path.c_str());
+    if (::stat(path.c_str(), &named) == 0 && named.st_ino == m_socketInode) ::unlink(path.c_str());
     ::close(m_listenFd);
 }
 
@@ -276,7 +285,8 @@ bool TInstanceEndpoint::SendCopyData(std::int32_t target, std::int32_t senderHan
     if (fd.Get() < 0 || !PeerIsSameUser(fd.Get())) return false;
     SetSendTimeout(fd.Get(), m_timeoutMs);
     TWireHeader header{senderHandle, static_cast<std::uint32_t>(text.size())};
-    if (!WriteAll(fd.Get(), &header, sizeof header) || !WriteAll(fd.Get(), text.data(), text.size())) return false;
+    if (!WriteAll(fd.Get(), &header, sizeof header) || !WriteAll(fd.Get(), text.data(), text.size()))
+        return false;
     // Wait for the receiver; whatever it sends to this instance meanwhile is handled here.
     const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
     for (;;) {

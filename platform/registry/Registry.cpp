@@ -118,7 +118,8 @@ void Transaction::Commit()
     if (!m_state) return;
     for (Root root : {Root::LocalMachine, Root::CurrentUser}) {
         const std::size_t i = IndexOf(root);
-        if (m_state->changed[i]) WriteText(m_state->FileOf(root), FormatTree(*m_state->trees[i], RootName(root)));
+        if (m_state->changed[i])
+            WriteText(m_state->FileOf(root), FormatTree(*m_state->trees[i], RootName(root)));
     }
     g_transaction = nullptr;
     m_state.reset();

@@ -76,7 +76,7 @@ private:
 
     Root m_root;
     bool m_open = false;
-    std::vector<std::string> m_current;          // parts of the current key, as spelt in the registry
+    std::vector<std::string> m_current;         // parts of the current key, as spelt in the registry
     mutable std::shared_ptr<Snapshot> m_cache;  // the tree last read, with the text it came from
 };
 

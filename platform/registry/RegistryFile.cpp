@@ -21,11 +21,9 @@ char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 
 bool FoldedLess(std::string_view a, std::string_view b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) {
-                                            return static_cast<unsigned char>(Fold(x)) <
-                                                   static_cast<unsigned char>(Fold(y));
-                                        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(Fold(x)) < static_cast<unsigned char>(Fold(y));
+    });
 }
 
 // The length of the well-formed UTF-8 character at text[i], or 0 when the bytes there are not one.
@@ -189,10 +187,7 @@ void FormatKey(const Key& key, const std::string& path, std::string& out)
         FormatKey(*sub, path.empty() ? Escape(sub->name) : path + "\\" + Escape(sub->name), out);
 }
 
-void ThrowErrno(const std::string& what)
-{
-    throw Exception(what + ": " + std::strerror(errno));
-}
+void ThrowErrno(const std::string& what) { throw Exception(what + ": " + std::strerror(errno)); }
 
 }  // namespace
 
@@ -211,8 +206,9 @@ Key* Key::FindSubKey(std::string_view subName) const
 Key& Key::AddSubKey(std::string_view subName)
 {
     if (Key* existing = FindSubKey(subName)) return *existing;
-    auto pos = std::upper_bound(subkeys.begin(), subkeys.end(), subName,
-                                [](std::string_view n, const std::unique_ptr<Key>& k) { return FoldedLess(n, k->name); });
+    auto pos = std::upper_bound(
+        subkeys.begin(), subkeys.end(), subName,
+        [](std::string_view n, const std::unique_ptr<Key>& k) { return FoldedLess(n, k->name); });
     auto key = std::make_unique<Key>();
     key->name = std::string(subName);
     return **subkeys.insert(pos, std::move(key));
@@ -229,20 +225,23 @@ bool Key::RemoveSubKey(std::string_view subName)
 
 Value* Key::FindValue(std::string_view valueName)
 {
-    auto it = std::find_if(values.begin(), values.end(), [&](const Value& v) { return SameName(v.name, valueName); });
+    auto it = std::find_if(values.begin(), values.end(),
+                           [&](const Value& v) { return SameName(v.name, valueName); });
     return it == values.end() ? nullptr : &*it;
 }
 
 const Value* Key::FindValue(std::string_view valueName) const
 {
-    auto it = std::find_if(values.begin(), values.end(), [&](const Value& v) { return SameName(v.name, valueName); });
+    auto it = std::find_if(values.begin(), values.end(),
+                           [&](const Value& v) { return SameName(v.name, valueName); });
     return it == values.end() ? nullptr : &*it;
 }
 
 std::string FormatTree(const Key& root, std::string_view rootName)
 {
-    std::string out = "; Quillstack registry " + std::string(rootName) +
-                      "\n; Texts are UTF-8; any other byte, and % \" \\ in names and texts, are written %HH.\n";
+    std::string out =
+        "; Quillstack registry " + std::string(rootName) +
+        "\n; Texts are UTF-8; any other byte, and % \" \\ in names and texts, are written %HH.\n";
     FormatKey(root, "", out);
     return out;
 }

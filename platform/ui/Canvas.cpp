@@ -7,7 +7,10 @@ namespace qs::ui {
 
 namespace {
 
-bool StartsWith(std::string_view bytes, std::string_view head) { return bytes.substr(0, head.size()) == head; }
+bool StartsWith(std::string_view bytes, std::string_view head)
+{
+    return bytes.substr(0, head.size()) == head;
+}
 
 // The App owns the service through this holder, so that a test can install its own.
 struct ImageServiceHolder {

@@ -75,7 +75,8 @@ void PutU32(std::string& out, std::uint32_t v)
 std::uint32_t GetU(std::string_view bytes, std::size_t at, int size)
 {
     std::uint32_t v = 0;
-    for (int i = 0; i < size; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    for (int i = 0; i < size; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     return v;
 }
 
@@ -83,7 +84,8 @@ std::uint32_t GetU(std::string_view bytes, std::size_t at, int size)
 // its own becomes "object".
 std::string PlainFileName(const std::string& name)
 {
-    std::string base = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+    std::string base =
+        name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
     if (base.empty() || base == "." || base == ".." || base.size() > 255 || base.find('\0') != std::string::npos)
         return "object";
     return base;
@@ -221,8 +223,9 @@ void TOleContainer::PaintTo(ICanvas& canvas, const TRect& rect) const
     const std::int32_t side = std::max(0, std::min({32, rect.Width(), rect.Height() - textHeight}));
     const std::int32_t left = rect.Left + (rect.Width() - side) / 2;
     canvas.DrawFileIcon(m_fileName, TRect{left, rect.Top, left + side, rect.Top + side});
-    canvas.DrawText(TRect{rect.Left, rect.Top + side, rect.Right, std::min(rect.Bottom, rect.Top + side + textHeight)},
-                    m_fileName);
+    canvas.DrawText(
+        TRect{rect.Left, rect.Top + side, rect.Right, std::min(rect.Bottom, rect.Top + side + textHeight)},
+        m_fileName);
 }
 
 void TOleContainer::ViewChanged() const

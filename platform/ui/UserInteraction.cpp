@@ -1,8 +1,8 @@
 #include "platform/ui/UserInteraction.h"
 
-#include "platform/ui/Texts.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/ui/Texts.h"
 
 #include <memory>
 

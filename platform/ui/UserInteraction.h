@@ -62,8 +62,8 @@ IUserInteraction& Port();
 // the question icon for confirmations, "错误" with the error icon, topmost, for errors.
 void ShowInfo(const std::string& text);
 void ShowError(const std::string& text);
-bool Confirm(const std::string& text);                  // Yes/No; true on Yes
-Answer ConfirmYesNoCancel(const std::string& text);     // Yes, No or Cancel
+bool Confirm(const std::string& text);               // Yes/No; true on Yes
+Answer ConfirmYesNoCancel(const std::string& text);  // Yes, No or Cancel
 void ShowMessage(const std::string& caption, const std::string& text, Icon icon = Icon::Information);
 
 }  // namespace qs::ui

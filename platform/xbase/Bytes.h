@@ -11,12 +11,14 @@ inline std::uint16_t GetLe16(const unsigned char* p) noexcept { return std::uint
 
 inline std::uint32_t GetLe32(const unsigned char* p) noexcept
 {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
 inline std::uint32_t GetBe32(const unsigned char* p) noexcept
 {
-    return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 24;
+    return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16 |
+           std::uint32_t(p[0]) << 24;
 }
 
 inline void PutLe16(unsigned char* p, std::uint16_t v) noexcept

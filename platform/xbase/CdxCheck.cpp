@@ -50,7 +50,8 @@ public:
         std::uint32_t recMask = GetLe32(page + 14);
         if (recMask != (rn >= 32 ? 0xFFFFFFFFu : (1u << rn) - 1)) Problem(where + ": record number mask");
         if (page[18] != (1u << dc) - 1 || page[19] != (1u << tc) - 1) Problem(where + ": count masks");
-        if (dc < BitsFor(static_cast<std::uint64_t>(keyLength)) || tc < BitsFor(static_cast<std::uint64_t>(keyLength)))
+        if (dc < BitsFor(static_cast<std::uint64_t>(keyLength)) ||
+            tc < BitsFor(static_cast<std::uint64_t>(keyLength)))
             Problem(where + ": count bits too small for the key length");
         std::uint16_t count = GetLe16(page + 2);
         std::uint32_t used = 0;
@@ -64,7 +65,8 @@ public:
             int trail = static_cast<int>((v >> (rn + dc)) & ((1u << tc) - 1));
             int stored = keyLength - dup - trail;
             if (i > 0 && dup > prevStored)
-                Problem(where + ": entry " + std::to_string(i) + " takes duplicate bytes from the previous key's padding");
+                Problem(where + ": entry " + std::to_string(i) +
+                        " takes duplicate bytes from the previous key's padding");
             keyPos -= static_cast<std::size_t>(stored);
             // A stored key must not end in padding that the trailing count should have covered.
             if (stored > 0 && static_cast<char>(page[keyPos + static_cast<std::size_t>(stored) - 1]) == pad)
@@ -72,8 +74,10 @@ public:
             prevStored = dup + stored;
             used += static_cast<std::uint32_t>(r + stored);
         }
-        if (used > kLeafArea) Problem(where + ": keys overflow the page");
-        else if (GetLe16(page + 12) != kLeafArea - used) Problem(where + ": free space field is wrong");
+        if (used > kLeafArea)
+            Problem(where + ": keys overflow the page");
+        else if (GetLe16(page + 12) != kLeafArea - used)
+            Problem(where + ": free space field is wrong");
     }
 
     // Walks one tree level by level. Returns its entries in leaf order.
@@ -82,7 +86,7 @@ public:
         std::vector<Entry> leaves;
         std::vector<std::uint32_t> level{root};
         std::vector<const Entry*> expected{nullptr};  // the parent's entry for each page of the level
-        std::vector<Node> keep;                       // nodes of the level above (their entries are referenced)
+        std::vector<Node> keep;  // nodes of the level above (their entries are referenced)
         for (int depth = 0; !level.empty(); ++depth) {
             if (depth > 32) {
                 Problem(name + ": tree too deep");
@@ -104,7 +108,8 @@ public:
                 if (n.leaf != leafLevel) Problem(where + ": leaves at different depths");
                 if (n.root != (depth == 0)) Problem(where + ": root flag");
                 if (n.left != (i == 0 ? kNone : level[i - 1])) Problem(where + ": left sibling");
-                if (n.right != (i + 1 == level.size() ? kNone : level[i + 1])) Problem(where + ": right sibling");
+                if (n.right != (i + 1 == level.size() ? kNone : level[i + 1]))
+                    Problem(where + ": right sibling");
                 if (n.entries.empty() && depth > 0) Problem(where + ": empty page");
                 if (!n.leaf && static_cast<int>(n.entries.size()) > InteriorCapacity(format.keyLength))
                     Problem(where + ": too many keys");
@@ -154,7 +159,8 @@ public:
     void Unclaimed()
     {
         for (std::uint32_t p = 0; p < m_bytes.size() / kPageSize; ++p)
-            if (!m_owner.count(p)) Problem("page " + std::to_string(p * kPageSize) + " is neither used nor free");
+            if (!m_owner.count(p))
+                Problem("page " + std::to_string(p * kPageSize) + " is neither used nor free");
     }
 
     std::size_t Size() const { return m_bytes.size(); }
@@ -204,7 +210,8 @@ CdxCheckResult CheckCdxFile(const std::string& path, const std::function<char(co
             c.Problem(ex.what());
             continue;
         }
-        if ((th[14] & (kOptCompact | kOptCompound)) != (kOptCompact | kOptCompound)) c.Problem(name + ": options");
+        if ((th[14] & (kOptCompact | kOptCompound)) != (kOptCompact | kOptCompound))
+            c.Problem(name + ": options");
         if (((th[14] & kOptFor) != 0) != !def.forExpr.empty()) c.Problem(name + ": FOR flag");
         if (th[15] != 1) c.Problem(name + ": signature");
         char type = keyType ? keyType(name) : 'C';

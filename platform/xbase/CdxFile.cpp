@@ -68,7 +68,8 @@ std::vector<Node> BulkTree(std::vector<Entry>& entries, KeyFormat format, std::u
                 page.push_back(std::move(entries[i]));
                 ++i;
             }
-            if (page.empty() && i < entries.size()) throw XbaseError(code::kErrParm, std::string(kErrTextKeyFit));
+            if (page.empty() && i < entries.size())
+                throw XbaseError(code::kErrParm, std::string(kErrTextKeyFit));
         } while (i < entries.size());
     }
     const auto capacity = static_cast<std::size_t>(InteriorCapacity(format.keyLength));
@@ -140,7 +141,8 @@ CdxTagDef cdx::DecodeTagHeader(const unsigned char* h, const std::string& name, 
     def.keyLength = GetLe16(h + 12);
     if (def.keyLength < 1 || def.keyLength > kMaxKeyLength) Damaged(path, "bad key length of tag " + name);
     std::uint8_t options = h[14];
-    if (options & kOptUnique) def.unique = h[kRefuseMarkOffset] == kUniqueRefuse ? kUniqueRefuse : kUniqueContinue;
+    if (options & kOptUnique)
+        def.unique = h[kRefuseMarkOffset] == kUniqueRefuse ? kUniqueRefuse : kUniqueContinue;
     def.descending = GetLe16(h + 502) != 0;
     std::uint16_t forPos = GetLe16(h + 504), forLen = GetLe16(h + 506);
     std::uint16_t keyPos = GetLe16(h + 508), keyLen = GetLe16(h + 510);
@@ -187,9 +189,11 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
     std::uint32_t dirPages = 0;
     {
         std::vector<Entry> probe;
-        for (std::size_t i = 0; i < tags.size(); ++i) probe.push_back(Entry{std::string(kTagNameLength, 'Z'), 0x7FFFFFFFu, 0});
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            probe.push_back(Entry{std::string(kTagNameLength, 'Z'), 0x7FFFFFFFu, 0});
         std::uint32_t probeNext = kDirectoryRoot;
-        dirPages = static_cast<std::uint32_t>(BulkTree(probe, KeyFormat{kTagNameLength, ' '}, probeNext).size());
+        dirPages =
+            static_cast<std::uint32_t>(BulkTree(probe, KeyFormat{kTagNameLength, ' '}, probeNext).size());
     }
 
     // Each tag's pages: its header, then its tree. The keys move into the pages (they are the caller's no more).
@@ -218,7 +222,8 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
     };
     {
         std::vector<std::future<void>> jobs;
-        for (std::size_t k = 1; k < tags.size(); ++k) jobs.push_back(std::async(std::launch::async, sortTag, k));
+        for (std::size_t k = 1; k < tags.size(); ++k)
+            jobs.push_back(std::async(std::launch::async, sortTag, k));
         std::exception_ptr failure;
         try {
             if (!tags.empty()) sortTag(0);
@@ -245,7 +250,8 @@ void CdxFile::Build(const std::string& path, std::vector<TagKeys>& tags)
     std::vector<Entry> dirEntries;
     for (std::size_t i = 0; i < tags.size(); ++i)
         dirEntries.push_back(Entry{DirectoryKey(tags[i].def.name), headerOffsets[i], 0});
-    std::sort(dirEntries.begin(), dirEntries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(dirEntries.begin(), dirEntries.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
     std::uint32_t dirNext = kDirectoryRoot;
     std::vector<Node> dir = BulkTree(dirEntries, KeyFormat{kTagNameLength, ' '}, dirNext);
 
@@ -496,7 +502,9 @@ void CdxFile::Flush()
             const CdxTag* t = FindTag(name);
             return t ? t->Def().keyType : 'C';
         });
-        if (!check.Ok()) throw XbaseError(code::kErrData, kErrTextIndexDamaged + Path() + " (" + check.problems.front() + ")");
+        if (!check.Ok())
+            throw XbaseError(code::kErrData,
+                             kErrTextIndexDamaged + Path() + " (" + check.problems.front() + ")");
     }
 }
 

@@ -218,17 +218,17 @@ private:
     std::uint64_t m_generation = 1;
     bool m_headerDirty = false;
     bool m_cacheOnly = false;
-
 };
 
 // The structural check of an index file: header fields, every tree's levels and sibling chains, interior
 // keys equal to the greatest entry below, key order, key counts, leaf free space and masks, and that no
 // page is used twice. `keyType` names each tag's key type (character when not given).
 struct CdxCheckResult {
-    std::vector<std::string> problems;  // empty when the file is sound
+    std::vector<std::string> problems;                           // empty when the file is sound
     std::vector<std::pair<std::string, std::size_t>> keyCounts;  // per tag, in directory order
     bool Ok() const noexcept { return problems.empty(); }
 };
-CdxCheckResult CheckCdxFile(const std::string& path, const std::function<char(const std::string& tag)>& keyType = {});
+CdxCheckResult CheckCdxFile(const std::string& path,
+                            const std::function<char(const std::string& tag)>& keyType = {});
 
 }  // namespace qs::xbase

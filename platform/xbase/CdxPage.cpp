@@ -45,7 +45,8 @@ int DupCount(std::string_view prev, int prevTrail, std::string_view key, int tra
 
 [[noreturn]] void Damaged(const std::string& what, std::uint32_t offset, const char* detail)
 {
-    throw XbaseError(code::kErrData, kErrTextIndexDamaged + what + " (page " + std::to_string(offset) + ", " + detail + ")");
+    throw XbaseError(code::kErrData,
+                     kErrTextIndexDamaged + what + " (page " + std::to_string(offset) + ", " + detail + ")");
 }
 
 }  // namespace

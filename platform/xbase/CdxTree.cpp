@@ -22,7 +22,10 @@ int ComparePrefix(std::string_view entryKey, std::string_view key) noexcept
     return entryKey.substr(0, key.size()).compare(key);
 }
 
-bool EntryLess(const Entry& a, const Entry& b) noexcept { return CompareEntry(a.key, a.recno, b.key, b.recno) < 0; }
+bool EntryLess(const Entry& a, const Entry& b) noexcept
+{
+    return CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
+}
 
 void DepthGuard(int depth, const std::string& path)
 {
@@ -82,8 +85,11 @@ CdxTag::Pos CdxTag::LowerBound(std::string_view key, bool upper)
         };
         auto it = std::find_if(n.entries.begin(), n.entries.end(), past);
         if (n.leaf) {
-            if (it != n.entries.end()) return Pos{off, static_cast<std::uint32_t>(it - n.entries.begin()), true};
-            return n.entries.empty() ? StepForward(Pos{off, 0, true}) : StepForward(Pos{off, static_cast<std::uint32_t>(n.entries.size() - 1), true});
+            if (it != n.entries.end())
+                return Pos{off, static_cast<std::uint32_t>(it - n.entries.begin()), true};
+            return n.entries.empty()
+                       ? StepForward(Pos{off, 0, true})
+                       : StepForward(Pos{off, static_cast<std::uint32_t>(n.entries.size() - 1), true});
         }
         if (it == n.entries.end()) return Pos{};
         off = it->child;
@@ -101,7 +107,9 @@ CdxTag::Pos CdxTag::LocateEntry(std::string_view key, std::uint32_t recno, bool&
                                [&](const Entry& e) { return CompareEntry(e.key, e.recno, key, recno) >= 0; });
         if (n.leaf) {
             if (it == n.entries.end())
-                return n.entries.empty() ? Pos{} : StepForward(Pos{off, static_cast<std::uint32_t>(n.entries.size() - 1), true});
+                return n.entries.empty()
+                           ? Pos{}
+                           : StepForward(Pos{off, static_cast<std::uint32_t>(n.entries.size() - 1), true});
             exact = it->key == key && it->recno == recno;
             return Pos{off, static_cast<std::uint32_t>(it - n.entries.begin()), true};
         }
@@ -236,11 +244,13 @@ SeekResult CdxTag::Seek(CdxCursor& c, std::string_view key)
     Pos p;
     if (!m_def.descending) {
         p = LowerBound(key, false);
-        if (c.hasTop && ComparePrefix(key, c.top) < 0) return NavFirst(c, false) ? SeekResult::After : SeekResult::Eof;
+        if (c.hasTop && ComparePrefix(key, c.top) < 0)
+            return NavFirst(c, false) ? SeekResult::After : SeekResult::Eof;
     } else {
         Pos after = LowerBound(key, true);
         p = after.valid ? StepBack(after) : Edge(true);
-        if (c.hasTop && ComparePrefix(key, c.top) > 0) return NavFirst(c, false) ? SeekResult::After : SeekResult::Eof;
+        if (c.hasTop && ComparePrefix(key, c.top) > 0)
+            return NavFirst(c, false) ? SeekResult::After : SeekResult::Eof;
     }
     if (!Place(c, p)) return SeekResult::Eof;
     return ComparePrefix(c.key, key) == 0 ? SeekResult::Found : SeekResult::After;
@@ -319,10 +329,12 @@ std::uint32_t CdxTag::InsertInto(std::uint32_t nodeOffset, const Entry& e)
         m_file.MarkDirty(n);
         return LeafFits(n.entries, n.format) ? kNone : Split(n);
     }
-    if (n.entries.empty()) throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (empty interior page)");
+    if (n.entries.empty())
+        throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (empty interior page)");
     auto it = std::find_if(n.entries.begin(), n.entries.end(),
                            [&](const Entry& x) { return CompareEntry(x.key, x.recno, e.key, e.recno) >= 0; });
-    std::size_t i = it == n.entries.end() ? n.entries.size() - 1 : static_cast<std::size_t>(it - n.entries.begin());
+    std::size_t i =
+        it == n.entries.end() ? n.entries.size() - 1 : static_cast<std::size_t>(it - n.entries.begin());
     std::uint32_t child = n.entries[i].child;
     std::uint32_t right = InsertInto(child, e);
     const Entry& max = Load(child).entries.back();
@@ -333,7 +345,8 @@ std::uint32_t CdxTag::InsertInto(std::uint32_t nodeOffset, const Entry& e)
     }
     if (right == kNone) return kNone;
     const Entry& rmax = Load(right).entries.back();
-    n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(i + 1), Entry{rmax.key, rmax.recno, right});
+    n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                     Entry{rmax.key, rmax.recno, right});
     m_file.MarkDirty(n);
     return static_cast<int>(n.entries.size()) <= InteriorCapacity(m_def.keyLength) ? kNone : Split(n);
 }
@@ -456,7 +469,8 @@ void CdxTag::MergeChildren(Node& parent, std::size_t i)
     // Merge only well below a full page, so that a page split by an insert is not merged back by the
     // next removal.
     const bool fits = a.leaf ? PlanLeaf(joined, a.format).used <= kLeafArea * 3 / 4
-                             : joined.size() <= static_cast<std::size_t>(std::max(1, InteriorCapacity(m_def.keyLength) * 3 / 4));
+                             : joined.size() <= static_cast<std::size_t>(
+                                                    std::max(1, InteriorCapacity(m_def.keyLength) * 3 / 4));
     if (!fits) return;
     a.entries = std::move(joined);
     a.right = b.right;

@@ -63,20 +63,11 @@ std::string NumberKey(double value)
 
 namespace {
 
-std::string EvalChar(const Expr::Node& n, const char* rec)
-{
-    return Evaluate(n, rec).s;
-}
+std::string EvalChar(const Expr::Node& n, const char* rec) { return Evaluate(n, rec).s; }
 
-double EvalNumber(const Expr::Node& n, const char* rec)
-{
-    return Evaluate(n, rec).n;
-}
+double EvalNumber(const Expr::Node& n, const char* rec) { return Evaluate(n, rec).n; }
 
-bool EvalTrue(const Expr::Node& n, const char* rec)
-{
-    return Evaluate(n, rec).b;
-}
+bool EvalTrue(const Expr::Node& n, const char* rec) { return Evaluate(n, rec).b; }
 
 int Compare(const ExprValue& a, const ExprValue& b, bool prefix)
 {
@@ -105,17 +96,12 @@ ExprValue Evaluate(const Expr::Node& n, const char* rec)
     ExprValue v;
     v.type = n.type;
     switch (n.op) {
-    case ExprOp::Literal:
-        return n.literal;
+    case ExprOp::Literal: return n.literal;
     case ExprOp::Field: {
         std::string_view raw = n.field->RawAt(rec);
         switch (n.type) {
-        case T::Char:
-            v.s.assign(raw);
-            break;
-        case T::Number:
-            v.n = n.field->DoubleAt(rec);
-            break;
+        case T::Char: v.s.assign(raw); break;
+        case T::Number: v.n = n.field->DoubleAt(rec); break;
         case T::Date:
             if (n.field->Type() == 'T') {
                 std::int32_t jd;
@@ -125,27 +111,15 @@ ExprValue Evaluate(const Expr::Node& n, const char* rec)
                 v.n = static_cast<double>(DateFromText(raw));
             }
             break;
-        case T::Logical:
-            v.b = raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y';
-            break;
+        case T::Logical: v.b = raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y'; break;
         }
         return v;
     }
-    case ExprOp::Deleted:
-        v.b = rec[0] == '*';
-        return v;
-    case ExprOp::Neg:
-        v.n = -EvalNumber(*n.args[0], rec);
-        return v;
-    case ExprOp::Not:
-        v.b = !EvalTrue(*n.args[0], rec);
-        return v;
-    case ExprOp::And:
-        v.b = EvalTrue(*n.args[0], rec) && EvalTrue(*n.args[1], rec);
-        return v;
-    case ExprOp::Or:
-        v.b = EvalTrue(*n.args[0], rec) || EvalTrue(*n.args[1], rec);
-        return v;
+    case ExprOp::Deleted: v.b = rec[0] == '*'; return v;
+    case ExprOp::Neg: v.n = -EvalNumber(*n.args[0], rec); return v;
+    case ExprOp::Not: v.b = !EvalTrue(*n.args[0], rec); return v;
+    case ExprOp::And: v.b = EvalTrue(*n.args[0], rec) && EvalTrue(*n.args[1], rec); return v;
+    case ExprOp::Or: v.b = EvalTrue(*n.args[0], rec) || EvalTrue(*n.args[1], rec); return v;
     case ExprOp::Add:
     case ExprOp::Sub: {
         ExprValue a = Evaluate(*n.args[0], rec);
@@ -166,9 +140,7 @@ ExprValue Evaluate(const Expr::Node& n, const char* rec)
         }
         return v;
     }
-    case ExprOp::Mul:
-        v.n = EvalNumber(*n.args[0], rec) * EvalNumber(*n.args[1], rec);
-        return v;
+    case ExprOp::Mul: v.n = EvalNumber(*n.args[0], rec) * EvalNumber(*n.args[1], rec); return v;
     case ExprOp::Div: {
         double d = EvalNumber(*n.args[1], rec);
         v.n = d == 0 ? 0 : EvalNumber(*n.args[0], rec) / d;
@@ -185,19 +157,17 @@ ExprValue Evaluate(const Expr::Node& n, const char* rec)
         ExprValue b = Evaluate(*n.args[1], rec);
         int c = Compare(a, b, n.op == ExprOp::Eq || n.op == ExprOp::Ne);
         v.b = n.op == ExprOp::Eq || n.op == ExprOp::ExactEq ? c == 0
-            : n.op == ExprOp::Ne                        ? c != 0
-            : n.op == ExprOp::Lt                        ? c < 0
-            : n.op == ExprOp::Gt                        ? c > 0
-            : n.op == ExprOp::Le                        ? c <= 0
-                                                    : c >= 0;
+              : n.op == ExprOp::Ne                          ? c != 0
+              : n.op == ExprOp::Lt                          ? c < 0
+              : n.op == ExprOp::Gt                          ? c > 0
+              : n.op == ExprOp::Le                          ? c <= 0
+                                                            : c >= 0;
         return v;
     }
     case ExprOp::Contains:
         v.b = EvalChar(*n.args[1], rec).find(EvalChar(*n.args[0], rec)) != std::string::npos;
         return v;
-    case ExprOp::Dtos:
-        v.s = DateText(EvalNumber(*n.args[0], rec));
-        return v;
+    case ExprOp::Dtos: v.s = DateText(EvalNumber(*n.args[0], rec)); return v;
     case ExprOp::Str: {
         int width = n.length;
         int decimals = n.args.size() > 2 ? static_cast<int>(n.args[2]->literal.n) : 0;
@@ -206,7 +176,8 @@ ExprValue Evaluate(const Expr::Node& n, const char* rec)
     }
     case ExprOp::Iif: {
         ExprValue r = EvalTrue(*n.args[0], rec) ? Evaluate(*n.args[1], rec) : Evaluate(*n.args[2], rec);
-        if (r.type == T::Char && static_cast<int>(r.s.size()) < n.length) r.s.resize(std::size_t(n.length), ' ');
+        if (r.type == T::Char && static_cast<int>(r.s.size()) < n.length)
+            r.s.resize(std::size_t(n.length), ' ');
         return r;
     }
     case ExprOp::Ascend: {
@@ -219,9 +190,7 @@ ExprValue Evaluate(const Expr::Node& n, const char* rec)
             v.s = NumberKey(a.n);
         return v;
     }
-    case ExprOp::Upper:
-        v.s = enc::AsciiUpper(EvalChar(*n.args[0], rec));
-        return v;
+    case ExprOp::Upper: v.s = enc::AsciiUpper(EvalChar(*n.args[0], rec)); return v;
     case ExprOp::Trim:
     case ExprOp::LTrim:
     case ExprOp::AllTrim: {
@@ -238,13 +207,10 @@ ExprValue Evaluate(const Expr::Node& n, const char* rec)
         v.s = start < s.size() ? s.substr(start, std::size_t(n.length)) : std::string();
         return v;
     }
-    case ExprOp::Val:
-        v.n = LeadingNumber(EvalChar(*n.args[0], rec));
-        return v;
+    case ExprOp::Val: v.n = LeadingNumber(EvalChar(*n.args[0], rec)); return v;
     }
     return v;
 }
-
 
 Expr::Expr(const Table& table, std::string source, std::unique_ptr<Node> root)
     : m_table(table), m_source(std::move(source)), m_root(std::move(root))
@@ -259,20 +225,14 @@ std::unique_ptr<Expr> Expr::Parse(const Table& table, std::string_view text)
     return std::unique_ptr<Expr>(new Expr(table, std::string(text), std::move(root)));
 }
 
-Expr::Type Expr::ResultType() const noexcept
-{
-    return m_root->type;
-}
+Expr::Type Expr::ResultType() const noexcept { return m_root->type; }
 
 int Expr::KeyLength() const noexcept
 {
     switch (m_root->type) {
-    case Type::Char:
-        return m_root->length;
-    case Type::Logical:
-        return 1;
-    default:
-        return 8;
+    case Type::Char: return m_root->length;
+    case Type::Logical: return 1;
+    default: return 8;
     }
 }
 
@@ -280,13 +240,9 @@ std::string Expr::Key(const char* record) const
 {
     ExprValue v = Evaluate(*m_root, record ? record : m_table.Record());
     switch (v.type) {
-    case Type::Char:
-        v.s.resize(std::size_t(m_root->length), ' ');
-        return v.s;
-    case Type::Logical:
-        return v.b ? "T" : "F";
-    default:
-        return NumberKey(v.n);
+    case Type::Char: v.s.resize(std::size_t(m_root->length), ' '); return v.s;
+    case Type::Logical: return v.b ? "T" : "F";
+    default: return NumberKey(v.n);
     }
 }
 
@@ -294,14 +250,10 @@ std::string Expr::Str(const char* record) const
 {
     ExprValue v = Evaluate(*m_root, record ? record : m_table.Record());
     switch (v.type) {
-    case Type::Char:
-        return enc::IsAscii(v.s) ? v.s : enc::GbkToUtf8(v.s);
-    case Type::Logical:
-        return v.b ? "T" : "F";
-    case Type::Date:
-        return DateText(v.n);
-    default:
-        return FormatGeneral(v.n);
+    case Type::Char: return enc::IsAscii(v.s) ? v.s : enc::GbkToUtf8(v.s);
+    case Type::Logical: return v.b ? "T" : "F";
+    case Type::Date: return DateText(v.n);
+    default: return FormatGeneral(v.n);
     }
 }
 
@@ -310,9 +262,6 @@ double Expr::Number(const char* record) const
     return Evaluate(*m_root, record ? record : m_table.Record()).n;
 }
 
-bool Expr::True(const char* record) const
-{
-    return Evaluate(*m_root, record ? record : m_table.Record()).b;
-}
+bool Expr::True(const char* record) const { return Evaluate(*m_root, record ? record : m_table.Record()).b; }
 
 }  // namespace qs::xbase

@@ -13,8 +13,35 @@ namespace qs::xbase {
 class Field;
 
 enum class ExprOp {
-    Field, Literal, Deleted, Neg, Not, And, Or, Add, Sub, Mul, Div,
-    Eq, ExactEq, Ne, Lt, Gt, Le, Ge, Contains, Dtos, Str, Iif, Ascend, Upper, Trim, LTrim, AllTrim, Substr, Val,
+    Field,
+    Literal,
+    Deleted,
+    Neg,
+    Not,
+    And,
+    Or,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Eq,
+    ExactEq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Contains,
+    Dtos,
+    Str,
+    Iif,
+    Ascend,
+    Upper,
+    Trim,
+    LTrim,
+    AllTrim,
+    Substr,
+    Val,
 };
 
 // A value while evaluating.

@@ -122,8 +122,9 @@ private:
     {
         NodeP left = ParseAdd();
         static const std::pair<const char*, ExprOp> kOps[] = {
-            {"==", ExprOp::ExactEq}, {"<>", ExprOp::Ne}, {"!=", ExprOp::Ne}, {"<=", ExprOp::Le}, {">=", ExprOp::Ge},
-            {"=", ExprOp::Eq},       {"#", ExprOp::Ne},  {"<", ExprOp::Lt},  {">", ExprOp::Gt},  {"$", ExprOp::Contains},
+            {"==", ExprOp::ExactEq}, {"<>", ExprOp::Ne},      {"!=", ExprOp::Ne}, {"<=", ExprOp::Le},
+            {">=", ExprOp::Ge},      {"=", ExprOp::Eq},       {"#", ExprOp::Ne},  {"<", ExprOp::Lt},
+            {">", ExprOp::Gt},       {"$", ExprOp::Contains},
         };
         for (const auto& [text, op] : kOps) {
             if (!Accept(text)) continue;
@@ -230,7 +231,8 @@ private:
         if (Accept(".F.") || Accept(".N.")) return Literal(ExprValue{Expr::Type::Logical, {}, 0, false});
         if ((c >= '0' && c <= '9') || c == '.') {
             std::size_t start = m_pos;
-            while (m_pos < m_text.size() && ((m_text[m_pos] >= '0' && m_text[m_pos] <= '9') || m_text[m_pos] == '.'))
+            while (m_pos < m_text.size() &&
+                   ((m_text[m_pos] >= '0' && m_text[m_pos] <= '9') || m_text[m_pos] == '.'))
                 ++m_pos;
             ExprValue v;
             if (!ParseNumber(m_text.substr(start, m_pos - start), v.n)) Fail(kErrTextExpr);
@@ -253,25 +255,16 @@ private:
         NodeP n;
         switch (f->Type()) {
         case 'C':
-        case 'Z':
-            n = Make(ExprOp::Field, Expr::Type::Char, f->Length());
-            break;
+        case 'Z': n = Make(ExprOp::Field, Expr::Type::Char, f->Length()); break;
         case 'N':
         case 'F':
         case 'B':
         case 'I':
-        case 'Y':
-            n = Make(ExprOp::Field, Expr::Type::Number);
-            break;
+        case 'Y': n = Make(ExprOp::Field, Expr::Type::Number); break;
         case 'D':
-        case 'T':
-            n = Make(ExprOp::Field, Expr::Type::Date);
-            break;
-        case 'L':
-            n = Make(ExprOp::Field, Expr::Type::Logical);
-            break;
-        default:
-            Fail(kErrTextExprType);  // memo fields have no key value
+        case 'T': n = Make(ExprOp::Field, Expr::Type::Date); break;
+        case 'L': n = Make(ExprOp::Field, Expr::Type::Logical); break;
+        default: Fail(kErrTextExprType);  // memo fields have no key value
         }
         n->field = f;
         return n;
@@ -329,10 +322,14 @@ private:
             count(1, 1);
             T t = args[0]->type;
             n = Make(ExprOp::Ascend, T::Char, t == T::Char ? args[0]->length : t == T::Logical ? 1 : 8);
-        } else if (name == "UPPER" || name == "TRIM" || name == "RTRIM" || name == "LTRIM" || name == "ALLTRIM") {
+        } else if (name == "UPPER" || name == "TRIM" || name == "RTRIM" || name == "LTRIM" ||
+                   name == "ALLTRIM") {
             count(1, 1);
             Need(args[0], T::Char);
-            ExprOp op = name == "UPPER" ? ExprOp::Upper : name == "LTRIM" ? ExprOp::LTrim : name == "ALLTRIM" ? ExprOp::AllTrim : ExprOp::Trim;
+            ExprOp op = name == "UPPER"     ? ExprOp::Upper
+                        : name == "LTRIM"   ? ExprOp::LTrim
+                        : name == "ALLTRIM" ? ExprOp::AllTrim
+                                            : ExprOp::Trim;
             n = Make(op, T::Char, args[0]->length);
         } else if (name == "SUBSTR") {
             count(2, 3);

@@ -13,26 +13,18 @@
 
 namespace qs::xbase {
 
-char* Field::Buffer() const
-{
-    return m_table.m_record.data() + m_offset;
-}
+char* Field::Buffer() const { return m_table.m_record.data() + m_offset; }
 
-std::string_view Field::Raw() const
-{
-    return RawAt(m_table.m_record.data());
-}
+std::string_view Field::Raw() const { return RawAt(m_table.m_record.data()); }
 
 bool Field::IsNullAt(const char* record) const
 {
     if (m_nullBit < 0 || m_table.m_nullFlagsOffset < 0) return false;
-    return (static_cast<unsigned char>(record[m_table.m_nullFlagsOffset + m_nullBit / 8]) >> (m_nullBit % 8)) & 1;
+    return (static_cast<unsigned char>(record[m_table.m_nullFlagsOffset + m_nullBit / 8]) >> (m_nullBit % 8)) &
+           1;
 }
 
-bool Field::IsNull() const
-{
-    return IsNullAt(m_table.m_record.data());
-}
+bool Field::IsNull() const { return IsNullAt(m_table.m_record.data()); }
 
 void Field::SetNull(bool null)
 {
@@ -50,17 +42,14 @@ void Field::FillBlank(char* p) const
     case 'B':
     case 'I':
     case 'T':
-    case 'Y':
-        std::memset(p, 0, std::size_t(m_length));
-        break;
+    case 'Y': std::memset(p, 0, std::size_t(m_length)); break;
     case 'M':
     case 'G':
     case 'P':
         // FoxPro 2.x ten-digit pointers are blank when empty; the four-byte form is zero.
         std::memset(p, m_length == 4 ? 0 : ' ', std::size_t(m_length));
         break;
-    default:
-        std::memset(p, ' ', std::size_t(m_length));
+    default: std::memset(p, ' ', std::size_t(m_length));
     }
 }
 
@@ -110,7 +99,8 @@ std::string Field::MemoStr() const
 std::int64_t Field::MemoLen() const
 {
     if (!IsMemo()) return m_length;
-    if (const std::string* pending = m_table.PendingMemo(m_index)) return static_cast<std::int64_t>(pending->size());
+    if (const std::string* pending = m_table.PendingMemo(m_index))
+        return static_cast<std::int64_t>(pending->size());
     if (IsNull()) return 0;
     std::int64_t block = MemoBlock(m_table.m_record.data());
     return block == 0 ? 0 : m_table.m_memo->Length(block);
@@ -120,36 +110,26 @@ double Field::DoubleAt(const char* record) const
 {
     const char* p = record + m_offset;
     switch (m_diskType) {
-    case 'B':
-        return GetLe<double>(p);
-    case 'I':
-        return GetLe<std::int32_t>(p);
-    case 'Y':
-        return static_cast<double>(GetLe<std::int64_t>(p)) / 10000.0;
+    case 'B': return GetLe<double>(p);
+    case 'I': return GetLe<std::int32_t>(p);
+    case 'Y': return static_cast<double>(GetLe<std::int64_t>(p)) / 10000.0;
     case 'M':
     case 'G':
     case 'P':
     case 'L':
-    case 'T':
-        return 0;
-    default:
-        return LeadingNumber(RawAt(record));
+    case 'T': return 0;
+    default: return LeadingNumber(RawAt(record));
     }
 }
 
-double Field::Double() const
-{
-    return DoubleAt(m_table.m_record.data());
-}
+double Field::Double() const { return DoubleAt(m_table.m_record.data()); }
 
 std::int64_t Field::Long() const
 {
     const char* p = Buffer();
     switch (m_diskType) {
-    case 'I':
-        return GetLe<std::int32_t>(p);
-    case 'Y':
-        return GetLe<std::int64_t>(p) / 10000;
+    case 'I': return GetLe<std::int32_t>(p);
+    case 'Y': return GetLe<std::int64_t>(p) / 10000;
     default: {
         double v = Double();
         if (!(std::fabs(v) < 9.2e18)) return 0;
@@ -175,8 +155,8 @@ std::string Field::DateTime() const
         CivilDate d = CivilFromJulian(jd);
         char buf[32];
         int secs = ms / 1000;
-        std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d:%02d:%02d", d.year % 10000, d.month, d.day, secs / 3600 % 100,
-                      secs / 60 % 60, secs % 60);
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d:%02d:%02d", d.year % 10000, d.month, d.day,
+                      secs / 3600 % 100, secs / 60 % 60, secs % 60);
         return buf;
     }
     if (m_diskType == 'D') {
@@ -196,22 +176,18 @@ std::string Field::Str() const
         return enc::GbkToUtf8(raw);
     case 'M':
     case 'G':
-    case 'P':
-        return MemoStr();
-    case 'B':
-        return FormatGeneral(Double());
-    case 'I':
-        return std::to_string(Long());
+    case 'P': return MemoStr();
+    case 'B': return FormatGeneral(Double());
+    case 'I': return std::to_string(Long());
     case 'Y': {
         std::int64_t v = GetLe<std::int64_t>(Buffer());
         std::uint64_t a = v < 0 ? std::uint64_t(0) - std::uint64_t(v) : std::uint64_t(v);
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%s%llu.%04llu", v < 0 ? "-" : "", static_cast<unsigned long long>(a / 10000),
-                      static_cast<unsigned long long>(a % 10000));
+        std::snprintf(buf, sizeof buf, "%s%llu.%04llu", v < 0 ? "-" : "",
+                      static_cast<unsigned long long>(a / 10000), static_cast<unsigned long long>(a % 10000));
         return buf;
     }
-    case 'T':
-        return DateTime();
+    case 'T': return DateTime();
     default:
         if (enc::IsAscii(raw)) return std::string(raw);
         return enc::GbkToUtf8(raw);

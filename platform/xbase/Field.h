@@ -15,8 +15,13 @@ class Table;
 class Field {
 public:
     Field(Table& table, std::string name, char type, int offset, int length, int decimals, bool binary)
-        : m_table(table), m_name(std::move(name)), m_type(type), m_offset(offset), m_length(length),
-          m_decimals(decimals), m_binary(binary)
+        : m_table(table),
+          m_name(std::move(name)),
+          m_type(type),
+          m_offset(offset),
+          m_length(length),
+          m_decimals(decimals),
+          m_binary(binary)
     {
     }
     Field(const Field&) = delete;
@@ -35,15 +40,15 @@ public:
     std::int64_t MemoLen() const;
 
     // Readers of the current record. A NULL field reads as blank contents.
-    std::string Str() const;              // the contents as text, padded to the width for C
+    std::string Str() const;  // the contents as text, padded to the width for C
     std::int64_t Long() const;
     double Double() const;
     bool True() const;
     bool IsNull() const;
-    std::string DateTime() const;         // "YYYYMMDDhh:mm:ss"; blanks when empty
-    std::string MemoStr() const;          // M: UTF-8 text; G, X: the bytes
-    std::string MemoBytes() const;        // the stored bytes of any memo
-    std::string_view Raw() const;         // the field's bytes in the record buffer
+    std::string DateTime() const;   // "YYYYMMDDhh:mm:ss"; blanks when empty
+    std::string MemoStr() const;    // M: UTF-8 text; G, X: the bytes
+    std::string MemoBytes() const;  // the stored bytes of any memo
+    std::string_view Raw() const;   // the field's bytes in the record buffer
     std::string_view RawAt(const char* record) const
     {
         return {record + m_offset, static_cast<std::size_t>(m_length)};
@@ -53,23 +58,23 @@ public:
 
     // Writers of the current record buffer. Each answers code::kSuccess or the code the lock check refused
     // with (also set as the engine's error code). A value that does not fit throws XbaseError (kErrLen).
-    int Assign(std::string_view text);    // padded or cut to the width; numbers and dates are read from text
+    int Assign(std::string_view text);  // padded or cut to the width; numbers and dates are read from text
     int AssignN(const char* bytes, std::size_t length) { return Assign(std::string_view(bytes, length)); }
     int AssignLong(std::int64_t value);
     int AssignDouble(double value);
     int AssignDateTime(std::string_view text);  // "YYYYMMDDhh:mm:ss" (a D field takes the date part)
     int AssignNull();
-    int MemoAssign(std::string_view text);      // M: UTF-8 text; G, X: bytes
+    int MemoAssign(std::string_view text);  // M: UTF-8 text; G, X: bytes
     int MemoAssignBytes(std::string_view bytes);
     // The field's bytes as they are (the width exactly); for copying between same-shaped fields.
     int AssignRaw(std::string_view bytes);
 
 private:
     friend class Table;
-    int Prepare();                        // lock check and change bookkeeping before a write
+    int Prepare();  // lock check and change bookkeeping before a write
     char* Buffer() const;
     void SetNull(bool null);
-    void FillBlank(char* p) const;        // the blank contents of this field at p
+    void FillBlank(char* p) const;  // the blank contents of this field at p
     std::int64_t MemoBlock(const char* record) const;
     void SetMemoBlock(char* record, std::int64_t block) const;
     std::string NumberText(double value) const;  // N and F: right-aligned with the decimals; throws when too wide
@@ -77,13 +82,13 @@ private:
 
     Table& m_table;
     std::string m_name;
-    char m_type;        // as callers know it
+    char m_type;          // as callers know it
     char m_diskType = 0;  // letter in the header
     int m_offset;
     int m_length;
     int m_decimals;
     bool m_binary;
-    int m_index = 0;    // 0-based position among the fields
+    int m_index = 0;  // 0-based position among the fields
     int m_nullBit = -1;
 };
 

@@ -15,10 +15,7 @@
 
 namespace qs::xbase {
 
-int Field::Prepare()
-{
-    return m_table.CheckFieldChange();
-}
+int Field::Prepare() { return m_table.CheckFieldChange(); }
 
 std::string Field::NumberText(double value) const
 {
@@ -74,7 +71,8 @@ int Field::AssignDateTime(std::string_view text)
             ms = (hh * 3600 + mi * 60 + ss) * 1000;
         }
     }
-    if (m_diskType != 'T' && m_diskType != 'D') throw XbaseError(code::kErrFieldType, kErrTextNotDate + m_name);
+    if (m_diskType != 'T' && m_diskType != 'D')
+        throw XbaseError(code::kErrFieldType, kErrTextNotDate + m_name);
     if (int rc = Prepare()) return rc;
     return StoreDateTime(jd, ms);
 }
@@ -95,31 +93,21 @@ int Field::AssignDouble(double value)
         if (!(std::fabs(value) < 9.2e14))
             throw XbaseError(code::kErrLen, kErrTextTooWide + m_name + " (" + FormatGeneral(value) + ")");
         break;
-    case 'B':
-        break;
+    case 'B': break;
     case 'M':
     case 'G':
     case 'P':
-    case 'T':
-        throw XbaseError(code::kErrFieldType, kErrTextNotNumber + m_name);
-    default:
-        return Assign(FormatGeneral(value));
+    case 'T': throw XbaseError(code::kErrFieldType, kErrTextNotNumber + m_name);
+    default: return Assign(FormatGeneral(value));
     }
     if (int rc = Prepare()) return rc;
     char* p = Buffer();
     switch (m_diskType) {
     case 'N':
-    case 'F':
-        std::memcpy(p, text.data(), text.size());
-        break;
-    case 'I':
-        PutLe(p, static_cast<std::int32_t>(std::llround(value)));
-        break;
-    case 'Y':
-        PutLe(p, static_cast<std::int64_t>(std::llround(value * 10000.0)));
-        break;
-    default:
-        PutLe(p, value);
+    case 'F': std::memcpy(p, text.data(), text.size()); break;
+    case 'I': PutLe(p, static_cast<std::int32_t>(std::llround(value))); break;
+    case 'Y': PutLe(p, static_cast<std::int64_t>(std::llround(value * 10000.0))); break;
+    default: PutLe(p, value);
     }
     SetNull(false);
     return code::kSuccess;
@@ -141,7 +129,8 @@ int Field::AssignLong(std::int64_t value)
         SetNull(false);
         return code::kSuccess;
     }
-    if (m_diskType == 'N' || m_diskType == 'F' || m_diskType == 'B') return AssignDouble(static_cast<double>(value));
+    if (m_diskType == 'N' || m_diskType == 'F' || m_diskType == 'B')
+        return AssignDouble(static_cast<double>(value));
     return Assign(std::to_string(value));
 }
 
@@ -183,7 +172,8 @@ int Field::AssignRaw(std::string_view bytes)
     char* p = Buffer();
     std::size_t n = std::min(bytes.size(), std::size_t(m_length));
     std::memcpy(p, bytes.data(), n);
-    std::memset(p + n, m_diskType == 'B' || m_diskType == 'I' || m_diskType == 'T' || m_diskType == 'Y' ? 0 : ' ',
+    std::memset(p + n,
+                m_diskType == 'B' || m_diskType == 'I' || m_diskType == 'T' || m_diskType == 'Y' ? 0 : ' ',
                 std::size_t(m_length) - n);
     SetNull(false);
     return code::kSuccess;
@@ -194,8 +184,7 @@ int Field::Assign(std::string_view text)
     switch (m_diskType) {
     case 'M':
     case 'G':
-    case 'P':
-        return MemoAssign(text);
+    case 'P': return MemoAssign(text);
     case 'C':
         if (m_binary) return AssignRaw(text.substr(0, std::size_t(m_length)));
         break;
@@ -216,12 +205,9 @@ int Field::Assign(std::string_view text)
             throw XbaseError(code::kErrFieldType, kErrTextNotNumber + m_name + " (" + std::string(text) + ")");
         return AssignDouble(v);
     }
-    case 'T':
-        return AssignDateTime(text);
-    case 'D':
-        return AssignRaw(text.substr(0, 8));
-    default:
-        break;
+    case 'T': return AssignDateTime(text);
+    case 'D': return AssignRaw(text.substr(0, 8));
+    default: break;
     }
     // Text: GBK cut on a whole character, the rest padded with blanks.
     if (enc::IsAscii(text)) return AssignRaw(text.substr(0, std::size_t(m_length)));

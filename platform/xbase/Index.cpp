@@ -73,7 +73,8 @@ std::string IndexTag::SearchKey(std::string_view text) const
     case 'D': {
         // "YYYYMMDD"; an empty date is Julian day 0.
         int y = 0, m = 0, d = 0;
-        if (text.size() >= 8 && std::sscanf(std::string(text.substr(0, 8)).c_str(), "%4d%2d%2d", &y, &m, &d) == 3 &&
+        if (text.size() >= 8 &&
+            std::sscanf(std::string(text.substr(0, 8)).c_str(), "%4d%2d%2d", &y, &m, &d) == 3 &&
             ValidDate(y, m, d))
             return NumberKey(static_cast<double>(JulianDay(y, m, d)));
         return NumberKey(0);
@@ -146,7 +147,8 @@ void TableIndex::Install(Engine& engine)
             layer = Of(table);
         }
         // A new table replaces an old one of the same name: its old index goes too.
-        if (int rc = layer->RebuildIndex(tags)) throw XbaseError(rc, kErrTextCreate + ProductionIndexPath(table.Path()));
+        if (int rc = layer->RebuildIndex(tags))
+            throw XbaseError(rc, kErrTextCreate + ProductionIndexPath(table.Path()));
     };
 }
 
@@ -174,7 +176,8 @@ void TableIndex::AttachTags()
     for (int i = 0; i < m_cdx->TagCount(); ++i) {
         CdxTag& t = m_cdx->Tag(i);
         std::unique_ptr<Expr> key = Expr::Parse(m_table, t.Def().keyExpr);
-        std::unique_ptr<Expr> filter = t.Def().forExpr.empty() ? nullptr : Expr::Parse(m_table, t.Def().forExpr);
+        std::unique_ptr<Expr> filter =
+            t.Def().forExpr.empty() ? nullptr : Expr::Parse(m_table, t.Def().forExpr);
         t.SetKeyType(KeyTypeOf(*key));
         m_tags.push_back(std::make_unique<IndexTag>(t, std::move(key), std::move(filter)));
     }
@@ -316,7 +319,10 @@ void TableIndex::ClearScope() { SetScope({}, {}); }
 // ---------------------------------------------------------------------------------------------------
 // Locks
 
-bool TableIndex::HoldsRecord(std::int64_t recNo) const noexcept { return m_fileLock || m_recordLocks.count(recNo) != 0; }
+bool TableIndex::HoldsRecord(std::int64_t recNo) const noexcept
+{
+    return m_fileLock || m_recordLocks.count(recNo) != 0;
+}
 
 void TableIndex::Unlock(std::int64_t recNo) noexcept
 {
@@ -496,7 +502,8 @@ void TableIndex::AfterAppend(Table&, std::int64_t recNo, const char*)
 {
     try {
         for (std::size_t i = 0; i < m_pendingKeys.size() && i < m_tags.size(); ++i)
-            if (m_pendingKeys[i]) m_tags[i]->m_tag->Insert(*m_pendingKeys[i], static_cast<std::uint32_t>(recNo));
+            if (m_pendingKeys[i])
+                m_tags[i]->m_tag->Insert(*m_pendingKeys[i], static_cast<std::uint32_t>(recNo));
         if (m_cdx && !m_fileLock) m_cdx->Flush();
     } catch (...) {
         AppendAborted(m_table);
@@ -606,7 +613,9 @@ int TableIndex::RebuildIndex(const std::vector<TagInfo>& tags)
         def.forExpr = info.filter;
         def.keyLength = key->KeyLength();
         def.keyType = KeyTypeOf(*key);
-        def.unique = info.unique == code::kUnique ? kUniqueRefuse : info.unique ? kUniqueContinue : kUniqueNone;
+        def.unique = info.unique == code::kUnique ? kUniqueRefuse
+                     : info.unique                ? kUniqueContinue
+                                                  : kUniqueNone;
         def.descending = info.descending;
         filters.push_back(info.filter.empty() ? nullptr : Expr::Parse(m_table, info.filter));
         keys.push_back(std::move(key));
@@ -620,14 +629,17 @@ int TableIndex::RebuildIndex(const std::vector<TagInfo>& tags)
     std::vector<char> buf(chunk * len);
     for (auto& b : build) b.keys.reserve(static_cast<std::size_t>(count));
     for (std::int64_t first = 1; first <= count; first += static_cast<std::int64_t>(chunk)) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(chunk), count - first + 1));
-        std::size_t got = m_table.DbfFile().ReadSome(base + std::uint64_t(first - 1) * len, buf.data(), n * len);
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(chunk), count - first + 1));
+        std::size_t got =
+            m_table.DbfFile().ReadSome(base + std::uint64_t(first - 1) * len, buf.data(), n * len);
         if (got < n * len) std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ' ');
         for (std::size_t i = 0; i < n; ++i) {
             const char* rec = buf.data() + i * len;
             const auto recNo = static_cast<std::uint32_t>(first + static_cast<std::int64_t>(i));
             for (std::size_t t = 0; t < build.size(); ++t)
-                if (!filters[t] || filters[t]->True(rec)) build[t].keys.emplace_back(keys[t]->Key(rec), recNo);
+                if (!filters[t] || filters[t]->True(rec))
+                    build[t].keys.emplace_back(keys[t]->Key(rec), recNo);
         }
     }
     CdxFile::Build(path, build);

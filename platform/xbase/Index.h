@@ -141,7 +141,7 @@ private:
     bool m_headerLock = false;
     bool m_indexLock = false;
     std::vector<std::optional<std::string>> m_pendingKeys;  // the keys of the record being appended
-    std::unique_ptr<IndexLock> m_indexLockGuard;             // held from BeforeAppend to AfterAppend
+    std::unique_ptr<IndexLock> m_indexLockGuard;            // held from BeforeAppend to AfterAppend
 };
 
 // The production index file of a table: the table's path with the extension "cdx" (in the extension's case).

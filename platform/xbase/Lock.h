@@ -10,7 +10,10 @@ namespace qs::xbase {
 // The header ("record 0"): appends and record-count updates.
 inline constexpr std::uint64_t kLockHeader = 0x7FFFFFFEull;
 // Record n: one byte below the header byte per record.
-inline constexpr std::uint64_t RecordLockOffset(std::int64_t recNo) { return kLockHeader - static_cast<std::uint64_t>(recNo); }
+inline constexpr std::uint64_t RecordLockOffset(std::int64_t recNo)
+{
+    return kLockHeader - static_cast<std::uint64_t>(recNo);
+}
 // The file lock covers every record byte and the header byte.
 inline constexpr std::uint64_t kLockFileStart = 0x40000000ull;
 inline constexpr std::uint64_t kLockFileLength = kLockHeader - kLockFileStart + 1;

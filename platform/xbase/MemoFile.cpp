@@ -53,7 +53,8 @@ MemoFile::EntryHead MemoFile::ReadHead(std::int64_t block, std::string* bytes) c
     std::size_t got = 0;
     if (block > 0 && pos >= kHeaderSize) got = m_file.ReadSome(pos, buf, sizeof buf);
     if (got < 8)
-        throw XbaseError(code::kErrMemo, kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
+        throw XbaseError(code::kErrMemo,
+                         kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
     const auto* head = reinterpret_cast<const unsigned char*>(buf);
     EntryHead h{GetBe32(head), GetBe32(head + 4)};
     if (8 + std::uint64_t(h.length) <= got) {
@@ -61,7 +62,8 @@ MemoFile::EntryHead MemoFile::ReadHead(std::int64_t block, std::string* bytes) c
         return h;
     }
     if (!Within(pos + 8 + h.length))
-        throw XbaseError(code::kErrMemo, kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
+        throw XbaseError(code::kErrMemo,
+                         kErrTextMemoPointer + m_file.Path() + " (" + std::to_string(block) + ")");
     if (bytes) {
         bytes->resize(h.length);
         m_file.ReadAt(pos + 8, bytes->data(), h.length);
@@ -69,10 +71,7 @@ MemoFile::EntryHead MemoFile::ReadHead(std::int64_t block, std::string* bytes) c
     return h;
 }
 
-std::int64_t MemoFile::Length(std::int64_t block) const
-{
-    return ReadHead(block).length;
-}
+std::int64_t MemoFile::Length(std::int64_t block) const { return ReadHead(block).length; }
 
 std::string MemoFile::Read(std::int64_t block) const
 {
@@ -119,8 +118,7 @@ std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std:
             next = NextFreeBlock();
         }
         newNext = next + BlocksFor(bytes.size());
-        if (newNext > 0xFFFFFFFFu)
-            throw XbaseError(code::kErrWrite, kErrTextWrite + m_file.Path());
+        if (newNext > 0xFFFFFFFFu) throw XbaseError(code::kErrWrite, kErrTextWrite + m_file.Path());
         block = static_cast<std::int64_t>(next);
     }
     // Entry head, bytes and the padding of the last block in one write.

@@ -43,15 +43,19 @@ private:
     };
     EntryHead ReadHead(std::int64_t block, std::string* bytes = nullptr) const;
     bool Within(std::uint64_t end) const;
-    std::uint64_t NextFreeBlock() const;  // from the header, never inside the file's present end  // whether the file reaches end (asks the disk when unsure)
-    std::uint64_t BlocksFor(std::uint64_t length) const { return (8 + length + m_blockSize - 1) / m_blockSize; }
+    std::uint64_t NextFreeBlock() const;  // from the header, never inside the file's present end  // whether
+                                          // the file reaches end (asks the disk when unsure)
+    std::uint64_t BlocksFor(std::uint64_t length) const
+    {
+        return (8 + length + m_blockSize - 1) / m_blockSize;
+    }
 
     PosixFile m_file;
     std::uint32_t m_blockSize = kDefaultBlockSize;
     mutable std::uint64_t m_knownSize = 0;  // the file is at least this long
-    bool m_held = false;                     // the append lock is held (sole writer)
-    std::uint64_t m_next = 0;                // while held: the next free block
-    bool m_nextPending = false;              // while held: the header is behind m_next
+    bool m_held = false;                    // the append lock is held (sole writer)
+    std::uint64_t m_next = 0;               // while held: the next free block
+    bool m_nextPending = false;             // while held: the header is behind m_next
 };
 
 }  // namespace qs::xbase

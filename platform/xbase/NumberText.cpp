@@ -8,10 +8,7 @@ namespace qs::xbase {
 
 namespace {
 
-bool IsBlank(char c) noexcept
-{
-    return c == ' ' || c == '\0' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsBlank(char c) noexcept { return c == ' ' || c == '\0' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -29,7 +26,8 @@ bool ParseNumber(std::string_view text, double& value) noexcept
     if (text.empty() || text.front() == '+') return false;
     // from_chars refuses "inf"/"nan" only with the right format flags; a number text never needs them.
     for (char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) return false;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
+            return false;
     double v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size()) return false;
@@ -64,7 +62,7 @@ int DigitsAt(std::string_view text, std::size_t pos, std::size_t n) noexcept
 
 std::string FixedText(double value, int decimals)
 {
-    static constexpr double kScale[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+    static constexpr double kScale[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
     decimals = decimals < 0 ? 0 : decimals > 18 ? 18 : decimals;
     double scale = kScale[decimals];

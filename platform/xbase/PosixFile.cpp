@@ -24,7 +24,9 @@ PosixFile::PosixFile(const std::string& path, Mode mode) : m_readOnly(mode == Mo
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     m_fd = ::open(path.c_str(), flags, 0666);
-    if (m_fd < 0) Fail(mode == Mode::Create ? code::kErrCreate : code::kErrOpen, mode == Mode::Create ? kErrTextCreate : kErrTextOpen);
+    if (m_fd < 0)
+        Fail(mode == Mode::Create ? code::kErrCreate : code::kErrOpen,
+             mode == Mode::Create ? kErrTextCreate : kErrTextOpen);
 }
 
 PosixFile::~PosixFile() { Close(); }
@@ -76,8 +78,7 @@ std::size_t PosixFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t 
 
 void PosixFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const
 {
-    if (ReadSome(offset, buffer, size) != size)
-        throw XbaseError(code::kErrRead, kErrTextTruncated + m_path);
+    if (ReadSome(offset, buffer, size) != size) throw XbaseError(code::kErrRead, kErrTextTruncated + m_path);
 }
 
 void PosixFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size)

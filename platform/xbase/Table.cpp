@@ -32,8 +32,7 @@ Field* Table::FieldByName(std::string_view name) const noexcept
     std::string_view n = TrimBlanks(name);
     for (const auto& f : m_fields) {
         const std::string& fn = f->Name();
-        if (fn.size() == n.size() &&
-            std::equal(fn.begin(), fn.end(), n.begin(), [](char a, char b) {
+        if (fn.size() == n.size() && std::equal(fn.begin(), fn.end(), n.begin(), [](char a, char b) {
                 return a == ((b >= 'a' && b <= 'z') ? static_cast<char>(b - 32) : b);
             }))
             return f.get();
@@ -112,10 +111,7 @@ void Table::CommitHeader()
     m_countPending = false;
 }
 
-std::int64_t Table::RecCount()
-{
-    return ReadCountFromDisk();
-}
+std::int64_t Table::RecCount() { return ReadCountFromDisk(); }
 
 void Table::Load(std::int64_t recNo)
 {
@@ -125,7 +121,8 @@ void Table::Load(std::int64_t recNo)
         std::memcpy(dst, m_window.data() + std::size_t(recNo - m_windowFirst) * len, len);
     } else {
         WriteHeldRecords();
-        std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
+        std::size_t got =
+            m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
         std::memset(dst + got, ' ', len - got);
     }
     m_recNo = recNo;
@@ -151,7 +148,8 @@ void Table::BlankBuffer()
     if (m_nullFlagsOffset > 0) {
         std::memset(m_record.data() + m_nullFlagsOffset, 0, std::size_t(m_nullFlagsLength));
         for (auto& f : m_fields)
-            if (f->m_nullBit >= 0) m_record[std::size_t(m_nullFlagsOffset + f->m_nullBit / 8)] |= char(1 << (f->m_nullBit % 8));
+            if (f->m_nullBit >= 0)
+                m_record[std::size_t(m_nullFlagsOffset + f->m_nullBit / 8)] |= char(1 << (f->m_nullBit % 8));
     }
     m_pendingMemo.clear();
 }
@@ -235,8 +233,8 @@ std::int64_t Table::NextInOrder(std::int64_t recNo, int dir)
         std::int64_t want = std::min<std::int64_t>(m_windowWant, m_recCount - next + 1);
         m_window.resize(std::size_t(want) * len);
         WriteHeldRecords();
-        std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(next - 1) * len, m_window.data(),
-                                        m_window.size());
+        std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(next - 1) * len,
+                                          m_window.data(), m_window.size());
         m_windowFirst = next;
         m_windowCount = std::int64_t(got / len);  // a short last record is read alone by Load
         m_windowWant = std::min<std::int64_t>(m_windowWant * 4, std::max<std::size_t>(1, kWindowBytes / len));
@@ -380,10 +378,10 @@ void Table::TouchDate()
 {
     if (m_dateTouched) return;
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
-    unsigned char date[3] = {static_cast<unsigned char>(tm.tm_year % 100), static_cast<unsigned char>(tm.tm_mon + 1),
-                             static_cast<unsigned char>(tm.tm_mday)};
+    unsigned char date[3] = {static_cast<unsigned char>(tm.tm_year % 100),
+                             static_cast<unsigned char>(tm.tm_mon + 1), static_cast<unsigned char>(tm.tm_mday)};
     m_file.WriteAt(1, date, 3);
     m_dateTouched = true;
 }
@@ -495,7 +493,8 @@ int Table::Append()
         throw;
     }
     m_recCount = recNo;
-    m_fileSize = std::max<std::uint64_t>(m_fileSize, std::uint64_t(m_headerLength) + std::uint64_t(recNo) * m_recordLength + 1);
+    m_fileSize = std::max<std::uint64_t>(
+        m_fileSize, std::uint64_t(m_headerLength) + std::uint64_t(recNo) * m_recordLength + 1);
     m_appending = false;
     m_changed = false;
     m_recNo = recNo;

@@ -34,7 +34,10 @@ public:
     // Before a field of the current record changes in the buffer (the lock check of field writes).
     virtual int BeforeFieldChange(Table&, std::int64_t /*recNo*/) { return 0; }
     // Around writing a changed record back to its place.
-    virtual int BeforeWrite(Table&, std::int64_t /*recNo*/, const char* /*oldRec*/, const char* /*newRec*/) { return 0; }
+    virtual int BeforeWrite(Table&, std::int64_t /*recNo*/, const char* /*oldRec*/, const char* /*newRec*/)
+    {
+        return 0;
+    }
     virtual void AfterWrite(Table&, std::int64_t /*recNo*/, const char* /*oldRec*/, const char* /*newRec*/) {}
     // Around appending: BeforeAppend runs before the record count is read again from the header (take the
     // header lock there); exactly one of AfterAppend and AppendAborted follows a BeforeAppend that returned 0.
@@ -62,7 +65,8 @@ class Table {
 public:
     // Creates the files (overwriting existing ones) and opens the new table. Throws XbaseError (and sets the
     // engine's error code) on failure. Tags are handed to Engine::onCreated.
-    static std::unique_ptr<Table> Create(Engine& engine, const std::string& path, const std::vector<FieldInfo>& fields,
+    static std::unique_ptr<Table> Create(Engine& engine, const std::string& path,
+                                         const std::vector<FieldInfo>& fields,
                                          const std::vector<TagInfo>& tags = {});
     // Opens a table. Throws XbaseError (and sets the engine's error code) when it cannot be opened or is
     // damaged; a damaged file is never written to.
@@ -169,8 +173,8 @@ private:
     int GoTo(std::int64_t recNo);   // flushes, then Load
     void ReadCurrent();             // the current record from the disk (also into the read-ahead)
     void SetEof();
-    void BlankBuffer();               // every field blank, nullable fields NULL, memos empty
-    void BeginChange();             // before the buffer changes: remembers the disk bytes
+    void BlankBuffer();  // every field blank, nullable fields NULL, memos empty
+    void BeginChange();  // before the buffer changes: remembers the disk bytes
     int CheckFieldChange();
     void WriteMemos();
     void TouchDate();
@@ -190,18 +194,18 @@ private:
 
     int m_headerLength = 0;
     int m_recordLength = 0;
-    int m_nullFlagsOffset = -1;   // offset of _NullFlags inside the record, -1 when absent
+    int m_nullFlagsOffset = -1;  // offset of _NullFlags inside the record, -1 when absent
     int m_nullFlagsLength = 0;
     std::int64_t m_recCount = 0;  // last count read from the header
     std::uint64_t m_fileSize = 0;
     bool m_soleWriter = false;
     bool m_countPending = false;  // the count on disk is behind m_recCount (sole writer)
-    std::vector<char> m_held;     // records appended by a sole writer, not yet written, file bytes from m_heldAt
+    std::vector<char> m_held;  // records appended by a sole writer, not yet written, file bytes from m_heldAt
     std::uint64_t m_heldAt = 0;
-    std::vector<char> m_out;      // the bytes of one append
+    std::vector<char> m_out;  // the bytes of one append
 
-    std::vector<char> m_record;   // the current record
-    std::vector<char> m_old;      // its disk bytes while m_changed
+    std::vector<char> m_record;                              // the current record
+    std::vector<char> m_old;                                 // its disk bytes while m_changed
     std::vector<std::pair<int, std::string>> m_pendingMemo;  // (field index, memo bytes to write)
     std::int64_t m_recNo = 0;
     bool m_eof = true;

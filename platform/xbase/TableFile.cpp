@@ -33,9 +33,11 @@ constexpr int kBacklinkSize = 263;
 bool ValidFieldName(std::string_view name)
 {
     if (name.empty() || name.size() > 10) return false;
-    if (!((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z') || name[0] == '_')) return false;
+    if (!((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z') || name[0] == '_'))
+        return false;
     for (char c : name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
     return true;
 }
 
@@ -44,7 +46,8 @@ int DiskWidth(const FieldInfo& f, const std::string& path)
 {
     auto bad = [&](const char* text) -> int {
         throw XbaseError(code::kErrFieldType, text + f.name + " (" + std::string(1, f.type) + " " +
-                                                  std::to_string(f.width) + "," + std::to_string(f.decimals) + ") " + path);
+                                                  std::to_string(f.width) + "," + std::to_string(f.decimals) +
+                                                  ") " + path);
     };
     switch (f.type) {
     case 'C':
@@ -59,17 +62,13 @@ int DiskWidth(const FieldInfo& f, const std::string& path)
     case 'D':
     case 'B':
     case 'T':
-    case 'Y':
-        return 8;
-    case 'L':
-        return 1;
+    case 'Y': return 8;
+    case 'L': return 1;
     case 'M':
     case 'G':
     case 'X':
-    case 'I':
-        return 4;
-    default:
-        return bad(kErrTextFieldType);
+    case 'I': return 4;
+    default: return bad(kErrTextFieldType);
     }
 }
 
@@ -89,7 +88,8 @@ std::string CompanionPath(const std::string& tablePath, std::string_view ext)
 {
     std::filesystem::path p(tablePath);
     std::string old = p.extension().string();
-    bool upper = !old.empty() && std::all_of(old.begin() + 1, old.end(), [](char c) { return !(c >= 'a' && c <= 'z'); });
+    bool upper = !old.empty() &&
+                 std::all_of(old.begin() + 1, old.end(), [](char c) { return !(c >= 'a' && c <= 'z'); });
     std::string newExt = ".";
     newExt += upper ? enc::AsciiUpper(ext) : enc::AsciiLower(ext);
     p.replace_extension(newExt);
@@ -110,8 +110,8 @@ Table::~Table()
     }
 }
 
-std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path, const std::vector<FieldInfo>& fields,
-                                     const std::vector<TagInfo>& tags)
+std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path,
+                                     const std::vector<FieldInfo>& fields, const std::vector<TagInfo>& tags)
 {
     try {
         if (fields.empty()) throw XbaseError(code::kErrFieldName, kErrTextFieldName + path);
@@ -137,7 +137,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path, co
         std::vector<unsigned char> header(static_cast<std::size_t>(headerLength) + 1, 0);
         header[0] = kVersionVfp;
         std::time_t now = std::time(nullptr);
-        std::tm tm {};
+        std::tm tm{};
         localtime_r(&now, &tm);
         header[1] = static_cast<unsigned char>(tm.tm_year % 100);
         header[2] = static_cast<unsigned char>(tm.tm_mon + 1);
@@ -150,7 +150,8 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path, co
         header[29] = kCodePageGbk;
         int offset = 1;
         unsigned char* d = header.data() + 32;
-        auto putDescriptor = [&](const std::string& name, char type, int width, int decimals, unsigned char flags) {
+        auto putDescriptor = [&](const std::string& name, char type, int width, int decimals,
+                                 unsigned char flags) {
             std::memcpy(d, name.data(), name.size());
             d[11] = static_cast<unsigned char>(type);
             PutLe32(d + 12, static_cast<std::uint32_t>(offset));
@@ -166,7 +167,9 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path, co
             unsigned char flags = f.nullable ? kFieldNullable : 0;
             if (type == 'X') type = 'M', flags |= kFieldBinary;
             if (type == 'Z') type = 'C', flags |= kFieldBinary;
-            int decimals = f.type == 'Y' ? 4 : (f.type == 'N' || f.type == 'F' || f.type == 'B') ? f.decimals : 0;
+            int decimals = f.type == 'Y'                                       ? 4
+                           : (f.type == 'N' || f.type == 'F' || f.type == 'B') ? f.decimals
+                                                                               : 0;
             putDescriptor(names[i], type, DiskWidth(f, path), decimals, flags);
         }
         if (nullBytes) putDescriptor("_NullFlags", '0', nullBytes, 0, kFieldSystem | kFieldBinary);
@@ -248,7 +251,8 @@ void Table::ReadHeader()
         if (type == 'M' && binary) callerType = 'X';
         if (type == 'C' && binary) callerType = 'Z';
         if (type == 'P') callerType = 'G';
-        auto field = std::make_unique<Field>(*this, enc::AsciiUpper(name), callerType, offset, length, decimals, binary);
+        auto field = std::make_unique<Field>(*this, enc::AsciiUpper(name), callerType, offset, length,
+                                             decimals, binary);
         field->m_diskType = type;
         field->m_index = static_cast<int>(m_fields.size());
         // Null bits go in field order; variable-length fields take a length bit before their null bit.
@@ -262,7 +266,8 @@ void Table::ReadHeader()
     if (offset > m_recordLength) Damaged(m_path, "fields longer than the record");
     if (nullBits > nullFlagsLength * 8) Damaged(m_path, "null flags");
     // A short last record is tolerated (some writers cut it); more than that is damage.
-    if (m_recCount > 0 && std::uint64_t(m_headerLength) + std::uint64_t(m_recCount - 1) * m_recordLength + 1 > m_fileSize)
+    if (m_recCount > 0 &&
+        std::uint64_t(m_headerLength) + std::uint64_t(m_recCount - 1) * m_recordLength + 1 > m_fileSize)
         throw XbaseError(code::kErrRead, kErrTextTruncated + m_path);
     m_record.assign(static_cast<std::size_t>(m_recordLength), ' ');
 }

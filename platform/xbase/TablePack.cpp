@@ -32,7 +32,8 @@ std::int64_t Table::PackFiles()
     std::vector<char> buf(chunk * len);
     std::int64_t kept = 0;
     for (std::int64_t first = 1; first <= count; first += static_cast<std::int64_t>(chunk)) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(chunk), count - first + 1));
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(chunk), count - first + 1));
         std::size_t got = m_file.ReadSome(base + std::uint64_t(first - 1) * len, buf.data(), n * len);
         if (got < n * len) std::memset(buf.data() + got, ' ', n * len - got);
         for (std::size_t i = 0; i < n; ++i) {
@@ -44,7 +45,9 @@ std::int64_t Table::PackFiles()
                     std::int64_t block = f->MemoBlock(rec);
                     if (block <= 0 || f->IsNullAt(rec)) continue;
                     std::string bytes = m_memo->Read(block);
-                    f->SetMemoBlock(rec, newMemo->Write(0, bytes, f->Type() == 'M' ? MemoFile::kTypeText : MemoFile::kTypeObject));
+                    f->SetMemoBlock(
+                        rec, newMemo->Write(0, bytes,
+                                            f->Type() == 'M' ? MemoFile::kTypeText : MemoFile::kTypeObject));
                 }
             }
             ++kept;

@@ -50,7 +50,8 @@ TDataCell& Data(TReport& r, int row, int col, std::uint8_t type, int width, int 
 
 void AddAudit(TReport& r, const std::string& formula, const std::string& note)
 {
-    if (r.AuditItems.Count() == 0) r.AuditItems.Add(std::make_unique<lib::TAuditItem>());  // the built-in check
+    if (r.AuditItems.Count() == 0)
+        r.AuditItems.Add(std::make_unique<lib::TAuditItem>());  // the built-in check
     auto item = std::make_unique<lib::TAuditItem>();
     item->Zz = formula;
     item->Note = note;
@@ -232,7 +233,8 @@ TSampleTask MakeSampleTask(const std::string& dir)
             xxb.DataCells[1]->SetText("025-8" + std::to_string(1000000 + ui));
             xxb.DataCells[2]->SetText(std::to_string(10 * (ui + 1)));
             if (!xxb.LocateCurrentRecord())
-                AppendKeyRecord(xxb.MainTable->Table(), task.CurrentBbq, unit.UserId, unit.Btype, unit.UserName, unit.Upid);
+                AppendKeyRecord(xxb.MainTable->Table(), task.CurrentBbq, unit.UserId, unit.Btype,
+                                unit.UserName, unit.Upid);
             xxb.Modified = 1;
             xxb.PostCurrentRecord();
 

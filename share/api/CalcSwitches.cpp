@@ -4,9 +4,6 @@
 
 namespace qs::api {
 
-TCalcSwitches& CalcSwitches()
-{
-    return App::Instance().GetOrCreate<TCalcSwitches>();
-}
+TCalcSwitches& CalcSwitches() { return App::Instance().GetOrCreate<TCalcSwitches>(); }
 
 }  // namespace qs::api

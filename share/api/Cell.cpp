@@ -79,7 +79,8 @@ std::uint32_t TMainCell::GetColor()
     if (task && task->HighlightBalanceRoots) {
         const std::string name = GetName();
         const auto listed = [&name](const std::vector<std::string>& names) {
-            return std::any_of(names.begin(), names.end(), [&name](const std::string& n) { return enc::SameText(n, name); });
+            return std::any_of(names.begin(), names.end(),
+                               [&name](const std::string& n) { return enc::SameText(n, name); });
         };
         if (listed(report->DelayBalanceRoots))
             colour = kGreen;
@@ -91,10 +92,7 @@ std::uint32_t TMainCell::GetColor()
     return colour;
 }
 
-std::string TMainCell::GetName() const
-{
-    return Cell ? lib::CellName(Cell->Row, Cell->Col) : std::string();
-}
+std::string TMainCell::GetName() const { return Cell ? lib::CellName(Cell->Row, Cell->Col) : std::string(); }
 
 int TMainCell::GetBrushStyle()
 {
@@ -124,7 +122,8 @@ namespace {
 // Puts a cell's alternative text in place of its text (fixed cells) or value (data cells) for a scope.
 class TAltTextSwap {
 public:
-    explicit TAltTextSwap(TMainCell& cell) : m_slot(cell.DataCell ? cell.DataCell->Value : cell.Text), m_alt(cell.AltText)
+    explicit TAltTextSwap(TMainCell& cell)
+        : m_slot(cell.DataCell ? cell.DataCell->Value : cell.Text), m_alt(cell.AltText)
     {
         std::swap(m_slot, m_alt);
     }
@@ -154,15 +153,13 @@ std::string TMainCell::GetDisplayText()
         return GetFixedText();
     }
     if (task && task->IsQueryMode())
-        return data->DataType == dtL || data->IsCodeInput() ? data->FormatValue(data->QueryText) : data->QueryText;
+        return data->DataType == dtL || data->IsCodeInput() ? data->FormatValue(data->QueryText)
+                                                            : data->QueryText;
     // The stand-in value is shown as it is formatted; the kept display text belongs to the real value.
     return sorted ? data->FormatValue(data->Value) : data->GetDisplayValue();
 }
 
-std::string TMainCell::GetFixedText()
-{
-    return ExpandMacros(Text);
-}
+std::string TMainCell::GetFixedText() { return ExpandMacros(Text); }
 
 std::string TMainCell::ExpandMacros(const std::string& text)
 {
@@ -284,7 +281,8 @@ void TMainCell::LoadProps()
             Link->PrintRowcount = rows;
     }
     if (lib::FindListOption(Props, "Pc", value))
-        GetLayout().PrintColor = static_cast<std::uint32_t>(lib::StrToIntRound(value, static_cast<std::int32_t>(GetLayout().PrintColor)));
+        GetLayout().PrintColor = static_cast<std::uint32_t>(
+            lib::StrToIntRound(value, static_cast<std::int32_t>(GetLayout().PrintColor)));
     if (lib::FindListOption(Props, "bkColor", value))
         GetLayout().BkColor = static_cast<std::uint32_t>(lib::StrToIntRound(value, 0xFFFFFF));
 }
@@ -311,8 +309,11 @@ lib::TRect THeadMainCell::GetRect() const
     const TReport* report = Cell ? Cell->Report : nullptr;
     const float zx = report ? report->ZoomX : 1.0f;
     const float zy = report ? report->ZoomY : 1.0f;
-    const auto scale = [](std::int32_t v, float z) { return static_cast<std::int32_t>(std::lround(v * static_cast<double>(z))); };
-    return {scale(Position.Left, zx), scale(Position.Top, zy), scale(Position.Right, zx), scale(Position.Bottom, zy)};
+    const auto scale = [](std::int32_t v, float z) {
+        return static_cast<std::int32_t>(std::lround(v * static_cast<double>(z)));
+    };
+    return {scale(Position.Left, zx), scale(Position.Top, zy), scale(Position.Right, zx),
+            scale(Position.Bottom, zy)};
 }
 
 bool THeadMainCell::IsVisible() const
@@ -352,10 +353,7 @@ void TCell::Assign(const TCell& source)
     if (source.OwnMainCell) main->Assign(*source.OwnMainCell);
 }
 
-TMainCell* TCell::AreaMain()
-{
-    return AreaMainCell ? AreaMainCell : MainCell();
-}
+TMainCell* TCell::AreaMain() { return AreaMainCell ? AreaMainCell : MainCell(); }
 
 bool TCell::IsPlanarTotalCell()
 {
@@ -387,14 +385,16 @@ TMainCell* THeadCell::MainCell()
 
 // ---- macros ----
 
-std::string ExpandMacroText(const std::string& text, const std::function<std::string(const std::string&)>& resolve,
+std::string ExpandMacroText(const std::string& text,
+                            const std::function<std::string(const std::string&)>& resolve,
                             const std::string* selectiveCaption)
 {
     static constexpr std::string_view kPeriodMacro = "%t1%年%t2%月";
     std::string result = text;
     if (selectiveCaption) {
         const std::string lower = enc::AsciiLower(text);
-        if (lower.find(kPeriodMacro) != std::string::npos) result = lib::ReplaceAllStr(lower, kPeriodMacro, *selectiveCaption);
+        if (lower.find(kPeriodMacro) != std::string::npos)
+            result = lib::ReplaceAllStr(lower, kPeriodMacro, *selectiveCaption);
     }
     std::size_t pos = 0;
     for (;;) {

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qs::api {
@@ -236,7 +236,8 @@ std::pair<lib::TIntPair, lib::TIntPair> CellLineEnds(std::uint16_t code, const l
 // Expands "%name%" macros of a fixed text. resolve answers a name, or the one-character text "\x01" when
 // it does not know it. selectiveCaption, when set, replaces "%t1%年%t2%月" (the text is lower-cased
 // first).
-std::string ExpandMacroText(const std::string& text, const std::function<std::string(const std::string&)>& resolve,
+std::string ExpandMacroText(const std::string& text,
+                            const std::function<std::string(const std::string&)>& resolve,
                             const std::string* selectiveCaption);
 
 }  // namespace qs::api

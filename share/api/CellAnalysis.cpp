@@ -22,10 +22,12 @@ bool AreaHolds(const TFxqArea& area, int row, int col)
 TFXQ* FindArea(TCell& cell, TFxqArea& description)
 {
     const TAnalysisServices* analysis = AnalysisServices();
-    if (!analysis || !analysis->DescribeFxq || !cell.Report || dynamic_cast<THeadCell*>(&cell)) return nullptr;
+    if (!analysis || !analysis->DescribeFxq || !cell.Report || dynamic_cast<THeadCell*>(&cell))
+        return nullptr;
     for (const auto& entry : cell.Report->Fxqs) {
         TFxqArea area;
-        if (entry.second && analysis->DescribeFxq(*entry.second, area) && AreaHolds(area, cell.Row + 1, cell.Col + 1)) {
+        if (entry.second && analysis->DescribeFxq(*entry.second, area) &&
+            AreaHolds(area, cell.Row + 1, cell.Col + 1)) {
             description = std::move(area);
             return entry.second.get();
         }
@@ -68,7 +70,8 @@ bool TCell::IsFloatRowCell()
 {
     const TAnalysisServices* analysis = AnalysisServices();
     const TanalyseObj* object = Report ? Report->GetAnalyseObj() : nullptr;
-    if (!object || Report->Kind != rkFloatFormatCal || !analysis || !analysis->GetFloatLines || !IsInFxq()) return false;
+    if (!object || Report->Kind != rkFloatFormatCal || !analysis || !analysis->GetFloatLines || !IsInFxq())
+        return false;
     std::vector<int> lines;
     bool columns = false;
     if (!analysis->GetFloatLines(*object, lines, columns)) return false;

@@ -58,7 +58,7 @@ void LoadCellEditInfo(std::string& text, std::unique_ptr<TCellEditInfo>& info, b
 const char* HoriAlignName(int option)
 {
     return option >= 0 && option < static_cast<int>(std::size(kHoriAlignNames)) ? kHoriAlignNames[option]
-                                                                                 : kHoriAlignNames[0];
+                                                                                : kHoriAlignNames[0];
 }
 
 int HoriAlignFromName(std::string_view name)

@@ -33,7 +33,7 @@ void LoadCellEditInfo(std::string& text, std::unique_ptr<TCellEditInfo>& info, b
 
 // The horizontal alignment names of header cells: 0 "alignmaManual", 1 "alignleft", 2 "alignright",
 // 3 "alignCenter".
-const char* HoriAlignName(int option);  // "alignmaManual" outside 0..3
+const char* HoriAlignName(int option);         // "alignmaManual" outside 0..3
 int HoriAlignFromName(std::string_view name);  // 0 for an unknown name
 
 struct TPoint {
@@ -47,7 +47,10 @@ struct TFloatPair {
 };
 
 inline TPoint MakePoint(int x, int y) { return {x, y}; }
-inline TCellRange MakeCellRange(int col, int row, int colCount, int rowCount) { return {col, row, rowCount, colCount}; }
+inline TCellRange MakeCellRange(int col, int row, int colCount, int rowCount)
+{
+    return {col, row, rowCount, colCount};
+}
 inline TFloatPair MakeFloatPair(float a, float b) { return {a, b}; }
 
 // The print options record at its defaults (margins 20, centred, portrait, print mode 1, scales 1.0, A4,

@@ -23,10 +23,10 @@ TUpdatelogTable::TUpdatelogTable(xbase::Engine& engine) : TRpDataset(engine)
 
 std::vector<xbase::FieldInfo> TUpdatelogTable::Fields()
 {
-    return {{"BBQ", 'C', 8, 0, false},       {"USERID", 'C', 18, 0, false},   {"BTYPE", 'C', 1, 0, false},
-            {"REGID", 'C', 18, 0, false},    {"USERNAME", 'C', 40, 0, false}, {"COMPUTER", 'C', 30, 0, false},
-            {"RPF", 'C', 20, 0, false},      {"CELLNAME", 'C', 20, 0, false}, {"CODE", 'C', 20, 0, false},
-            {"VALUE", 'C', 15, 0, false},    {"OLDVALUE", 'C', 15, 0, false}, {"UPDATETIME", 'T', 8, 0, false}};
+    return {{"BBQ", 'C', 8, 0, false},    {"USERID", 'C', 18, 0, false},   {"BTYPE", 'C', 1, 0, false},
+            {"REGID", 'C', 18, 0, false}, {"USERNAME", 'C', 40, 0, false}, {"COMPUTER", 'C', 30, 0, false},
+            {"RPF", 'C', 20, 0, false},   {"CELLNAME", 'C', 20, 0, false}, {"CODE", 'C', 20, 0, false},
+            {"VALUE", 'C', 15, 0, false}, {"OLDVALUE", 'C', 15, 0, false}, {"UPDATETIME", 'T', 8, 0, false}};
 }
 
 std::vector<xbase::TagInfo> TUpdatelogTable::Tags()
@@ -51,10 +51,7 @@ void TUpdatelogTable::Set(std::string_view field, std::string_view value)
     DbfSetCharText(*Table(), field, value);
 }
 
-void TUpdatelogTable::SetUpdateTime(double time)
-{
-    DbfSetDateTime(*Table(), "UPDATETIME", time);
-}
+void TUpdatelogTable::SetUpdateTime(double time) { DbfSetDateTime(*Table(), "UPDATETIME", time); }
 
 void TUpdatelogTable::WriteRow(const TChangeLogRow& row)
 {

@@ -21,8 +21,8 @@ struct TChangeLogRow {
     std::string RegId;
     std::string Computer;
     std::string UserName;
-    std::string Rpf;        // the report's name
-    std::string CellName;   // the cell's full name
+    std::string Rpf;       // the report's name
+    std::string CellName;  // the cell's full name
     std::string Value;
     std::string OldValue;   // the stored text as compared
     double UpdateTime = 0;  // TDateTime

@@ -1,12 +1,12 @@
 #include "share/api/Code.h"
 
-#include "platform/base/Error.h"
-#include "platform/encoding/Gbk.h"
-#include "platform/fs/Path.h"
 #include "lib/Escape.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "lib/StringMap.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "share/api/CellEditInfo.h"
 #include "share/api/Texts.h"
 
@@ -29,10 +29,7 @@ void SplitCodeLine(std::string_view line, std::string& code, std::vector<std::st
     if (tab != std::string_view::npos) columns = SplitStr(line.substr(tab + 1), "\t");
 }
 
-bool IsTrueText(const std::string& s)
-{
-    return s == "T" || s == "TRUE";
-}
+bool IsTrueText(const std::string& s) { return s == "T" || s == "TRUE"; }
 
 std::string ReplaceIgnoringAsciiCase(std::string_view text, std::string_view find, std::string_view by)
 {
@@ -141,8 +138,9 @@ void TCode::ParseFixed(std::vector<std::string> lines)
         m_levelLengths[m_levelCount++] = lib::StrToInt(length);
     }
 
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return Trim(l).empty(); }),
-                lines.end());
+    lines.erase(
+        std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return Trim(l).empty(); }),
+        lines.end());
     const int count = static_cast<int>(lines.size());
     m_entries.resize(lines.size());
     for (int i = count - 1; i >= 0; --i) {
@@ -178,7 +176,8 @@ void TCode::BuildFixedTree(std::size_t& cursor, int level, const std::string& pr
         prevSibling = e;
         ++cursor;
         if (level < m_levelCount) {
-            const std::size_t childLength = prefix.size() + static_cast<std::size_t>(std::max(m_levelLengths[level], 0));
+            const std::size_t childLength =
+                prefix.size() + static_cast<std::size_t>(std::max(m_levelLengths[level], 0));
             BuildFixedTree(cursor, level + 1, m_gbkCodes[e].substr(0, childLength), e);
         }
         m_entries[e].prop.Next = cursor < m_entries.size() ? static_cast<int>(cursor) : -1;
@@ -227,7 +226,8 @@ void TCode::ParseIndentedLevel(const std::vector<std::string>& lines, std::size_
             m_levelCount = std::max(m_levelCount, depth);
             ParseIndentedLevel(lines, cursor, current >= 0 ? current : parent, depth);
         }
-        if (current >= 0) m_entries[current].prop.Next = cursor < lines.size() ? static_cast<int>(cursor) : -1;
+        if (current >= 0)
+            m_entries[current].prop.Next = cursor < lines.size() ? static_cast<int>(cursor) : -1;
     }
     if (current >= 0) m_entries[current].prop.Next = -1;
 }
@@ -268,7 +268,8 @@ std::string TCode::GetCodeField(std::string_view code, int fieldIndex) const
 void TCode::ListCodes(std::vector<std::string>& strings, int fieldIndex, bool withField) const
 {
     for (int i = 0; i < GetCount(); ++i)
-        strings.push_back(withField ? m_entries[i].code + " " + GetFieldByIndex(i, fieldIndex) : m_entries[i].code);
+        strings.push_back(withField ? m_entries[i].code + " " + GetFieldByIndex(i, fieldIndex)
+                                    : m_entries[i].code);
 }
 
 void TCode::ListSubtree(std::string_view code, std::vector<std::string>& list, bool includeSelf) const
@@ -284,7 +285,8 @@ void TCode::ListSubtree(std::string_view code, std::vector<std::string>& list, b
     // next sibling, or for a last child the next entry of a higher level).
     const auto below = [this, index](int i) {
         int steps = 0;
-        for (int p = m_entries[i].prop.Parent; p >= 0 && steps <= GetCount(); p = m_entries[p].prop.Parent, ++steps)
+        for (int p = m_entries[i].prop.Parent; p >= 0 && steps <= GetCount();
+             p = m_entries[p].prop.Parent, ++steps)
             if (p == index) return true;
         return false;
     };
@@ -295,9 +297,9 @@ void TCode::ListSubtree(std::string_view code, std::vector<std::string>& list, b
 
 int TCode::FindCodeIndex(std::string_view code) const
 {
-    const auto first = std::lower_bound(m_lookup.begin(), m_lookup.end(), code, [this](int i, std::string_view c) {
-        return enc::CompareText(m_entries[i].code, c) < 0;
-    });
+    const auto first = std::lower_bound(
+        m_lookup.begin(), m_lookup.end(), code,
+        [this](int i, std::string_view c) { return enc::CompareText(m_entries[i].code, c) < 0; });
     for (auto it = first; it != m_lookup.end() && enc::CompareText(m_entries[*it].code, code) == 0; ++it)
         if (m_entries[*it].code == code) return *it;
     return -1;
@@ -388,7 +390,8 @@ int TCode::GetIndexLevel(int index) const
     if (index < 0 || index >= GetCount()) return -1;
     int level = 0;
     // Bounded walk: a damaged table never loops.
-    for (int p = m_entries[index].prop.Parent; p >= 0 && level <= GetCount(); p = m_entries[p].prop.Parent) ++level;
+    for (int p = m_entries[index].prop.Parent; p >= 0 && level <= GetCount(); p = m_entries[p].prop.Parent)
+        ++level;
     return level;
 }
 
@@ -421,7 +424,8 @@ bool TCode::IsAncestor(std::string_view ancestor, std::string_view code, bool de
     const int index = FindCodeIndex(code);
     if (index < 0) return false;
     int steps = 0;
-    for (int p = m_entries[index].prop.Parent; p >= 0 && steps <= GetCount(); p = m_entries[p].prop.Parent, ++steps) {
+    for (int p = m_entries[index].prop.Parent; p >= 0 && steps <= GetCount();
+         p = m_entries[p].prop.Parent, ++steps) {
         if (m_entries[p].code == ancestor) return true;
         if (!deep) break;
     }

@@ -107,8 +107,8 @@ private:
 
     Options m_options;
     bool m_notShowTopCode = false;
-    std::vector<Entry> m_entries;   // table order
-    std::vector<int> m_lookup;      // entry indexes sorted by code ignoring case
+    std::vector<Entry> m_entries;         // table order
+    std::vector<int> m_lookup;            // entry indexes sorted by code ignoring case
     std::vector<std::string> m_gbkCodes;  // GBK form of the codes while the fixed-length tree is built
     std::string m_name;
     int m_levelLengths[MaxLevels] = {};

@@ -69,7 +69,8 @@ void TCodeDictionary::LoadFromFolder(const std::string& dir)
     m_folder = dir;
     if (m_folder.empty() || m_folder.back() != '/') m_folder += '/';
     for (std::string_view ext : {".COD", ".JXW"})
-        for (const fs::path& p : FilesWithExtension(m_folder, ext)) m_names.push_back({p.stem().string(), nullptr});
+        for (const fs::path& p : FilesWithExtension(m_folder, ext))
+            m_names.push_back({p.stem().string(), nullptr});
     for (const fs::path& p : FilesWithExtension(m_folder, ".DCD"))
         for (const std::string& line : lib::LoadTextLines(p.string())) {
             std::string name = lib::ReadListOption(line, "name");
@@ -89,9 +90,9 @@ std::vector<std::string> TCodeDictionary::GetCodeNames() const
 TCode* TCodeDictionary::GetCode(const std::string& name, bool raiseIfMissing)
 {
     if (m_lastCode && m_lastName == name) return m_lastCode;
-    const auto it = std::lower_bound(m_names.begin(), m_names.end(), name, [](const Group& g, const std::string& n) {
-        return enc::CompareText(g.name, n) < 0;
-    });
+    const auto it =
+        std::lower_bound(m_names.begin(), m_names.end(), name,
+                         [](const Group& g, const std::string& n) { return enc::CompareText(g.name, n) < 0; });
     if (it == m_names.end() || !enc::SameText(it->name, name)) {
         if (raiseIfMissing) throw Exception(texts::kCodeGroupNotFound + name);
         return nullptr;
@@ -133,8 +134,9 @@ void TCodeDictionary::LoadServerGroup(TCode& code, const std::string& name)
 
     lib::TStringMap options("\r\n", "=");
     if (const fs::path co = FindFile(m_folder, name, ".CO$"); !co.empty()) options.LoadFromFile(co.string());
-    options.WriteString("code.topcode", m_onEvaluate ? m_onEvaluate(std::string(), options.ReadString("code.topcodehzexp", ""))
-                                                     : std::string());
+    options.WriteString("code.topcode",
+                        m_onEvaluate ? m_onEvaluate(std::string(), options.ReadString("code.topcodehzexp", ""))
+                                     : std::string());
     TServerCodeMgr& mgr = GetServerCodeMgr();
     mgr.SaveGroupLines(name, buffer.string(), options);
     const TServerCodeInfo* info = mgr.GetInfo(name);
@@ -155,13 +157,10 @@ bool TCodeDictionary::IsFlatGroup(const std::string& group)
 
 // ---- server code groups ----
 
-bool TServerCodeInfo::IsNewStyle() const
-{
-    return Props.ReadString("style", "") == "new";
-}
+bool TServerCodeInfo::IsNewStyle() const { return Props.ReadString("style", "") == "new"; }
 
 void TServerCodeMgr::SaveGroupLines(const std::string& name, const std::string& fileName,
-                                     const lib::TStringMap& /*options*/)
+                                    const lib::TStringMap& /*options*/)
 {
     std::lock_guard guard(m_lock);
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);

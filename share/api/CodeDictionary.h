@@ -52,7 +52,7 @@ private:
 
     CodeEvaluator m_onEvaluate;
     TCode* m_lastCode = nullptr;
-    std::string m_lastName;      // the name m_lastCode was asked by (a table's own name stops at its first ".")
+    std::string m_lastName;  // the name m_lastCode was asked by (a table's own name stops at its first ".")
     std::vector<Group> m_names;  // sorted ignoring case; the same name may come twice (.COD and .JXW)
     std::string m_folder;        // ends with the separator
 };
@@ -60,9 +60,9 @@ private:
 // What the report server says of a code group.
 class TServerCodeInfo {
 public:
-    lib::TStringMap Props{"\r\n", "="};     // the group's description
-    std::vector<std::string> Lines;            // its code-table lines
-    bool IsNewStyle() const;                   // Props "style" is "new"
+    lib::TStringMap Props{"\r\n", "="};  // the group's description
+    std::vector<std::string> Lines;      // its code-table lines
+    bool IsNewStyle() const;             // Props "style" is "new"
 };
 
 // The program-wide manager of server code groups (an App singleton).

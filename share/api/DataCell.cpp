@@ -9,6 +9,8 @@
 #include "lib/StrUtil.h"
 #include "lib/StringMap.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/xbase/Field.h"
+#include "platform/xbase/Table.h"
 #include "share/api/Cell.h"
 #include "share/api/CellEditInfo.h"
 #include "share/api/Code.h"
@@ -22,14 +24,13 @@
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
 #include "share/api/Workbook.h"
-#include "platform/xbase/Field.h"
-#include "platform/xbase/Table.h"
 
 namespace qs::api {
 
 namespace {
 
-constexpr const char* kLogicPairs[5][2] = {{"是", "否"}, {"真", "假"}, {"正确", "错误"}, {"√", "×"}, {"yes", "no"}};
+constexpr const char* kLogicPairs[5][2] = {
+    {"是", "否"}, {"真", "假"}, {"正确", "错误"}, {"√", "×"}, {"yes", "no"}};
 
 std::vector<std::string> SplitCodes(std::string_view text)
 {
@@ -37,7 +38,8 @@ std::vector<std::string> SplitCodes(std::string_view text)
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
-        parts.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        parts.emplace_back(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -65,11 +67,15 @@ int DatePiece(const std::string& digits, std::size_t pos, std::size_t len, int d
 
 const char* DataTypeName(int type)
 {
-    static constexpr const char* names[] = {"整型", "浮点型", "布尔型", "字符型", "日期型", "备注型", "图形型", ""};
+    static constexpr const char* names[] = {"整型",   "浮点型", "布尔型", "字符型",
+                                            "日期型", "备注型", "图形型", ""};
     return type >= 0 && type < 8 ? names[type] : "";
 }
 
-bool IsPlainTypeLetter(char letter) { return std::string_view("CDEILMN").find(letter) != std::string_view::npos; }
+bool IsPlainTypeLetter(char letter)
+{
+    return std::string_view("CDEILMN").find(letter) != std::string_view::npos;
+}
 
 const char* LogicWord(int format, bool isTrue)
 {
@@ -82,7 +88,8 @@ bool IsNumberFit(std::string_view text, int width, int decimals)
     if (!lib::IsPlainFloatStr(text)) return false;
     const std::size_t point = text.find('.');
     if (point != std::string_view::npos)
-        return static_cast<int>(point) <= width - decimals - 1 && static_cast<int>(text.size() - point - 1) <= decimals;
+        return static_cast<int>(point) <= width - decimals - 1 &&
+               static_cast<int>(text.size() - point - 1) <= decimals;
     return static_cast<int>(text.size()) <= (decimals > 0 ? width - decimals - 1 : width);
 }
 
@@ -144,7 +151,10 @@ char TDataCell::GetFieldTypeChar() const
     return GetTypeChar();
 }
 
-TReport* TDataCell::GetReport() const { return MainCell && MainCell->Cell ? MainCell->Cell->Report : nullptr; }
+TReport* TDataCell::GetReport() const
+{
+    return MainCell && MainCell->Cell ? MainCell->Cell->Report : nullptr;
+}
 
 TTask* TDataCell::GetTask() const
 {
@@ -188,7 +198,8 @@ bool TDataCell::InQueryMode() const
 bool TDataCell::IsXxbAttrCell() const
 {
     const TReport* r = GetReport();
-    return r && r->IsXxb() && !dynamic_cast<THeadMainCell*>(MainCell) && (DataType == dtC || DataType == dtD || DataType == dtL);
+    return r && r->IsXxb() && !dynamic_cast<THeadMainCell*>(MainCell) &&
+           (DataType == dtC || DataType == dtD || DataType == dtL);
 }
 
 int TDataCell::EditMode() const { return CellEdit ? CellEdit->Mode : 0; }
@@ -199,7 +210,8 @@ int TDataCell::EditMode() const { return CellEdit ? CellEdit->Mode : 0; }
 std::string TDataCell::GetValue()
 {
     if (IsCalcSheet()) {
-        std::string v = lib::GetOpt(MainCell->Props, GetTask() && !GetTask()->CurrentBbq.empty() ? GetTask()->CurrentBbq : "Value");
+        std::string v = lib::GetOpt(
+            MainCell->Props, GetTask() && !GetTask()->CurrentBbq.empty() ? GetTask()->CurrentBbq : "Value");
         return v == kErrMarker ? std::string() : v;
     }
     if (TReport* r = GetReport(); r && r->RecordPending) r->LoadCurrentRecord(0);
@@ -248,7 +260,8 @@ void TDataCell::SetText(const std::string& text)
     }
     std::string reason;
     if (!CheckValue(text, reason))
-        throw Exception(reason.empty() ? std::string(texts::kInvalidCellValue) : texts::kInvalidCellValueWith + reason);
+        throw Exception(reason.empty() ? std::string(texts::kInvalidCellValue)
+                                       : texts::kInvalidCellValueWith + reason);
     TReport* r = GetReport();
     const bool adjustedView = r && r->IsUnitAdjusted();
     if (adjustedView && IsUnitAdjust) {
@@ -277,20 +290,15 @@ bool TDataCell::CheckValue(const std::string& text, std::string& reason)
     const TReport* r = GetReport();
     const bool adjustedView = r && r->IsUnitAdjusted();
     switch (DataType) {
-    case dtI:
-        return adjustedView ? lib::IsPlainFloatStr(text) : lib::IsIntegerText(text);
-    case dtN:
-        return adjustedView ? lib::IsPlainFloatStr(text) : IsNumberFit(text, Width, Decimals);
-    case dtL:
-        return text == "T" || text == "F";
+    case dtI: return adjustedView ? lib::IsPlainFloatStr(text) : lib::IsIntegerText(text);
+    case dtN: return adjustedView ? lib::IsPlainFloatStr(text) : IsNumberFit(text, Width, Decimals);
+    case dtL: return text == "T" || text == "F";
     case dtC:
         if (enc::GbkWidth(text) <= Width) return true;
         reason = texts::kValueTooLong;
         return false;
-    case dtD:
-        return lib::IsValidDateText(text);
-    default:
-        return true;
+    case dtD: return lib::IsValidDateText(text);
+    default: return true;
     }
 }
 
@@ -346,17 +354,17 @@ bool TDataCell::ParseInput(const std::string& text, std::string& normalized)
         std::string digits;
         for (char c : text)
             if ((c >= '0' && c <= '9') || c == '.') digits += c;
-        normalized = lib::EncodeDateText(DatePiece(digits, 0, 4, 1900), DatePiece(digits, 4, 2, 1), DatePiece(digits, 6, 2, 1), "");
+        normalized = lib::EncodeDateText(DatePiece(digits, 0, 4, 1900), DatePiece(digits, 4, 2, 1),
+                                         DatePiece(digits, 6, 2, 1), "");
         return IsValidValue(normalized);
     }
-    case dtM:
-        normalized = text;
-        return IsValidValue(normalized);
+    case dtM: normalized = text; return IsValidValue(normalized);
     default: {
         normalized = text;
         if (IsCodeInput() && !CodeName.empty()) {
             TTask* task = GetTask();
-            TCode* group = task && task->CodeDictionary ? task->CodeDictionary->GetCode(CodeName, false) : nullptr;
+            TCode* group =
+                task && task->CodeDictionary ? task->CodeDictionary->GetCode(CodeName, false) : nullptr;
             std::vector<std::string> codes =
                 (EditMode() == 1 || EditMode() == 3) ? SplitCodes(text) : std::vector<std::string>{text};
             for (std::string& code : codes) {
@@ -389,23 +397,22 @@ std::string TDataCell::FormatForDisplay(const std::string& value, bool adjusted)
         std::string text = lib::RoundNumStr(value, decimals);
         return Havesprt ? lib::InsertThousandSeps(text) : text;
     }
-    case dtL:
-        return GetLogicWord(value == "T");
+    case dtL: return GetLogicWord(value == "T");
     case dtD: {
-        static constexpr const char* patterns[] = {"YYYY年MM月DD日", "YYYY年MM月", "MM月DD日", "YYYY-MM-DD",
+        static constexpr const char* patterns[] = {"YYYY年MM月DD日", "YYYY年MM月", "MM月DD日",  "YYYY-MM-DD",
                                                    "YYYY.MM.DD",     "MM-DD-YYYY", "MM/DD/YYYY"};
         std::string out = patterns[DateFormat <= 6 ? DateFormat : 5];
         const auto put = [&](const char* key, std::size_t pos, std::size_t len) {
             const std::size_t at = out.find(key);
-            if (at != std::string::npos) out.replace(at, std::string_view(key).size(), pos < value.size() ? value.substr(pos, len) : "");
+            if (at != std::string::npos)
+                out.replace(at, std::string_view(key).size(), pos < value.size() ? value.substr(pos, len) : "");
         };
         put("YYYY", 0, 4);
         put("MM", 4, 2);
         put("DD", 6, 2);
         return out;
     }
-    default:
-        return IsCodeInput() ? DecodeCodes(CodeName, value) : value;
+    default: return IsCodeInput() ? DecodeCodes(CodeName, value) : value;
     }
 }
 
@@ -489,7 +496,8 @@ std::string TDataCell::GetDbFieldName() const
     const TReport* r = GetReport();
     const TTask* task = GetTask();
     const std::string name = MainCell ? MainCell->GetName() : std::string();
-    if (r && task && r->IsXxb() && !task->UserNameCell.empty() && enc::SameText(name, task->UserNameCell)) return "USERNAME";
+    if (r && task && r->IsXxb() && !task->UserNameCell.empty() && enc::SameText(name, task->UserNameCell))
+        return "USERNAME";
     return name;
 }
 

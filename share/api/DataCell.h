@@ -182,24 +182,24 @@ public:
     std::uint8_t LogicFormat = 0;
     std::uint8_t DateFormat = 0;
     std::uint8_t IsUnitAdjust = 1;
-    std::uint8_t AllowKey = 0;         // input.allowkey
-    std::string CodeName;              // input.CodeName
-    std::uint8_t CodeIndex = 0;        // input.codeIndex
+    std::uint8_t AllowKey = 0;           // input.allowkey
+    std::string CodeName;                // input.CodeName
+    std::uint8_t CodeIndex = 0;          // input.codeIndex
     std::uint8_t CodeDisplayFormat = 0;  // input.codeDisplayFormat
-    std::uint8_t OnlyAcceptLeaf = 0;   // input.onlyAcceptLeaf
+    std::uint8_t OnlyAcceptLeaf = 0;     // input.onlyAcceptLeaf
     std::uint8_t EnumInput = 0;
-    std::vector<std::string> Enums;    // input.enums
+    std::vector<std::string> Enums;  // input.enums
     std::string DetailName;
     std::int32_t id = 0;
     std::vector<std::string> Note;
     lib::TExp FormulaExp;
     lib::TExp FloatCellExp;
     lib::TExp ConditionExp;
-    std::string SubTreeCode;           // input.SubTreeCode
+    std::string SubTreeCode;  // input.SubTreeCode
     std::uint8_t LastSelected = 0;
     std::string QueryText;
     std::string QueryCompiled;
-    double BalanceValue1 = 0;          // rounding-balance working fields
+    double BalanceValue1 = 0;  // rounding-balance working fields
     double BalanceValue2 = 0;
     std::uint8_t BalanceMode = 0;
     std::uint8_t BalanceGroup = 0;

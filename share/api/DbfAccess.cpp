@@ -35,16 +35,10 @@ void LockCheck(Table& table)
     }
 }
 
-bool IsNumericType(char t)
-{
-    return t == 'B' || t == 'N' || t == 'F' || t == 'Y' || t == 'I';
-}
+bool IsNumericType(char t) { return t == 'B' || t == 'N' || t == 'F' || t == 'Y' || t == 'I'; }
 
 // Delphi's Round: half to even (the default rounding mode).
-std::int64_t RoundEven(double v)
-{
-    return static_cast<std::int64_t>(std::nearbyint(v));
-}
+std::int64_t RoundEven(double v) { return static_cast<std::int64_t>(std::nearbyint(v)); }
 
 // The user's-locale number reading of the original is locale-free here: "." is the point.
 bool ReadNumber(std::string_view text, double& value)
@@ -91,21 +85,16 @@ std::string DateText(TDateTime value, bool withTime)
     long long ms = std::llround(frac * 86400000.0);
     if (ms >= 86400000) ms = 86399999;
     long long secs = ms / 1000;
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02lld:%02lld:%02lld", y, m, d, secs / 3600, secs / 60 % 60, secs % 60);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02lld:%02lld:%02lld", y, m, d, secs / 3600, secs / 60 % 60,
+                  secs % 60);
     return buf;
 }
 
 }  // namespace
 
-char DbfFieldType(const Table& table, std::string_view name)
-{
-    return NamedField(table, name).Type();
-}
+char DbfFieldType(const Table& table, std::string_view name) { return NamedField(table, name).Type(); }
 
-bool DbfIsMemoField(const Field* field)
-{
-    return field && field->IsMemo();
-}
+bool DbfIsMemoField(const Field* field) { return field && field->IsMemo(); }
 
 bool DbfIsMemoFieldByName(const Table& table, std::string_view name)
 {
@@ -117,10 +106,7 @@ std::int64_t DbfFieldLength(const Table& table, std::string_view name)
     return NamedField(table, name).MemoLen();
 }
 
-int DbfFieldDecimals(const Table& table, std::string_view name)
-{
-    return NamedField(table, name).Decimals();
-}
+int DbfFieldDecimals(const Table& table, std::string_view name) { return NamedField(table, name).Decimals(); }
 
 std::string DbfFieldToText(const Table&, const Field* field)
 {
@@ -128,17 +114,13 @@ std::string DbfFieldToText(const Table&, const Field* field)
     switch (field->Type()) {
     case 'M':
     case 'G':
-    case 'X':
-        return field->MemoStr();
+    case 'X': return field->MemoStr();
     case 'B':
     case 'N':
-    case 'Y':
-        return lib::FloatToStrGeneral(field->Double());
-    case 'I':
-        return std::to_string(field->Long());
+    case 'Y': return lib::FloatToStrGeneral(field->Double());
+    case 'I': return std::to_string(field->Long());
     case 'T':
-    case 'Z':
-        return field->Str();
+    case 'Z': return field->Str();
     default: {
         std::string s = field->Str();
         s.erase(s.find_last_not_of(' ') + 1);
@@ -159,14 +141,11 @@ double DbfFieldToFloat(const Field* field)
     case 'B':
     case 'I':
     case 'Y':
-    case 'Z':
-        return field->Double();
+    case 'Z': return field->Double();
     case 'C':
     case 'F':
-    case 'N':
-        return LenientNumber(xbase::TrimBlanks(field->Raw()));
-    default:
-        return 0;
+    case 'N': return LenientNumber(xbase::TrimBlanks(field->Raw()));
+    default: return 0;
     }
 }
 
@@ -205,10 +184,7 @@ TDateTime DbfGetDateTime(const Table& table, std::string_view name)
     return DbfFieldToDateTime(&NamedField(table, name));
 }
 
-bool DbfFieldToBoolean(const Field* field)
-{
-    return field && !field->IsNull() && field->True();
-}
+bool DbfFieldToBoolean(const Field* field) { return field && !field->IsNull() && field->True(); }
 
 bool DbfGetBoolean(const Table& table, std::string_view name)
 {
@@ -291,7 +267,8 @@ void DbfSetFieldText(Table& table, std::string_view name, std::string_view text)
     case 'I': {
         double v = 0;
         // A text that is no number is refused rather than stored as 0.
-        if (!ReadNumber(text, v)) throw Exception(texts::kTypeMismatch + f->Name() + texts::kNotNumber + std::string(text));
+        if (!ReadNumber(text, v))
+            throw Exception(texts::kTypeMismatch + f->Name() + texts::kNotNumber + std::string(text));
         if (type == 'I')
             DbfSetInteger(table, name, RoundEven(v));
         else
@@ -302,18 +279,12 @@ void DbfSetFieldText(Table& table, std::string_view name, std::string_view text)
     case 'Z':
     case 'D':
     case 'T':
-    case 'L':
-        DbfSetCharText(table, name, text);
-        return;
-    default:
-        return;
+    case 'L': DbfSetCharText(table, name, text); return;
+    default: return;
     }
 }
 
-std::string DbfMemoText(const Field& field)
-{
-    return field.MemoStr();
-}
+std::string DbfMemoText(const Field& field) { return field.MemoStr(); }
 
 void DbfAssignFloatText(Field& field, std::string_view text)
 {
@@ -335,18 +306,11 @@ void DbfAssignText(Field& field, std::string_view text)
     }
     switch (field.Type()) {
     case 'B':
-    case 'N':
-        DbfAssignFloatText(field, text);
-        return;
-    case 'I':
-        DbfAssignIntText(field, text);
-        return;
+    case 'N': DbfAssignFloatText(field, text); return;
+    case 'I': DbfAssignIntText(field, text); return;
     case 'M':
-    case 'X':
-        field.MemoAssign(text);
-        return;
-    default:
-        field.Assign(text);
+    case 'X': field.MemoAssign(text); return;
+    default: field.Assign(text);
     }
 }
 
@@ -377,9 +341,7 @@ void DbfCopyField(Field* dest, const Field* source)
         else if (s == 'I')
             dest->AssignLong(source->Long());
         return;
-    case 'M':
-        dest->MemoAssign(source->Str());
-        return;
+    case 'M': dest->MemoAssign(source->Str()); return;
     case 'G':
     case 'X':
         // The memo's bytes, never its block reference: both tables keep entries of their own.

@@ -71,7 +71,8 @@ void TFolderTransaction::MakeFolders(const std::string& folder)
     std::error_code ec;
     if (stdfs::is_directory(folder, ec)) return;
     MakeFolders(ParentOf(folder));
-    if (!stdfs::create_directory(folder, ec) && !stdfs::is_directory(folder)) CannotCreate(folder, ec.message());
+    if (!stdfs::create_directory(folder, ec) && !stdfs::is_directory(folder))
+        CannotCreate(folder, ec.message());
     m_madeFolders.push_back(folder);
 }
 
@@ -106,7 +107,8 @@ void TFolderTransaction::Copy(const std::string& source, const std::string& targ
 
 void TFolderTransaction::Remove(const std::string& target)
 {
-    const bool staged = std::any_of(m_steps.begin(), m_steps.end(), [&](const TStep& step) { return step.Target == target; });
+    const bool staged =
+        std::any_of(m_steps.begin(), m_steps.end(), [&](const TStep& step) { return step.Target == target; });
     if (!staged && !PathExists(target)) return;
     StepFor(target).Removal = true;
 }

@@ -16,7 +16,10 @@ const IFormatedBoxClass* TFormatedBoxClassCollection::FindClass(const TDataCell&
     return nullptr;
 }
 
-TFormatedBoxClassCollection& FormatedBoxClasses() { return App::Instance().GetOrCreate<TFormatedBoxClassCollection>(); }
+TFormatedBoxClassCollection& FormatedBoxClasses()
+{
+    return App::Instance().GetOrCreate<TFormatedBoxClassCollection>();
+}
 
 const TFormatedBoxClassCollection* FindFormatedBoxClasses()
 {

@@ -100,8 +100,10 @@ bool HasBracketOutsideQuotes(const std::string& formula)
 {
     bool quoted = false;
     for (char c : formula) {
-        if (c == '"') quoted = !quoted;
-        else if (c == '[' && !quoted) return true;
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == '[' && !quoted)
+            return true;
     }
     return false;
 }

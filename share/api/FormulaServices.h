@@ -28,15 +28,12 @@ public:
 struct TFormulaServices {
     // Compiles a report formula against the report; the first character of the result is the result type
     // letter. An invalid formula gives "" and, while the formula error box is on, is shown to the user.
-    std::function<std::string(TReport& report, const std::string& caption, const std::string& formula)>
-        CompileFormula;
+    std::function<std::string(TReport& report, const std::string& caption, const std::string& formula)> CompileFormula;
     // Compiles a condition typed into a cell in a query mode; "" for an invalid one.
-    std::function<std::string(TReport& report, const std::string& fieldName, const std::string& text,
-                              char typeLetter)>
+    std::function<std::string(TReport& report, const std::string& fieldName, const std::string& text, char typeLetter)>
         CompileQueryCondition;
     // Splits a compiled formula into expression items appended to items.
-    std::function<void(TReport& report, const std::string& compiled, lib::TExpItemList& items)>
-        BuildExpItemList;
+    std::function<void(TReport& report, const std::string& compiled, lib::TExpItemList& items)> BuildExpItemList;
     // The names of the cells a formula reads, each preceded by ",".
     std::function<std::string(TReport& report, const std::string& formula)> GetFormulaCellList;
     // Evaluates a compiled formula on the report: "NULL" by default, "TRUE"/"FALSE" for a logical result.
@@ -44,8 +41,7 @@ struct TFormulaServices {
     // Evaluates and formats the result by its type (numbers with 8 decimals).
     std::function<std::string(TReport& report, const std::string& compiled)> EvalCompiledText;
     // Formats an evaluation result by its result type letter.
-    std::function<std::string(TReport& report, char typeChar, int decimals, const std::string& value)>
-        FormatCalcResult;
+    std::function<std::string(TReport& report, char typeChar, int decimals, const std::string& value)> FormatCalcResult;
     // Evaluates the calculation list (or the evaluation sequence) of the report and stores the results.
     std::function<void(TReport& report, bool repaint)> CalcFormulaCells;
     std::function<void(TReport& report, bool onlyCrossReport, bool repaint)> CalcSequenceCells;

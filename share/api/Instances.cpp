@@ -18,10 +18,7 @@ TInstanceMessenger::TInstanceMessenger(std::unique_ptr<ipc::TInstanceEndpoint> e
 
 TInstanceMessenger::~TInstanceMessenger() = default;
 
-std::int32_t TInstanceMessenger::Handle() const noexcept
-{
-    return m_endpoint->Handle();
-}
+std::int32_t TInstanceMessenger::Handle() const noexcept { return m_endpoint->Handle(); }
 
 bool TInstanceMessenger::SendCopyData(std::int32_t window, std::int32_t senderHandle, std::string_view text)
 {
@@ -92,9 +89,6 @@ bool SendCopyData(std::int32_t window, std::int32_t senderHandle, std::string_vi
     return messenger && messenger->SendCopyData(window, senderHandle, text);
 }
 
-void ErrorBox(const std::string& text)
-{
-    ui::ShowError(text);
-}
+void ErrorBox(const std::string& text) { ui::ShowError(text); }
 
 }  // namespace qs::api

@@ -124,7 +124,8 @@ void TanalyseObj::SaveOptionsToLines(const TanalyseObj& object, std::vector<std:
 // ---- group-definition cells ----
 
 namespace {
-constexpr const char* kAggregates[] = {"求和", "平均值", "计数", "最大值", "最小值", "平均差", "方差", "标准差", "百分比"};
+constexpr const char* kAggregates[] = {"求和",   "平均值", "计数",   "最大值", "最小值",
+                                       "平均差", "方差",   "标准差", "百分比"};
 }
 
 int AggregateIndex(std::string_view name)

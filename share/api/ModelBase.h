@@ -28,12 +28,12 @@ using TExp = lib::TExp;
 // ---- linked objects of data cells ----
 
 enum LinkObjKind : std::uint8_t {
-    lkZb = 0,               // TZb, an indicator
-    lkFloatZb = 2,          // floating indicator
-    lkSubNodeFloatZb = 3,   // floating indicator over sub-nodes
-    lkSubCodeFloatZb = 4,   // floating indicator over a code group
-    lkGroupDefCell = 5,     // group-definition cell of a query list
-    lkOLAP = 6,             // dimension of a multidimensional analysis
+    lkZb = 0,              // TZb, an indicator
+    lkFloatZb = 2,         // floating indicator
+    lkSubNodeFloatZb = 3,  // floating indicator over sub-nodes
+    lkSubCodeFloatZb = 4,  // floating indicator over a code group
+    lkGroupDefCell = 5,    // group-definition cell of a query list
+    lkOLAP = 6,            // dimension of a multidimensional analysis
 };
 
 // The data cell owns its linked object, so nothing is left over to free at program end.
@@ -105,7 +105,10 @@ public:
         bool wrap, shrinkToFit, horizontalText;
         std::uint8_t vAlign, hAlign;
     };
-    TextStyle GetTextStyle() const { return {Wrap, ShrinkToFit, HorizontalText, VerticalAlign, HorizontalAlign}; }
+    TextStyle GetTextStyle() const
+    {
+        return {Wrap, ShrinkToFit, HorizontalText, VerticalAlign, HorizontalAlign};
+    }
     bool GetWrap() const { return Wrap; }
     void SetBkColor(std::uint32_t colour) { BkColor = colour; }
     // The cell property "ReturnorFillfont": wrap, or shrink the font until the text fits.

@@ -57,8 +57,7 @@ std::unique_ptr<TLinkObj> ReadLinkObj(lib::TStream& stream)
         if (!object) object = std::make_unique<TKindOnlyLinkObj>(kind);
         return object;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -21,7 +21,7 @@ namespace qs::api {
 namespace {
 constexpr std::size_t kReadBuffer = 4194304;  // inflate in pieces of this size
 constexpr std::int32_t kMarkSize = 24;
-}
+}  // namespace
 
 std::string DeflateBytes(const std::string& bytes)
 {
@@ -57,7 +57,8 @@ std::string InflateBytes(const std::string& compressed)
     return out;
 }
 
-TRpOleContainer::TRpOleContainer(TDataCell* cell) : m_cell(cell), m_site(std::make_unique<ui::TOleContainer>())
+TRpOleContainer::TRpOleContainer(TDataCell* cell)
+    : m_cell(cell), m_site(std::make_unique<ui::TOleContainer>())
 {
     m_site->SetIconic(cell && cell->OLEFormat != 0);
     m_site->OnViewChange = [this] { RepaintCell(); };
@@ -108,7 +109,8 @@ void TRpOleContainer::RepaintCell()
     if (!m_cell || !m_cell->MainCell) return;
     ITaskBook* book = TaskBook();
     IRpSheet* sheet = book ? book->GetActiveSheet() : nullptr;
-    if (sheet && sheet->Report() && sheet->Report() == m_cell->GetReport()) sheet->InvalidateCell(*m_cell->MainCell);
+    if (sheet && sheet->Report() && sheet->Report() == m_cell->GetReport())
+        sheet->InvalidateCell(*m_cell->MainCell);
 }
 
 namespace {
@@ -205,7 +207,8 @@ void TRpOleContainer::Paint(ui::ICanvas& canvas, const ui::TRect& rect) const
                         ui::TRect{inner.Left, inner.Top, inner.Left + markWidth, inner.Top + markHeight});
     if (IsEmpty()) return;
     ui::TCanvasState state(canvas);
-    m_site->PaintTo(canvas, ui::TRect{inner.Left + markWidth, inner.Top + markHeight, inner.Right, inner.Bottom});
+    m_site->PaintTo(canvas,
+                    ui::TRect{inner.Left + markWidth, inner.Top + markHeight, inner.Right, inner.Bottom});
 }
 
 }  // namespace qs::api

@@ -1,9 +1,9 @@
 #include "share/api/Picture.h"
 
 #include "lib/Md5.h"
-#include "platform/ui/Canvas.h"
 #include "lib/StreamRecords.h"
 #include "lib/StreamUtil.h"
+#include "platform/ui/Canvas.h"
 #include "share/api/ReportStream.h"
 
 namespace qs::api {
@@ -32,9 +32,11 @@ void TRPpicture::LoadFromStream(lib::TStream& stream)
     case gkBitmap: {
         // The BMP file header holds the file's length at offset 2.
         std::string head = ReadStreamBytes(stream, 14, "picture");
-        if (head[0] != 'B' || head[1] != 'M') throw EReportStreamError("report stream damaged: a picture is no bitmap");
+        if (head[0] != 'B' || head[1] != 'M')
+            throw EReportStreamError("report stream damaged: a picture is no bitmap");
         std::uint32_t size = 0;
-        for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(static_cast<unsigned char>(head[2 + i])) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            size |= static_cast<std::uint32_t>(static_cast<unsigned char>(head[2 + i])) << (8 * i);
         if (size < 14) throw EReportStreamError("report stream damaged: bad bitmap length");
         Graphic = head + ReadStreamBytes(stream, size - 14, "picture");
         break;
@@ -42,15 +44,13 @@ void TRPpicture::LoadFromStream(lib::TStream& stream)
     case gkIcon: {
         const std::int32_t n = lib::ReadValue<std::int32_t>(stream);
         Graphic = ReadStreamBytes(stream, n, "picture");
-        if (lib::ReadValue<std::int32_t>(stream) != n) throw EReportStreamError("report stream damaged: icon length");
+        if (lib::ReadValue<std::int32_t>(stream) != n)
+            throw EReportStreamError("report stream damaged: icon length");
         break;
     }
     case gkMetafile:
-    case gkJpeg:
-        Graphic = ReadStreamBytes(stream, lib::ReadValue<std::int32_t>(stream), "picture");
-        break;
-    default:
-        throw EReportStreamError("report stream damaged: unknown picture kind");
+    case gkJpeg: Graphic = ReadStreamBytes(stream, lib::ReadValue<std::int32_t>(stream), "picture"); break;
+    default: throw EReportStreamError("report stream damaged: unknown picture kind");
     }
 }
 

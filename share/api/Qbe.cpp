@@ -1,8 +1,8 @@
 #include "share/api/Qbe.h"
 
+#include "lib/RtlText.h"
 #include "platform/base/Error.h"
 #include "platform/xbase/Table.h"
-#include "lib/RtlText.h"
 #include "share/api/CalcSwitches.h"
 #include "share/api/DataCell.h"
 #include "share/api/FormulaServices.h"
@@ -21,7 +21,8 @@ namespace qs::api {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kKeywords = {"CHECKQBE", "CheckTag", "UPIDEXIST", "BTYPE=0", "USERLIST", "WCheckTag"};
+constexpr std::array<std::string_view, 6> kKeywords = {"CHECKQBE", "CheckTag", "UPIDEXIST",
+                                                       "BTYPE=0",  "USERLIST", "WCheckTag"};
 
 }  // namespace
 

@@ -228,8 +228,8 @@ void TRegisterInfo::SaveUserInfo(const std::string& fileName)
     WriteUserInfoFile(fileName, UpId, UserId, ReadBoolValue(fileName, "SameBBH", false), UserName);
 }
 
-void WriteUserInfoFile(const std::string& fileName, std::string_view upId, std::string_view userId, bool sameBBH,
-                       std::string_view userName)
+void WriteUserInfoFile(const std::string& fileName, std::string_view upId, std::string_view userId,
+                       bool sameBBH, std::string_view userName)
 {
     TNameValueLines lines(fileName);
     lines.SetValue("UpId", upId);

@@ -53,9 +53,9 @@ public:
     std::string GetRegisterTypeText() const { return RegisterTypeToText(RegisterType); }
 
     std::string UpId, UserId, UserName;
-    std::string Guid;          // identity of the task, "{...}"
-    std::string MajorVersion;  // structure version, a GUID text
-    std::string MinorVersion;  // second version, a GUID text
+    std::string Guid;               // identity of the task, "{...}"
+    std::string MajorVersion;       // structure version, a GUID text
+    std::string MinorVersion;       // second version, a GUID text
     std::uint8_t RegisterType = 0;  // 0 summary unit, 1 base unit
     std::string RegUser;            // kept only by the key=value form
     bool PassWordNeeded = false;    // from the task option "pinfo"; saved, never read back
@@ -87,8 +87,8 @@ inline constexpr std::string_view kRegInfoSection = "任务注册信息";
 
 // Sets the lines "UpId", "UserId", "UserName" and "SameBBH" ("true"/"false") of a "Userinfo.ini",
 // keeping its other lines; an empty value removes its line. Datasets use it for their folders too.
-void WriteUserInfoFile(const std::string& fileName, std::string_view upId, std::string_view userId, bool sameBBH,
-                       std::string_view userName);
+void WriteUserInfoFile(const std::string& fileName, std::string_view upId, std::string_view userId,
+                       bool sameBBH, std::string_view userName);
 
 // Whether the line name of a name=value file is exactly "true"; def when the file or the line is missing
 // or the value is empty.

@@ -14,8 +14,8 @@ namespace qs::api {
 TRelTaskinfo* TRelTaskList::Add(std::string_view guid, std::string_view alias, std::string_view caption,
                                 std::string_view majorVersion)
 {
-    m_entries.push_back(std::make_unique<TRelTaskinfo>(
-        TRelTaskinfo{std::string(guid), std::string(alias), std::string(caption), std::string(majorVersion)}));
+    m_entries.push_back(std::make_unique<TRelTaskinfo>(TRelTaskinfo{
+        std::string(guid), std::string(alias), std::string(caption), std::string(majorVersion)}));
     return m_entries.back().get();
 }
 
@@ -93,7 +93,8 @@ std::string RelTaskEntryError(const TRelTaskList& list, const TRelTaskinfo& entr
         if (i == ignoreIndex) continue;
         TRelTaskinfo other = list.GetEntry(i);
         if (enc::SameText(other.Alias, entry.Alias)) return texts::kRelTaskAliasExists;
-        if (other.Guid == entry.Guid && other.MajorVersion == entry.MajorVersion) return texts::kRelTaskExists;
+        if (other.Guid == entry.Guid && other.MajorVersion == entry.MajorVersion)
+            return texts::kRelTaskExists;
     }
     return {};
 }

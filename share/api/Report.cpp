@@ -3,8 +3,8 @@
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
 #include "lib/Printers.h"
-#include "lib/ShortOption.h"
 #include "lib/RtlText.h"
+#include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -13,8 +13,8 @@
 #include "share/api/DataCell.h"
 #include "share/api/DynamicAnalysis.h"
 #include "share/api/Picture.h"
-#include "share/api/RpDataset.h"
 #include "share/api/ReportStream.h"
+#include "share/api/RpDataset.h"
 #include "share/api/Task.h"
 #include "share/api/Texts.h"
 #include "share/api/Undo.h"
@@ -41,10 +41,7 @@ constexpr KindInfo kKinds[] = {
     {"多维分析表", nullptr},
 };
 
-bool IsBlank(const std::string& s)
-{
-    return lib::Trim(s).empty();
-}
+bool IsBlank(const std::string& s) { return lib::Trim(s).empty(); }
 
 // An integer key of the property text: absent or no number leaves the value; a decimal text is rounded.
 void ReadIntKey(const std::string& text, const char* key, std::int32_t& value)
@@ -68,10 +65,7 @@ const char* ReportKindTypeName(int kind)
 
 // ---- lifecycle ----
 
-TReport::TReport(TTask* task)
-{
-    InitFields(task);
-}
+TReport::TReport(TTask* task) { InitFields(task); }
 
 TReport::~TReport()
 {
@@ -86,10 +80,7 @@ void TReport::FreeGrid()
     ColCount = 0;
 }
 
-void TReport::FreeHeadCells()
-{
-    HeadCells.clear();
-}
+void TReport::FreeHeadCells() { HeadCells.clear(); }
 
 void TReport::FreeOwned()
 {
@@ -247,8 +238,9 @@ std::string TReport::GetAnalysePeriodCaption() const
     const TAnalysisServices* analysis = AnalysisServices();
     if (!analysis) return {};
     if (UseSubstitute2 && SubstituteAnalyseObj)
-        return analysis->GetSubstitutePeriodCaption ? analysis->GetSubstitutePeriodCaption(*SubstituteAnalyseObj)
-                                                    : std::string();
+        return analysis->GetSubstitutePeriodCaption
+                   ? analysis->GetSubstitutePeriodCaption(*SubstituteAnalyseObj)
+                   : std::string();
     const IAnalyseFilter* filter = AnalyseObj ? AnalyseObj->Filter() : nullptr;
     return filter && analysis->GetRangePeriodCaption ? analysis->GetRangePeriodCaption(*filter) : std::string();
 }
@@ -267,15 +259,9 @@ void TReport::AssertAssigned(const void* object, const std::string& what)
 
 // ---- property text ----
 
-std::string TReport::GetPropsText() const
-{
-    return lib::JoinStrings(PropsText, "\r\n");
-}
+std::string TReport::GetPropsText() const { return lib::JoinStrings(PropsText, "\r\n"); }
 
-void TReport::SetPropsText(const std::string& text)
-{
-    PropsText = lib::SplitTextLines(text);
-}
+void TReport::SetPropsText(const std::string& text) { PropsText = lib::SplitTextLines(text); }
 
 void TReport::LoadProperties()
 {
@@ -424,7 +410,8 @@ void TReport::RefreshDisplayTexts()
 void TReport::RefreshHeadCells()
 {
     for (const auto& entry : HeadCells)
-        if (TMainCell* main = entry.second->OwnMainCell.get(); main && main->DataCell) main->DataCell->RefreshDisplayText();
+        if (TMainCell* main = entry.second->OwnMainCell.get(); main && main->DataCell)
+            main->DataCell->RefreshDisplayText();
 }
 
 void TReport::SetDelayBalanceForSelection(bool add)
@@ -434,8 +421,9 @@ void TReport::SetDelayBalanceForSelection(bool add)
             const TMainCell* main = cell->IsMaincell() ? cell->OwnMainCell.get() : nullptr;
             if (!main || !main->Selected) continue;
             const std::string name = main->GetName();
-            const auto listed = std::find_if(DelayBalanceRoots.begin(), DelayBalanceRoots.end(),
-                                             [&name](const std::string& root) { return enc::SameText(root, name); });
+            const auto listed =
+                std::find_if(DelayBalanceRoots.begin(), DelayBalanceRoots.end(),
+                             [&name](const std::string& root) { return enc::SameText(root, name); });
             if (add && listed == DelayBalanceRoots.end()) DelayBalanceRoots.push_back(name);
             if (!add && listed != DelayBalanceRoots.end()) DelayBalanceRoots.erase(listed);
         }

@@ -294,7 +294,10 @@ public:
     void SetSelection(const TCellRange& range, bool extend);
     // The area of the cell's main cell; nullptr and header cells give an empty selection.
     void SelectCell(TCell* cell);
-    void SetRepaintHook(std::function<void(const TCellRange& oldSelection)> hook) { RepaintHook = std::move(hook); }
+    void SetRepaintHook(std::function<void(const TCellRange& oldSelection)> hook)
+    {
+        RepaintHook = std::move(hook);
+    }
     void MoveHeadCell(THeadMainCell& cell, int dx, int dy);
     int CountSelectedCells() const;
 
@@ -492,15 +495,15 @@ public:
     std::uint8_t XxbState = 0;
     TMainCell* HzCodeCell = nullptr;
     std::vector<std::string> KeyCellNames;
-    std::uint8_t AutoAddCode = 0;   // 新增报表户自动添加代码
-    std::uint8_t AutoCopyPrior = 0; // 新增报表户自动取上期数据
+    std::uint8_t AutoAddCode = 0;    // 新增报表户自动添加代码
+    std::uint8_t AutoCopyPrior = 0;  // 新增报表户自动取上期数据
     TCodeDispOption CodeDispOption;
     TCodeDispOption Code_AddUser_Option;
     TExp RowDisplayexp;
     std::int32_t FirstDataCellRow = -1;
     // Stored with the report stream.
     std::vector<std::pair<std::string, std::unique_ptr<TRPpicture>>> Pictures;
-    lib::TAuditItemList AuditItems;  // item 0 is the built-in check, never stored
+    lib::TAuditItemList AuditItems;      // item 0 is the built-in check, never stored
     lib::TAuditItemList CompiledAudits;  // rebuilt from AuditItems by CompileCells
     std::vector<std::pair<std::string, std::unique_ptr<TFXQ>>> Fxqs;
     // Data tables.
@@ -526,8 +529,14 @@ TDataCell* FindCodeCell(const TReport& report, const std::string& groupName);
 TDataCell* FindMonitorCodeCell(const TReport& report);
 
 // The defaults of the colour plan: by data type I, N, L, C, D, M, G, X, then fixed cells.
-inline constexpr std::array<std::int32_t, 9> kDefaultColorPlan = {
-    0xFFFF80, 0xFFFF80, 0x99FF80, 0xFFFFFF, 0xE4FFBF, 0xFFFFFF, static_cast<std::int32_t>(0x8000000F), 0xFFFFFF,
-    static_cast<std::int32_t>(0x8000000F)};
+inline constexpr std::array<std::int32_t, 9> kDefaultColorPlan = {0xFFFF80,
+                                                                  0xFFFF80,
+                                                                  0x99FF80,
+                                                                  0xFFFFFF,
+                                                                  0xE4FFBF,
+                                                                  0xFFFFFF,
+                                                                  static_cast<std::int32_t>(0x8000000F),
+                                                                  0xFFFFFF,
+                                                                  static_cast<std::int32_t>(0x8000000F)};
 
 }  // namespace qs::api

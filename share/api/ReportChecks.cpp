@@ -5,6 +5,7 @@
 #include "lib/AuditItem.h"
 #include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/xbase/Table.h"
 #include "share/api/Cell.h"
 #include "share/api/CellEditInfo.h"
 #include "share/api/CodeDictionary.h"
@@ -14,7 +15,6 @@
 #include "share/api/Report.h"
 #include "share/api/RpDataset.h"
 #include "share/api/Task.h"
-#include "platform/xbase/Table.h"
 
 namespace qs::api {
 
@@ -24,10 +24,7 @@ bool TDataCell::CheckValueInRange(const std::string& newValue)
     return EvalFormulaText(*GetReport(), ReplaceAllText(dataRange, "@", newValue)) == "T";
 }
 
-std::string TDataCell::GetLogicFormatText() const
-{
-    return GetLogicWord(true) + "," + GetLogicWord(false);
-}
+std::string TDataCell::GetLogicFormatText() const { return GetLogicWord(true) + "," + GetLogicWord(false); }
 
 std::string TDataCell::GetStoredFieldName() const
 {
@@ -148,7 +145,8 @@ void TReport::LinkAuditItems()
         const int first = CompiledAudits.IndexOfCode(item.AuditTag);
         if (first < 0) continue;
         for (int j = first; j < CompiledAudits.Count(); ++j)
-            if (CompiledAudits.GetTag(j) == item.AuditTag) item.SubItems->AddShared(CompiledAudits.GetItem(j));
+            if (CompiledAudits.GetTag(j) == item.AuditTag)
+                item.SubItems->AddShared(CompiledAudits.GetItem(j));
     }
 }
 

@@ -18,7 +18,8 @@ bool IsHeadCell(const TCell* cell) { return dynamic_cast<const THeadCell*>(cell)
 
 bool Contains(const TCellRange& range, int row, int col)
 {
-    return row >= range.row && row < range.row + range.rowCount && col >= range.col && col < range.col + range.colCount;
+    return row >= range.row && row < range.row + range.rowCount && col >= range.col &&
+           col < range.col + range.colCount;
 }
 
 // One step of a walk through a range: along the lines of one direction (rows or columns), forwards or
@@ -190,7 +191,8 @@ void TReport::SetSelection(const TCellRange& range, bool extend)
         if (extend && sheet)
             for (int r = std::max(old.row, 0); r < std::min<int>(old.row + old.rowCount, RowCount); ++r)
                 for (int c = std::max(old.col, 0); c < std::min<int>(old.col + old.colCount, ColCount); ++c)
-                    if (TCell* cell = GetCell(r, c); cell && cell->IsMaincell()) sheet->InvalidateCell(*cell->MainCell());
+                    if (TCell* cell = GetCell(r, c); cell && cell->IsMaincell())
+                        sheet->InvalidateCell(*cell->MainCell());
         if (Task) Task->MultiSelection = extend;
     }
     if (!extend) SelectRange(GetScrollRange(), false);
@@ -228,6 +230,9 @@ int TReport::CountSelectedCells() const
 }
 
 // The sign of A's id minus B's, without the overflow of the subtraction.
-int TReport::CompareDataCellsById(const TDataCell& a, const TDataCell& b) { return (a.id > b.id) - (a.id < b.id); }
+int TReport::CompareDataCellsById(const TDataCell& a, const TDataCell& b)
+{
+    return (a.id > b.id) - (a.id < b.id);
+}
 
 }  // namespace qs::api

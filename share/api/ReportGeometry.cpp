@@ -50,7 +50,8 @@ bool Contains(const lib::TRect& r, const lib::TIntPair& p)
 
 bool Meets(const lib::TRect& a, const lib::TRect& b)
 {
-    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) && std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
+           std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
 }
 
 }  // namespace
@@ -177,9 +178,11 @@ bool TReport::IsAreaRange(const TCellRange& range) const
     const int lastRow = range.row + range.rowCount - 1;
     const int lastCol = range.col + range.colCount - 1;
     for (int c = range.col; c <= lastCol; ++c)
-        if (!(GetCell(range.row, c)->Flags & cfTopEdge) || !(GetCell(lastRow, c)->Flags & cfBottomEdge)) return false;
+        if (!(GetCell(range.row, c)->Flags & cfTopEdge) || !(GetCell(lastRow, c)->Flags & cfBottomEdge))
+            return false;
     for (int r = range.row; r <= lastRow; ++r)
-        if (!(GetCell(r, range.col)->Flags & cfLeftEdge) || !(GetCell(r, lastCol)->Flags & cfRightEdge)) return false;
+        if (!(GetCell(r, range.col)->Flags & cfLeftEdge) || !(GetCell(r, lastCol)->Flags & cfRightEdge))
+            return false;
     return true;
 }
 
@@ -197,7 +200,8 @@ TCellRange TReport::ExpandRangeToAreas(const TCellRange& range) const
     const TMainCell* last = AreaMainCellAt(range.row + range.rowCount - 1, range.col + range.colCount - 1);
     if (!last) return start;
     const TCellRange end = last->GetCellRange();
-    const TCellRange whole{start.col, start.row, end.row + end.rowCount - start.row, end.col + end.colCount - start.col};
+    const TCellRange whole{start.col, start.row, end.row + end.rowCount - start.row,
+                           end.col + end.colCount - start.col};
     return IsAreaRange(whole) ? whole : start;
 }
 
@@ -254,7 +258,8 @@ bool TReport::RangeHasOnlyDataCells(const TCellRange& range) const
     for (int r = std::max(range.row, 0); r < std::min<int>(range.row + range.rowCount, RowCount); ++r)
         for (int c = std::max(range.col, 0); c < std::min<int>(range.col + range.colCount, ColCount); ++c) {
             TCell* cell = GetCell(r, c);
-            if (cell->IsMaincell() && cell->MainCell()->IsFixCell() && !cell->IsPlanarTotalCell()) return false;
+            if (cell->IsMaincell() && cell->MainCell()->IsFixCell() && !cell->IsPlanarTotalCell())
+                return false;
         }
     return true;
 }

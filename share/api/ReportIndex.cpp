@@ -55,7 +55,8 @@ void TReport::IndexCells()
             NextCellId = std::max(NextCellId, dc->id);
             if (dc->Indicator) {
                 IndicatorObjects.push_back(dc->Indicator.get());
-                if (dc->Indicator->Kind() == lkGroupDefCell && analysis) analysis->SetGroupDefCell(dc->Indicator.get());
+                if (dc->Indicator->Kind() == lkGroupDefCell && analysis)
+                    analysis->SetGroupDefCell(dc->Indicator.get());
             }
             if (dc->HasCompiledFormula()) FormulaCells.push_back(dc);
         }
@@ -69,7 +70,8 @@ void TReport::IndexCells()
     // The table's fields follow the cell ids, whatever the cells' places in the grid.
     std::stable_sort(DataCells.begin(), DataCells.end(),
                      [](const TDataCell* a, const TDataCell* b) { return CompareDataCellsById(*a, *b) < 0; });
-    if (Kind == rkFloatFormatCal && analysis && !Fxqs.empty()) analysis->SetAnalysisArea(Fxqs.front().second.get());
+    if (Kind == rkFloatFormatCal && analysis && !Fxqs.empty())
+        analysis->SetAnalysisArea(Fxqs.front().second.get());
 
     HzCodeCell = nullptr;
     KeyCells.clear();
@@ -100,8 +102,9 @@ TDataCell* FindCodeCell(const TReport& report, const std::string& groupName)
 
 TDataCell* FindMonitorCodeCell(const TReport& report)
 {
-    const std::string group = App::Exists() ? lib::SysConfig().ReadString("GD_CODENAME", lib::texts::kDefaultGdCodeName)
-                                            : std::string(lib::texts::kDefaultGdCodeName);
+    const std::string group = App::Exists()
+                                  ? lib::SysConfig().ReadString("GD_CODENAME", lib::texts::kDefaultGdCodeName)
+                                  : std::string(lib::texts::kDefaultGdCodeName);
     return FindCodeCell(report, group);
 }
 

@@ -61,25 +61,17 @@ TReport* TReportInfo::Open()
     return opened;
 }
 
-int TReportInfo::GetTypeCode() const
-{
-    return lib::ReportKindToFileType(Kind, IsLoadedXxb());
-}
+int TReportInfo::GetTypeCode() const { return lib::ReportKindToFileType(Kind, IsLoadedXxb()); }
 
-bool TReportInfo::IsLoaded() const
-{
-    return Owner && Owner->Task() && Owner->Task()->FindReport(Name);
-}
+bool TReportInfo::IsLoaded() const { return Owner && Owner->Task() && Owner->Task()->FindReport(Name); }
 
-bool TReportInfo::IsLoadedXxb() const
-{
-    return IsLoaded() && Owner->Task()->IsXxbName(Name);
-}
+bool TReportInfo::IsLoadedXxb() const { return IsLoaded() && Owner->Task()->IsXxbName(Name); }
 
 // ---- TReportInfos ----
 
-TReportInfo& TReportInfos::SetInfo(std::uint8_t kind, const std::string& name, bool visible, const std::string& group,
-                                   const std::string& alias, const std::string& caption)
+TReportInfo& TReportInfos::SetInfo(std::uint8_t kind, const std::string& name, bool visible,
+                                   const std::string& group, const std::string& alias,
+                                   const std::string& caption)
 {
     TReportInfo* info = Find(name);
     if (!info) {
@@ -99,7 +91,8 @@ TReportInfo& TReportInfos::SetInfo(std::uint8_t kind, const std::string& name, b
 TReportInfo& TReportInfos::AddReport(const TReport& report)
 {
     const std::uint8_t kind = report.UseSubstitute ? TReportInfo::kDynamicKind : report.Kind;
-    return SetInfo(kind, report.Name, report.IsVisible != 0, report.GetGroupName(), report.Alias, report.DetailName);
+    return SetInfo(kind, report.Name, report.IsVisible != 0, report.GetGroupName(), report.Alias,
+                   report.DetailName);
 }
 
 void TReportInfos::AddReports(const std::vector<TReportItem>& list)
@@ -146,7 +139,8 @@ void TReportInfos::OpenAll()
 void TReportInfos::AddAnalysisNames(std::vector<std::string>& list) const
 {
     for (const auto& [upper, info] : m_items)
-        if (info->IsAnalysis() && !info->IsDynamicAnalysis() && !HasName(list, info->Name)) list.push_back(info->Name);
+        if (info->IsAnalysis() && !info->IsDynamicAnalysis() && !HasName(list, info->Name))
+            list.push_back(info->Name);
 }
 
 void TReportInfos::RemoveAnalysisNames(std::vector<TReportItem>& list) const
@@ -199,10 +193,11 @@ void TReportInfos::LoadFromFile(const std::string& fileName)
         const int code = ini.ReadInteger(section, "type", -1);
         // Codes that name no report kind (and a missing type) are taken as basic: such an entry stays out
         // of the analysis list and out of the rewritten file.
-        const int kind = code >= 0 && code <= 8 ? lib::FileTypeToReportKind(static_cast<std::uint8_t>(code)) : 0;
-        SetInfo(static_cast<std::uint8_t>(kind), ini.ReadString(section, "name", section), ini.ReadBool(section, "visible", true),
-                ini.ReadString(section, "group", ""), ini.ReadString(section, "alias", ""),
-                ini.ReadString(section, "caption", ""));
+        const int kind =
+            code >= 0 && code <= 8 ? lib::FileTypeToReportKind(static_cast<std::uint8_t>(code)) : 0;
+        SetInfo(static_cast<std::uint8_t>(kind), ini.ReadString(section, "name", section),
+                ini.ReadBool(section, "visible", true), ini.ReadString(section, "group", ""),
+                ini.ReadString(section, "alias", ""), ini.ReadString(section, "caption", ""));
     }
 }
 
@@ -234,7 +229,8 @@ void TReportHistory::AddName(const std::string& name)
 
 bool TReportHistory::RemoveName(std::string_view name)
 {
-    const auto it = std::find_if(m_names.begin(), m_names.end(), [&](const std::string& n) { return enc::SameText(n, name); });
+    const auto it = std::find_if(m_names.begin(), m_names.end(),
+                                 [&](const std::string& n) { return enc::SameText(n, name); });
     if (it == m_names.end()) return false;
     m_names.erase(it);
     return true;
@@ -265,15 +261,9 @@ TReportHistory* TReportHistories::FindOrAdd(bool create, double time)
     return added;
 }
 
-void TReportHistories::AddName(const std::string& name, double time)
-{
-    FindOrAdd(true, time)->AddName(name);
-}
+void TReportHistories::AddName(const std::string& name, double time) { FindOrAdd(true, time)->AddName(name); }
 
-void TReportHistories::Add(const std::string& name)
-{
-    AddName(name, m_task ? m_task->GetOpenTime() : 0);
-}
+void TReportHistories::Add(const std::string& name) { AddName(name, m_task ? m_task->GetOpenTime() : 0); }
 
 std::string TReportHistories::GetFile() const
 {

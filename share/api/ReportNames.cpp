@@ -67,8 +67,8 @@ std::pair<int, char> TReport::ClassifyCellRef(const std::string& ref) const
         if (const TDataCell* data = main->GetDataCell(); data && IsPlainTypeLetter(data->GetTypeChar()))
             return {2, data->GetTypeChar()};
         if (CalcSwitches().FormulaErrorBoxFlag)
-            ui::ShowMessage(texts::kCellNameCaption, texts::kHeadCellMissingPre + upper + texts::kHeadCellMissingPost,
-                            ui::Icon::Error);
+            ui::ShowMessage(texts::kCellNameCaption,
+                            texts::kHeadCellMissingPre + upper + texts::kHeadCellMissingPost, ui::Icon::Error);
         return {0, ' '};
     }
     const TDataCell* data = main->GetDataCell();
@@ -77,14 +77,16 @@ std::pair<int, char> TReport::ClassifyCellRef(const std::string& ref) const
 
 void TReport::CompileCells()
 {
-    DispConditionHz = lib::Trim(dispcondition).empty() ? std::string()
-                                                        : CompileFormula(*this, texts::kDispConditionCaption, dispcondition);
+    DispConditionHz = lib::Trim(dispcondition).empty()
+                          ? std::string()
+                          : CompileFormula(*this, texts::kDispConditionCaption, dispcondition);
     for (TDataCell* cell : DataCells) {
         cell->BuildFormulaItems(cell->FormulaExp.Zz, cell->FormulaExp.Hz);
         cell->RegisterPrevPeriodRefs(cell->ConditionExp.Hz);
     }
     CompiledAudits.Clear();
-    if (const TAuditServices* audit = AuditServices(); audit && audit->InitAudits) audit->InitAudits(*this, CompiledAudits);
+    if (const TAuditServices* audit = AuditServices(); audit && audit->InitAudits)
+        audit->InitAudits(*this, CompiledAudits);
 }
 
 std::string TReport::NewHeadCellName() const

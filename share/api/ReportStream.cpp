@@ -33,7 +33,8 @@ std::int64_t StreamBytesLeft(lib::TStream& stream) { return stream.Size() - stre
 void CheckStreamCount(lib::TStream& stream, std::int64_t count, std::int64_t minRecordBytes, const char* what)
 {
     if (count < 0 || (minRecordBytes > 0 && count > StreamBytesLeft(stream) / minRecordBytes))
-        throw EReportStreamError(std::string(texts::kReportStreamCount) + what + " (" + std::to_string(count) + ")");
+        throw EReportStreamError(std::string(texts::kReportStreamCount) + what + " (" +
+                                 std::to_string(count) + ")");
 }
 
 std::string ReadStreamBytes(lib::TStream& stream, std::int64_t n, const char* what)
@@ -66,7 +67,10 @@ int StreamCodeToKind(std::uint8_t code)
     return lib::FileTypeToReportKind(code);
 }
 
-bool HasAnalysisRecords(int kind) { return kind == rkQueryList || kind == rkHoriList || kind == rkFloatFormatCal; }
+bool HasAnalysisRecords(int kind)
+{
+    return kind == rkQueryList || kind == rkHoriList || kind == rkFloatFormatCal;
+}
 
 struct Reader {
     TReport& report;
@@ -165,7 +169,8 @@ struct Reader {
         if (mc.Kind == mkText) mc.Text = Str();
         const int nameIndex = lib::ReadFontRecord(mc.Font, s);
         if (nameIndex >= 0)
-            mc.Font.Name = nameIndex < static_cast<int>(report.FontNames.size()) ? report.FontNames[nameIndex] : "宋体";
+            mc.Font.Name =
+                nameIndex < static_cast<int>(report.FontNames.size()) ? report.FontNames[nameIndex] : "宋体";
         for (auto& line : mc.Borders) lib::InitBorderLine(line);
         lib::ReadBorderLine(mc.Borders[0], s);
         if (cellFlags & cfLastCol) lib::ReadBorderLine(mc.Borders[2], s);
@@ -250,7 +255,6 @@ struct Reader {
             report.Fxqs.emplace_back(std::move(name), std::move(area));
         }
     }
-
 };
 
 struct Writer {
@@ -536,7 +540,9 @@ void TReport::SaveToStream(lib::TStream& stream)
     WriteValue<std::uint16_t>(stream, ColCount);
     const int templateRow = IsPlanar() && SavedDataRowHeight > 0 ? FirstDataRow() : -1;
     for (int r = 0; r < RowCount; ++r)
-        w.Int(r == templateRow ? SavedDataRowHeight : r < static_cast<int>(RowHeights.size()) ? RowHeights[r] : 0);
+        w.Int(r == templateRow                          ? SavedDataRowHeight
+              : r < static_cast<int>(RowHeights.size()) ? RowHeights[r]
+                                                        : 0);
     for (int c = 0; c < ColCount; ++c) w.Int(c < static_cast<int>(ColWidths.size()) ? ColWidths[c] : 0);
     lib::WriteIntPair(Origin, stream);
     for (int r = 0; r < RowCount; ++r)

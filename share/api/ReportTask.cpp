@@ -1,23 +1,23 @@
 // The report's questions to its task, and the task operations kept with the report.
 #include "share/api/Report.h"
 
+#include "lib/AuditItem.h"
 #include "lib/RtlText.h"
+#include "lib/StrUtil.h"
 #include "lib/Stream.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
-#include "lib/AuditItem.h"
 #include "share/api/AuditServices.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
-#include "lib/StrUtil.h"
 #include "share/api/RelTaskList.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/StructureHash.h"
-#include "share/api/Texts.h"
-#include "platform/base/App.h"
-#include "platform/base/Error.h"
 #include "share/api/Task.h"
 #include "share/api/TaskRegMgr.h"
+#include "share/api/Texts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -26,10 +26,7 @@ namespace qs::api {
 
 namespace {
 
-std::string AuditNoteFile()
-{
-    return fs::Resolve(fs::ProgramDir(), "Auditnote\\AUDITNOTE_SYS.RPF");
-}
+std::string AuditNoteFile() { return fs::Resolve(fs::ProgramDir(), "Auditnote\\AUDITNOTE_SYS.RPF"); }
 
 }  // namespace
 
@@ -138,7 +135,8 @@ std::unique_ptr<TReport, void (*)(TReport*)> TReport::RemoveFromTask(bool delete
     std::unique_ptr<TReport, void (*)(TReport*)> none(nullptr, nullptr);
     if (!Task) return none;
     auto& list = IsAnalysisKind() ? Task->AnalysisReports : Task->Reports;
-    const auto it = std::find_if(list.begin(), list.end(), [this](const TReportItem& item) { return item.Object.get() == this; });
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [this](const TReportItem& item) { return item.Object.get() == this; });
     if (it == list.end()) return none;
     DefinitionChanged = 0;
     if (deleteFile) {
@@ -160,15 +158,9 @@ TRpfGroup* TReport::GetRpfGroup() const
     return nullptr;
 }
 
-TRpfGroup* TanalyseObj::GetRpfGroup() const
-{
-    return m_report ? m_report->GetRpfGroup() : nullptr;
-}
+TRpfGroup* TanalyseObj::GetRpfGroup() const { return m_report ? m_report->GetRpfGroup() : nullptr; }
 
-TReport* TanalyseObj::GetSourceReport() const
-{
-    return m_task ? m_task->GetXxbReport() : nullptr;
-}
+TReport* TanalyseObj::GetSourceReport() const { return m_task ? m_task->GetXxbReport() : nullptr; }
 
 // ---- task operations kept with the report ----
 

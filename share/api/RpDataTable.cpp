@@ -40,11 +40,14 @@ constexpr char kAnalysisUserid[] = "Addition";
 bool IsListKind(int kind) { return kind == rkPlanar || kind == rkQueryList || kind == rkHoriList; }
 
 // Numbers compare by value, '' and "NULL" as 0; other texts upper-cased.
-bool ValueChanged(const TDataCell& cell, const std::string& value, const std::string& stored, std::string& oldShown)
+bool ValueChanged(const TDataCell& cell, const std::string& value, const std::string& stored,
+                  std::string& oldShown)
 {
     oldShown = enc::AsciiUpper(stored);
     if (cell.IsNumeric()) {
-        const auto zero = [](const std::string& t) { return t.empty() || enc::AsciiUpper(t) == "NULL" ? std::string("0") : t; };
+        const auto zero = [](const std::string& t) {
+            return t.empty() || enc::AsciiUpper(t) == "NULL" ? std::string("0") : t;
+        };
         oldShown = zero(oldShown);
         long double a = 0, b = 0;
         if (lib::TryStrToFloat(zero(value), a) && lib::TryStrToFloat(oldShown, b)) return a != b;
@@ -68,7 +71,8 @@ std::string TReport::GetDataTableFileName() const
         if (!analysis || !analysis->GetTempzbFolder) throw Exception(texts::kTempzbTablesUnavailable);
         return fs::SafeJoin(analysis->GetTempzbFolder(*Task), Name + ".Dbf");
     }
-    if (IsSameUnitReport) return fs::SafeJoin(fs::CreateFolders(Task->Folder(), "tempsamebbh"), Name + ".Dbf");
+    if (IsSameUnitReport)
+        return fs::SafeJoin(fs::CreateFolders(Task->Folder(), "tempsamebbh"), Name + ".Dbf");
     return fs::SafeJoin(Task->GetDatasetPath(), Name + ".Dbf");
 }
 
@@ -94,7 +98,8 @@ void TReport::DefineTableFields(TRpDataset& table) const
     CheckDataCellCount(static_cast<int>(DataCells.size()));
     const int storage = Task ? Task->DbVersion : 1;
     for (const TDataCell* cell : DataCells)
-        AddDataCellField(table.FieldDefs, cell->GetDbFieldName(), cell->GetTypeChar(), cell->Width, cell->Decimals, storage);
+        AddDataCellField(table.FieldDefs, cell->GetDbFieldName(), cell->GetTypeChar(), cell->Width,
+                         cell->Decimals, storage);
 }
 
 TDataCell* TReport::FindDataCellByName(const std::string& name) const
@@ -145,12 +150,14 @@ void TReport::DefineIndexes(TRpDataset& table)
     }
     const TanalyseObj* analysis = GetAnalyseObj();
     const std::string sortIndicators = analysis ? analysis->GetSortIndicators() : std::string();
-    bool descending = (Kind == rkQueryList || Kind == rkHoriList) && !sortIndicators.empty() && analysis->IsSortDescending();
+    bool descending = (Kind == rkQueryList || Kind == rkHoriList) && !sortIndicators.empty() &&
+                      analysis->IsSortDescending();
     std::string main = kRowKeyExpr;
     int unique = 0;
     if (IsTempIndicatorReport) {
         const TAnalysisServices* services = AnalysisServices();
-        if (const TDataCell* unit = services && services->FindUseridZbCell ? services->FindUseridZbCell(*this) : nullptr) {
+        if (const TDataCell* unit =
+                services && services->FindUseridZbCell ? services->FindUseridZbCell(*this) : nullptr) {
             main += "+" + unit->GetDbFieldName();
             unique = xbase::code::kUniqueContinue;
         }
@@ -174,8 +181,9 @@ void TReport::DefineIndexes(TRpDataset& table)
     if (const std::string keys = BuildKeyExpression(D2mainindexdef); !keys.empty()) main += "+" + keys;
     if (!sortIndicators.empty()) {
         const TAnalysisServices* services = AnalysisServices();
-        const std::string cells =
-            services && services->GetSortCellNames ? services->GetSortCellNames(*this, sortIndicators) : std::string();
+        const std::string cells = services && services->GetSortCellNames
+                                      ? services->GetSortCellNames(*this, sortIndicators)
+                                      : std::string();
         if (const std::string keys = BuildKeyExpression(cells); !keys.empty()) main += "+" + keys;
     }
     table.TagDefs = {MakeTag(kMainIndexTag, main, unique, descending)};
@@ -367,7 +375,8 @@ bool TReport::LocateCurrentRecord()
 void TReport::LoadCurrentRecord(std::uint8_t modified)
 {
     // While the sheets show a selective summary, the cells hold its result, not the stored record.
-    if (!Task || Task->ShowingComputedResult || IsCalcSheetKind() || !(IsBasicKind() || IsListKind(Kind))) return;
+    if (!Task || Task->ShowingComputedResult || IsCalcSheetKind() || !(IsBasicKind() || IsListKind(Kind)))
+        return;
     if (!MainTable || !MainTable->Table()) return;
     const std::uint8_t earlier = Modified;
     xbase::Table& t = *MainTable->Table();
@@ -530,7 +539,9 @@ void TReport::RegisterPrevPeriodRef(const std::string& ref)
     std::string cellRef = lib::Trim(ref.substr(0, at) + ref.substr(end));
     if (const std::size_t arrow = cellRef.find("->"); arrow != std::string::npos) {
         const std::string reportName = lib::Trim(cellRef.substr(0, arrow));
-        TReport* other = reportName.empty() || enc::SameText(reportName, Name) || !Task ? this : Task->FindReport(reportName);
+        TReport* other = reportName.empty() || enc::SameText(reportName, Name) || !Task
+                             ? this
+                             : Task->FindReport(reportName);
         cellRef = lib::Trim(cellRef.substr(arrow + 2));
         if (!other) return;
         if (other != this) {
@@ -565,7 +576,8 @@ void TReport::FillPrevPeriodBuffers(const std::string& bbq, const std::string& u
             if (list.second.empty()) continue;
             const std::string earlier = lib::OffsetBbq(bbq, Task->BbqType, -list.second.front().second.Count);
             const bool found = SeekKey(earlier, userid, btype);
-            for (auto& item : list.second) item.second.Value = found ? item.second.Cell->GetFieldText(t) : "NULL";
+            for (auto& item : list.second)
+                item.second.Value = found ? item.second.Cell->GetFieldText(t) : "NULL";
         }
     } catch (...) {
         DbfGoRecord(t, remembered);
@@ -577,7 +589,8 @@ void TReport::FillPrevPeriodBuffers(const std::string& bbq, const std::string& u
 bool TReport::FilterByCodeLevel()
 {
     const int mode = CodeDispOption.Mode;
-    if ((mode != 1 && mode != 2) || !HzCodeCell || !HzCodeCell->DataCell || !Task || !Task->CodeDictionary) return true;
+    if ((mode != 1 && mode != 2) || !HzCodeCell || !HzCodeCell->DataCell || !Task || !Task->CodeDictionary)
+        return true;
     if (!MainTable || !MainTable->Table() || MainTable->Table()->Eof()) return true;
     TCode* group = Task->CodeDictionary->GetCode(HzCodeCell->DataCell->CodeName, false);
     if (!group) return true;

@@ -78,7 +78,8 @@ void TFields::Rebind(xbase::Table* table)
     m_items.clear();
     m_table = table;
     if (!table) return;
-    for (int j = 1; j <= table->NumFields(); ++j) m_items.push_back(std::make_unique<TfieldItem>(*this, table->FieldJ(j).Name()));
+    for (int j = 1; j <= table->NumFields(); ++j)
+        m_items.push_back(std::make_unique<TfieldItem>(*this, table->FieldJ(j).Name()));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -102,7 +103,10 @@ TRpDataset::~TRpDataset()
     lib::FreeInterfacedObject(m_fields);
 }
 
-xbase::TableIndex* TRpDataset::Index() const noexcept { return m_table ? xbase::TableIndex::Of(*m_table) : nullptr; }
+xbase::TableIndex* TRpDataset::Index() const noexcept
+{
+    return m_table ? xbase::TableIndex::Of(*m_table) : nullptr;
+}
 
 xbase::Table& TRpDataset::Require()
 {
@@ -183,7 +187,8 @@ int TRpDataset::Skip(int n)
     xbase::Table& t = Require();
     if (int rc = t.Flush()) {
         m_engine.TakeErrorCode();
-        throw xbase::XbaseError(rc, rc == xbase::code::kUnique ? texts::kUniqueKeyViolation : texts::kLockRequired);
+        throw xbase::XbaseError(
+            rc, rc == xbase::code::kUnique ? texts::kUniqueKeyViolation : texts::kLockRequired);
     }
     const bool wasBof = m_bof;
     m_bof = false;
@@ -271,7 +276,8 @@ void TRpDataset::SetFieldTextByIndex(int i, std::string_view text) { SetFieldTex
 void TRpDataset::SetFieldText(std::string_view name, std::string_view text)
 {
     xbase::Table& t = Require();
-    if (!t.FieldByName(name)) throw Exception(std::string(texts::kBadFieldPrefix) + std::string(name) + texts::kBadFieldSuffix);
+    if (!t.FieldByName(name))
+        throw Exception(std::string(texts::kBadFieldPrefix) + std::string(name) + texts::kBadFieldSuffix);
     DbfSetFieldText(t, name, text);
 }
 
@@ -354,7 +360,9 @@ void TRpDataset::SetTag(std::string_view name)
         return;
     }
     xbase::IndexTag* tag = x ? x->FindTag(name) : nullptr;
-    if (!tag) throw Exception(std::string(texts::kTagNotFoundPrefix) + "\"" + std::string(name) + "\"" + texts::kTagNotFoundSuffix);
+    if (!tag)
+        throw Exception(std::string(texts::kTagNotFoundPrefix) + "\"" + std::string(name) + "\"" +
+                        texts::kTagNotFoundSuffix);
     x->Select(tag);
 }
 
@@ -371,7 +379,8 @@ bool TRpDataset::SeekLive(bool next, std::string_view key)
     xbase::Table& t = Require();
     xbase::TableIndex* x = Index();
     m_bof = false;
-    if (!x || !x->Selected()) throw Exception(std::string(texts::kTagNotFoundPrefix) + "\"\"" + texts::kTagNotFoundSuffix);
+    if (!x || !x->Selected())
+        throw Exception(std::string(texts::kTagNotFoundPrefix) + "\"\"" + texts::kTagNotFoundSuffix);
     int rc = next ? x->SeekNext(key) : x->Seek(key);
     while (rc == xbase::code::kSuccess && t.Deleted()) rc = x->SeekNext(key);
     if (rc != xbase::code::kSuccess && !t.Eof()) t.GoEof();

@@ -66,7 +66,10 @@ std::vector<xbase::TagInfo> OrdinaryReportTags(bool infoReport)
 // ---------------------------------------------------------------------------------------------------
 // The record key
 
-std::string PadKeyField(std::string_view s, int n) { return enc::GbkPadRight(s, static_cast<std::size_t>(n)); }
+std::string PadKeyField(std::string_view s, int n)
+{
+    return enc::GbkPadRight(s, static_cast<std::size_t>(n));
+}
 std::string PadBbq(std::string_view s) { return PadKeyField(s, kBbqWidth); }
 std::string PadUserid(std::string_view s) { return PadKeyField(s, kUseridWidth); }
 std::string PadUpid(std::string_view s) { return PadKeyField(s, kUpidWidth); }
@@ -145,8 +148,8 @@ void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& 
         list.Add(static_cast<std::int32_t>(table.RecNo()));
 }
 
-int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid, std::string_view btype,
-                    std::string_view username, std::string_view upid)
+int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
+                    std::string_view btype, std::string_view username, std::string_view upid)
 {
     if (!table) return -1;
     CheckUseridFits(userid);
@@ -181,8 +184,9 @@ void DeleteByKey(xbase::Table& table, std::string_view key, bool fromFirst)
     for (bool found = SeekIn(table, key, !fromFirst); found; found = SeekKey(table, key)) MarkDeleted(table);
 }
 
-void DeleteRecordsOfKey(xbase::Table& table, std::string_view bbq, std::string_view userid, std::string_view btype,
-                        void* data, const std::function<void(void*, xbase::Table&)>& callback)
+void DeleteRecordsOfKey(xbase::Table& table, std::string_view bbq, std::string_view userid,
+                        std::string_view btype, void* data,
+                        const std::function<void(void*, xbase::Table&)>& callback)
 {
     const std::string key = MakeRecordKey(bbq, userid, btype);
     for (bool found = SeekKey(table, key); found; found = SeekKey(table, key)) {
@@ -228,7 +232,8 @@ void AppendCopyOfRecord(xbase::Table& dest, const xbase::Table& source)
 
 void CopyKeyRecords(std::string_view key, xbase::Table& dest, xbase::Table& source)
 {
-    for (bool found = SeekKey(source, key); found; found = SeekIn(source, key, true)) AppendCopyOfRecord(dest, source);
+    for (bool found = SeekKey(source, key); found; found = SeekIn(source, key, true))
+        AppendCopyOfRecord(dest, source);
 }
 
 int DbfGoRecord(xbase::Table& table, std::int64_t n)
@@ -255,7 +260,10 @@ void ShowCodeBaseError(xbase::Engine& engine)
 // ---------------------------------------------------------------------------------------------------
 // Standard fields
 
-void RecSetField(xbase::Table& table, std::string_view name, std::string_view text) { DbfSetFieldText(table, name, text); }
+void RecSetField(xbase::Table& table, std::string_view name, std::string_view text)
+{
+    DbfSetFieldText(table, name, text);
+}
 void RecSetBbq(xbase::Table& table, std::string_view text) { RecSetField(table, "BBQ", text); }
 void RecSetAddtion(xbase::Table& table, std::string_view text) { RecSetField(table, "ADDTION", text); }
 void RecSetUserid(xbase::Table& table, std::string_view text)
@@ -273,7 +281,10 @@ void RecSetCodetag(xbase::Table& table, std::string_view text) { RecSetField(tab
 void RecSetIshj(xbase::Table& table, std::string_view text) { RecSetField(table, "ISHJ", text); }
 void RecSetColorIndex(xbase::Table& table, int n) { RecSetField(table, "COLORINDEX", std::to_string(n)); }
 
-std::string RecGetField(const xbase::Table& table, std::string_view name) { return DbfGetFieldText(table, name); }
+std::string RecGetField(const xbase::Table& table, std::string_view name)
+{
+    return DbfGetFieldText(table, name);
+}
 std::string RecGetBbq(const xbase::Table& table) { return RecGetField(table, "BBQ"); }
 std::string RecGetAddtion(const xbase::Table& table) { return RecGetField(table, "ADDTION"); }
 std::string RecGetUpid(const xbase::Table& table) { return RecGetField(table, "UPID"); }

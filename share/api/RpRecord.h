@@ -42,10 +42,10 @@ inline constexpr char kRowKeyExpr[] = "BBQ+USERID+BTYPE+ISHJ";
 
 // Which of the standard fields a report's table carries besides BBQ, USERID, BTYPE, OPTION and SHTAG.
 struct TRecordLayout {
-    bool infoReport = false;      // UPID
-    bool rowsAreRecords = false;  // ISHJ (planar tables, query lists, horizontal lists)
-    bool groupsByDefCell = false; // ADDTION, ADDTIONTAG, CODETAG
-    bool colorIndex = false;      // COLORINDEX
+    bool infoReport = false;       // UPID
+    bool rowsAreRecords = false;   // ISHJ (planar tables, query lists, horizontal lists)
+    bool groupsByDefCell = false;  // ADDTION, ADDTIONTAG, CODETAG
+    bool colorIndex = false;       // COLORINDEX
 };
 
 // Appends the standard fields in the layout's order (every entry nullable).
@@ -58,7 +58,8 @@ void CheckDataCellCount(int count);
 // The tags of an ordinary report's table: MainIndex, and TreeIndex for the information report.
 std::vector<xbase::TagInfo> OrdinaryReportTags(bool infoReport);
 // A tag with the standard filter.
-xbase::TagInfo MakeTag(std::string_view name, std::string_view expression, int unique = 0, bool descending = false);
+xbase::TagInfo MakeTag(std::string_view name, std::string_view expression, int unique = 0,
+                       bool descending = false);
 
 // ---------------------------------------------------------------------------------------------------
 // The record key
@@ -85,12 +86,13 @@ void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& 
 
 // Appends a blank record with the key (and ISHJ "0", USERNAME, UPID where the table has them); the new
 // record number, -1 for no table. A unit code longer than USERID is refused.
-int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid, std::string_view btype,
-                    std::string_view username, std::string_view upid);
+int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
+                    std::string_view btype, std::string_view username, std::string_view upid);
 
 void DeleteByKey(xbase::Table& table, std::string_view key, bool fromFirst);
-void DeleteRecordsOfKey(xbase::Table& table, std::string_view bbq, std::string_view userid, std::string_view btype,
-                        void* data, const std::function<void(void*, xbase::Table&)>& callback);
+void DeleteRecordsOfKey(xbase::Table& table, std::string_view bbq, std::string_view userid,
+                        std::string_view btype, void* data,
+                        const std::function<void(void*, xbase::Table&)>& callback);
 void DeleteAllRecords(xbase::Table& table);
 
 void CopyRecordFields(xbase::Table& dest, const xbase::Table& source);

@@ -41,7 +41,8 @@ void TSameBBHDataSetMgr::Rebuild()
         TGroup& group = m_groups[GetLinkedDataset(m_task, name)];
         if (group.contains(name)) continue;
         // The report name comes from the task file.
-        const std::string file = fs::SafeJoin(dataDir, name + "\\" + xxb->Name + std::string(taskfolder::kTableExt));
+        const std::string file =
+            fs::SafeJoin(dataDir, name + "\\" + xxb->Name + std::string(taskfolder::kTableExt));
         if (!fs::FileExists(file)) continue;
         // Opened as the report opens its tables: checked against the report and on the record-key
         // index, so that copying a unit finds its record instead of adding another.

@@ -112,7 +112,8 @@ std::string TTask::ReadTaskFile(const std::string& fileName, bool withReason)
     try {
         return lib::ReadFileToString(fileName);
     } catch (const std::exception& e) {
-        throw qs::Exception(std::string(texts::kTaskFileDamaged) + (withReason ? std::string("\r\n") + e.what() : ""));
+        throw qs::Exception(std::string(texts::kTaskFileDamaged) +
+                            (withReason ? std::string("\r\n") + e.what() : ""));
     }
 }
 
@@ -159,9 +160,10 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
 
 void TTask::LoadFromFolder(const std::string& folder, bool openReports)
 {
-    LoadFromFile(fs::Resolve(folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/",
-                             texts::kTaskFileName),
-                 openReports);
+    LoadFromFile(
+        fs::Resolve(folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/",
+                    texts::kTaskFileName),
+        openReports);
 }
 
 void TTask::LoadTaskFileOnly(const std::string& fileName)
@@ -176,7 +178,8 @@ void TTask::LoadTaskFileOnly(const std::string& fileName)
         AnalysisReports.clear();
         for (TReportItem& item : Reports) {
             const int kind = ReadReportFileKind(fs::Resolve(Folder(), "_Reports/" + item.Name + ".RPF"));
-            if (kind < 0 && !ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail)) qs::Abort();
+            if (kind < 0 && !ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail))
+                qs::Abort();
             (kind == rkBasic || kind == rkPlanar || kind < 0 ? basic : AnalysisReports).push_back(std::move(item));
         }
         Reports = std::move(basic);
@@ -209,7 +212,8 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
                 throw;
             } catch (const std::exception&) {
                 // A damaged report file is left out only when the user agrees; nothing of it is kept.
-                if (!ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail)) qs::Abort();
+                if (!ui::Confirm(texts::kReportUnreadable + item.Name + texts::kReportUnreadableTail))
+                    qs::Abort();
                 continue;
             }
             ReportCatalogue->AddReport(*report);
@@ -276,7 +280,8 @@ void TTask::SaveToFile(const std::string& fileName)
         throw qs::Exception(std::string("can not create file :") + target + " " + e.what());
     }
     const std::size_t slash = target.rfind('/');
-    ReportCatalogue->SaveToFile(TReportInfos::GetConfFileOf(slash == std::string::npos ? "" : target.substr(0, slash + 1)));
+    ReportCatalogue->SaveToFile(
+        TReportInfos::GetConfFileOf(slash == std::string::npos ? "" : target.substr(0, slash + 1)));
 }
 
 void TTask::SaveAll()
@@ -330,10 +335,7 @@ TReport* TTask::FindReport(std::string_view name) const
     return nullptr;
 }
 
-bool TTask::IsXxbName(std::string_view name) const
-{
-    return enc::SameText(name, XxbName);
-}
+bool TTask::IsXxbName(std::string_view name) const { return enc::SameText(name, XxbName); }
 
 std::string TTask::Folder() const
 {

@@ -227,7 +227,8 @@ public:
     void SetUserNameCellText(const std::string& text);
     TDataCell* GetUserNameDataCell() const;
     // The record key BBQ + USERID + BTYPE.
-    static std::string MakeRecordKey(const std::string& bbq, const std::string& userid, const std::string& btype);
+    static std::string MakeRecordKey(const std::string& bbq, const std::string& userid,
+                                     const std::string& btype);
     // The record numbers of the information table whose main-index key begins with keyPrefix.
     void FindXxbRecNos(lib::TIntList& list, const std::string& keyPrefix);
     // The information report's data table, nullptr while it is not open.
@@ -288,8 +289,10 @@ public:
     bool IsQmarkSet();
     // Field writers on the current record of a basic report's table (or listed records of the
     // information table).
-    void SetRecordFields(TReport& report, const std::vector<std::string>& names, const std::vector<std::string>& values);
-    void SetRecordFieldsForRecords(const lib::TIntList& recNos, TReport& report, const std::vector<std::string>& names,
+    void SetRecordFields(TReport& report, const std::vector<std::string>& names,
+                         const std::vector<std::string>& values);
+    void SetRecordFieldsForRecords(const lib::TIntList& recNos, TReport& report,
+                                   const std::vector<std::string>& names,
                                    const std::vector<std::string>& values);
     void SetRecordField(TReport& report, const std::string& name, const std::string& value);
     void SetRecordFieldForRecords(const lib::TIntList& recNos, TReport& report, const std::string& name,
@@ -465,9 +468,9 @@ public:
     std::function<void()> OnMarkChanged;
 
     // ---- owned objects ----
-    std::unique_ptr<lib::TStringMap> UseInfMap;  // on first use
+    std::unique_ptr<lib::TStringMap> UseInfMap;             // on first use
     std::unique_ptr<std::vector<std::string>> CalcScratch;  // on first use
-    std::unique_ptr<lib::TIntList> QueryRecNos;  // sorted
+    std::unique_ptr<lib::TIntList> QueryRecNos;             // sorted
     std::unique_ptr<TCodeDictionary> CodeDictionary;
     std::unique_ptr<TRegisterInfo> RegInfo;
     std::vector<TCell*> FoundCells;  // references

@@ -186,7 +186,8 @@ void TTask::CopyUnitToTaxDatasets(const std::string& mask)
     SameBbhDatasets->GetDatasets(tf::kMainDataset, sameUnit);
     constexpr TTaxDataset kByPlace[] = {TTaxDataset::Foreign, TTaxDataset::National, TTaxDataset::Local};
     for (std::size_t i = 0; i < 3; ++i)
-        if (places[i] == '1') SameBbhDatasets->GetDatasets(kTaxDatasetNames[static_cast<std::size_t>(kByPlace[i])], sameUnit);
+        if (places[i] == '1')
+            SameBbhDatasets->GetDatasets(kTaxDatasetNames[static_cast<std::size_t>(kByPlace[i])], sameUnit);
     for (const auto& [name, table] : sameUnit) xxb->CopyCurrentRecordTo(*table);
 }
 

@@ -62,10 +62,12 @@ void CopyPlanarRows(TReport& report, xbase::Table& grid, xbase::Table& dest, con
 }  // namespace
 
 void SaveUnitToDataset(TTask& task, std::string_view datasetName, std::string_view bbq, bool askOverwrite,
-                       std::string_view userName, std::string_view btype, std::string_view userid, std::string_view upid)
+                       std::string_view userName, std::string_view btype, std::string_view userid,
+                       std::string_view upid)
 {
     // The dataset's name may come from the user or a package: it stays inside the data folder.
-    const std::string folder = fs::CreateFolders(fs::SafeJoin(task.GetDataPath(), std::string(datasetName) + "\\"));
+    const std::string folder =
+        fs::CreateFolders(fs::SafeJoin(task.GetDataPath(), std::string(datasetName) + "\\"));
     const TUnitKey key{bbq, userid, btype};
     const std::string recordKey = MakeRecordKey(bbq, userid, btype);
     bool asked = false;

@@ -49,10 +49,7 @@ std::vector<std::string> SortedFiles(const std::string& folder, std::string_view
     return files;
 }
 
-std::string Stem(const std::string& file)
-{
-    return std::filesystem::path(file).stem().string();
-}
+std::string Stem(const std::string& file) { return std::filesystem::path(file).stem().string(); }
 
 }  // namespace
 
@@ -76,7 +73,10 @@ std::string TTask::GetDatasetUserInfoFile(std::string_view dataset) const
     return fs::SafeJoin(GetDataPath(), std::string(dataset) + "\\" + std::string(lib::UserInfoIniName));
 }
 
-std::string TTask::GetUserListFileName() const { return GetTaskFile(Sub(taskfolder::kUserList, taskfolder::kUserListTable)); }
+std::string TTask::GetUserListFileName() const
+{
+    return GetTaskFile(Sub(taskfolder::kUserList, taskfolder::kUserListTable));
+}
 std::string TTask::GetTaskUserFile() const { return GetTaskFile(taskfolder::kTaskUserTable); }
 std::string TTask::GetLoginLogFile() const { return GetTaskFile(taskfolder::kLoginLogTable); }
 
@@ -87,8 +87,14 @@ std::string TTask::GetResourcePath() const
     return path;
 }
 
-std::string TTask::GetFilterFile() const { return GetTaskFile(Sub(taskfolder::kResource, taskfolder::kFilter)); }
-std::string TTask::GetFilter2File() const { return GetTaskFile(Sub(taskfolder::kResource, taskfolder::kFilter2)); }
+std::string TTask::GetFilterFile() const
+{
+    return GetTaskFile(Sub(taskfolder::kResource, taskfolder::kFilter));
+}
+std::string TTask::GetFilter2File() const
+{
+    return GetTaskFile(Sub(taskfolder::kResource, taskfolder::kFilter2));
+}
 std::string TTask::GetChartPath() const { return GetTaskFile(Sub(taskfolder::kChart)); }
 std::string TTask::GetOlapPath() const { return GetTaskFile(Sub(taskfolder::kOlap)); }
 
@@ -149,7 +155,8 @@ lib::TStringMap& TTask::GetUseInfMap()
 void TTask::LoadCodeDefs()
 {
     if (!CodeDefs.empty()) return;
-    for (const std::string& file : SortedFiles(GetResourcePath(), "*.COD", false)) CodeDefs.push_back({Stem(file), "", "", false});
+    for (const std::string& file : SortedFiles(GetResourcePath(), "*.COD", false))
+        CodeDefs.push_back({Stem(file), "", "", false});
 }
 
 TUpdatelogTable& TTask::GetUpdateLogTable()
@@ -208,8 +215,8 @@ void TTask::LoadDynamicAnalyses()
         object->Name = Stem(file);
         if (!DynamicAnalyses) DynamicAnalyses = MakeOwned<TdynamicAnalyseObjs>();
         const std::string caption = object->GetCaption();
-        ReportCatalogue->SetInfo(TReportInfo::kDynamicKind, object->Name, true, texts::kDynamicAnalysisGroup, caption,
-                                 caption);
+        ReportCatalogue->SetInfo(TReportInfo::kDynamicKind, object->Name, true, texts::kDynamicAnalysisGroup,
+                                 caption, caption);
         DynamicAnalyses->Add(std::move(object));
     }
 }
@@ -247,8 +254,9 @@ std::string TTask::EvaluateForCode(const std::string& reportName, const std::str
 void TTask::InstallCodeEvaluator()
 {
     if (CodeDictionary)
-        CodeDictionary->SetOnEvaluate(
-            [this](const std::string& reportName, const std::string& expression) { return EvaluateForCode(reportName, expression); });
+        CodeDictionary->SetOnEvaluate([this](const std::string& reportName, const std::string& expression) {
+            return EvaluateForCode(reportName, expression);
+        });
 }
 
 }  // namespace qs::api

@@ -10,10 +10,10 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/FolderTransaction.h"
+#include "share/api/Instances.h"
 #include "share/api/RegisterInfo.h"
 #include "share/api/Report.h"
 #include "share/api/RpDataset.h"
-#include "share/api/Instances.h"
 #include "share/api/Task.h"
 #include "share/api/TaskRegMgr.h"
 
@@ -25,7 +25,8 @@ namespace {
 
 bool EndsWithText(std::string_view text, std::string_view tail)
 {
-    return text.size() >= tail.size() && enc::AsciiUpper(text.substr(text.size() - tail.size())) == enc::AsciiUpper(tail);
+    return text.size() >= tail.size() &&
+           enc::AsciiUpper(text.substr(text.size() - tail.size())) == enc::AsciiUpper(tail);
 }
 
 std::string WithSlash(std::string path)
@@ -39,7 +40,8 @@ std::string WithoutExt(std::string_view path)
 {
     const std::size_t slash = path.find_last_of("/\\");
     const std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::string(path);
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return std::string(path);
     return std::string(path.substr(0, dot));
 }
 
@@ -59,7 +61,8 @@ bool IsTaskFileName(std::string_view path)
         const std::string file = fs::Resolve(path);
         if (!fs::FileExists(file) || !EndsWithText(file, tf::kTaskFile)) return false;
         const std::size_t slash = file.find_last_of('/');
-        return slash != std::string::npos && EndsWithText(file.substr(0, slash + 1), std::string(tf::kFolderExt) + "/");
+        return slash != std::string::npos &&
+               EndsWithText(file.substr(0, slash + 1), std::string(tf::kFolderExt) + "/");
     } catch (const std::exception&) {
         return false;
     }
@@ -70,7 +73,8 @@ bool IsTaskFolder(std::string_view path)
     try {
         if (path.empty()) return false;
         const std::string folder = WithSlash(fs::Resolve(path));
-        return EndsWithText(folder, std::string(tf::kFolderExt) + "/") && fs::FileExists(fs::Resolve(folder, tf::kTaskFile));
+        return EndsWithText(folder, std::string(tf::kFolderExt) + "/") &&
+               fs::FileExists(fs::Resolve(folder, tf::kTaskFile));
     } catch (const std::exception&) {
         return false;
     }
@@ -111,7 +115,8 @@ void RemoveTableFiles(std::string_view path)
 {
     const std::string base = WithoutExt(path);
     std::error_code ignored;
-    for (const char* ext : {".DBF", ".CDX", ".FPT"}) std::filesystem::remove(fs::Resolve(base + ext), ignored);
+    for (const char* ext : {".DBF", ".CDX", ".FPT"})
+        std::filesystem::remove(fs::Resolve(base + ext), ignored);
 }
 
 // ---- datasets ----
@@ -207,8 +212,9 @@ void OpenTaxDatasets(TTask& task, bool recreate)
             if (!table) table = std::make_unique<TRpDataset>();
             if (table->Active()) continue;
             // Report names come from the task file.
-            report->OpenDataset(*table, fs::SafeJoin(GetTaxDatasetPath(task, which), report->Name + std::string(tf::kTableExt)),
-                                recreate);
+            report->OpenDataset(
+                *table, fs::SafeJoin(GetTaxDatasetPath(task, which), report->Name + std::string(tf::kTableExt)),
+                recreate);
         }
     }
 }
@@ -223,6 +229,9 @@ void RewindTaxDatasets(TTask& task)
     }
 }
 
-std::string GetUpdateFolder(const TTask& task) { return fs::Resolve(task.Folder(), std::string(tf::kUpdateFolder) + "\\"); }
+std::string GetUpdateFolder(const TTask& task)
+{
+    return fs::Resolve(task.Folder(), std::string(tf::kUpdateFolder) + "\\");
+}
 
 }  // namespace qs::api

@@ -22,7 +22,7 @@ class TTask;
 
 // Files and folders of a task folder (relative to it) and of its "_Resource" folder.
 namespace taskfolder {
-inline constexpr std::string_view kTaskFile = lib::TaskFileName;  // "TASK.PRJ"
+inline constexpr std::string_view kTaskFile = lib::TaskFileName;    // "TASK.PRJ"
 inline constexpr std::string_view kFolderExt = lib::TaskFolderExt;  // ".QVF"
 inline constexpr std::string_view kTaskIni = lib::TaskIniName;
 inline constexpr std::string_view kUserInfoIni = lib::UserInfoIniName;  // also in every dataset folder

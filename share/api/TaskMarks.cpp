@@ -37,7 +37,8 @@ void CommitRecord(TReport& report, xbase::Table& table)
 
 // Runs work on each listed record that exists; the table's record and index are restored (with tag, that
 // index is selected meanwhile).
-void ForRecords(xbase::Table& table, const lib::TIntList& recNos, std::string_view tag, const std::function<void()>& work)
+void ForRecords(xbase::Table& table, const lib::TIntList& recNos, std::string_view tag,
+                const std::function<void()>& work)
 {
     TTablePosition keep(table, tag);
     for (int i = 0; i < recNos.Count(); ++i)
@@ -211,10 +212,7 @@ void TTask::SetSmark(bool value)
     if (WriteMarkField(GetSmarkField(), value) && OnMarkChanged) OnMarkChanged();
 }
 
-void TTask::SetQmark(bool value)
-{
-    WriteMarkField(GetQmarkField(), value);
-}
+void TTask::SetQmark(bool value) { WriteMarkField(GetQmarkField(), value); }
 
 void TTask::SetSmarkForRecords(const lib::TIntList& recNos, bool value)
 {
@@ -242,9 +240,12 @@ bool TTask::IsQmarkSet()
 
 // ---- field writers ----
 
-void TTask::SetRecordFields(TReport& report, const std::vector<std::string>& names, const std::vector<std::string>& values)
+void TTask::SetRecordFields(TReport& report, const std::vector<std::string>& names,
+                            const std::vector<std::string>& values)
 {
-    if (report.Kind != rkBasic || !report.MainTable || !report.MainTable->Table() || names.size() != values.size()) return;
+    if (report.Kind != rkBasic || !report.MainTable || !report.MainTable->Table() ||
+        names.size() != values.size())
+        return;
     xbase::Table& table = *report.MainTable->Table();
     if (table.Eof() && !table.Appending()) return;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -252,11 +253,13 @@ void TTask::SetRecordFields(TReport& report, const std::vector<std::string>& nam
     CommitRecord(report, table);
 }
 
-void TTask::SetRecordFieldsForRecords(const lib::TIntList& recNos, TReport& report, const std::vector<std::string>& names,
+void TTask::SetRecordFieldsForRecords(const lib::TIntList& recNos, TReport& report,
+                                      const std::vector<std::string>& names,
                                       const std::vector<std::string>& values)
 {
     if (!report.MainTable || !report.MainTable->Table()) return;
-    ForRecords(*report.MainTable->Table(), recNos, kMainIndexTag, [&] { SetRecordFields(report, names, values); });
+    ForRecords(*report.MainTable->Table(), recNos, kMainIndexTag,
+               [&] { SetRecordFields(report, names, values); });
 }
 
 void TTask::SetRecordField(TReport& report, const std::string& name, const std::string& value)

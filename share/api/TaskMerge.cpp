@@ -131,8 +131,10 @@ void MergeTaskFolder(std::string_view srcDir, std::string_view dstDir, bool over
     for (const lib::TCalcItem& item : source.CalcItems)
         if (target.IndexOfCalcItem(item.Name) < 0) target.CalcItems.push_back(item);
 
-    merge.PutWritten(fs::Resolve(dst, tf::kTaskIni), [&](const std::string& file) { target.RegInfo->SaveToFile(file); });
-    merge.PutWritten(fs::Resolve(dst, tf::kUserInfoIni), [&](const std::string& file) { target.RegInfo->SaveUserInfo(file); });
+    merge.PutWritten(fs::Resolve(dst, tf::kTaskIni),
+                     [&](const std::string& file) { target.RegInfo->SaveToFile(file); });
+    merge.PutWritten(fs::Resolve(dst, tf::kUserInfoIni),
+                     [&](const std::string& file) { target.RegInfo->SaveUserInfo(file); });
     lib::TMemoryStream stream;
     target.WriteStream(stream);
     merge.Changes().Put(fs::Resolve(dst, tf::kTaskFile), stream.Bytes());

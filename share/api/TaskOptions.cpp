@@ -36,10 +36,7 @@ std::int32_t Rounded(const std::string& value, std::int32_t def) { return lib::S
 
 }  // namespace
 
-const char* TaxTypeTagText(int taxType)
-{
-    return taxType >= 1 && taxType <= 3 ? kTaxTags[taxType - 1] : "";
-}
+const char* TaxTypeTagText(int taxType) { return taxType >= 1 && taxType <= 3 ? kTaxTags[taxType - 1] : ""; }
 
 // ---- the administrator account ----
 

@@ -54,7 +54,8 @@ private:
 
 bool IsPacked(const TReport& report, bool withAnalysis)
 {
-    if (report.UseSubstitute || report.IsAuditNoteReport || lib::IsAuditNoteSysName(report.Name)) return false;
+    if (report.UseSubstitute || report.IsAuditNoteReport || lib::IsAuditNoteSysName(report.Name))
+        return false;
     return withAnalysis || report.IsBasicKind();
 }
 
@@ -131,7 +132,10 @@ void QueueFolder(const TTask& task, ITaskArchive& zip, std::string_view folder, 
     QueueFolder(task, zip, folder, recurse, [](const std::string&) { return true; });
 }
 
-std::string ResourceEntry(std::string_view name) { return std::string(tf::kResource) + "\\" + std::string(name); }
+std::string ResourceEntry(std::string_view name)
+{
+    return std::string(tf::kResource) + "\\" + std::string(name);
+}
 
 bool IsPackedResourceFile(const std::string& name)
 {
@@ -173,7 +177,8 @@ std::vector<std::string> AddTaskToArchive(TTask& task, ITaskArchive& zip, bool w
     zip.AddFile(temporaries.Write(".ini", ""), ResourceEntry(tf::kSdmsDataPath));
     QueueFolder(task, zip, ResourceEntry(tf::kNote), false);
     if (withAnalysis) QueueFolder(task, zip, ResourceEntry(tf::kResourceOlap), false);
-    QueueFolder(task, zip, tf::kChart, false, [](const std::string& name) { return lib::HasFileExt(name, tf::kChartExt); });
+    QueueFolder(task, zip, tf::kChart, false,
+                [](const std::string& name) { return lib::HasFileExt(name, tf::kChartExt); });
     QueueFolder(task, zip, ResourceEntry(tf::kSource), false);
     QueueFolder(task, zip, ResourceEntry(tf::kDest), false);
     zip.AddFile(fs::Resolve(task.Folder(), tf::kDesktopIni), std::string(tf::kDesktopIni));

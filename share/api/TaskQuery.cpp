@@ -15,10 +15,7 @@
 
 namespace qs::api {
 
-TQBECollections& TTask::GetQbeItems()
-{
-    return *QbeItems;
-}
+TQBECollections& TTask::GetQbeItems() { return *QbeItems; }
 
 void TTask::BuildQbeItems(TQBECollections& items)
 {
@@ -26,8 +23,10 @@ void TTask::BuildQbeItems(TQBECollections& items)
         TReport* report = entry.Object.get();
         if (!report || report->IsPlanar()) continue;
         for (TDataCell* cell : report->DataCells) {
-            if (!cell || !cell->MainCell || cell->QueryCompiled.empty() || cell->QueryCompiled == " ") continue;
-            const std::string compiled = CompileFormula(*report, cell->MainCell->GetName(), cell->QueryCompiled);
+            if (!cell || !cell->MainCell || cell->QueryCompiled.empty() || cell->QueryCompiled == " ")
+                continue;
+            const std::string compiled =
+                CompileFormula(*report, cell->MainCell->GetName(), cell->QueryCompiled);
             if (compiled.empty()) continue;
             TQBEItem& item = items.Add();
             item.Report = report;
@@ -52,10 +51,7 @@ void TTask::ClearQueryConditions()
     }
 }
 
-void TTask::ClearQbeItems()
-{
-    QbeItems->Clear();
-}
+void TTask::ClearQbeItems() { QbeItems->Clear(); }
 
 void TTask::SetQbeCondition(TReport* report, const std::string& condition)
 {
@@ -83,10 +79,7 @@ void TTask::CompileRangeItems(const std::string& compiled)
     if (TReport* xxb = GetXxbReport()) BuildExpItemList(*xxb, compiled, RangeExpItems);
 }
 
-void TTask::CompileRangeCondition()
-{
-    CompileRangeItems(RangeCondition.Compiled);
-}
+void TTask::CompileRangeCondition() { CompileRangeItems(RangeCondition.Compiled); }
 
 bool TTask::EvaluateQbe(TQBECollections& items)
 {

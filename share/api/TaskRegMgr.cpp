@@ -170,9 +170,9 @@ void TRpTaskRegMgr::RegisterTask(std::string_view guid, std::string_view mainVer
         m_entries.erase(m_entries.begin() + same);
     }
     CheckVersionConflict(guid, mainVersion, fileName);
-    auto entry = std::make_unique<TTaskEntry>(TTaskEntry{std::string(caption), std::string(fileName),
-                                                         std::string(guid), std::string(mainVersion),
-                                                         std::string(secondVersion), group});
+    auto entry =
+        std::make_unique<TTaskEntry>(TTaskEntry{std::string(caption), std::string(fileName), std::string(guid),
+                                                std::string(mainVersion), std::string(secondVersion), group});
     m_entries.insert(m_entries.begin(), std::move(entry));
 }
 
@@ -185,7 +185,8 @@ void TRpTaskRegMgr::UnregisterTask(const TTaskEntry& entry)
             std::string path = TaskListPath() + "\\" + name;
             reg::TRegistry sub(reg::Root::LocalMachine);
             if (!sub.OpenKey(path, false)) continue;
-            if (ReadValue(sub, "Guid") != entry.Guid || ReadValue(sub, "MainVersion") != entry.MainVersion) continue;
+            if (ReadValue(sub, "Guid") != entry.Guid || ReadValue(sub, "MainVersion") != entry.MainVersion)
+                continue;
             sub.CloseKey();
             sub.DeleteKey(path);
             break;
@@ -212,7 +213,8 @@ void TRpTaskRegMgr::SaveToRegistry()
         r.DeleteKey(TaskListPath(), true);
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             const TTaskEntry& e = *m_entries[i];
-            if (!r.OpenKey(TaskListPath() + "\\" + std::string(kTaskPrefix) + std::to_string(i + 1), true)) continue;
+            if (!r.OpenKey(TaskListPath() + "\\" + std::string(kTaskPrefix) + std::to_string(i + 1), true))
+                continue;
             r.WriteString("Caption", e.Caption);
             r.WriteString("FileName", e.FileName);
             r.WriteString("Guid", e.Guid);

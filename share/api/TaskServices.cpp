@@ -77,7 +77,8 @@ void CollectXxbBbqs(TTask& task, std::vector<std::string>& list)
     for (int step = 0; step < 2000 && bbq != last; ++step) {
         bbq = lib::OffsetBbq(bbq, task.BbqType, 1);
         if (bbq.empty()) break;
-        if (std::find(list.begin(), list.end(), bbq) == list.end() && SeekKey(*table, PadBbq(bbq))) list.push_back(bbq);
+        if (std::find(list.begin(), list.end(), bbq) == list.end() && SeekKey(*table, PadBbq(bbq)))
+            list.push_back(bbq);
     }
 }
 
@@ -85,14 +86,12 @@ void TTask::LoadBbqList()
 {
     BbqList.clear();
     CollectXxbBbqs(*this, BbqList);
-    if (BbqList.empty()) BbqList.push_back(lib::IsValidBbq(PerfectBBQ, BbqType) ? PerfectBBQ : lib::DefaultBbq(BbqType));
+    if (BbqList.empty())
+        BbqList.push_back(lib::IsValidBbq(PerfectBBQ, BbqType) ? PerfectBBQ : lib::DefaultBbq(BbqType));
     std::sort(BbqList.begin(), BbqList.end());
 }
 
-std::string TTask::BbqToCaption(const std::string& bbq) const
-{
-    return lib::BbqToCaption(bbq, BbqType);
-}
+std::string TTask::BbqToCaption(const std::string& bbq) const { return lib::BbqToCaption(bbq, BbqType); }
 
 bool TTask::LoadFromPreviousPeriod()
 {
@@ -178,7 +177,10 @@ bool TTask::IsDirectChildCode(const std::string& parent, const std::string& code
 // ---- task tags ----
 
 bool TTask::IsSdTask() const { return TaskTag.starts_with("SD"); }
-bool TTask::IsSdmfOrYearSd() const { return TaskTag.starts_with("SDMF") || (IsSdTask() && BbqType == lib::bkYear); }
+bool TTask::IsSdmfOrYearSd() const
+{
+    return TaskTag.starts_with("SDMF") || (IsSdTask() && BbqType == lib::bkYear);
+}
 bool TTask::IsSdDqOrJt() const { return TaskTag.starts_with("SDDQ") || TaskTag.starts_with("SDJT"); }
 bool TTask::IsSdDq() const { return TaskTag.starts_with("SDDQ"); }
 bool TTask::IsTjTask() const { return TaskTag.starts_with("TJ"); }
@@ -195,7 +197,8 @@ bool TTask::UsesNullAsZero() const
 
 bool TTask::InAuditLevelScope(int level) const
 {
-    return level >= 0 && level < static_cast<int>(AuditLevelScope.size()) && AuditLevelScope.test(static_cast<std::size_t>(level));
+    return level >= 0 && level < static_cast<int>(AuditLevelScope.size()) &&
+           AuditLevelScope.test(static_cast<std::size_t>(level));
 }
 
 bool TTask::HasTypeOneToFive(const std::string& list)
@@ -217,10 +220,7 @@ TReport* TTask::GetAuditDetailReport() const
     return AuditDetailRpt.empty() ? nullptr : FindReport(AuditDetailRpt);
 }
 
-bool TTask::NeedsAuditNotes() const
-{
-    return HasAuditDetailReport() && Option->NeedAuditNote;
-}
+bool TTask::NeedsAuditNotes() const { return HasAuditDetailReport() && Option->NeedAuditNote; }
 
 TAuditDetail* TTask::GetAuditDetail()
 {
@@ -256,10 +256,7 @@ std::string TTask::GetIdentityText() const
     return RegInfo->Guid + RegInfo->MajorVersion + RegInfo->MinorVersion;
 }
 
-bool TTask::IsReadOnlyUser() const
-{
-    return IsLoginRequired() && LoginUser.Role == 2;
-}
+bool TTask::IsReadOnlyUser() const { return IsLoginRequired() && LoginUser.Role == 2; }
 
 std::string TTask::CalcStructureHash()
 {

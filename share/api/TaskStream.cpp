@@ -32,10 +32,7 @@ constexpr std::uint8_t kHasOptions = 0x08;
 
 constexpr double kMaxVersion = 2.1;
 
-std::uint8_t ReadByte(lib::TStream& stream)
-{
-    return lib::ReadValue<std::uint8_t>(stream);
-}
+std::uint8_t ReadByte(lib::TStream& stream) { return lib::ReadValue<std::uint8_t>(stream); }
 
 // A count that the rest of the stream can hold, each entry taking at least minEntrySize bytes.
 std::int32_t ReadCount(lib::TStream& stream, std::int64_t minEntrySize)
@@ -129,8 +126,9 @@ void TTask::ReadStream(lib::TStream& stream)
                     lib::ReadCStr(def.Condition, stream);
                     lib::ReadCStr(def.Third, stream);
                 }
-                const bool repeated = std::any_of(data.CodeDefs.begin(), data.CodeDefs.end(),
-                                                  [&](const TCodeDef& d) { return enc::SameText(d.Name, def.Name); });
+                const bool repeated =
+                    std::any_of(data.CodeDefs.begin(), data.CodeDefs.end(),
+                                [&](const TCodeDef& d) { return enc::SameText(d.Name, def.Name); });
                 if (!repeated) data.CodeDefs.push_back(std::move(def));
             }
         }
@@ -217,7 +215,8 @@ void TTask::WriteStream(lib::TStream& stream)
     lib::WriteStringsToStream(names, stream);
     lib::WriteStringsToStream(lib::CalcItemsToList(CalcItems), stream);
 
-    lib::WriteValue<std::uint8_t>(stream, (StreamBits & kStreamBitsMask) | kHasTabFmt | kHasUseridIsIdc | kHasFlagsB);
+    lib::WriteValue<std::uint8_t>(stream,
+                                  (StreamBits & kStreamBitsMask) | kHasTabFmt | kHasUseridIsIdc | kHasFlagsB);
     lib::WriteStringsToStream(UseridFormat, stream);
     lib::WriteValue(stream, TabFmt);
     lib::WriteValue<std::uint8_t>(stream, UseridIsIdc ? 1 : 0);

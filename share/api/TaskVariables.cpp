@@ -108,9 +108,12 @@ std::string TTask::ResolveSystemVariable(TMainCell* mainCell, const std::string&
     if (name.size() > 2 && name.front() == '%') name = name.substr(1, name.size() - 2);
     std::string var = enc::AsciiUpper(name);
     const bool lower = var != name;
-    if (var == "DM" || var == "DWDM" || var == "ID") var = "USERID";
-    else if (var == "MC" || var == "DWMC" || var == "NAME") var = "USERNAME";
-    else if (BbqType == lib::bkNumbered && var != "USERID" && var != "USERNAME") var = "BBQ";
+    if (var == "DM" || var == "DWDM" || var == "ID")
+        var = "USERID";
+    else if (var == "MC" || var == "DWMC" || var == "NAME")
+        var = "USERNAME";
+    else if (BbqType == lib::bkNumbered && var != "USERID" && var != "USERNAME")
+        var = "BBQ";
     else if (var == "T1" || var == "T2" || var == "T3") {
         const std::string part = PeriodPartVariable(BbqType, var[1]);
         if (!part.empty()) var = part;
@@ -132,7 +135,8 @@ std::string TTask::ResolveSystemVariable(TMainCell* mainCell, const std::string&
     if (var == "ABBQ") return mainCell ? lib::GetOpt(mainCell->Props, "ABBQ") : std::string();
 
     static const std::map<std::string, int, std::less<>> kPeriodVariables = {
-        {"YEAR", 0}, {"HALFYEAR", 1}, {"JIDU", 2}, {"MONTH", 3}, {"HALFMONTH", 4}, {"XUN", 5}, {"WEEK", 6}, {"DAY", 7}, {"5DAY", 8}};
+        {"YEAR", 0}, {"HALFYEAR", 1}, {"JIDU", 2}, {"MONTH", 3}, {"HALFMONTH", 4},
+        {"XUN", 5},  {"WEEK", 6},     {"DAY", 7},  {"5DAY", 8}};
     const auto known = kPeriodVariables.find(var);
     if (known == kPeriodVariables.end()) return "%" + name + "%";
 

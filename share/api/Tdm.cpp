@@ -5,10 +5,7 @@
 
 namespace qs::api {
 
-Tdm::Tdm()
-{
-    xbase::TableIndex::Install(m_engine);
-}
+Tdm::Tdm() { xbase::TableIndex::Install(m_engine); }
 
 Tdm& dm() { return App::Instance().GetOrCreate<Tdm>(); }
 

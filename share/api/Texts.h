@@ -34,12 +34,15 @@ inline constexpr char kTableNotOpen[] = "table is not open: ";
 
 // Model base classes.
 inline constexpr char kAnalyseOwnerNil[] = "my father is nil!";
-inline constexpr char kFloatZbUnavailable[] = "floating indicators cannot be read: the analysis module is missing";
-inline constexpr char kAnalyseObjUnavailable[] = "analysis objects cannot be read: the analysis module is missing";
+inline constexpr char kFloatZbUnavailable[] =
+    "floating indicators cannot be read: the analysis module is missing";
+inline constexpr char kAnalyseObjUnavailable[] =
+    "analysis objects cannot be read: the analysis module is missing";
 
 // Task options.
 inline constexpr char kAdminAccountUnreadable[] =
-    "任务的管理员帐户信息已损坏，无法读取。任务将以需要登录的方式打开，管理员帐户不能登录；请由任务管理员重新设置管理员帐户。";
+    "任务的管理员帐户信息已损坏，无法读取。任务将以需要登录的方式打开，管理员帐户不能登录；请由任务管理员重新"
+    "设置管理员帐户。";
 
 // Reports.
 inline constexpr char kNotAssigned[] = " havn't  assigned!";
@@ -67,7 +70,8 @@ inline constexpr char kInitTaskFormulas[] = "正在初始化任务公式...";
 inline constexpr char kTaskNotLoaded[] = "The task was not loaded completely and is not saved.";
 
 // Report data records.
-inline constexpr char kTooManyDataCells[] = "数据表元过多无法创建数据库!，目前表元数:%d超过允许的最大表元数:%d";
+inline constexpr char kTooManyDataCells[] =
+    "数据表元过多无法创建数据库!，目前表元数:%d超过允许的最大表元数:%d";
 inline constexpr char kUseridTooLong[] = "单位代码超过18个字符，不能写入报表数据:";
 inline constexpr char kDeleteFailed[] = "delete failed: ";
 
@@ -99,14 +103,16 @@ inline constexpr char kInvalidQueryCondition[] = "查询条件不合法！";
 inline constexpr char kDataSheetPage[] = "数据表页";
 
 // Report stream.
-inline constexpr char kReportStreamTruncated[] = "report stream ends early: the report file is truncated or damaged";
+inline constexpr char kReportStreamTruncated[] =
+    "report stream ends early: the report file is truncated or damaged";
 inline constexpr char kReportStreamCount[] = "report stream damaged: more records than the file can hold: ";
 inline constexpr char kReportStreamBadType[] = "report stream damaged: unknown cell kind or data type";
 inline constexpr char kReportStreamBadKind[] = "report stream damaged: unknown report kind ";
 inline constexpr char kFxqUnavailable[] = "analysis areas cannot be read: the analysis module is missing";
 
 // Report catalogue.
-inline constexpr char kDynamicAnalysisUnavailable[] = "dynamic analysis reports cannot be opened: the dynamic analysis module is missing: ";
+inline constexpr char kDynamicAnalysisUnavailable[] =
+    "dynamic analysis reports cannot be opened: the dynamic analysis module is missing: ";
 
 // Report data tables.
 inline constexpr char kStructureMismatch[] = " 数据库结构不符！";
@@ -138,7 +144,8 @@ inline constexpr char kUndoCalcIndicators[] = "计算指标";
 inline constexpr char kUnitExistsOverwrite[] = "已存在,是否覆盖?";
 
 // Packing a task.
-inline constexpr char kReportPackageUnavailable[] = "a task cannot be packed: the task distribution module is missing";
+inline constexpr char kReportPackageUnavailable[] =
+    "a task cannot be packed: the task distribution module is missing";
 
 // Temporary indicator tables.
 inline constexpr char kTempzbTablesUnavailable[] =
@@ -154,7 +161,8 @@ inline constexpr char kNoTaskStructureHash[] = "no task structure digest is inst
 inline constexpr char kFirstHalf[] = "上";
 inline constexpr char kMiddleThird[] = "中";
 inline constexpr char kSecondHalf[] = "下";
-inline constexpr const char* kFiveDaySpans[] = {"1日-5日", "6日-10日", "11日-15日", "16日-20日", "21日-25日", "26日-月末"};
+inline constexpr const char* kFiveDaySpans[] = {"1日-5日",   "6日-10日",  "11日-15日",
+                                                "16日-20日", "21日-25日", "26日-月末"};
 
 // The caption of a group-definition cell in query lists.
 inline constexpr char kGroupBasisCaption[] = "分组依据:";

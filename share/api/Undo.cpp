@@ -79,14 +79,17 @@ public:
 
     static bool Accepts(const std::string& description)
     {
-        return DescriptionMatches(description, {texts::kUndoCellProperties, texts::kUndoChangeData,
-                                                texts::kUndoEnterData, texts::kUndoPasteText,
-                                                texts::kUndoClearSheet});
+        return DescriptionMatches(description,
+                                  {texts::kUndoCellProperties, texts::kUndoChangeData, texts::kUndoEnterData,
+                                   texts::kUndoPasteText, texts::kUndoClearSheet});
     }
 
     const char* ClassName() const override { return "TUndoCells"; }
 
-    bool CanAccept(const TUndoObject& object) const override { return std::holds_alternative<TMainCell*>(object); }
+    bool CanAccept(const TUndoObject& object) const override
+    {
+        return std::holds_alternative<TMainCell*>(object);
+    }
 
     bool RefersTo(const void* object) const override
     {
@@ -97,7 +100,8 @@ public:
 
     void AddObject(const TUndoObject& object) override
     {
-        if (!CanAccept(object)) throw Exception(std::string(ClassName()) + texts::kUndoCannotAdd + UndoObjectClassName(object));
+        if (!CanAccept(object))
+            throw Exception(std::string(ClassName()) + texts::kUndoCannotAdd + UndoObjectClassName(object));
         TMainCell* cell = std::get<TMainCell*>(object);
         if (!cell) return;
         TCellItem item;
@@ -106,7 +110,8 @@ public:
             item.Holder = std::make_unique<THeadCell>(nullptr);
             if (item.Report)
                 for (std::size_t i = 0; i < item.Report->HeadCells.size(); ++i)
-                    if (item.Report->HeadCells[i].second->OwnMainCell.get() == head) item.HeadIndex = static_cast<int>(i);
+                    if (item.Report->HeadCells[i].second->OwnMainCell.get() == head)
+                        item.HeadIndex = static_cast<int>(i);
             CopyCellState(*item.Holder->MainCell(), *cell, false);  // the format only
         } else {
             // A private cell at the same grid position, outside any report.
@@ -172,7 +177,8 @@ private:
         if (!item.Holder || !item.Report) return nullptr;
         TReport& report = *item.Report;
         if (dynamic_cast<THeadCell*>(item.Holder.get())) {
-            if (item.HeadIndex < 0 || item.HeadIndex >= static_cast<int>(report.HeadCells.size())) return nullptr;
+            if (item.HeadIndex < 0 || item.HeadIndex >= static_cast<int>(report.HeadCells.size()))
+                return nullptr;
             return report.HeadCells[static_cast<std::size_t>(item.HeadIndex)].second->MainCell();
         }
         TCell* cell = report.GetCell(item.Holder->Row, item.Holder->Col);
@@ -189,15 +195,19 @@ private:
 
 TundoFactory::TundoFactory()
 {
-    RegisterItemClass({"TUndoCells", &TUndoCells::Accepts, [](TundoFactory& factory, const std::string& description) {
-                           return std::unique_ptr<TUndoItem>(std::make_unique<TUndoCells>(factory, description));
-                       }});
+    RegisterItemClass(
+        {"TUndoCells", &TUndoCells::Accepts, [](TundoFactory& factory, const std::string& description) {
+             return std::unique_ptr<TUndoItem>(std::make_unique<TUndoCells>(factory, description));
+         }});
     RegisterItemClass(UndoPropertysClass());
 }
 
 TundoFactory::~TundoFactory() = default;
 
-void TundoFactory::RegisterItemClass(TUndoItemClass itemClass) { m_itemClasses.push_back(std::move(itemClass)); }
+void TundoFactory::RegisterItemClass(TUndoItemClass itemClass)
+{
+    m_itemClasses.push_back(std::move(itemClass));
+}
 
 void TundoFactory::BeginUndo(const std::string& description)
 {
@@ -240,7 +250,8 @@ void TundoFactory::Undo() { Step(m_undoStack, m_redoStack); }
 
 void TundoFactory::Redo() { Step(m_redoStack, m_undoStack); }
 
-void TundoFactory::Step(std::vector<std::unique_ptr<TUndoItem>>& from, std::vector<std::unique_ptr<TUndoItem>>& to)
+void TundoFactory::Step(std::vector<std::unique_ptr<TUndoItem>>& from,
+                        std::vector<std::unique_ptr<TUndoItem>>& to)
 {
     if (from.empty()) return;
     std::unique_ptr<TUndoItem> item = std::move(from.back());
@@ -280,7 +291,8 @@ void TundoFactory::SetTask(TTask* task)
 
 void TundoFactory::ActionsChanged() const
 {
-    if (const TMainFormServices* form = MainFormServices(); form && form->UpdateUndoActions) form->UpdateUndoActions();
+    if (const TMainFormServices* form = MainFormServices(); form && form->UpdateUndoActions)
+        form->UpdateUndoActions();
 }
 
 TundoFactory& GetUndoFactory() { return App::Instance().GetOrCreate<TundoFactory>(); }

@@ -84,7 +84,8 @@ protected:
         r.StoreProperties();
         lib::WriteCStr(r.TaskVersionStamp, s);
         WriteValue<std::int32_t>(s, r.MaxCellUniqueId);
-        WriteByte(s, static_cast<std::uint8_t>(lib::ReportKindToFileType(r.Kind, r.IsXxb()) | kHasTypeExtension));
+        WriteByte(
+            s, static_cast<std::uint8_t>(lib::ReportKindToFileType(r.Kind, r.IsXxb()) | kHasTypeExtension));
         lib::WriteIntPair(r.FixRowCol, s);
         WriteValue<std::int32_t>(s, r.viewRate);
         lib::WriteStringsToStream(r.PropsText, s);
@@ -226,7 +227,8 @@ std::unique_ptr<TPropertyItem> MakePropertyItem(const TUndoObject& object)
 {
     if (auto* report = std::get_if<TReport*>(&object); report && *report)
         return std::make_unique<TReportPropertyItem>(**report);
-    if (auto* task = std::get_if<TTask*>(&object); task && *task) return std::make_unique<TTaskPropetyItem>(**task);
+    if (auto* task = std::get_if<TTask*>(&object); task && *task)
+        return std::make_unique<TTaskPropetyItem>(**task);
     return nullptr;
 }
 
@@ -236,13 +238,16 @@ public:
 
     static bool Accepts(const std::string& description)
     {
-        return DescriptionMatches(description,
-                                  {texts::kUndoTaskProperties, texts::kUndoCalcIndicators, texts::kUndoReportProperties});
+        return DescriptionMatches(description, {texts::kUndoTaskProperties, texts::kUndoCalcIndicators,
+                                                texts::kUndoReportProperties});
     }
 
     const char* ClassName() const override { return "TUndoPropertys"; }
 
-    bool CanAccept(const TUndoObject& object) const override { return !std::holds_alternative<TMainCell*>(object); }
+    bool CanAccept(const TUndoObject& object) const override
+    {
+        return !std::holds_alternative<TMainCell*>(object);
+    }
 
     bool RefersTo(const void* object) const override
     {
@@ -298,7 +303,8 @@ private:
 
 TUndoItemClass UndoPropertysClass()
 {
-    return {"TUndoPropertys", &TUndoPropertys::Accepts, [](TundoFactory& factory, const std::string& description) {
+    return {"TUndoPropertys", &TUndoPropertys::Accepts,
+            [](TundoFactory& factory, const std::string& description) {
                 return std::unique_ptr<TUndoItem>(std::make_unique<TUndoPropertys>(factory, description));
             }};
 }

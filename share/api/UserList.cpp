@@ -79,7 +79,8 @@ TUserList::~TUserList()
 
 void TUserList::Bind(xbase::Table& table, Bound& b) const
 {
-    xbase::Field** slots[] = {&b.upid, &b.userId, &b.userName, &b.eMail, &b.tel1, &b.tel2, &b.fax, &b.btype, &b.ysbhs};
+    xbase::Field** slots[] = {&b.upid, &b.userId, &b.userName, &b.eMail, &b.tel1,
+                              &b.tel2, &b.fax,    &b.btype,    &b.ysbhs};
     const auto& fields = UserListFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         *slots[i] = table.FieldByName(fields[i].name);
@@ -178,7 +179,8 @@ int TUserList::GetYsbhs() const
 void TUserList::SetField(xbase::Field* field, std::string_view v, bool isCode)
 {
     CheckOpen();
-    if (isCode && enc::GbkWidth(lib::Trim(v)) > kUnitCodeWidth) throw Exception(texts::kUnitCodeTooLong + std::string(v));
+    if (isCode && enc::GbkWidth(lib::Trim(v)) > kUnitCodeWidth)
+        throw Exception(texts::kUnitCodeTooLong + std::string(v));
     DbfAssignText(*field, v);
 }
 
@@ -349,8 +351,8 @@ void TUserList::ForEachChild(std::string_view upid, const TChildCallback& callba
 
 // path holds the summary units from the first one down to upid: a child that is among them closes a cycle
 // of any length, which would otherwise recurse without end.
-void TUserList::ForEachChildOf(const std::string& upid, const TChildCallback& callback, bool recursive, void* data,
-                               std::vector<std::string>& path)
+void TUserList::ForEachChildOf(const std::string& upid, const TChildCallback& callback, bool recursive,
+                               void* data, std::vector<std::string>& path)
 {
     SelectUpidTag();
     const std::string key = MakeUpidKey(upid);
@@ -365,7 +367,8 @@ void TUserList::ForEachChildOf(const std::string& upid, const TChildCallback& ca
         back();
         if (recursive && GetBtype() == "9") {
             const std::string child = GetUserId();
-            if (std::find(path.begin(), path.end(), child) != path.end()) throw Exception(texts::kUserlistDeadLock + child);
+            if (std::find(path.begin(), path.end(), child) != path.end())
+                throw Exception(texts::kUserlistDeadLock + child);
             path.push_back(child);
             ForEachChildOf(child, callback, recursive, data, path);
             path.pop_back();
@@ -403,8 +406,8 @@ bool TUserList::NeedsRepair()
 {
     CheckOpen();
     const int upidUnique = m_bound->upidTag->Unique();
-    return m_bound->hasUserIdTag || upidUnique == xbase::code::kUnique || upidUnique == xbase::code::kUniqueContinue ||
-           m_bound->unitTag->Unique() == 0;
+    return m_bound->hasUserIdTag || upidUnique == xbase::code::kUnique ||
+           upidUnique == xbase::code::kUniqueContinue || m_bound->unitTag->Unique() == 0;
 }
 
 void TUserList::ClearUsers() { m_users.clear(); }

@@ -49,30 +49,15 @@ ITaskBook* TaskBook()
     return messenger ? messenger->GetTaskBook() : nullptr;
 }
 
-lib::TStringMap& GetMarkCellDetailConfig()
-{
-    return App::Instance().GetOrCreate<MarkConfig>().map;
-}
+lib::TStringMap& GetMarkCellDetailConfig() { return App::Instance().GetOrCreate<MarkConfig>().map; }
 
-std::string GetQmarkDetailName()
-{
-    return GetMarkCellDetailConfig().ReadString("qmark", "是否修改过");
-}
+std::string GetQmarkDetailName() { return GetMarkCellDetailConfig().ReadString("qmark", "是否修改过"); }
 
-std::string GetSmarkDetailName()
-{
-    return GetMarkCellDetailConfig().ReadString("smark", "是否参与BI分析");
-}
+std::string GetSmarkDetailName() { return GetMarkCellDetailConfig().ReadString("smark", "是否参与BI分析"); }
 
-bool PrintingFlag()
-{
-    return App::Exists() && App::Instance().GetOrCreate<PrintingState>().printing;
-}
+bool PrintingFlag() { return App::Exists() && App::Instance().GetOrCreate<PrintingState>().printing; }
 
-void SetPrintingFlag(bool printing)
-{
-    App::Instance().GetOrCreate<PrintingState>().printing = printing;
-}
+void SetPrintingFlag(bool printing) { App::Instance().GetOrCreate<PrintingState>().printing = printing; }
 
 const TUnitServices* UnitServices()
 {

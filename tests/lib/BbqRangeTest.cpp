@@ -185,21 +185,22 @@ TEST(BbqRange, ParentPeriods)
         const char* code;
         const char* parent;
     } cases[] = {
-        {bkMonth, bkQuarter, "202405--", "202402--"}, {bkMonth, bkHalfYear, "202406--", "202401--"},
-        {bkMonth, bkYear, "202406--", "2024----"},    {bkQuarter, bkHalfYear, "202403--", "202402--"},
+        {bkMonth, bkQuarter, "202405--", "202402--"},    {bkMonth, bkHalfYear, "202406--", "202401--"},
+        {bkMonth, bkYear, "202406--", "2024----"},       {bkQuarter, bkHalfYear, "202403--", "202402--"},
         {bkQuarter, bkHalfYear, "202402--", "202401--"}, {bkHalfYear, bkYear, "202402--", "2024----"},
         {bkHalfMonth, bkMonth, "20240502", "202405--"},  {bkWeek, bkHalfYear, "20240705", "202402--"},
-        {bkDay, bkYear, "20240310", "2024----"},      {bkDay, bkHalfYear, "20240701", "202402--"},
-        {bkDay, bkMonth, "20240310", "202403--"},     {bkDay, bkWeek, "20240310", "20240302"},
-        {bkDay, bkWeek, "20241012", "20241001"},      {bkDay, bkWeek, "20240331", "20240305"},
-        {bkDay, bkTenDays, "20240310", "20240301"},   {bkDay, bkTenDays, "20240311", "20240302"},
-        {bkDay, bkTenDays, "20240331", "20240303"},   {bkDay, bkFiveDays, "20240305", "20240301"},
-        {bkDay, bkFiveDays, "20240306", "20240302"},  {bkDay, bkFiveDays, "20240326", "20240306"},
-        {bkDay, bkFiveDays, "20240331", "20240306"},  {bkFiveDays, bkTenDays, "20240202", "20240201"},
+        {bkDay, bkYear, "20240310", "2024----"},         {bkDay, bkHalfYear, "20240701", "202402--"},
+        {bkDay, bkMonth, "20240310", "202403--"},        {bkDay, bkWeek, "20240310", "20240302"},
+        {bkDay, bkWeek, "20241012", "20241001"},         {bkDay, bkWeek, "20240331", "20240305"},
+        {bkDay, bkTenDays, "20240310", "20240301"},      {bkDay, bkTenDays, "20240311", "20240302"},
+        {bkDay, bkTenDays, "20240331", "20240303"},      {bkDay, bkFiveDays, "20240305", "20240301"},
+        {bkDay, bkFiveDays, "20240306", "20240302"},     {bkDay, bkFiveDays, "20240326", "20240306"},
+        {bkDay, bkFiveDays, "20240331", "20240306"},     {bkFiveDays, bkTenDays, "20240202", "20240201"},
         {bkFiveDays, bkTenDays, "20240204", "20240202"}, {bkFiveDays, bkTenDays, "20240206", "20240203"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ParentBbq(c.fine, c.coarse, c.code), c.parent) << c.code << " " << c.fine << " -> " << c.coarse;
+        EXPECT_EQ(ParentBbq(c.fine, c.coarse, c.code), c.parent)
+            << c.code << " " << c.fine << " -> " << c.coarse;
         std::string parent;
         EXPECT_TRUE(TryParentBbq(c.fine, c.coarse, c.code, parent));
         EXPECT_EQ(parent, c.parent);
@@ -209,8 +210,10 @@ TEST(BbqRange, ParentPeriods)
     struct Refused {
         int fine, coarse;
         const char* code;
-    } refused[] = {{bkDay, bkHalfMonth, "20240310"}, {bkDay, bkQuarter, "20240310"},
-                   {bkYearWeek, bkYearWeek, "202405--"}, {bkWeek, bkDay, "20240302"}};
+    } refused[] = {{bkDay, bkHalfMonth, "20240310"},
+                   {bkDay, bkQuarter, "20240310"},
+                   {bkYearWeek, bkYearWeek, "202405--"},
+                   {bkWeek, bkDay, "20240302"}};
     for (const Refused& r : refused) {
         std::string parent = "untouched";
         EXPECT_FALSE(TryParentBbq(r.fine, r.coarse, r.code, parent));
@@ -254,19 +257,31 @@ TEST(BbqRange, Conversions)
         const char* code;
         const char* result;
     } cases[] = {
-        {bkDay, bkTenDays, "20240331", "20240303"},   {bkDay, bkWeek, "20240331", "20240305"},
-        {bkQuarter, bkQuarter, "202401--", "202401--"}, {bkMonth, bkQuarter, "202405--", "202402--"},
-        {bkQuarter, bkMonth, "202402--", "202404--"},  {bkHalfYear, bkMonth, "202402--", "202407--"},
-        {bkYear, bkMonth, "2024----", "202401--"},     {bkMonth, bkYear, "202405--", "2024----"},
-        {bkHalfYear, bkQuarter, "202402--", "202401--"}, {bkQuarter, bkHalfYear, "202403--", "202402--"},
-        {bkMonth, bkHalfYear, "202407--", "202402--"},  {bkTenDays, bkHalfMonth, "20240303", "20240302"},
-        {bkTenDays, bkHalfMonth, "20240302", "20240301"}, {bkDay, bkHalfMonth, "20240316", "20240302"},
-        {bkHalfMonth, bkTenDays, "20240302", "20240303"}, {bkDay, bkTenDays, "20240315", "20240302"},
-        {bkHalfMonth, bkDay, "20240302", "20240302"},  {bkDay, bkNumbered, "20240315", "------15"},
-        {bkYear, bkFiveDays, "2024----", "20241201"},  {bkDay, bkFiveDays, "20240326", "20240306"},
-        {bkDay, bkFiveDays, "20240331", "20240306"},   {bkMonth, bkDay, "202402--", "20240201"},
+        {bkDay, bkTenDays, "20240331", "20240303"},
+        {bkDay, bkWeek, "20240331", "20240305"},
+        {bkQuarter, bkQuarter, "202401--", "202401--"},
+        {bkMonth, bkQuarter, "202405--", "202402--"},
+        {bkQuarter, bkMonth, "202402--", "202404--"},
+        {bkHalfYear, bkMonth, "202402--", "202407--"},
+        {bkYear, bkMonth, "2024----", "202401--"},
+        {bkMonth, bkYear, "202405--", "2024----"},
+        {bkHalfYear, bkQuarter, "202402--", "202401--"},
+        {bkQuarter, bkHalfYear, "202403--", "202402--"},
+        {bkMonth, bkHalfYear, "202407--", "202402--"},
+        {bkTenDays, bkHalfMonth, "20240303", "20240302"},
+        {bkTenDays, bkHalfMonth, "20240302", "20240301"},
+        {bkDay, bkHalfMonth, "20240316", "20240302"},
+        {bkHalfMonth, bkTenDays, "20240302", "20240303"},
+        {bkDay, bkTenDays, "20240315", "20240302"},
+        {bkHalfMonth, bkDay, "20240302", "20240302"},
+        {bkDay, bkNumbered, "20240315", "------15"},
+        {bkYear, bkFiveDays, "2024----", "20241201"},
+        {bkDay, bkFiveDays, "20240326", "20240306"},
+        {bkDay, bkFiveDays, "20240331", "20240306"},
+        {bkMonth, bkDay, "202402--", "20240201"},
         // No conversion: an invalid code, or a period that cannot be built, stays as it is.
-        {bkMonth, bkQuarter, "202413--", "202413--"},  {bkYearWeek, bkMonth, "202453--", "202453--"},
+        {bkMonth, bkQuarter, "202413--", "202413--"},
+        {bkYearWeek, bkMonth, "202453--", "202453--"},
     };
     for (const Case& c : cases) {
         std::string result = "stale";

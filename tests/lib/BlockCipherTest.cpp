@@ -27,7 +27,8 @@ std::string Hex(std::string_view bytes)
 std::string Bytes(std::string_view hex)
 {
     std::string s;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) s += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        s += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return s;
 }
 

@@ -21,7 +21,10 @@ struct Placed {
     bool operator==(const Placed&) const = default;
 };
 
-void PrintTo(const Placed& p, std::ostream* os) { *os << '"' << p.text << "\" at (" << p.at.X << ", " << p.at.Y << ")"; }
+void PrintTo(const Placed& p, std::ostream* os)
+{
+    *os << '"' << p.text << "\" at (" << p.at.X << ", " << p.at.Y << ")";
+}
 
 std::vector<Placed> TextsOf(const RecordingCanvas& canvas)
 {
@@ -75,8 +78,8 @@ TEST(CanvasText, CharactersAreCountedByTheCodePage)
         int count;
     };
     // U+F781 is how a lone GBK lead byte 0x81 lives in memory: it counts as one character.
-    for (const Case& c : {Case{"", 0}, Case{"abc", 3}, Case{"报表", 2}, Case{"a报b表", 4},
-                          Case{"报\xEF\x9E\x81", 2}}) {
+    for (const Case& c :
+         {Case{"", 0}, Case{"abc", 3}, Case{"报表", 2}, Case{"a报b表", 4}, Case{"报\xEF\x9E\x81", 2}}) {
         EXPECT_EQ(CharCount(c.text), c.count) << c.text;
     }
 }
@@ -94,12 +97,11 @@ TEST(CanvasText, WrapCutsByWidthWithoutSplittingCharacters)
         int width;
         std::vector<std::string> pieces;
     };
-    for (const Case& c : {Case{"报表数据abc", 40, {"报表数", "据abc"}},
-                          Case{"报表数据abc", 36, {"报表数", "据abc"}},
-                          Case{"报表数据abc", 35, {"报表", "数据a", "bc"}},
-                          Case{"abcdefg", 20, {"abc", "def", "g"}},
-                          Case{"报表", 5, {"报", "表"}},  // a character wider than the cell still gets a piece
-                          Case{"", 40, {""}}}) {
+    for (const Case& c :
+         {Case{"报表数据abc", 40, {"报表数", "据abc"}}, Case{"报表数据abc", 36, {"报表数", "据abc"}},
+          Case{"报表数据abc", 35, {"报表", "数据a", "bc"}}, Case{"abcdefg", 20, {"abc", "def", "g"}},
+          Case{"报表", 5, {"报", "表"}},  // a character wider than the cell still gets a piece
+          Case{"", 40, {""}}}) {
         RecordingCanvas canvas;
         EXPECT_EQ(WrapLineByWidth(canvas, c.line, c.width), c.pieces) << c.line << " in " << c.width;
     }
@@ -128,22 +130,26 @@ TEST(CanvasText, CentringRoundsHalfToEvenAndMiddleTruncatesTowardsZero)
 {
     RecordingCanvas canvas;
     // Width 101: 50.5 - 6 = 44.5 goes to 44. Height 11 with three wrapped lines: (11 - 36) / 2 = -12.
-    DrawLayoutText(canvas, {0, 0, 101, 11}, "ab\ncd\nef", Layout(TTextLayout::haCenter, TTextLayout::vaMiddle, true));
+    DrawLayoutText(canvas, {0, 0, 101, 11}, "ab\ncd\nef",
+                   Layout(TTextLayout::haCenter, TTextLayout::vaMiddle, true));
     EXPECT_EQ(TextsOf(canvas), (std::vector<Placed>{{"ab", {44, -12}}, {"cd", {44, 0}}, {"ef", {44, 12}}}));
 }
 
 TEST(CanvasText, BottomAlignmentStacksUpwardsAndEmptyLinesKeepTheirPlace)
 {
     RecordingCanvas canvas;
-    DrawLayoutText(canvas, {0, 0, 100, 60}, "甲\n\n乙", Layout(TTextLayout::haLeft, TTextLayout::vaBottom, true));
+    DrawLayoutText(canvas, {0, 0, 100, 60}, "甲\n\n乙",
+                   Layout(TTextLayout::haLeft, TTextLayout::vaBottom, true));
     EXPECT_EQ(TextsOf(canvas), (std::vector<Placed>{{"甲", {1, 24}}, {"乙", {1, 48}}}));
 }
 
 TEST(CanvasText, WrappedChineseTextRunsDownTheCell)
 {
     RecordingCanvas canvas;
-    DrawLayoutText(canvas, {10, 0, 51, 100}, "报表数据abc\nx", Layout(TTextLayout::haLeft, TTextLayout::vaTop, true));
-    EXPECT_EQ(TextsOf(canvas), (std::vector<Placed>{{"报表数", {11, 2}}, {"据abc", {11, 14}}, {"x", {11, 26}}}));
+    DrawLayoutText(canvas, {10, 0, 51, 100}, "报表数据abc\nx",
+                   Layout(TTextLayout::haLeft, TTextLayout::vaTop, true));
+    EXPECT_EQ(TextsOf(canvas),
+              (std::vector<Placed>{{"报表数", {11, 2}}, {"据abc", {11, 14}}, {"x", {11, 26}}}));
 }
 
 TEST(CanvasText, WithoutWrapTheFontShrinksUntilTheTextFits)
@@ -153,8 +159,8 @@ TEST(CanvasText, WithoutWrapTheFontShrinksUntilTheTextFits)
         TRect rect;
         int height;  // the font height the text is drawn with
     };
-    for (const Case& c : {Case{"a\nb\nc", {0, 0, 100, 13}, 4},   // three lines one line high
-                          Case{"报表报表", {0, 0, 30, 100}, 7},    // 4 x 7 = 28 fits into 30
+    for (const Case& c : {Case{"a\nb\nc", {0, 0, 100, 13}, 4},    // three lines one line high
+                          Case{"报表报表", {0, 0, 30, 100}, 7},   // 4 x 7 = 28 fits into 30
                           Case{"ab", {0, 0, 100, 40}, 12},        // fits: unchanged
                           Case{"a\nb\nc", {0, 0, 100, 0}, 1}}) {  // never fits: stops at the smallest font
         RecordingCanvas canvas;
@@ -181,7 +187,8 @@ TEST(CanvasText, VerticalTextIsACentredColumnOfCharacters)
 {
     // A column is as wide as "啊a" (18), a character 12 high.
     RecordingCanvas canvas;
-    DrawLayoutText(canvas, {0, 0, 60, 100}, "报表", Layout(TTextLayout::haCenter, TTextLayout::vaMiddle, false, false));
+    DrawLayoutText(canvas, {0, 0, 60, 100}, "报表",
+                   Layout(TTextLayout::haCenter, TTextLayout::vaMiddle, false, false));
     // Columns start at round(30 - 9) = 21, characters at round(50 - 12) = 38, centred: 21 + (18 - 12) / 2.
     EXPECT_EQ(TextsOf(canvas), (std::vector<Placed>{{"报", {24, 38}}, {"表", {24, 50}}}));
 }
@@ -190,9 +197,11 @@ TEST(CanvasText, WrappedVerticalTextFillsColumnsByCharacterCount)
 {
     // 25 / 12 rounds to 2 characters a column.
     RecordingCanvas canvas;
-    DrawLayoutText(canvas, {0, 0, 100, 25}, "一二三四五", Layout(TTextLayout::haLeft, TTextLayout::vaTop, true, false));
-    EXPECT_EQ(TextsOf(canvas), (std::vector<Placed>{{"一", {3, 0}}, {"二", {3, 12}}, {"三", {21, 0}},
-                                                     {"四", {21, 12}}, {"五", {39, 0}}}));
+    DrawLayoutText(canvas, {0, 0, 100, 25}, "一二三四五",
+                   Layout(TTextLayout::haLeft, TTextLayout::vaTop, true, false));
+    EXPECT_EQ(TextsOf(canvas),
+              (std::vector<Placed>{
+                  {"一", {3, 0}}, {"二", {3, 12}}, {"三", {21, 0}}, {"四", {21, 12}}, {"五", {39, 0}}}));
 }
 
 TEST(CanvasText, ColumnsWhollyOutsideTheCellAreSkipped)
@@ -200,7 +209,8 @@ TEST(CanvasText, ColumnsWhollyOutsideTheCellAreSkipped)
     // Right-aligned three columns of 18 in a cell 20 wide: they start at 20 - 54 = -34; only the last
     // (at 2) and the middle one (at -16, reaching 2) touch the cell; "b" and "c" are centred in them (+6).
     RecordingCanvas canvas;
-    DrawLayoutText(canvas, {0, 0, 20, 100}, "a\nb\nc", Layout(TTextLayout::haRight, TTextLayout::vaBottom, true, false));
+    DrawLayoutText(canvas, {0, 0, 20, 100}, "a\nb\nc",
+                   Layout(TTextLayout::haRight, TTextLayout::vaBottom, true, false));
     EXPECT_EQ(TextsOf(canvas), (std::vector<Placed>{{"b", {-10, 88}}, {"c", {8, 88}}}));
 }
 

@@ -12,7 +12,8 @@ TDateTime At(int year, int month, int day, int hour, int minute, int second)
 
 TEST(DateText, WrittenTextsReadBackEqual)
 {
-    for (TDateTime value : {At(2024, 2, 29, 0, 0, 0), At(1999, 12, 31, 23, 59, 59), At(1, 1, 1, 12, 0, 1), NowLocal()}) {
+    for (TDateTime value :
+         {At(2024, 2, 29, 0, 0, 0), At(1999, 12, 31, 23, 59, 59), At(1, 1, 1, 12, 0, 1), NowLocal()}) {
         TDateTime back = 0;
         ASSERT_TRUE(TryTextToDateTime(DateTimeToText(value), back)) << DateTimeToText(value);
         EXPECT_EQ(back, value) << DateTimeToText(value);

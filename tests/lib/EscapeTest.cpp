@@ -43,12 +43,8 @@ TEST(Escape, UnknownAndCutEscapes)
     };
     const Case cases[] = {
         {"a\\qb", "a\\qb", "a\\qb"},  // an unknown escape keeps its two bytes in both schemes
-        {"end\\", "end\\", "end\\"},
-        {"\\u4", "\\u4", "\\u4"},
-        {"\\u4a", "J", "\\u4a"},
-        {"\\uzz", "\\uzz", "\\uzz"},
-        {"\\t", "\t", "\\t"},
-        {"\\\\n", "\\n", "\\n"},
+        {"end\\", "end\\", "end\\"}, {"\\u4", "\\u4", "\\u4"}, {"\\u4a", "J", "\\u4a"},
+        {"\\uzz", "\\uzz", "\\uzz"}, {"\\t", "\t", "\\t"},     {"\\\\n", "\\n", "\\n"},
         {"\\r\\n", "\r\n", "\r\n"},
     };
     for (const Case& c : cases) {
@@ -67,15 +63,30 @@ TEST(Escape, MatchWildcard)
         bool match;
     };
     const Case cases[] = {
-        {"", "", true},          {"", "a", false},         {"*?", "", true},
-        {"*", "abc", true},      {"a*c", "abbbc", true},   {"a*c", "abcd", false},
-        {"a?c", "abc", true},    {"a?c", "ac", false},     {"*.DBF", "X.DBF", true},
-        {"*.DBF", "X.DBFX", false}, {"*AB", "ABAB", true}, {"[xy]z", "yz", true},
-        {"[xy]z", "az", false},  {"*[xy]", "aax", true},   {"a\\*", "a*", true},
-        {"a\\*", "ab", false},   {"税?", "税务", true},    {"?", "税", true},
-        {"[税务]", "务", true},  {"a*b*c", "axxbyyc", true}, {"a*b*c", "axxbyy", false},
+        {"", "", true},
+        {"", "a", false},
+        {"*?", "", true},
+        {"*", "abc", true},
+        {"a*c", "abbbc", true},
+        {"a*c", "abcd", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*.DBF", "X.DBF", true},
+        {"*.DBF", "X.DBFX", false},
+        {"*AB", "ABAB", true},
+        {"[xy]z", "yz", true},
+        {"[xy]z", "az", false},
+        {"*[xy]", "aax", true},
+        {"a\\*", "a*", true},
+        {"a\\*", "ab", false},
+        {"税?", "税务", true},
+        {"?", "税", true},
+        {"[税务]", "务", true},
+        {"a*b*c", "axxbyyc", true},
+        {"a*b*c", "axxbyy", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchWildcard(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
 
 }  // namespace

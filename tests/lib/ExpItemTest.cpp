@@ -24,9 +24,9 @@ TEST(ExpItem, FindTextFrom)
         const char* s;
         int pos;
     } cases[] = {
-        {1, "ab", "xxABxxab", 3}, {4, "ab", "xxABxxab", 7}, {8, "ab", "xxABxxab", 0}, {3, "AB", "xxABxxab", 3},
-        {9, "b", "xxABxxab", 0},  {1, "", "abc", 0},        {1, "a", "", 0},          {0, "a", "abc", 0},
-        {1, "#>", "<#=a#>", 5},
+        {1, "ab", "xxABxxab", 3}, {4, "ab", "xxABxxab", 7}, {8, "ab", "xxABxxab", 0},
+        {3, "AB", "xxABxxab", 3}, {9, "b", "xxABxxab", 0},  {1, "", "abc", 0},
+        {1, "a", "", 0},          {0, "a", "abc", 0},       {1, "#>", "<#=a#>", 5},
     };
     for (const Case& c : cases) EXPECT_EQ(FindTextFrom(c.from, c.sub, c.s), c.pos) << c.sub << " in " << c.s;
 }
@@ -40,7 +40,11 @@ TEST(ExpItem, ExtractBracketed)
         const char* result;
         std::vector<std::pair<std::string, std::string>> sections;
     } cases[] = {
-        {"<#=", "#>", "SUM(<#=A1;B1#>)+<#=C1,D1#>", "SUM(<@0@>)+<@1@>", {{"<@0@>", "A1;B1"}, {"<@1@>", "C1,D1"}}},
+        {"<#=",
+         "#>",
+         "SUM(<#=A1;B1#>)+<#=C1,D1#>",
+         "SUM(<@0@>)+<@1@>",
+         {{"<@0@>", "A1;B1"}, {"<@1@>", "C1,D1"}}},
         // A nested section stays whole inside its outer section.
         {"(", ")", "f(a(b)c);g(d)", "f<@0@>;g<@1@>", {{"<@0@>", "a(b)c"}, {"<@1@>", "d"}}},
         // An opening marker without its closing one: the rest stays as it is.

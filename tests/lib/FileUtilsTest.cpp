@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <ctime>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(FileUtils, AtomicWriteKeepsPermissionsAndLeavesNoTemporaryFile)
     ::chmod(file.c_str(), 0640);
     WriteFileAtomic(file.string(), "new");
     EXPECT_EQ(ReadFileBytes(file), "new");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.Path()), stdfs::directory_iterator()), 1);
@@ -96,9 +96,9 @@ TEST(FileUtils, ExpandRelativePath)
         {"..\\DATA\\x.txt", dir.Str() + "data/x.txt"},  // up from the base, the folder found whatever its case
         {"sub\\a.txt", dir.Str() + "prog/sub/a.txt"},
         {"\\sub\\a.txt", dir.Str() + "prog/sub/a.txt"},  // one leading separator is dropped
-        {"C:\\x\\y.txt", "C:\\x\\y.txt"},               // full paths come back unchanged
+        {"C:\\x\\y.txt", "C:\\x\\y.txt"},                // full paths come back unchanged
         {"/abs/y.txt", "/abs/y.txt"},
-        {"", dir.Str() + "prog/"},                       // the base itself, with its separator
+        {"", dir.Str() + "prog/"},  // the base itself, with its separator
     };
     for (const Case& c : cases) EXPECT_EQ(ExpandRelativePath(base, c.path), c.expected) << c.path;
     // The root stays the root however far a path climbs.
@@ -111,8 +111,14 @@ TEST(FileUtils, SizeText)
         long double bytes;
         const char* text;
     } cases[] = {
-        {0, "小于1M"}, {1048575, "小于1M"}, {1048576, "1.00MB"}, {1572864, "1.50MB"},
-        {1073741823, "1024.00MB"}, {1073741824, "1.00GB"}, {1610612736, "1.50GB"}, {5497558138880.0L, "5120.00GB"},
+        {0, "小于1M"},
+        {1048575, "小于1M"},
+        {1048576, "1.00MB"},
+        {1572864, "1.50MB"},
+        {1073741823, "1024.00MB"},
+        {1073741824, "1.00GB"},
+        {1610612736, "1.50GB"},
+        {5497558138880.0L, "5120.00GB"},
     };
     for (const Case& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << static_cast<double>(c.bytes);
 }

@@ -60,8 +60,8 @@ TEST(FileZipOld, SmallArchiveByteForByte)
     ASSERT_EQ(bytes.substr(0, 26), std::string("HEAD") + "zipfile{ID:#%$^&@(!*}" + '\0');
     // Then one zlib stream: the comment in GBK and NUL, "size=" with the total (3 + 0) and NUL, and per
     // file its stored name in GBK, NUL, the size twice as little-endian 32-bit integers and the bytes.
-    const std::string expected = enc::Utf8ToGbk("备份") + '\0' + "size=3" + '\0' +
-                                 "a.txt" + '\0' + std::string("\x03\0\0\0\x03\0\0\0", 8) + "xyz" +
+    const std::string expected = enc::Utf8ToGbk("备份") + '\0' + "size=3" + '\0' + "a.txt" + '\0' +
+                                 std::string("\x03\0\0\0\x03\0\0\0", 8) + "xyz" +
                                  enc::Utf8ToGbk("_Reports\\报表.RPF") + '\0' + std::string(8, '\0');
     EXPECT_EQ(Inflate(bytes.substr(26)), expected);
     EXPECT_EQ(enc::Utf8ToGbk("备份"), "\xB1\xB8\xB7\xDD");
@@ -93,7 +93,8 @@ TEST(FileZipOld, FolderRoundTripWithGbkNamesEmptyAndLargeFiles)
     const std::string archive = ArchiveOfFolder(src);
 
     // Names are GBK inside the archive.
-    EXPECT_NE(Inflate(archive.substr(22)).find(enc::Utf8ToGbk("\\_Reports\\报表一.RPF") + '\0'), std::string::npos);
+    EXPECT_NE(Inflate(archive.substr(22)).find(enc::Utf8ToGbk("\\_Reports\\报表一.RPF") + '\0'),
+              std::string::npos);
 
     test::TempDir dest;
     ExtractAllBytes(archive, dest.Str());
@@ -123,7 +124,8 @@ TEST(FileZipOld, CopiesInBlocksOf61440BytesAndReportsThem)
 TEST(FileZipOld, AddDirFiltersByExtensionText)
 {
     test::TempDir src;
-    for (const char* name : {"a.cod", "b.COD", "c.txt", "d.dbf", "noext", "sub/e.cod"}) src.WriteFile(name, name);
+    for (const char* name : {"a.cod", "b.COD", "c.txt", "d.dbf", "noext", "sub/e.cod"})
+        src.WriteFile(name, name);
     TMemoryStream out;
     {
         FileZip_old::TFileZip zip(out);
@@ -133,9 +135,9 @@ TEST(FileZipOld, AddDirFiltersByExtensionText)
     test::TempDir dest;
     ExtractAllBytes(out.Bytes(), dest.Str());
     EXPECT_EQ(TreeOf(dest.Path()), (std::map<std::string, std::string>{{"_Resource", "<dir>"},
-                                                                        {"_Resource/a.cod", "a.cod"},
-                                                                        {"_Resource/b.COD", "b.COD"},
-                                                                        {"_Resource/c.txt", "c.txt"}}));
+                                                                       {"_Resource/a.cod", "a.cod"},
+                                                                       {"_Resource/b.COD", "b.COD"},
+                                                                       {"_Resource/c.txt", "c.txt"}}));
 }
 
 TEST(FileZipOld, MissingAndOversizedFilesAreRefusedWhenQueued)
@@ -147,17 +149,20 @@ TEST(FileZipOld, MissingAndOversizedFilesAreRefusedWhenQueued)
     EXPECT_EQ(MessageOf([&] { zip.AddFile(missing, ""); }), missing + " not Exists!");
     // A sparse file just past the largest size the 32-bit fields can state.
     const stdfs::path huge = dir / "huge.bin";
-    { std::FILE* f = std::fopen(huge.c_str(), "wb"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(huge.c_str(), "wb");
+        std::fclose(f);
+    }
     stdfs::resize_file(huge, 0x80000000ull);
-    EXPECT_EQ(MessageOf([&] { zip.AddFile(huge.string(), ""); }), huge.string() + " is too large for the archive!");
+    EXPECT_EQ(MessageOf([&] { zip.AddFile(huge.string(), ""); }),
+              huge.string() + " is too large for the archive!");
     EXPECT_EQ(zip.TotalSize(), 0);
 }
 
 TEST(FileUnZip, NamesWithoutLeadingBackslashAndNestedFolders)
 {
-    const std::string archive = HandMadeArchive({{"plain.txt", 1, 1, "p"},
-                                                 {enc::Utf8ToGbk("一\\二\\深.txt"), 2, 2, "dd"},
-                                                 {"\\Root.txt", 0, 0, ""}});
+    const std::string archive = HandMadeArchive(
+        {{"plain.txt", 1, 1, "p"}, {enc::Utf8ToGbk("一\\二\\深.txt"), 2, 2, "dd"}, {"\\Root.txt", 0, 0, ""}});
     test::TempDir dest;
     std::vector<std::string> paths;
     TMemoryStream in(archive);
@@ -167,16 +172,17 @@ TEST(FileUnZip, NamesWithoutLeadingBackslashAndNestedFolders)
     EXPECT_EQ(paths, (std::vector<std::string>{dest.Str() + "plain.txt", dest.Str() + "一/二/深.txt",
                                                dest.Str() + "Root.txt"}));
     EXPECT_EQ(TreeOf(dest.Path()), (std::map<std::string, std::string>{{"plain.txt", "p"},
-                                                                        {"一", "<dir>"},
-                                                                        {"一/二", "<dir>"},
-                                                                        {"一/二/深.txt", "dd"},
-                                                                        {"Root.txt", ""}}));
+                                                                       {"一", "<dir>"},
+                                                                       {"一/二", "<dir>"},
+                                                                       {"一/二/深.txt", "dd"},
+                                                                       {"Root.txt", ""}}));
 }
 
 TEST(FileUnZip, NotAnArchive)
 {
-    for (const std::string& bytes : {std::string(), std::string("zipfile{ID:#%$^&@(!*}"),
-                                     std::string("zipfile{ID:#%$^&@(!*}x") + '\0', std::string("PK\x03\x04 other")}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("zipfile{ID:#%$^&@(!*}"), std::string("zipfile{ID:#%$^&@(!*}x") + '\0',
+          std::string("PK\x03\x04 other")}) {
         TMemoryStream in(bytes);
         EXPECT_EQ(MessageOf([&] { TFileUnZip unzip(in); }), "此文件不是一个压缩文件") << bytes;
     }
@@ -185,9 +191,9 @@ TEST(FileUnZip, NotAnArchive)
 // Names that would reach outside the target folder; each is refused before anything is written.
 TEST(FileUnZip, HostileNamesAreRefused)
 {
-    for (const char* name : {"..\\evil.txt", "\\..\\evil.txt", "a\\..\\..\\evil.txt", "/tmp/evil.txt",
-                             "\\\\evil.txt", "\\/evil.txt", "C:\\evil.txt", "c:evil.txt", "a\\..\\evil.txt",
-                             "sub\\"}) {
+    for (const char* name :
+         {"..\\evil.txt", "\\..\\evil.txt", "a\\..\\..\\evil.txt", "/tmp/evil.txt", "\\\\evil.txt",
+          "\\/evil.txt", "C:\\evil.txt", "c:evil.txt", "a\\..\\evil.txt", "sub\\"}) {
         test::TempDir root;
         const std::string dest = root.Str() + "dest/";
         stdfs::create_directory(dest);
@@ -203,7 +209,8 @@ TEST(FileUnZip, DisagreeingOrNegativeSizesLeaveTheOldFile)
         test::TempDir dest;
         dest.WriteFile("a.txt", "old");
         const std::string archive = HandMadeArchive({{"\\a.txt", size1, size2, "newx"}});
-        EXPECT_EQ(MessageOf([&] { ExtractAllBytes(archive, dest.Str()); }), "unzip error,file size incorrect!");
+        EXPECT_EQ(MessageOf([&] { ExtractAllBytes(archive, dest.Str()); }),
+                  "unzip error,file size incorrect!");
         EXPECT_EQ(TreeOf(dest.Path()), (std::map<std::string, std::string>{{"a.txt", "old"}}));
     }
 }
@@ -232,7 +239,8 @@ protected:
         const auto now = TreeOf(dest.Path());
         for (const auto& [name, content] : now) {
             if (content == "<dir>") continue;
-            const bool old = (name == "a.txt" && content == "old a") || (name == "b/长.bin" && content == "old b");
+            const bool old =
+                (name == "a.txt" && content == "old a") || (name == "b/长.bin" && content == "old b");
             const auto it = done.find(name);
             EXPECT_TRUE(old || (it != done.end() && it->second == content)) << what << ": " << name;
         }
@@ -247,7 +255,8 @@ TEST_F(DamagedArchive, TruncatedAtManyPoints)
 {
     ASSERT_GT(archive.size(), 70000u);
     for (std::size_t cut = 0; cut < archive.size(); cut += (cut < 400 ? 1 : 997)) {
-        const std::string message = ExpectOnlyOldOrComplete(archive.substr(0, cut), "cut at " + std::to_string(cut));
+        const std::string message =
+            ExpectOnlyOldOrComplete(archive.substr(0, cut), "cut at " + std::to_string(cut));
         EXPECT_EQ(message, cut < 22 ? "此文件不是一个压缩文件" : "unzip error,archive truncated!") << cut;
     }
 }
@@ -258,9 +267,10 @@ TEST_F(DamagedArchive, OneByteChanged)
         std::string bytes = archive;
         bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
         const std::string message = ExpectOnlyOldOrComplete(bytes, "byte changed at " + std::to_string(at));
-        const bool archiveError = message == "此文件不是一个压缩文件" || message == "unzip error,archive truncated!" ||
-                                  message == "unzip error,archive damaged!" ||
-                                  message == "unzip error,file size incorrect!" || message.starts_with("unsafe file name: ");
+        const bool archiveError =
+            message == "此文件不是一个压缩文件" || message == "unzip error,archive truncated!" ||
+            message == "unzip error,archive damaged!" || message == "unzip error,file size incorrect!" ||
+            message.starts_with("unsafe file name: ");
         EXPECT_TRUE(archiveError) << at << ": " << message;
     }
 }
@@ -311,8 +321,12 @@ TEST(FileZipOld, WriterDroppedWithoutSaveLeavesNoFile)
 {
     test::TempDir out;
     out.WriteFile("keep.zip", "kept");
-    { auto zip = FileZip_old::TFileZip::CreateFile(out.Str() + "new.zip"); }
-    { auto zip = FileZip_old::TFileZip::CreateFile(out.Str() + "keep.zip"); }
+    {
+        auto zip = FileZip_old::TFileZip::CreateFile(out.Str() + "new.zip");
+    }
+    {
+        auto zip = FileZip_old::TFileZip::CreateFile(out.Str() + "keep.zip");
+    }
     EXPECT_EQ(TreeOf(out.Path()), (std::map<std::string, std::string>{{"keep.zip", "kept"}}));
 }
 

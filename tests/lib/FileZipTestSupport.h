@@ -77,10 +77,7 @@ inline std::string Inflate(const std::string& packed)
     return rc == Z_STREAM_END ? plain : "<damaged>";
 }
 
-inline std::string Int32Bytes(std::int32_t v)
-{
-    return std::string(reinterpret_cast<const char*>(&v), 4);
-}
+inline std::string Int32Bytes(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 // One entry as the "zipfile" archive lays it out: name, NUL, the two sizes, the data.
 struct THandEntry {
@@ -94,7 +91,8 @@ struct THandEntry {
 inline std::string HandMadeArchive(const std::vector<THandEntry>& entries, const std::string& info = "size=0")
 {
     std::string plain = std::string("hand made") + '\0' + info + '\0';
-    for (const THandEntry& e : entries) plain += e.gbkName + '\0' + Int32Bytes(e.size1) + Int32Bytes(e.size2) + e.data;
+    for (const THandEntry& e : entries)
+        plain += e.gbkName + '\0' + Int32Bytes(e.size1) + Int32Bytes(e.size2) + e.data;
     return std::string("zipfile{ID:#%$^&@(!*}") + '\0' + Deflate(plain);
 }
 
@@ -108,7 +106,10 @@ public:
         ranges.push_back({min, max});
         TProgress::SetRange(min, max, step);
     }
-    void SetTexts(int index, const std::string& text) override { texts.push_back(std::to_string(index) + ":" + text); }
+    void SetTexts(int index, const std::string& text) override
+    {
+        texts.push_back(std::to_string(index) + ":" + text);
+    }
     void AddLogLine(const std::string& text) override { log.push_back(text); }
     void StepBy(int n) override
     {

@@ -38,7 +38,8 @@ TEST(FolderOps, ListFilesPutsASubfolderBeforeItsEntries)
     std::vector<std::string> list;
     ListFiles(dir.Str() + "T", list, "*.DBF", true, true, true);
     std::vector<std::string> rel = Relative(dir, list);
-    EXPECT_EQ(Sorted(rel), (std::vector<std::string>{"t/.hidden.dbf", "t/B.DBF", "t/a.dbf", "t/sub", "t/sub/d.dbf"}));
+    EXPECT_EQ(Sorted(rel),
+              (std::vector<std::string>{"t/.hidden.dbf", "t/B.DBF", "t/a.dbf", "t/sub", "t/sub/d.dbf"}));
     auto sub = std::find(rel.begin(), rel.end(), "t/sub");
     ASSERT_NE(sub, rel.end());
     EXPECT_EQ(*(sub + 1), "t/sub/d.dbf");

@@ -57,7 +57,7 @@ TEST(FormState, LinesGoBackToTheirControls)
         {"new\r\ntrue\r\nfalse\r\nlast\r\n", "new", true, false, 1, "last"},
         {"new\r\ntrue\r\nfalse\r\nlast", "new", true, false, 1, "last"},  // no end after the last line
         {"true\r\nfalse\r\ntrue\r\nx\r\n", "old", false, true, 0, "x"},   // an edit box takes no "true"
-        {"false\r\nyes\r\n1\r\n\r\n", "old", false, true, 0, ""},          // other lines leave buttons
+        {"false\r\nyes\r\n1\r\n\r\n", "old", false, true, 0, ""},         // other lines leave buttons
         {"only\r\n", "only", false, true, 0, ""},  // lines run out: edit boxes empty, buttons stay
         {"", "", false, true, 0, ""},
     };

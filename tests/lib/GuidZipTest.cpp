@@ -48,11 +48,10 @@ TEST(GuidZip, SmallArchiveByteForByte)
     // Comment NUL; "size=" total (2 + 0 + 1) ";count=" items NUL; per item the option text fn, ab, sz, dir
     // and NUL, then the bytes of a file that is not empty. A name holding ";" is quoted; "R" marks the
     // read-only file; names are GBK.
-    const std::string expected = std::string("c") + '\0' + "size=3;count=4" + '\0' +
-                                 "fn=\\Task;ab=;sz=0;dir=true" + '\0' +
-                                 "fn=\\Task\\a.txt;ab=;sz=2;dir=false" + '\0' + "xy" +
-                                 "fn=\"\\x;y.txt\";ab=R;sz=0;dir=false" + '\0' +
-                                 enc::Utf8ToGbk("fn=\\T\\报表.rpf") + ";ab=;sz=1;dir=false" + '\0' + "z";
+    const std::string expected =
+        std::string("c") + '\0' + "size=3;count=4" + '\0' + "fn=\\Task;ab=;sz=0;dir=true" + '\0' +
+        "fn=\\Task\\a.txt;ab=;sz=2;dir=false" + '\0' + "xy" + "fn=\"\\x;y.txt\";ab=R;sz=0;dir=false" + '\0' +
+        enc::Utf8ToGbk("fn=\\T\\报表.rpf") + ";ab=;sz=1;dir=false" + '\0' + "z";
     EXPECT_EQ(Inflate(bytes.substr(38)), expected);
 }
 
@@ -70,7 +69,8 @@ TEST(GuidZip, EmptyArchive)
 std::vector<std::string> ListedNames(const stdfs::path& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : stdfs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : stdfs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     return names;
 }
 

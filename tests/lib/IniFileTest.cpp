@@ -33,10 +33,10 @@ TEST(IniFile, ReadsAsProfileFilesDo)
 {
     TempDir dir;
     TIniFile ini(dir.WriteFile("a.ini", kForeign).string());
-    EXPECT_EQ(ini.ReadString("other", "ALPHA", "?"), "one");          // case-blind, trimmed
+    EXPECT_EQ(ini.ReadString("other", "ALPHA", "?"), "one");                 // case-blind, trimmed
     EXPECT_EQ(ini.ReadString("MAIN", "path", "?"), "C:\\Program Files\\x");  // one pair of quotes removed
     EXPECT_EQ(ini.ReadString("Other", "NoValue", "?"), "");
-    EXPECT_EQ(ini.ReadString("Other", "Count", "?"), "?");              // belongs to another section
+    EXPECT_EQ(ini.ReadString("Other", "Count", "?"), "?");  // belongs to another section
     EXPECT_EQ(ini.ReadString("Missing", "z", "dflt"), "dflt");
     EXPECT_EQ(ini.ReadInteger("Main", "Count", -1), 7);
     EXPECT_EQ(ini.ReadString("Tail", "z", ""), "last");
@@ -67,7 +67,7 @@ TEST(IniFile, NewKeysJoinTheirSectionAndNewSectionsGoLast)
     {
         TIniFile ini(name);
         ini.WriteString("Other", "Beta", "two");  // before the blank line that ends the section
-        ini.WriteString("Tail", "y", "1");         // the last line gets a line end first
+        ini.WriteString("Tail", "y", "1");        // the last line gets a line end first
         ini.WriteInteger("New", "n", -5);
         ini.UpdateFile();
     }
@@ -101,8 +101,9 @@ TEST(IniFile, GbkOnDiskUtf8InMemory)
     ini.WriteString("任务注册信息", "Guid", "信息");
     ini.UpdateFile();
     // 任务注册信息 in GBK: C8CE CEF1 D7A2 B2E1 D0C5 CFA2; 信息: D0C5 CFA2.
-    EXPECT_EQ(ReadFileBytes(name), "[\xC8\xCE\xCE\xF1\xD7\xA2\xB2\xE1\xD0\xC5\xCF\xA2]\r\n"
-                                   "Guid=\xD0\xC5\xCF\xA2\r\n");
+    EXPECT_EQ(ReadFileBytes(name),
+              "[\xC8\xCE\xCE\xF1\xD7\xA2\xB2\xE1\xD0\xC5\xCF\xA2]\r\n"
+              "Guid=\xD0\xC5\xCF\xA2\r\n");
     EXPECT_EQ(TIniFile(name).ReadString("任务注册信息", "GUID", ""), "信息");
 }
 
@@ -110,7 +111,8 @@ TEST(IniFile, IntegersAndBooleans)
 {
     TempDir dir;
     std::string name =
-        dir.WriteFile("a.ini", "[s]\r\nhex=$1F\r\nhex2=0x10\r\nbad=12abc\r\nneg= -3\r\nzero=0\r\nempty=\r\n").string();
+        dir.WriteFile("a.ini", "[s]\r\nhex=$1F\r\nhex2=0x10\r\nbad=12abc\r\nneg= -3\r\nzero=0\r\nempty=\r\n")
+            .string();
     TIniFile ini(name);
     EXPECT_EQ(ini.ReadInteger("s", "hex", 0), 31);
     EXPECT_EQ(ini.ReadInteger("s", "hex2", 0), 16);

@@ -19,7 +19,8 @@ TEST(Md5, Rfc1321TestSuite)
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -31,7 +32,8 @@ TEST(Md5, UpdatesInPiecesEqualOneUpdate)
     const std::string text(1000, 'q');
     MD5Context ctx;
     MD5Init(ctx);
-    for (std::size_t i = 0; i < text.size(); i += 37) MD5Update(ctx, text.data() + i, std::min<std::size_t>(37, text.size() - i));
+    for (std::size_t i = 0; i < text.size(); i += 37)
+        MD5Update(ctx, text.data() + i, std::min<std::size_t>(37, text.size() - i));
     MD5Digest d;
     MD5Final(ctx, d);
     EXPECT_EQ(d, MD5String(text));

@@ -18,9 +18,9 @@ TEST(NumberText, Parsing)
         long double value;
     };
     const Case cases[] = {
-        {" 1.5 ", true, 1.5L}, {"-.5", true, -0.5L}, {"5.", true, 5.0L},  {"1e3", true, 1000.0L},
-        {"1E-2", true, 0.01L}, {"+2", true, 2.0L},   {"", false, 0},      {".", false, 0},
-        {"1e", false, 0},      {"1,5", false, 0},    {"inf", false, 0},   {"0x10", false, 0},
+        {" 1.5 ", true, 1.5L}, {"-.5", true, -0.5L}, {"5.", true, 5.0L}, {"1e3", true, 1000.0L},
+        {"1E-2", true, 0.01L}, {"+2", true, 2.0L},   {"", false, 0},     {".", false, 0},
+        {"1e", false, 0},      {"1,5", false, 0},    {"inf", false, 0},  {"0x10", false, 0},
         {"1 2", false, 0},
     };
     for (const Case& c : cases) {
@@ -45,9 +45,17 @@ TEST(NumberText, GeneralText)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"},          {12.05L, "12.05"},  {-5, "-5"},         {0.1L, "0.1"},
-        {0.0001L, "0.0001"}, {0.00001L, "1E-5"}, {1.5e-7L, "1.5E-7"}, {999999999999999.0L, "999999999999999"},
-        {1e15L, "1E15"},   {123456789012345678.0L, "1.23456789012346E17"}, {1.0L / 3, "0.333333333333333"},
+        {0, "0"},
+        {12.05L, "12.05"},
+        {-5, "-5"},
+        {0.1L, "0.1"},
+        {0.0001L, "0.0001"},
+        {0.00001L, "1E-5"},
+        {1.5e-7L, "1.5E-7"},
+        {999999999999999.0L, "999999999999999"},
+        {1e15L, "1E15"},
+        {123456789012345678.0L, "1.23456789012346E17"},
+        {1.0L / 3, "0.333333333333333"},
     };
     for (const Case& c : cases) EXPECT_EQ(FloatToStrGeneral(c.value), c.text);
 }
@@ -77,9 +85,18 @@ TEST(NumberText, ChineseNumerals)
         const char* words;
     };
     const Case cases[] = {
-        {0, "零"},           {10, "一十"},          {100, "一百"},           {101, "一百零一"},
-        {1001, "一千零一"},  {10000, "一万"},       {100000000, "一亿"},     {-5, "负五"},
-        {12.05, "一十二点零五"}, {100010, "一十万零一十"}, {1e15, "零"},     {-1e15, "零"},
+        {0, "零"},
+        {10, "一十"},
+        {100, "一百"},
+        {101, "一百零一"},
+        {1001, "一千零一"},
+        {10000, "一万"},
+        {100000000, "一亿"},
+        {-5, "负五"},
+        {12.05, "一十二点零五"},
+        {100010, "一十万零一十"},
+        {1e15, "零"},
+        {-1e15, "零"},
         {120000000, "一亿二千万"},
     };
     for (const Case& c : cases) EXPECT_EQ(NumberToChineseWords(c.value), c.words) << c.value;
@@ -129,13 +146,13 @@ TEST(NumberText, ParseCellRefTable)
         int row, col;
     };
     const Case cases[] = {
-        {"A1", true, 0, 0},          {"a1", true, 0, 0},         {"Z9", true, 8, 25},
-        {"AA3", true, 2, 26},        {"AB10", true, 9, 27},      {"ZZ1", true, 0, 701},
-        {"Report1->B3", true, 2, 1}, {"r->aa10", true, 9, 26},   {"->C4", true, 3, 2},
-        {"A12345", true, 1233, 0},   // the row is read from at most four characters
-        {"AAA1", false, -1, 26},     // three letters: the third is no digit
-        {"A0", false, -1, 0},        {"B", false, -1, -1},       {"3B", false, -1, -1},
-        {"A-1", false, -1, 0},       {"A 1", false, -1, 0},      {"A$1", false, -1, 0},
+        {"A1", true, 0, 0},          {"a1", true, 0, 0},       {"Z9", true, 8, 25},
+        {"AA3", true, 2, 26},        {"AB10", true, 9, 27},    {"ZZ1", true, 0, 701},
+        {"Report1->B3", true, 2, 1}, {"r->aa10", true, 9, 26}, {"->C4", true, 3, 2},
+        {"A12345", true, 1233, 0},  // the row is read from at most four characters
+        {"AAA1", false, -1, 26},    // three letters: the third is no digit
+        {"A0", false, -1, 0},        {"B", false, -1, -1},     {"3B", false, -1, -1},
+        {"A-1", false, -1, 0},       {"A 1", false, -1, 0},    {"A$1", false, -1, 0},
         {"", false, -1, -1},         {"R->", false, -1, -1},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,8 @@ TEST(PrintSettings, PrintModeNames)
     struct Case {
         std::uint8_t mode;
         const char* line;
-    } cases[] = {{0, "PrintMode=proportional\r\n"}, {1, "PrintMode=fillscreen\r\n"}, {2, "PrintMode=autofit\r\n"}};
+    } cases[] = {
+        {0, "PrintMode=proportional\r\n"}, {1, "PrintMode=fillscreen\r\n"}, {2, "PrintMode=autofit\r\n"}};
     for (const Case& c : cases) {
         TrpfPrintOption o;
         o.PrintMode = c.mode;

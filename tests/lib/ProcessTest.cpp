@@ -14,18 +14,13 @@ TEST(RunAndCapture, CapturesStandardOutputAndErrorInOrder)
 TEST(RunAndCapture, ArgumentsReachTheProgramUnchanged)
 {
     // Nothing here is interpreted: no word splitting, no substitution, no command separator.
-    EXPECT_EQ(RunAndCapture({"printf", "%s|", "a b", "$(echo x)", ";", "*", "'q'"}), "a b|$(echo x)|;|*|'q'|");
+    EXPECT_EQ(RunAndCapture({"printf", "%s|", "a b", "$(echo x)", ";", "*", "'q'"}),
+              "a b|$(echo x)|;|*|'q'|");
 }
 
-TEST(RunAndCapture, SkipsNulBytes)
-{
-    EXPECT_EQ(RunAndCapture({"printf", "a\\000b\\000"}), "ab");
-}
+TEST(RunAndCapture, SkipsNulBytes) { EXPECT_EQ(RunAndCapture({"printf", "a\\000b\\000"}), "ab"); }
 
-TEST(RunAndCapture, StandardInputIsEmpty)
-{
-    EXPECT_EQ(RunAndCapture({"cat"}), "");
-}
+TEST(RunAndCapture, StandardInputIsEmpty) { EXPECT_EQ(RunAndCapture({"cat"}), ""); }
 
 TEST(RunAndCapture, ProgramThatCannotStartGivesEmptyText)
 {

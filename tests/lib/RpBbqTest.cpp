@@ -10,7 +10,10 @@ using namespace qs::lib;
 namespace {
 
 TDateTime Day(int y, int m, int d) { return EncodeDate(y, m, d); }
-TDateTime At(int y, int m, int d, int hour, int minute) { return EncodeDate(y, m, d) + (hour * 60 + minute) / 1440.0; }
+TDateTime At(int y, int m, int d, int hour, int minute)
+{
+    return EncodeDate(y, m, d) + (hour * 60 + minute) / 1440.0;
+}
 
 struct ShiftCase {
     const char* code;
@@ -36,8 +39,8 @@ TEST(BbqCalendar, DatesAndWeekdays)
 
     struct Case {
         int year, month, days;
-    } cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {2024, 4, 30}, {2024, 12, 31},
-                 {0, 1, 0},     {10000, 1, 0}, {2024, 0, 0},  {2024, 13, 0}};
+    } cases[] = {{2024, 2, 29},  {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {2024, 4, 30},
+                 {2024, 12, 31}, {0, 1, 0},     {10000, 1, 0}, {2024, 0, 0},  {2024, 13, 0}};
     for (const Case& c : cases) EXPECT_EQ(DaysInMonthOf(c.year, c.month), c.days) << c.year << "-" << c.month;
 
     TDateTime date = -1;
@@ -58,17 +61,38 @@ TEST(BbqCalendar, WeekOfMonthTable)
         int y, m, d, week;
     } cases[] = {
         // March 2024 begins on a Friday: week 1 runs to Saturday the 9th, Sunday the 31st opens week 5.
-        {2024, 3, 1, 1}, {2024, 3, 3, 1}, {2024, 3, 9, 1}, {2024, 3, 10, 2}, {2024, 3, 16, 2}, {2024, 3, 17, 3},
-        {2024, 3, 24, 4}, {2024, 3, 30, 4}, {2024, 3, 31, 5},
+        {2024, 3, 1, 1},
+        {2024, 3, 3, 1},
+        {2024, 3, 9, 1},
+        {2024, 3, 10, 2},
+        {2024, 3, 16, 2},
+        {2024, 3, 17, 3},
+        {2024, 3, 24, 4},
+        {2024, 3, 30, 4},
+        {2024, 3, 31, 5},
         // October 2024, 31 days beginning on a Tuesday: weeks 1-12, 13-19, 20-26, 27-31.
-        {2024, 10, 1, 1}, {2024, 10, 12, 1}, {2024, 10, 13, 2}, {2024, 10, 19, 2}, {2024, 10, 20, 3},
-        {2024, 10, 26, 3}, {2024, 10, 27, 4}, {2024, 10, 31, 4},
+        {2024, 10, 1, 1},
+        {2024, 10, 12, 1},
+        {2024, 10, 13, 2},
+        {2024, 10, 19, 2},
+        {2024, 10, 20, 3},
+        {2024, 10, 26, 3},
+        {2024, 10, 27, 4},
+        {2024, 10, 31, 4},
         // January 2024 begins on a Monday; February 2024 (leap) on a Thursday; December 2023 ends on a Sunday.
-        {2024, 1, 1, 1}, {2024, 1, 6, 1}, {2024, 1, 7, 2}, {2024, 1, 8, 2}, {2024, 1, 31, 5}, {2024, 2, 29, 4}, {2023, 12, 31, 5},
+        {2024, 1, 1, 1},
+        {2024, 1, 6, 1},
+        {2024, 1, 7, 2},
+        {2024, 1, 8, 2},
+        {2024, 1, 31, 5},
+        {2024, 2, 29, 4},
+        {2023, 12, 31, 5},
         // February 2015: 28 days from a Sunday.
-        {2015, 2, 1, 1}, {2015, 2, 28, 4},
+        {2015, 2, 1, 1},
+        {2015, 2, 28, 4},
     };
-    for (const Case& c : cases) EXPECT_EQ(WeekOfMonth(Day(c.y, c.m, c.d)), c.week) << c.y << "-" << c.m << "-" << c.d;
+    for (const Case& c : cases)
+        EXPECT_EQ(WeekOfMonth(Day(c.y, c.m, c.d)), c.week) << c.y << "-" << c.m << "-" << c.d;
 }
 
 TEST(BbqCalendar, WeekOfMonthGrowsOnlyOnSundays)
@@ -97,12 +121,20 @@ TEST(BbqCalendar, DaysInWeekOfMonth)
         int y, m, week, days;
     } cases[] = {
         // March 2024: 1st a Friday (6), five weeks, the 31st a Sunday (1).
-        {2024, 3, 0, -1}, {2024, 3, 1, 2}, {2024, 3, 2, 7}, {2024, 3, 3, 7}, {2024, 3, 4, 7}, {2024, 3, 5, 1},
+        {2024, 3, 0, -1},
+        {2024, 3, 1, 2},
+        {2024, 3, 2, 7},
+        {2024, 3, 3, 7},
+        {2024, 3, 4, 7},
+        {2024, 3, 5, 1},
         {2024, 3, 6, -1},
         // February 2024: 1st a Thursday (5), four weeks, the 29th a Thursday.
-        {2024, 2, 1, 3}, {2024, 2, 4, 5}, {2024, 2, 5, -1},
+        {2024, 2, 1, 3},
+        {2024, 2, 4, 5},
+        {2024, 2, 5, -1},
         // Weeks 2 and 3 always have seven days, even of a month that does not exist.
-        {2024, 13, 2, 7}, {2024, 13, 1, -1},
+        {2024, 13, 2, 7},
+        {2024, 13, 1, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DaysInWeekOfMonth(c.y, c.m, c.week), c.days) << c.y << "-" << c.m << " week " << c.week;
@@ -113,7 +145,7 @@ TEST(BbqCalendar, WeekOfYear)
     struct Case {
         int y, m, d, week, dayInWeek;
     } cases[] = {
-        {2024, 1, 1, 1, 0},    {2024, 1, 7, 1, 6},    {2024, 1, 8, 2, 0},   {2024, 12, 29, 52, 6},
+        {2024, 1, 1, 1, 0},    {2024, 1, 7, 1, 6},    {2024, 1, 8, 2, 0},    {2024, 12, 29, 52, 6},
         {2024, 12, 30, 53, 0}, {2024, 12, 31, 53, 1}, {2023, 12, 31, 53, 0}, {2023, 12, 30, 52, 6},
     };
     for (const Case& c : cases) {
@@ -147,32 +179,50 @@ TEST(BbqCodes, Validation)
         int kind;
         bool valid, validEx;
     } cases[] = {
-        {"2024----", bkYear, true, true},         {"2024---", bkYear, false, false},
-        {"2024 ---", bkYear, false, false},       {"abcd----", bkYear, false, false},
-        {"202412--", bkMonth, true, true},        {"202413--", bkMonth, false, false},
-        {"202400--", bkMonth, false, false},      {"20241201", bkMonth, false, false},
-        {"202404--", bkQuarter, true, true},      {"202405--", bkQuarter, false, false},
-        {"202402--", bkHalfYear, true, true},     {"202403--", bkHalfYear, false, false},
-        {"20241202", bkHalfMonth, true, true},    {"20241203", bkHalfMonth, false, false},
-        {"20240103", bkTenDays, true, true},      {"20240104", bkTenDays, false, false},
-        {"20240105", bkWeek, true, true},         {"20240106", bkWeek, false, false},
-        {"20240229", bkDay, true, true},          {"20230229", bkDay, false, false},
-        {"19000229", bkDay, false, false},        {"20000229", bkDay, true, true},
+        {"2024----", bkYear, true, true},
+        {"2024---", bkYear, false, false},
+        {"2024 ---", bkYear, false, false},
+        {"abcd----", bkYear, false, false},
+        {"202412--", bkMonth, true, true},
+        {"202413--", bkMonth, false, false},
+        {"202400--", bkMonth, false, false},
+        {"20241201", bkMonth, false, false},
+        {"202404--", bkQuarter, true, true},
+        {"202405--", bkQuarter, false, false},
+        {"202402--", bkHalfYear, true, true},
+        {"202403--", bkHalfYear, false, false},
+        {"20241202", bkHalfMonth, true, true},
+        {"20241203", bkHalfMonth, false, false},
+        {"20240103", bkTenDays, true, true},
+        {"20240104", bkTenDays, false, false},
+        {"20240105", bkWeek, true, true},
+        {"20240106", bkWeek, false, false},
+        {"20240229", bkDay, true, true},
+        {"20230229", bkDay, false, false},
+        {"19000229", bkDay, false, false},
+        {"20000229", bkDay, true, true},
         {"00000101", bkDay, false, false},
         // 30 February: only the kinds that look at nothing but the length take it.
-        {"20240230", bkHalfMonth, false, false},  {"20240230", bkDay, false, false},
-        {"20240230", bkNumbered, true, true},     {"20240230", bkFiveDays, true, true},
+        {"20240230", bkHalfMonth, false, false},
+        {"20240230", bkDay, false, false},
+        {"20240230", bkNumbered, true, true},
+        {"20240230", bkFiveDays, true, true},
         // Numbered periods: the short form passes the first check only.
-        {"00000005", bkNumbered, true, true},     {"------05", bkNumbered, true, false},
+        {"00000005", bkNumbered, true, true},
+        {"------05", bkNumbered, true, false},
         {"a0000005", bkNumbered, false, false},
         // The integer conversion reads "x000" as hexadecimal, so only the first check refuses this one.
         {"x0000005", bkNumbered, false, true},
         // Five-day periods: the second check takes any eight characters.
-        {"2024abcd", bkFiveDays, true, true},     {"abcdefgh", bkFiveDays, false, true},
+        {"2024abcd", bkFiveDays, true, true},
+        {"abcdefgh", bkFiveDays, false, true},
         // Weeks of the year: 1 to 53 in every year, only for the second check.
-        {"202453--", bkYearWeek, true, true},     {"202353--", bkYearWeek, true, true},
-        {"202454--", bkYearWeek, true, false},    {"202400--", bkYearWeek, true, false},
-        {"20245301", bkYearWeek, true, false},    {"12345678", 11, true, true},
+        {"202453--", bkYearWeek, true, true},
+        {"202353--", bkYearWeek, true, true},
+        {"202454--", bkYearWeek, true, false},
+        {"202400--", bkYearWeek, true, false},
+        {"20245301", bkYearWeek, true, false},
+        {"12345678", 11, true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsValidBbq(c.code, c.kind), c.valid) << c.code << " kind " << c.kind;
@@ -186,16 +236,16 @@ TEST(BbqCodes, Encode)
         int kind, year, period, sub;
         const char* code;  // nullptr: refused
     } cases[] = {
-        {bkYear, 2024, 0, 0, "2024----"},     {bkYear, 12345, 0, 0, "1234----"},
-        {bkMonth, 2024, 3, 0, "202403--"},    {bkMonth, 2024, 13, 0, nullptr},
-        {bkQuarter, 2024, 4, 0, "202404--"},  {bkQuarter, 2024, 5, 0, nullptr},
-        {bkHalfYear, 2024, 2, 0, "202402--"}, {bkHalfYear, 2024, 0, 0, nullptr},
+        {bkYear, 2024, 0, 0, "2024----"},      {bkYear, 12345, 0, 0, "1234----"},
+        {bkMonth, 2024, 3, 0, "202403--"},     {bkMonth, 2024, 13, 0, nullptr},
+        {bkQuarter, 2024, 4, 0, "202404--"},   {bkQuarter, 2024, 5, 0, nullptr},
+        {bkHalfYear, 2024, 2, 0, "202402--"},  {bkHalfYear, 2024, 0, 0, nullptr},
         {bkHalfMonth, 2024, 3, 2, "20240302"}, {bkHalfMonth, 2024, 3, 3, nullptr},
-        {bkTenDays, 2024, 3, 3, "20240303"},  {bkTenDays, 2024, 3, 4, nullptr},
-        {bkWeek, 2024, 3, 5, "20240305"},     {bkWeek, 2024, 3, 6, nullptr},
-        {bkDay, 2024, 2, 29, "20240229"},     {bkDay, 2023, 2, 29, nullptr},
-        {bkNumbered, 0, 0, 5, "------05"},    {bkNumbered, 0, 0, 100, nullptr},
-        {bkFiveDays, 2024, 3, 6, "20240306"}, {bkFiveDays, 2024, 3, 7, nullptr},
+        {bkTenDays, 2024, 3, 3, "20240303"},   {bkTenDays, 2024, 3, 4, nullptr},
+        {bkWeek, 2024, 3, 5, "20240305"},      {bkWeek, 2024, 3, 6, nullptr},
+        {bkDay, 2024, 2, 29, "20240229"},      {bkDay, 2023, 2, 29, nullptr},
+        {bkNumbered, 0, 0, 5, "------05"},     {bkNumbered, 0, 0, 100, nullptr},
+        {bkFiveDays, 2024, 3, 6, "20240306"},  {bkFiveDays, 2024, 3, 7, nullptr},
         {bkDay, 987, 1, 2, "09870102"},
     };
     for (const Case& c : cases) {
@@ -226,37 +276,64 @@ TEST(BbqCodes, Decode)
 TEST(BbqShift, OffsetTable)
 {
     const ShiftCase cases[] = {
-        {"2024----", bkYear, -24, "2000----"}, {"0001----", bkYear, -1, "0000----"}, {"0000----", bkYear, -1, ""},
-        {"202401--", bkMonth, -1, "202312--"}, {"202412--", bkMonth, 1, "202501--"}, {"202401--", bkMonth, -13, "202212--"},
-        {"202401--", bkMonth, -14, "202211--"}, {"202412--", bkMonth, -12, "202312--"}, {"202403--", bkMonth, 0, "202403--"},
+        {"2024----", bkYear, -24, "2000----"},
+        {"0001----", bkYear, -1, "0000----"},
+        {"0000----", bkYear, -1, ""},
+        {"202401--", bkMonth, -1, "202312--"},
+        {"202412--", bkMonth, 1, "202501--"},
+        {"202401--", bkMonth, -13, "202212--"},
+        {"202401--", bkMonth, -14, "202211--"},
+        {"202412--", bkMonth, -12, "202312--"},
+        {"202403--", bkMonth, 0, "202403--"},
         {"202412--", bkMonth, 25, "202701--"},
-        {"202401--", bkQuarter, -1, "202304--"}, {"202404--", bkQuarter, 1, "202501--"}, {"202401--", bkQuarter, -5, "202204--"},
-        {"202401--", bkHalfYear, -1, "202302--"}, {"202402--", bkHalfYear, 1, "202501--"},
-        {"20240101", bkHalfMonth, -1, "20231202"}, {"20241202", bkHalfMonth, 1, "20250101"},
+        {"202401--", bkQuarter, -1, "202304--"},
+        {"202404--", bkQuarter, 1, "202501--"},
+        {"202401--", bkQuarter, -5, "202204--"},
+        {"202401--", bkHalfYear, -1, "202302--"},
+        {"202402--", bkHalfYear, 1, "202501--"},
+        {"20240101", bkHalfMonth, -1, "20231202"},
+        {"20241202", bkHalfMonth, 1, "20250101"},
         {"20240101", bkHalfMonth, -24, "20230101"},
-        {"20240303", bkTenDays, 1, "20240401"}, {"20240101", bkTenDays, -1, "20231203"}, {"20241203", bkTenDays, 1, "20250101"},
+        {"20240303", bkTenDays, 1, "20240401"},
+        {"20240101", bkTenDays, -1, "20231203"},
+        {"20241203", bkTenDays, 1, "20250101"},
         {"20240203", bkTenDays, -3, "20240103"},
-        {"20240106", bkFiveDays, 1, "20240201"}, {"20240101", bkFiveDays, -1, "20231206"},
+        {"20240106", bkFiveDays, 1, "20240201"},
+        {"20240101", bkFiveDays, -1, "20231206"},
         {"20240101", bkFiveDays, -12, "20231101"},
-        {"20240229", bkDay, 1, "20240301"}, {"20240301", bkDay, -1, "20240229"}, {"20230301", bkDay, -1, "20230228"},
-        {"20231231", bkDay, 1, "20240101"}, {"20240101", bkDay, -365, "20230101"}, {"00010101", bkDay, -1, ""},
+        {"20240229", bkDay, 1, "20240301"},
+        {"20240301", bkDay, -1, "20240229"},
+        {"20230301", bkDay, -1, "20230228"},
+        {"20231231", bkDay, 1, "20240101"},
+        {"20240101", bkDay, -365, "20230101"},
+        {"00010101", bkDay, -1, ""},
         // Weeks by the calendar week of the month: February 2024 has 4, March 2024 5, December 2023 5.
-        {"20240204", bkWeek, 1, "20240301"}, {"20240301", bkWeek, -1, "20240204"}, {"20240304", bkWeek, 1, "20240305"},
-        {"20240305", bkWeek, 1, "20240401"}, {"20240101", bkWeek, -1, "20231205"}, {"20231205", bkWeek, 1, "20240101"},
-        {"20240302", bkWeek, -6, "20240105"}, {"20240101", bkWeek, 9, "20240301"},
+        {"20240204", bkWeek, 1, "20240301"},
+        {"20240301", bkWeek, -1, "20240204"},
+        {"20240304", bkWeek, 1, "20240305"},
+        {"20240305", bkWeek, 1, "20240401"},
+        {"20240101", bkWeek, -1, "20231205"},
+        {"20231205", bkWeek, 1, "20240101"},
+        {"20240302", bkWeek, -6, "20240105"},
+        {"20240101", bkWeek, 9, "20240301"},
         // A week 5 in a four-week month moves on to the next month instead of counting on to week 6.
         {"20240205", bkWeek, 1, "20240301"},
         // Numbered periods: never below the first; the short form counts "-" as "0".
-        {"00000001", bkNumbered, -5, "00000001"}, {"------05", bkNumbered, 1, "00000006"},
-        {"00000009", bkNumbered, 3, "00000012"}, {"99999999", bkNumbered, 1, "99999999"},
+        {"00000001", bkNumbered, -5, "00000001"},
+        {"------05", bkNumbered, 1, "00000006"},
+        {"00000009", bkNumbered, 3, "00000012"},
+        {"99999999", bkNumbered, 1, "99999999"},
         // The week of the year stays where it is.
         {"202405--", bkYearWeek, 3, "202405--"},
         // Invalid codes.
-        {"202413--", bkMonth, 1, ""}, {"2024", bkYear, 1, ""},
+        {"202413--", bkMonth, 1, ""},
+        {"2024", bkYear, 1, ""},
     };
     for (const ShiftCase& c : cases) {
-        EXPECT_EQ(OffsetBbq(c.code, c.kind, c.delta), c.expected) << c.code << " kind " << c.kind << " by " << c.delta;
-        EXPECT_EQ(BbqBack(c.code, c.kind, -c.delta), c.expected) << c.code << " kind " << c.kind << " back " << -c.delta;
+        EXPECT_EQ(OffsetBbq(c.code, c.kind, c.delta), c.expected)
+            << c.code << " kind " << c.kind << " by " << c.delta;
+        EXPECT_EQ(BbqBack(c.code, c.kind, -c.delta), c.expected)
+            << c.code << " kind " << c.kind << " back " << -c.delta;
     }
 }
 
@@ -267,11 +344,12 @@ TEST(BbqShift, StepsWalkTheCalendar)
     struct Walk {
         int kind;
         int perYear;  // periods in each year (0: by the calendar)
-    } walks[] = {{bkMonth, 12}, {bkQuarter, 4}, {bkHalfYear, 2}, {bkHalfMonth, 24}, {bkTenDays, 36},
-                 {bkFiveDays, 72}, {bkWeek, 0}, {bkDay, 0}};
+    } walks[] = {{bkMonth, 12},   {bkQuarter, 4},   {bkHalfYear, 2}, {bkHalfMonth, 24},
+                 {bkTenDays, 36}, {bkFiveDays, 72}, {bkWeek, 0},     {bkDay, 0}};
     for (const Walk& w : walks) {
         std::string code;
-        ASSERT_TRUE(EncodeBbq(code, w.kind, 2019, 1, w.kind == bkMonth || w.kind == bkQuarter || w.kind == bkHalfYear ? 0 : 1));
+        ASSERT_TRUE(EncodeBbq(code, w.kind, 2019, 1,
+                              w.kind == bkMonth || w.kind == bkQuarter || w.kind == bkHalfYear ? 0 : 1));
         for (int year = 2019; year <= 2025; ++year) {
             int expected = w.perYear;
             if (w.kind == bkDay) expected = IsLeapYear(year) ? 366 : 365;
@@ -308,25 +386,37 @@ TEST(BbqShift, StepsWalkTheCalendar)
 TEST(BbqShift, FormulaShiftTable)
 {
     const ShiftCase cases[] = {
-        {"2024----", bkYear, -1, "2023----"},      {"202401--", bkMonth, -1, "202312--"},
-        {"20240101", bkHalfMonth, -1, "20231202"}, {"20240229", bkDay, 1, "20240301"},
+        {"2024----", bkYear, -1, "2023----"},
+        {"202401--", bkMonth, -1, "202312--"},
+        {"20240101", bkHalfMonth, -1, "20231202"},
+        {"20240229", bkDay, 1, "20240301"},
         // Weeks counted by Wednesdays: March 2024 (first Wednesday the 6th) has four weeks, January 2024
         // (first Wednesday the 3rd) five.
-        {"20240304", bkWeek, 1, "20240401"},       {"20240305", bkWeek, 1, "20240401"},
-        {"20240201", bkWeek, -1, "20240105"},      {"20240104", bkWeek, 1, "20240105"},
-        {"20240105", bkWeek, 1, "20240201"},       {"20240103", bkWeek, 1, "20240104"},
+        {"20240304", bkWeek, 1, "20240401"},
+        {"20240305", bkWeek, 1, "20240401"},
+        {"20240201", bkWeek, -1, "20240105"},
+        {"20240104", bkWeek, 1, "20240105"},
+        {"20240105", bkWeek, 1, "20240201"},
+        {"20240103", bkWeek, 1, "20240104"},
         // Numbered periods: the eight digits only, between 1 and 99999999.
-        {"00000005", bkNumbered, 3, "00000008"},   {"00000001", bkNumbered, -5, "00000001"},
-        {"99999998", bkNumbered, 5, "99999999"},   {"------05", bkNumbered, 1, ""},
+        {"00000005", bkNumbered, 3, "00000008"},
+        {"00000001", bkNumbered, -5, "00000001"},
+        {"99999998", bkNumbered, 5, "99999999"},
+        {"------05", bkNumbered, 1, ""},
         // Weeks of the year, 53 to every year.
-        {"202402--", bkYearWeek, -3, "202352--"},  {"202452--", bkYearWeek, 3, "202502--"},
-        {"202453--", bkYearWeek, 1, "202501--"},   {"202401--", bkYearWeek, -1, "202353--"},
-        {"202454--", bkYearWeek, 1, ""},           {"202400--", bkYearWeek, 1, ""},
+        {"202402--", bkYearWeek, -3, "202352--"},
+        {"202452--", bkYearWeek, 3, "202502--"},
+        {"202453--", bkYearWeek, 1, "202501--"},
+        {"202401--", bkYearWeek, -1, "202353--"},
+        {"202454--", bkYearWeek, 1, ""},
+        {"202400--", bkYearWeek, 1, ""},
         // Five-day codes pass any check but still need numeric pieces.
-        {"20240106", bkFiveDays, 1, "20240201"},   {"2024ab06", bkFiveDays, 1, ""},
+        {"20240106", bkFiveDays, 1, "20240201"},
+        {"2024ab06", bkFiveDays, 1, ""},
     };
     for (const ShiftCase& c : cases) {
-        EXPECT_EQ(ShiftBbq(c.code, c.kind, c.delta), c.expected) << c.code << " kind " << c.kind << " by " << c.delta;
+        EXPECT_EQ(ShiftBbq(c.code, c.kind, c.delta), c.expected)
+            << c.code << " kind " << c.kind << " by " << c.delta;
         EXPECT_EQ(TRpBbq().Shift(c.code, c.kind, c.delta), c.expected);
     }
     // Where the two week counts disagree: the calendar count gives March 2024 a fifth week.
@@ -389,24 +479,42 @@ TEST(BbqCaption, PiecesAndNames)
         int kind, part;
         const char* caption;
     } pieces[] = {
-        {"2024", bkMonth, 1, "2024年"},     {"2024", bkNumbered, 1, "2024"},  {"2024", bkYearWeek, 1, "2024"},
-        {"03", bkMonth, 2, "03月"},         {"03", bkQuarter, 2, "第03季度"}, {"01", bkHalfYear, 2, "上半年"},
-        {"02", bkHalfYear, 2, "下半年"},    {"02", bkWeek, 3, "第二周"},      {"05", bkDay, 3, "05日"},
-        {"05", bkNumbered, 3, "第5期"},     {"02", bkFiveDays, 3, "6日-10日"}, {"01", bkHalfMonth, 3, "上半月"},
-        {"03", bkYear, 2, "03"},            {"ab", bkMonth, 1, "ab"},         {"--", bkMonth, 3, "--"},
-        {"202403--", bkMonth, 0, "2024年03月"}, {"202403--", bkMonth, 9, "2024年03月--"},
+        {"2024", bkMonth, 1, "2024年"},
+        {"2024", bkNumbered, 1, "2024"},
+        {"2024", bkYearWeek, 1, "2024"},
+        {"03", bkMonth, 2, "03月"},
+        {"03", bkQuarter, 2, "第03季度"},
+        {"01", bkHalfYear, 2, "上半年"},
+        {"02", bkHalfYear, 2, "下半年"},
+        {"02", bkWeek, 3, "第二周"},
+        {"05", bkDay, 3, "05日"},
+        {"05", bkNumbered, 3, "第5期"},
+        {"02", bkFiveDays, 3, "6日-10日"},
+        {"01", bkHalfMonth, 3, "上半月"},
+        {"03", bkYear, 2, "03"},
+        {"ab", bkMonth, 1, "ab"},
+        {"--", bkMonth, 3, "--"},
+        {"202403--", bkMonth, 0, "2024年03月"},
+        {"202403--", bkMonth, 9, "2024年03月--"},
         {"20240302", bkTenDays, 4, "2024年03月中旬"},
     };
     for (const PieceCase& c : pieces)
-        EXPECT_EQ(BbqCaptionPart(c.text, c.kind, c.part), c.caption) << c.text << " kind " << c.kind << " part " << c.part;
+        EXPECT_EQ(BbqCaptionPart(c.text, c.kind, c.part), c.caption)
+            << c.text << " kind " << c.kind << " part " << c.part;
 
     struct ExCase {
         const char* code;
         int kind, part;
         const char* caption;
     } exCases[] = {
-        {"2024", bkMonth, 1, "2024年"}, {"03", bkQuarter, 2, "第03季度"}, {"02", bkTenDays, 3, "中旬"},
-        {"2024", bkTenDays, 1, "2024年"}, {"20240302", bkTenDays, 1, "20240302年"}, {"05", bkYearWeek, 2, "第05周"}, {"202405--", bkYearWeek, 2, "202405--"}, {"00000012", bkNumbered, 1, "第12期"},
+        {"2024", bkMonth, 1, "2024年"},
+        {"03", bkQuarter, 2, "第03季度"},
+        {"02", bkTenDays, 3, "中旬"},
+        {"2024", bkTenDays, 1, "2024年"},
+        {"20240302", bkTenDays, 1, "20240302年"},
+        {"05", bkYearWeek, 2, "第05周"},
+        {"202405--", bkYearWeek, 2, "202405--"},
+        {"00000012", bkNumbered, 1, "第12期"},
         {"2024", bkFiveDays, 2, "2024月"},
     };
     for (const ExCase& c : exCases) {
@@ -421,7 +529,8 @@ TEST(BbqCaption, PiecesAndNames)
     EXPECT_EQ(BbqPartCaption(bkNumbered, 3), "期");
     EXPECT_EQ(BbqPartCaption(bkWeek, 0), "年份月份周");
     EXPECT_EQ(BbqPartCaption(bkYearWeek, 0), "");
-    const char* names[] = {"年报", "月报", "季报", "半年报", "半月报", "旬报", "周报", "日报", "任意报", "五日报", "年周报"};
+    const char* names[] = {"年报", "月报", "季报",   "半年报", "半月报", "旬报",
+                           "周报", "日报", "任意报", "五日报", "年周报"};
     for (int kind = 0; kind < kBbqKindCount; ++kind) EXPECT_EQ(BbqKindName(kind), names[kind]);
     EXPECT_EQ(BbqKindName(11), "");
     EXPECT_EQ(BbqKindName(-1), "");
@@ -434,30 +543,46 @@ TEST(BbqDefault, Table)
         TDateTime now;
         const char* code;
     } cases[] = {
-        {bkYear, At(2024, 8, 31, 12, 0), "2023----"},     {bkYear, At(2024, 9, 1, 0, 0), "2024----"},
-        {bkMonth, At(2024, 3, 20, 23, 59), "202402--"},   {bkMonth, At(2024, 3, 21, 0, 0), "202403--"},
+        {bkYear, At(2024, 8, 31, 12, 0), "2023----"},
+        {bkYear, At(2024, 9, 1, 0, 0), "2024----"},
+        {bkMonth, At(2024, 3, 20, 23, 59), "202402--"},
+        {bkMonth, At(2024, 3, 21, 0, 0), "202403--"},
         {bkMonth, At(2024, 1, 10, 9, 0), "202312--"},
-        {bkQuarter, At(2024, 3, 5, 9, 0), "202401--"},    {bkQuarter, At(2024, 1, 15, 9, 0), "202304--"},
-        {bkQuarter, At(2024, 2, 29, 9, 0), "202304--"},   {bkQuarter, At(2024, 5, 10, 9, 0), "202401--"},
-        {bkQuarter, At(2024, 8, 1, 9, 0), "202402--"},    {bkQuarter, At(2024, 11, 30, 9, 0), "202403--"},
+        {bkQuarter, At(2024, 3, 5, 9, 0), "202401--"},
+        {bkQuarter, At(2024, 1, 15, 9, 0), "202304--"},
+        {bkQuarter, At(2024, 2, 29, 9, 0), "202304--"},
+        {bkQuarter, At(2024, 5, 10, 9, 0), "202401--"},
+        {bkQuarter, At(2024, 8, 1, 9, 0), "202402--"},
+        {bkQuarter, At(2024, 11, 30, 9, 0), "202403--"},
         {bkQuarter, At(2024, 12, 31, 9, 0), "202404--"},
-        {bkHalfYear, At(2024, 6, 1, 9, 0), "202401--"},   {bkHalfYear, At(2024, 12, 1, 9, 0), "202402--"},
-        {bkHalfYear, At(2024, 7, 15, 9, 0), "202401--"},  {bkHalfYear, At(2024, 5, 31, 9, 0), "202302--"},
-        {bkHalfMonth, At(2024, 3, 16, 9, 0), "20240301"}, {bkHalfMonth, At(2024, 3, 15, 9, 0), "20240202"},
+        {bkHalfYear, At(2024, 6, 1, 9, 0), "202401--"},
+        {bkHalfYear, At(2024, 12, 1, 9, 0), "202402--"},
+        {bkHalfYear, At(2024, 7, 15, 9, 0), "202401--"},
+        {bkHalfYear, At(2024, 5, 31, 9, 0), "202302--"},
+        {bkHalfMonth, At(2024, 3, 16, 9, 0), "20240301"},
+        {bkHalfMonth, At(2024, 3, 15, 9, 0), "20240202"},
         {bkHalfMonth, At(2024, 1, 1, 9, 0), "20231202"},
-        {bkTenDays, At(2024, 3, 21, 9, 0), "20240302"},   {bkTenDays, At(2024, 3, 20, 9, 0), "20240301"},
-        {bkTenDays, At(2024, 3, 11, 9, 0), "20240301"},   {bkTenDays, At(2024, 3, 10, 9, 0), "20240203"},
+        {bkTenDays, At(2024, 3, 21, 9, 0), "20240302"},
+        {bkTenDays, At(2024, 3, 20, 9, 0), "20240301"},
+        {bkTenDays, At(2024, 3, 11, 9, 0), "20240301"},
+        {bkTenDays, At(2024, 3, 10, 9, 0), "20240203"},
         {bkTenDays, At(2024, 1, 5, 9, 0), "20231203"},
         // The Sunday on or before today, and its calendar week of the month.
-        {bkWeek, At(2024, 3, 16, 9, 0), "20240302"},      {bkWeek, At(2024, 3, 10, 9, 0), "20240302"},
-        {bkWeek, At(2024, 3, 2, 9, 0), "20240204"},       {bkWeek, At(2024, 3, 31, 9, 0), "20240305"},
-        {bkDay, At(2024, 3, 1, 17, 59), "20240229"},      {bkDay, At(2024, 3, 1, 18, 0), "20240301"},
+        {bkWeek, At(2024, 3, 16, 9, 0), "20240302"},
+        {bkWeek, At(2024, 3, 10, 9, 0), "20240302"},
+        {bkWeek, At(2024, 3, 2, 9, 0), "20240204"},
+        {bkWeek, At(2024, 3, 31, 9, 0), "20240305"},
+        {bkDay, At(2024, 3, 1, 17, 59), "20240229"},
+        {bkDay, At(2024, 3, 1, 18, 0), "20240301"},
         {bkDay, At(2024, 1, 1, 10, 0), "20231231"},
         {bkNumbered, At(2024, 3, 1, 9, 0), "00000001"},
         // The last five-day period that has ended.
-        {bkFiveDays, At(2024, 3, 12, 9, 0), "20240302"},  {bkFiveDays, At(2024, 3, 11, 9, 0), "20240302"},
-        {bkFiveDays, At(2024, 3, 10, 9, 0), "20240301"},  {bkFiveDays, At(2024, 3, 5, 9, 0), "20240206"},
-        {bkFiveDays, At(2024, 3, 6, 9, 0), "20240301"},   {bkFiveDays, At(2024, 3, 31, 9, 0), "20240306"},
+        {bkFiveDays, At(2024, 3, 12, 9, 0), "20240302"},
+        {bkFiveDays, At(2024, 3, 11, 9, 0), "20240302"},
+        {bkFiveDays, At(2024, 3, 10, 9, 0), "20240301"},
+        {bkFiveDays, At(2024, 3, 5, 9, 0), "20240206"},
+        {bkFiveDays, At(2024, 3, 6, 9, 0), "20240301"},
+        {bkFiveDays, At(2024, 3, 31, 9, 0), "20240306"},
         {bkFiveDays, At(2024, 1, 3, 9, 0), "20231206"},
         {bkYearWeek, At(2024, 3, 1, 9, 0), "--------"},
     };

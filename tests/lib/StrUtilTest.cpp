@@ -94,7 +94,9 @@ TEST(StrUtil, ReplacingAndCleaning)
     EXPECT_EQ(s, "a/b/c");
     EXPECT_EQ(ReplaceAllStr("aaa", "aa", "b"), "ba");
     EXPECT_EQ(ReplaceCharByStr("a;b", ';', "\r\n"), "a\r\nb");
-    EXPECT_EQ(RemoveControlChars("a\tb\x1f" "c"), "abc");
+    EXPECT_EQ(RemoveControlChars("a\tb\x1f"
+                                 "c"),
+              "abc");
     EXPECT_EQ(TrimTrailingChar("1.500", '0'), "1.5");
     EXPECT_EQ(PickOfPair(true, "true|false"), "true");
     EXPECT_EQ(BoolToText(false), "false");

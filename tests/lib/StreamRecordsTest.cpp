@@ -41,7 +41,9 @@ TEST(StreamRecords, StringLists)
     const auto write = [](const List& l, TStream& s) { WriteStringsToStream(l, s); };
     const auto read = [](List& l, TStream& s) { ReadStringsFromStream(l, s); };
     EXPECT_EQ(RoundTrip<List>({}, write, read), std::string(1, '\0'));
-    EXPECT_EQ(RoundTrip<List>({"a", "税"}, write, read), std::string("\x02" "a\0\xCB\xB0\0", 6));
+    EXPECT_EQ(RoundTrip<List>({"a", "税"}, write, read), std::string("\x02"
+                                                                     "a\0\xCB\xB0\0",
+                                                                     6));
     // 255 lines: N = 255 and the 255th line alone.
     const std::string bytes = RoundTrip<List>(Lines(255), write, read);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 255);
@@ -62,7 +64,10 @@ TEST(StreamRecords, StringLists)
 
 TEST(StreamRecords, TruncatedRecordsRaise)
 {
-    TMemoryStream list(std::string("\x02" "a\0b", 4));  // the second string has no terminator
+    TMemoryStream list(
+        std::string("\x02"
+                    "a\0b",
+                    4));  // the second string has no terminator
     std::vector<std::string> lines;
     EXPECT_THROW(ReadStringsFromStream(lines, list), EReadError);
     TMemoryStream rect(std::string(15, '\0'));
@@ -85,12 +90,13 @@ TEST(StreamRecords, BorderLines)
         std::string bytes;
     };
     const Case cases[] = {
-        {{0, 1, psSolid}, "\x30"},                                  // width 1 and colour 0 are flags
+        {{0, 1, psSolid}, "\x30"},                                   // width 1 and colour 0 are flags
         {{0, 2, psDash}, std::string("\x21\x02", 2)},                // width follows
         {{0x00FF0000, 1, psDot}, std::string("\x12\0\0\xFF\0", 5)},  // colour follows
         {{-16777211, 0, psClear}, std::string("\x05\x00\x05\0\0\xFF", 6)},
     };
-    for (const Case& c : cases) EXPECT_EQ(RoundTrip<TBorderLine>(c.line, WriteBorderLine, ReadBorderLine), c.bytes);
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundTrip<TBorderLine>(c.line, WriteBorderLine, ReadBorderLine), c.bytes);
     TBorderLine line{0x123, 3, psDot};
     InitBorderLine(line);
     EXPECT_EQ(line, (TBorderLine{0x123, 0, psClear}));
@@ -121,7 +127,8 @@ TEST(StreamRecords, Fonts)
         back.Name = "unset";
         EXPECT_EQ(ReadFontRecord(back, stream), c.nameIndex);
         if (c.nameIndex >= 0) back.Name = names[static_cast<std::size_t>(c.nameIndex)];
-        if (c.font.Name == "Missing") continue;  // an unknown name is stored as index 0: it reads back as 宋体
+        if (c.font.Name == "Missing")
+            continue;  // an unknown name is stored as index 0: it reads back as 宋体
         TMemoryStream again;
         WriteFontRecord(names, back, again);
         EXPECT_EQ(again.Bytes(), c.bytes);
@@ -132,7 +139,10 @@ class Blob : public IStreamPersist {
 public:
     explicit Blob(std::string bytes = {}) : m_bytes(std::move(bytes)) {}
     void SaveToStream(TStream& stream) const override { stream.WriteBuffer(m_bytes); }
-    void LoadFromStream(TStream& stream) override { m_bytes = ReadStreamStr(stream, static_cast<int>(stream.Size())); }
+    void LoadFromStream(TStream& stream) override
+    {
+        m_bytes = ReadStreamStr(stream, static_cast<int>(stream.Size()));
+    }
     const std::string& Bytes() const { return m_bytes; }
 
 private:
@@ -265,12 +275,23 @@ TEST(StreamRecords, CalcItems)
 {
     const TCalcItem item{"合计", 1, "A1+B1", "Nc1\x01+", "grp"};
     const std::string text = CalcItemToText(item);
-    EXPECT_EQ(text, "合计\x02" "A1+B1\x02" "1\x02" "Nc1\x01+\x02" "grp");
+    EXPECT_EQ(text,
+              "合计\x02"
+              "A1+B1\x02"
+              "1\x02"
+              "Nc1\x01+\x02"
+              "grp");
     TCalcItem back;
     EXPECT_EQ(TextToCalcItem(text, back), "合计");
     EXPECT_EQ(back, item);
     TCalcItem partial;
-    TextToCalcItem("n\x02" "f\x02" "7\x02" "c\x02" "  g  ", partial);
+    TextToCalcItem(
+        "n\x02"
+        "f\x02"
+        "7\x02"
+        "c\x02"
+        "  g  ",
+        partial);
     EXPECT_EQ(partial.Mode, 1);
     EXPECT_EQ(partial.Group, "g");
     TextToCalcItem("only", partial);
@@ -286,7 +307,8 @@ TEST(StreamRecords, ReportKindCodes)
         EXPECT_EQ(ReportKindToFileType(kind, true), 4);
     }
     const int kinds[9] = {0, 1, 2, 0, 0, 3, 4, 5, 6};
-    for (int code = 0; code < 9; ++code) EXPECT_EQ(FileTypeToReportKind(static_cast<std::uint8_t>(code)), kinds[code]);
+    for (int code = 0; code < 9; ++code)
+        EXPECT_EQ(FileTypeToReportKind(static_cast<std::uint8_t>(code)), kinds[code]);
     EXPECT_EQ(FileTypeToReportKind(10), -1);
 }
 
@@ -301,7 +323,7 @@ TEST(AuditTags, ValidTagsAndTaggedLists)
     struct Case {
         const char* tag;
         bool valid;
-    } cases[] = {{"SH00000001", true}, {"XY12345678", true}, {"SH0000001", false}, {"SH00000001 ", false},
+    } cases[] = {{"SH00000001", true},  {"XY12345678", true},  {"SH0000001", false}, {"SH00000001 ", false},
                  {"SH-0000001", false}, {"SHabcdefgh", false}, {"", false}};
     for (const Case& c : cases) EXPECT_EQ(IsValidAuditTag(c.tag), c.valid) << c.tag;
 

@@ -35,9 +35,11 @@ TEST(StringMap, TypedReads)
         int boolean;  // default: 2 means "gave the default"
     };
     const Case cases[] = {
-        {"12", 12, 2},     {"  12", 12, 2},    {"12 ", -1, 2},  {"-$10", -16, 2}, {"0x1F", 31, 2},
-        {"x1f", 31, 2},    {"$FFFFFFFF", -1, 2}, {"2147483648", -1, 2}, {"-2147483648", -2147483647 - 1, 2},
-        {"TRUE", -1, 1},   {"True", -1, 1},    {"false", -1, 0}, {"1", 1, 2},      {"yes", -1, 2},
+        {"12", 12, 2},        {"  12", 12, 2},       {"12 ", -1, 2},
+        {"-$10", -16, 2},     {"0x1F", 31, 2},       {"x1f", 31, 2},
+        {"$FFFFFFFF", -1, 2}, {"2147483648", -1, 2}, {"-2147483648", -2147483647 - 1, 2},
+        {"TRUE", -1, 1},      {"True", -1, 1},       {"false", -1, 0},
+        {"1", 1, 2},          {"yes", -1, 2},
     };
     for (const Case& c : cases) {
         TStringMap map;
@@ -144,10 +146,12 @@ TEST(StringMap, ReadingTheTextForm)
 
 TEST(StringMap, TextReadsBackWhateverTheValuesHold)
 {
-    const char* values[] = {"", "plain", "x;y", "x\r\ny", "line\nfeed", "cr\r", "\"", "\"\"", "a\"b", " b ", "=", "税务"};
+    const char* values[] = {"",   "plain", "x;y",  "x\r\ny", "line\nfeed", "cr\r",
+                            "\"", "\"\"",  "a\"b", " b ",    "=",          "税务"};
     for (const char* lineSep : {"\r\n", ";", " "}) {
         TStringMap map(lineSep, "=");
-        for (std::size_t i = 0; i < std::size(values); ++i) map.WriteString("n" + std::to_string(i), values[i]);
+        for (std::size_t i = 0; i < std::size(values); ++i)
+            map.WriteString("n" + std::to_string(i), values[i]);
         TStringMap back(lineSep, "=");
         back.SetText(map.GetText());
         ASSERT_EQ(back.Count(), map.Count()) << lineSep;

@@ -47,9 +47,10 @@ TEST_F(SysConfigTest, RoundTripSortsByNameAndKeepsUnknownKeys)
 {
     // Written by hand: out of order, a blank line, LF-only line ends, GBK text (监控属性 = BC E0 BF D8 CA F4
     // D0 D4), a value with a line break in quotes, a key no part of the program knows.
-    m_dir.WriteFile("prog/system.cfg",
-                    "Taskdir=D:\\tasks\n\nMenu=StandardMenu\r\nGD_CODENAME=\xBC\xE0\xBF\xD8\xCA\xF4\xD0\xD4\r\n"
-                    "Foreign.Key=kept\r\nmultiline=\"a\r\nb\"\r\n");
+    m_dir.WriteFile(
+        "prog/system.cfg",
+        "Taskdir=D:\\tasks\n\nMenu=StandardMenu\r\nGD_CODENAME=\xBC\xE0\xBF\xD8\xCA\xF4\xD0\xD4\r\n"
+        "Foreign.Key=kept\r\nmultiline=\"a\r\nb\"\r\n");
     {
         qs::App app;
         EXPECT_EQ(SysConfig().ReadString("gd_codename", ""), "监控属性");

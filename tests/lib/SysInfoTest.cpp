@@ -86,7 +86,8 @@ TEST(SysInfo, HttpOpenCommandIsFoundOnPath)
     {
         ScopedEnv path("PATH", dir.Str() + "empty:" + dir.Str() + "bin");
         EXPECT_EQ(GetHttpOpenCommand(), "");  // not executable yet
-        std::filesystem::permissions(tool, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
         EXPECT_EQ(GetHttpOpenCommand(), tool.string());
     }
     ScopedEnv path("PATH", dir.Str() + "empty");

@@ -18,7 +18,7 @@ public:
         std::string op;
         ui::TRect rect;
         ui::TRect clip;
-        std::string text;   // the text, the file name, or the image's bytes
+        std::string text;  // the text, the file name, or the image's bytes
         int mark = 0;
         ui::TImageFormat format = ui::TImageFormat::Unknown;
         ui::TColor color = 0;
@@ -83,7 +83,10 @@ public:
     }
     void FillRect(const ui::TRect& rect, ui::TColor color) override { Record("fill", rect).color = color; }
     void FrameRect(const ui::TRect& rect, ui::TColor color) override { Record("frame", rect).color = color; }
-    void DrawText(const ui::TRect& rect, const std::string& text) override { Record("text", rect).text = text; }
+    void DrawText(const ui::TRect& rect, const std::string& text) override
+    {
+        Record("text", rect).text = text;
+    }
     bool StretchImage(std::string_view bytes, ui::TImageFormat format, const ui::TRect& dest,
                       const ui::TRect& clip) override
     {
@@ -93,8 +96,14 @@ public:
         c.format = format;
         return Decodes;
     }
-    void DrawMark(ui::TMark mark, const ui::TRect& rect) override { Record("mark", rect).mark = static_cast<int>(mark); }
-    void DrawFileIcon(const std::string& fileName, const ui::TRect& rect) override { Record("icon", rect).text = fileName; }
+    void DrawMark(ui::TMark mark, const ui::TRect& rect) override
+    {
+        Record("mark", rect).mark = static_cast<int>(mark);
+    }
+    void DrawFileIcon(const std::string& fileName, const ui::TRect& rect) override
+    {
+        Record("icon", rect).text = fileName;
+    }
 
     const std::vector<Call>& Calls() const { return m_calls; }
     // The operations in order, joined by blanks ("mark save image restore").

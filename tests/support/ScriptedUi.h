@@ -14,9 +14,9 @@ namespace qs::test {
 class ScriptedUi : public ui::IUserInteraction {
 public:
     struct Shown {
-        std::string kind;     // "message", "input", "list", "open", "save", "folder"
+        std::string kind;  // "message", "input", "list", "open", "save", "folder"
         std::string caption;
-        std::string text;     // message text or prompt
+        std::string text;  // message text or prompt
         ui::Icon icon = ui::Icon::None;
         ui::Buttons buttons = ui::Buttons::Ok;
         bool topmost = false;

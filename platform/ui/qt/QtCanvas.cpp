@@ -5,10 +5,10 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/qt/QtText.h"
 
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -138,7 +138,8 @@ public:
 void OpenWithDesktop(const std::string& path)
 {
     // Qt starts the desktop's opener as a program with the file's URL as its argument, never through a shell.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)))) throw EDocumentOpen(kNoDocumentOpener + path);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path))))
+        throw EDocumentOpen(kNoDocumentOpener + path);
 }
 
 void ShowWaitCursor(bool busy)
@@ -156,7 +157,8 @@ bool DecodeImage(std::string_view bytes, TImageFormat format, QImage& image)
 {
     const char* name = QtFormatName(format);
     if (!name || bytes.empty()) return false;
-    return image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), name) &&
+    return image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()),
+                              name) &&
            !image.isNull();
 }
 
@@ -284,7 +286,10 @@ void QtCanvas::RestoreState()
     m_saved.pop_back();
 }
 
-void QtCanvas::FillRect(const TRect& rect, TColor color) { m_painter.fillRect(ToQRect(rect), ToQColor(color)); }
+void QtCanvas::FillRect(const TRect& rect, TColor color)
+{
+    m_painter.fillRect(ToQRect(rect), ToQColor(color));
+}
 
 void QtCanvas::FrameRect(const TRect& rect, TColor color)
 {

@@ -37,7 +37,8 @@ public:
     void FrameRect(const TRect& rect, TColor color) override;
     void DrawText(const TRect& rect, const std::string& text) override;
     // Bitmaps, icons, JPEG and PNG; Qt has no reader for Windows metafiles, so those are only framed.
-    bool StretchImage(std::string_view bytes, TImageFormat format, const TRect& dest, const TRect& clip) override;
+    bool StretchImage(std::string_view bytes, TImageFormat format, const TRect& dest,
+                      const TRect& clip) override;
     void DrawMark(TMark mark, const TRect& rect) override;
     // The icon theme's icon for the file's type; the object mark where the theme has none.
     void DrawFileIcon(const std::string& fileName, const TRect& rect) override;

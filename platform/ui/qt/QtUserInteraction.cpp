@@ -184,7 +184,8 @@ std::optional<int> QtUserInteraction::ChooseFromList(const std::string& caption,
     return index < 0 ? std::nullopt : std::optional<int>(static_cast<int>(index));
 }
 
-std::optional<std::string> QtUserInteraction::OpenFileName(const std::string& caption, const std::string& folder,
+std::optional<std::string> QtUserInteraction::OpenFileName(const std::string& caption,
+                                                           const std::string& folder,
                                                            const std::vector<FileFilter>& filters)
 {
     DialogOwner owner;
@@ -194,7 +195,8 @@ std::optional<std::string> QtUserInteraction::OpenFileName(const std::string& ca
     return RunFileDialog(dialog, filters);
 }
 
-std::optional<std::string> QtUserInteraction::SaveFileName(const std::string& caption, const std::string& folder,
+std::optional<std::string> QtUserInteraction::SaveFileName(const std::string& caption,
+                                                           const std::string& folder,
                                                            const std::string& fileName,
                                                            const std::vector<FileFilter>& filters)
 {

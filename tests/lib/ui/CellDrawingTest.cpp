@@ -58,7 +58,9 @@ TEST_F(CellDrawing, VerticalTextIsAColumnInTheMiddleOfTheCell)
 TEST_F(CellDrawing, TextTooWideIsShrunkInsteadOfCut)
 {
     // At 20 pixels six characters need about 120 pixels; the cell is 60 wide.
-    Paint([](ui::ICanvas& canvas) { DrawLayoutText(canvas, {10, 10, 70, 110}, "报表报表报表", TTextLayout{}); });
+    Paint([](ui::ICanvas& canvas) {
+        DrawLayoutText(canvas, {10, 10, 70, 110}, "报表报表报表", TTextLayout{});
+    });
     const QRect box = InkBox();
     ASSERT_FALSE(box.isEmpty());
     EXPECT_LE(box.height(), 13) << "drawn at about half its height, not clipped at full size";
@@ -80,7 +82,9 @@ TEST_F(CellDrawing, BordersTakeTheirPensAndSkipEmptyLines)
 {
     const TBorderLine red{0x0000FF, 1, psSolid}, dashed{0x000000, 1, psDash}, none{0x0000FF, 1, psClear},
         zero{0x0000FF, 0, psSolid};
-    Paint([&](ui::ICanvas& canvas) { DrawCellBorders(canvas, {20, 20, 100, 80}, {red, dashed, none, zero}, false); });
+    Paint([&](ui::ICanvas& canvas) {
+        DrawCellBorders(canvas, {20, 20, 100, 80}, {red, dashed, none, zero}, false);
+    });
     for (int y = 21; y < 80; ++y) EXPECT_EQ(m_image.pixelColor(20, y), QColor(Qt::red)) << y;
     int gaps = 0;
     for (int x = 21; x < 99; ++x) gaps += Ink(x, 20) ? 0 : 1;

@@ -23,10 +23,7 @@ namespace {
 using namespace qs::lib;
 using qs::test::MessageOf;
 
-QString Q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class WaitWindow : public qs::test::QtAppTest {
 protected:
@@ -163,7 +160,9 @@ TEST_F(ProgressArea, VclProgressStepsAddAndWrap)
     EXPECT_EQ(progress->Log()->toPlainText(), Q("第一行\n第二行"));
 
     // References do not free it: the panel does.
-    { TIntfPtr<IProgress> intf(progress); }
+    {
+        TIntfPtr<IProgress> intf(progress);
+    }
     EXPECT_EQ(progress->parentWidget(), &panel);
 }
 
@@ -200,7 +199,7 @@ TEST_F(ProgressArea, FormProgressReportsThroughItsForm)
         positions.push_back(form.ProgressBar->value());
     }
     EXPECT_EQ(positions, (std::vector<int>{3, 6, 9, 0}));  // past the maximum: back to the minimum
-    progress.SetPosition(4);  // 4 of 10 in 6 s: 6 more take 9 s
+    progress.SetPosition(4);                               // 4 of 10 in 6 s: 6 more take 9 s
     EXPECT_EQ(form.Label14->text(), Q("0小时0分9秒"));
     progress.SetPosition(50);
     EXPECT_EQ(form.ProgressBar->value(), 10);

@@ -26,8 +26,8 @@ TEST_F(QtPrinters, PrintersAreFoundIgnoringCase)
         const char* name;
         int index;
     };
-    for (const Case& c : {Case{"hp laserjet", 0}, Case{"办公室-PRINTER", 1}, Case{"CANON", 2}, Case{"Canon 2", -1},
-                          Case{"", -1}}) {
+    for (const Case& c : {Case{"hp laserjet", 0}, Case{"办公室-PRINTER", 1}, Case{"CANON", 2},
+                          Case{"Canon 2", -1}, Case{"", -1}}) {
         EXPECT_EQ(FindPrinterIndex(installed, c.name), c.index) << c.name;
     }
 }
@@ -58,7 +58,8 @@ TEST_F(QtPrinters, PaperCodesAndSizes)
         std::int16_t code;
         TIntPair size;  // tenths of a millimetre
     };
-    for (const Case& c : {Case{9, {2100, 2970}}, Case{8, {2970, 4200}}, Case{1, {2159, 2794}}, Case{11, {1480, 2100}}}) {
+    for (const Case& c :
+         {Case{9, {2100, 2970}}, Case{8, {2970, 4200}}, Case{1, {2159, 2794}}, Case{11, {1480, 2100}}}) {
         SCOPED_TRACE(c.code);
         SetPaperCode(printer, c.code);
         EXPECT_EQ(GetPaperCode(printer), c.code);

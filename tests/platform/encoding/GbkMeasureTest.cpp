@@ -14,7 +14,8 @@ namespace {
 
 const std::string kRawFF = "\xEF\x9F\xBF";  // U+F7FF, the stand-in of the byte 0xFF
 
-TEST(GbkMeasure, Width) {
+TEST(GbkMeasure, Width)
+{
     const struct {
         std::string utf8;
         std::size_t width;
@@ -24,10 +25,10 @@ TEST(GbkMeasure, Width) {
         {"中文", 4},
         {"a中b", 4},
         {"报表2024年", 10},
-        {"€", 1},                      // single byte 0x80
-        {"\xC2\xB7", 2},               // middle dot A1A4
-        {"\xF0\x9F\x98\x80", 1},       // becomes '?'
-        {"\xC3", 1},                   // invalid UTF-8 passes through byte by byte
+        {"€", 1},                 // single byte 0x80
+        {"\xC2\xB7", 2},          // middle dot A1A4
+        {"\xF0\x9F\x98\x80", 1},  // becomes '?'
+        {"\xC3", 1},              // invalid UTF-8 passes through byte by byte
         {kRawFF + "x", 2},
     };
     for (const auto& c : cases) {
@@ -36,22 +37,17 @@ TEST(GbkMeasure, Width) {
     }
 }
 
-TEST(GbkMeasure, CutKeepsWholeCharacters) {
+TEST(GbkMeasure, CutKeepsWholeCharacters)
+{
     const struct {
         std::string utf8;
         std::size_t max;
         std::string head;
     } cases[] = {
-        {"中文", 3, "中"},             // the second character would be split
-        {"中文", 4, "中文"},
-        {"中文", 10, "中文"},
-        {"中", 1, ""},
-        {"中", 0, ""},
-        {"a中", 2, "a"},
-        {"abc", 2, "ab"},
-        {"ab中", 3, "ab"},
-        {"€a", 1, "€"},
-        {kRawFF + "中", 2, kRawFF},
+        {"中文", 3, "中"},  // the second character would be split
+        {"中文", 4, "中文"}, {"中文", 10, "中文"}, {"中", 1, ""},
+        {"中", 0, ""},       {"a中", 2, "a"},      {"abc", 2, "ab"},
+        {"ab中", 3, "ab"},   {"€a", 1, "€"},       {kRawFF + "中", 2, kRawFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8 + " " + std::to_string(c.max));
@@ -59,7 +55,8 @@ TEST(GbkMeasure, CutKeepsWholeCharacters) {
     }
 }
 
-TEST(GbkMeasure, CutLengthOfRawGbk) {
+TEST(GbkMeasure, CutLengthOfRawGbk)
+{
     const struct {
         std::string gbk;
         std::size_t max;
@@ -69,10 +66,12 @@ TEST(GbkMeasure, CutLengthOfRawGbk) {
         {"\xD6\xD0\xCE\xC4", 4, 4},
         {"\xD6\xD0\xCE\xC4", 9, 4},
         {"a\xD6\xD0", 2, 1},
-        {"\xD6", 1, 1},                // a lone lead byte is a character of its own
-        {"\xD6\x30", 1, 1},            // so is a lead before an invalid trail
-        {"\xA2\xE3", 1, 1},            // and each byte of an unmapped pair
-        {"\x81\x41" "A", 1, 0},        // 'A' as a trail stays with its lead
+        {"\xD6", 1, 1},      // a lone lead byte is a character of its own
+        {"\xD6\x30", 1, 1},  // so is a lead before an invalid trail
+        {"\xA2\xE3", 1, 1},  // and each byte of an unmapped pair
+        {"\x81\x41"
+         "A",
+         1, 0},  // 'A' as a trail stays with its lead
         {"", 5, 0},
     };
     for (const auto& c : cases) {
@@ -80,16 +79,22 @@ TEST(GbkMeasure, CutLengthOfRawGbk) {
     }
 }
 
-TEST(GbkMeasure, CharLengthWalksRawGbk) {
+TEST(GbkMeasure, CharLengthWalksRawGbk)
+{
     // a, 中 (D6D0), lone lead D6 before '0', FF, unmapped pair A2 E3 (two characters), 0, 丂 (8140), lead at end
-    const std::string gbk = "a\xD6\xD0\xD6" "0\xFF\xA2\xE3" "0\x81\x40\xB0";
+    const std::string gbk =
+        "a\xD6\xD0\xD6"
+        "0\xFF\xA2\xE3"
+        "0\x81\x40\xB0";
     const std::vector<std::size_t> expected = {1, 2, 1, 1, 1, 1, 1, 1, 2, 1};
     std::vector<std::size_t> lengths;
-    for (std::size_t pos = 0; pos < gbk.size(); pos += lengths.back()) lengths.push_back(GbkCharLength(gbk, pos));
+    for (std::size_t pos = 0; pos < gbk.size(); pos += lengths.back())
+        lengths.push_back(GbkCharLength(gbk, pos));
     EXPECT_EQ(lengths, expected);
 }
 
-TEST(GbkMeasure, CutsAgreeOnRawAndConvertedText) {
+TEST(GbkMeasure, CutsAgreeOnRawAndConvertedText)
+{
     std::mt19937 random(20);
     std::uniform_int_distribution<int> byte(0x20, 0xFF);
     std::uniform_int_distribution<int> length(0, 24);
@@ -103,7 +108,8 @@ TEST(GbkMeasure, CutsAgreeOnRawAndConvertedText) {
     }
 }
 
-TEST(GbkMeasure, PadToExactWidth) {
+TEST(GbkMeasure, PadToExactWidth)
+{
     const struct {
         std::string utf8;
         std::size_t width;
@@ -111,7 +117,7 @@ TEST(GbkMeasure, PadToExactWidth) {
         std::string right;
         std::string left;
     } cases[] = {
-        {"中文", 3, ' ', "中 ", " 中"},    // the gap left by a cut character is padded
+        {"中文", 3, ' ', "中 ", " 中"},  // the gap left by a cut character is padded
         {"中文", 6, ' ', "中文  ", "  中文"},
         {"ab", 4, '0', "ab00", "00ab"},
         {"abc", 2, ' ', "ab", "ab"},
@@ -126,21 +132,17 @@ TEST(GbkMeasure, PadToExactWidth) {
     }
 }
 
-TEST(GbkCompare, Order) {
+TEST(GbkCompare, Order)
+{
     // Each text sorts before the next one.
     const std::vector<std::string> ascending = {
-        "",
-        "0",
-        "A",
-        "a_",
-        "ab",                           // "_" before letters
-        "ABC",
-        "abd",
-        "Z",
-        "丂x",                          // 8140: characters outside level 1 come first (GBK order)
-        "啊",                           // B0A1, first of the level-1 characters (pinyin order)
-        "报表",                         // B1A8
-        "中",                           // D6D0
+        "",     "0",   "A", "a_",
+        "ab",  // "_" before letters
+        "ABC",  "abd", "Z",
+        "丂x",   // 8140: characters outside level 1 come first (GBK order)
+        "啊",    // B0A1, first of the level-1 characters (pinyin order)
+        "报表",  // B1A8
+        "中",    // D6D0
         "中文",
     };
     for (std::size_t i = 0; i < ascending.size(); ++i) {
@@ -156,19 +158,25 @@ TEST(GbkCompare, Order) {
     }
 }
 
-TEST(GbkCompare, IgnoresAsciiCaseOnly) {
+TEST(GbkCompare, IgnoresAsciiCaseOnly)
+{
     EXPECT_EQ(CompareText("Report_A", "rEPORT_a"), 0);
     EXPECT_TRUE(SameText("中文Abc", "中文aBC"));
     EXPECT_FALSE(SameText("中文Abc", "中文aBD"));
     // U+4E04 (8141) and U+4E64 (8161): their trail bytes look like 'A' and 'a' but are not letters.
     EXPECT_LT(CompareText("\xE4\xB8\x84", "\xE4\xB9\xA4"), 0);
     EXPECT_LT(CompareGbkText("\x81\x41", "\x81\x61"), 0);
-    EXPECT_EQ(CompareGbkText("\xD6\xD0" "A", "\xD6\xD0" "a"), 0);
+    EXPECT_EQ(CompareGbkText("\xD6\xD0"
+                             "A",
+                             "\xD6\xD0"
+                             "a"),
+              0);
     // Bytes that are not GBK compare as the bytes they stand for.
     EXPECT_GT(CompareText(kRawFF, "\xEF\xBF\xA5"), 0);  // 0xFF after A3A4 (U+FFE5)
 }
 
-TEST(GbkCompare, MapLookupUsesTheSameComparison) {
+TEST(GbkCompare, MapLookupUsesTheSameComparison)
+{
     std::map<std::string, int, TextLess> map;
     map["Abc"] = 1;
     map["中文"] = 2;
@@ -180,9 +188,24 @@ TEST(GbkCompare, MapLookupUsesTheSameComparison) {
 
 // CompareText is the unsigned byte order of the GBK form after folding ASCII letters of the UTF-8 text;
 // checked on texts that share long heads, include invalid UTF-8 and pairs whose trail byte looks like 'A'.
-TEST(GbkCompare, IsByteOrderOfTheFoldedGbkForm) {
-    const std::string pieces[] = {"a", "B", "_", "Z", "1", "中", "啊", "报", "丂", "\xE4\xB8\x84", "€",
-                                  "\xE4", "\xB8", "\xFF", "\xEF\x9F\xBF", "\xF0\x9F\x98\x80"};
+TEST(GbkCompare, IsByteOrderOfTheFoldedGbkForm)
+{
+    const std::string pieces[] = {"a",
+                                  "B",
+                                  "_",
+                                  "Z",
+                                  "1",
+                                  "中",
+                                  "啊",
+                                  "报",
+                                  "丂",
+                                  "\xE4\xB8\x84",
+                                  "€",
+                                  "\xE4",
+                                  "\xB8",
+                                  "\xFF",
+                                  "\xEF\x9F\xBF",
+                                  "\xF0\x9F\x98\x80"};
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> count(0, 4);
@@ -199,12 +222,16 @@ TEST(GbkCompare, IsByteOrderOfTheFoldedGbkForm) {
         for (int k = count(random); k > 0; --k) b += pieces[pick(random)];
         const int expected = byteOrder(Utf8ToGbk(AsciiLower(a)), Utf8ToGbk(AsciiLower(b)));
         const int got = CompareText(a, b);
-        ASSERT_EQ(got < 0 ? -1 : got > 0 ? 1 : 0, expected)
+        ASSERT_EQ(got < 0   ? -1
+                  : got > 0 ? 1
+                            : 0,
+                  expected)
             << testing::PrintToString(a) << " " << testing::PrintToString(b);
     }
 }
 
-TEST(GbkCompare, SharedHeadEndingInsideACharacter) {
+TEST(GbkCompare, SharedHeadEndingInsideACharacter)
+{
     // "\xE4\xB8" is a cut-off character: its bytes pass through (E4 B8), after 中's D6 D0.
     EXPECT_GT(CompareText("\xE4\xB8", "中"), 0);
     EXPECT_LT(CompareText("中", "\xE4\xB8"), 0);
@@ -212,7 +239,8 @@ TEST(GbkCompare, SharedHeadEndingInsideACharacter) {
     EXPECT_LT(CompareText("x\xE4\xB8\x84", "x\xE4\xB8\xAD"), 0);  // U+4E04 is 8141, before 中 (D6D0)
 }
 
-TEST(GbkCase, AsciiLettersOnly) {
+TEST(GbkCase, AsciiLettersOnly)
+{
     EXPECT_EQ(AsciiUpper("aBc_z中文"), "ABC_Z中文");
     EXPECT_EQ(AsciiLower("aBc_Z中文"), "abc_z中文");
 }

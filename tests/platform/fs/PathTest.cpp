@@ -52,10 +52,9 @@ TEST_F(TaskFolder, ResolveFindsExistingPartsWhateverTheirCaseAndKeepsTheCaseOfNe
         {"NewDir\\Sub\\File.Txt", "NewDir/Sub/File.Txt"},  // nothing exists: the case given
         {"twin\\dup.txt", "Twin/dup.txt"},                 // exact spelling wins among twins
         {"twin\\DUP.txt", "Twin/DUP.txt"},
-        {"twin\\Dup.txt", "Twin/DUP.txt"},                 // else the first in byte order
+        {"twin\\Dup.txt", "Twin/DUP.txt"},  // else the first in byte order
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(qs::fs::Resolve(Base(), c.name), Base() + c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(qs::fs::Resolve(Base(), c.name), Base() + c.expected) << c.name;
 }
 
 TEST_F(TaskFolder, FolderResultsEndWithTheSeparator)
@@ -65,24 +64,24 @@ TEST_F(TaskFolder, FolderResultsEndWithTheSeparator)
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"_reports", "_Reports/"},       // an existing folder, named without a separator
+        {"_reports", "_Reports/"},  // an existing folder, named without a separator
         {"_reports\\", "_Reports/"},
         {"data\\main", "Data/Main/"},
-        {"NewFolder\\", "NewFolder/"},   // a new folder is known by its separator only
+        {"NewFolder\\", "NewFolder/"},  // a new folder is known by its separator only
         {"NewFolder", "NewFolder"},
         {"_reports\\a.rpf", "_Reports/A.RPF"},
         {"", ""},
         {"\\", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(qs::fs::Resolve(Base(), c.name), Base() + c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(qs::fs::Resolve(Base(), c.name), Base() + c.expected) << c.name;
     // A base given without its separator gets one.
     EXPECT_EQ(qs::fs::Resolve(m_dir.Path().string(), "DATA"), Base() + "Data/");
 }
 
 TEST_F(TaskFolder, ResolveOfAWholePathLooksUpEveryPartBelowTheRoot)
 {
-    EXPECT_EQ(qs::fs::Resolve(qs::fs::ToSlashes(Base()) + "DATA\\main\\Xxb.Dbf"), Base() + "Data/Main/xxb.dbf");
+    EXPECT_EQ(qs::fs::Resolve(qs::fs::ToSlashes(Base()) + "DATA\\main\\Xxb.Dbf"),
+              Base() + "Data/Main/xxb.dbf");
     EXPECT_EQ(qs::fs::Resolve("/"), "/");
 }
 
@@ -139,9 +138,9 @@ TEST(SafeJoin, RefusesEveryNameThatCouldLeaveTheTarget)
 {
     TempDir dir;
     const std::vector<std::string> refused = {
-        "/etc/x",   "\\x",         "\\\\server\\share\\x", "C:\\x",   "c:x", "z:",
-        "..\\x",    "a\\..\\..\\b", "a/../b",               "a\\..",   "..",  "",
-        std::string("a\0b", 3),
+        "/etc/x", "\\x",   "\\\\server\\share\\x", "C:\\x",  "c:x",
+        "z:",     "..\\x", "a\\..\\..\\b",         "a/../b", "a\\..",
+        "..",     "",      std::string("a\0b", 3),
     };
     for (const std::string& name : refused) {
         EXPECT_FALSE(qs::fs::IsSafeName(name)) << name;
@@ -161,9 +160,9 @@ TEST(SafeJoin, AcceptsPlainNamesAndFindsThemWhateverTheCase)
         {"sub\\file.txt", "Sub/File.TXT"},
         {"sub\\", "Sub/"},
         {"a\\.\\b", "a/b"},
-        {"x..y", "x..y"},   // dots inside a name are no step up
+        {"x..y", "x..y"},  // dots inside a name are no step up
         {"...", "..."},
-        {"1:x", "1:x"},     // no drive letter
+        {"1:x", "1:x"},  // no drive letter
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(qs::fs::IsSafeName(c.name)) << c.name;
@@ -191,7 +190,10 @@ TEST(ProgramDir, IsQuillstackHomeWhenSetElseTheFolderOfTheExecutable)
 class UserSession : public ::testing::Test {
 protected:
     std::string Home() const { return m_dir.Str() + "home/"; }
-    void WriteUserDirs(const std::string& text) const { m_dir.WriteFile("home/.config/user-dirs.dirs", text); }
+    void WriteUserDirs(const std::string& text) const
+    {
+        m_dir.WriteFile("home/.config/user-dirs.dirs", text);
+    }
 
     TempDir m_dir;
     ScopedEnv m_home{"HOME", m_dir.Str() + "home"};
@@ -202,9 +204,10 @@ TEST_F(UserSession, DesktopIsTheUserDirsEntryElseDesktopInHome)
 {
     EXPECT_EQ(qs::fs::DesktopDir(), Home() + "Desktop/");
 
-    WriteUserDirs("# written by xdg-user-dirs-update\n"
-                  "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n"
-                  "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
+    WriteUserDirs(
+        "# written by xdg-user-dirs-update\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n"
+        "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
     EXPECT_EQ(qs::fs::DesktopDir(), Home() + "桌面/");
 
     WriteUserDirs("XDG_DESKTOP_DIR=\"/srv/desk top\"\n");

@@ -24,9 +24,12 @@ namespace fs = std::filesystem;
 // Serves an endpoint on its own thread, as another running instance would.
 class TServedInstance {
 public:
-    explicit TServedInstance(TInstanceEndpoint& endpoint) : m_thread([this, &endpoint] {
-        while (!m_stop) endpoint.ProcessMessages(20);
-    }) {}
+    explicit TServedInstance(TInstanceEndpoint& endpoint)
+        : m_thread([this, &endpoint] {
+              while (!m_stop) endpoint.ProcessMessages(20);
+          })
+    {
+    }
     ~TServedInstance()
     {
         m_stop = true;

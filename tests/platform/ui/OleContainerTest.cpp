@@ -115,11 +115,12 @@ TEST_F(OleSite, ShowingWritesAPrivateCopyAndOpensIt)
     std::filesystem::path first = m_opened[0];
     EXPECT_EQ(first.filename().string(), "报告.sh");
     EXPECT_EQ(test::ReadFileBytes(first), "#!/bin/sh\necho hi\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(first.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // nobody may run it
     const std::filesystem::path folder = first.parent_path().parent_path();
-    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 
     site.Close();
     EXPECT_EQ(site.GetState(), TOleContainer::osLoaded);
@@ -176,7 +177,8 @@ TEST_F(OleSite, InsertingChoosesAFile)
     EXPECT_EQ(ui.History()[1].caption, kInsertObjectCaption);
 
     ui.AnswerText((dir / "missing.doc").string());
-    EXPECT_EQ(MessageOf([&] { site.InsertObjectDialog(); }), std::string(kCannotReadObjectFile) + (dir / "missing.doc").string());
+    EXPECT_EQ(MessageOf([&] { site.InsertObjectDialog(); }),
+              std::string(kCannotReadObjectFile) + (dir / "missing.doc").string());
     EXPECT_EQ(site.FileName(), "表格.xlsx");  // the old object stays
 }
 

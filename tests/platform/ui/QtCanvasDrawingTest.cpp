@@ -73,7 +73,7 @@ TEST_F(QtCanvasDrawingTest, LinePenStyles)
 TEST_F(QtCanvasDrawingTest, HatchedBrushDrawsItsPatternOnTheTextBackground)
 {
     Paint([](QtCanvas& canvas) {
-        canvas.SetBrush({2, 0x0000FF});  // horizontal lines in red
+        canvas.SetBrush({2, 0x0000FF});      // horizontal lines in red
         canvas.SetTextBackground(0xFF0000);  // on blue
         canvas.FillBrush({10, 10, 30, 30});
     });

@@ -47,8 +47,8 @@ TEST_F(QtCanvasTest, StretchesImagesIntoTheRectangleAndKeepsToTheClip)
         const char* format;
         TImageFormat kind;
     };
-    for (const Case& c : {Case{"BMP", TImageFormat::Bitmap}, Case{"JPG", TImageFormat::Jpeg}, Case{"ICO", TImageFormat::Icon},
-                          Case{"PNG", TImageFormat::Png}}) {
+    for (const Case& c : {Case{"BMP", TImageFormat::Bitmap}, Case{"JPG", TImageFormat::Jpeg},
+                          Case{"ICO", TImageFormat::Icon}, Case{"PNG", TImageFormat::Png}}) {
         SCOPED_TRACE(c.format);
         m_target.fill(Qt::white);
         const std::string red = SolidImage(2, 2, QColor(255, 0, 0), c.format);
@@ -71,8 +71,10 @@ TEST_F(QtCanvasTest, MetafilesAndDamagedDataAreFramedNotDrawn)
     {
         QPainter painter(&m_target);
         QtCanvas canvas(painter);
-        EXPECT_FALSE(canvas.StretchImage(wmf, TImageFormat::Metafile, TRect{10, 10, 30, 30}, TRect{0, 0, 40, 40}));
-        EXPECT_FALSE(canvas.StretchImage("BM damaged", TImageFormat::Bitmap, TRect{10, 10, 30, 30}, TRect{0, 0, 40, 40}));
+        EXPECT_FALSE(
+            canvas.StretchImage(wmf, TImageFormat::Metafile, TRect{10, 10, 30, 30}, TRect{0, 0, 40, 40}));
+        EXPECT_FALSE(canvas.StretchImage("BM damaged", TImageFormat::Bitmap, TRect{10, 10, 30, 30},
+                                         TRect{0, 0, 40, 40}));
     }
     EXPECT_NE(Pixel(10, 20), QColor(Qt::white));  // the frame
     EXPECT_EQ(Pixel(20, 20), QColor(Qt::white));  // nothing inside
@@ -129,7 +131,8 @@ TEST_F(QtCanvasTest, SaveAsBitmapWritesABmpOfTheSameSize)
         const char* format;
         TImageFormat kind;
     };
-    for (const Case& c : {Case{"BMP", TImageFormat::Bitmap}, Case{"JPG", TImageFormat::Jpeg}, Case{"ICO", TImageFormat::Icon}}) {
+    for (const Case& c : {Case{"BMP", TImageFormat::Bitmap}, Case{"JPG", TImageFormat::Jpeg},
+                          Case{"ICO", TImageFormat::Icon}}) {
         SCOPED_TRACE(c.format);
         const std::string file = (dir / (std::string(c.format) + ".bmp")).string();
         ImageService().SaveAsBitmap(SolidImage(7, 5, QColor(0, 128, 0), c.format), c.kind, file);
@@ -140,12 +143,14 @@ TEST_F(QtCanvasTest, SaveAsBitmapWritesABmpOfTheSameSize)
         EXPECT_GT(back.pixelColor(3, 2).green(), 100);
     }
     EXPECT_EQ(test::MessageOf([&] {
-                  ImageService().SaveAsBitmap(std::string("\xD7\xCD\xC6\x9A", 4), TImageFormat::Metafile, dir.Str() + "m.bmp");
+                  ImageService().SaveAsBitmap(std::string("\xD7\xCD\xC6\x9A", 4), TImageFormat::Metafile,
+                                              dir.Str() + "m.bmp");
               }),
               "图片无法在此转换为位图:" + dir.Str() + "m.bmp");
     EXPECT_FALSE(std::filesystem::exists(dir / "m.bmp"));
     EXPECT_EQ(test::MessageOf([&] {
-                  ImageService().SaveAsBitmap(SolidImage(2, 2, Qt::red, "BMP"), TImageFormat::Bitmap, dir.Str() + "no/such/x.bmp");
+                  ImageService().SaveAsBitmap(SolidImage(2, 2, Qt::red, "BMP"), TImageFormat::Bitmap,
+                                              dir.Str() + "no/such/x.bmp");
               }),
               "can not create file :" + dir.Str() + "no/such/x.bmp");
 }

@@ -9,8 +9,8 @@
 
 #include "platform/base/Error.h"
 #include "platform/xbase/CdxFile.h"
-#include "platform/xbase/Expr.h"
 #include "platform/xbase/CdxPage.h"
+#include "platform/xbase/Expr.h"
 #include "tests/platform/xbase/PerlXBase.h"
 #include "tests/support/TempDir.h"
 
@@ -30,7 +30,8 @@ double NumberFromKey(std::string_view key)
     return v;
 }
 
-CdxTagDef Def(std::string name, int keyLength, int unique = kUniqueNone, bool descending = false, char type = 'C')
+CdxTagDef Def(std::string name, int keyLength, int unique = kUniqueNone, bool descending = false,
+              char type = 'C')
 {
     CdxTagDef d;
     d.name = std::move(name);
@@ -186,7 +187,8 @@ TEST(CdxBuild, ManyTagsSpreadTheDirectoryOverSeveralPages)
     test::TempDir dir;
     const std::string path = (dir / "many.cdx").string();
     std::vector<CdxFile::TagKeys> tags;
-    for (int i = 0; i < 70; ++i) tags.push_back({Def("T" + std::to_string(i), 4), {{"K" + std::to_string(i % 10) + "  ", 1}}});
+    for (int i = 0; i < 70; ++i)
+        tags.push_back({Def("T" + std::to_string(i), 4), {{"K" + std::to_string(i % 10) + "  ", 1}}});
     CdxFile::Build(path, tags);
     CdxCheckResult check = CheckCdxFile(path);
     EXPECT_TRUE(check.Ok()) << check.problems.front();
@@ -196,7 +198,8 @@ TEST(CdxBuild, ManyTagsSpreadTheDirectoryOverSeveralPages)
     EXPECT_EQ(cdx->FindTag("T69")->Entries().front().first, "K9  ");
     // The tags behind the directory's later pages take changes like the first.
     CdxTag& last = *cdx->FindTag("T69");
-    for (std::uint32_t r = 2; r < 400; ++r) ASSERT_TRUE(last.Insert(last.MakeKey("K" + std::to_string(r)), r));
+    for (std::uint32_t r = 2; r < 400; ++r)
+        ASSERT_TRUE(last.Insert(last.MakeKey("K" + std::to_string(r)), r));
     cdx->Flush();
     check = CheckCdxFile(path);
     EXPECT_TRUE(check.Ok()) << check.problems.front();
@@ -221,25 +224,22 @@ TEST_P(CdxSeek, FindsPrefixesAndStopsOnTheFollowingKey)
     const std::string path = (dir / "s.cdx").string();
     auto cdx = CdxFile::Create(path, {Def("S", 4, kUniqueNone, sc.descending)});
     CdxTag& tag = cdx->Tag(0);
-    const std::pair<const char*, std::uint32_t> rows[] = {{"ABC", 1}, {"AB", 2}, {"ABD", 3}, {"ABC", 4}, {"B", 5}};
+    const std::pair<const char*, std::uint32_t> rows[] = {
+        {"ABC", 1}, {"AB", 2}, {"ABD", 3}, {"ABC", 4}, {"B", 5}};
     for (auto [k, r] : rows) tag.Insert(tag.MakeKey(k), r);
     CdxCursor c;
     EXPECT_EQ(tag.Seek(c, sc.key), sc.result);
     EXPECT_EQ(c.positioned ? c.recno : 0u, sc.recno);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CdxSeek,
-                         ::testing::Values(SeekCase{false, "ABC", SeekResult::Found, 1},
-                                           SeekCase{false, "AB", SeekResult::Found, 2},
-                                           SeekCase{false, "ABC ", SeekResult::Found, 1},
-                                           SeekCase{false, "ABCA", SeekResult::After, 3},
-                                           SeekCase{false, "A", SeekResult::Found, 2},
-                                           SeekCase{false, "C", SeekResult::Eof, 0},
-                                           SeekCase{false, "ABCDEF", SeekResult::After, 3},
-                                           SeekCase{true, "ABC", SeekResult::Found, 4},
-                                           SeekCase{true, "ABCA", SeekResult::After, 4},
-                                           SeekCase{true, "AA", SeekResult::Eof, 0},
-                                           SeekCase{true, "C", SeekResult::After, 5}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CdxSeek,
+    ::testing::Values(SeekCase{false, "ABC", SeekResult::Found, 1}, SeekCase{false, "AB", SeekResult::Found, 2},
+                      SeekCase{false, "ABC ", SeekResult::Found, 1},
+                      SeekCase{false, "ABCA", SeekResult::After, 3}, SeekCase{false, "A", SeekResult::Found, 2},
+                      SeekCase{false, "C", SeekResult::Eof, 0}, SeekCase{false, "ABCDEF", SeekResult::After, 3},
+                      SeekCase{true, "ABC", SeekResult::Found, 4}, SeekCase{true, "ABCA", SeekResult::After, 4},
+                      SeekCase{true, "AA", SeekResult::Eof, 0}, SeekCase{true, "C", SeekResult::After, 5}));
 
 TEST(CdxCursor, StepsBothWaysInsideScopesAndWalksEqualKeysWithSeekNext)
 {
@@ -432,7 +432,8 @@ TEST(CdxPerlReader, ReadsEveryTagAndSeeksPrefixesAfterSplitsAndMerges)
     std::vector<test::PerlEntry> ours;
     for (const char* name : {"AMOUNT", "BACK", "MAININDEX"})  // the directory's (sorted) order
         for (auto& [k, r] : cdx->FindTag(name)->Entries())
-            ours.push_back(test::PerlEntry{name, std::string(name) == "AMOUNT" ? std::string() : Unpadded(k), r});
+            ours.push_back(
+                test::PerlEntry{name, std::string(name) == "AMOUNT" ? std::string() : Unpadded(k), r});
     ASSERT_EQ(perl.size(), ours.size());
     const auto amounts = cdx->FindTag("AMOUNT")->Entries();
     for (std::size_t i = 0; i < ours.size(); ++i) {
@@ -445,7 +446,8 @@ TEST(CdxPerlReader, ReadsEveryTagAndSeeksPrefixesAfterSplitsAndMerges)
     }
 
     CdxTag& main = *cdx->FindTag("MAININDEX");
-    for (const std::string& prefix : {names[0], names[1] + "1", std::string("AB"), std::string("ABC3"), std::string("Q")}) {
+    for (const std::string& prefix :
+         {names[0], names[1] + "1", std::string("AB"), std::string("ABC3"), std::string("Q")}) {
         std::vector<std::uint32_t> found;
         CdxCursor c;
         for (SeekResult r = main.Seek(c, prefix); r == SeekResult::Found; r = main.SeekNext(c, prefix))

@@ -37,8 +37,9 @@ using Rows = std::map<int, std::map<std::string, std::string>>;
 Rows ReadWithDbfread(const std::string& path, int& count)
 {
     std::string out;
-    int rc = test::RunProgram({"/usr/bin/python3", std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/dbf_read.py", path},
-                              out);
+    int rc = test::RunProgram(
+        {"/usr/bin/python3", std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/dbf_read.py", path},
+        out);
     EXPECT_EQ(rc, 0) << out;
     std::istringstream in(out);
     Rows rows;
@@ -73,7 +74,7 @@ TEST(DbfReadCheck, EveryTypeNullsMemosAndDeletes)
     Engine engine;
     std::string path = (dir / "check.dbf").string();
     const std::string longNote = "长备注" + std::string(200, 'x') + "结束";  // 208 GBK bytes: 4 blocks of 64
-    const std::string ole("\x00\x01\xd6\xd0\xff\x00", 6);                   // NUL, a GBK pair, 0xFF
+    const std::string ole("\x00\x01\xd6\xd0\xff\x00", 6);                    // NUL, a GBK pair, 0xFF
     {
         auto t = Table::Create(engine, path, Layout());
         // Record 1: a value in every field.
@@ -187,14 +188,18 @@ TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
     };
     std::vector<Row> model;
     auto a = Table::Create(engine, path,
-                           {{"NAME", 'C', 6, 0, true}, {"QTY", 'N', 9, 0, true}, {"NOTE", 'M', 4, 0, true}, {"BLOB", 'X', 4, 0, false}});
+                           {{"NAME", 'C', 6, 0, true},
+                            {"QTY", 'N', 9, 0, true},
+                            {"NOTE", 'M', 4, 0, true},
+                            {"BLOB", 'X', 4, 0, false}});
     auto b = Table::Open(engine, path);
     std::mt19937 random(12345);
     const char* names[] = {"甲", "乙丙", "abc", "丁x戊", ""};
     auto text = [&](std::size_t max) {
         std::string s;
         std::size_t n = random() % max;
-        for (std::size_t i = 0; i < n; ++i) s += (random() % 3 == 0) ? "汉" : std::string(1, char('a' + random() % 26));
+        for (std::size_t i = 0; i < n; ++i)
+            s += (random() % 3 == 0) ? "汉" : std::string(1, char('a' + random() % 26));
         return s;
     };
     for (int step = 0; step < 400; ++step) {
@@ -245,9 +250,7 @@ TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
             r.deleted = true;
             t.Delete();
             break;
-        default:
-            r.deleted = false;
-            t.Recall();
+        default: r.deleted = false; t.Recall();
         }
         ASSERT_EQ(t.Flush(), 0);
     }
@@ -276,7 +279,8 @@ TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
         row["_DELETED"] = t->Deleted() ? "*" : " ";
         std::string name = t->FieldByName("NAME")->Str();
         row["NAME"] = t->FieldByName("NAME")->IsNull() ? "null" : S(name.erase(name.find_last_not_of(' ') + 1));
-        row["QTY"] = t->FieldByName("QTY")->IsNull() ? "null" : "I:" + std::to_string(t->FieldByName("QTY")->Long());
+        row["QTY"] =
+            t->FieldByName("QTY")->IsNull() ? "null" : "I:" + std::to_string(t->FieldByName("QTY")->Long());
         row["NOTE"] = t->FieldByName("NOTE")->IsNull() ? "null" : S(t->FieldByName("NOTE")->MemoStr());
         row["BLOB"] = B(t->FieldByName("BLOB")->MemoBytes());
     }
@@ -288,9 +292,10 @@ TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
 
     // A second reader, Perl's XBase module: deletion marks, texts (GBK, trimmed), numbers and memo texts.
     std::string out;
-    ASSERT_EQ(test::RunProgram({"/usr/bin/perl", std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/dbf_dump.pl", path,
-                                "NAME", "QTY", "NOTE"},
-                               out),
+    ASSERT_EQ(test::RunProgram(
+                  {"/usr/bin/perl", std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/dbf_dump.pl",
+                   path, "NAME", "QTY", "NOTE"},
+                  out),
               0)
         << out;
     std::istringstream lines(out);
@@ -298,8 +303,9 @@ TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
     for (std::size_t i = 0; i < model.size(); ++i) {
         ASSERT_TRUE(std::getline(lines, line)) << "record " << i + 1;
         const Row& r = model[i];
-        std::string want = std::string(r.deleted ? "*" : " ") + "\t" + Hex(enc::Utf8ToGbk(r.name.value_or(""))) + "\t" +
-                           (r.qty ? Hex(std::to_string(*r.qty)) : "") + "\t" + Hex(enc::Utf8ToGbk(r.note.value_or("")));
+        std::string want =
+            std::string(r.deleted ? "*" : " ") + "\t" + Hex(enc::Utf8ToGbk(r.name.value_or(""))) + "\t" +
+            (r.qty ? Hex(std::to_string(*r.qty)) : "") + "\t" + Hex(enc::Utf8ToGbk(r.note.value_or("")));
         EXPECT_EQ(line, want) << "record " << i + 1;
     }
 }

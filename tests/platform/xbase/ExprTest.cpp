@@ -88,7 +88,8 @@ TEST_F(ExprTest, KeysHaveFixedLengthAndSortInByteOrder)
     EXPECT_EQ(NumberKey(-1.0), std::string("\x40\x0F\xFF\xFF\xFF\xFF\xFF\xFF", 8));
     EXPECT_EQ(NumberKey(-0.0), NumberKey(0.0));
     const double values[] = {-1e9, -2.5, -1, 0, 1e-9, 1, 2.5, 1e9};
-    for (std::size_t i = 1; i < std::size(values); ++i) EXPECT_LT(NumberKey(values[i - 1]), NumberKey(values[i]));
+    for (std::size_t i = 1; i < std::size(values); ++i)
+        EXPECT_LT(NumberKey(values[i - 1]), NumberKey(values[i]));
     // Dates: the Julian day number; 2000-01-01 -> C1 42 B4 2C 80 00 00 00.
     m_table->FieldByName("D")->Assign("20000101");
     auto date = Expr::Parse(*m_table, "D");

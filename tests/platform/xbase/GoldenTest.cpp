@@ -41,7 +41,8 @@ TEST(Golden, SmallTableWithMemoAndNulls)
     Engine engine;
     std::string path = (dir / "golden.dbf").string();
     {
-        auto t = Table::Create(engine, path, {{"NAME", 'C', 4, 0, true}, {"QTY", 'N', 5, 1, false}, {"NOTE", 'M', 4, 0, true}});
+        auto t = Table::Create(
+            engine, path, {{"NAME", 'C', 4, 0, true}, {"QTY", 'N', 5, 1, false}, {"NOTE", 'M', 4, 0, true}});
         t->AppendStart();
         t->Blank();
         t->FieldByName("NAME")->Assign("中");
@@ -68,13 +69,23 @@ TEST(Golden, SmallTableWithMemoAndNulls)
     EXPECT_EQ(dbf.substr(64, 19), std::string("QTY\0\0\0\0\0\0\0\0N\x05\0\0\0\x05\x01\0", 19));
     EXPECT_EQ(dbf.substr(96, 19), std::string("NOTE\0\0\0\0\0\0\0M\x0A\0\0\0\x04\0\x02", 19));
     // The hidden null flags: system + binary (0x05), one byte, last in the record.
-    EXPECT_EQ(dbf.substr(128, 19), std::string("_NullFlags\0" "0\x0E\0\0\0\x01\0\x05", 19));
+    EXPECT_EQ(dbf.substr(128, 19), std::string("_NullFlags\0"
+                                               "0\x0E\0\0\0\x01\0\x05",
+                                               19));
     EXPECT_EQ(dbf[160], '\x0D');
     EXPECT_EQ(dbf.substr(161, 263), std::string(263, '\0'));
     // Record 1: live, "中" in GBK + blanks, " 1.5", memo block 8 (the first after the 512-byte header), no NULLs.
-    EXPECT_EQ(dbf.substr(424, 15), std::string(" \xD6\xD0  " "  1.5" "\x08\0\0\0" "\0", 15));
+    EXPECT_EQ(dbf.substr(424, 15), std::string(" \xD6\xD0  "
+                                               "  1.5"
+                                               "\x08\0\0\0"
+                                               "\0",
+                                               15));
     // Record 2: NAME NULL (bit 0) and NOTE NULL (bit 1); QTY is not nullable and stays blank.
-    EXPECT_EQ(dbf.substr(439, 15), std::string("     " "     " "\0\0\0\0" "\x03", 15));
+    EXPECT_EQ(dbf.substr(439, 15), std::string("     "
+                                               "     "
+                                               "\0\0\0\0"
+                                               "\x03",
+                                               15));
     EXPECT_EQ(dbf.back(), '\x1A');
     // Memo file: next free block 9 and block size 64 (big-endian); entry at 8 * 64: type 1, length 2, "hi".
     ASSERT_EQ(fpt.size(), 512u + 64);
@@ -92,8 +103,9 @@ TEST(Golden, BinaryTypesWithoutNulls)
     Engine engine;
     std::string path = (dir / "types.dbf").string();
     {
-        auto t = Table::Create(engine, path,
-                               {{"I", 'I', 4}, {"B", 'B', 8, 2}, {"Y", 'Y', 8, 4}, {"T", 'T', 8}, {"Z", 'Z', 2}, {"X", 'X', 4}});
+        auto t = Table::Create(
+            engine, path,
+            {{"I", 'I', 4}, {"B", 'B', 8, 2}, {"Y", 'Y', 8, 4}, {"T", 'T', 8}, {"Z", 'Z', 2}, {"X", 'X', 4}});
         t->AppendStart();
         t->Blank();
         t->FieldByName("I")->AssignLong(-2);
@@ -112,8 +124,8 @@ TEST(Golden, BinaryTypesWithoutNulls)
     EXPECT_EQ(dbf.substr(32 + 5 * 32 + 11, 8), std::string("M\x1F\0\0\0\x04\0\x04", 8));
     // I -2 LE; B 1.5 IEEE LE; Y 15000 LE; T Julian day 2451545 + 1000 ms; Z raw; X no memo.
     std::string want = std::string(" ") + "\xFE\xFF\xFF\xFF" + std::string("\0\0\0\0\0\0\xF8\x3F", 8) +
-                       std::string("\x98\x3A\0\0\0\0\0\0", 8) + U32(2451545) + U32(1000) + std::string("\x00\xFF", 2) +
-                       U32(0);
+                       std::string("\x98\x3A\0\0\0\0\0\0", 8) + U32(2451545) + U32(1000) +
+                       std::string("\x00\xFF", 2) + U32(0);
     EXPECT_EQ(dbf.substr(488, 35), want);
     CompareWithReference(dbf, "types.dbf");
 }

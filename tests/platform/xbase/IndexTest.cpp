@@ -24,8 +24,11 @@ namespace {
 
 std::vector<FieldInfo> ReportFields()
 {
-    return {{"BBQ", 'C', 8, 0, true},      {"USERID", 'C', 18, 0, true}, {"BTYPE", 'C', 1, 0, true},
-            {"AMOUNT", 'N', 12, 2, true}, {"NOTE", 'M', 4, 0, true}};
+    return {{"BBQ", 'C', 8, 0, true},
+            {"USERID", 'C', 18, 0, true},
+            {"BTYPE", 'C', 1, 0, true},
+            {"AMOUNT", 'N', 12, 2, true},
+            {"NOTE", 'M', 4, 0, true}};
 }
 
 std::vector<TagInfo> ReportTags()
@@ -89,7 +92,8 @@ protected:
         for (std::int64_t r = 1; r <= t.RecCount(); ++r) {
             t.Go(r);
             const auto rec = static_cast<std::uint32_t>(r);
-            std::string key = std::string(t.FieldByName("BBQ")->Raw()) + std::string(t.FieldByName("USERID")->Raw()) +
+            std::string key = std::string(t.FieldByName("BBQ")->Raw()) +
+                              std::string(t.FieldByName("USERID")->Raw()) +
                               std::string(t.FieldByName("BTYPE")->Raw());
             if (!t.Deleted()) out["MAININDEX"].emplace_back(key, rec);
             out["AMT"].emplace_back(NumberKey(t.FieldByName("AMOUNT")->Double()), rec);
@@ -114,10 +118,12 @@ protected:
             EXPECT_EQ(tag.Cdx().Entries(), expected[tag.Name()]) << tag.Name();
         }
         x->Cdx()->Flush();
-        CdxCheckResult check = CheckCdxFile(x->Cdx()->Path(), [](const std::string& n) { return n == "AMT" ? 'N' : 'C'; });
+        CdxCheckResult check =
+            CheckCdxFile(x->Cdx()->Path(), [](const std::string& n) { return n == "AMT" ? 'N' : 'C'; });
         for (const auto& p : check.problems) ADD_FAILURE() << p;
         std::map<std::string, std::vector<std::uint32_t>> perl;
-        for (const test::PerlEntry& e : test::PerlDump(x->Cdx()->Path(), {"AMT=N"})) perl[e.tag].push_back(e.recno);
+        for (const test::PerlEntry& e : test::PerlDump(x->Cdx()->Path(), {"AMT=N"}))
+            perl[e.tag].push_back(e.recno);
         for (int i = 0; i < x->TagCount(); ++i) {
             IndexTag& tag = x->TagAt(i);
             std::vector<std::uint32_t> ours;
@@ -135,8 +141,8 @@ TEST_F(IndexTest, ScriptedMixKeepsEveryTagRightThroughPackAndReindex)
     auto t = Table::Create(m_engine, PathOf("rep.dbf"), ReportFields(), ReportTags());
     // Enough rows for several leaf pages per tag; unit codes with Chinese text.
     for (int i = 0; i < 700; ++i) {
-        Row r{"2024" + std::to_string(1 + i % 12), (i % 3 ? "U" : "单位") + std::to_string(i), std::to_string(i % 4),
-              (i % 17) * 10.5 - 40};
+        Row r{"2024" + std::to_string(1 + i % 12), (i % 3 ? "U" : "单位") + std::to_string(i),
+              std::to_string(i % 4), (i % 17) * 10.5 - 40};
         ASSERT_EQ(Add(*t, r, i % 5 == 0 ? "memo " + std::to_string(i) : std::string()), 0);
     }
     ExpectIndexMatchesRows(*t);
@@ -200,14 +206,18 @@ TEST_F(IndexTest, ScriptedMixKeepsEveryTagRightThroughPackAndReindex)
 TEST_F(IndexTest, SelectedTagOrdersSkipsAndSeeksWithPrefixes)
 {
     auto t = Table::Create(m_engine, PathOf("s.dbf"), ReportFields(), ReportTags());
-    const Row rows[] = {{"20240101", "B", "0", 3}, {"20240101", "A", "0", 1}, {"20240102", "A", "1", 2},
-                        {"20240101", "A", "1", 5}, {"20230101", "C", "0", 4}};
+    const Row rows[] = {{"20240101", "B", "0", 3},
+                        {"20240101", "A", "0", 1},
+                        {"20240102", "A", "1", 2},
+                        {"20240101", "A", "1", 5},
+                        {"20230101", "C", "0", 4}};
     for (const Row& r : rows) ASSERT_EQ(Add(*t, r), 0);
     TableIndex& x = *TableIndex::Of(*t);
     x.Select(x.FindTag("mainindex"));
     auto walk = [&](bool forward) {
         std::vector<std::int64_t> recs;
-        for (int rc = forward ? t->Top() : t->Bottom(); rc == 0 && !t->Eof() && !t->Bof(); rc = t->Skip(forward ? 1 : -1))
+        for (int rc = forward ? t->Top() : t->Bottom(); rc == 0 && !t->Eof() && !t->Bof();
+             rc = t->Skip(forward ? 1 : -1))
             recs.push_back(t->RecNo());
         return recs;
     };
@@ -382,8 +392,8 @@ TEST_F(IndexTest, TwoProcessesAppendingLoseNoRecordAndBreakNoTag)
                 WaitLongForLocks(e);
                 auto t = Table::Open(e, PathOf("c.dbf"));
                 for (int i = 0; i < perChild && rc == 0; ++i) {
-                    Row r{"2024" + std::to_string(i % 10), "P" + std::to_string(k) + "-" + std::to_string(i), "0",
-                          static_cast<double>(i)};
+                    Row r{"2024" + std::to_string(i % 10), "P" + std::to_string(k) + "-" + std::to_string(i),
+                          "0", static_cast<double>(i)};
                     if (Add(*t, r, i % 4 == 0 ? "note" : "") != 0) rc = 1;
                     // Edits of own records between appends, so that pages change under the other process.
                     if (i % 10 == 9) {
@@ -448,7 +458,8 @@ TEST_F(IndexTest, ABatchUnderTheFileLockIsSeenWholeByTheProcessWaitingForIt)
             if (x.TagAt(i).Cdx().Entries() != expected[x.TagAt(i).Name()]) return 3 + i;
         for (std::int64_t r = 6; r <= t->RecCount(); r += 7) {
             t->Go(r);
-            if (t->FieldByName("NOTE")->MemoStr() != (r % 5 == 0 ? "memo " + std::to_string(r) : "")) return 10;
+            if (t->FieldByName("NOTE")->MemoStr() != (r % 5 == 0 ? "memo " + std::to_string(r) : ""))
+                return 10;
         }
         if (Add(*t, {"2025", "CHILD", "0", 0}, "child memo") != 0) return 11;
         x.UnlockAll();
@@ -457,9 +468,10 @@ TEST_F(IndexTest, ABatchUnderTheFileLockIsSeenWholeByTheProcessWaitingForIt)
 
     for (int i = 0; i < batch; ++i) {
         const std::int64_t recNo = 6 + i;
-        ASSERT_EQ(Add(*a, {"2024" + std::to_string(i % 7), "B" + std::to_string((i * 7919) % batch), "0", 1.0 * i},
-                      recNo % 5 == 0 ? "memo " + std::to_string(recNo) : ""),
-                  0);
+        ASSERT_EQ(
+            Add(*a, {"2024" + std::to_string(i % 7), "B" + std::to_string((i * 7919) % batch), "0", 1.0 * i},
+                recNo % 5 == 0 ? "memo " + std::to_string(recNo) : ""),
+            0);
         // Key edits and deletions inside the batch move and remove keys that are not on disk yet.
         if (i % 50 == 49) {
             ASSERT_EQ(a->Go(recNo - 10), 0);
@@ -489,7 +501,8 @@ TEST_F(IndexTest, ABatchUnderTheFileLockIsSeenWholeByTheProcessWaitingForIt)
     const std::int64_t count = 5 + batch + 2;
     EXPECT_EQ(t->RecCount(), count);
     // The file ends with the end mark right after the last record.
-    EXPECT_EQ(std::filesystem::file_size(PathOf("b.dbf")), std::uintmax_t(t->HeaderLength()) + count * t->RecordLength() + 1);
+    EXPECT_EQ(std::filesystem::file_size(PathOf("b.dbf")),
+              std::uintmax_t(t->HeaderLength()) + count * t->RecordLength() + 1);
     char eof = 0;
     t->DbfFile().ReadAt(std::uint64_t(t->HeaderLength()) + count * t->RecordLength(), &eof, 1);
     EXPECT_EQ(eof, 0x1A);
@@ -504,7 +517,8 @@ TEST_F(IndexTest, AReaderWalkingTheTagWhileAnotherProcessAppendsSeesItInOrder)
 {
     {
         auto t = Table::Create(m_engine, PathOf("w.dbf"), ReportFields(), ReportTags());
-        for (int i = 0; i < 50; ++i) ASSERT_EQ(Add(*t, {"2024", "S" + std::to_string(1000 + i), "0", 1.0 * i}), 0);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(Add(*t, {"2024", "S" + std::to_string(1000 + i), "0", 1.0 * i}), 0);
     }
     pid_t pid = ::fork();
     if (pid == 0) {

@@ -12,7 +12,8 @@ namespace {
 
 std::string Run(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv{"/usr/bin/perl", std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/cdx_dump.pl"};
+    std::vector<std::string> argv{"/usr/bin/perl",
+                                  std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/cdx_dump.pl"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
     EXPECT_EQ(RunProgram(argv, out), 0) << out;
@@ -39,11 +40,13 @@ std::vector<PerlEntry> PerlDump(const std::string& cdxPath, const std::vector<st
     return out;
 }
 
-std::vector<std::uint32_t> PerlSeek(const std::string& cdxPath, const std::string& tag, const std::string& prefix)
+std::vector<std::uint32_t> PerlSeek(const std::string& cdxPath, const std::string& tag,
+                                    const std::string& prefix)
 {
     std::istringstream in(Run({cdxPath, "-seek", tag, prefix}));
     std::vector<std::uint32_t> out;
-    for (std::string line; std::getline(in, line);) out.push_back(static_cast<std::uint32_t>(std::stoul(line)));
+    for (std::string line; std::getline(in, line);)
+        out.push_back(static_cast<std::uint32_t>(std::stoul(line)));
     return out;
 }
 

@@ -19,6 +19,7 @@ struct PerlEntry {
 std::vector<PerlEntry> PerlDump(const std::string& cdxPath, const std::vector<std::string>& types = {});
 
 // The records that the module's seek finds for a prefix of a character tag.
-std::vector<std::uint32_t> PerlSeek(const std::string& cdxPath, const std::string& tag, const std::string& prefix);
+std::vector<std::uint32_t> PerlSeek(const std::string& cdxPath, const std::string& tag,
+                                    const std::string& prefix);
 
 }  // namespace qs::test

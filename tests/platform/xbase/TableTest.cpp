@@ -17,10 +17,10 @@ using test::ReadFileBytes;
 std::vector<FieldInfo> AllTypes()
 {
     return {
-        {"NAME", 'C', 10, 0, true},  {"AMOUNT", 'N', 8, 2, true}, {"RATE", 'F', 10, 3, false},
-        {"DAY", 'D', 8, 0, true},    {"OK", 'L', 1, 0, true},     {"NOTE", 'M', 4, 0, true},
-        {"PIC", 'G', 4, 0, true},    {"DBL", 'B', 8, 2, true},    {"CNT", 'I', 4, 0, true},
-        {"STAMP", 'T', 8, 0, true},  {"BLOB", 'X', 4, 0, true},   {"MONEY", 'Y', 8, 4, true},
+        {"NAME", 'C', 10, 0, true}, {"AMOUNT", 'N', 8, 2, true}, {"RATE", 'F', 10, 3, false},
+        {"DAY", 'D', 8, 0, true},   {"OK", 'L', 1, 0, true},     {"NOTE", 'M', 4, 0, true},
+        {"PIC", 'G', 4, 0, true},   {"DBL", 'B', 8, 2, true},    {"CNT", 'I', 4, 0, true},
+        {"STAMP", 'T', 8, 0, true}, {"BLOB", 'X', 4, 0, true},   {"MONEY", 'Y', 8, 4, true},
         {"RAW", 'Z', 6, 0, true},
     };
 }
@@ -478,9 +478,9 @@ TEST_F(TableTest, ReadsForeignLayouts)
     // backlink, no end byte, and the last record cut short by one byte.
     std::string h(32, '\0');
     h[0] = '\xF5';
-    h[4] = 2;                                       // two records
-    h[8] = 32 + 2 * 32 + 1;                         // header length 97
-    h[10] = 1 + 3 + 10;                             // record length 14
+    h[4] = 2;                // two records
+    h[8] = 32 + 2 * 32 + 1;  // header length 97
+    h[10] = 1 + 3 + 10;      // record length 14
     auto field = [](const char* name, char type, int len) {
         std::string d(32, '\0');
         std::memcpy(d.data(), name, std::strlen(name));
@@ -489,15 +489,15 @@ TEST_F(TableTest, ReadsForeignLayouts)
         return d;
     };
     std::string file = h + field("ab", 'C', 3) + field("MEMO", 'M', 10) + "\x0D";
-    file += std::string(" xyz") + "         8";    // record 1: memo at block 8
-    file += std::string(" abc") + "         ";     // record 2: one byte short
+    file += std::string(" xyz") + "         8";  // record 1: memo at block 8
+    file += std::string(" abc") + "         ";   // record 2: one byte short
     m_dir.WriteFile("old.DBF", file);
     std::string fpt(512, '\0');
-    fpt[3] = 9;                                     // next free block 9
-    fpt[7] = 64;                                    // block size 64
+    fpt[3] = 9;   // next free block 9
+    fpt[7] = 64;  // block size 64
     std::string entry(64, '\0');
-    entry[3] = 1;                                   // type text
-    entry[7] = 2;                                   // length 2
+    entry[3] = 1;  // type text
+    entry[7] = 2;  // length 2
     entry[8] = 'h';
     entry[9] = 'i';
     m_dir.WriteFile("OLD.fpt", fpt + entry);
@@ -528,10 +528,12 @@ TEST_F(TableTest, EngineHooksJoinCreatedAndOpenedTables)
 {
     std::vector<std::string> log;
     m_engine.onCreated = [&](Table& t, const std::vector<TagInfo>& tags) {
-        log.push_back("created " + std::to_string(t.NumFields()) + " " + tags.at(0).name + " " + tags.at(0).expression);
+        log.push_back("created " + std::to_string(t.NumFields()) + " " + tags.at(0).name + " " +
+                      tags.at(0).expression);
     };
     m_engine.onOpened = [&](Table&) { log.push_back("opened"); };
-    Table::Create(m_engine, PathOf("h.dbf"), {{"A", 'C', 2}}, {{"MAININDEX", "A", ".NOT. DELETED()", code::kUniqueContinue}});
+    Table::Create(m_engine, PathOf("h.dbf"), {{"A", 'C', 2}},
+                  {{"MAININDEX", "A", ".NOT. DELETED()", code::kUniqueContinue}});
     Table::Open(m_engine, PathOf("h.dbf"));
     m_engine.autoOpen = false;
     Table::Open(m_engine, PathOf("h.dbf"));
@@ -542,8 +544,14 @@ TEST_F(TableTest, EngineHooksJoinCreatedAndOpenedTables)
 TEST_F(TableTest, CreateRefusesBadFieldEntries)
 {
     std::vector<std::vector<FieldInfo>> cases = {
-        {{"1BAD", 'C', 5}}, {{"TOOLONGNAME", 'C', 5}}, {{"A", 'C', 0}}, {{"A", 'C', 255}}, {{"A", 'N', 21}},
-        {{"A", 'Q', 4}},    {{"A", 'C', 1}, {"a", 'C', 1}}, {},
+        {{"1BAD", 'C', 5}},
+        {{"TOOLONGNAME", 'C', 5}},
+        {{"A", 'C', 0}},
+        {{"A", 'C', 255}},
+        {{"A", 'N', 21}},
+        {{"A", 'Q', 4}},
+        {{"A", 'C', 1}, {"a", 'C', 1}},
+        {},
     };
     for (const auto& fields : cases) {
         EXPECT_THROW(Table::Create(m_engine, PathOf("x.dbf"), fields), XbaseError);

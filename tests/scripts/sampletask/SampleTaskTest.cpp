@@ -63,10 +63,12 @@ TEST(SampleTask, LoadsWhole)
             xxb.LoadCurrentRecord(0);
             EXPECT_EQ(xxb.DataCells[0]->Value, sample.Units[u].UserName);
             ASSERT_TRUE(xxb.LocateCurrentRecord());
-            EXPECT_EQ(RecGetUsername(*xxb.MainTable->Table()), sample.Units[u].UserName);  // the unit-name cell's field
+            EXPECT_EQ(RecGetUsername(*xxb.MainTable->Table()),
+                      sample.Units[u].UserName);  // the unit-name cell's field
             EXPECT_EQ(RecGetUpid(*xxb.MainTable->Table()), sample.Units[u].Upid);
             lib::TIntList rows;
-            const std::string key = MakeRecordKey(sample.Periods[p], sample.Units[u].UserId, sample.Units[u].Btype);
+            const std::string key =
+                MakeRecordKey(sample.Periods[p], sample.Units[u].UserId, sample.Units[u].Btype);
             CollectKeyRecNos(*p1.MainTable->Table(), key + "0", rows);
             EXPECT_EQ(rows.Count(), 2);
         }

@@ -78,8 +78,7 @@ TEST_F(CellAnalysis, TheFirstAreaThatHoldsTheCellInOneBasedRowsAndColumns)
     };
     const Case cases[] = {
         {1, 1, &inner}, {2, 2, &inner},  // both areas hold these: the first listed wins
-        {0, 0, &outer}, {1, 3, &outer}, {3, 4, &outer},
-        {4, 0, nullptr},                 // below every area
+        {0, 0, &outer}, {1, 3, &outer}, {3, 4, &outer}, {4, 0, nullptr},  // below every area
     };
     for (const Case& c : cases) {
         TCell* cell = report.GetCell(c.row, c.col);
@@ -103,10 +102,11 @@ TEST_F(CellAnalysis, CaptionNamesTheIndicatorAndTheConditionByOffsets)
     const Case cases[] = {
         {false, 1, 1, "指标:销售额 条件:地区=\"东\" "},
         {false, 2, 2, "指标:利润 条件:空 "},
-        {false, 1, 3, "指标:销售额 "},  // no third condition
+        {false, 1, 3, "指标:销售额 "},       // no third condition
         {false, 3, 1, "条件:地区=\"东\" "},  // no third indicator
         {false, 3, 3, ""},
-        {true, 1, 2, "指标:利润 条件:地区=\"东\" "},  // the indicator from the column, the condition from the row
+        {true, 1, 2,
+         "指标:利润 条件:地区=\"东\" "},  // the indicator from the column, the condition from the row
         {true, 2, 1, "指标:销售额 条件:空 "},
         {false, 0, 0, ""},  // outside the area
     };
@@ -133,9 +133,9 @@ TEST_F(CellAnalysis, FloatingRowsOrColumnsOfFloatingAnalysisTables)
         bool expected;
     };
     const Case cases[] = {
-        {rkFloatFormatCal, false, 2, 0, true},   // 1-based row 3
+        {rkFloatFormatCal, false, 2, 0, true},  // 1-based row 3
         {rkFloatFormatCal, false, 1, 0, false},
-        {rkFloatFormatCal, true, 1, 2, true},    // 1-based column 3
+        {rkFloatFormatCal, true, 1, 2, true},  // 1-based column 3
         {rkFloatFormatCal, true, 2, 0, false},
         {rkFloatFormatCal, false, 2, 4, false},  // on the row but outside the area
         {rkFormatCal, false, 2, 0, false},
@@ -158,16 +158,21 @@ TEST_F(CellAnalysis, IndicatorKindsOfFloatingTablesAndQueryLists)
         bool floatZb, groupDef;
     };
     const Case cases[] = {
-        {rkFloatFormatCal, lkFloatZb, true, false},     {rkFloatFormatCal, lkSubNodeFloatZb, true, false},
-        {rkFloatFormatCal, lkSubCodeFloatZb, true, false}, {rkFloatFormatCal, lkZb, false, false},
-        {rkFloatFormatCal, -1, false, false},          {rkQueryList, lkFloatZb, false, false},
-        {rkQueryList, lkGroupDefCell, false, true},    {rkHoriList, lkGroupDefCell, false, false},
+        {rkFloatFormatCal, lkFloatZb, true, false},
+        {rkFloatFormatCal, lkSubNodeFloatZb, true, false},
+        {rkFloatFormatCal, lkSubCodeFloatZb, true, false},
+        {rkFloatFormatCal, lkZb, false, false},
+        {rkFloatFormatCal, -1, false, false},
+        {rkQueryList, lkFloatZb, false, false},
+        {rkQueryList, lkGroupDefCell, false, true},
+        {rkHoriList, lkGroupDefCell, false, false},
     };
     TDataCell& data = *report.GetCell(0, 0)->MainCell()->GetDataCell();
     for (const Case& c : cases) {
         report.Kind = static_cast<std::uint8_t>(c.reportKind);
         data.Indicator.reset();
-        if (c.indicatorKind >= 0) data.Indicator = std::make_unique<TKindOnlyLinkObj>(static_cast<std::uint8_t>(c.indicatorKind));
+        if (c.indicatorKind >= 0)
+            data.Indicator = std::make_unique<TKindOnlyLinkObj>(static_cast<std::uint8_t>(c.indicatorKind));
         EXPECT_EQ(report.GetCell(0, 0)->IsFloatZbCell(), c.floatZb) << c.reportKind << "/" << c.indicatorKind;
         EXPECT_EQ(report.GetCell(0, 0)->IsGroupDefCell(), c.groupDef) << c.reportKind << "/" << c.indicatorKind;
     }
@@ -207,12 +212,16 @@ TEST_F(CellAnalysis, IndicatorCaptionsOfListColumns)
         bool groupDef;
         const char* caption;
     } cases[] = {
-        {rkQueryList, false, "营业收入  R1->B2"}, {rkHoriList, false, "营业收入  R1->B2"},
-        {rkQueryList, true, "分组依据:行业  left(HY,2)"}, {rkFloatFormatCal, false, ""}, {rkBasic, false, ""},
+        {rkQueryList, false, "营业收入  R1->B2"},
+        {rkHoriList, false, "营业收入  R1->B2"},
+        {rkQueryList, true, "分组依据:行业  left(HY,2)"},
+        {rkFloatFormatCal, false, ""},
+        {rkBasic, false, ""},
     };
     for (const Case& c : cases) {
         report.Kind = static_cast<std::uint8_t>(c.reportKind);
-        if (c.groupDef) data.Indicator = std::make_unique<TKindOnlyLinkObj>(lkGroupDefCell);
+        if (c.groupDef)
+            data.Indicator = std::make_unique<TKindOnlyLinkObj>(lkGroupDefCell);
         else {
             auto zb = std::make_unique<TZb>();
             zb->Caption = "营业收入";

@@ -62,11 +62,10 @@ TEST_F(CellColors, AlternatingRows)
     At(0, 0).MakeTextCell("");
     At(2, 0).MakeTextCell("");
     const std::tuple<std::uint8_t, int, std::uint32_t> cases[] = {
-        {rkBasic, 0, kSilver},   // fixed above the first data row
-        {rkBasic, 1, kWhite},    // data, odd row
-        {rkBasic, 2, kSilver},   // fixed below it: by parity, even
-        {rkBasic, 3, kWhite},
-        {rkPlanar, 2, kSilver},  // fixed cells of lists are always silver
+        {rkBasic, 0, kSilver},                          // fixed above the first data row
+        {rkBasic, 1, kWhite},                           // data, odd row
+        {rkBasic, 2, kSilver},                          // fixed below it: by parity, even
+        {rkBasic, 3, kWhite},  {rkPlanar, 2, kSilver},  // fixed cells of lists are always silver
         {rkPlanar, 1, kWhite},
     };
     for (const auto& [kind, row, colour] : cases) {

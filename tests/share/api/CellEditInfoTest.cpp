@@ -11,7 +11,8 @@ namespace {
 TEST(CellEditInfo, ModeNamesAndNumbers)
 {
     const std::pair<const char*, int> cases[] = {
-        {"下拉框输入", 0}, {"多选框输入", 1}, {"单选框输入", 2}, {"下拉多选框", 3}, {"2", 2}, {"3", 3}, {"复选", 0}, {"", 0},
+        {"下拉框输入", 0}, {"多选框输入", 1}, {"单选框输入", 2}, {"下拉多选框", 3},
+        {"2", 2},          {"3", 3},          {"复选", 0},       {"", 0},
     };
     for (const auto& [text, mode] : cases) EXPECT_EQ(InputModeFromText(text), mode) << text;
     EXPECT_STREQ(InputModeName(2), "单选框输入");
@@ -47,12 +48,14 @@ TEST(CellEditInfo, RoundTripThroughTheOptionText)
 
 TEST(CellEditInfo, ReadingRules)
 {
-    std::string text = "input.mode=单选框输入\r\ninput.box.button.arrange=2.6,abc,,258\r\ninput.onlyshowChecked=TRUE";
+    std::string text =
+        "input.mode=单选框输入\r\ninput.box.button.arrange=2.6,abc,,258\r\ninput.onlyshowChecked=TRUE";
     std::unique_ptr<TCellEditInfo> info;
     LoadCellEditInfo(text, info, false);
     EXPECT_EQ(info->Mode, 2);
-    EXPECT_EQ(info->ButtonArrange, (std::vector<std::uint8_t>{3, 0, 0, 2}));  // rounded, 0 for no number, low byte
-    EXPECT_FALSE(info->OnlyShowChecked);  // only "true" exactly
+    EXPECT_EQ(info->ButtonArrange,
+              (std::vector<std::uint8_t>{3, 0, 0, 2}));  // rounded, 0 for no number, low byte
+    EXPECT_FALSE(info->OnlyShowChecked);                 // only "true" exactly
 
     std::string empty;
     info->Mode = 3;

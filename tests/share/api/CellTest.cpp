@@ -14,7 +14,10 @@ namespace {
 class EvaluatingReport : public TcalcRpf {
 public:
     using TcalcRpf::TcalcRpf;
-    std::string EvaluateExpression(const std::string& compiled) override { return compiled == "yes" ? "TRUE" : "FALSE"; }
+    std::string EvaluateExpression(const std::string& compiled) override
+    {
+        return compiled == "yes" ? "TRUE" : "FALSE";
+    }
 };
 
 using test::Merge;
@@ -125,7 +128,8 @@ TEST(CellProps, LinkColoursAndReadingRules)
     EXPECT_EQ(read->GetLayout().BkColor, 0x8000000Fu);
 
     for (const char* rows : {"0", "abc", "-3"}) {
-        read->Props = std::string("LinkedPlanar=P;LinkedPlanar_PrintRowcount=") + rows + ";LinkedPlanar_NeedHj=yes";
+        read->Props =
+            std::string("LinkedPlanar=P;LinkedPlanar_PrintRowcount=") + rows + ";LinkedPlanar_NeedHj=yes";
         read->LoadProps();
         EXPECT_EQ(read->Link->PrintRowcount, 0) << rows;
         EXPECT_EQ(read->Link->NeedHj, 1);
@@ -193,10 +197,8 @@ TEST(CellMacros, Expansion)
         const char* result;
     };
     const Case cases[] = {
-        {"单位:%dwmc%", "单位:某公司"},
-        {"%unknown%x%dwmc%", "%unknown%x某公司"},
-        {"%n%%dwmc%", "%n%某公司"},
-        {"100%", "100%"},
+        {"单位:%dwmc%", "单位:某公司"},       {"%unknown%x%dwmc%", "%unknown%x某公司"},
+        {"%n%%dwmc%", "%n%某公司"},           {"100%", "100%"},
         {"%dwmc% 50% off", "某公司 50% off"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExpandMacroText(c.text, resolve, nullptr), c.result) << c.text;

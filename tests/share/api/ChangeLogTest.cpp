@@ -70,15 +70,16 @@ TEST_F(ChangeLogTest, RowsReadBackWithTheLayoutAndTags)
     xbase::Table* live = m_task.GetUpdateLogTable().Table();
     EXPECT_EQ(live->NumFields(), 12);
     EXPECT_EQ(m_task.GetUpdateLogTable().Index()->Selected()->Name(), "MAININDEX");
-    EXPECT_EQ(m_task.GetUpdateLogTable().Index()->FindTag("MAININDEX")->Expression(), "BBQ+USERID+BTYPE+REGID");
+    EXPECT_EQ(m_task.GetUpdateLogTable().Index()->FindTag("MAININDEX")->Expression(),
+              "BBQ+USERID+BTYPE+REGID");
     EXPECT_EQ(m_task.GetUpdateLogTable().Index()->FindTag("REGINDEX")->Expression(), "BBQ+REGID");
     EXPECT_NEAR(DbfGetDateTime(*live, "UPDATETIME"), 45366.5, 1e-6);
 
     const auto rows = ReadRows({"BBQ", "USERID", "BTYPE", "REGID", "COMPUTER", "USERNAME", "RPF", "CELLNAME",
                                 "VALUE", "OLDVALUE", "CODE"});
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"2024----", "370102", "0", "R01", "desk-7", "济南市历下区税务局",
-                                                 "B1", "B1->A1", "6.00", "5", "0101"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"2024----", "370102", "0", "R01", "desk-7",
+                                                 "济南市历下区税务局", "B1", "B1->A1", "6.00", "5", "0101"}));
     EXPECT_EQ(rows[1][7], "B1->一二三四五六七八");
     EXPECT_EQ(rows[1][8], "123456789012345");
 }

@@ -35,10 +35,14 @@ TEST_F(CodeDictionaryTest, ListsGroupsOfAllFileKindsSorted)
     const auto names = m_dict.GetCodeNames();
     ASSERT_EQ(names.size(), 5u);
     // A appears for its .COD and its .JXW.
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return enc::SameText(n, "A"); }), 2);
-    for (const char* n : {"行业", "税种", "Banks"}) EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
-                               [](const std::string& x, const std::string& y) { return enc::CompareText(x, y) < 0; }));
+    EXPECT_EQ(
+        std::count_if(names.begin(), names.end(), [](const std::string& n) { return enc::SameText(n, "A"); }),
+        2);
+    for (const char* n : {"行业", "税种", "Banks"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& x, const std::string& y) {
+        return enc::CompareText(x, y) < 0;
+    }));
 
     // .JXW wins over .COD.
     TCode* a = m_dict.GetCode("a", true);

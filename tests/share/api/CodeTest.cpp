@@ -10,7 +10,8 @@ namespace qs::api {
 namespace {
 
 // Code files are GBK text with CR LF lines, as the code-group editor writes them.
-std::string WriteCodeFile(const test::TempDir& dir, const std::string& name, const std::vector<std::string>& lines)
+std::string WriteCodeFile(const test::TempDir& dir, const std::string& name,
+                          const std::vector<std::string>& lines)
 {
     std::string text;
     for (const auto& l : lines) text += l + "\r\n";
@@ -30,8 +31,8 @@ TEST(CodeFixedLength, SortsDropsBlankLinesAndBuildsTheTree)
 {
     test::TempDir dir;
     // Out of order, with blank and blank-only lines and blanks around the code and the name.
-    const std::string file = WriteCodeFile(dir, "行业.COD",
-                                           {"2\t2", "02\t工业", "", "0102 \t 小麦 \tx", "01\t农业", "   ", "0101\t水稻"});
+    const std::string file = WriteCodeFile(
+        dir, "行业.COD", {"2\t2", "02\t工业", "", "0102 \t 小麦 \tx", "01\t农业", "   ", "0101\t水稻"});
     TCode code;
     code.LoadFromFile(file, false);
     EXPECT_EQ(code.GetName(), "行业");
@@ -149,9 +150,9 @@ TEST(CodeFixedLength, BadHeaderRaisesAndLeavesTheTableCleared)
 TEST(CodeIndented, KeepsFileOrderAndNestsByTabs)
 {
     test::TempDir dir;
-    const std::string file = WriteCodeFile(dir, "地区.JXW",
-                                           {"B\t北方", "\tB2\t河北", "\t\t\tB2X\t深三级", "\tB1\t北京", "", "A\t南方",
-                                            "\tA1 \t广东"});
+    const std::string file = WriteCodeFile(
+        dir, "地区.JXW",
+        {"B\t北方", "\tB2\t河北", "\t\t\tB2X\t深三级", "\tB1\t北京", "", "A\t南方", "\tA1 \t广东"});
     TCode code;
     code.LoadFromFile(file, true);
     EXPECT_EQ(code.GetName(), "地区");
@@ -164,7 +165,7 @@ TEST(CodeIndented, KeepsFileOrderAndNestsByTabs)
     EXPECT_EQ(code.GetTotalLength(), 3);
     for (const char* c : {"A", "A1", "B", "B1", "B2", "B2X"}) EXPECT_GE(code.IndexOfCode(c), 0) << c;
     EXPECT_EQ(code.GetParentCode("B2X"), "B2");  // more than one level deeper: still its predecessor's child
-    EXPECT_EQ(code.GetParentCode("B1"), "B");  // after the deep line, back to its own parent
+    EXPECT_EQ(code.GetParentCode("B1"), "B");    // after the deep line, back to its own parent
     EXPECT_EQ(code.GetParentCode("A1"), "A");
     EXPECT_TRUE(code.IsTopCode("A"));
     EXPECT_EQ(code.GetNextSiblingIndex(0), 4);
@@ -204,12 +205,12 @@ TEST(CodeLookup, ByFieldListsAndTypedInput)
         const char* code;
     };
     const Case cases[] = {
-        {"", 2, ""},            {"02", 9, "02"},          {"地税", 0, "02"},  // not a code: looked up by name
-        {"地税", 1, "02"},      {"01 国税", 2, "01"},    {"国税 03", 3, "03"},
-        {"地税(99)", 4, "02"},  {"地税(03)", 5, "03"},   {"xx", 0, ""},
-        {"99 外税", 2, ""},     {"(", 5, ""},
+        {"", 2, ""},           {"02", 9, "02"},      {"地税", 0, "02"},  // not a code: looked up by name
+        {"地税", 1, "02"},     {"01 国税", 2, "01"}, {"国税 03", 3, "03"}, {"地税(99)", 4, "02"},
+        {"地税(03)", 5, "03"}, {"xx", 0, ""},        {"99 外税", 2, ""},   {"(", 5, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(code.ResolveCodeInput(c.input, 0, c.mode), c.code) << c.input << " " << c.mode;
+    for (const auto& c : cases)
+        EXPECT_EQ(code.ResolveCodeInput(c.input, 0, c.mode), c.code) << c.input << " " << c.mode;
 }
 
 TEST(CodeConditions, UseTheTasksEvaluator)
@@ -233,7 +234,7 @@ TEST(CodeConditions, UseTheTasksEvaluator)
     EXPECT_EQ(calls.back(), (std::pair<std::string, std::string>("R1", "01<>\"02\" and R1=R1")));
     EXPECT_FALSE(code.CodeMeetsCondition("\"02\"", "R1"));
     EXPECT_EQ(code.GetTopCode("R2"), "01");
-    EXPECT_EQ(calls.back().second, "top(R2,R2)");  // "@rpt" replaced ignoring case
+    EXPECT_EQ(calls.back().second, "top(R2,R2)");          // "@rpt" replaced ignoring case
     EXPECT_FALSE(code.CodeSumApplies("0101", "R", "A1"));  // leaf
     EXPECT_TRUE(code.CodeSumApplies("01", "R", "B7"));
     EXPECT_EQ(calls.back().second, "sum(01,B7,)");

@@ -20,7 +20,8 @@ class DataCellCodes : public test::TaskReportFixture {
 protected:
     DataCellCodes()
     {
-        dir.WriteFile("行业.COD", enc::Utf8ToGbk("2\t2\r\n01\t农业\r\n0101\t水稻\r\n0102\t小麦\r\n02\t~工业\r\n03\r\n"));
+        dir.WriteFile("行业.COD",
+                      enc::Utf8ToGbk("2\t2\r\n01\t农业\r\n0101\t水稻\r\n0102\t小麦\r\n02\t~工业\r\n03\r\n"));
         task.CodeDictionary->LoadFromFolder(dir.Str());
     }
     TDataCell& CodeCell(int mode = 0, int col = 0)
@@ -44,11 +45,13 @@ TEST_F(DataCellCodes, CodesAreShownByTheDisplayFormat)
         const char* shown;
     };
     const Case cases[] = {
-        {0, "01", "01"},           {1, "01", "农业"},          {2, "01", "01 农业"},
-        {3, "01", "农业 01"},      {4, "01", "01(农业)"},      {5, "01", "农业(01)"},
-        {9, "01", "农业(01)"},     {2, "01,0101", "01 农业,0101 水稻"},
-        {1, "02", "~工业"},        {2, "02", "~02 工业"},      {5, "02", "~工业(02)"},
-        {1, "03", "03"},           {1, "99", "99"},  // a blank result shows the code
+        {0, "01", "01"},        {1, "01", "农业"},
+        {2, "01", "01 农业"},   {3, "01", "农业 01"},
+        {4, "01", "01(农业)"},  {5, "01", "农业(01)"},
+        {9, "01", "农业(01)"},  {2, "01,0101", "01 农业,0101 水稻"},
+        {1, "02", "~工业"},     {2, "02", "~02 工业"},
+        {5, "02", "~工业(02)"}, {1, "03", "03"},
+        {1, "99", "99"},  // a blank result shows the code
     };
     for (const Case& c : cases) {
         TDataCell& cell = CodeCell();
@@ -74,8 +77,8 @@ TEST_F(DataCellCodes, CodesMustBelongToTheGroup)
         bool valid;
     };
     const Case cases[] = {
-        {0, false, "01", true},     {0, false, "0101", true},   {0, false, "99", false},
-        {0, true, "01", false},     {0, true, "0101", true},    {0, false, "", true},
+        {0, false, "01", true},     {0, false, "0101", true},      {0, false, "99", false},
+        {0, true, "01", false},     {0, true, "0101", true},       {0, false, "", true},
         {0, false, "01,02", false},  // one code in this mode
         {1, false, "01,02", true},  {3, false, "0101,0102", true}, {2, false, "01,02", false},
         {1, false, "01,99", false}, {1, true, "0101,01", false},
@@ -124,8 +127,12 @@ TEST_F(DataCellCodes, TypedCodeAndNameBecomeTheCode)
         const char* normalized;
     };
     const Case cases[] = {
-        {2, 0, "01 农业", true, "01"},      {5, 0, "水稻(0101)", true, "0101"}, {4, 0, "0102(小麦)", true, "0102"},
-        {1, 0, "小麦", true, "0102"},       {0, 0, "0101", true, "0101"},       {2, 0, "09 无", true, ""},  // not in the group: no code
+        {2, 0, "01 农业", true, "01"},
+        {5, 0, "水稻(0101)", true, "0101"},
+        {4, 0, "0102(小麦)", true, "0102"},
+        {1, 0, "小麦", true, "0102"},
+        {0, 0, "0101", true, "0101"},
+        {2, 0, "09 无", true, ""},  // not in the group: no code
         {2, 1, "01 农业,0101 水稻", true, "01,0101"},
     };
     for (const Case& c : cases) {

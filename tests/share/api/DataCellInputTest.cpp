@@ -7,6 +7,7 @@
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/ui/OleContainer.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/CalcSwitches.h"
 #include "share/api/Cell.h"
@@ -15,7 +16,6 @@
 #include "share/api/FormatedBox.h"
 #include "share/api/FormulaServices.h"
 #include "share/api/OleContainer.h"
-#include "platform/ui/OleContainer.h"
 #include "share/api/Task.h"
 #include "tests/share/api/DataCellFixture.h"
 #include "tests/support/MessageOf.h"
@@ -46,7 +46,8 @@ struct QueryCompilerLog {
 void InstallQueryCompiler(QueryCompilerLog& log)
 {
     TFormulaServices services;
-    services.CompileQueryCondition = [&log](TReport&, const std::string& field, const std::string& text, char type) {
+    services.CompileQueryCondition = [&log](TReport&, const std::string& field, const std::string& text,
+                                            char type) {
         ++log.calls;
         log.field = field;
         log.type = type;
@@ -158,10 +159,10 @@ TEST_F(DataCellInput, ValueRangeConditions)
         {rkBasic, dtN, "@>0", "FALSE", false, "BB1->A1>0"},
         {rkPlanar, dtI, "@>=0 and @<@-1", "FALSE", false, "BB1->A1>=0 and BB1->A1<BB1->A1-1"},
         {rkBasic, dtN, "@>bad", "FALSE", true, "BB1->A1>bad"},  // does not compile: holds
-        {rkBasic, dtN, "@>0", "NULL", false, "BB1->A1>0"},    // not a logical result
-        {rkBasic, dtN, "", "FALSE", true, ""},                 // no range
-        {rkBasic, dtC, "@>0", "FALSE", true, ""},              // only I and N cells have ranges
-        {rkFormatCal, dtN, "@>0", "FALSE", true, ""},          // only basic kinds
+        {rkBasic, dtN, "@>0", "NULL", false, "BB1->A1>0"},      // not a logical result
+        {rkBasic, dtN, "", "FALSE", true, ""},                  // no range
+        {rkBasic, dtC, "@>0", "FALSE", true, ""},               // only I and N cells have ranges
+        {rkFormatCal, dtN, "@>0", "FALSE", true, ""},           // only basic kinds
     };
     for (const Case& c : cases) {
         report.Kind = c.kind;
@@ -213,7 +214,10 @@ TEST_F(DataCellInput, FormulaItemsAreRebuiltAndEarlierPeriodsRegistered)
     TDataCell& b = Cell(1);
     report.DataCells = {&a, &b};
 
-    a.BuildFormulaItems("B1+1", "N\x01" "B1\x01+\x01" "1");
+    a.BuildFormulaItems("B1+1",
+                        "N\x01"
+                        "B1\x01+\x01"
+                        "1");
     ASSERT_EQ(a.ExpItems.size(), 4u);
     EXPECT_EQ(a.ExpItems[1]->text, "B1");
     EXPECT_TRUE(report.PrevPeriodBuffers.empty());
@@ -236,7 +240,10 @@ TEST_F(DataCellInput, FormulaItemsAreRebuiltAndEarlierPeriodsRegistered)
 // A box bound to its cell: like a real one it still looks at the cell while it goes.
 class FakeBox : public IFormatedBox {
 public:
-    FakeBox(std::shared_ptr<BoxLog> log, const TDataCell& cell) : m_log(std::move(log)), m_cell(cell) { ++m_log->alive; }
+    FakeBox(std::shared_ptr<BoxLog> log, const TDataCell& cell) : m_log(std::move(log)), m_cell(cell)
+    {
+        ++m_log->alive;
+    }
     ~FakeBox() override
     {
         --m_log->alive;
@@ -255,7 +262,10 @@ private:
 class FakeBoxClass : public IFormatedBoxClass {
 public:
     explicit FakeBoxClass(std::shared_ptr<BoxLog> log) : m_log(std::move(log)) {}
-    bool Accepts(const TDataCell& cell) const override { return cell.CodeName == "box" || cell.CodeName == "broken"; }
+    bool Accepts(const TDataCell& cell) const override
+    {
+        return cell.CodeName == "box" || cell.CodeName == "broken";
+    }
     std::unique_ptr<IFormatedBox> CreateBox(TDataCell& cell) const override
     {
         if (cell.CodeName == "broken") return nullptr;
@@ -275,8 +285,8 @@ TEST_F(DataCellInput, WhichCellsUseABox)
         bool failed, uses;
     };
     const Case cases[] = {
-        {true, false, 1, false, true},  {true, false, 2, false, true},  {false, true, 1, false, true},
-        {true, false, 0, false, false}, {true, false, 3, false, false}, {false, false, 1, false, false},
+        {true, false, 1, false, true},   {true, false, 2, false, true},  {false, true, 1, false, true},
+        {true, false, 0, false, false},  {true, false, 3, false, false}, {false, false, 1, false, false},
         {true, false, -1, false, false}, {true, false, 1, true, false},
     };
     for (const Case& c : cases) {
@@ -383,8 +393,9 @@ TEST_F(DataCellInput, LinkedObjectOptionsRoundTrip)
         std::uint8_t kind;
         const char* key;  // nullptr: not kept
     };
-    const Case cases[] = {{lkGroupDefCell, "GroupDef"}, {lkFloatZb, "Floatzb"},      {lkSubNodeFloatZb, "Floatzb"},
-                          {lkSubCodeFloatZb, "Floatzb"}, {lkZb, "Linkzb"},           {lkOLAP, nullptr}};
+    const Case cases[] = {
+        {lkGroupDefCell, "GroupDef"},  {lkFloatZb, "Floatzb"}, {lkSubNodeFloatZb, "Floatzb"},
+        {lkSubCodeFloatZb, "Floatzb"}, {lkZb, "Linkzb"},       {lkOLAP, nullptr}};
     for (const Case& c : cases) {
         TMainCell& main = *report.GetCell(0, 0)->MainCell();
         main.Props = "bkColor=255";
@@ -401,7 +412,8 @@ TEST_F(DataCellInput, LinkedObjectOptionsRoundTrip)
         fresh->Options = "untouched";
         cell.Indicator = std::move(fresh);
         cell.LoadProps();
-        EXPECT_EQ(static_cast<OptionObject&>(*cell.Indicator).Options, c.key ? options : "untouched") << int(c.kind);
+        EXPECT_EQ(static_cast<OptionObject&>(*cell.Indicator).Options, c.key ? options : "untouched")
+            << int(c.kind);
     }
 }
 
@@ -472,17 +484,22 @@ TEST_F(DataCellInput, WhenAReportShowsAdjustedValues)
         bool adjusted;
     };
     const Case cases[] = {
-        {rkBasic, 1, kBalanceBasicReports, true},    {rkPlanar, 1, kBalanceBasicReports, true},
-        {rkFormatCal, 1, kBalanceCalcSheets, true},  {rkView, 1, kBalanceCalcSheets, true},
-        {rkBasic, 1, kBalanceCalcSheets, false},     {rkFormatCal, 1, kBalanceBasicReports, false},
-        {rkBasic, 0, kBalanceBasicReports, false},   {rkQueryList, 1, kBalanceBasicReports | kBalanceCalcSheets, false},
+        {rkBasic, 1, kBalanceBasicReports, true},
+        {rkPlanar, 1, kBalanceBasicReports, true},
+        {rkFormatCal, 1, kBalanceCalcSheets, true},
+        {rkView, 1, kBalanceCalcSheets, true},
+        {rkBasic, 1, kBalanceCalcSheets, false},
+        {rkFormatCal, 1, kBalanceBasicReports, false},
+        {rkBasic, 0, kBalanceBasicReports, false},
+        {rkQueryList, 1, kBalanceBasicReports | kBalanceCalcSheets, false},
         {rkBasic, 1, 0, false},
     };
     for (const Case& c : cases) {
         report.Kind = c.kind;
         report.NeedAdjust = c.needAdjust;
         task.BalanceMode = c.balanceMode;
-        EXPECT_EQ(report.IsUnitAdjusted(), c.adjusted) << int(c.kind) << int(c.needAdjust) << int(c.balanceMode);
+        EXPECT_EQ(report.IsUnitAdjusted(), c.adjusted)
+            << int(c.kind) << int(c.needAdjust) << int(c.balanceMode);
     }
     TcalcRpf orphan(nullptr);
     EXPECT_FALSE(orphan.IsUnitAdjusted());
@@ -530,7 +547,8 @@ TEST_F(DataCellInput, ShownValues)
         cell.Value = c.value;
         cell.AdjustedText = c.adjustedText;
         cell.DisplayText = "shown";
-        EXPECT_EQ(cell.GetDisplayValue(), c.shown) << c.value << "/" << c.adjustedText << " kind " << int(c.kind);
+        EXPECT_EQ(cell.GetDisplayValue(), c.shown)
+            << c.value << "/" << c.adjustedText << " kind " << int(c.kind);
     }
 }
 

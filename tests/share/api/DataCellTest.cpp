@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "lib/ShortOption.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
 #include "share/api/Workbook.h"
-#include "platform/base/App.h"
-#include "platform/base/Error.h"
 #include "tests/share/api/DataCellFixture.h"
 #include "tests/support/MessageOf.h"
 
@@ -54,7 +54,7 @@ TEST_F(DataCellTest, ParseInputPerType)
         {dtL, 1, 0, "×", true, "F"},
         {dtL, 1, 0, "T", true, ""},  // not one of the words: empty, which is valid
         {dtD, 8, 0, "2024-12-25", true, "20241225"},
-        {dtD, 8, 0, "2024-1-5", false, "20241501"},   // one-digit month and day run together
+        {dtD, 8, 0, "2024-1-5", false, "20241501"},    // one-digit month and day run together
         {dtD, 8, 0, "2024.12.25", false, "20240002"},  // ".1" reads as month 0, "2." as day 2
         {dtD, 8, 0, "2024", true, "20240101"},
         {dtC, 4, 0, "中文字", true, "中文"},  // cut on whole characters at 4 GBK bytes
@@ -132,7 +132,8 @@ TEST_F(DataCellTest, DisplayFormats)
     l.LogicFormat = 3;
     l.SetText("T");
     EXPECT_EQ(l.DisplayText, "√");
-    const char* patterns[] = {"2024年03月09日", "2024年03月", "03月09日", "2024-03-09", "2024.03.09", "03-09-2024", "03/09/2024"};
+    const char* patterns[] = {"2024年03月09日", "2024年03月", "03月09日",  "2024-03-09",
+                              "2024.03.09",     "03-09-2024", "03/09/2024"};
     for (int f = 0; f <= 6; ++f) {
         TDataCell& d = Cell(dtD);
         d.DateFormat = static_cast<std::uint8_t>(f);

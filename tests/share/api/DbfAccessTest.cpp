@@ -53,16 +53,16 @@ TEST_F(DbfAccessTest, SetFieldTextConvertsByType)
         const char* readBack;  // DbfGetFieldText afterwards
     };
     const Case cases[] = {
-        {"N", "  ", nullptr, ""},                       // blank text: NULL
-        {"C", "  ", "          ", ""},                  // but blanks in a C field
+        {"N", "  ", nullptr, ""},       // blank text: NULL
+        {"C", "  ", "          ", ""},  // but blanks in a C field
         {"N", "3.14159", "    3.14", "3.14"},
         {"N0", "-2", "    -2", "-2"},
         {"N", "12.50", "   12.50", "12.5"},
         {"I", "2.6", nullptr, "3"},
-        {"I", "2.5", nullptr, "2"},                     // Round: half to even
+        {"I", "2.5", nullptr, "2"},  // Round: half to even
         {"B", "-0.125", nullptr, "-0.125"},
         {"Y", "12.3456", nullptr, "12.3456"},
-        {"F", "1.5", "     1.500", "     1.500"},       // F keeps its leading blanks in the text
+        {"F", "1.5", "     1.500", "     1.500"},  // F keeps its leading blanks in the text
         {"C", "ab", "ab        ", "ab"},
         {"C", "中文字符超过宽度", "\xD6\xD0\xCE\xC4\xD7\xD6\xB7\xFB\xB3\xAC", "中文字符超"},  // GBK, 10 bytes
         {"D", "20240131", "20240131", "20240131"},
@@ -201,8 +201,12 @@ TEST_F(DbfAccessTest, CopyFieldConvertsByDestinationType)
 {
     Table& t = *m_table;
     auto other = Table::Create(m_engine, (m_dir / "o.dbf").string(),
-                               {{"N", 'N', 10, 3, true}, {"I", 'I', 4, 0, true}, {"C", 'C', 12, 0, true},
-                                {"G", 'G', 4, 0, true}, {"X", 'X', 4, 0, true}, {"M", 'M', 4, 0, true}});
+                               {{"N", 'N', 10, 3, true},
+                                {"I", 'I', 4, 0, true},
+                                {"C", 'C', 12, 0, true},
+                                {"G", 'G', 4, 0, true},
+                                {"X", 'X', 4, 0, true},
+                                {"M", 'M', 4, 0, true}});
     other->AppendStart();
     other->Blank();
     ASSERT_EQ(other->Append(), 0);
@@ -213,7 +217,9 @@ TEST_F(DbfAccessTest, CopyFieldConvertsByDestinationType)
     t.FieldByName("G")->MemoAssignBytes(ole);
     t.FieldByName("X")->MemoAssignBytes(ole + ole);
     ASSERT_EQ(t.Flush(), 0);
-    auto copy = [&](const char* to, const char* from) { DbfCopyField(other->FieldByName(to), t.FieldByName(from)); };
+    auto copy = [&](const char* to, const char* from) {
+        DbfCopyField(other->FieldByName(to), t.FieldByName(from));
+    };
     copy("N", "N");
     EXPECT_EQ(DbfGetFieldText(*other, "N"), "2.5");
     copy("I", "B");

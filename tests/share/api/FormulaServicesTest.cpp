@@ -29,13 +29,19 @@ TEST(FormulaServices, SilentCompileSwitchesTheErrorBoxOffOnlyForTheCall)
         return "N\x01" + formula;
     };
     services.EvalCompiledText = [](TReport&, const std::string& compiled) {
-        return compiled == "N\x01" "1=1" ? std::string("TRUE") : std::string("FALSE");
+        return compiled ==
+                       "N\x01"
+                       "1=1"
+                   ? std::string("TRUE")
+                   : std::string("FALSE");
     };
     services.Evaluate = [](TReport&, const std::string& compiled) { return compiled.substr(2); };
     InstallFormulaServices(services);
     TcalcRpf report(nullptr);
 
-    EXPECT_EQ(CompileFormulaSilent(report, "", "A1"), "N\x01" "A1");
+    EXPECT_EQ(CompileFormulaSilent(report, "", "A1"),
+              "N\x01"
+              "A1");
     EXPECT_FALSE(boxDuringCall);
     EXPECT_TRUE(CalcSwitches().FormulaErrorBoxFlag);
     EXPECT_THROW(CompileFormulaSilent(report, "", "bad"), std::runtime_error);
@@ -44,14 +50,18 @@ TEST(FormulaServices, SilentCompileSwitchesTheErrorBoxOffOnlyForTheCall)
     // Logical results of formula texts read "T"/"F"; the report evaluates through the language.
     EXPECT_EQ(EvalFormulaText(report, "1=1"), "T");
     EXPECT_EQ(EvalFormulaText(report, "1=2"), "F");
-    EXPECT_EQ(report.EvaluateExpression("N\x01" "42"), "42");
+    EXPECT_EQ(report.EvaluateExpression("N\x01"
+                                        "42"),
+              "42");
 }
 
 TEST(FormulaServices, PrevPeriodRefsAndBrackets)
 {
     const std::string compiled = std::string("N\x01") + "@-1A1" + "\x01+\x01" + "@-2B2" + "\x01" + "@-3C3";
     EXPECT_EQ(ExtractPrevPeriodRefs(compiled), (std::vector<std::string>{"@-1A1", "@-2B2", "@-3C3"}));
-    EXPECT_TRUE(ExtractPrevPeriodRefs("N\x01" "A1\x01@x").empty());
+    EXPECT_TRUE(ExtractPrevPeriodRefs("N\x01"
+                                      "A1\x01@x")
+                    .empty());
 
     struct Case {
         const char* formula;

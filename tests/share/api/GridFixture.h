@@ -18,7 +18,8 @@ inline void Merge(api::TReport& report, int r0, int c0, int r1, int c1)
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             api::TCell* cell = report.GetCell(r, c);
-            cell->Flags &= static_cast<std::uint8_t>(~(api::cfTopEdge | api::cfLeftEdge | api::cfBottomEdge | api::cfRightEdge));
+            cell->Flags &= static_cast<std::uint8_t>(
+                ~(api::cfTopEdge | api::cfLeftEdge | api::cfBottomEdge | api::cfRightEdge));
             if (r == r0) cell->Flags |= api::cfTopEdge;
             if (r == r1) cell->Flags |= api::cfBottomEdge;
             if (c == c0) cell->Flags |= api::cfLeftEdge;
@@ -27,7 +28,8 @@ inline void Merge(api::TReport& report, int r0, int c0, int r1, int c1)
 }
 
 // Adds to the task a report of one row of data cells of the type (width 8, one decimal), indexed.
-inline api::TReport& AddTaskReport(api::TTask& task, const std::string& name, int kind, int cells, std::uint8_t type)
+inline api::TReport& AddTaskReport(api::TTask& task, const std::string& name, int kind, int cells,
+                                   std::uint8_t type)
 {
     auto r = std::make_unique<api::TcalcRpf>(&task);
     r->Name = name;
@@ -41,7 +43,8 @@ inline api::TReport& AddTaskReport(api::TTask& task, const std::string& name, in
     }
     r->IndexCells();
     api::TReport& ref = *r;
-    task.Reports.push_back(api::TReportItem{name, api::TOwned<api::TReport>(r.release(), [](api::TReport* p) { delete p; })});
+    task.Reports.push_back(
+        api::TReportItem{name, api::TOwned<api::TReport>(r.release(), [](api::TReport* p) { delete p; })});
     return ref;
 }
 

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<TInstanceMessenger> MakeMessenger(const test::TempDir& dir, std::int32_t handle)
 {
-    return std::make_unique<TInstanceMessenger>(std::make_unique<ipc::TInstanceEndpoint>(dir.Path().string(), handle));
+    return std::make_unique<TInstanceMessenger>(
+        std::make_unique<ipc::TInstanceEndpoint>(dir.Path().string(), handle));
 }
 
 // Keeps answering messages to the endpoint on a thread of its own, as another running instance does.

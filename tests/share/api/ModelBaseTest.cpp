@@ -76,7 +76,11 @@ TEST(TaskOption, CreationValuesAndAssign)
 
 class FakeFilter : public IAnalyseFilter {
 public:
-    void Reset() override { ++resets; text.clear(); }
+    void Reset() override
+    {
+        ++resets;
+        text.clear();
+    }
     std::string GetText() const override { return text; }
     void SetText(const std::string& t) override { text = t; }
     int resets = 0;

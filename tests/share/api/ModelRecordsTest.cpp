@@ -62,10 +62,11 @@ TEST(ModelRecords, FloatingIndicatorsNeedTheirModule)
     EXPECT_THROW(ReadLinkObj(stream), Exception);
 
     App app;
-    app.Install(std::make_unique<TLinkObjFactory>(TLinkObjFactory{[](std::uint8_t kind) -> std::unique_ptr<TLinkObj> {
-        if (kind >= 2 && kind <= 4) return std::make_unique<FakeFloatZb>(kind);
-        return nullptr;
-    }}));
+    app.Install(
+        std::make_unique<TLinkObjFactory>(TLinkObjFactory{[](std::uint8_t kind) -> std::unique_ptr<TLinkObj> {
+            if (kind >= 2 && kind <= 4) return std::make_unique<FakeFloatZb>(kind);
+            return nullptr;
+        }}));
     stream.SetPosition(0);
     auto object = ReadLinkObj(stream);
     ASSERT_NE(object, nullptr);

@@ -2,6 +2,7 @@
 // cell pictures (painting and bitmap files), against a recording canvas and fakes of the desktop.
 #include <gtest/gtest.h>
 
+#include "lib/Stream.h"
 #include "platform/base/App.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/OleContainer.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/WaitCursor.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
-#include "lib/Stream.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
@@ -109,12 +109,30 @@ TEST_F(OleObjectTest, PaintPlacesTheMarkAndMovesTheObjectByIt)
         TRect mark, objectArea;
     };
     const Case cases[] = {
-        {"a wide cell", {10, 20, 110, 80}, true, true, "mark save fill image restore", {12, 22, 36, 46}, {36, 46, 108, 78}},
-        {"narrower than 28", {0, 0, 20, 60}, true, true, "mark save fill image restore", {2, 2, 18, 26}, {18, 26, 18, 58}},
+        {"a wide cell",
+         {10, 20, 110, 80},
+         true,
+         true,
+         "mark save fill image restore",
+         {12, 22, 36, 46},
+         {36, 46, 108, 78}},
+        {"narrower than 28",
+         {0, 0, 20, 60},
+         true,
+         true,
+         "mark save fill image restore",
+         {2, 2, 18, 26},
+         {18, 26, 18, 58}},
         {"lower than 28", {0, 0, 100, 10}, true, true, "mark save fill image restore", {2, 2, 26, 8}, {26, 8, 98, 8}},
         {"no mark shown", {10, 20, 110, 80}, true, false, "save fill image restore", {}, {36, 46, 108, 78}},
         {"no object", {10, 20, 110, 80}, false, true, "mark", {12, 22, 36, 46}, {}},
-        {"smaller than the margins", {0, 0, 3, 3}, true, true, "mark save fill image restore", {2, 2, 2, 2}, {2, 2, 1, 1}},
+        {"smaller than the margins",
+         {0, 0, 3, 3},
+         true,
+         true,
+         "mark save fill image restore",
+         {2, 2, 2, 2},
+         {2, 2, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,7 +231,8 @@ TEST_F(OleObjectTest, AMemoThatCannotBeReadSurvivesPostingTheRecord)
 
 TEST_F(OleObjectTest, ObjectsLargerThanTheReadBufferInflateCompletely)
 {
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4194304}, std::size_t{4194305}, std::size_t{9437185}}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4194304}, std::size_t{4194305}, std::size_t{9437185}}) {
         SCOPED_TRACE(size);
         const std::string bytes = NoiseBytes(size);
         EXPECT_EQ(InflateBytes(DeflateBytes(bytes)), bytes);
@@ -242,7 +261,8 @@ TEST_F(OleObjectTest, TheOleFormatOptionIsAppliedAgainAfterALoad)
         EXPECT_EQ(Ole().Site().Iconic(), format != 0);
         RecordingCanvas canvas;
         Ole().Paint(canvas, TRect{0, 0, 100, 100});
-        EXPECT_EQ(canvas.Ops(), format != 0 ? "mark save fill icon text restore" : "mark save fill image restore");
+        EXPECT_EQ(canvas.Ops(),
+                  format != 0 ? "mark save fill icon text restore" : "mark save fill image restore");
     }
     // A new container takes the option from its cell.
     Cell().OLEFormat = 1;
@@ -288,7 +308,8 @@ TEST_F(OleObjectTest, ActivateFailuresSetTheFailedFlagButADesktopFailureKeepsThe
     Ole().SetObjectStream(ObjectStream("plan.odt", "plan"));
 
     // No program opens the file: the user is told, the object stays and is not marked failed.
-    ui::InstallDocumentOpener([](const std::string& path) { throw ui::EDocumentOpen(ui::kNoDocumentOpener + path); });
+    ui::InstallDocumentOpener(
+        [](const std::string& path) { throw ui::EDocumentOpen(ui::kNoDocumentOpener + path); });
     Ole().Activate(false);
     EXPECT_FALSE(Ole().Failed());
     EXPECT_EQ(Ole().Site().Data(), "plan");
@@ -426,11 +447,13 @@ TEST(PictureTest, PaintAndSaveAsBitmapHandTheGraphicOnInItsForm)
 std::string Int32Le(std::int32_t v)
 {
     std::string out;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF));
     return out;
 }
 
-std::unique_ptr<TRPpicture> Picture(const std::string& name, std::int32_t value, std::uint8_t kind, const std::string& graphic)
+std::unique_ptr<TRPpicture> Picture(const std::string& name, std::int32_t value, std::uint8_t kind,
+                                    const std::string& graphic)
 {
     auto p = std::make_unique<TRPpicture>();
     p->Name = name;
@@ -460,7 +483,8 @@ TEST(PictureRecordTest, BytesPerKind)
         SCOPED_TRACE(c.what);
         lib::TMemoryStream out;
         WritePictureRecord(*Picture("图", -2, c.kind, c.graphic), out);
-        const std::string expected = std::string("\xCD\xBC\0", 3) + Int32Le(-2) + std::string(1, static_cast<char>(c.kind)) + c.afterKind;
+        const std::string expected = std::string("\xCD\xBC\0", 3) + Int32Le(-2) +
+                                     std::string(1, static_cast<char>(c.kind)) + c.afterKind;
         EXPECT_EQ(out.Bytes(), expected);
 
         // Read back with a second record behind it: the reader stops where the first one ends.

@@ -47,7 +47,10 @@ protected:
         InstallFormulaServices(std::move(f));
     }
 
-    TReport& AddReport(const std::string& name, int kind) { return test::AddTaskReport(m_task, name, kind, 4, dtC); }
+    TReport& AddReport(const std::string& name, int kind)
+    {
+        return test::AddTaskReport(m_task, name, kind, 4, dtC);
+    }
 
     App m_app;
     TTask m_task;
@@ -88,7 +91,14 @@ TEST_F(QbeTest, ConditionsThatAreNoFormulaHold)
     TQBEItem& item = items.Add();
     item.Report = &report;
     const std::pair<const char*, bool> cases[] = {
-        {"just words", true}, {"L\x01" "a>1T", true}, {"L\x01" "a>1F", false}, {"CHECKQBE", true},
+        {"just words", true},
+        {"L\x01"
+         "a>1T",
+         true},
+        {"L\x01"
+         "a>1F",
+         false},
+        {"CHECKQBE", true},
         // A keyword is evaluated as the keyword, whatever the formula language would make of it; without
         // an information table no unit is in the list.
         {"INUSERLIST", false},
@@ -119,7 +129,9 @@ TEST_F(QbeTest, ItemsFromTheCellsQueryConditions)
     ASSERT_EQ(items.Count(), 1);
     const TQBEItem& item = items.GetItem(0);
     EXPECT_EQ(item.Report, &b1);
-    EXPECT_EQ(item.GetCondition(), "L\x01" "B1.A1:>5");
+    EXPECT_EQ(item.GetCondition(),
+              "L\x01"
+              "B1.A1:>5");
     EXPECT_EQ(item.TypedText, ">5");
     EXPECT_EQ(item.Caption, "B1->A1");
     EXPECT_EQ(item.StoredText, "text>5");
@@ -137,19 +149,27 @@ TEST_F(QbeTest, RangeConditionBecomesTheFirstItem)
     m_task.SetQbeCondition(&b1, "");
     m_task.SetQbeCondition(&b1, "CHECKQBE");  // no range text: no item
     EXPECT_EQ(m_task.GetQbeItems().Count(), 0);
-    m_task.SetQbeCondition(&b1, "L\x01" "oneT");
+    m_task.SetQbeCondition(&b1,
+                           "L\x01"
+                           "oneT");
     m_task.RangeCondition.Text = "B1->A1>100";
-    m_task.RangeCondition.Compiled = "L\x01" "rangeF";
+    m_task.RangeCondition.Compiled =
+        "L\x01"
+        "rangeF";
     m_task.RangeCondition.Connector = 0;
     m_task.SetQbeCondition(&b1, "CHECKQBE");
     ASSERT_EQ(m_task.GetQbeItems().Count(), 2);
     const TQBEItem& range = m_task.GetQbeItems().GetItem(0);
-    EXPECT_EQ(range.GetCondition(), "L\x01" "rangeF");
+    EXPECT_EQ(range.GetCondition(),
+              "L\x01"
+              "rangeF");
     EXPECT_EQ(range.TypedText, "B1->A1>100");
     EXPECT_EQ(range.StoredText, "B1->A1>100");
     EXPECT_EQ(range.Caption, "公式");
     EXPECT_FALSE(range.Connector);
-    EXPECT_EQ(m_task.GetQbeItems().GetItem(1).GetCondition(), "L\x01" "oneT");
+    EXPECT_EQ(m_task.GetQbeItems().GetItem(1).GetCondition(),
+              "L\x01"
+              "oneT");
     m_task.ClearQbeItems();
     EXPECT_EQ(m_task.GetQbeItems().Count(), 0);
 }
@@ -174,7 +194,10 @@ TEST_F(QbeTest, ConnectorsJoinTheItemsInOrder)
         for (const auto& [value, connector] : c.items) {
             TQBEItem& item = items.Add();
             item.Report = &b1;
-            item.SetCondition(value ? "L\x01" "T" : "L\x01" "F");
+            item.SetCondition(value ? "L\x01"
+                                      "T"
+                                    : "L\x01"
+                                      "F");
             item.Connector = connector;
         }
         EXPECT_EQ(m_task.EvaluateQbe(items), c.expected) << c.items.size();

@@ -37,8 +37,8 @@ TEST(RegisterInfo, TaskIniWithoutTheSectionGetsOneOnFirstOpen)
     EXPECT_EQ(ReadFileBytes(ini),
               "; note\r\n[Other]\r\nx=1\r\n\r\n"
               "[\xC8\xCE\xCE\xF1\xD7\xA2\xB2\xE1\xD0\xC5\xCF\xA2]\r\n"  // 任务注册信息 in GBK
-              "Guid=" + info.Guid + "\r\nMainVersion=" + info.MajorVersion + "\r\nSecondVersion=" +
-                  info.MinorVersion +
+              "Guid=" +
+                  info.Guid + "\r\nMainVersion=" + info.MajorVersion + "\r\nSecondVersion=" + info.MinorVersion +
                   "\r\nCompatibleGuidList=\r\nRegisterType=0\r\nuserlist=\r\nIsInherited=0\r\n"
                   "PassWordNeeded=0\r\nAllowEmptyData=1\r\nBaseUserCondition=\r\n");
     // Opening again keeps the identity.
@@ -84,8 +84,9 @@ TEST(RegisterInfo, IniRoundTrip)
 TEST(RegisterInfo, IniValuesAreTrimmedAndFoundWhateverTheirCase)
 {
     TempDir dir;
-    auto file = dir.WriteFile("task.ini", "[\xC8\xCE\xCE\xF1\xD7\xA2\xB2\xE1\xD0\xC5\xCF\xA2]\r\n"  // GBK
-                                          " guid =  {X} \r\nUSERLIST=\r\nPassWordNeeded=1\r\n");
+    auto file = dir.WriteFile("task.ini",
+                              "[\xC8\xCE\xCE\xF1\xD7\xA2\xB2\xE1\xD0\xC5\xCF\xA2]\r\n"  // GBK
+                              " guid =  {X} \r\nUSERLIST=\r\nPassWordNeeded=1\r\n");
     TRegisterInfo info;
     info.UserList = {"stale"};
     info.LoadFromFile(file.string());
@@ -98,7 +99,8 @@ TEST(RegisterInfo, IniValuesAreTrimmedAndFoundWhateverTheirCase)
 TEST(RegisterInfo, UserInfoFileKeepsForeignLinesAndDropsEmptyValues)
 {
     TempDir dir;
-    auto file = dir.WriteFile("Userinfo.ini", "userid=old\r\nMine=kept\r\nsamebbh=true\r\nUserName=Old name\r\n");
+    auto file =
+        dir.WriteFile("Userinfo.ini", "userid=old\r\nMine=kept\r\nsamebbh=true\r\nUserName=Old name\r\n");
     TRegisterInfo info;
     info.LoadUserInfo(file.string());
     EXPECT_EQ(info.UserId, "old");

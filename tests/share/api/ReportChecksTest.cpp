@@ -4,8 +4,8 @@
 
 #include "lib/AuditItem.h"
 #include "platform/base/App.h"
-#include "platform/xbase/Table.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/xbase/Table.h"
 #include "share/api/CodeDictionary.h"
 #include "share/api/DbfAccess.h"
 #include "share/api/FormulaServices.h"
@@ -47,7 +47,7 @@ void InstallRangeLanguage(RangeLanguage& lang)
     services.EvalCompiledText = [&lang](TReport& report, const std::string& compiled) -> std::string {
         lang.evaluatedOn.push_back(report.Name);
         std::string rest = compiled.substr(2);
-        for (std::size_t and_ = rest.find(" and "); ; and_ = rest.find(" and ")) {
+        for (std::size_t and_ = rest.find(" and ");; and_ = rest.find(" and ")) {
             if (!Holds(rest.substr(0, and_))) return "FALSE";
             if (and_ == std::string::npos) return "TRUE";
             rest = rest.substr(and_ + 5);
@@ -91,10 +91,10 @@ TEST_F(DataCellChecks, NewValuesAgainstTheValueRange)
         {rkBasic, dtN, "@>0", "3.5", true, "3.5>0"},
         {rkBasic, dtI, "@>0 and @<10", "12", false, "12>0 and 12<10"},
         {rkBasic, dtI, "@>0 and @<10", "7", true, "7>0 and 7<10"},
-        {rkBasic, dtN, "@>0", "", true, ""},          // an empty value is not checked
-        {rkBasic, dtN, "", "-1", true, ""},           // no range
-        {rkBasic, dtC, "@>0", "-1", true, ""},        // only numbers have ranges
-        {rkFormatCal, dtN, "@>0", "-1", true, ""},    // only basic reports
+        {rkBasic, dtN, "@>0", "", true, ""},        // an empty value is not checked
+        {rkBasic, dtN, "", "-1", true, ""},         // no range
+        {rkBasic, dtC, "@>0", "-1", true, ""},      // only numbers have ranges
+        {rkFormatCal, dtN, "@>0", "-1", true, ""},  // only basic reports
         {rkPlanar, dtN, "@>0", "-1", false, "-1>0"},
     };
     for (const Case& c : cases) {
@@ -281,7 +281,7 @@ TEST_F(ReportRecordsTest, KeyTextsOfRecords)
         {first, "", false, "001   ab  "},  // each value padded to its cell's width
         {second, "|", false, "002|wxyz"},  // no trailing separator
         {second, ", ", false, "002, wxyz"},
-        {first, "", true, "001ab  "},      // the formatted code keeps its own length
+        {first, "", true, "001ab  "},  // the formatted code keeps its own length
         {0, "|", false, ""},
         {-3, "", false, ""},
     };
@@ -310,12 +310,9 @@ TEST_F(ReportRecordsTest, SubtotalRowsPassOnlyWhenAskedFor)
         bool passes;
     };
     const Case cases[] = {
-        {"0", "", rkPlanar, 1, 0, true},
-        {"1", "", rkPlanar, 1, 0, false},   // a total row
-        {"1", "", rkPlanar, 1, 1, true},
-        {"0", "A01", rkPlanar, 1, 0, false}, // a subtotal row
-        {"0", "A01", rkPlanar, 1, 1, true},
-        {"0", "B01", rkPlanar, 1, 0, true},
+        {"0", "", rkPlanar, 1, 0, true},       {"1", "", rkPlanar, 1, 0, false},     // a total row
+        {"1", "", rkPlanar, 1, 1, true},       {"0", "A01", rkPlanar, 1, 0, false},  // a subtotal row
+        {"0", "A01", rkPlanar, 1, 1, true},    {"0", "B01", rkPlanar, 1, 0, true},
         {"1", "A01", rkPlanar, 2, 0, true},  // other summing kinds keep every row
         {"1", "A01", rkQueryList, 1, 0, true},
     };

@@ -38,7 +38,9 @@ protected:
         test::Merge(report, 1, 1, 1, 2);
         report.GetCell(0, 0)->MainCell()->MakeTextCell("head");
         report.GetCell(1, 3)->MainCell()->MakeTextCell("note");
-        report.GetCell(2, 1)->MainCell()->GetDataCell()->FormulaExp.Hz = "N\x01" "A3";
+        report.GetCell(2, 1)->MainCell()->GetDataCell()->FormulaExp.Hz =
+            "N\x01"
+            "A3";
         report.IndexCells();
     }
     TCell* At(int row, int col) { return report.GetCell(row, col); }
@@ -61,28 +63,28 @@ TEST_F(ReportCursorTest, MovesSkipFixedMergedAndCalculatedCells)
         const char* expected;
     };
     const Case cases[] = {
-        {Move::Next, -1, -1, "B1"},          // A1 is fixed, so the search goes on from it
+        {Move::Next, -1, -1, "B1"},  // A1 is fixed, so the search goes on from it
         {Move::Next, 0, 1, "C1"},
-        {Move::Next, 0, 3, "A2"},            // end of the row: first column of the next
-        {Move::Next, 1, 1, "A3"},            // C2 is covered by B2, D2 is fixed
-        {Move::Next, 1, 2, "A3"},            // from inside the merged area
-        {Move::Next, 2, 0, "C3"},            // B3 is calculated
-        {Move::Next, 2, 3, "B1"},            // wraps to the first row
-        {Move::NextNoWrap, 2, 3, "nil"},     // the last enterable cell without wrap
+        {Move::Next, 0, 3, "A2"},         // end of the row: first column of the next
+        {Move::Next, 1, 1, "A3"},         // C2 is covered by B2, D2 is fixed
+        {Move::Next, 1, 2, "A3"},         // from inside the merged area
+        {Move::Next, 2, 0, "C3"},         // B3 is calculated
+        {Move::Next, 2, 3, "B1"},         // wraps to the first row
+        {Move::NextNoWrap, 2, 3, "nil"},  // the last enterable cell without wrap
         {Move::NextNoWrap, 2, 2, "D3"},
-        {Move::NextWithFixed, -1, -1, "A1"}, // grid cell (0, 0) qualifies at once
+        {Move::NextWithFixed, -1, -1, "A1"},  // grid cell (0, 0) qualifies at once
         {Move::NextWithFixed, 1, 1, "D2"},
-        {Move::NextWithFixed, 2, 0, "B3"},   // entry is not asked for
+        {Move::NextWithFixed, 2, 0, "B3"},  // entry is not asked for
         {Move::Down, 0, 1, "B2"},
-        {Move::Down, 1, 1, "C1"},            // B3 refused, top of the next column
-        {Move::Down, 0, 3, "D3"},            // D2 is fixed
-        {Move::Down, 2, 3, "A2"},            // from the last column back to the first
-        {Move::Prev, 0, 1, "D3"},            // A1 fixed, from the first row to the last
-        {Move::Prev, 2, 0, "B2"},            // D2 fixed, C2 covered
+        {Move::Down, 1, 1, "C1"},  // B3 refused, top of the next column
+        {Move::Down, 0, 3, "D3"},  // D2 is fixed
+        {Move::Down, 2, 3, "A2"},  // from the last column back to the first
+        {Move::Prev, 0, 1, "D3"},  // A1 fixed, from the first row to the last
+        {Move::Prev, 2, 0, "B2"},  // D2 fixed, C2 covered
         {Move::Prev, 1, 1, "A2"},
-        {Move::Up, 2, 2, "C1"},              // C2 covered
-        {Move::Up, 0, 1, "A3"},              // bottom of the previous column
-        {Move::Up, 1, 0, "D3"},              // from the first column to the last
+        {Move::Up, 2, 2, "C1"},  // C2 covered
+        {Move::Up, 0, 1, "A3"},  // bottom of the previous column
+        {Move::Up, 1, 0, "D3"},  // from the first column to the last
         {Move::Down, -1, -1, "A2"},
     };
     for (const Case& c : cases) {
@@ -96,7 +98,8 @@ TEST_F(ReportCursorTest, MovesSkipFixedMergedAndCalculatedCells)
         case Move::Prev: got = report.PrevCell(Whole(), from); break;
         case Move::Up: got = report.PrevCellUp(Whole(), from); break;
         }
-        EXPECT_EQ(Name(got), c.expected) << "move " << static_cast<int>(c.move) << " from " << c.row << "," << c.col;
+        EXPECT_EQ(Name(got), c.expected)
+            << "move " << static_cast<int>(c.move) << " from " << c.row << "," << c.col;
     }
 }
 
@@ -164,21 +167,34 @@ TEST_F(ReportCursorTest, EditPermission)
     const Case cases[] = {
         {"plain cell", Plain, "main", "0", rkBasic, false, true, true, false, false, false, true},
         {"fixed cell", Fixed, "main", "0", rkBasic, false, true, true, false, false, false, false},
-        {"fixed cell in the balance dataset", Fixed, "Main_PH", "0", rkBasic, false, true, true, false, false, false, false},
+        {"fixed cell in the balance dataset", Fixed, "Main_PH", "0", rkBasic, false, true, true, false, false,
+         false, false},
         {"calculated cell", Formula, "main", "0", rkBasic, false, true, true, false, false, false, false},
-        {"calculated cell in the balance dataset", Formula, "main_ph", "0", rkBasic, false, true, true, false, false, false, true},
-        {"auto-sum of a summary unit in the balance dataset", AutoSum, "MAIN_PH", "9", rkBasic, true, true, true, false, false, false, true},
-        {"calculated cell of an analysis report in the balance dataset", Formula, "main_ph", "0", rkFormatCal, false, true, true, false, false, false, false},
-        {"auto-sum of a summary unit", AutoSum, "main", "9", rkBasic, true, true, true, false, false, false, false},
+        {"calculated cell in the balance dataset", Formula, "main_ph", "0", rkBasic, false, true, true, false,
+         false, false, true},
+        {"auto-sum of a summary unit in the balance dataset", AutoSum, "MAIN_PH", "9", rkBasic, true, true,
+         true, false, false, false, true},
+        {"calculated cell of an analysis report in the balance dataset", Formula, "main_ph", "0", rkFormatCal,
+         false, true, true, false, false, false, false},
+        {"auto-sum of a summary unit", AutoSum, "main", "9", rkBasic, true, true, true, false, false, false,
+         false},
         {"auto-sum of a base unit", AutoSum, "main", "0", rkBasic, true, true, true, false, false, false, true},
-        {"auto-sum cell of a report that does not sum", AutoSum, "main", "9", rkBasic, false, true, true, false, false, false, true},
-        {"summary unit, condition off, still calculable", Formula, "main", "9", rkBasic, false, false, true, false, false, false, false},
-        {"base unit, condition off", Formula, "main", "0", rkBasic, false, false, true, false, false, false, true},
-        {"summary unit, not calculable", Formula, "main", "9", rkBasic, false, false, false, false, false, false, true},
-        {"substitute analysis object", Plain, "main", "0", rkBasic, false, true, true, true, false, false, false},
-        {"cell with an indicator", WithIndicator, "main", "0", rkBasic, false, true, true, false, false, false, false},
-        {"indicator in a temporary-indicator report", WithIndicator, "main", "0", rkBasic, false, true, true, false, true, false, true},
-        {"indicator with the second factory flag", WithIndicator, "main", "0", rkBasic, false, true, true, false, false, true, true},
+        {"auto-sum cell of a report that does not sum", AutoSum, "main", "9", rkBasic, false, true, true,
+         false, false, false, true},
+        {"summary unit, condition off, still calculable", Formula, "main", "9", rkBasic, false, false, true,
+         false, false, false, false},
+        {"base unit, condition off", Formula, "main", "0", rkBasic, false, false, true, false, false, false,
+         true},
+        {"summary unit, not calculable", Formula, "main", "9", rkBasic, false, false, false, false, false,
+         false, true},
+        {"substitute analysis object", Plain, "main", "0", rkBasic, false, true, true, true, false, false,
+         false},
+        {"cell with an indicator", WithIndicator, "main", "0", rkBasic, false, true, true, false, false,
+         false, false},
+        {"indicator in a temporary-indicator report", WithIndicator, "main", "0", rkBasic, false, true, true,
+         false, true, false, true},
+        {"indicator with the second factory flag", WithIndicator, "main", "0", rkBasic, false, true, true,
+         false, false, true, true},
     };
     for (const Case& c : cases) {
         TTask t;
@@ -194,7 +210,11 @@ TEST_F(ReportCursorTest, EditPermission)
         case Plain: break;
         case Fixed: main.MakeTextCell("x"); break;
         case AutoSum: data->SetAutoSum(true); break;
-        case Formula: data->FormulaExp.Hz = "N\x01" "1"; break;
+        case Formula:
+            data->FormulaExp.Hz =
+                "N\x01"
+                "1";
+            break;
         case WithIndicator: data->Indicator = std::make_unique<TZb>(); break;
         }
         r.IsAutoSum = c.reportAutoSum;
@@ -235,7 +255,9 @@ private:
 
 class ReportSelectionTest : public ::testing::Test {
 protected:
-    ReportSelectionTest() : first(test::AddTaskReport(task, "BB1", rkBasic, 4, dtN)), second(test::AddTaskReport(task, "BB2", rkBasic, 2, dtN))
+    ReportSelectionTest()
+        : first(test::AddTaskReport(task, "BB1", rkBasic, 4, dtN)),
+          second(test::AddTaskReport(task, "BB2", rkBasic, 2, dtN))
     {
         first.SetGridSize(3, 4);
         first.GetCell(0, 0)->MainCell()->MakeTextCell("head");
@@ -287,16 +309,16 @@ TEST_F(ReportSelectionTest, ExtendingAddsDataRangesOnly)
     first.SetSelection(TCellRange{1, 0, 1, 1}, false);  // B1
     second.Selection = TCellRange{0, 0, 1, 1};
     second.GetCell(0, 0)->MainCell()->Selected = 1;
-    first.SetSelection(TCellRange{0, 0, 1, 2}, true);   // A1 is fixed: refused
+    first.SetSelection(TCellRange{0, 0, 1, 2}, true);  // A1 is fixed: refused
     EXPECT_EQ(Selected(first), (Names{"B1"}));
     EXPECT_EQ(changes.size(), 1u);
-    first.SetSelection(TCellRange{3, 0, 1, 1}, true);   // D1
+    first.SetSelection(TCellRange{3, 0, 1, 1}, true);  // D1
     EXPECT_EQ(Selected(first), (Names{"B1", "D1"}));
     EXPECT_TRUE(task.MultiSelection);
     EXPECT_TRUE(Selected(second).empty());  // the kind of selection changed
     second.Selection = TCellRange{0, 0, 1, 1};
     second.GetCell(0, 0)->MainCell()->Selected = 1;
-    first.SetSelection(TCellRange{0, 1, 1, 1}, true);   // A2, still extending: others keep theirs
+    first.SetSelection(TCellRange{0, 1, 1, 1}, true);  // A2, still extending: others keep theirs
     EXPECT_EQ(Selected(first), (Names{"B1", "D1", "A2"}));
     EXPECT_EQ(Selected(second), (Names{"A1"}));
     ASSERT_EQ(hooked.size(), 3u);
@@ -361,12 +383,9 @@ TEST(HeadCellPlace, CellsBelowTheGridOfListsAreTold)
     };
     const Case cases[] = {
         {rkBasic, 500, 1.0f, true},  // only list kinds have cells below the grid
-        {rkPlanar, 59, 1.0f, true},
-        {rkPlanar, 60, 1.0f, false},
-        {rkQueryList, 80, 1.0f, false},
-        {rkPlanar, 80, 2.0f, false},  // the zoom does not move the answer
-        {rkPlanar, 59, 0.5f, true},
-        {rkHoriList, 80, 1.0f, true},
+        {rkPlanar, 59, 1.0f, true},     {rkPlanar, 60, 1.0f, false},
+        {rkQueryList, 80, 1.0f, false}, {rkPlanar, 80, 2.0f, false},  // the zoom does not move the answer
+        {rkPlanar, 59, 0.5f, true},     {rkHoriList, 80, 1.0f, true},
     };
     for (const Case& c : cases) {
         r.Kind = static_cast<std::uint8_t>(c.kind);

@@ -55,9 +55,11 @@ TEST_F(Geometry, ColumnAndRowEdgesAtZooms)
         for (int i = 0; i < 4; ++i) EXPECT_EQ(report.GetColLeft(i), c.colLeft[i]) << i;
         for (int i = 0; i < 5; ++i) EXPECT_EQ(report.GetRowTop(i), c.rowTop[i]) << i;
         for (int i = 0; i < 3; ++i) EXPECT_EQ(report.GetColWidthPx(i), c.colLeft[i + 1] - c.colLeft[i]);
-        EXPECT_EQ(report.GetGridSize(), (lib::TIntPair{c.colLeft[3] - c.colLeft[0], c.rowTop[4] - c.rowTop[0]}));
+        EXPECT_EQ(report.GetGridSize(),
+                  (lib::TIntPair{c.colLeft[3] - c.colLeft[0], c.rowTop[4] - c.rowTop[0]}));
         EXPECT_EQ(report.GetContentExtent(), (lib::TIntPair{c.colLeft[3], c.rowTop[4]}));
-        EXPECT_EQ(report.RangeToRect({1, 1, 2, 2}), (lib::TRect{c.colLeft[1], c.rowTop[1], c.colLeft[3], c.rowTop[3]}));
+        EXPECT_EQ(report.RangeToRect({1, 1, 2, 2}),
+                  (lib::TRect{c.colLeft[1], c.rowTop[1], c.colLeft[3], c.rowTop[3]}));
     }
 }
 
@@ -84,7 +86,8 @@ TEST_F(Geometry, PointsToCells)
 {
     report.ZoomX = report.ZoomY = 1.5f;
     report.Origin = {10, 10};  // 15 zoomed; columns end at 52, 90, 150; rows at 30, 60, 105, 165
-    const std::tuple<int, int> xs[] = {{0, -1}, {15, -1}, {16, 0}, {52, 0}, {53, 1}, {90, 1}, {150, 2}, {151, 3}, {999, 3}};
+    const std::tuple<int, int> xs[] = {{0, -1}, {15, -1}, {16, 0},  {52, 0}, {53, 1},
+                                       {90, 1}, {150, 2}, {151, 3}, {999, 3}};
     for (const auto& [x, col] : xs) EXPECT_EQ(report.ColAtX(x), col) << x;
     const std::tuple<int, int> ys[] = {{15, -1}, {16, 0}, {30, 0}, {31, 1}, {165, 3}, {166, 4}};
     for (const auto& [y, row] : ys) EXPECT_EQ(report.RowAtY(y), row) << y;
@@ -124,16 +127,17 @@ TEST_F(Geometry, AreasAndRanges)
     const Case cases[] = {
         {area, true, false, area},
         {{0, 0, 1, 1}, true, false, {0, 0, 1, 1}},
-        {{1, 2, 1, 1}, false, true, area},               // inside the area: its whole area
-        {{0, 0, 3, 2}, true, true, {0, 0, 3, 2}},        // A1:B3 holds whole areas
-        {{1, 2, 2, 2}, false, true, {0, 1, 3, 3}},       // B3:C4 grows to A2:C4
-        {{1, 1, 1, 2}, false, true, area},               // B2:C2 would give A2:C2, which cuts the area
-        {{0, 2, 2, 1}, false, true, area},               // A3:A4 likewise
+        {{1, 2, 1, 1}, false, true, area},          // inside the area: its whole area
+        {{0, 0, 3, 2}, true, true, {0, 0, 3, 2}},   // A1:B3 holds whole areas
+        {{1, 2, 2, 2}, false, true, {0, 1, 3, 3}},  // B3:C4 grows to A2:C4
+        {{1, 1, 1, 2}, false, true, area},          // B2:C2 would give A2:C2, which cuts the area
+        {{0, 2, 2, 1}, false, true, area},          // A3:A4 likewise
         {{2, 0, 4, 1}, true, true, {2, 0, 4, 1}},
-        {{1, 0, 2, 1}, false, true, {1, 0, 1, 1}},       // B1:B2 cuts the area: B1 alone
+        {{1, 0, 2, 1}, false, true, {1, 0, 1, 1}},  // B1:B2 cuts the area: B1 alone
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.range.col << "," << c.range.row << "," << c.range.rowCount << "," << c.range.colCount);
+        SCOPED_TRACE(testing::Message() << c.range.col << "," << c.range.row << "," << c.range.rowCount << ","
+                                        << c.range.colCount);
         EXPECT_EQ(report.IsAreaRange(c.range), c.isArea);
         EXPECT_EQ(report.RangeIsNotOneArea(c.range), c.notOneArea);
         EXPECT_EQ(report.ExpandRangeToAreas(c.range), c.expanded);
@@ -238,7 +242,7 @@ TEST_F(Geometry, HeaderCells)
 
 TEST_F(Geometry, TitleCells)
 {
-    report.Origin = {10, 20};  // columns 90 wide, rows 100 high
+    report.Origin = {10, 20};            // columns 90 wide, rows 100 high
     report.ZoomX = report.ZoomY = 2.0f;  // placement works unzoomed
     struct Case {
         int alignment;
@@ -247,10 +251,10 @@ TEST_F(Geometry, TitleCells)
         lib::TRect position;
     };
     const Case cases[] = {
-        {0, true, {40, 30}, {10, -40, 50, -10}},      // 20 - 30 - 30
-        {1, false, {40, 30}, {55, 130, 95, 160}},     // 90 + 10 - 40 - 5; 100 + 20 + 10
-        {2, true, {40, 30}, {35, -40, 75, -10}},      // (90 - 40) div 2 + 10
-        {2, true, {200, 30}, {0, -40, 200, -10}},     // would start left of 0
+        {0, true, {40, 30}, {10, -40, 50, -10}},   // 20 - 30 - 30
+        {1, false, {40, 30}, {55, 130, 95, 160}},  // 90 + 10 - 40 - 5; 100 + 20 + 10
+        {2, true, {40, 30}, {35, -40, 75, -10}},   // (90 - 40) div 2 + 10
+        {2, true, {200, 30}, {0, -40, 200, -10}},  // would start left of 0
         {7, false, {40, 30}, {0, 130, 40, 160}},
     };
     int n = 0;
@@ -285,8 +289,7 @@ TEST(CellLines, EndPointsOnTheEdges)
         {0x1030, {10, 20}, {40, 50}},  // the top edge starts top-left, the bottom edge bottom-right
         {0x1121, {20, 20}, {40, 30}},  // a third along the top to a third down the right
         {0x0233, {10, 35}, {20, 50}},  // half up the left to two thirds leftwards along the bottom
-        {0x1323, {30, 20}, {40, 40}},
-        {0x5F00, {10, 20}, {10, 50}},  // unknown edge and position
+        {0x1323, {30, 20}, {40, 40}}, {0x5F00, {10, 20}, {10, 50}},  // unknown edge and position
     };
     for (const Case& c : cases) {
         const auto [from, to] = CellLineEnds(c.code, r);

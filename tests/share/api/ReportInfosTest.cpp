@@ -63,7 +63,8 @@ TEST(ReportInfos, RemovedEntryStaysWithItsCaller)
 TEST(ReportInfos, NameListsAndOrder)
 {
     TReportInfos infos(nullptr);
-    for (auto [name, kind] : {std::pair{"F", rkFormatCal}, {"B", rkBasic}, {"L", rkQueryList}, {"X", rkHoriList}})
+    for (auto [name, kind] :
+         {std::pair{"F", rkFormatCal}, {"B", rkBasic}, {"L", rkQueryList}, {"X", rkHoriList}})
         infos.SetInfo(kind, name, true, "", "", "");
     infos.SetInfo(TReportInfo::kDynamicKind, "D", true, "", "", "");
 
@@ -102,7 +103,8 @@ TEST(ReportInfos, ConfFileRoundTrip)
 
     const lib::TIniFile ini(file);
     EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"固定", "List", "Hori", "Float", "View"}));
-    EXPECT_EQ(ini.ReadSection("固定"), (std::vector<std::string>{"name", "caption", "alias", "type", "group", "visible"}));
+    EXPECT_EQ(ini.ReadSection("固定"),
+              (std::vector<std::string>{"name", "caption", "alias", "type", "group", "visible"}));
     for (auto [name, code] : {std::pair{"固定", 2}, {"List", 5}, {"Hori", 6}, {"Float", 7}, {"View", 8}})
         EXPECT_EQ(ini.ReadInteger(name, "type", -1), code) << name;
     EXPECT_EQ(ini.ReadString("List", "visible", ""), "0");
@@ -134,16 +136,21 @@ TEST(ReportInfos, StoredTypesThatAreNoAnalysisKind)
 {
     test::TempDir dir;
     // Codes 3 and 4 read as basic reports; codes outside the table and a missing type likewise.
-    const auto file = dir.WriteFile("analyse.conf",
-                                    "[T3]\r\nname=T3\r\ntype=3\r\n[T4]\r\nname=T4\r\ntype=4\r\n[T99]\r\nname=T99\r\ntype=99\r\n"
-                                    "[NoType]\r\nname=NoType\r\n[T1]\r\nname=T1\r\ntype=1\r\n[T7]\r\nname=T7\r\ntype=7\r\n");
+    const auto file = dir.WriteFile(
+        "analyse.conf",
+        "[T3]\r\nname=T3\r\ntype=3\r\n[T4]\r\nname=T4\r\ntype=4\r\n[T99]\r\nname=T99\r\ntype=99\r\n"
+        "[NoType]\r\nname=NoType\r\n[T1]\r\nname=T1\r\ntype=1\r\n[T7]\r\nname=T7\r\ntype=7\r\n");
     TReportInfos infos(nullptr);
     infos.LoadFromFile(file.string());
     struct Case {
         const char* name;
         std::uint8_t kind;
     };
-    for (const Case& c : {Case{"T3", rkBasic}, {"T4", rkBasic}, {"T99", rkBasic}, {"NoType", rkBasic}, {"T1", rkPlanar},
+    for (const Case& c : {Case{"T3", rkBasic},
+                          {"T4", rkBasic},
+                          {"T99", rkBasic},
+                          {"NoType", rkBasic},
+                          {"T1", rkPlanar},
                           {"T7", rkFloatFormatCal}}) {
         ASSERT_TRUE(infos.Find(c.name)) << c.name;
         EXPECT_EQ(infos.Find(c.name)->Kind, c.kind) << c.name;
@@ -208,8 +215,10 @@ TEST(ReportHistories, FileRoundTrip)
     TReportHistories none(nullptr);
     none.LoadFromFile(dir.Str() + "missing.sys");
     EXPECT_EQ(none.Count(), 0);
-    dir.WriteFile("odd.sys", "[option]\r\nmaxItem= 3 \r\n[x]\r\ntime=yesterday\r\nreports=A\r\n[y]\r\ntime=2024-02-30\r\n"
-                             "[z]\r\ntime=2020/1/2\r\nreports=A,,B\r\n");
+    dir.WriteFile(
+        "odd.sys",
+        "[option]\r\nmaxItem= 3 \r\n[x]\r\ntime=yesterday\r\nreports=A\r\n[y]\r\ntime=2024-02-30\r\n"
+        "[z]\r\ntime=2020/1/2\r\nreports=A,,B\r\n");
     TReportHistories odd(nullptr);
     odd.LoadFromFile(dir.Str() + "odd.sys");
     EXPECT_EQ(odd.MaxItem(), 3);
@@ -245,7 +254,8 @@ protected:
             TMainCell& main = *xxb->GetCell(0, col)->MainCell();
             main.Kind = mkData;
             TDataCell& cell = *main.GetDataCell();
-            cell.DataType = col == 0 ? dtN : dtI;  // the number cell carries the same note but is not an integer
+            cell.DataType =
+                col == 0 ? dtN : dtI;  // the number cell carries the same note but is not an integer
             cell.Note = {" 户数 "};
             cell.id = ++xxb->MaxCellUniqueId;
         }
@@ -367,8 +377,11 @@ TEST_F(TaskCatalogueTest, KindFromTheReportFileHeader)
     };
     std::string badKind = sheet;
     badKind[kindAt] = 0x49;  // code 9 names no kind
-    for (const Case& c : {Case{"whole", sheet, rkFormatCal}, {"header", sheet.substr(0, kindAt + 1), rkFormatCal},
-                          {"short", sheet.substr(0, kindAt), -1}, {"nostamp", "abc", -1}, {"bad", badKind, -1}}) {
+    for (const Case& c : {Case{"whole", sheet, rkFormatCal},
+                          {"header", sheet.substr(0, kindAt + 1), rkFormatCal},
+                          {"short", sheet.substr(0, kindAt), -1},
+                          {"nostamp", "abc", -1},
+                          {"bad", badKind, -1}}) {
         const auto file = dir.WriteFile(std::string("k/") + c.name + ".RPF", c.bytes);
         EXPECT_EQ(ReadReportFileKind(file.string()), c.kind) << c.name;
     }

@@ -68,14 +68,31 @@ TEST_F(Names, FindCellByNameAndPath)
         int row, col;     // -1: a header cell
     };
     const Case cases[] = {
-        {"A1", &b1, 0, 0},        {"a1", &b1, 0, 0},          {"AB1", &b1, 0, 27},     {"ab1", &b1, 0, 27},
-        {"C3", &b1, 2, 2},        // inside the merged area: the grid cell itself
-        {"D4", &b1, 3, 3},        {"A0", nullptr, 0, 0},      {"A5", nullptr, 0, 0},   {"AE1", nullptr, 0, 0},
-        {"AAA1", nullptr, 0, 0},  {"", nullptr, 0, 0},        {"1A", nullptr, 0, 0},
-        {"B1->A2", &b1, 1, 0},    {"b1->a2", &b1, 1, 0},      {"->A2", &b1, 1, 0},     {"L1->B2", &l1, 1, 1},
-        {"l1->b3", &l1, 2, 1},    {"L1->C1", nullptr, 0, 0},  {"XX->A1", nullptr, 0, 0}, {"L1->", nullptr, 0, 0},
+        {"A1", &b1, 0, 0},
+        {"a1", &b1, 0, 0},
+        {"AB1", &b1, 0, 27},
+        {"ab1", &b1, 0, 27},
+        {"C3", &b1, 2, 2},  // inside the merged area: the grid cell itself
+        {"D4", &b1, 3, 3},
+        {"A0", nullptr, 0, 0},
+        {"A5", nullptr, 0, 0},
+        {"AE1", nullptr, 0, 0},
+        {"AAA1", nullptr, 0, 0},
+        {"", nullptr, 0, 0},
+        {"1A", nullptr, 0, 0},
+        {"B1->A2", &b1, 1, 0},
+        {"b1->a2", &b1, 1, 0},
+        {"->A2", &b1, 1, 0},
+        {"L1->B2", &l1, 1, 1},
+        {"l1->b3", &l1, 2, 1},
+        {"L1->C1", nullptr, 0, 0},
+        {"XX->A1", nullptr, 0, 0},
+        {"L1->", nullptr, 0, 0},
         {"B1->L1->A1", nullptr, 0, 0},
-        {"TITLE", &b1, -1, 0},    {"title", &b1, -1, 0},      {"B1->Title", &b1, -1, 0}, {"NUM", &b1, -1, 0},
+        {"TITLE", &b1, -1, 0},
+        {"title", &b1, -1, 0},
+        {"B1->Title", &b1, -1, 0},
+        {"NUM", &b1, -1, 0},
         {"L1->TITLE", nullptr, 0, 0},
     };
     for (const Case& c : cases) {
@@ -108,8 +125,8 @@ TEST_F(Names, FindCellByNameAndPath)
 TEST_F(Names, CellTextsAndDataCells)
 {
     const std::pair<const char*, const char*> texts[] = {
-        {"A1", "项目"}, {"B2", "12.5"}, {"b1->b2", "12.5"}, {"C3", ""},  // merged: no main cell of its own
-        {"AB1", "ab"},  {"TITLE", "资产负债表"}, {"num", "head"}, {"L1->A2", "7"}, {"Z9", ""},
+        {"A1", "项目"}, {"B2", "12.5"},          {"b1->b2", "12.5"}, {"C3", ""},  // merged: no main cell of its own
+        {"AB1", "ab"},  {"TITLE", "资产负债表"}, {"num", "head"},    {"L1->A2", "7"}, {"Z9", ""},
     };
     for (const auto& [name, text] : texts) EXPECT_EQ(b1.GetCellText(name), text) << name;
     EXPECT_EQ(b1.FindDataCell("B2"), b1.GetCell(1, 1)->MainCell()->GetDataCell());
@@ -132,8 +149,8 @@ TEST_F(Names, ClassifyReferences)
         char type;
     };
     const Case cases[] = {
-        {"B2", 1, 'N'},        {"b2", 1, 'N'},       {"A1", 1, ' '},   {"L1->B2", 1, 'D'}, {"C3", 4, ' '},
-        {"Z9", 4, ' '},        {"", 4, ' '},         {"B2X", 4, ' '},  {"NUM", 4, ' '},    // no digit at the end
+        {"B2", 1, 'N'},     {"b2", 1, 'N'}, {"A1", 1, ' '},  {"L1->B2", 1, 'D'}, {"C3", 4, ' '},
+        {"Z9", 4, ' '},     {"", 4, ' '},   {"B2X", 4, ' '}, {"NUM", 4, ' '},  // no digit at the end
         {"XX->A1", 4, ' '},
     };
     for (const Case& c : cases) EXPECT_EQ(b1.ClassifyCellRef(c.ref), std::make_pair(c.kind, c.type)) << c.ref;
@@ -183,7 +200,8 @@ protected:
     {
         Names::SetUp();
         TFormulaServices formulas;
-        formulas.CompileFormula = [this](TReport& report, const std::string& caption, const std::string& formula) {
+        formulas.CompileFormula = [this](TReport& report, const std::string& caption,
+                                         const std::string& formula) {
             compiled.push_back({&report, caption, formula});
             return formula.find("bad") == std::string::npos ? "L\x01" + formula : std::string();
         };
@@ -224,7 +242,9 @@ TEST_F(Compile, DisplayConditionIsCompiledAgainstTheReport)
     ASSERT_EQ(compiled.size(), 1u);
     EXPECT_EQ(compiled[0].report, &b1);
     EXPECT_EQ(compiled[0].caption, "显示条件");
-    EXPECT_EQ(b1.DispConditionHz, "L\x01" "B2>0");
+    EXPECT_EQ(b1.DispConditionHz,
+              "L\x01"
+              "B2>0");
 
     // An invalid condition leaves no compiled text behind, a blank one is not compiled at all.
     b1.dispcondition = "bad(";
@@ -240,7 +260,9 @@ TEST_F(Compile, ExpressionItemsAreRebuiltFromTheCompiledFormula)
 {
     TDataCell* b2 = b1.FindDataCell("B2");
     TDataCell* ab1 = b1.FindDataCell("AB1");
-    b2->FormulaExp = {"AB1+@-1AB1", "N\x01" "AB1\x01+\x01@-1AB1"};
+    b2->FormulaExp = {"AB1+@-1AB1",
+                      "N\x01"
+                      "AB1\x01+\x01@-1AB1"};
     b1.IndexCells();
     b1.CompileCells();
     EXPECT_EQ(Texts(b2->ExpItems), (std::vector<std::string>{"N", "AB1", "+", "@-1AB1"}));

@@ -39,12 +39,13 @@ class ReportStreamTest : public ::testing::Test {
 protected:
     ReportStreamTest()
     {
-        m_app.Install(std::make_unique<TAnalyseObjFactory>(TAnalyseObjFactory{[](std::uint8_t kind, TReport& report) {
-            // The objects of kinds 2 and 6 keep nothing in the stream: the plain object stands in.
-            // Asked for the multidimensional kind, this would read a record that its stream lacks.
-            if (kind == rkFormatCal || kind == rkView) return std::unique_ptr<TanalyseObj>();
-            return std::unique_ptr<TanalyseObj>(TanalyseObj::Make<FakeAnalyseObj>(&report));
-        }}));
+        m_app.Install(
+            std::make_unique<TAnalyseObjFactory>(TAnalyseObjFactory{[](std::uint8_t kind, TReport& report) {
+                // The objects of kinds 2 and 6 keep nothing in the stream: the plain object stands in.
+                // Asked for the multidimensional kind, this would read a record that its stream lacks.
+                if (kind == rkFormatCal || kind == rkView) return std::unique_ptr<TanalyseObj>();
+                return std::unique_ptr<TanalyseObj>(TanalyseObj::Make<FakeAnalyseObj>(&report));
+            }}));
     }
 
     static TDataCell& Data(TReport& r, int row, int col, std::uint8_t type)
@@ -189,8 +190,8 @@ TEST_F(ReportStreamTest, StoredTypeCodes)
     struct Case {
         int kind;
         std::uint8_t code;
-    } cases[] = {{rkBasic, 0}, {rkPlanar, 1}, {rkFormatCal, 2}, {rkQueryList, 5}, {rkHoriList, 6},
-                 {rkFloatFormatCal, 7}, {rkView, 8}, {rkOlap, 10}};
+    } cases[] = {{rkBasic, 0},    {rkPlanar, 1},         {rkFormatCal, 2}, {rkQueryList, 5},
+                 {rkHoriList, 6}, {rkFloatFormatCal, 7}, {rkView, 8},      {rkOlap, 10}};
     test::TempDir dir;
     for (const Case& c : cases) {
         TcalcRpf a(nullptr);
@@ -393,7 +394,8 @@ TEST_F(ReportStreamTest, TheInformationReportNamesTheTaxAuthorityCell)
         other.IndexCells();
         EXPECT_EQ(task.TaxAuthorityCell, nullptr);
         xxb->IndexCells();
-        TDataCell* expected = k.expectedCol < 0 ? nullptr : xxb->GetCell(0, k.expectedCol)->MainCell()->GetDataCell();
+        TDataCell* expected =
+            k.expectedCol < 0 ? nullptr : xxb->GetCell(0, k.expectedCol)->MainCell()->GetDataCell();
         EXPECT_EQ(task.TaxAuthorityCell, expected) << (k.setting ? k.setting : "default");
         xxb.reset();
         EXPECT_EQ(task.TaxAuthorityCell, nullptr);
@@ -444,8 +446,9 @@ TEST_F(ReportStreamTest, ImpossibleCountsCreateNothing)
     bad[at + 7] = 0x40;
     TcalcRpf b(nullptr);
     lib::TMemoryStream m(bad);
-    EXPECT_TRUE(MessageOf([&] { b.LoadFromStream(m); })
-                    .starts_with("report stream damaged: more records than the file can hold: header cells"));
+    EXPECT_TRUE(MessageOf([&] {
+                    b.LoadFromStream(m);
+                }).starts_with("report stream damaged: more records than the file can hold: header cells"));
     EXPECT_TRUE(b.HeadCells.empty());
 }
 
@@ -526,7 +529,12 @@ TEST_F(ReportStreamTest, TheExtensionBlockAndItsOptionalParts)
     std::string bytes = Bytes(a);
     // The block as written: the flag byte 0xC0, the visible flag, the gather filter's two Strings, the
     // adjust flag, the group name and the special codes (a count byte, then the Strings).
-    const std::string vis("\x00", 1), exp("A2>0\0hz\0", 8), adj("\x00", 1), list("\x02" "01\0" "02\0", 7);
+    const std::string vis("\x00", 1), exp("A2>0\0hz\0", 8), adj("\x00", 1),
+        list(
+            "\x02"
+            "01\0"
+            "02\0",
+            7);
     const std::string block = "\xC0" + vis + exp + adj + std::string("G1\0", 3) + list;
     const std::size_t at = bytes.find(block);
     ASSERT_NE(at, std::string::npos);
@@ -571,7 +579,7 @@ TEST_F(ReportStreamTest, TheExtensionBlockAndItsOptionalParts)
         EXPECT_EQ(b.PlanarGatherFilter.Zz, c.filter) << c.what;
         EXPECT_EQ(b.Groupname, c.group) << c.what;
         EXPECT_EQ(b.Specialcodelist.size(), c.specialCodes) << c.what;
-        EXPECT_EQ(b.TailText, "tail") << c.what;  // what follows is read from the right place
+        EXPECT_EQ(b.TailText, "tail") << c.what;            // what follows is read from the right place
         EXPECT_TRUE(fresh.ReportGroups.empty()) << c.what;  // no group named, none joins
     }
     // The default group, named in the stream as writers name it, joins the task like any other.

@@ -1,12 +1,12 @@
 #include "share/api/Report.h"
 
 #include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
 #include "share/api/RpfGroup.h"
 #include "share/api/StructureHash.h"
-#include "platform/base/Error.h"
 #include "share/api/Task.h"
 #include "tests/support/TempDir.h"
 

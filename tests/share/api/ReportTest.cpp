@@ -1,8 +1,8 @@
 #include "share/api/CalcRpf.h"
 
 #include "lib/Printers.h"
-#include "lib/Stream.h"
 #include "lib/ShortOption.h"
+#include "lib/Stream.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "share/api/Cell.h"
@@ -135,7 +135,8 @@ TEST(Report, SelectedNumericCellsAreTheSelectedIAndNCells)
     r.IndexCells();
     std::vector<TDataCell*> list;
     r.CollectSelectedNumericCells(list);
-    EXPECT_EQ(list, (std::vector<TDataCell*>{r.FindDataCell("A1"), r.FindDataCell("B1"), r.FindDataCell("HH1")}));
+    EXPECT_EQ(list,
+              (std::vector<TDataCell*>{r.FindDataCell("A1"), r.FindDataCell("B1"), r.FindDataCell("HH1")}));
 }
 
 TEST(Report, DelayedBalanceRootsFromTheSelection)
@@ -277,7 +278,7 @@ TEST(ReportProperties, ReadingRules)
         int useColorPlan, multiPage, colorRow;
     };
     const Case cases[] = {
-        {"", 1, 7, 0},                                   // absent: set; MultiPage unchanged
+        {"", 1, 7, 0},                                    // absent: set; MultiPage unchanged
         {"useColorPlanColor= ;MultiPage=TRUE", 1, 0, 0},  // blank: set; only "true" sets MultiPage
         {"useColorPlanColor=TrUe;MultiPage=true;ColorRow=TRUE", 1, 1, 1},
         {"useColorPlanColor=false;MultiPage=", 0, 0, 0},
@@ -309,8 +310,8 @@ TEST(ReportProperties, ListKeysOnlyForListKinds)
     basic.hzneedxiaoji = 1;
     basic.StoreProperties();
     const std::string text = basic.GetPropsText();
-    for (const char* key : {"CodeDispOption", "AutoAddCode", "AutoCopyPrior", "Code_AddUser_Option", "RowDisplayexp",
-                            "hzneedxiaoji"})
+    for (const char* key : {"CodeDispOption", "AutoAddCode", "AutoCopyPrior", "Code_AddUser_Option",
+                            "RowDisplayexp", "hzneedxiaoji"})
         EXPECT_EQ(text.find(key), std::string::npos) << key;
 
     TcalcRpf reader(nullptr);

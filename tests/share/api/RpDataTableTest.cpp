@@ -2,10 +2,10 @@
 // and rebuild, posting the current record and reading it back, the refused keys, and change-log rows.
 #include <gtest/gtest.h>
 
-#include "platform/base/App.h"
 #include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
+#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/OleContainer.h"
 #include "platform/xbase/Field.h"
@@ -15,12 +15,12 @@
 #include "share/api/CalcRpf.h"
 #include "share/api/CalcSwitches.h"
 #include "share/api/Cell.h"
-#include "share/api/CodeDictionary.h"
 #include "share/api/ChangeLog.h"
+#include "share/api/CodeDictionary.h"
 #include "share/api/DataCell.h"
-#include "share/api/RpDataset.h"
 #include "share/api/OleContainer.h"
 #include "share/api/RegisterInfo.h"
+#include "share/api/RpDataset.h"
 #include "share/api/RpRecord.h"
 #include "share/api/Task.h"
 #include "share/api/TaxCodeOptions.h"
@@ -150,9 +150,14 @@ TEST_F(RpDataTableTest, EveryPlainTypeReadsBackAsItsValueText)
         const char* value;  // as read back from the table
     };
     const Case cases[] = {
-        {dtI, 8, 0, "-42", "-42"},       {dtN, 12, 3, "-1234.5", "-1234.5"}, {dtL, 1, 0, "T", "T"},
-        {dtL, 1, 0, "F", "F"},           {dtC, 10, 0, "中文abc", "中文abc"},  {dtD, 8, 0, "20240229", "20240229"},
-        {dtM, 10, 0, "长文本\r\n第二行", "长文本\r\n第二行"}, {dtN, 12, 2, "", ""},
+        {dtI, 8, 0, "-42", "-42"},
+        {dtN, 12, 3, "-1234.5", "-1234.5"},
+        {dtL, 1, 0, "T", "T"},
+        {dtL, 1, 0, "F", "F"},
+        {dtC, 10, 0, "中文abc", "中文abc"},
+        {dtD, 8, 0, "20240229", "20240229"},
+        {dtM, 10, 0, "长文本\r\n第二行", "长文本\r\n第二行"},
+        {dtN, 12, 2, "", ""},
     };
     auto r = std::make_unique<TcalcRpf>(&m_task);
     r->Name = "TYPES";
@@ -180,7 +185,8 @@ TEST_F(RpDataTableTest, BrokenKeysAreNeverPosted)
     m_task.CurrentUserid = "";
     EXPECT_EQ(MessageOf([&] { r->PostCurrentRecord(); }), "impossible!");
     m_task.CurrentUserid = "1234567890123456789";
-    EXPECT_EQ(MessageOf([&] { r->PostCurrentRecord(); }), "单位代码超过18个字符，不能写入报表数据:1234567890123456789");
+    EXPECT_EQ(MessageOf([&] { r->PostCurrentRecord(); }),
+              "单位代码超过18个字符，不能写入报表数据:1234567890123456789");
     EXPECT_EQ(r->MainTable->RecordCount(), 0);
     EXPECT_EQ(r->Modified, 1);  // the values are still to be posted
 }
@@ -431,7 +437,8 @@ TEST_F(RpDataTableTest, TaxCodeOptionsOfQueryLists)
     m_dir.WriteFile("_Resource/B1_TaxCode.txt", "SortZb=A1\r\ndecedent=true\r\n");
     EXPECT_FALSE(HasTaxCodeOptions(*r));  // the .txt alone is not enough
     EXPECT_FALSE(LoadTaxCodeOptions(*r, option));
-    m_dir.WriteFile("_Resource/B1_TaxCode.def", enc::Utf8ToGbk("CodeGroup=税种\r\ndefaultCodes=01,02\r\n"));  // GBK on disk
+    m_dir.WriteFile("_Resource/B1_TaxCode.def",
+                    enc::Utf8ToGbk("CodeGroup=税种\r\ndefaultCodes=01,02\r\n"));  // GBK on disk
     EXPECT_TRUE(HasTaxCodeOptions(*r));
     ASSERT_TRUE(LoadTaxCodeOptions(*r, option));
     EXPECT_EQ(option.CodeGroup, "税种");
@@ -498,7 +505,7 @@ TEST_F(RpDataTableTest, CurrentRecordCopiedIntoAnotherDataset)
     m_task.CurrentUserid = "U2";
     r->CopyCurrentRecordTo(*target);
     EXPECT_FALSE(KeyExists(dest, MakeRecordKey("2024----", "U2", "0")));
-    EXPECT_EQ(AmountsOfKey(dest, key), "6 ");  // other units untouched
+    EXPECT_EQ(AmountsOfKey(dest, key), "6 ");   // other units untouched
     EXPECT_EQ(r->MainTable->RecordCount(), 1);  // nothing appended to the source
 
     // Analysis reports and closed targets are left alone.
@@ -551,8 +558,8 @@ TEST_F(RpDataTableTest, InformationCheckFlagFollowsTheOptionField)
         std::uint8_t state;
     };
     // The second character is the flag; fewer than two characters (after trimming) count as set.
-    for (const Case& c : {Case{"", 1}, Case{"1", 1}, Case{" 0", 1}, Case{"01", 1}, Case{"10", 0}, Case{"00", 0},
-                          Case{"11", 1}}) {
+    for (const Case& c : {Case{"", 1}, Case{"1", 1}, Case{" 0", 1}, Case{"01", 1}, Case{"10", 0},
+                          Case{"00", 0}, Case{"11", 1}}) {
         SCOPED_TRACE(c.option);
         DbfGoRecord(t, 1);
         RecSetOption(t, c.option);
@@ -685,8 +692,10 @@ TEST_F(RpDataTableTest, ListsSortByTheirIndicatorCells)
         {rkQueryList, true, "ASCEND(A1)", true, "12 5 -4 -30 "},
         {rkQueryList, false, "ASCEND(A1)", false, "-30 -4 5 12 "},
         // Other kinds sort numbers through text: negative ones first, by -1000/x.
-        {rkHoriList, false, "IIF(A1>=0, \"B\" + STR(A1,12,2),\"A\" + STR(-1000/A1,12,2))", false, "-30 -4 5 12 "},
-        {rkHoriList, true, "IIF(A1>=0, \"B\" + STR(A1,12,2),\"A\" + STR(-1000/A1,12,2))", true, "12 5 -4 -30 "},
+        {rkHoriList, false, "IIF(A1>=0, \"B\" + STR(A1,12,2),\"A\" + STR(-1000/A1,12,2))", false,
+         "-30 -4 5 12 "},
+        {rkHoriList, true, "IIF(A1>=0, \"B\" + STR(A1,12,2),\"A\" + STR(-1000/A1,12,2))", true,
+         "12 5 -4 -30 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind * 10 + c.descending);
@@ -694,7 +703,8 @@ TEST_F(RpDataTableTest, ListsSortByTheirIndicatorCells)
         auto object = TanalyseObj::Make<SortedList>(r.get());
         object->Descending = c.descending;
         r->AnalyseObj = std::move(object);
-        r->OpenDataTableFile(m_dir.Str() + "sorted" + std::to_string(c.kind) + std::to_string(c.descending) + ".dbf", true);
+        r->OpenDataTableFile(
+            m_dir.Str() + "sorted" + std::to_string(c.kind) + std::to_string(c.descending) + ".dbf", true);
         xbase::IndexTag* main = r->MainTable->Index()->FindTag("MainIndex");
         EXPECT_EQ(main->Expression(), std::string("BBQ+USERID+BTYPE+ISHJ+") + c.sortPart);
         EXPECT_EQ(main->Descending(), c.descendingTag);
@@ -721,7 +731,9 @@ TEST_F(RpDataTableTest, TemporaryIndicatorTablesKeyOnTheirUnitCell)
     EXPECT_EQ(MessageOf([&] { r->OpenDataTable(); }), texts::kTempzbTablesUnavailable);
     TAnalysisServices services;
     services.GetTempzbFolder = [this](TTask&) { return m_dir.Str() + "tempzb/"; };
-    services.FindUseridZbCell = [](TReport& report) { return report.GetCell(0, 1)->MainCell()->DataCell.get(); };
+    services.FindUseridZbCell = [](TReport& report) {
+        return report.GetCell(0, 1)->MainCell()->DataCell.get();
+    };
     InstallAnalysisServices(services);
     r->OpenDataTable();
     EXPECT_EQ(r->MainTable->FileNameOverride, m_dir.Str() + "tempzb/B1.Dbf");

@@ -29,11 +29,14 @@ protected:
     }
 
     // A dataset over a new table of `n` records: BBQ "2024", USERID "U<i>", BTYPE "0", AMOUNT i.
-    std::unique_ptr<TRpDataset> Make(int n, const std::string& name = "d.dbf", int unique = xbase::code::kUniqueContinue)
+    std::unique_ptr<TRpDataset> Make(int n, const std::string& name = "d.dbf",
+                                     int unique = xbase::code::kUniqueContinue)
     {
         auto ds = std::make_unique<TRpDataset>(m_engine);
         ds->FileNameOverride = (m_dir / name).string();
-        ds->FieldDefs = {{"BBQ", 'C', 8, 0, true}, {"USERID", 'C', 18, 0, true}, {"BTYPE", 'C', 1, 0, true},
+        ds->FieldDefs = {{"BBQ", 'C', 8, 0, true},
+                         {"USERID", 'C', 18, 0, true},
+                         {"BTYPE", 'C', 1, 0, true},
                          {"AMOUNT", 'N', 12, 2, true}};
         ds->TagDefs = {{"MainIndex", "BBQ+USERID+BTYPE", "", unique, false}};
         ds->CreateTable();
@@ -228,8 +231,13 @@ TEST_F(RpDatasetTest, SameTableLayoutComparesFieldsAndTags)
         {"N of another width", [](TRpDataset& d) { d.FieldDefs[3].width = 20; }, true},
         {"C of another width", [](TRpDataset& d) { d.FieldDefs[1].width = 20; }, false},
         {"nullable differs", [](TRpDataset& d) { d.FieldDefs[0].nullable = false; }, false},
-        {"extra field", [](TRpDataset& d) { d.FieldDefs.push_back({"X", 'C', 1, 0, true}); }, false},
-        {"tag expression in other case", [](TRpDataset& d) { d.TagDefs[0].expression = "bbq+userid+btype"; }, true},
+        {"extra field",
+         [](TRpDataset& d) {
+             d.FieldDefs.push_back({"X", 'C', 1, 0, true});
+         },
+         false},
+        {"tag expression in other case", [](TRpDataset& d) { d.TagDefs[0].expression = "bbq+userid+btype"; },
+         true},
         {"tag filter differs", [](TRpDataset& d) { d.TagDefs[0].filter = ".NOT. DELETED()"; }, false},
         {"unique mode differs", [](TRpDataset& d) { d.TagDefs[0].unique = xbase::code::kUnique; }, false},
         {"descending differs", [](TRpDataset& d) { d.TagDefs[0].descending = true; }, false},

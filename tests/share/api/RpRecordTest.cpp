@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "lib/IntList.h"
+#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/DbfAccess.h"
 #include "share/api/RpRecord.h"
-#include "platform/base/App.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -81,7 +81,8 @@ TEST(RecordLayout, StandardFieldsInOrderAndNumberStorage)
         {{}, {"BBQ", "USERID", "BTYPE", "OPTION", "SHTAG"}},
         {{true, false, false, false}, {"BBQ", "USERID", "BTYPE", "OPTION", "SHTAG", "UPID"}},
         {{false, true, true, true},
-         {"BBQ", "USERID", "BTYPE", "OPTION", "SHTAG", "ISHJ", "ADDTION", "ADDTIONTAG", "CODETAG", "COLORINDEX"}},
+         {"BBQ", "USERID", "BTYPE", "OPTION", "SHTAG", "ISHJ", "ADDTION", "ADDTIONTAG", "CODETAG",
+          "COLORINDEX"}},
     };
     for (const Case& c : cases) {
         std::vector<xbase::FieldInfo> fields;
@@ -174,8 +175,11 @@ TEST_F(RpRecordTest, WalksCopiesAndDeletionsByKey)
     const std::string key = MakeRecordKey("2024----", "U1", "0");
 
     // A destination of another layout: its field A9 is missing from the source and stays empty.
-    std::vector<xbase::FieldInfo> fields{{"BBQ", 'C', 8, 0, true}, {"USERID", 'C', 18, 0, true},
-                                         {"BTYPE", 'C', 1, 0, true}, {"A1", 'N', 12, 2, true}, {"A9", 'C', 5, 0, true}};
+    std::vector<xbase::FieldInfo> fields{{"BBQ", 'C', 8, 0, true},
+                                         {"USERID", 'C', 18, 0, true},
+                                         {"BTYPE", 'C', 1, 0, true},
+                                         {"A1", 'N', 12, 2, true},
+                                         {"A9", 'C', 5, 0, true}};
     auto dest = xbase::Table::Create(m_engine, (m_dir / "dest.dbf").string(), fields);
     CopyKeyRecords(key, *dest, *rows);
     ASSERT_EQ(dest->RecCount(), 3);
@@ -192,7 +196,8 @@ TEST_F(RpRecordTest, WalksCopiesAndDeletionsByKey)
     EXPECT_EQ(rows->RecNo(), 4);  // back where it was
 
     int seen = 0;
-    DeleteRecordsOfKey(*rows, "2024----", "U1", "0", &seen, [](void* data, xbase::Table&) { ++*static_cast<int*>(data); });
+    DeleteRecordsOfKey(*rows, "2024----", "U1", "0", &seen,
+                       [](void* data, xbase::Table&) { ++*static_cast<int*>(data); });
     EXPECT_EQ(seen, 3);
     EXPECT_FALSE(KeyExists(*rows, key));
     EXPECT_TRUE(KeyExists(*rows, MakeRecordKey("2024----", "U2", "0")));

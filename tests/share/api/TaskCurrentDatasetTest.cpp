@@ -120,7 +120,8 @@ TEST_F(TaskCurrentDatasetTest, SwitchingToANewDatasetAndBack)
 TEST_F(TaskCurrentDatasetTest, NamesLeadingOutOfTheDataFolderChangeNothing)
 {
     const std::string mainFile = FileOf(B1());
-    for (const char* name : {"", "..", "../other", "main/../../x", "a/b", "a\\b", "/tmp", "\\tmp", "C:\\data"}) {
+    for (const char* name :
+         {"", "..", "../other", "main/../../x", "a/b", "a\\b", "/tmp", "\\tmp", "C:\\data"}) {
         EXPECT_THROW(task.SetCurrentDataset(name), Exception) << name;
         EXPECT_THROW(task.SetDatasetName(name), Exception) << name;
         EXPECT_EQ(task.CurrentDataset, "main") << name;

@@ -58,7 +58,10 @@ protected:
         return values;
     }
 
-    void Save(bool ask) { SaveUnitToDataset(task, "Main_SS", "2030----", ask, "选择汇总", "0", "SS01", "ROOT"); }
+    void Save(bool ask)
+    {
+        SaveUnitToDataset(task, "Main_SS", "2030----", ask, "选择汇总", "0", "SS01", "ROOT");
+    }
 
     App app;
     test::ScriptedUi* ui = nullptr;
@@ -80,7 +83,8 @@ TEST_F(TaskDatasetTest, TheShownUnitBecomesARecordOfTheDataset)
     // The variable-length report's rows of the unit, under the new key.
     lib::TIntList shown;
     CollectKeyRecNos(*task.FindReport("P1")->MainTable->Table(), task.FindReport("P1")->GetCurrentKey(), shown);
-    EXPECT_EQ(Saved("P1", "USERID"), std::vector<std::string>(static_cast<std::size_t>(shown.Count()), "SS01"));
+    EXPECT_EQ(Saved("P1", "USERID"),
+              std::vector<std::string>(static_cast<std::size_t>(shown.Count()), "SS01"));
     // The reports keep their own tables as current.
     EXPECT_EQ(b1.CurrentTable, b1.MainTable.get());
     EXPECT_TRUE(ui->Messages().empty());
@@ -106,7 +110,8 @@ TEST_F(TaskDatasetTest, TheShownUnitBecomesARecordOfTheDataset)
 TEST_F(TaskDatasetTest, ADatasetNameCannotLeaveTheDataFolder)
 {
     const auto before = test::FolderSnapshot(dir.Path());
-    EXPECT_THROW(SaveUnitToDataset(task, "..\\..\\out", "2030----", false, "x", "0", "SS01", ""), qs::Exception);
+    EXPECT_THROW(SaveUnitToDataset(task, "..\\..\\out", "2030----", false, "x", "0", "SS01", ""),
+                 qs::Exception);
     EXPECT_EQ(test::FolderSnapshot(dir.Path()), before);
 }
 

@@ -106,7 +106,10 @@ TEST_F(TaskFilesTest, CodeDefsFromTheResourceFolderOnlyOnce)
 class AnsweringReport : public TcalcRpf {
 public:
     using TcalcRpf::TcalcRpf;
-    std::string EvaluateExpression(const std::string& compiled) override { return compiled == "01=\"01\"" ? "T" : "F"; }
+    std::string EvaluateExpression(const std::string& compiled) override
+    {
+        return compiled == "01=\"01\"" ? "T" : "F";
+    }
 };
 
 TEST_F(TaskFilesTest, CodeTablesEvaluateThroughTheTask)

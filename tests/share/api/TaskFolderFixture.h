@@ -46,7 +46,8 @@ struct TReportEntry {
 // Writes a task folder at folder (made when missing) with the reports, through the task and report
 // writers; more can be set on the task by adjust before it is saved.
 template <class Adjust>
-void WriteTaskFolder(const std::filesystem::path& folder, const std::vector<TReportEntry>& reports, Adjust adjust)
+void WriteTaskFolder(const std::filesystem::path& folder, const std::vector<TReportEntry>& reports,
+                     Adjust adjust)
 {
     std::filesystem::create_directories(folder / "_Reports");
     api::TTask task;

@@ -6,20 +6,20 @@
 #include <map>
 #include <stdexcept>
 
+#include "lib/RtlText.h"
 #include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
-#include "lib/RtlText.h"
 #include "share/api/CalcRpf.h"
 #include "share/api/Cell.h"
 #include "share/api/DataCell.h"
-#include "share/api/RegisterInfo.h"
 #include "share/api/FolderTransaction.h"
+#include "share/api/RegisterInfo.h"
 #include "share/api/RelTaskList.h"
-#include "share/api/ScratchTask.h"
-#include "share/api/TaskRegMgr.h"
 #include "share/api/RpDataset.h"
+#include "share/api/ScratchTask.h"
 #include "share/api/Task.h"
 #include "share/api/TaskFolder.h"
+#include "share/api/TaskRegMgr.h"
 #include "tests/share/api/TaskFolderFixture.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/ScopedEnv.h"
@@ -52,7 +52,7 @@ TEST(TaskFolderNames, TaskFilesAndTaskFolders)
     const Case cases[] = {
         {root + "sales.qvf/task.prj", true, false},
         {root + "SALES.QVF\\TASK.PRJ", true, false},  // a Windows-style name in another case
-        {root + "sales.qvf", false, true},              // without a trailing separator
+        {root + "sales.qvf", false, true},            // without a trailing separator
         {root + "Sales.Qvf\\", false, true},
         {root + "plain/TASK.PRJ", false, false},  // the folder's name does not end with ".QVF"
         {root + "plain", false, false},
@@ -96,7 +96,8 @@ protected:
 TEST_F(TaskFolderDatasets, SameUnitFlagAndLinkedDataset)
 {
     dir.WriteFile("data/Same/UserInfo.INI", "UpId=1\r\nsamebbh=true\r\nLinkedDataset=main_ss\r\n");
-    dir.WriteFile("data/Upper/Userinfo.ini", "SameBBH=TRUE\r\nLinkedDataset=\r\n");  // the value is compared exactly
+    dir.WriteFile("data/Upper/Userinfo.ini",
+                  "SameBBH=TRUE\r\nLinkedDataset=\r\n");  // the value is compared exactly
     dir.WriteFile("data/国税/Userinfo.ini", enc::Utf8ToGbk("SameBBH=true\r\nlinkeddataset=地税\r\n"));
     dir.WriteFile("data/Blank/Userinfo.ini", "SameBBH=\r\n");
     dir.WriteFile("Userinfo.ini", "SameBBH=true\r\nLinkedDataset=Elsewhere\r\n");  // above the data folder
@@ -107,8 +108,9 @@ TEST_F(TaskFolderDatasets, SameUnitFlagAndLinkedDataset)
         std::string linked;
     };
     const Case cases[] = {
-        {"same", true, "main_ss"}, {"Upper", false, "main"}, {"国税", true, "地税"},   {"Blank", false, "main"},
-        {"NoFile", false, "main"}, {"Missing", false, "main"}, {"..", false, "main"}, {"..\\", false, "main"},
+        {"same", true, "main_ss"}, {"Upper", false, "main"},  {"国税", true, "地税"},
+        {"Blank", false, "main"},  {"NoFile", false, "main"}, {"Missing", false, "main"},
+        {"..", false, "main"},     {"..\\", false, "main"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsSameBbhDataset(task.GetDataPath(), c.dataset), c.same) << c.dataset;
@@ -170,10 +172,11 @@ TEST(TaskFolderTables, TheThreeFilesOfATableGoTogether)
         dir.WriteFile("data/main/B1.txt", "kept");
         dir.WriteFile("data/main/B10.dbf", "another table");
         c.remove(dir.Str() + "DATA\\Main\\b1.Dbf");
-        EXPECT_EQ(FolderSnapshot(dir.Path()), (std::map<std::string, std::string>{{"data/", ""},
-                                                                                 {"data/main/", ""},
-                                                                                 {"data/main/B1.txt", "kept"},
-                                                                                 {"data/main/B10.dbf", "another table"}}))
+        EXPECT_EQ(FolderSnapshot(dir.Path()),
+                  (std::map<std::string, std::string>{{"data/", ""},
+                                                      {"data/main/", ""},
+                                                      {"data/main/B1.txt", "kept"},
+                                                      {"data/main/B10.dbf", "another table"}}))
             << c.name;
         c.remove(dir.Str() + "data/main/none.dbf");  // nothing there: nothing happens
     }
@@ -210,13 +213,14 @@ TEST_F(FolderTransactionTest, CommitPutsEveryChangeInPlace)
     EXPECT_EQ(before.count("a.txt"), 1u);
     EXPECT_EQ(before.at("a.txt"), "old a");  // staged, not yet in place
     t.Commit();
-    EXPECT_EQ(FolderSnapshot(dir.Path()), (std::map<std::string, std::string>{{"a.txt", "new a"},
-                                                                             {"new/", ""},
-                                                                             {"new/deeper/", ""},
-                                                                             {"new/deeper/c.bin", std::string("copied\0bytes", 12)},
-                                                                             {"src.bin", std::string("copied\0bytes", 12)},
-                                                                             {"sub/", ""},
-                                                                             {"sub/b.txt", "new b"}}));
+    EXPECT_EQ(FolderSnapshot(dir.Path()),
+              (std::map<std::string, std::string>{{"a.txt", "new a"},
+                                                  {"new/", ""},
+                                                  {"new/deeper/", ""},
+                                                  {"new/deeper/c.bin", std::string("copied\0bytes", 12)},
+                                                  {"src.bin", std::string("copied\0bytes", 12)},
+                                                  {"sub/", ""},
+                                                  {"sub/b.txt", "new b"}}));
 }
 
 TEST_F(FolderTransactionTest, AFailedStepUndoesTheStepsBeforeIt)
@@ -230,7 +234,8 @@ TEST_F(FolderTransactionTest, AFailedStepUndoesTheStepsBeforeIt)
                 if (step == failing) throw std::runtime_error("disk gone");
             };
             // The error names what could not be done to which file.
-            const std::string what = failing == 2 ? "can not delete file :" + Path("gone.txt") : "can not create file :";
+            const std::string what =
+                failing == 2 ? "can not delete file :" + Path("gone.txt") : "can not create file :";
             EXPECT_EQ(MessageOf([&] { t.Commit(); }).rfind(what, 0), 0u) << failing;
         }
         EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "failing at step " << failing;
@@ -355,7 +360,8 @@ protected:
     TRpDataset* Table(const char* report, TTaxDataset which) const
     {
         TReport* r = task.FindReport(report);
-        const std::unique_ptr<TRpDataset>* tables[] = {&r->NationalTaxTable, &r->LocalTaxTable, &r->ForeignTaxTable};
+        const std::unique_ptr<TRpDataset>* tables[] = {&r->NationalTaxTable, &r->LocalTaxTable,
+                                                       &r->ForeignTaxTable};
         return tables[static_cast<int>(which)]->get();
     }
     App app;
@@ -397,7 +403,8 @@ TEST_F(TaskFolderTaxDatasets, ThreeTablesPerReportOpenedAndRewound)
         for (TTaxDataset which : {TTaxDataset::National, TTaxDataset::Local, TTaxDataset::Foreign}) {
             TRpDataset* table = Table(report, which);
             ASSERT_TRUE(table && table->Active()) << report;
-            EXPECT_TRUE(stdfs::exists(stdfs::path(GetTaxDatasetPath(task, which)) / (std::string(report) + ".Dbf")));
+            EXPECT_TRUE(
+                stdfs::exists(stdfs::path(GetTaxDatasetPath(task, which)) / (std::string(report) + ".Dbf")));
         }
     EXPECT_TRUE(stdfs::exists(dir / "DATA/国税/B1.Dbf"));
     EXPECT_TRUE(stdfs::exists(dir / "DATA/外税/XXB.Dbf"));

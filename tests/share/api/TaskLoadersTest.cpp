@@ -88,7 +88,8 @@ TEST_F(TaskLoaders, AChartThatFailsFailsTheLoad)
     InstallFakeCharts();
     dir.WriteFile("_Chart/a.cht", "[Chart]\r\nTitle=A\r\n");
     dir.WriteFile("_Chart/broken.cht", "[Other]\r\n");
-    EXPECT_EQ(MessageOf([&] { task.LoadCharts(); }), "no chart title in " + (dir / "_Chart/broken.cht").string());
+    EXPECT_EQ(MessageOf([&] { task.LoadCharts(); }),
+              "no chart title in " + (dir / "_Chart/broken.cht").string());
 }
 
 // ---- filters ----
@@ -98,7 +99,10 @@ class FakeFilters : public TFilters2 {
 public:
     explicit FakeFilters(std::vector<std::string>& calls) : m_calls(calls) {}
     void LoadFromFile(const std::string& fileName) override { m_calls.push_back("load " + Name(fileName)); }
-    void ImportOldFile(const std::string& fileName) override { m_calls.push_back("import " + Name(fileName)); }
+    void ImportOldFile(const std::string& fileName) override
+    {
+        m_calls.push_back("import " + Name(fileName));
+    }
     void SaveToFile(const std::string& fileName) override
     {
         m_calls.push_back("save " + Name(fileName));
@@ -106,7 +110,10 @@ public:
     }
 
 private:
-    static std::string Name(const std::string& file) { return std::filesystem::path(file).filename().string(); }
+    static std::string Name(const std::string& file)
+    {
+        return std::filesystem::path(file).filename().string();
+    }
     std::vector<std::string>& m_calls;
 };
 

@@ -52,7 +52,8 @@ protected:
         m_xxb->MainTable.reset();
         m_xxb->OpenDataTable();
         const sample::TSampleUnit& u = m_sample.Units[static_cast<std::size_t>(unit)];
-        EXPECT_TRUE(SeekRecordKey(Table(), m_sample.Periods[static_cast<std::size_t>(period)], u.UserId, u.Btype));
+        EXPECT_TRUE(
+            SeekRecordKey(Table(), m_sample.Periods[static_cast<std::size_t>(period)], u.UserId, u.Btype));
         return RecGetField(Table(), field);
     }
     void WriteOption(const std::string& option)
@@ -96,7 +97,8 @@ TEST_F(TaskMarksTest, PeriodListAndEarlierPeriod)
     struct Case {
         std::string bbq, userid;
     };
-    for (const Case& c : {Case{m_sample.Periods[0], Unit(2)}, Case{"2030----", Unit(2)}, Case{m_sample.Periods[1], "999"}}) {
+    for (const Case& c :
+         {Case{m_sample.Periods[0], Unit(2)}, Case{"2030----", Unit(2)}, Case{m_sample.Periods[1], "999"}}) {
         At(1, 3);
         const std::int64_t recNo = Table().RecNo();
         m_task.CurrentBbq = c.bbq;
@@ -127,8 +129,9 @@ TEST_F(TaskMarksTest, MarksOfTheOptionField)
         const char* after;
     };
     const Case cases[] = {
-        {"", true, true, "1"},    {" 1", true, true, "11"},  {"0 0", true, true, "100"}, {"1", true, false, "0"},
-        {"", false, true, "01"},  {"1", false, false, "10"}, {"1234", false, true, "11"}, {"10", false, true, "11"},
+        {"", true, true, "1"},       {" 1", true, true, "11"},  {"0 0", true, true, "100"},
+        {"1", true, false, "0"},     {"", false, true, "01"},   {"1", false, false, "10"},
+        {"1234", false, true, "11"}, {"10", false, true, "11"},
     };
     for (const Case& c : cases) {
         At(0, 1);
@@ -140,7 +143,8 @@ TEST_F(TaskMarksTest, MarksOfTheOptionField)
         EXPECT_EQ(OnDisk(0, 1, "OPTION"), c.after) << c.before;
     }
 
-    const std::pair<const char*, bool> markB[] = {{"", true}, {"1", true}, {" 1 ", true}, {"10", false}, {"11", true}};
+    const std::pair<const char*, bool> markB[] = {
+        {"", true}, {"1", true}, {" 1 ", true}, {"10", false}, {"11", true}};
     for (const auto& [option, set] : markB) {
         At(0, 1);
         WriteOption(option);

@@ -27,13 +27,13 @@ protected:
     void SetUp() override
     {
         ui = &test::InstallScriptedUi();
-        test::WriteTaskFolder(dst, {{"XXB", rkBasic, "old"}, {"B1", rkBasic, "old"}, {"S", rkFormatCal, "old"}},
-                              [](TTask& task) {
-                                  task.Caption = "old caption";
-                                  task.CalcItems = {{"X", 0, "1", "N1", ""}};
-                                  task.UseridFormat = {"old"};
-                                  task.UserCodeAudit->Zz = "old audit";
-                              });
+        test::WriteTaskFolder(
+            dst, {{"XXB", rkBasic, "old"}, {"B1", rkBasic, "old"}, {"S", rkFormatCal, "old"}}, [](TTask& task) {
+                task.Caption = "old caption";
+                task.CalcItems = {{"X", 0, "1", "N1", ""}};
+                task.UseridFormat = {"old"};
+                task.UserCodeAudit->Zz = "old audit";
+            });
         dir.WriteFile("Sales.QVF/_Resource/Filter2.sys", "old filter");
         dir.WriteFile("Sales.QVF/_Resource/keep.txt", "kept");
         dir.WriteFile("Sales.QVF/desktop.ini", "shell");
@@ -91,7 +91,8 @@ TEST_F(TaskMergeTest, ANewVersionComesInWholly)
         MergeTaskFolder(src.string() + "/", dir.Str() + "sales.qvf", overwriteAnalysis);
 
         for (const char* name : {"XXB", "B1", "B2", "S2"})
-            EXPECT_EQ(Bytes(dst / "_Reports" / (std::string(name) + ".RPF")), Bytes(src / "_Reports" / (std::string(name) + ".RPF")))
+            EXPECT_EQ(Bytes(dst / "_Reports" / (std::string(name) + ".RPF")),
+                      Bytes(src / "_Reports" / (std::string(name) + ".RPF")))
                 << name;
         EXPECT_EQ(Bytes(dst / "_Reports/S.RPF"), overwriteAnalysis ? Bytes(src / "_Reports/S.RPF") : oldS);
 
@@ -116,7 +117,8 @@ TEST_F(TaskMergeTest, ANewVersionComesInWholly)
         EXPECT_EQ(Bytes(dst / "_Resource/note/填报说明.txt"), "note");
         EXPECT_EQ(Bytes(dst / "_Resource/keep.txt"), "kept");
         // Nothing staged is left behind.
-        for (const auto& [name, bytes] : FolderSnapshot(dst)) EXPECT_EQ(name.find(".~qs"), std::string::npos) << name;
+        for (const auto& [name, bytes] : FolderSnapshot(dst))
+            EXPECT_EQ(name.find(".~qs"), std::string::npos) << name;
     }
 }
 
@@ -150,8 +152,9 @@ TEST_F(TaskMergeTest, AReportNameFromTheSourceCannotLeaveTheFolders)
     // The new version names a report "..\..\evil": its file would be read from beside the source's
     // parent and written beside the destination's.
     const stdfs::path package = dir / "pkg/new";
-    test::WriteTaskFolder(package, {{"B1", rkBasic, "new"}},
-                          [](TTask& task) { task.Reports.push_back({"..\\..\\evil", NoOwned<TReport>()}); });
+    test::WriteTaskFolder(package, {{"B1", rkBasic, "new"}}, [](TTask& task) {
+        task.Reports.push_back({"..\\..\\evil", NoOwned<TReport>()});
+    });
     dir.WriteFile("pkg/evil.RPF", "payload");
     ui->AnswerMessage(ui::Answer::Yes);  // "evil" has no report file of its own
     Settle(package);

@@ -4,12 +4,12 @@
 #include "lib/BlockCipher.h"
 #include "lib/ShortOption.h"
 #include "lib/StringMap.h"
+#include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "share/api/ModelBase.h"
 #include "share/api/RegisterInfo.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
-#include "platform/base/App.h"
 
 #include <gtest/gtest.h>
 
@@ -189,8 +189,9 @@ TEST(TaskOptions, ReadingRules)
     b->ApplyOptions();
     EXPECT_EQ(b->MarginDistributeMethod, 1);
 
-    auto c = TaskWithOptions("PlanarHjAsXiaoJi=TRUE;DeleteHzWhenSubmit=no;useColorPlanColor=TrUe;promtDataChanged=TRUE;"
-                             "checkusername=True;BalanceDegree=1.6;UpLoadOption=x;DbVersion=abc;DefaultType=Number");
+    auto c = TaskWithOptions(
+        "PlanarHjAsXiaoJi=TRUE;DeleteHzWhenSubmit=no;useColorPlanColor=TrUe;promtDataChanged=TRUE;"
+        "checkusername=True;BalanceDegree=1.6;UpLoadOption=x;DbVersion=abc;DefaultType=Number");
     EXPECT_FALSE(c->Option->PlanarHjAsXiaoJi);  // only "true" itself
     EXPECT_FALSE(c->Option->DeleteHzWhenSubmit);
     EXPECT_TRUE(c->UseColorPlanColor);
@@ -237,7 +238,9 @@ TEST(TaskOptions, AdministratorAccount)
     const std::string written = lib::GetOpt(none->Options, "pinfo");
     ASSERT_FALSE(written.empty());
     std::string plain = lib::DesDecryptHex(written);
-    EXPECT_NE(plain.find("\x02\x02" "f\x02\x02"), std::string::npos);
+    EXPECT_NE(plain.find("\x02\x02"
+                         "f\x02\x02"),
+              std::string::npos);
 }
 
 TEST(TaskOptions, UnreadableAccountKeepsTheTaskLocked)
@@ -280,10 +283,8 @@ TEST(TaskOptions, TaxTypeTags)
         int type;
     };
     const Case cases[] = {
-        {"SD1", "370101", "国家税务局某分局", 1},
-        {"SD1", "000000", "国家税务局某分局", 0},
-        {"XX1", "370101", "国家税务局某分局", 0},
-        {"SD1", "370101", "", 0},
+        {"SD1", "370101", "国家税务局某分局", 1}, {"SD1", "000000", "国家税务局某分局", 0},
+        {"XX1", "370101", "国家税务局某分局", 0}, {"SD1", "370101", "", 0},
         {"SD1", "370101", "地方税务局", 2},
     };
     for (const auto& c : cases) {

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "lib/Stream.h"
-#include "platform/fs/Path.h"
 #include "platform/base/App.h"
+#include "platform/fs/Path.h"
 #include "share/api/RegisterInfo.h"
 #include "share/api/Report.h"
 #include "share/api/ReportInfos.h"
@@ -57,12 +57,15 @@ protected:
             asked.push_back(report.Name);
             return report.GetFileName();
         }});
-        test::WriteTaskFolder(dir.Path(), {{"XXB", rkBasic, ""}, {"P1", rkPlanar, ""}, {"S", rkFormatCal, ""}, {"V", rkView, ""}});
-        for (const char* name : {"_Resource/a.COD", "_Resource/b.ini", "_Resource/c.txt", "_Resource/d.dbf",
-                                 "_Resource/e.conf", "_Resource/f.Sys", "_Resource/deeper/x.txt", "_script/s1.js",
-                                 "_script/lib/s2.js", "_Resource/skins/k/1.png", "_Resource/note/填报说明.doc",
-                                 "_Resource/_olap/m.olap", "_Chart/c1.CHT", "_Chart/c2.txt", "_Resource/source/r.script",
-                                 "_Resource/dest/w.script", "desktop.ini", "_Resource/exceldata/e.xls"})
+        test::WriteTaskFolder(
+            dir.Path(),
+            {{"XXB", rkBasic, ""}, {"P1", rkPlanar, ""}, {"S", rkFormatCal, ""}, {"V", rkView, ""}});
+        for (const char* name :
+             {"_Resource/a.COD", "_Resource/b.ini", "_Resource/c.txt", "_Resource/d.dbf", "_Resource/e.conf",
+              "_Resource/f.Sys", "_Resource/deeper/x.txt", "_script/s1.js", "_script/lib/s2.js",
+              "_Resource/skins/k/1.png", "_Resource/note/填报说明.doc", "_Resource/_olap/m.olap",
+              "_Chart/c1.CHT", "_Chart/c2.txt", "_Resource/source/r.script", "_Resource/dest/w.script",
+              "desktop.ini", "_Resource/exceldata/e.xls"})
             dir.WriteFile(name, name);
         task = TTask::Open(dir.Str() + "TASK.PRJ", true);
         task->RegInfo->UserId = "U1";
@@ -79,12 +82,21 @@ protected:
 
 TEST_F(TaskPackageTest, StoredNamesInTheirOrder)
 {
-    const std::vector<std::string> common = {
-        "task.prj",      "task.ini",      "_Resource\\a.COD", "_Resource\\b.ini",   "_Resource\\c.txt",
-        "_Resource\\e.conf", "_Resource\\f.Sys", "_script\\lib\\s2.js", "_script\\s1.js", "_Resource\\skins\\k\\1.png",
-        "_Resource\\sdmsDataPath.ini", "_Resource\\note\\填报说明.doc"};
-    const std::vector<std::string> tail = {"_Chart\\c1.CHT", "_Resource\\source\\r.script", "_Resource\\dest\\w.script",
-                                           "desktop.ini", "_Resource\\exceldata\\e.xls", "_Resource\\analyse.ini"};
+    const std::vector<std::string> common = {"task.prj",
+                                             "task.ini",
+                                             "_Resource\\a.COD",
+                                             "_Resource\\b.ini",
+                                             "_Resource\\c.txt",
+                                             "_Resource\\e.conf",
+                                             "_Resource\\f.Sys",
+                                             "_script\\lib\\s2.js",
+                                             "_script\\s1.js",
+                                             "_Resource\\skins\\k\\1.png",
+                                             "_Resource\\sdmsDataPath.ini",
+                                             "_Resource\\note\\填报说明.doc"};
+    const std::vector<std::string> tail = {
+        "_Chart\\c1.CHT", "_Resource\\source\\r.script", "_Resource\\dest\\w.script",
+        "desktop.ini",    "_Resource\\exceldata\\e.xls", "_Resource\\analyse.ini"};
     // "_Resource\analyse.conf" is written by the task itself and packed with the resources.
     for (bool withAnalysis : {false, true}) {
         SCOPED_TRACE(withAnalysis);
@@ -95,8 +107,8 @@ TEST_F(TaskPackageTest, StoredNamesInTheirOrder)
         expected.insert(expected.begin() + 3, "_Resource\\analyse.conf");  // in name order
         if (withAnalysis) expected.push_back("_Resource\\_olap\\m.olap");
         expected.insert(expected.end(), tail.begin(), tail.end());
-        const std::vector<std::string> reports =
-            withAnalysis ? std::vector<std::string>{"XXB", "P1", "S", "V"} : std::vector<std::string>{"XXB", "P1"};
+        const std::vector<std::string> reports = withAnalysis ? std::vector<std::string>{"XXB", "P1", "S", "V"}
+                                                              : std::vector<std::string>{"XXB", "P1"};
         for (const std::string& name : reports) expected.push_back("_Reports\\" + name + ".RPF");
         EXPECT_EQ(zip.stored, expected);
         EXPECT_EQ(asked, reports);

@@ -70,7 +70,8 @@ TEST_F(TaskRegistryTest, SubkeysLoadInNumberOrderAndDuplicateFilesOnce)
     PutSubkey("Task3", "/T/A/task.prj", "{A2}", "1");  // the same file in other letters: the lower number wins
     TRpTaskRegMgr& mgr = GetRpTaskRegMgr();
     EXPECT_EQ(&mgr, &GetRpTaskRegMgr());
-    EXPECT_EQ(Captions(mgr), (std::vector<std::string>{"caption of Task1", "caption of Task2", "caption of Task10"}));
+    EXPECT_EQ(Captions(mgr),
+              (std::vector<std::string>{"caption of Task1", "caption of Task2", "caption of Task10"}));
     TTaskEntry e;
     ASSERT_TRUE(mgr.GetEntry(2, e));
     EXPECT_EQ(e.Guid, "{C}");
@@ -224,10 +225,10 @@ TEST(RelTaskList, TabInCaptionMovesIntoTheVersion)
 
 TEST(RelTaskList, CountsTheStreamCannotHoldAreRefused)
 {
-    for (std::string bytes : {std::string("\xFF\xFF\xFF\x7F", 4),       // 2^31-1 entries in no bytes
-                              std::string("\xFF\xFF\xFF\xFF", 4),       // -1
-                              std::string("\2\0\0\0g\0a\0c\0", 10),     // two announced, one there
-                              std::string("\1\0", 2)}) {               // the count itself cut off
+    for (std::string bytes : {std::string("\xFF\xFF\xFF\x7F", 4),    // 2^31-1 entries in no bytes
+                              std::string("\xFF\xFF\xFF\xFF", 4),    // -1
+                              std::string("\2\0\0\0g\0a\0c\0", 10),  // two announced, one there
+                              std::string("\1\0", 2)}) {             // the count itself cut off
         qs::lib::TMemoryStream stream(bytes);
         TRelTaskList list;
         EXPECT_THROW(list.LoadFromStream(stream), qs::Exception);
@@ -248,7 +249,8 @@ TEST(RelTaskList, LookupsAndEditing)
 
     EXPECT_EQ(RelTaskEntryError(list, {"{C}", "", "c", "3"}, -1), "任何项目不能为空！");
     EXPECT_EQ(RelTaskEntryError(list, {"{C}", "alias", "c", "3"}, -1), "该任务别名已存在！");
-    EXPECT_EQ(RelTaskEntryError(list, {"{B}", "New", "c", "2"}, -1), "该任务或该任务的派生任务已在关联任务列表中！");
+    EXPECT_EQ(RelTaskEntryError(list, {"{B}", "New", "c", "2"}, -1),
+              "该任务或该任务的派生任务已在关联任务列表中！");
     EXPECT_EQ(RelTaskEntryError(list, {"{B}", "Other", "b2", "2"}, 1), "");  // editing itself
 
     TRelTaskList copy;

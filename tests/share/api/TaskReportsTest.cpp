@@ -22,7 +22,8 @@ protected:
     void SetUp() override
     {
         task.XxbName = "xxb";
-        for (auto [name, kind] : {std::pair{"XXB", rkBasic}, {"LIST", rkQueryList}, {"B1", rkPlanar}, {"F", rkFormatCal}})
+        for (auto [name, kind] :
+             {std::pair{"XXB", rkBasic}, {"LIST", rkQueryList}, {"B1", rkPlanar}, {"F", rkFormatCal}})
             task.Reports.push_back(TReportItem{name, MakeReport(task, name, kind)});
     }
     TTask task;
@@ -71,9 +72,9 @@ TEST_F(TaskReportsTest, StoredNameList)
 {
     task.Reports.push_back(TReportItem{"AuditNote_Sys", MakeReport(task, "AuditNote_Sys", rkBasic)});
     task.SplitReportLists();
-    task.AnalysisReports[0].Object->UseSubstitute = 1;        // the sheet of a dynamic analysis
+    task.AnalysisReports[0].Object->UseSubstitute = 1;  // the sheet of a dynamic analysis
     task.AnalysisReports[1].Object->SourceReport = &*task.AnalysisReports[0].Object;  // a computed result
-    task.AnalysisReports.push_back(TReportItem{"CLOSED"});    // not opened: kept
+    task.AnalysisReports.push_back(TReportItem{"CLOSED"});                            // not opened: kept
     lib::TMemoryStream stream;
     task.WriteStream(stream);
     stream.SetPosition(0);

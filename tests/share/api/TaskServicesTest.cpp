@@ -90,7 +90,8 @@ TEST_F(TaskServicesTest, AuditLevelScopeAndLevelTexts)
     EXPECT_FALSE(m_task.InAuditLevelScope(-1));
     EXPECT_FALSE(m_task.InAuditLevelScope(300));
 
-    const std::pair<const char*, bool> lists[] = {{"0,5", true}, {"0,6", false}, {"", false}, {"12", false}, {"0, 3", true}};
+    const std::pair<const char*, bool> lists[] = {
+        {"0,5", true}, {"0,6", false}, {"", false}, {"12", false}, {"0, 3", true}};
     for (const auto& [list, has] : lists) EXPECT_EQ(TTask::HasTypeOneToFive(list), has) << list;
     EXPECT_TRUE(TTask::IsLevelZeroText("0"));
     EXPECT_FALSE(TTask::IsLevelZeroText("0 "));
@@ -193,7 +194,8 @@ TEST_F(TaskServicesTest, StructureDigestOverTheBasicReports)
 TEST_F(TaskServicesTest, CodeTableLookups)
 {
     test::TempDir dir;
-    dir.WriteFile("行业.COD", enc::Utf8ToGbk("2\t2\r\n01\t农业\t甲\r\n0101\t水稻\r\n0102\t小麦\r\n02\t工业\r\n"));
+    dir.WriteFile("行业.COD",
+                  enc::Utf8ToGbk("2\t2\r\n01\t农业\t甲\r\n0101\t水稻\r\n0102\t小麦\r\n02\t工业\r\n"));
     m_task.CodeDictionary->LoadFromFolder(dir.Path().string());
     EXPECT_EQ(m_task.GetCodeField("行业", "0101", 0), "水稻");
     EXPECT_EQ(m_task.GetCodeField("行业", "01", 1), "甲");

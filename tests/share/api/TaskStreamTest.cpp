@@ -43,7 +43,11 @@ std::unique_ptr<TTask> FullTask()
     for (int i = 0; i < 300; ++i) task->Reports.push_back(TReportItem{"R" + std::to_string(i)});
     task->CalcItems.push_back({"合计", 0, "A1+B1", "Nc1\x01+", "g"});
     task->StreamBits = 5;
-    task->UseridFormat = {"6\x02" "code\x02" "1", "12"};
+    task->UseridFormat = {
+        "6\x02"
+        "code\x02"
+        "1",
+        "12"};
     task->TabFmt = 2;
     task->UseridIsIdc = true;
     task->RelTasks->Add("{G1}", "prev", "上年", "{M1}");
@@ -99,13 +103,16 @@ std::string OldStream(double version, std::uint8_t valid)
     for (const char* text : {"T", "C"}) lib::WriteStreamPChar(s, text);  // name, caption
     lib::WriteValue<std::uint8_t>(s, 1);                                 // code audits refuse
     for (const char* text : {"", "", "XXB", "B1"}) lib::WriteStreamPChar(s, text);
-    lib::WriteValue<std::uint8_t>(s, 0);      // period type
-    s.WriteBuffer(std::string("\x01" "XXB\0", 5));  // one report name
-    s.WriteBuffer(std::string("\0", 1));      // no calculated indicators
-    lib::WriteValue<std::uint8_t>(s, 0x03);   // flag byte A: stream bits 3, no optional parts
-    s.WriteBuffer(std::string("\0", 1));      // unit-code format: no sections
+    lib::WriteValue<std::uint8_t>(s, 0);  // period type
+    s.WriteBuffer(
+        std::string("\x01"
+                    "XXB\0",
+                    5));                                // one report name
+    s.WriteBuffer(std::string("\0", 1));                // no calculated indicators
+    lib::WriteValue<std::uint8_t>(s, 0x03);             // flag byte A: stream bits 3, no optional parts
+    s.WriteBuffer(std::string("\0", 1));                // unit-code format: no sections
     s.WriteBuffer(std::string("\x02\x01\x01\x01", 4));  // the four option bytes
-    return s.Bytes();                          // no AutoAudit either
+    return s.Bytes();                                   // no AutoAudit either
 }
 
 TEST(TaskStream, OldStreamWithoutOptionalParts)
@@ -126,9 +133,13 @@ TEST(TaskStream, OldStreamWithoutOptionalParts)
     TTask reread;
     reread.ReadStream(back);
     EXPECT_EQ(reread.StreamBits, 3);
-    const std::size_t flagA = again.find(std::string("\x01" "XXB\0\0", 6)) + 6;
+    const std::size_t flagA = again.find(std::string("\x01"
+                                                     "XXB\0\0",
+                                                     6)) +
+                              6;
     EXPECT_EQ(static_cast<unsigned char>(again[flagA]), 0xE3);
-    EXPECT_EQ(static_cast<unsigned char>(again[flagA + 4]), 0xF8);  // after the empty format, TabFmt and the Idc flag
+    EXPECT_EQ(static_cast<unsigned char>(again[flagA + 4]),
+              0xF8);  // after the empty format, TabFmt and the Idc flag
 }
 
 TEST(TaskStream, VersionsAndValidity)
@@ -296,7 +307,8 @@ TEST_F(TaskFileTest, MissingReportFileAsksFirst)
     task.LoadFromFolder(folder, true);
     ASSERT_EQ(task.Reports.size(), 2u);
     EXPECT_EQ(task.Reports[1].Name, "B1");
-    EXPECT_EQ(ui->Messages(), (std::vector<std::string>{"找不到报表文件:" + folder + "_Reports/GONE.RPF\r\n是否继续?"}));
+    EXPECT_EQ(ui->Messages(),
+              (std::vector<std::string>{"找不到报表文件:" + folder + "_Reports/GONE.RPF\r\n是否继续?"}));
     ui->AnswerMessage(ui::Answer::No);
     TTask refused;
     EXPECT_THROW(refused.LoadFromFolder(folder, true), qs::EAbort);
@@ -348,8 +360,8 @@ TEST_F(TaskFileTest, WaitWindowFollowsTheOpening)
     app.Install<IWaitWindow>(std::make_unique<RecordingWait>(log));
     TTask task;
     task.LoadFromFolder(folder, true);
-    EXPECT_EQ(log, (std::vector<std::string>{"max 9", "position 1", "正在打开报表:XXB", "step", "正在打开报表:B1",
-                                             "step", "正在初始化任务公式..."}));
+    EXPECT_EQ(log, (std::vector<std::string>{"max 9", "position 1", "正在打开报表:XXB", "step",
+                                             "正在打开报表:B1", "step", "正在初始化任务公式..."}));
 }
 
 TEST_F(TaskFileTest, UsageInformationIsWrittenOnlyWhenUsed)
@@ -393,7 +405,8 @@ TEST(Task, Construction)
     EXPECT_TRUE(task.HighlightAuditTag);
     EXPECT_EQ(task.CurrentDataset, "main");
     EXPECT_EQ(task.DbVersion, 1);
-    for (int level = 0; level < 8; ++level) EXPECT_EQ(task.AuditLevelScope.test(level), level >= 1 && level <= 5);
+    for (int level = 0; level < 8; ++level)
+        EXPECT_EQ(task.AuditLevelScope.test(level), level >= 1 && level <= 5);
     EXPECT_EQ(task.GetSecondReport(), nullptr);
     EXPECT_EQ(task.AddProps->LineSep(), ";");
 }

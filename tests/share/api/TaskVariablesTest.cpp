@@ -115,7 +115,8 @@ TEST_F(TaskVariablesTest, SystemVariablesByPeriodType)
     for (const VariableCase& c : cases) {
         m_task.BbqType = static_cast<std::uint8_t>(c.type);
         m_task.CurrentBbq = c.bbq;
-        EXPECT_EQ(m_task.ResolveSystemVariable(nullptr, c.name), c.expected) << c.type << " " << c.bbq << " " << c.name;
+        EXPECT_EQ(m_task.ResolveSystemVariable(nullptr, c.name), c.expected)
+            << c.type << " " << c.bbq << " " << c.name;
     }
 }
 
@@ -137,13 +138,21 @@ TEST_F(TaskVariablesTest, InformationCellsComeBeforeIndicatorsAndVariables)
     };
     InstallFormulaServices(std::move(f));
     TReport& xxb = AddXxb();
-    m_task.CalcItems.push_back({"合计", 0, "B1*2", "N\x01" "B1", ""});
-    m_task.CalcItems.push_back({"B1", 0, "1", "N\x01" "1", ""});
+    m_task.CalcItems.push_back({"合计", 0, "B1*2",
+                                "N\x01"
+                                "B1",
+                                ""});
+    m_task.CalcItems.push_back({"B1", 0, "1",
+                                "N\x01"
+                                "1",
+                                ""});
     m_task.BbqType = bkMonth;
     m_task.CurrentBbq = "202403--";
     EXPECT_EQ(m_task.ResolveHeadVariable(&Head(xxb), "b1"), "南京汇总");  // the cell shadows the indicator
     EXPECT_EQ(m_task.ResolveHeadVariable(&Head(xxb), "A1"), "单位名称");
-    EXPECT_EQ(m_task.ResolveHeadVariable(&Head(xxb), "合计"), "N2:XXB|N\x01" "B1");
+    EXPECT_EQ(m_task.ResolveHeadVariable(&Head(xxb), "合计"),
+              "N2:XXB|N\x01"
+              "B1");
     EXPECT_EQ(m_task.ResolveHeadVariable(&Head(xxb), "MONTH"), "三");
 }
 
@@ -156,7 +165,7 @@ TEST_F(TaskVariablesTest, FixedTextsExpandTheirMacros)
     const std::pair<const char*, const char*> cases[] = {
         {"%year%年%MONTH%月", "2024年三月"},
         {"%NOPE%:%B1%", "%NOPE%:南京汇总"},  // the unknown name stays, the scan goes on after it
-        {"增长50%", "增长50%"},                // a lone "%" ends the scan
+        {"增长50%", "增长50%"},              // a lone "%" ends the scan
         {"%%", "%%"},
     };
     for (const auto& [text, expected] : cases) {
@@ -179,12 +188,14 @@ TEST_F(TaskVariablesTest, SelectiveSummaryCaptionReplacesThePeriodMacro)
     head.Text = "合计%T1%年%T2%月 ABC";
     EXPECT_EQ(head.GetDisplayText(), "合计二〇二四年三月 ABC");  // stored data: the plain variables
     m_task.ShowingComputedResult = true;
-    EXPECT_EQ(head.GetDisplayText(), "合计" + BbqToCaption("202401--", bkMonth) + "--" + BbqToCaption("202403--", bkMonth) + " abc");
+    EXPECT_EQ(head.GetDisplayText(),
+              "合计" + BbqToCaption("202401--", bkMonth) + "--" + BbqToCaption("202403--", bkMonth) + " abc");
     // In the selective-summary dataset the title kept for the unit and period is used.
     m_task.SetSelectiveSumTitle("202403--", "3201001");
     m_task.ShowingComputedResult = false;
     m_task.CurrentDataset = "MAIN_SS";
-    EXPECT_EQ(head.GetDisplayText(), "合计" + BbqToCaption("202401--", bkMonth) + "--" + BbqToCaption("202403--", bkMonth) + " abc");
+    EXPECT_EQ(head.GetDisplayText(),
+              "合计" + BbqToCaption("202401--", bkMonth) + "--" + BbqToCaption("202403--", bkMonth) + " abc");
 }
 
 TEST_F(TaskVariablesTest, SortAreaTextStandsInForTheCall)

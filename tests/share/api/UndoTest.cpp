@@ -114,7 +114,7 @@ TEST_F(UndoTest, DescriptionsChooseTheOperation)
         {"修改数据", kTaken, "TUndoCells Can not add aobj of TReport"},
         {"表元属性", kTaken, "TUndoCells Can not add aobj of TReport"},
         {"设置表元属性(3个)", kTaken, "TUndoCells Can not add aobj of TReport"},  // contains a name
-        {"清空", kTaken, "TUndoCells Can not add aobj of TReport"},             // occurs in a name
+        {"清空", kTaken, "TUndoCells Can not add aobj of TReport"},               // occurs in a name
         {"报表属性", "unable to accept undoobj :TMainCell", kTaken},
         {"任务属性", "unable to accept undoobj :TMainCell", kTaken},
         {"计算指标", "unable to accept undoobj :TMainCell", kTaken},
@@ -143,7 +143,10 @@ public:
     {
     }
     const char* ClassName() const override { return "RecordingItem"; }
-    void AddObject(const TUndoObject& object) override { m_log.push_back("add " + UndoObjectClassName(object)); }
+    void AddObject(const TUndoObject& object) override
+    {
+        m_log.push_back("add " + UndoObjectClassName(object));
+    }
     void Clear() override {}
     void GetObjects(std::vector<TUndoObject>&) const override {}
     void Restore() override { m_log.push_back("restore " + Description()); }
@@ -163,10 +166,11 @@ private:
 TEST_F(UndoTest, RegisteredClassesComeAfterTheBuiltInOnes)
 {
     std::vector<std::string> log;
-    Undo().RegisterItemClass({"RecordingItem", [](const std::string& d) { return d == "图表属性" || d == "表元属性"; },
-                              [&log](TundoFactory& factory, const std::string& description) {
-                                  return std::unique_ptr<TUndoItem>(std::make_unique<RecordingItem>(factory, description, log));
-                              }});
+    Undo().RegisterItemClass(
+        {"RecordingItem", [](const std::string& d) { return d == "图表属性" || d == "表元属性"; },
+         [&log](TundoFactory& factory, const std::string& description) {
+             return std::unique_ptr<TUndoItem>(std::make_unique<RecordingItem>(factory, description, log));
+         }});
     BeginUndo("图表属性");
     UndoAddObject(&m_report);
     EndUndo(true);
@@ -384,7 +388,9 @@ TEST_F(UndoTest, ReportPropertiesComeBack)
     m_report.Groupname = "组一";
     m_report.ColorPlan[3] = 0x123456;
     m_report.Specialcodelist = {"01", "02"};
-    m_report.PlanarGatherFilter = {"A1>0", "L\x01" "A1"};
+    m_report.PlanarGatherFilter = {"A1>0",
+                                   "L\x01"
+                                   "A1"};
     BeginUndo(texts::kUndoReportProperties);
     UndoAddObject(&m_report);
     m_report.Alias = "first copy stays";
@@ -411,7 +417,9 @@ TEST_F(UndoTest, ReportPropertiesComeBack)
     EXPECT_EQ(m_report.ColorPlan[3], 0x123456);
     EXPECT_EQ(m_report.Specialcodelist, (std::vector<std::string>{"01", "02"}));
     EXPECT_EQ(m_report.PlanarGatherFilter.Zz, "A1>0");
-    EXPECT_EQ(m_report.PlanarGatherFilter.Hz, "L\x01" "A1");
+    EXPECT_EQ(m_report.PlanarGatherFilter.Hz,
+              "L\x01"
+              "A1");
 }
 
 TEST_F(UndoTest, TaskPropertiesComeBackWithoutDuplicates)

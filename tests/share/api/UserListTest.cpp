@@ -23,8 +23,8 @@ protected:
 
     std::string File(const std::string& name = "userlist\\userlist.Dbf") const { return m_dir.Str() + name; }
 
-    static void AddUnit(TUserList& list, const std::string& id, const std::string& btype, const std::string& upid,
-                        const std::string& name)
+    static void AddUnit(TUserList& list, const std::string& id, const std::string& btype,
+                        const std::string& upid, const std::string& name)
     {
         list.AppendStart();
         list.SetUserId(id);
@@ -83,11 +83,10 @@ TEST_F(UserListTest, OpenFailuresSayWhy)
 
 TEST_F(UserListTest, OlderLayoutIsAcceptedAndNeedsRepair)
 {
-    std::vector<xbase::FieldInfo> fields{{"Upid", 'C', 20, 0, true},  {"UserId", 'C', 20, 0, true},
-                                         {"UserName", 'C', 100, 0, true}, {"eMail", 'C', 30, 0, true},
-                                         {"Tel1", 'C', 18, 0, true},  {"Tel2", 'C', 18, 0, true},
-                                         {"Fax", 'C', 15, 0, true},   {"Btype", 'C', 1, 0, true},
-                                         {"YSBHS", 'N', 6, 0, true}};
+    std::vector<xbase::FieldInfo> fields{
+        {"Upid", 'C', 20, 0, true},  {"UserId", 'C', 20, 0, true}, {"UserName", 'C', 100, 0, true},
+        {"eMail", 'C', 30, 0, true}, {"Tel1", 'C', 18, 0, true},   {"Tel2", 'C', 18, 0, true},
+        {"Fax", 'C', 15, 0, true},   {"Btype", 'C', 1, 0, true},   {"YSBHS", 'N', 6, 0, true}};
     xbase::Table::Create(m_engine, File("old.dbf"), fields,
                          {{"i_UserId", "UserId+bType", ".NOT.DELETED()", xbase::code::kUniqueContinue, false},
                           {"I_UPID", "Upid", ".NOT.DELETED()", 0, false}})
@@ -108,7 +107,8 @@ TEST_F(UserListTest, UnitKeysAndLocate)
     EXPECT_EQ(list->GetUserName(), "基层二");
     EXPECT_EQ(list->GetUpid(), "S");
     EXPECT_FALSE(list->Locate("B2", "9"));
-    EXPECT_EQ(MessageOf([&] { list->SetUserId("123456789012345678901"); }), "单位代码超过20个字符:123456789012345678901");
+    EXPECT_EQ(MessageOf([&] { list->SetUserId("123456789012345678901"); }),
+              "单位代码超过20个字符:123456789012345678901");
     list->Close();
     EXPECT_FALSE(UnitExistsInFile("S2", "9", File("missing.dbf")));
 }
@@ -117,7 +117,9 @@ TEST_F(UserListTest, ChildrenWalkCountAndUpidReplacement)
 {
     auto list = Tree();
     std::vector<std::string> seen;
-    auto collect = [](TUserList& l, void* data) { static_cast<std::vector<std::string>*>(data)->push_back(l.GetUserId()); };
+    auto collect = [](TUserList& l, void* data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(l.GetUserId());
+    };
     list->ForEachChild("S", collect, false, &seen);
     EXPECT_EQ(seen, (std::vector<std::string>{"B1", "B2", "S2"}));
     seen.clear();
