@@ -39,17 +39,33 @@ function(_qs_check_deps target)
   endforeach()
 endfunction()
 
-# qs_add_library(<name> [DEPS <targets>...] [QT <Qt components>...])
-# Sources are the .cpp files of the calling folder (not its subfolders: each folder is its own target).
+# The .cpp and .h files of the calling folder and of the named sub-folders, into <prefix>_sources and
+# <prefix>_headers. Other sub-folders are targets of their own (ui/, qt/, class/).
+function(_qs_collect_sources prefix)
+  set(globs)
+  foreach(dir IN ITEMS . ${ARGN})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB found CONFIGURE_DEPENDS ${globs})
+  set(${prefix}_sources ${found} PARENT_SCOPE)
+  list(TRANSFORM globs REPLACE "\\.cpp$" ".h")
+  file(GLOB found CONFIGURE_DEPENDS ${globs})
+  set(${prefix}_headers ${found} PARENT_SCOPE)
+endfunction()
+
+# qs_add_library(<name> [SUBDIRS <folders>...] [DEPS <targets>...] [QT <Qt components>...])
+# Sources are the .cpp files of the calling folder and of the SUBDIRS named (the inner layers of one
+# target); every other sub-folder is a target of its own.
 function(qs_add_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "DEPS;QT")
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "SUBDIRS;DEPS;QT")
   _qs_check_args(qs_add_library ${A_UNPARSED_ARGUMENTS})
   if(NOT DEFINED QS_LEVEL)
     message(FATAL_ERROR "qs_add_library(${name}): QS_LEVEL is not set")
   endif()
   _qs_check_deps(${name} ${A_DEPS})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  _qs_collect_sources(own ${A_SUBDIRS})
+  set(sources ${own_sources})
+  set(headers ${own_headers})
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     _qs_common_settings(${name})
@@ -74,12 +90,14 @@ function(qs_add_library name)
   set_target_properties(${name} PROPERTIES QS_LEVEL ${QS_LEVEL} QS_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# qs_add_test(<name> [DEPS <targets>...] [QT <Qt components>...])
-# One GoogleTest program from the .cpp files of the calling folder; each test case is its own ctest test.
+# qs_add_test(<name> [SUBDIRS <folders>...] [DEPS <targets>...] [QT <Qt components>...])
+# One GoogleTest program from the .cpp files of the calling folder and its SUBDIRS; each test case is its
+# own ctest test.
 function(qs_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "DEPS;QT")
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "SUBDIRS;DEPS;QT")
   _qs_check_args(qs_add_test ${A_UNPARSED_ARGUMENTS})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  _qs_collect_sources(own ${A_SUBDIRS})
+  set(sources ${own_sources})
   if(NOT sources)
     return()
   endif()

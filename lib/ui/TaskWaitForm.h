@@ -2,7 +2,7 @@
 // shell shows it around the opening; the task writes into it while it is visible.
 #pragma once
 
-#include "share/api/WaitWindow.h"
+#include "share/api/seams/WaitWindow.h"
 
 #include <QDialog>
 

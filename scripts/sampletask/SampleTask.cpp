@@ -6,13 +6,13 @@
 #include "lib/NumFormat.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Table.h"
-#include "share/api/CalcRpf.h"
-#include "share/api/Cell.h"
-#include "share/api/DataCell.h"
-#include "share/api/RpDataset.h"
-#include "share/api/RpRecord.h"
-#include "share/api/Task.h"
-#include "share/api/UserList.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/UserList.h"
+#include "share/api/task/Task.h"
 
 namespace qs::sample {
 

@@ -1,9 +1,0 @@
-#include "share/api/CalcSwitches.h"
-
-#include "platform/base/App.h"
-
-namespace qs::api {
-
-TCalcSwitches& CalcSwitches() { return App::Instance().GetOrCreate<TCalcSwitches>(); }
-
-}  // namespace qs::api

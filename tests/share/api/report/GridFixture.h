@@ -1,0 +1,51 @@
+// Grid set-up shared by the report and cell tests.
+#pragma once
+
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/Task.h"
+
+#include <memory>
+#include <string>
+
+namespace qs::test {
+
+// Merges rows r0..r1 and columns c0..c1 into one area (edge bits as the stream stores them).
+inline void Merge(api::TReport& report, int r0, int c0, int r1, int c1)
+{
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            api::TCell* cell = report.GetCell(r, c);
+            cell->Flags &= static_cast<std::uint8_t>(
+                ~(api::cfTopEdge | api::cfLeftEdge | api::cfBottomEdge | api::cfRightEdge));
+            if (r == r0) cell->Flags |= api::cfTopEdge;
+            if (r == r1) cell->Flags |= api::cfBottomEdge;
+            if (c == c0) cell->Flags |= api::cfLeftEdge;
+            if (c == c1) cell->Flags |= api::cfRightEdge;
+        }
+}
+
+// Adds to the task a report of one row of data cells of the type (width 8, one decimal), indexed.
+inline api::TReport& AddTaskReport(api::TTask& task, const std::string& name, int kind, int cells,
+                                   std::uint8_t type)
+{
+    auto r = std::make_unique<api::TcalcRpf>(&task);
+    r->Name = name;
+    r->Kind = static_cast<std::uint8_t>(kind);
+    r->SetGridSize(1, cells);
+    for (int col = 0; col < cells; ++col) {
+        api::TDataCell& dc = *r->GetCell(0, col)->MainCell()->GetDataCell();
+        dc.DataType = type;
+        dc.Width = 8;
+        dc.Decimals = 1;
+    }
+    r->IndexCells();
+    api::TReport& ref = *r;
+    task.Reports.push_back(
+        api::TReportItem{name, api::TOwned<api::TReport>(r.release(), [](api::TReport* p) { delete p; })});
+    return ref;
+}
+
+}  // namespace qs::test
