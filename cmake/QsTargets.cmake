@@ -3,6 +3,10 @@
 
 set(QS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
                 -Wimplicit-fallthrough)
+# Levels below this line are engines and link no Qt; Qt targets sit above it, in a ui/ or qt/ folder or in
+# one of the folders that are Qt front ends as a whole.
+set(QS_QT_LINE 100)
+set(QS_QT_FOLDERS winkit workbook shell app)
 set(QS_SANITIZERS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(_qs_common_settings target)
@@ -36,6 +40,9 @@ function(_qs_check_deps target)
     if(NOT depLevel LESS QS_LEVEL AND NOT parentPos EQUAL 0)
       message(FATAL_ERROR "${target} (level ${QS_LEVEL}) may not depend on ${dep} (level ${depLevel})")
     endif()
+    if(QS_LEVEL LESS QS_QT_LINE AND NOT depLevel LESS QS_QT_LINE)
+      message(FATAL_ERROR "${target} is an engine target and may not depend on the Qt target ${dep}")
+    endif()
   endforeach()
 endfunction()
 
@@ -53,6 +60,28 @@ function(_qs_collect_sources prefix)
   set(${prefix}_headers ${found} PARENT_SCOPE)
 endfunction()
 
+# Qt only above the Qt line, and only in ui/ and qt/ folders and the Qt front-end folders.
+function(_qs_check_qt target)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" ";" parts "${rel}")
+  list(GET parts 0 top)
+  if(QS_LEVEL LESS QS_QT_LINE)
+    message(FATAL_ERROR "${target} (level ${QS_LEVEL}) is an engine target and may not link Qt")
+  endif()
+  if(NOT "ui" IN_LIST parts AND NOT "qt" IN_LIST parts AND NOT top IN_LIST QS_QT_FOLDERS)
+    message(FATAL_ERROR "${target}: Qt belongs in a ui/ or qt/ folder or in ${QS_QT_FOLDERS}, not in ${rel}")
+  endif()
+endfunction()
+
+# Every target with its folder, inner folders and declared dependencies, for scripts/check-includes.
+function(_qs_record_target name subdirs deps)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FILTER deps INCLUDE REGEX "^qs_")
+  string(REPLACE ";" "," subdirs "${subdirs}")
+  string(REPLACE ";" "," deps "${deps}")
+  set_property(GLOBAL APPEND PROPERTY QS_TARGET_TABLE "${name} ${rel} ${subdirs} ${deps}")
+endfunction()
+
 # qs_add_library(<name> [SUBDIRS <folders>...] [DEPS <targets>...] [QT <Qt components>...])
 # Sources are the .cpp files of the calling folder and of the SUBDIRS named (the inner layers of one
 # target); every other sub-folder is a target of its own.
@@ -63,6 +92,10 @@ function(qs_add_library name)
     message(FATAL_ERROR "qs_add_library(${name}): QS_LEVEL is not set")
   endif()
   _qs_check_deps(${name} ${A_DEPS})
+  if(A_QT)
+    _qs_check_qt(${name})
+  endif()
+  _qs_record_target(${name} "${A_SUBDIRS}" "${A_DEPS}")
   _qs_collect_sources(own ${A_SUBDIRS})
   set(sources ${own_sources})
   set(headers ${own_headers})
@@ -90,14 +123,16 @@ function(qs_add_library name)
   set_target_properties(${name} PROPERTIES QS_LEVEL ${QS_LEVEL} QS_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# qs_add_test(<name> [SUBDIRS <folders>...] [DEPS <targets>...] [QT <Qt components>...])
+# qs_add_test(<name> [SUBDIRS <folders>...] [DEPS <targets>...] [QT <Qt components>...] [LABELS <labels>...])
 # One GoogleTest program from the .cpp files of the calling folder and its SUBDIRS; each test case is its
-# own ctest test.
+# own ctest test. Programs with Qt are labelled "gui"; "slow" marks the programs of long exhaustive sweeps,
+# so that "ctest -LE slow" is the quick loop.
 function(qs_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "SUBDIRS;DEPS;QT")
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "SUBDIRS;DEPS;QT;LABELS")
   _qs_check_args(qs_add_test ${A_UNPARSED_ARGUMENTS})
   _qs_collect_sources(own ${A_SUBDIRS})
   set(sources ${own_sources})
+  _qs_record_target(${name} "${A_SUBDIRS}" "${A_DEPS};qs_test_support")
   if(NOT sources)
     return()
   endif()
@@ -115,5 +150,26 @@ function(qs_add_test name)
     QS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   # Sanitizer options and the offscreen Qt platform are set by qs_test_support itself, so that a test
   # program behaves the same under ctest and when started by hand.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(labels ${A_LABELS})
+  if(A_QT)
+    list(APPEND labels gui)
+  endif()
+  set(labelProperty)
+  if(labels)
+    set(labelProperty LABELS "${labels}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${labelProperty})
+endfunction()
+
+# Writes the table of targets that scripts/check-includes reads: one line per target, "name folder
+# inner-folders dependencies" (lists comma-separated, "-" when empty).
+function(qs_write_target_table)
+  get_property(rows GLOBAL PROPERTY QS_TARGET_TABLE)
+  set(text "")
+  foreach(row IN LISTS rows)
+    string(REPLACE "  " " - " row "${row}")
+    string(REGEX REPLACE " $" " -" row "${row}")
+    string(APPEND text "${row}\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/qs_targets.txt "${text}")
 endfunction()

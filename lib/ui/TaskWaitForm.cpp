@@ -48,7 +48,7 @@ TfmWait& InstallTaskWaitForm()
 {
     auto form = std::make_unique<TfmWait>();
     TfmWait& ref = *form;
-    App::Instance().Install<api::IWaitWindow>(std::move(form));
+    App::Instance().Install<lib::IWaitWindow>(std::move(form));
     return ref;
 }
 

@@ -2,7 +2,7 @@
 // shell shows it around the opening; the task writes into it while it is visible.
 #pragma once
 
-#include "share/api/seams/WaitWindow.h"
+#include "lib/WaitWindow.h"
 
 #include <QDialog>
 
@@ -11,7 +11,7 @@ class QProgressBar;
 
 namespace qs::lib {
 
-class TfmWait : public QDialog, public api::IWaitWindow {
+class TfmWait : public QDialog, public lib::IWaitWindow {
 public:
     TfmWait();
     ~TfmWait() override;

@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
+namespace qs::lib {
+class IWaitWindow;
+}
+
 namespace qs::api {
 
-class IWaitWindow;
 class TDataCell;
 class TReport;
 class TTask;
@@ -29,7 +32,7 @@ public:
 
 struct TUnitServices {
     // Checks and upgrades the structure of a unit-list table before it is opened.
-    std::function<void(const std::string& fileName, IWaitWindow* progress)> FixUserListTable;
+    std::function<void(const std::string& fileName, lib::IWaitWindow* progress)> FixUserListTable;
     // The unit-code format object of a task.
     std::function<std::unique_ptr<IUseridFormat>(TTask& task)> MakeUseridFormat;
     // Appends a line to the log of unit-code changes ("找不到", "已存在" lines).

@@ -9,6 +9,7 @@
 #include "lib/RtlText.h"
 #include "lib/Stream.h"
 #include "lib/StringMap.h"
+#include "lib/WaitWindow.h"
 #include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
@@ -21,7 +22,6 @@
 #include "share/api/report/ReportStream.h"
 #include "share/api/report/RpfGroup.h"
 #include "share/api/report/Undo.h"
-#include "share/api/seams/WaitWindow.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/task/Qbe.h"
 #include "share/api/task/RegisterInfo.h"
@@ -30,13 +30,6 @@
 #include "share/api/task/SameBBHDataSetMgr.h"
 
 namespace qs::api {
-
-IWaitWindow* VisibleWaitForm()
-{
-    if (!App::Exists()) return nullptr;
-    IWaitWindow* wait = App::Instance().Find<IWaitWindow>();
-    return wait && wait->Visible() ? wait : nullptr;
-}
 
 TTask::TTask()
     : AddProps(std::make_unique<lib::TStringMap>(";", "=")),
@@ -128,7 +121,7 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
         CodeDictionary->LoadFromFolder(GetResourcePath());
         LoadCodeDefs();
         if (openReports) {
-            if (IWaitWindow* wait = VisibleWaitForm()) {
+            if (lib::IWaitWindow* wait = lib::VisibleWaitForm()) {
                 wait->SetMax(static_cast<int>(Reports.size()) + 7);
                 wait->SetPosition(1);
             }
@@ -200,7 +193,7 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
     for (TReportItem& item : names) {
         const std::string file = fs::Resolve(Folder(), "_Reports/" + item.Name + ".RPF");
         if (fs::FileExists(file)) {
-            if (IWaitWindow* wait = VisibleWaitForm()) {
+            if (lib::IWaitWindow* wait = lib::VisibleWaitForm()) {
                 wait->SetCaption(texts::kOpeningReport + item.Name);
                 wait->StepIt();
             }
@@ -225,7 +218,7 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
     }
     names = std::move(kept);
     if (AuditDetailRpt.empty() || !FindReport(AuditDetailRpt)) EnsureAuditNote();
-    if (IWaitWindow* wait = VisibleWaitForm()) wait->SetCaption(texts::kInitTaskFormulas);
+    if (lib::IWaitWindow* wait = lib::VisibleWaitForm()) wait->SetCaption(texts::kInitTaskFormulas);
 }
 
 void TTask::LoadRegistration()

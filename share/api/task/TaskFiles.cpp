@@ -6,6 +6,7 @@
 #include "lib/FolderOps.h"
 #include "lib/ProgramConst.h"
 #include "lib/StringMap.h"
+#include "lib/WaitWindow.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/Texts.h"
@@ -14,7 +15,6 @@
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/seams/ChartSeam.h"
 #include "share/api/seams/UnitSeam.h"
-#include "share/api/seams/WaitWindow.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/storage/UserList.h"
 #include "share/api/task/ChangeLog.h"
@@ -120,7 +120,7 @@ TUserList& TTask::GetUserList()
     if (!UserList) {
         const std::string file = GetUserListFileName();
         if (const TUnitServices* units = UnitServices(); units && units->FixUserListTable)
-            units->FixUserListTable(file, VisibleWaitForm());
+            units->FixUserListTable(file, lib::VisibleWaitForm());
         auto list = MakeOwned<TUserList>();
         list->Open(file, false);
         UserList = std::move(list);

@@ -2,7 +2,7 @@
 // where the ink lands.
 #include "lib/CanvasUtils.h"
 #include "platform/ui/qt/QtCanvas.h"
-#include "tests/platform/ui/QtAppTest.h"
+#include "tests/support/QtAppTest.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "lib/ui/WaitForm.h"
 
 #include "platform/base/App.h"
-#include "tests/platform/ui/QtAppTest.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>
@@ -213,9 +213,9 @@ TEST_F(ProgressArea, FormProgressReportsThroughItsForm)
 TEST_F(ProgressArea, TaskWaitFormCountsTheReportsWhileShown)
 {
     TfmWait& form = InstallTaskWaitForm();
-    EXPECT_EQ(qs::api::VisibleWaitForm(), nullptr);  // the task writes only into a shown window
+    EXPECT_EQ(qs::lib::VisibleWaitForm(), nullptr);  // the task writes only into a shown window
     form.show();
-    ASSERT_EQ(qs::api::VisibleWaitForm(), &form);
+    ASSERT_EQ(qs::lib::VisibleWaitForm(), &form);
     form.SetMax(3);
     form.SetCaption("正在打开报表:资产负债表");
     form.StepIt();

@@ -2,7 +2,7 @@
 
 #include "lib/FileUtils.h"
 #include "platform/base/App.h"
-#include "tests/platform/ui/QtAppTest.h"
+#include "tests/support/QtAppTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

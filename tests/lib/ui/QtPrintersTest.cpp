@@ -4,7 +4,7 @@
 
 #include "lib/Printers.h"
 #include "platform/base/App.h"
-#include "tests/platform/ui/QtAppTest.h"
+#include "tests/support/QtAppTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Placement and control helpers on widgets, headless.
 #include "lib/ui/WindowHelpers.h"
 
-#include "tests/platform/ui/QtAppTest.h"
+#include "tests/support/QtAppTest.h"
 
 #include <gtest/gtest.h>
 

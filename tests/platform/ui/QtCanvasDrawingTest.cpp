@@ -1,6 +1,6 @@
 // The drawing primitives of the canvas over a QPainter, headless, checked by the pixels of a QImage.
 #include "platform/ui/qt/QtCanvas.h"
-#include "tests/platform/ui/QtAppTest.h"
+#include "tests/support/QtAppTest.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "platform/base/App.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/qt/QtCanvas.h"
-#include "tests/platform/ui/QtAppTest.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/QtAppTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "platform/base/App.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtUserInteraction.h"
-#include "tests/platform/ui/QtAppTest.h"
+#include "tests/support/QtAppTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

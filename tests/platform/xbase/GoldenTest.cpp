@@ -2,11 +2,9 @@
 // header date (bytes 1-3) is today's and is masked. QS_UPDATE_GOLDEN=1 rewrites the references on purpose.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
+#include "tests/support/Golden.h"
 #include "tests/support/TempDir.h"
 
 namespace qs::xbase {
@@ -21,17 +19,9 @@ std::string U32(std::uint32_t v, bool bigEndian = false)
 
 void CompareWithReference(const std::string& written, const std::string& name)
 {
-    std::string ref = std::string(QS_TEST_DATA_DIR) + "/" + name;
-    if (const char* update = std::getenv("QS_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        std::ofstream(ref, std::ios::binary) << written;
-        return;
-    }
-    std::string want = test::ReadFileBytes(ref);
-    ASSERT_EQ(written.size(), want.size()) << name;
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        if (name.ends_with(".dbf") && i >= 1 && i <= 3) continue;
-        ASSERT_EQ(written[i], want[i]) << name << " byte " << i;
-    }
+    // The header's date of last update (bytes 1-3) is today's.
+    test::CompareWithGolden(written, std::string(QS_TEST_DATA_DIR) + "/" + name,
+                            name.ends_with(".dbf") ? test::IgnoredBytes{{1, 3}} : test::IgnoredBytes{});
 }
 
 // NAME C 4 nullable, QTY N 5,1, NOTE M nullable; record 1 = "中", 1.5, "hi"; record 2 blank (NULLs).

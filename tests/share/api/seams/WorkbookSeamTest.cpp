@@ -58,7 +58,7 @@ TEST(UnitServicesTest, UnitListIsRepairedBeforeItOpens)
     test::TempDir dir;
     std::string fixed;
     app.Install(std::make_unique<TUnitServices>(TUnitServices{
-        [&fixed](const std::string& file, IWaitWindow*) { fixed = file; }, nullptr, nullptr, nullptr}));
+        [&fixed](const std::string& file, lib::IWaitWindow*) { fixed = file; }, nullptr, nullptr, nullptr}));
     TTask task;
     task.FileName = (dir / "TASK.PRJ").string();
     {

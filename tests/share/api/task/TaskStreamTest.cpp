@@ -6,11 +6,11 @@
 #include "lib/Stream.h"
 #include "lib/StreamUtil.h"
 #include "lib/StringMap.h"
+#include "lib/WaitWindow.h"
 #include "platform/base/App.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/ModelBase.h"
 #include "share/api/report/RpfGroup.h"
-#include "share/api/seams/WaitWindow.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/RelTaskList.h"
 #include "share/api/task/Task.h"
@@ -338,7 +338,7 @@ TEST_F(TaskFileTest, ReportsOpenThroughTheReportStream)
     EXPECT_EQ(ui->Messages(), (std::vector<std::string>{"报表:BAD无法打开,可能已被损坏,是否继续?"}));
 }
 
-class RecordingWait : public IWaitWindow {
+class RecordingWait : public lib::IWaitWindow {
 public:
     explicit RecordingWait(std::vector<std::string>& log) : m_log(log) {}
     bool Visible() const override { return true; }
@@ -357,7 +357,7 @@ TEST_F(TaskFileTest, WaitWindowFollowsTheOpening)
     for (const char* name : {"XXB", "B1"}) source.Reports.push_back(TReportItem{name});
     const std::string folder = MakeFolder(Written(source), {"XXB", "B1"});
     std::vector<std::string> log;
-    app.Install<IWaitWindow>(std::make_unique<RecordingWait>(log));
+    app.Install<lib::IWaitWindow>(std::make_unique<RecordingWait>(log));
     TTask task;
     task.LoadFromFolder(folder, true);
     EXPECT_EQ(log, (std::vector<std::string>{"max 9", "position 1", "正在打开报表:XXB", "step",

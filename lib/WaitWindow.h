@@ -1,10 +1,10 @@
-// The wait window shown while a task opens: a caption and a progress bar. The window kit installs its
-// window into the App; without one (tests, tools without windows) nothing is shown.
+// The wait window shown while a task opens: a caption and a progress bar. The Qt front end of the common
+// library installs its window into the App; without one (tests, tools without windows) nothing is shown.
 #pragma once
 
 #include <string>
 
-namespace qs::api {
+namespace qs::lib {
 
 class IWaitWindow {
 public:
@@ -19,4 +19,4 @@ public:
 // The installed wait window when it is visible, else nullptr.
 IWaitWindow* VisibleWaitForm();
 
-}  // namespace qs::api
+}  // namespace qs::lib

@@ -15,7 +15,7 @@ protected:
     static void SetUpTestSuite()
     {
         static int argc = 1;
-        static char name[] = "qs_platform_ui_tests";
+        static char name[] = "quillstack_tests";
         static char* argv[] = {name, nullptr};
         TheApplication() = std::make_unique<QApplication>(argc, argv);
     }
