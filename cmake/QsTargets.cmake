@@ -2,7 +2,7 @@
 # sanitizers and include paths in one place, and they stop the configure step on an unknown argument.
 
 set(QS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-                -Wimplicit-fallthrough)
+                -Wimplicit-fallthrough -Wold-style-cast)
 # Levels below this line are engines and link no Qt; Qt targets sit above it, in a ui/ or qt/ folder or in
 # one of the folders that are Qt front ends as a whole.
 set(QS_QT_LINE 100)
@@ -16,6 +16,13 @@ function(_qs_common_settings target)
     target_link_options(${target} PRIVATE ${QS_SANITIZERS})
     target_compile_definitions(${target} PRIVATE QS_TEST_BUILD=1)
   endif()
+endfunction()
+
+# Texts cross into Qt only through explicit conversions (UTF-8 in memory, GBK at the file boundary), never
+# through Qt's implicit conversions from and to char*.
+function(_qs_qt_defines target)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+                                               QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
 endfunction()
 
 function(_qs_check_args fn)
@@ -118,6 +125,7 @@ function(qs_add_library name)
     endforeach()
     if(sources)
       set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+      _qs_qt_defines(${name})
     endif()
   endif()
   set_target_properties(${name} PROPERTIES QS_LEVEL ${QS_LEVEL} QS_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -145,6 +153,7 @@ function(qs_add_test name)
       target_link_libraries(${name} PRIVATE Qt6::${c})
     endforeach()
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    _qs_qt_defines(${name})
   endif()
   target_compile_definitions(${name} PRIVATE
     QS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
