@@ -20,7 +20,8 @@ void CompareWithGolden(const std::string& written, const std::string& referenceP
     const std::string want = ReadFileBytes(referencePath);
     ASSERT_EQ(written.size(), want.size()) << referencePath;
     const auto skipped = [&](std::size_t i) {
-        return std::any_of(ignored.begin(), ignored.end(), [i](const auto& r) { return i >= r.first && i <= r.second; });
+        return std::any_of(ignored.begin(), ignored.end(),
+                           [i](const auto& r) { return i >= r.first && i <= r.second; });
     };
     for (std::size_t i = 0; i < want.size(); ++i) {
         if (skipped(i)) continue;
