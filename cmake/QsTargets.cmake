@@ -19,7 +19,7 @@ function(_qs_common_settings target)
 endfunction()
 
 # Texts cross into Qt only through explicit conversions (UTF-8 in memory, GBK at the file boundary), never
-# through Qt's implicit conversions from and to char*.
+# through Qt's implicit conversions from and to char*. (Tests keep the conversions: their literals are ASCII.)
 function(_qs_qt_defines target)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
                                                QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
@@ -153,7 +153,6 @@ function(qs_add_test name)
       target_link_libraries(${name} PRIVATE Qt6::${c})
     endforeach()
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    _qs_qt_defines(${name})
   endif()
   target_compile_definitions(${name} PRIVATE
     QS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")

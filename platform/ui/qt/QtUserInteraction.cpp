@@ -120,13 +120,13 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog, const std::vector<
 QString QtNameFilter(const FileFilter& filter)
 {
     QString description = ToQString(filter.description).trimmed();
-    if (description.endsWith(')')) {
-        qsizetype open = description.lastIndexOf('(');
-        if (open >= 0 && description.mid(open).contains('*')) description = description.left(open).trimmed();
+    if (description.endsWith(u')')) {
+        qsizetype open = description.lastIndexOf(u'(');
+        if (open >= 0 && description.mid(open).contains(u'*')) description = description.left(open).trimmed();
     }
-    QStringList patterns = ToQString(filter.patterns).split(';', Qt::SkipEmptyParts);
+    QStringList patterns = ToQString(filter.patterns).split(u';', Qt::SkipEmptyParts);
     for (QString& p : patterns) p = p.trimmed();
-    return description + " (" + patterns.join(' ') + ")";
+    return description + u" (" + patterns.join(u' ') + u")";
 }
 
 Answer QtUserInteraction::ShowMessage(const MessageBoxRequest& request)

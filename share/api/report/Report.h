@@ -55,6 +55,12 @@ struct TCodeDispOption {
 inline constexpr std::uint8_t kBalanceBasicReports = 0x01;
 inline constexpr std::uint8_t kBalanceCalcSheets = 0x02;
 
+// The sheet window that shows a report (the workbook's); the model only keeps it for the workbook.
+class IReportView {
+public:
+    virtual ~IReportView() = default;
+};
+
 class TReport {
 public:
     explicit TReport(TTask* task);
@@ -401,13 +407,15 @@ public:
     static void AssertAssigned(const void* object, const std::string& what);
 
     // ---- fields, in the order the report keeps them ----
+    // The fields that InitFields sets take their first values there, and only there: a report read again
+    // in place starts from the same values as a new one.
     std::function<void(const TCellRange& oldSelection)> RepaintHook;
-    std::uint8_t Modified = 0;
+    std::uint8_t Modified;
     std::function<void(TReport&, TMainCell&)> OnBeforeSaveCell;
     std::function<void(TReport&, TMainCell&)> OnAfterSaveCell;
     std::uint8_t UseSubstitute = 0;
     std::unique_ptr<TanalyseObj> AnalyseObj;
-    std::uint8_t AnalyseOptionsLoaded = 0;
+    std::uint8_t AnalyseOptionsLoaded;
     lib::TStringMap addprops{";", "="};
     std::string AnalysisId;
     std::vector<std::string> BalanceRoots;
@@ -419,88 +427,88 @@ public:
     std::uint16_t ColCount = 0;
     lib::TIntPair Origin;
     std::vector<std::string> FontNames;
-    void* Window = nullptr;  // the sheet that shows the report; not owned
+    IReportView* Window = nullptr;  // the sheet that shows the report; not owned
     std::vector<TDataCell*> DataCells;
     std::vector<TDataCell*> FormulaCells;
     std::vector<TDataCell*> KeyCells;
     std::vector<TDataCell*> MainIndexCells;
     std::vector<TLinkObj*> IndicatorObjects;
-    TTask* Task = nullptr;
-    float ZoomX = 1.0f;
-    float ZoomY = 1.0f;
-    std::uint8_t NeedSubmit = 0;
-    std::uint8_t NeedHandRound = 0;
-    std::uint8_t useColorPlanColor = 0;
+    TTask* Task;
+    float ZoomX;
+    float ZoomY;
+    std::uint8_t NeedSubmit;
+    std::uint8_t NeedHandRound;
+    std::uint8_t useColorPlanColor;
     std::string Name;
     std::string DetailName;  // 报表详细名称
     std::string Alias;       // 报表简称
-    std::uint8_t Kind = rkBasic;
+    std::uint8_t Kind;
     std::string D2KeyCells;
-    std::uint8_t SortByKeyCell = 0;
-    std::uint8_t SpareFlag = 0;  // kept and written back
-    std::uint8_t PrintZero = 0;
-    std::uint8_t IsAutoSum = 0;
-    std::uint8_t hzneedxiaoji = 0;
-    std::uint8_t FixCellDefaultColor = 1;
-    std::uint8_t D2GatherType = 0;
+    std::uint8_t SortByKeyCell;
+    std::uint8_t SpareFlag;  // kept and written back
+    std::uint8_t PrintZero;
+    std::uint8_t IsAutoSum;
+    std::uint8_t hzneedxiaoji;
+    std::uint8_t FixCellDefaultColor;
+    std::uint8_t D2GatherType;
     std::string D2HZCodeCellName;
-    std::uint8_t D2SubHJ = 0;
+    std::uint8_t D2SubHJ;
     std::vector<std::pair<std::string, std::unique_ptr<THeadCell>>> HeadCells;
     lib::TPrintOption PrintOption;
     std::vector<std::string> Specialcodelist;
     std::vector<std::string> PropsText;
-    std::int32_t Color = 0xFFFFFF;
+    std::int32_t Color;
     std::array<std::int32_t, 9> ColorPlan{};
-    std::uint8_t DataCellmode = 0;
-    std::uint8_t FixCellMode = 0;
-    std::uint8_t ColorRow = 0;
+    std::uint8_t DataCellmode;
+    std::uint8_t FixCellMode;
+    std::uint8_t ColorRow;
     std::string ExpCalcSequence;
     std::vector<std::vector<std::unique_ptr<TCell>>> Cells;
     TCellRange Selection;
     std::uint8_t Editing = 0;
     lib::TIntPair FixRowCol;  // frozen columns, frozen rows
-    std::int32_t viewRate = 5;
-    std::int32_t MaxCellUniqueId = 0;
-    std::int32_t NextCellId = -1;
+    std::int32_t viewRate;
+    std::int32_t MaxCellUniqueId;
+    std::int32_t NextCellId;
     std::string RelationshipRps;
     std::uint8_t ValuesChanged = 0;
     std::uint8_t DefinitionChanged = 0;
     std::string dispcondition;
     std::string DispConditionHz;  // dispcondition compiled by CompileCells; '' when blank or invalid
     std::string EditableCellNames;
-    std::uint8_t AuditItemsLinked = 0;  // LinkAuditItems ran
+    std::uint8_t AuditItemsLinked;  // LinkAuditItems ran
     std::string TaskVersionStamp;
-    std::int32_t Planar_DataRowHeight = 30;
-    std::int32_t SavedDataRowHeight = 0;
-    std::uint8_t CalcEnabled = 1;
-    TReport* SourceReport = nullptr;
-    TReport* ResultReport = nullptr;
-    std::uint8_t IsVisible = 1;
+    std::int32_t Planar_DataRowHeight;
+    std::int32_t SavedDataRowHeight;
+    std::uint8_t CalcEnabled;
+    TReport* SourceReport;
+    TReport* ResultReport;
+    std::uint8_t IsVisible;
     TExp PlanarGatherFilter;
-    std::uint8_t NeedAdjust = 1;
+    std::uint8_t NeedAdjust;
     std::string TailText;
     std::string AdjustDatahead;
     std::string D2mainindexdef;
-    std::string Groupname = "分析报表";
+    std::string Groupname;
     std::uint8_t UseSubstitute2 = 0;
-    std::uint8_t IsTempIndicatorReport = 0;
-    std::uint8_t IsSameUnitReport = 0;
-    std::uint8_t FactoryFlag1 = 0;
-    std::uint8_t FactoryFlag2 = 0;
-    std::uint8_t IsAuditNoteReport = 0;
-    std::uint8_t ShowSortText = 0;
-    std::uint8_t SuspendFlag = 0;
+    std::uint8_t IsTempIndicatorReport;
+    std::uint8_t IsSameUnitReport;
+    std::uint8_t FactoryFlag1;
+    std::uint8_t FactoryFlag2;
+    std::uint8_t IsAuditNoteReport;
+    std::uint8_t ShowSortText;
+    std::uint8_t SuspendFlag;
     TanalyseObj* SubstituteAnalyseObj = nullptr;
-    std::uint8_t AutoFloatSave = 1;
+    std::uint8_t AutoFloatSave;
     std::uint8_t XxbState = 0;
     TMainCell* HzCodeCell = nullptr;
     std::vector<std::string> KeyCellNames;
-    std::uint8_t AutoAddCode = 0;    // 新增报表户自动添加代码
-    std::uint8_t AutoCopyPrior = 0;  // 新增报表户自动取上期数据
+    std::uint8_t AutoAddCode;    // 新增报表户自动添加代码
+    std::uint8_t AutoCopyPrior;  // 新增报表户自动取上期数据
     TCodeDispOption CodeDispOption;
     TCodeDispOption Code_AddUser_Option;
     TExp RowDisplayexp;
-    std::int32_t FirstDataCellRow = -1;
+    std::int32_t FirstDataCellRow;
     // Stored with the report stream.
     std::vector<std::pair<std::string, std::unique_ptr<TRPpicture>>> Pictures;
     lib::TAuditItemList AuditItems;      // item 0 is the built-in check, never stored

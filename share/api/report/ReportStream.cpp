@@ -72,6 +72,19 @@ bool HasAnalysisRecords(int kind)
     return kind == rkQueryList || kind == rkHoriList || kind == rkFloatFormatCal;
 }
 
+// The report's flag byte: each bit and the field it carries, for the reader and the writer alike. Bit 0x08
+// is set on every write and means nothing on read.
+struct ReportFlagBit {
+    std::uint8_t bit;
+    std::uint8_t TReport::*field;
+};
+constexpr ReportFlagBit kReportFlagBits[] = {
+    {0x01, &TReport::SortByKeyCell}, {0x02, &TReport::SpareFlag}, {0x04, &TReport::PrintZero},
+    {0x10, &TReport::IsAutoSum},     {0x20, &TReport::D2SubHJ},   {0x40, &TReport::NeedSubmit},
+    {0x80, &TReport::NeedHandRound},
+};
+constexpr std::uint8_t kReportFlagAlwaysSet = 0x08;
+
 struct Reader {
     TReport& report;
     TStream& s;
@@ -407,13 +420,7 @@ void TReport::LoadFromStream(lib::TStream& stream)
         Alias = r.Str();
         D2KeyCells = r.Str();
         const std::uint8_t flags = r.Byte();
-        SortByKeyCell = flags & 0x01 ? 1 : 0;
-        SpareFlag = flags & 0x02 ? 1 : 0;
-        PrintZero = flags & 0x04 ? 1 : 0;
-        IsAutoSum = flags & 0x10 ? 1 : 0;
-        D2SubHJ = flags & 0x20 ? 1 : 0;
-        NeedSubmit = flags & 0x40 ? 1 : 0;
-        NeedHandRound = flags & 0x80 ? 1 : 0;
+        for (const ReportFlagBit& f : kReportFlagBits) this->*f.field = flags & f.bit ? 1 : 0;
         if (kindByte & 0x40) {
             const std::uint8_t ext = r.Byte();
             IsVisible = r.Byte();
@@ -489,14 +496,9 @@ void TReport::SaveToStream(lib::TStream& stream)
     w.Str(DetailName);
     w.Str(Alias);
     w.Str(D2KeyCells);
-    std::uint8_t flags = 0x08;
-    if (SortByKeyCell) flags |= 0x01;
-    if (SpareFlag) flags |= 0x02;
-    if (PrintZero) flags |= 0x04;
-    if (IsAutoSum) flags |= 0x10;
-    if (D2SubHJ) flags |= 0x20;
-    if (NeedSubmit) flags |= 0x40;
-    if (NeedHandRound) flags |= 0x80;
+    std::uint8_t flags = kReportFlagAlwaysSet;
+    for (const ReportFlagBit& f : kReportFlagBits)
+        if (this->*f.field) flags |= f.bit;
     w.Byte(flags);
     w.Byte(0xC0);
     w.Byte(IsVisible);

@@ -185,12 +185,11 @@ void DeleteByKey(xbase::Table& table, std::string_view key, bool fromFirst)
 }
 
 void DeleteRecordsOfKey(xbase::Table& table, std::string_view bbq, std::string_view userid,
-                        std::string_view btype, void* data,
-                        const std::function<void(void*, xbase::Table&)>& callback)
+                        std::string_view btype, const std::function<void(xbase::Table&)>& callback)
 {
     const std::string key = MakeRecordKey(bbq, userid, btype);
     for (bool found = SeekKey(table, key); found; found = SeekKey(table, key)) {
-        if (callback) callback(data, table);
+        if (callback) callback(table);
         MarkDeleted(table);
     }
 }
@@ -312,7 +311,6 @@ bool RecIsOptionMarkBSet(const xbase::Table& table)
     return option.size() < 2 || option[1] == '1';
 }
 bool RecIsSubtotal(const xbase::Table& table) { return RecGetOption(table).starts_with('A'); }
-bool RecIsSubtotal(void* /*ignored*/, xbase::Table& table) { return RecIsSubtotal(table); }
 bool RecIsHj(const xbase::Table& table) { return RecGetIshjInt(table) == 1; }
 
 }  // namespace qs::api

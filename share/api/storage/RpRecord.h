@@ -91,8 +91,7 @@ int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view 
 
 void DeleteByKey(xbase::Table& table, std::string_view key, bool fromFirst);
 void DeleteRecordsOfKey(xbase::Table& table, std::string_view bbq, std::string_view userid,
-                        std::string_view btype, void* data,
-                        const std::function<void(void*, xbase::Table&)>& callback);
+                        std::string_view btype, const std::function<void(xbase::Table&)>& callback);
 void DeleteAllRecords(xbase::Table& table);
 
 void CopyRecordFields(xbase::Table& dest, const xbase::Table& source);
@@ -139,7 +138,6 @@ bool RecIsOptionMarked(const xbase::Table& table);
 // characters counts as set.
 bool RecIsOptionMarkBSet(const xbase::Table& table);
 bool RecIsSubtotal(const xbase::Table& table);
-bool RecIsSubtotal(void* ignored, xbase::Table& table);
 bool RecIsHj(const xbase::Table& table);
 
 }  // namespace qs::api

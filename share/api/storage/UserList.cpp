@@ -341,18 +341,18 @@ void TUserList::DeleteCurrent()
     m_table->Flush();
 }
 
-void TUserList::ForEachChild(std::string_view upid, const TChildCallback& callback, bool recursive, void* data)
+void TUserList::ForEachChild(std::string_view upid, const TChildCallback& callback, bool recursive)
 {
     if (!callback) return;
     CheckOpen();
     std::vector<std::string> path{lib::Trim(upid)};
-    ForEachChildOf(lib::Trim(upid), callback, recursive, data, path);
+    ForEachChildOf(lib::Trim(upid), callback, recursive, path);
 }
 
 // path holds the summary units from the first one down to upid: a child that is among them closes a cycle
 // of any length, which would otherwise recurse without end.
 void TUserList::ForEachChildOf(const std::string& upid, const TChildCallback& callback, bool recursive,
-                               void* data, std::vector<std::string>& path)
+                               std::vector<std::string>& path)
 {
     SelectUpidTag();
     const std::string key = MakeUpidKey(upid);
@@ -363,14 +363,14 @@ void TUserList::ForEachChildOf(const std::string& upid, const TChildCallback& ca
             if (DbfGoRecord(*m_table, recNo) < 0) throw Exception(texts::kD4GoFailed);
             SelectUpidTag();
         };
-        callback(*this, data);
+        callback(*this);
         back();
         if (recursive && GetBtype() == "9") {
             const std::string child = GetUserId();
             if (std::find(path.begin(), path.end(), child) != path.end())
                 throw Exception(texts::kUserlistDeadLock + child);
             path.push_back(child);
-            ForEachChildOf(child, callback, recursive, data, path);
+            ForEachChildOf(child, callback, recursive, path);
             path.pop_back();
             back();
         }

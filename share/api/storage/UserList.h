@@ -29,8 +29,8 @@ struct TUser {
 
 class TUserList {
 public:
-    // The callback of ForEachChild: the list standing on the child record, and the caller's data.
-    using TChildCallback = std::function<void(TUserList&, void*)>;
+    // The callback of ForEachChild: the list standing on the child record (the caller's data is captured).
+    using TChildCallback = std::function<void(TUserList&)>;
 
     TUserList();  // on the data module's engine
     explicit TUserList(xbase::Engine& engine);
@@ -90,7 +90,7 @@ public:
 
     // Calls callback for every child of upid; when recursive, also for the children of each summary child.
     // A summary unit met again below itself raises "userlist dead lock:" with its code.
-    void ForEachChild(std::string_view upid, const TChildCallback& callback, bool recursive, void* data);
+    void ForEachChild(std::string_view upid, const TChildCallback& callback, bool recursive);
     int CountChildren(std::string_view upid);
     void ReplaceUpid(std::string_view oldUpid, std::string_view newUpid);
     bool NeedsRepair();
@@ -108,7 +108,7 @@ private:
     void SetField(xbase::Field* field, std::string_view v, bool isCode);
     std::string FieldText(xbase::Field* field) const;
     void SelectTag(xbase::IndexTag* tag);
-    void ForEachChildOf(const std::string& upid, const TChildCallback& callback, bool recursive, void* data,
+    void ForEachChildOf(const std::string& upid, const TChildCallback& callback, bool recursive,
                         std::vector<std::string>& path);
     void AddUsersFrom(xbase::Table& table, const Bound& bound, std::string_view upid);
 

@@ -145,7 +145,7 @@ TEST(ReportTask, FilesNameTheReportAndCopiesAreWhole)
         EXPECT_EQ(back.Kind, kind);
     }
     TcalcRpf read(&task);
-    int sheet = 0;
+    IReportView sheet;
     read.Window = &sheet;
     read.LoadFromFile((dir / "_Reports/plan.rpf").string());
     EXPECT_EQ(read.Name, "PLAN");

@@ -196,8 +196,7 @@ TEST_F(RpRecordTest, WalksCopiesAndDeletionsByKey)
     EXPECT_EQ(rows->RecNo(), 4);  // back where it was
 
     int seen = 0;
-    DeleteRecordsOfKey(*rows, "2024----", "U1", "0", &seen,
-                       [](void* data, xbase::Table&) { ++*static_cast<int*>(data); });
+    DeleteRecordsOfKey(*rows, "2024----", "U1", "0", [&seen](xbase::Table&) { ++seen; });
     EXPECT_EQ(seen, 3);
     EXPECT_FALSE(KeyExists(*rows, key));
     EXPECT_TRUE(KeyExists(*rows, MakeRecordKey("2024----", "U2", "0")));

@@ -117,13 +117,11 @@ TEST_F(UserListTest, ChildrenWalkCountAndUpidReplacement)
 {
     auto list = Tree();
     std::vector<std::string> seen;
-    auto collect = [](TUserList& l, void* data) {
-        static_cast<std::vector<std::string>*>(data)->push_back(l.GetUserId());
-    };
-    list->ForEachChild("S", collect, false, &seen);
+    auto collect = [&seen](TUserList& l) { seen.push_back(l.GetUserId()); };
+    list->ForEachChild("S", collect, false);
     EXPECT_EQ(seen, (std::vector<std::string>{"B1", "B2", "S2"}));
     seen.clear();
-    list->ForEachChild("S", collect, true, &seen);
+    list->ForEachChild("S", collect, true);
     EXPECT_EQ(seen, (std::vector<std::string>{"B1", "B2", "S2", "B3"}));
     EXPECT_EQ(list->CountChildren("S"), 3);
 
@@ -146,13 +144,13 @@ TEST_F(UserListTest, ChildrenWalkCountAndUpidReplacement)
 TEST_F(UserListTest, CyclesInTheUnitTreeRaiseInsteadOfRecursing)
 {
     auto list = Tree();
-    auto none = [](TUserList&, void*) {};
+    auto none = [](TUserList&) {};
     AddUnit(*list, "SELF", "9", "SELF", "自己");
-    EXPECT_EQ(MessageOf([&] { list->ForEachChild("SELF", none, true, nullptr); }), "userlist dead lock:SELF");
+    EXPECT_EQ(MessageOf([&] { list->ForEachChild("SELF", none, true); }), "userlist dead lock:SELF");
     // A longer cycle: S2 -> S3 -> S2.
     AddUnit(*list, "S3", "9", "S2", "三级");
     AddUnit(*list, "S2", "9", "S3", "环");
-    EXPECT_EQ(MessageOf([&] { list->ForEachChild("S2", none, true, nullptr); }), "userlist dead lock:S2");
+    EXPECT_EQ(MessageOf([&] { list->ForEachChild("S2", none, true); }), "userlist dead lock:S2");
 }
 
 TEST_F(UserListTest, LoadUsersSortedAndFiltered)
