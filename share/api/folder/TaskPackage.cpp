@@ -7,6 +7,7 @@
 #include "lib/FileUtils.h"
 #include "lib/FolderOps.h"
 #include "lib/Stream.h"
+#include "platform/base/Seam.h"
 #include "platform/fs/Path.h"
 #include "share/api/Texts.h"
 #include "share/api/folder/TaskFolder.h"
@@ -150,8 +151,9 @@ std::string FileNamePart(const std::string& path) { return path.substr(path.find
 
 std::vector<std::string> AddTaskToArchive(TTask& task, ITaskArchive& zip, bool withAnalysis)
 {
-    const TTransportServices* transport = TransportServices();
-    if (!transport || !transport->GetReportPackageFile) throw Exception(texts::kReportPackageUnavailable);
+    // Refused before anything is queued.
+    if (!SeamInstalled<ITransportSeam>()) throw Exception(texts::kReportPackageUnavailable);
+    ITransportSeam& transport = Seam<ITransportSeam>();
     TTemporaries temporaries;
 
     std::vector<TReport*> packed;
@@ -186,7 +188,7 @@ std::vector<std::string> AddTaskToArchive(TTask& task, ITaskArchive& zip, bool w
     zip.AddFile(temporaries.Write(".ini", ""), ResourceEntry(tf::kAnalyseIni));
 
     for (TReport* report : packed)
-        zip.AddFile(transport->GetReportPackageFile(*report),
+        zip.AddFile(transport.GetReportPackageFile(*report),
                     std::string(tf::kReports) + "\\" + FileNamePart(report->GetFileName()));
     return temporaries.Release();
 }

@@ -1,6 +1,7 @@
-// The report class that a task opens: the calculating report. Its expressions are evaluated by the
-// installed formula language; the calculation runs (dependent cells, cell conditions, default values)
-// come with that subsystem too.
+// The calculating report: the report class every task opens, made by the formula seam. Without the
+// formula language it is this plain form, which evaluates through the seam and checks value ranges; the
+// formula language derives its own from it and overrides the calculation runs (dependent cells, cell
+// conditions, default values), so that every calculation hook of a report has this one class as its home.
 #pragma once
 
 #include "share/api/report/Report.h"

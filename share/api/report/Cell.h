@@ -5,7 +5,8 @@
 
 #include "lib/Records.h"
 #include "share/api/report/CellRange.h"
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/Condition.h"
+#include "share/api/report/Layout.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,11 @@
 // What analysis sheets ask of a cell: the analysis area it lies in and that area's caption for it, the
 // floating rows of floating analysis tables, the indicator kinds of its data cell and its pick text.
+#include "platform/base/Seam.h"
 #include "share/api/Texts.h"
+#include "share/api/report/AnalyseObj.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/LinkObj.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/AnalysisSeam.h"
 
@@ -21,12 +23,11 @@ bool AreaHolds(const TFxqArea& area, int row, int col)
 // The first area of the report that holds the grid cell, with its description.
 TFXQ* FindArea(TCell& cell, TFxqArea& description)
 {
-    const TAnalysisServices* analysis = AnalysisServices();
-    if (!analysis || !analysis->DescribeFxq || !cell.Report || dynamic_cast<THeadCell*>(&cell))
-        return nullptr;
+    if (!cell.Report || dynamic_cast<THeadCell*>(&cell)) return nullptr;
+    IAnalysisSeam& analysis = Seam<IAnalysisSeam>();
     for (const auto& entry : cell.Report->Fxqs) {
         TFxqArea area;
-        if (entry.second && analysis->DescribeFxq(*entry.second, area) &&
+        if (entry.second && analysis.DescribeFxq(*entry.second, area) &&
             AreaHolds(area, cell.Row + 1, cell.Col + 1)) {
             description = std::move(area);
             return entry.second.get();
@@ -68,13 +69,11 @@ std::string TCell::GetFxqCaption()
 
 bool TCell::IsFloatRowCell()
 {
-    const TAnalysisServices* analysis = AnalysisServices();
     const TanalyseObj* object = Report ? Report->GetAnalyseObj() : nullptr;
-    if (!object || Report->Kind != rkFloatFormatCal || !analysis || !analysis->GetFloatLines || !IsInFxq())
-        return false;
+    if (!object || Report->Kind != rkFloatFormatCal || !IsInFxq()) return false;
     std::vector<int> lines;
     bool columns = false;
-    if (!analysis->GetFloatLines(*object, lines, columns)) return false;
+    if (!Seam<IAnalysisSeam>().GetFloatLines(*object, lines, columns)) return false;
     return std::find(lines.begin(), lines.end(), (columns ? Col : Row) + 1) != lines.end();
 }
 
@@ -103,10 +102,9 @@ std::string TMainCell::GetIndicatorCaption()
         return zb.Caption + "  " + zb.Expression;
     }
     if (link->Kind() == lkGroupDefCell) {
-        const TAnalysisServices* analysis = AnalysisServices();
         std::string text;
         std::string expression;
-        if (analysis && analysis->GetGroupDefTexts && analysis->GetGroupDefTexts(*link, text, expression))
+        if (Seam<IAnalysisSeam>().GetGroupDefTexts(*link, text, expression))
             return texts::kGroupBasisCaption + text + "  " + expression;
     }
     return {};
@@ -114,10 +112,7 @@ std::string TMainCell::GetIndicatorCaption()
 
 std::string TCell::GetPickText()
 {
-    if (Report && Report->IsAnalysisKind()) {
-        const TAnalysisServices* analysis = AnalysisServices();
-        return analysis && analysis->GetAnalysePickText ? analysis->GetAnalysePickText(*this) : std::string();
-    }
+    if (Report && Report->IsAnalysisKind()) return Seam<IAnalysisSeam>().GetAnalysePickText(*this);
     TMainCell* main = AreaMain();
     return main ? main->GetFullName() : std::string();
 }

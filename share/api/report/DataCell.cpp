@@ -8,16 +8,17 @@
 #include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
 #include "lib/StringMap.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "share/api/Texts.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/CellEditInfo.h"
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/LinkObj.h"
 #include "share/api/report/OleContainer.h"
 #include "share/api/report/Report.h"
-#include "share/api/seams/FormatedBox.h"
+#include "share/api/seams/WinkitSeam.h"
 #include "share/api/seams/WorkbookSeam.h"
 #include "share/api/storage/Code.h"
 #include "share/api/storage/CodeDictionary.h"
@@ -272,7 +273,7 @@ void TDataCell::SetText(const std::string& text)
         if (DataType == dtN && !value.empty()) value = lib::RoundNumStr(value, Decimals);
         SetValue(value);
     }
-    if (IMessenger* hub = Messenger()) hub->DoModifiedChanged(this, true);
+    Seam<IWorkbookSeam>().DoModifiedChanged(this, true);
     if (r && !adjustedView) r->RecalcAfterChange(*this);
 }
 

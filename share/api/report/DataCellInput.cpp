@@ -4,12 +4,13 @@
 
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "share/api/Texts.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/CellEditInfo.h"
 #include "share/api/report/Report.h"
-#include "share/api/seams/FormatedBox.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/seams/WinkitSeam.h"
 
 namespace qs::api {
 
@@ -74,8 +75,8 @@ bool TDataCell::UsesBox() const
 IFormatedBox* TDataCell::GetBox()
 {
     if (Box || BoxFailed) return Box.get();
-    if (const TFormatedBoxClassCollection* classes = FindFormatedBoxClasses())
-        if (const IFormatedBoxClass* boxClass = classes->FindClass(*this)) Box = boxClass->CreateBox(*this);
+    if (const IFormatedBoxClass* boxClass = Seam<IWinkitSeam>().FindFormatedBoxClass(*this))
+        Box = boxClass->CreateBox(*this);
     if (!Box) {
         BoxFailed = 1;
         return nullptr;

@@ -7,6 +7,7 @@
 #include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/Texts.h"
 #include "share/api/report/Cell.h"
@@ -235,14 +236,11 @@ bool TReport::IsSummaryUnitData() const
 
 std::string TReport::GetAnalysePeriodCaption() const
 {
-    const TAnalysisServices* analysis = AnalysisServices();
-    if (!analysis) return {};
+    IAnalysisSeam& analysis = Seam<IAnalysisSeam>();
     if (UseSubstitute2 && SubstituteAnalyseObj)
-        return analysis->GetSubstitutePeriodCaption
-                   ? analysis->GetSubstitutePeriodCaption(*SubstituteAnalyseObj)
-                   : std::string();
+        return analysis.GetSubstitutePeriodCaption(*SubstituteAnalyseObj);
     const IAnalyseFilter* filter = AnalyseObj ? AnalyseObj->Filter() : nullptr;
-    return filter && analysis->GetRangePeriodCaption ? analysis->GetRangePeriodCaption(*filter) : std::string();
+    return filter ? analysis.GetRangePeriodCaption(*filter) : std::string();
 }
 
 std::string TReport::GetSubstituteFileName() const

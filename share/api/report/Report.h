@@ -5,8 +5,10 @@
 #include "lib/AuditItem.h"
 #include "lib/Records.h"
 #include "lib/StringMap.h"
+#include "share/api/report/AnalyseObj.h"
 #include "share/api/report/CellRange.h"
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/Condition.h"
+#include "share/api/report/LinkObj.h"
 
 #include <array>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // selection with what it tells the open sheet and the event hub.
 #include <algorithm>
 
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
-#include "share/api/report/ModelBase.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/WorkbookSeam.h"
 #include "share/api/task/Task.h"
@@ -203,7 +203,7 @@ void TReport::SetSelection(const TCellRange& range, bool extend)
         if (TCell* now = GetSelectedCell(); now && now->MainCell()) sheet->InvalidateCell(*now->MainCell());
     }
     if (RepaintHook) RepaintHook(old);
-    if (IMessenger* hub = Messenger()) hub->OnReportSelectionChanged(*this);
+    Seam<IWorkbookSeam>().OnReportSelectionChanged(*this);
 }
 
 void TReport::SelectCell(TCell* cell)

@@ -4,6 +4,7 @@
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/Texts.h"
@@ -85,8 +86,7 @@ void TReport::CompileCells()
         cell->RegisterPrevPeriodRefs(cell->ConditionExp.Hz);
     }
     CompiledAudits.Clear();
-    if (const TAuditServices* audit = AuditServices(); audit && audit->InitAudits)
-        audit->InitAudits(*this, CompiledAudits);
+    Seam<IAuditSeam>().InitAudits(*this, CompiledAudits);
 }
 
 std::string TReport::NewHeadCellName() const

@@ -11,16 +11,20 @@
 #include "lib/StreamRecords.h"
 #include "lib/StreamUtil.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/Texts.h"
+#include "share/api/report/AnalyseObj.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/CellEditInfo.h"
+#include "share/api/report/Condition.h"
 #include "share/api/report/DataCell.h"
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/LinkObj.h"
 #include "share/api/report/OleContainer.h"
 #include "share/api/report/Picture.h"
 #include "share/api/report/Report.h"
 #include "share/api/report/RpfGroup.h"
+#include "share/api/seams/AnalysisSeam.h"
 #include "share/api/task/Task.h"
 
 namespace qs::api {
@@ -257,12 +261,10 @@ struct Reader {
         const std::int32_t count = Int();
         if (count <= 0) return;  // nothing more belongs to the areas
         CheckStreamCount(s, count, kMinAreaRecord, "analysis areas");
-        const auto* factory = App::Exists() ? App::Instance().Find<TFxqFactory>() : nullptr;
-        if (!factory || !factory->make) throw EReportStreamError(texts::kFxqUnavailable);
         const bool named = report.Task && report.Task->Version > 1.0;
         for (std::int32_t i = 0; i < count; ++i) {
             std::string name = named ? Str() : std::string();
-            std::unique_ptr<TFXQ> area = factory->make(&report);
+            std::unique_ptr<TFXQ> area = Seam<IAnalysisSeam>().MakeFxq(&report);
             area->Report = &report;
             area->LoadFromStream(s);
             report.Fxqs.emplace_back(std::move(name), std::move(area));

@@ -45,9 +45,4 @@ public:
     TReport* Report = nullptr;
 };
 
-// Installed into the App by the analysis subsystem: makes the analysis areas.
-struct TFxqFactory {
-    std::function<std::unique_ptr<TFXQ>(TReport* report)> make;
-};
-
 }  // namespace qs::api

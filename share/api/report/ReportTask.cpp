@@ -7,6 +7,7 @@
 #include "lib/Stream.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/Texts.h"
@@ -15,7 +16,7 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/report/RpfGroup.h"
 #include "share/api/seams/AuditSeam.h"
-#include "share/api/seams/StructureHash.h"
+#include "share/api/seams/PackageSeam.h"
 #include "share/api/task/RelTaskList.h"
 #include "share/api/task/Task.h"
 
@@ -54,9 +55,7 @@ int TReport::FirstDataRow() const
 
 std::string TReport::GetStructureHash() const
 {
-    auto* holder = App::Exists() ? App::Instance().Find<TReportStructureHashHolder>() : nullptr;
-    if (!holder || !holder->hash) throw Exception(texts::kNoStructureHash);
-    IReportStructureHash& hash = *holder->hash;
+    IReportStructureHash& hash = Seam<IPackageSeam>().ReportStructureHash();
     hash.Reset();
     for (const TDataCell* cell : DataCells) {
         if (!cell || !cell->MainCell) continue;
@@ -176,15 +175,13 @@ std::string TTask::GetRelTaskFileName(std::string_view name) const
 void TTask::EnsureAuditNote()
 {
     if (AuditNote) return;
-    const TAuditServices* audit = AuditServices();
-    if (!audit || !audit->MakeAuditNote) return;
     if (!fs::FileExists(AuditNoteFile())) return;
     const bool tagged = std::any_of(Reports.begin(), Reports.end(), [](const TReportItem& item) {
         const TReport* r = item.Object.get();
         return r && r->IsBasicKind() && r->AuditItems.Count() > 1 && lib::HasTaggedAudits(r->AuditItems);
     });
     if (!tagged) return;
-    TOwned<TReport> note = audit->MakeAuditNote(*this);
+    TOwned<TReport> note = Seam<IAuditSeam>().MakeAuditNote(*this);
     if (!note) return;
     note->IsAuditNoteReport = 1;
     AuditNote = note.get();

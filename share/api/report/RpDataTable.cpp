@@ -8,6 +8,7 @@
 #include "lib/RtlText.h"
 #include "lib/SysInfo.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Index.h"
@@ -67,9 +68,7 @@ std::string TReport::GetDataTableFileName() const
     if (!Task) return Name + ".Dbf";
     // Report and dataset names come from task files: none may lead out of the task folder.
     if (IsTempIndicatorReport) {
-        const TAnalysisServices* analysis = AnalysisServices();
-        if (!analysis || !analysis->GetTempzbFolder) throw Exception(texts::kTempzbTablesUnavailable);
-        return fs::SafeJoin(analysis->GetTempzbFolder(*Task), Name + ".Dbf");
+        return fs::SafeJoin(Seam<IAnalysisSeam>().GetTempzbFolder(*Task), Name + ".Dbf");
     }
     if (IsSameUnitReport)
         return fs::SafeJoin(fs::CreateFolders(Task->Folder(), "tempsamebbh"), Name + ".Dbf");
@@ -155,16 +154,13 @@ void TReport::DefineIndexes(TRpDataset& table)
     std::string main = kRowKeyExpr;
     int unique = 0;
     if (IsTempIndicatorReport) {
-        const TAnalysisServices* services = AnalysisServices();
-        if (const TDataCell* unit =
-                services && services->FindUseridZbCell ? services->FindUseridZbCell(*this) : nullptr) {
+        if (const TDataCell* unit = Seam<IAnalysisSeam>().FindUseridZbCell(*this)) {
             main += "+" + unit->GetDbFieldName();
             unique = xbase::code::kUniqueContinue;
         }
     }
     if (IsSameUnitReport) {
-        const TUnitServices* units = UnitServices();
-        if (const TDataCell* mark = units && units->FindDelTagCell ? units->FindDelTagCell(*this) : nullptr)
+        if (const TDataCell* mark = Seam<IUnitSeam>().FindDelTagCell(*this))
             main += "+ASCEND(" + mark->GetDbFieldName() + ")";
     }
     if (Kind == rkQueryList && HasGroupDefCells()) {
@@ -180,10 +176,7 @@ void TReport::DefineIndexes(TRpDataset& table)
     if (const TDataCell* hz = FindDataCellByName(D2HZCodeCellName)) main += "+" + hz->GetDbFieldName();
     if (const std::string keys = BuildKeyExpression(D2mainindexdef); !keys.empty()) main += "+" + keys;
     if (!sortIndicators.empty()) {
-        const TAnalysisServices* services = AnalysisServices();
-        const std::string cells = services && services->GetSortCellNames
-                                      ? services->GetSortCellNames(*this, sortIndicators)
-                                      : std::string();
+        const std::string cells = Seam<IAnalysisSeam>().GetSortCellNames(*this, sortIndicators);
         if (const std::string keys = BuildKeyExpression(cells); !keys.empty()) main += "+" + keys;
     }
     table.TagDefs = {MakeTag(kMainIndexTag, main, unique, descending)};

@@ -6,6 +6,7 @@
 
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "share/api/Texts.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -289,11 +290,7 @@ void TundoFactory::SetTask(TTask* task)
     Clear();
 }
 
-void TundoFactory::ActionsChanged() const
-{
-    if (const TMainFormServices* form = MainFormServices(); form && form->UpdateUndoActions)
-        form->UpdateUndoActions();
-}
+void TundoFactory::ActionsChanged() const { Seam<IShellSeam>().UpdateUndoActions(); }
 
 TundoFactory& GetUndoFactory() { return App::Instance().GetOrCreate<TundoFactory>(); }
 

@@ -9,14 +9,16 @@
 #include "lib/StreamRecords.h"
 #include "lib/StreamUtil.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "share/api/Texts.h"
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/Condition.h"
 #include "share/api/report/Report.h"
 #include "share/api/report/Undo.h"
 #include "share/api/seams/ShellSeam.h"
 #include "share/api/seams/WorkbookSeam.h"
 #include "share/api/task/RelTaskList.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
 
 namespace qs::api {
 
@@ -283,10 +285,8 @@ public:
     {
         for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) (*it)->RestoreState();
         if (ITaskBook* book = TaskBook()) book->RepaintActiveSheet();
-        if (const TMainFormServices* form = MainFormServices()) {
-            if (form->RefreshCaption) form->RefreshCaption();
-            if (form->UpdateUndoActions) form->UpdateUndoActions();
-        }
+        Seam<IShellSeam>().RefreshCaption();
+        Seam<IShellSeam>().UpdateUndoActions();
     }
 
 protected:

@@ -1,13 +1,13 @@
-// What the task and report model use of the analysis-object subsystem beyond the factories of
-// ModelBase.h: the task's named filters, the captions of analysis periods, the temporary indicator tables,
-// the cells of sort indicators and the sort areas of fixed analysis sheets. That subsystem installs these
-// into the App at start. Without them a task has no filters (its filter files are left as they are),
-// analysis reports show no period caption, no temporary indicator report can open its table, no list
-// sorts by indicators, no sheet has sort areas, no cell lies in an analysis area and cells of analysis
-// sheets give no pick text.
+// What the task and report model use of the analysis objects (subsystem 11): the classes it defines
+// (linked objects of data cells, filter options, analysis objects, analysis areas), the task's named
+// filters, the captions of analysis periods, the temporary indicator tables, the cells of sort indicators
+// and the sort areas of fixed analysis sheets. Without it a task has no filters (its filter files are left
+// as they are), analysis reports show no period caption, no temporary indicator report can open its
+// table, no list sorts by indicators, no sheet has sort areas, no cell lies in an analysis area, cells of
+// analysis sheets give no pick text, and reports whose stream holds the subsystem's objects cannot be read.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,35 +47,67 @@ struct TFxqArea {
     std::vector<std::string> Indicators;
 };
 
-struct TAnalysisServices {
-    std::function<std::unique_ptr<TFilters2>(TTask& task)> MakeFilters;
+class IAnalysisSeam {
+public:
+    virtual ~IAnalysisSeam() = default;
+    static IAnalysisSeam& Absent();
+
+    // The linked object of a data cell of kinds 2 to 6 (floating indicators, group definitions, dimensions).
+    virtual std::unique_ptr<TLinkObj> MakeLinkObj(std::uint8_t kind) = 0;
+    // The filter option of an analysis object.
+    virtual std::unique_ptr<IAnalyseFilter> MakeAnalyseFilter(TTask* task) = 0;
+    // The analysis object of a report kind (2 TFormatCal, 3 TListQuery, 4 THoriList, 5 TFloatFormatCal,
+    // 6 TViewanalyse) for its report.
+    virtual std::unique_ptr<TanalyseObj> MakeAnalyseObj(std::uint8_t kind, TReport& report) = 0;
+    // An analysis area of the report.
+    virtual std::unique_ptr<TFXQ> MakeFxq(TReport* report) = 0;
+    // The task's named filters.
+    virtual std::unique_ptr<TFilters2> MakeFilters(TTask& task) = 0;
     // The caption of the one period of a filter's period option, or of the first and last joined by "--".
-    std::function<std::string(const IAnalyseFilter& filter)> GetRangePeriodCaption;
+    virtual std::string GetRangePeriodCaption(const IAnalyseFilter& filter) = 0;
     // The period caption of a substitute analysis object.
-    std::function<std::string(const TanalyseObj& object)> GetSubstitutePeriodCaption;
+    virtual std::string GetSubstitutePeriodCaption(const TanalyseObj& object) = 0;
     // The folder of the open task's temporary indicator tables, ending with a separator.
-    std::function<std::string(TTask& task)> GetTempzbFolder;
+    virtual std::string GetTempzbFolder(TTask& task) = 0;
     // The unit-code data cell of a temporary indicator report, or nullptr.
-    std::function<TDataCell*(TReport& report)> FindUseridZbCell;
+    virtual TDataCell* FindUseridZbCell(TReport& report) = 0;
     // The names of the report's cells whose indicators carry the given (";"-separated) names, separated
     // by ";"; "" when none.
-    std::function<std::string(TReport& report, const std::string& indicators)> GetSortCellNames;
+    virtual std::string GetSortCellNames(TReport& report, const std::string& indicators) = 0;
     // The cell lies in a sort area of a fixed analysis sheet.
-    std::function<bool(TCell& cell)> IsSortedAreaCell;
+    virtual bool IsSortedAreaCell(TCell& cell) = 0;
     // The analysis area as the cell queries read it; false when it cannot say.
-    std::function<bool(const TFXQ& area, TFxqArea& description)> DescribeFxq;
+    virtual bool DescribeFxq(const TFXQ& area, TFxqArea& description) = 0;
     // The floating rows of a floating analysis table's object (1-based), or its floating columns when it
     // sets columns; false when it has none.
-    std::function<bool(const TanalyseObj& object, std::vector<int>& lines, bool& columns)> GetFloatLines;
+    virtual bool GetFloatLines(const TanalyseObj& object, std::vector<int>& lines, bool& columns) = 0;
     // The text put into a formula when the user picks a cell of an analysis sheet.
-    std::function<std::string(TCell& cell)> GetAnalysePickText;
+    virtual std::string GetAnalysePickText(TCell& cell) = 0;
     // The text and the expression text of a group-definition cell (its indicator and its group basis).
-    std::function<bool(const TLinkObj& groupDef, std::string& text, std::string& expression)> GetGroupDefTexts;
+    virtual bool GetGroupDefTexts(const TLinkObj& groupDef, std::string& text, std::string& expression) = 0;
 };
 
-void InstallAnalysisServices(TAnalysisServices services);
-// The installed services, or nullptr.
-const TAnalysisServices* AnalysisServices();
+class TAbsentAnalysisSeam : public IAnalysisSeam {
+public:
+    // nullptr: floating indicators cannot be read, a group definition keeps its kind alone.
+    std::unique_ptr<TLinkObj> MakeLinkObj(std::uint8_t kind) override;
+    std::unique_ptr<IAnalyseFilter> MakeAnalyseFilter(TTask* task) override;  // nullptr: no filter option
+    // nullptr: the base object stands in for kinds 2 and 6, the other kinds cannot be read.
+    std::unique_ptr<TanalyseObj> MakeAnalyseObj(std::uint8_t kind, TReport& report) override;
+    std::unique_ptr<TFXQ> MakeFxq(TReport* report) override;              // raises: areas cannot be read
+    std::unique_ptr<TFilters2> MakeFilters(TTask& task) override;         // nullptr: the task has no filters
+    std::string GetRangePeriodCaption(const IAnalyseFilter&) override;    // ""
+    std::string GetSubstitutePeriodCaption(const TanalyseObj&) override;  // ""
+    std::string GetTempzbFolder(TTask& task) override;                    // raises: tables unreachable
+    TDataCell* FindUseridZbCell(TReport&) override;                       // nullptr
+    std::string GetSortCellNames(TReport&, const std::string&) override;  // ""
+    bool IsSortedAreaCell(TCell&) override;                               // false
+    bool DescribeFxq(const TFXQ&, TFxqArea&) override;                    // false
+    bool GetFloatLines(const TanalyseObj&, std::vector<int>&, bool&) override;    // false
+    std::string GetAnalysePickText(TCell&) override;                              // ""
+    bool GetGroupDefTexts(const TLinkObj&, std::string&, std::string&) override;  // false
+};
+
 // False without the analysis subsystem.
 bool IsSortedAreaCell(TCell& cell);
 

@@ -1,11 +1,9 @@
-// What the report model uses of the audit subsystem: compiling a report's audit items into the list the
-// audit runs over, the shared audit-note report and the planar rounding balance (its object lives in
-// TTask::PlanarBalance). That subsystem installs these into the App at start. Without them no audit item
-// is compiled (a report's CompiledAudits stays empty), no audit-note report is made and no balance has
-// run (nothing to restore, no working reports).
+// What the report model uses of the audit (subsystem 7): compiling a report's audit items into the list
+// the audit runs over, the shared audit-note report, the planar rounding balance (its object lives in
+// TTask::PlanarBalance), the audit-detail table and the writer of change-log rows. Without it no audit
+// item is compiled (a report's CompiledAudits stays empty), no audit-note report is made, no balance has
+// run (nothing to restore, no working reports) and change-log rows go to the task's own table.
 #pragma once
-
-#include <functional>
 
 #include "share/api/task/TaskParts.h"
 
@@ -16,24 +14,38 @@ class TAuditItemList;
 namespace qs::api {
 
 class TTask;
+struct TChangeLogRow;
 
-struct TAuditServices {
+class IAuditSeam {
+public:
+    virtual ~IAuditSeam() = default;
+    static IAuditSeam& Absent();
+
     // Adds to compiled the compiled items of every audit item of the report, the per-cell not-null checks
     // included.
-    std::function<void(TReport& report, lib::TAuditItemList& compiled)> InitAudits;
+    virtual void InitAudits(TReport& report, lib::TAuditItemList& compiled) = 0;
     // The audit-note report over the program folder's "Auditnote\AUDITNOTE_SYS.RPF", made for the task.
-    std::function<TOwned<TReport>(TTask& task)> MakeAuditNote;
+    virtual TOwned<TReport> MakeAuditNote(TTask& task) = 0;
     // The planar rounding balance: frees its working reports; restores the data of before the balance
     // when it holds working reports; the working report for a variable-length report.
-    std::function<void(TTask& task)> ClearPlanarBalance;
-    std::function<void(TTask& task, bool flag)> RestorePlanarBalance;
-    std::function<TReport*(TTask& task, TReport& report)> GetBalanceWorkReport;
+    virtual void ClearPlanarBalance(TTask& task) = 0;
+    virtual void RestorePlanarBalance(TTask& task, bool flag) = 0;
+    virtual TReport* GetBalanceWorkReport(TTask& task, TReport& report) = 0;
     // The audit-detail table object over the task's audit-detail report.
-    std::function<TOwned<TAuditDetail>(TTask& task, TReport& report)> MakeAuditDetail;
+    virtual TOwned<TAuditDetail> MakeAuditDetail(TTask& task, TReport& report) = 0;
+    // Writes a row of the task's change log.
+    virtual void WriteChangeLogRow(TTask& task, const TChangeLogRow& row) = 0;
 };
 
-void InstallAuditServices(TAuditServices services);
-// The installed services, or nullptr.
-const TAuditServices* AuditServices();
+class TAbsentAuditSeam : public IAuditSeam {
+public:
+    void InitAudits(TReport&, lib::TAuditItemList&) override {}  // nothing is compiled
+    TOwned<TReport> MakeAuditNote(TTask&) override;              // none: the task has no audit-note report
+    void ClearPlanarBalance(TTask&) override {}                  // nothing
+    void RestorePlanarBalance(TTask&, bool) override {}          // nothing
+    TReport* GetBalanceWorkReport(TTask&, TReport&) override { return nullptr; }  // none: the report itself
+    TOwned<TAuditDetail> MakeAuditDetail(TTask&, TReport&) override;              // none
+    void WriteChangeLogRow(TTask& task, const TChangeLogRow& row) override;  // into the task's change-log table
+};
 
 }  // namespace qs::api

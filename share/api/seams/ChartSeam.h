@@ -1,9 +1,7 @@
-// What the task uses of the charts subsystem: chart settings kept in ".cht" INI files of the task's
-// "_Chart\" folder. That subsystem installs the maker into the App at start; without it a task loads no
-// charts and leaves their files alone.
+// What the task uses of the charts: chart settings kept in ".cht" INI files of the task's "_Chart\"
+// folder. Without the charts a task loads no charts and leaves their files alone.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,12 +15,18 @@ public:
     std::string Name;
 };
 
-struct TChartServices {
-    std::function<std::unique_ptr<TChatInfo>()> MakeChart;
+class IChartSeam {
+public:
+    virtual ~IChartSeam() = default;
+    static IChartSeam& Absent();
+
+    // A new, empty chart setting.
+    virtual std::unique_ptr<TChatInfo> MakeChart() = 0;
 };
 
-void InstallChartServices(TChartServices services);
-// The installed services, or nullptr.
-const TChartServices* ChartServices();
+class TAbsentChartSeam : public IChartSeam {
+public:
+    std::unique_ptr<TChatInfo> MakeChart() override { return nullptr; }  // nullptr: no charts are loaded
+};
 
 }  // namespace qs::api

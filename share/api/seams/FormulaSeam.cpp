@@ -1,24 +1,47 @@
 #include "share/api/seams/FormulaSeam.h"
 
-#include "platform/base/App.h"
+#include "platform/base/Seam.h"
+#include "share/api/report/CalcRpf.h"
 #include "share/api/report/CalcSwitches.h"
 
 namespace qs::api {
 
-void InstallFormulaServices(TFormulaServices services)
+IFormulaSeam& IFormulaSeam::Absent()
 {
-    App::Instance().Install(std::make_unique<TFormulaServices>(std::move(services)));
+    static TAbsentFormulaSeam absent;
+    return absent;
 }
 
-const TFormulaServices* FormulaServices()
+std::unique_ptr<TReport> TAbsentFormulaSeam::MakeReport(TTask* task)
 {
-    return App::Exists() ? App::Instance().Find<TFormulaServices>() : nullptr;
+    return std::make_unique<TcalcRpf>(task);
+}
+std::string TAbsentFormulaSeam::CompileFormula(TReport&, const std::string&, const std::string&)
+{
+    return {};
+}
+std::string TAbsentFormulaSeam::CompileQueryCondition(TReport&, const std::string&, const std::string&, char)
+{
+    return {};
+}
+void TAbsentFormulaSeam::BuildExpItemList(TReport&, const std::string&, lib::TExpItemList&) {}
+std::string TAbsentFormulaSeam::GetFormulaCellList(TReport&, const std::string&) { return {}; }
+std::string TAbsentFormulaSeam::Evaluate(TReport&, const std::string&) { return {}; }
+std::string TAbsentFormulaSeam::EvalCompiledText(TReport&, const std::string&) { return {}; }
+std::string TAbsentFormulaSeam::FormatCalcResult(TReport&, char, int, const std::string& value)
+{
+    return value;
+}
+void TAbsentFormulaSeam::CalcFormulaCells(TReport&, bool) {}
+void TAbsentFormulaSeam::CalcSequenceCells(TReport&, bool, bool) {}
+std::unique_ptr<ICompiledCondition> TAbsentFormulaSeam::ParseCondition(TReport&, const std::string&)
+{
+    return nullptr;
 }
 
 std::string CompileFormula(TReport& report, const std::string& caption, const std::string& formula)
 {
-    const TFormulaServices* f = FormulaServices();
-    return f && f->CompileFormula ? f->CompileFormula(report, caption, formula) : std::string();
+    return Seam<IFormulaSeam>().CompileFormula(report, caption, formula);
 }
 
 std::string CompileFormulaSilent(TReport& report, const std::string& caption, const std::string& formula)
@@ -30,34 +53,28 @@ std::string CompileFormulaSilent(TReport& report, const std::string& caption, co
 std::string CompileQueryCondition(TReport& report, const std::string& fieldName, const std::string& text,
                                   char typeLetter)
 {
-    const TFormulaServices* f = FormulaServices();
-    return f && f->CompileQueryCondition ? f->CompileQueryCondition(report, fieldName, text, typeLetter)
-                                         : std::string();
+    return Seam<IFormulaSeam>().CompileQueryCondition(report, fieldName, text, typeLetter);
 }
 
 void BuildExpItemList(TReport& report, const std::string& compiled, lib::TExpItemList& items)
 {
-    if (const TFormulaServices* f = FormulaServices(); f && f->BuildExpItemList)
-        f->BuildExpItemList(report, compiled, items);
+    Seam<IFormulaSeam>().BuildExpItemList(report, compiled, items);
 }
 
 std::string GetFormulaCellList(TReport& report, const std::string& formula)
 {
     if (formula.empty()) return {};
-    const TFormulaServices* f = FormulaServices();
-    return f && f->GetFormulaCellList ? f->GetFormulaCellList(report, formula) : std::string();
+    return Seam<IFormulaSeam>().GetFormulaCellList(report, formula);
 }
 
 std::string EvaluateCompiled(TReport& report, const std::string& compiled)
 {
-    const TFormulaServices* f = FormulaServices();
-    return f && f->Evaluate ? f->Evaluate(report, compiled) : std::string();
+    return Seam<IFormulaSeam>().Evaluate(report, compiled);
 }
 
 std::string EvalCompiledText(TReport& report, const std::string& compiled)
 {
-    const TFormulaServices* f = FormulaServices();
-    return f && f->EvalCompiledText ? f->EvalCompiledText(report, compiled) : std::string();
+    return Seam<IFormulaSeam>().EvalCompiledText(report, compiled);
 }
 
 std::string EvalFormulaText(TReport& report, const std::string& formula)
@@ -72,14 +89,12 @@ std::string EvalFormulaText(TReport& report, const std::string& formula)
 
 std::string FormatCalcResult(TReport& report, char typeChar, int decimals, const std::string& value)
 {
-    const TFormulaServices* f = FormulaServices();
-    return f && f->FormatCalcResult ? f->FormatCalcResult(report, typeChar, decimals, value) : value;
+    return Seam<IFormulaSeam>().FormatCalcResult(report, typeChar, decimals, value);
 }
 
 std::unique_ptr<ICompiledCondition> ParseCompiledCondition(TReport& report, const std::string& compiled)
 {
-    const TFormulaServices* f = FormulaServices();
-    return f && f->ParseCondition ? f->ParseCondition(report, compiled) : nullptr;
+    return Seam<IFormulaSeam>().ParseCondition(report, compiled);
 }
 
 std::vector<std::string> ExtractPrevPeriodRefs(const std::string& compiled)

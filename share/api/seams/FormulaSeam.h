@@ -1,12 +1,11 @@
-// What the report model uses of the formula language: the compiler, the evaluators and the calculation
-// runs. The formula subsystem installs these into the App at start. Without them nothing compiles (every
-// compiled text is empty) and nothing evaluates (the result is "", which no condition takes as "TRUE"),
-// so cells with conditions stay hidden and no value is calculated.
+// What the report model uses of the formula language (subsystem 3): the report a task opens, the compiler,
+// the evaluators and the calculation runs. Without it nothing compiles (every compiled text is empty) and
+// nothing evaluates (the result is "", which no condition takes as "TRUE"), so cells with conditions stay
+// hidden and no value is calculated.
 #pragma once
 
 #include "lib/ExpItem.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@ namespace qs::api {
 
 class TDataCell;
 class TReport;
+class TTask;
 
 // A compiled condition parsed once against its report's values and evaluated for each record (query
 // conditions over the unit list).
@@ -25,37 +25,58 @@ public:
     virtual bool Evaluate() = 0;
 };
 
-struct TFormulaServices {
+// The formula language. Every report a task opens is made here, so that the language's calculating report
+// (dependent cells, cell conditions, default values) is the one that opens.
+class IFormulaSeam {
+public:
+    virtual ~IFormulaSeam() = default;
+    static IFormulaSeam& Absent();
+
+    // A new report of the task (the task may be nullptr).
+    virtual std::unique_ptr<TReport> MakeReport(TTask* task) = 0;
     // Compiles a report formula against the report; the first character of the result is the result type
     // letter. An invalid formula gives "" and, while the formula error box is on, is shown to the user.
-    std::function<std::string(TReport& report, const std::string& caption, const std::string& formula)> CompileFormula;
+    virtual std::string CompileFormula(TReport& report, const std::string& caption,
+                                       const std::string& formula) = 0;
     // Compiles a condition typed into a cell in a query mode; "" for an invalid one.
-    std::function<std::string(TReport& report, const std::string& fieldName, const std::string& text, char typeLetter)>
-        CompileQueryCondition;
+    virtual std::string CompileQueryCondition(TReport& report, const std::string& fieldName,
+                                              const std::string& text, char typeLetter) = 0;
     // Splits a compiled formula into expression items appended to items.
-    std::function<void(TReport& report, const std::string& compiled, lib::TExpItemList& items)> BuildExpItemList;
+    virtual void BuildExpItemList(TReport& report, const std::string& compiled, lib::TExpItemList& items) = 0;
     // The names of the cells a formula reads, each preceded by ",".
-    std::function<std::string(TReport& report, const std::string& formula)> GetFormulaCellList;
+    virtual std::string GetFormulaCellList(TReport& report, const std::string& formula) = 0;
     // Evaluates a compiled formula on the report: "NULL" by default, "TRUE"/"FALSE" for a logical result.
-    std::function<std::string(TReport& report, const std::string& compiled)> Evaluate;
+    virtual std::string Evaluate(TReport& report, const std::string& compiled) = 0;
     // Evaluates and formats the result by its type (numbers with 8 decimals).
-    std::function<std::string(TReport& report, const std::string& compiled)> EvalCompiledText;
+    virtual std::string EvalCompiledText(TReport& report, const std::string& compiled) = 0;
     // Formats an evaluation result by its result type letter.
-    std::function<std::string(TReport& report, char typeChar, int decimals, const std::string& value)> FormatCalcResult;
+    virtual std::string FormatCalcResult(TReport& report, char typeChar, int decimals,
+                                         const std::string& value) = 0;
     // Evaluates the calculation list (or the evaluation sequence) of the report and stores the results.
-    std::function<void(TReport& report, bool repaint)> CalcFormulaCells;
-    std::function<void(TReport& report, bool onlyCrossReport, bool repaint)> CalcSequenceCells;
+    virtual void CalcFormulaCells(TReport& report, bool repaint) = 0;
+    virtual void CalcSequenceCells(TReport& report, bool onlyCrossReport, bool repaint) = 0;
     // Parses a compiled text with the value provider of the report; nullptr for a text that is not a
     // compiled formula (tokens separated by the byte 1, the first the result type letter).
-    std::function<std::unique_ptr<ICompiledCondition>(TReport& report, const std::string& compiled)> ParseCondition;
+    virtual std::unique_ptr<ICompiledCondition> ParseCondition(TReport& report, const std::string& compiled) = 0;
 };
 
-// Installs the services into the current App (the formula subsystem does at start).
-void InstallFormulaServices(TFormulaServices services);
-// The installed services, or nullptr.
-const TFormulaServices* FormulaServices();
+// No formula language: nothing compiles and nothing evaluates.
+class TAbsentFormulaSeam : public IFormulaSeam {
+public:
+    std::unique_ptr<TReport> MakeReport(TTask* task) override;  // the plain calculating report, TcalcRpf
+    std::string CompileFormula(TReport&, const std::string&, const std::string&) override;               // ""
+    std::string CompileQueryCondition(TReport&, const std::string&, const std::string&, char) override;  // ""
+    void BuildExpItemList(TReport&, const std::string&, lib::TExpItemList&) override;      // no items
+    std::string GetFormulaCellList(TReport&, const std::string&) override;                 // ""
+    std::string Evaluate(TReport&, const std::string&) override;                           // ""
+    std::string EvalCompiledText(TReport&, const std::string&) override;                   // ""
+    std::string FormatCalcResult(TReport&, char, int, const std::string& value) override;  // value as it is
+    void CalcFormulaCells(TReport&, bool) override;                                        // nothing
+    void CalcSequenceCells(TReport&, bool, bool) override;                                 // nothing
+    std::unique_ptr<ICompiledCondition> ParseCondition(TReport&, const std::string&) override;  // nullptr
+};
 
-// The calls the model makes; each answers "" (or does nothing) while no formula language is installed.
+// The calls the model makes, over Seam<IFormulaSeam>().
 std::string CompileFormula(TReport& report, const std::string& caption, const std::string& formula);
 // CompileFormula with the formula error box off for the call (restored also when it raises).
 std::string CompileFormulaSilent(TReport& report, const std::string& caption, const std::string& formula);

@@ -1,21 +1,24 @@
-// What the report model uses of the program's main window: enabling its undo and redo actions and
-// refreshing its caption. The shell installs these into the App at start; without them (tests, tools
-// without windows) nothing happens.
+// What the report model uses of the shell (subsystem 6), the program's main window: enabling its undo and
+// redo actions and refreshing its caption. Without it (tests, tools without windows) nothing happens.
 #pragma once
-
-#include <functional>
 
 namespace qs::api {
 
-struct TMainFormServices {
+class IShellSeam {
+public:
+    virtual ~IShellSeam() = default;
+    static IShellSeam& Absent();
+
     // Enables "撤销" while the undo stack is not empty and "恢复" while the redo stack is not empty.
-    std::function<void()> UpdateUndoActions;
+    virtual void UpdateUndoActions() = 0;
     // The program title, "——" and the task caption, and the dataset-dependent parts of the window.
-    std::function<void()> RefreshCaption;
+    virtual void RefreshCaption() = 0;
 };
 
-void InstallMainFormServices(TMainFormServices services);
-// The installed services, or nullptr.
-const TMainFormServices* MainFormServices();
+class TAbsentShellSeam : public IShellSeam {
+public:
+    void UpdateUndoActions() override {}  // nothing
+    void RefreshCaption() override {}     // nothing
+};
 
 }  // namespace qs::api

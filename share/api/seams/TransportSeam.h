@@ -1,24 +1,27 @@
-// What the report model uses of the transports and task distribution subsystem while it packs a task:
-// the file that goes into a task package for a report. That subsystem installs it into the App at start;
-// without it a task cannot be packed (packing raises a clear error).
+// What the report model uses of the transports and task distribution (subsystem 9) while it packs a task:
+// the file that goes into a task package for a report. Without it a task cannot be packed.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace qs::api {
 
 class TReport;
 
-struct TTransportServices {
+class ITransportSeam {
+public:
+    virtual ~ITransportSeam() = default;
+    static ITransportSeam& Absent();
+
     // The report file, or a temporary file written from the report object (suspended reports,
     // calculation sheets), or the file of a substitute analysis; the file must stay until the archive is
     // saved.
-    std::function<std::string(TReport& report)> GetReportPackageFile;
+    virtual std::string GetReportPackageFile(TReport& report) = 0;
 };
 
-void InstallTransportServices(TTransportServices services);
-// The installed services, or nullptr.
-const TTransportServices* TransportServices();
+class TAbsentTransportSeam : public ITransportSeam {
+public:
+    std::string GetReportPackageFile(TReport& report) override;  // raises "cannot pack" (kReportPackageUnavailable)
+};
 
 }  // namespace qs::api

@@ -1,10 +1,9 @@
-// What the report model uses of the reporting-units subsystem: the repair of a unit-list table before it
-// opens, the unit-code format of a task, the log of unit-code changes and the deletion-mark cell of
-// same-unit reports. That subsystem installs these into the App at start; without them a unit list opens
-// as it is, a task has no code format, and log lines go nowhere.
+// What the report model uses of the reporting units (subsystem 8): the repair of a unit-list table before
+// it opens, the unit-code format of a task, the log of unit-code changes and the deletion-mark cell of
+// same-unit reports. Without it a unit list opens as it is, a task has no code format, and log lines go
+// nowhere.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,18 +29,27 @@ public:
     virtual std::string SectionNote(int section) const = 0;
 };
 
-struct TUnitServices {
+class IUnitSeam {
+public:
+    virtual ~IUnitSeam() = default;
+    static IUnitSeam& Absent();
+
     // Checks and upgrades the structure of a unit-list table before it is opened.
-    std::function<void(const std::string& fileName, lib::IWaitWindow* progress)> FixUserListTable;
+    virtual void FixUserListTable(const std::string& fileName, lib::IWaitWindow* progress) = 0;
     // The unit-code format object of a task.
-    std::function<std::unique_ptr<IUseridFormat>(TTask& task)> MakeUseridFormat;
+    virtual std::unique_ptr<IUseridFormat> MakeUseridFormat(TTask& task) = 0;
     // Appends a line to the log of unit-code changes ("找不到", "已存在" lines).
-    std::function<void(const std::string& text)> AddUpdateUserLog;
+    virtual void AddUpdateUserLog(const std::string& text) = 0;
     // The data cell whose field is "DELTAG" (same-unit sheets), or nullptr.
-    std::function<TDataCell*(TReport& report)> FindDelTagCell;
+    virtual TDataCell* FindDelTagCell(TReport& report) = 0;
 };
 
-// The installed services, or nullptr.
-const TUnitServices* UnitServices();
+class TAbsentUnitSeam : public IUnitSeam {
+public:
+    void FixUserListTable(const std::string&, lib::IWaitWindow*) override {}                   // nothing
+    std::unique_ptr<IUseridFormat> MakeUseridFormat(TTask&) override { return nullptr; }  // nullptr
+    void AddUpdateUserLog(const std::string&) override {}                                 // nothing
+    TDataCell* FindDelTagCell(TReport&) override { return nullptr; }                      // nullptr
+};
 
 }  // namespace qs::api

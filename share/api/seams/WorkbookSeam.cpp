@@ -1,9 +1,8 @@
 #include "share/api/seams/WorkbookSeam.h"
 
-#include "share/api/seams/UnitSeam.h"
-
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/fs/Path.h"
 
 #include <memory>
@@ -11,10 +10,6 @@
 namespace qs::api {
 
 namespace {
-
-struct MessengerHolder {
-    std::unique_ptr<IMessenger> messenger;
-};
 
 struct MarkConfig {
     lib::TStringMap map{"\r\n", "="};
@@ -31,23 +26,13 @@ struct PrintingState {
 
 }  // namespace
 
-void InstallMessenger(std::unique_ptr<IMessenger> messenger)
+IWorkbookSeam& IWorkbookSeam::Absent()
 {
-    App::Instance().Install(std::make_unique<MessengerHolder>(MessengerHolder{std::move(messenger)}));
+    static TAbsentWorkbookSeam absent;
+    return absent;
 }
 
-IMessenger* Messenger()
-{
-    if (!App::Exists()) return nullptr;
-    const auto* holder = App::Instance().Find<MessengerHolder>();
-    return holder ? holder->messenger.get() : nullptr;
-}
-
-ITaskBook* TaskBook()
-{
-    IMessenger* messenger = Messenger();
-    return messenger ? messenger->GetTaskBook() : nullptr;
-}
+ITaskBook* TaskBook() { return Seam<IWorkbookSeam>().GetTaskBook(); }
 
 lib::TStringMap& GetMarkCellDetailConfig() { return App::Instance().GetOrCreate<MarkConfig>().map; }
 
@@ -58,10 +43,5 @@ std::string GetSmarkDetailName() { return GetMarkCellDetailConfig().ReadString("
 bool PrintingFlag() { return App::Exists() && App::Instance().GetOrCreate<PrintingState>().printing; }
 
 void SetPrintingFlag(bool printing) { App::Instance().GetOrCreate<PrintingState>().printing = printing; }
-
-const TUnitServices* UnitServices()
-{
-    return App::Exists() ? App::Instance().Find<TUnitServices>() : nullptr;
-}
 
 }  // namespace qs::api

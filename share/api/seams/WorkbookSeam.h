@@ -1,6 +1,6 @@
-// What the report model uses of the workbook: the event hub, the task book and its sheets, the marking
-// configuration and the printing flag. The workbook installs its hub into the App at start; without one
-// (tests, tools without windows) the notifications go nowhere and no sheet is open.
+// What the report model uses of the workbook (subsystem 5): its event hub with the task book and its
+// sheets; beside it the marking configuration and the printing flag, which the workbook reads and sets.
+// Without the workbook (tests, tools without windows) the notifications go nowhere and no sheet is open.
 #pragma once
 
 #include "lib/Records.h"
@@ -42,9 +42,11 @@ public:
 };
 
 // The workbook's event hub.
-class IMessenger {
+class IWorkbookSeam {
 public:
-    virtual ~IMessenger() = default;
+    virtual ~IWorkbookSeam() = default;
+    static IWorkbookSeam& Absent();
+
     virtual ITaskBook* GetTaskBook() = 0;  // nullptr when no task is open
     virtual TRpTaskRegMgr* GetTaskRegMgr() = 0;
     // After a typed value was stored.
@@ -55,10 +57,15 @@ public:
     virtual int GetLinkPrintRows(TReport& report, TlinkInfor& link, const lib::TRect& cellRect) = 0;
 };
 
-// Installs the hub into the current App (the workbook does at start).
-void InstallMessenger(std::unique_ptr<IMessenger> messenger);
-// The installed hub, or nullptr.
-IMessenger* Messenger();
+class TAbsentWorkbookSeam : public IWorkbookSeam {
+public:
+    ITaskBook* GetTaskBook() override { return nullptr; }        // nullptr: no task book is open
+    TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }  // nullptr
+    void DoModifiedChanged(void*, bool) override {}              // nothing
+    void OnReportSelectionChanged(TReport&) override {}          // nothing
+    int GetLinkPrintRows(TReport&, TlinkInfor&, const lib::TRect&) override { return 0; }  // 0 rows
+};
+
 // The open task book, or nullptr.
 ITaskBook* TaskBook();
 

@@ -1,9 +1,11 @@
 #include "share/api/task/ChangeLog.h"
 
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/seams/AuditSeam.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/task/Task.h"
 
@@ -83,11 +85,7 @@ std::string GetChangeLogFileName(const std::string& folder)
 
 void WriteChangeLogRow(TTask& task, const TChangeLogRow& row)
 {
-    const auto* hook = App::Exists() ? App::Instance().Find<TChangeLogHook>() : nullptr;
-    if (hook && hook->write)
-        hook->write(task, row);
-    else
-        task.GetUpdateLogTable().WriteRow(row);
+    Seam<IAuditSeam>().WriteChangeLogRow(task, row);
 }
 
 }  // namespace qs::api

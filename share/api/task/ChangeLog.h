@@ -1,9 +1,7 @@
 // The task's change log: tasks whose tag begins "SD" write a row for every changed value. The rows go
-// to the task's change-log table "_LOG\ChangeLOG.DBF", unless the audit subsystem installs a writer of
-// its own into the App.
+// to the task's change-log table "_LOG\ChangeLOG.DBF", unless the audit seam writes them its own way.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +25,6 @@ struct TChangeLogRow {
     std::string OldValue;   // the stored text as compared
     double UpdateTime = 0;  // TDateTime
     std::string Code;       // the HZ code cell's value, when the report has one
-};
-
-struct TChangeLogHook {
-    std::function<void(TTask& task, const TChangeLogRow& row)> write;
 };
 
 // The change-log table. Values longer than their field are cut (on whole characters).
@@ -71,7 +65,7 @@ private:
 // folder + "_LOG\ChangeLOG.DBF"; makes the "_LOG" folder when it is missing.
 std::string GetChangeLogFileName(const std::string& folder);
 
-// Writes the row through the writer the audit subsystem installed, else into the task's change-log table.
+// Writes the row through the audit seam (whose absent form writes into the task's change-log table).
 void WriteChangeLogRow(TTask& task, const TChangeLogRow& row);
 
 }  // namespace qs::api

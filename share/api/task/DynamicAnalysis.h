@@ -1,16 +1,14 @@
 // Dynamic analyses (multidimensional and compare analyses) as the task meets them: objects loaded from the
 // files of the task's "_OLAP\" folder by the class that owns each file, each able to build its analysis
-// sheet. The dynamic-analysis subsystem registers its classes in the App's class collection; with none
-// registered, a task loads no dynamic analyses.
+// sheet. The classes that load them are reached through the dynamic-analysis seam.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/AnalyseObj.h"
 #include "share/api/task/TaskParts.h"
 
 namespace qs::api {
@@ -41,25 +39,5 @@ public:
 private:
     std::vector<std::unique_ptr<TdynamicAnalyseObj>> m_items;
 };
-
-// A registered class: whether it owns a file, and how it makes an object for a task.
-struct TdynamicAnalyseClass {
-    std::function<bool(const std::string& fileName)> OwnsFile;
-    std::function<std::unique_ptr<TdynamicAnalyseObj>(TTask& task)> Make;
-};
-
-// The program-wide collection of classes (an App singleton).
-class TdynamicAnalyseClassCollection {
-public:
-    void Register(TdynamicAnalyseClass cls) { m_classes.push_back(std::move(cls)); }
-    // The first registered class that owns the file, or nullptr.
-    const TdynamicAnalyseClass* FindByFile(const std::string& fileName) const;
-
-private:
-    std::vector<TdynamicAnalyseClass> m_classes;
-};
-
-// The App's collection, or nullptr when none was made.
-const TdynamicAnalyseClassCollection* DynamicAnalyseClasses();
 
 }  // namespace qs::api

@@ -8,10 +8,12 @@
 #include "lib/StrUtil.h"
 #include "lib/StreamRecords.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/Texts.h"
-#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Report.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/task/DynamicAnalysis.h"
 #include "share/api/task/Task.h"
 
@@ -53,7 +55,7 @@ TReport* TReportInfo::Open()
     }
     // The name comes from "analyse.conf": it may not lead out of the report folder.
     const std::string file = fs::SafeJoin(task->GetTaskPath(), "_Reports\\" + Name + ".RPF");
-    auto report = std::make_unique<TcalcRpf>(task);
+    std::unique_ptr<TReport> report = Seam<IFormulaSeam>().MakeReport(task);
     report->Name = Name;
     report->LoadFromFile(file);
     TReport* opened = report.get();

@@ -11,23 +11,25 @@
 #include "lib/StringMap.h"
 #include "lib/WaitWindow.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/Texts.h"
-#include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/Report.h"
 #include "share/api/report/ReportStream.h"
 #include "share/api/report/RpfGroup.h"
 #include "share/api/report/Undo.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/task/Qbe.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/RelTaskList.h"
 #include "share/api/task/ReportInfos.h"
 #include "share/api/task/SameBBHDataSetMgr.h"
+#include "share/api/task/TaskOption.h"
 
 namespace qs::api {
 
@@ -197,7 +199,7 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
                 wait->SetCaption(texts::kOpeningReport + item.Name);
                 wait->StepIt();
             }
-            auto report = std::make_unique<TcalcRpf>(this);
+            std::unique_ptr<TReport> report = Seam<IFormulaSeam>().MakeReport(this);
             report->Name = item.Name;
             try {
                 report->LoadFromFile(file);

@@ -7,6 +7,7 @@
 #include "lib/ProgramConst.h"
 #include "lib/StringMap.h"
 #include "lib/WaitWindow.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/Texts.h"
@@ -14,6 +15,7 @@
 #include "share/api/report/Report.h"
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/seams/ChartSeam.h"
+#include "share/api/seams/DynAnalysisSeam.h"
 #include "share/api/seams/UnitSeam.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/storage/UserList.h"
@@ -119,8 +121,7 @@ TUserList& TTask::GetUserList()
 {
     if (!UserList) {
         const std::string file = GetUserListFileName();
-        if (const TUnitServices* units = UnitServices(); units && units->FixUserListTable)
-            units->FixUserListTable(file, lib::VisibleWaitForm());
+        Seam<IUnitSeam>().FixUserListTable(file, lib::VisibleWaitForm());
         auto list = MakeOwned<TUserList>();
         list->Open(file, false);
         UserList = std::move(list);
@@ -174,10 +175,10 @@ TUpdatelogTable& TTask::GetUpdateLogTable()
 
 void TTask::LoadCharts()
 {
-    const TChartServices* charts = ChartServices();
-    if (!charts || !charts->MakeChart) return;
+    IChartSeam& charts = Seam<IChartSeam>();
     for (const std::string& file : SortedFiles(GetChartPath(), "*.cht", false)) {
-        std::unique_ptr<TChatInfo> chart = charts->MakeChart();
+        std::unique_ptr<TChatInfo> chart = charts.MakeChart();
+        if (!chart) return;  // no charts without their subsystem
         chart->Name = Stem(file);
         chart->LoadFromFile(file);
         Charts.push_back(AdoptOwned(std::move(chart)));
@@ -205,10 +206,9 @@ void TTask::DeleteChart(std::string_view name)
 void TTask::LoadDynamicAnalyses()
 {
     const std::string folder = fs::CreateFolders(Folder(), Sub(taskfolder::kOlap));
-    const TdynamicAnalyseClassCollection* classes = DynamicAnalyseClasses();
-    if (!classes) return;
+    const IDynAnalysisSeam& classes = Seam<IDynAnalysisSeam>();
     for (const std::string& file : SortedFiles(folder, "", true)) {
-        const TdynamicAnalyseClass* cls = classes->FindByFile(file);
+        const IDynamicAnalyseClass* cls = classes.FindByFile(file);
         if (!cls) continue;
         std::unique_ptr<TdynamicAnalyseObj> object = cls->Make(*this);
         object->LoadFromFile(file);
@@ -223,9 +223,7 @@ void TTask::LoadDynamicAnalyses()
 
 void TTask::LoadFilters()
 {
-    const TAnalysisServices* analysis = AnalysisServices();
-    if (!analysis || !analysis->MakeFilters) return;
-    if (!Filters) Filters = AdoptOwned(analysis->MakeFilters(*this));
+    if (!Filters) Filters = AdoptOwned(Seam<IAnalysisSeam>().MakeFilters(*this));
     if (!Filters) return;
     const std::string current = GetFilter2File();
     const std::string older = GetFilterFile();

@@ -8,18 +8,19 @@
 #include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/Texts.h"
 #include "share/api/report/DataCell.h"
-#include "share/api/report/ModelBase.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/AuditSeam.h"
-#include "share/api/seams/StructureHash.h"
+#include "share/api/seams/PackageSeam.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
 #include "share/api/task/RegisterInfo.h"
+#include "share/api/task/TaskOption.h"
 
 #include <algorithm>
 
@@ -226,8 +227,7 @@ TAuditDetail* TTask::GetAuditDetail()
 {
     if (!AuditDetail) {
         TReport* report = GetAuditDetailReport();
-        const TAuditServices* audit = AuditServices();
-        if (report && audit && audit->MakeAuditDetail) AuditDetail = audit->MakeAuditDetail(*this, *report);
+        if (report) AuditDetail = Seam<IAuditSeam>().MakeAuditDetail(*this, *report);
     }
     return AuditDetail.get();
 }
@@ -260,9 +260,7 @@ bool TTask::IsReadOnlyUser() const { return IsLoginRequired() && LoginUser.Role 
 
 std::string TTask::CalcStructureHash()
 {
-    auto* holder = App::Exists() ? App::Instance().Find<TTaskStructureHashHolder>() : nullptr;
-    if (!holder || !holder->hash) throw Exception(texts::kNoTaskStructureHash);
-    ITaskStructureHash& hash = *holder->hash;
+    ITaskStructureHash& hash = Seam<IPackageSeam>().TaskStructureHash();
     hash.Reset();
     for (const TReportItem& item : Reports) {
         const TReport* report = item.Object.get();
@@ -282,19 +280,16 @@ void TTask::LeaveBalanceMode()
 {
     BalanceMode = 0;
     if (ShowingComputedResult) return;
-    if (const TAuditServices* audit = AuditServices(); audit && audit->RestorePlanarBalance)
-        audit->RestorePlanarBalance(*this, true);
+    Seam<IAuditSeam>().RestorePlanarBalance(*this, true);
 }
 
 void TTask::SubstitutePlanarBalanceReports(std::vector<TReport*>& list)
 {
-    const TAuditServices* audit = AuditServices();
-    if (!audit) return;
-    if (audit->ClearPlanarBalance) audit->ClearPlanarBalance(*this);
-    if (!audit->GetBalanceWorkReport) return;
+    IAuditSeam& audit = Seam<IAuditSeam>();
+    audit.ClearPlanarBalance(*this);
     for (TReport*& report : list)
         if (report && report->Kind == rkPlanar && report->NeedAdjust)
-            if (TReport* work = audit->GetBalanceWorkReport(*this, *report)) report = work;
+            if (TReport* work = audit.GetBalanceWorkReport(*this, *report)) report = work;
 }
 
 void TTask::RefreshDisplayTexts(const std::vector<TReport*>& list)

@@ -10,8 +10,8 @@
 #include "lib/StrUtil.h"
 #include "lib/StringMap.h"
 #include "platform/encoding/Gbk.h"
-#include "share/api/report/ModelBase.h"
 #include "share/api/task/RegisterInfo.h"
+#include "share/api/task/TaskOption.h"
 
 namespace qs::api {
 

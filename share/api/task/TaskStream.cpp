@@ -8,11 +8,11 @@
 #include "lib/StringMap.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/Texts.h"
-#include "share/api/report/ModelBase.h"
 #include "share/api/report/RpfGroup.h"
 #include "share/api/task/RelTaskList.h"
 #include "share/api/task/ReportInfos.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
 
 namespace qs::api {
 

@@ -6,7 +6,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/report/DataCell.h"
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/LinkObj.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"

@@ -8,6 +8,7 @@
 
 #include "lib/Stream.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/fs/Path.h"
 #include "share/api/Texts.h"
 #include "share/api/folder/TaskFolder.h"
@@ -53,10 +54,19 @@ protected:
     void SetUp() override
     {
         test::InstallScriptedUi();
-        InstallTransportServices({[this](TReport& report) {
-            asked.push_back(report.Name);
-            return report.GetFileName();
-        }});
+        class AskedTransport : public TAbsentTransportSeam {
+        public:
+            explicit AskedTransport(std::vector<std::string>& asked) : m_asked(asked) {}
+            std::string GetReportPackageFile(TReport& report) override
+            {
+                m_asked.push_back(report.Name);
+                return report.GetFileName();
+            }
+
+        private:
+            std::vector<std::string>& m_asked;
+        };
+        InstallSeam<ITransportSeam>(app, std::make_unique<AskedTransport>(asked));
         test::WriteTaskFolder(
             dir.Path(),
             {{"XXB", rkBasic, ""}, {"P1", rkPlanar, ""}, {"S", rkFormatCal, ""}, {"V", rkView, ""}});
@@ -167,7 +177,7 @@ TEST_F(TaskPackageTest, TheTaskStaysAsItWasAlsoWhenTheArchiveRefusesAFile)
 
 TEST_F(TaskPackageTest, NoPackingWithoutTheDistributionModule)
 {
-    app.Remove<TTransportServices>();
+    app.Remove<ITransportSeam>();
     FakeArchive zip;
     EXPECT_EQ(MessageOf([&] { AddTaskToArchive(*task, zip, false); }), texts::kReportPackageUnavailable);
     EXPECT_TRUE(zip.stored.empty());

@@ -6,6 +6,7 @@
 #include "lib/FileUnZip.h"
 #include "lib/FileZip.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "share/api/folder/ZipTaskArchive.h"
 #include "share/api/seams/TransportSeam.h"
 #include "share/api/task/RegisterInfo.h"
@@ -23,7 +24,11 @@ TEST(ZipTaskArchive, PackedTaskUnpacksToTheSameTask)
 {
     App app;
     test::InstallScriptedUi();
-    InstallTransportServices({[](TReport& report) { return report.GetFileName(); }});
+    class FileTransport : public TAbsentTransportSeam {
+    public:
+        std::string GetReportPackageFile(TReport& report) override { return report.GetFileName(); }
+    };
+    InstallSeam<ITransportSeam>(app, std::make_unique<FileTransport>());
     test::TempDir dir, out, dest;
     test::WriteTaskFolder(dir.Path(), {{"XXB", rkBasic, "信息表"}, {"P1", rkPlanar, "主表"}});
     dir.WriteFile("_Resource/代码.cod", "code table");

@@ -5,6 +5,7 @@
 #include "share/api/seams/AnalysisSeam.h"
 
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +27,35 @@ class CellAnalysis : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TAnalysisServices services;
-        services.DescribeFxq = [](const TFXQ& area, TFxqArea& out) {
-            out = static_cast<const FakeArea&>(area).Area;
-            return true;
+        class Analysis : public TAbsentAnalysisSeam {
+        public:
+            explicit Analysis(CellAnalysis& test) : m_test(test) {}
+            bool DescribeFxq(const TFXQ& area, TFxqArea& out) override
+            {
+                out = static_cast<const FakeArea&>(area).Area;
+                return true;
+            }
+            bool GetFloatLines(const TanalyseObj&, std::vector<int>& lines, bool& columns) override
+            {
+                lines = m_test.floatLines;
+                columns = m_test.floatColumns;
+                return true;
+            }
+            std::string GetAnalysePickText(TCell& cell) override
+            {
+                return "pick " + std::to_string(cell.Row);
+            }
+            bool GetGroupDefTexts(const TLinkObj&, std::string& text, std::string& expression) override
+            {
+                text = "行业";
+                expression = "left(HY,2)";
+                return true;
+            }
+
+        private:
+            CellAnalysis& m_test;
         };
-        services.GetFloatLines = [this](const TanalyseObj&, std::vector<int>& lines, bool& columns) {
-            lines = floatLines;
-            columns = floatColumns;
-            return true;
-        };
-        services.GetAnalysePickText = [](TCell& cell) { return "pick " + std::to_string(cell.Row); };
-        services.GetGroupDefTexts = [](const TLinkObj&, std::string& text, std::string& expression) {
-            text = "行业";
-            expression = "left(HY,2)";
-            return true;
-        };
-        InstallAnalysisServices(std::move(services));
+        InstallSeam<IAnalysisSeam>(app, std::make_unique<Analysis>(*this));
         report.Name = "R1";
         report.SetGridSize(5, 5);
         for (int r = 0; r < 5; ++r)

@@ -14,14 +14,10 @@
 
 namespace qs::test {
 
-class CountingHub : public api::IMessenger {
+class CountingHub : public api::TAbsentWorkbookSeam {
 public:
     explicit CountingHub(int& count) : m_count(count) {}
-    api::ITaskBook* GetTaskBook() override { return nullptr; }
-    api::TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
     void DoModifiedChanged(void*, bool modified) override { m_count += modified ? 1 : 0; }
-    void OnReportSelectionChanged(api::TReport&) override {}
-    int GetLinkPrintRows(api::TReport&, api::TlinkInfor&, const lib::TRect&) override { return 0; }
 
 private:
     int& m_count;

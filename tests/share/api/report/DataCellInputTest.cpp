@@ -7,6 +7,7 @@
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/ui/OleContainer.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/CalcSwitches.h"
@@ -14,8 +15,8 @@
 #include "share/api/report/CellEditInfo.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/OleContainer.h"
-#include "share/api/seams/FormatedBox.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/seams/WinkitSeam.h"
 #include "share/api/task/Task.h"
 #include "tests/share/api/report/DataCellFixture.h"
 #include "tests/support/MessageOf.h"
@@ -45,15 +46,22 @@ struct QueryCompilerLog {
 
 void InstallQueryCompiler(QueryCompilerLog& log)
 {
-    TFormulaServices services;
-    services.CompileQueryCondition = [&log](TReport&, const std::string& field, const std::string& text,
-                                            char type) {
-        ++log.calls;
-        log.field = field;
-        log.type = type;
-        return text == "bad" ? std::string() : "Q(" + text + ")";
+    class QueryCompiler : public TAbsentFormulaSeam {
+    public:
+        explicit QueryCompiler(QueryCompilerLog& log) : m_log(log) {}
+        std::string CompileQueryCondition(TReport&, const std::string& field, const std::string& text,
+                                          char type) override
+        {
+            ++m_log.calls;
+            m_log.field = field;
+            m_log.type = type;
+            return text == "bad" ? std::string() : "Q(" + text + ")";
+        }
+
+    private:
+        QueryCompilerLog& m_log;
     };
-    InstallFormulaServices(services);
+    InstallSeam<IFormulaSeam>(App::Instance(), std::make_unique<QueryCompiler>(log));
 }
 
 TEST_F(DataCellInput, QueryModesTakeConditionsNotValues)
@@ -133,14 +141,21 @@ struct RangeLanguage {
 
 void InstallRangeLanguage(RangeLanguage& lang)
 {
-    TFormulaServices services;
-    services.CompileFormula = [&lang](TReport&, const std::string&, const std::string& formula) {
-        lang.compiled.push_back(formula);
-        lang.errorBoxDuringCompile = CalcSwitches().FormulaErrorBoxFlag;
-        return formula.find("bad") != std::string::npos ? std::string() : "L\x01" + formula;
+    class Language : public TAbsentFormulaSeam {
+    public:
+        explicit Language(RangeLanguage& lang) : m_lang(lang) {}
+        std::string CompileFormula(TReport&, const std::string&, const std::string& formula) override
+        {
+            m_lang.compiled.push_back(formula);
+            m_lang.errorBoxDuringCompile = CalcSwitches().FormulaErrorBoxFlag;
+            return formula.find("bad") != std::string::npos ? std::string() : "L\x01" + formula;
+        }
+        std::string EvalCompiledText(TReport&, const std::string&) override { return m_lang.result; }
+
+    private:
+        RangeLanguage& m_lang;
     };
-    services.EvalCompiledText = [&lang](TReport&, const std::string&) { return lang.result; };
-    InstallFormulaServices(services);
+    InstallSeam<IFormulaSeam>(App::Instance(), std::make_unique<Language>(lang));
 }
 
 TEST_F(DataCellInput, ValueRangeConditions)
@@ -197,19 +212,22 @@ TEST_F(DataCellInput, NoFormulaLanguageNoRangeFailure)
 
 TEST_F(DataCellInput, FormulaItemsAreRebuiltAndEarlierPeriodsRegistered)
 {
-    TFormulaServices services;
-    services.BuildExpItemList = [](TReport&, const std::string& compiled, lib::TExpItemList& items) {
-        std::size_t start = 0;
-        while (start <= compiled.size()) {
-            std::size_t end = compiled.find('\x01', start);
-            if (end == std::string::npos) end = compiled.size();
-            auto item = std::make_unique<lib::TExpItem>();
-            item->text = compiled.substr(start, end - start);
-            items.push_back(std::move(item));
-            start = end + 1;
+    class Splitter : public TAbsentFormulaSeam {
+    public:
+        void BuildExpItemList(TReport&, const std::string& compiled, lib::TExpItemList& items) override
+        {
+            std::size_t start = 0;
+            while (start <= compiled.size()) {
+                std::size_t end = compiled.find('\x01', start);
+                if (end == std::string::npos) end = compiled.size();
+                auto item = std::make_unique<lib::TExpItem>();
+                item->text = compiled.substr(start, end - start);
+                items.push_back(std::move(item));
+                start = end + 1;
+            }
         }
     };
-    InstallFormulaServices(services);
+    InstallSeam<IFormulaSeam>(App::Instance(), std::make_unique<Splitter>());
     TDataCell& a = Cell(0);
     TDataCell& b = Cell(1);
     report.DataCells = {&a, &b};
@@ -306,7 +324,8 @@ TEST_F(DataCellInput, WhichCellsUseABox)
 TEST_F(DataCellInput, BoxLifecycle)
 {
     auto boxLog = std::make_shared<BoxLog>();
-    FormatedBoxClasses().Register(std::make_unique<FakeBoxClass>(boxLog));
+    InstallSeam<IWinkitSeam>(app, std::make_unique<TFormatedBoxClassCollection>());
+    Seam<IWinkitSeam>().RegisterFormatedBoxClass(std::make_unique<FakeBoxClass>(boxLog));
     TDataCell& cell = Cell();
     cell.DataType = dtC;
     cell.Width = 10;
@@ -352,12 +371,13 @@ TEST_F(DataCellInput, AFailedBoxIsNotTriedAgainUntilCleared)
     cell.CellEdit = std::make_unique<TCellEditInfo>();
     cell.CellEdit->Mode = 2;
 
-    // Nothing registered: no box.
+    // No window kit: no box.
     EXPECT_EQ(cell.GetBox(), nullptr);
     EXPECT_EQ(cell.BoxFailed, 1);
     EXPECT_FALSE(cell.UsesBox());
 
-    FormatedBoxClasses().Register(std::make_unique<FakeBoxClass>(boxLog));
+    InstallSeam<IWinkitSeam>(app, std::make_unique<TFormatedBoxClassCollection>());
+    Seam<IWinkitSeam>().RegisterFormatedBoxClass(std::make_unique<FakeBoxClass>(boxLog));
     EXPECT_EQ(cell.GetBox(), nullptr);
     EXPECT_EQ(boxLog->made, 0);
     cell.ClearBox();
@@ -555,7 +575,7 @@ TEST_F(DataCellInput, ShownValues)
 TEST_F(DataCellInput, TypingInTheAdjustedView)
 {
     int announced = 0;
-    InstallMessenger(std::make_unique<CountingHub>(announced));
+    InstallSeam<IWorkbookSeam>(App::Instance(), std::make_unique<CountingHub>(announced));
     report.Kind = rkBasic;
     task.BalanceMode = kBalanceBasicReports;
     TDataCell& n = Cell();

@@ -5,6 +5,7 @@
 #include "lib/ShortOption.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -113,7 +114,7 @@ TEST_F(DataCellTest, TypedValuesAreAnnounced)
 {
     App app;
     int count = 0;
-    InstallMessenger(std::make_unique<CountingHub>(count));
+    InstallSeam<IWorkbookSeam>(App::Instance(), std::make_unique<CountingHub>(count));
     TDataCell& n = Cell(dtN, 12, 2);
     n.SetText("1");
     EXPECT_THROW(n.SetText("x"), Exception);  // refused values are not announced

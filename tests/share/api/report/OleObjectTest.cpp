@@ -4,6 +4,7 @@
 
 #include "lib/Stream.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/OleContainer.h"
 #include "platform/ui/Texts.h"
@@ -349,7 +350,7 @@ TEST_F(OleObjectTest, ActivateFailuresSetTheFailedFlagButADesktopFailureKeepsThe
 }
 
 // A sheet that records the cells it was asked to repaint.
-class RecordingSheet : public IRpSheet, public ITaskBook, public IMessenger {
+class RecordingSheet : public IRpSheet, public ITaskBook, public TAbsentWorkbookSeam {
 public:
     explicit RecordingSheet(TReport* report) : m_report(report) {}
     TReport* Report() const override { return m_report; }
@@ -360,10 +361,6 @@ public:
     IRpSheet* GetActiveSheet() override { return this; }
     void RepaintActiveSheet() override {}
     ITaskBook* GetTaskBook() override { return this; }
-    TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
-    void DoModifiedChanged(void*, bool) override {}
-    void OnReportSelectionChanged(TReport&) override {}
-    int GetLinkPrintRows(TReport&, TlinkInfor&, const lib::TRect&) override { return 0; }
 
     std::vector<TMainCell*> Invalidated;
 
@@ -377,7 +374,7 @@ TEST_F(OleObjectTest, AChangedLookRepaintsTheCellOnTheSheetOfItsReport)
     for (TReport* shown : {static_cast<TReport*>(m_report.get()), static_cast<TReport*>(other.get())}) {
         auto hub = std::make_unique<RecordingSheet>(shown);
         RecordingSheet& sheet = *hub;
-        InstallMessenger(std::move(hub));
+        InstallSeam<IWorkbookSeam>(App::Instance(), std::move(hub));
         Ole().SetIconic(true);
         Ole().SetObjectStream(ObjectStream("a.txt", "a"));
         if (shown == m_report.get()) {

@@ -4,6 +4,7 @@
 
 #include "lib/AuditItem.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Table.h"
 #include "share/api/seams/FormulaSeam.h"
@@ -39,24 +40,33 @@ bool Holds(const std::string& part)
 
 void InstallRangeLanguage(RangeLanguage& lang)
 {
-    TFormulaServices services;
-    services.CompileFormula = [&lang](TReport&, const std::string&, const std::string& formula) {
-        lang.compiled.push_back(formula);
-        return "L\x01" + formula;
-    };
-    services.EvalCompiledText = [&lang](TReport& report, const std::string& compiled) -> std::string {
-        lang.evaluatedOn.push_back(report.Name);
-        std::string rest = compiled.substr(2);
-        for (std::size_t and_ = rest.find(" and ");; and_ = rest.find(" and ")) {
-            if (!Holds(rest.substr(0, and_))) return "FALSE";
-            if (and_ == std::string::npos) return "TRUE";
-            rest = rest.substr(and_ + 5);
+    class Language : public TAbsentFormulaSeam {
+    public:
+        explicit Language(RangeLanguage& lang) : m_lang(lang) {}
+        std::string CompileFormula(TReport&, const std::string&, const std::string& formula) override
+        {
+            m_lang.compiled.push_back(formula);
+            return "L\x01" + formula;
         }
+        std::string EvalCompiledText(TReport& report, const std::string& compiled) override
+        {
+            m_lang.evaluatedOn.push_back(report.Name);
+            std::string rest = compiled.substr(2);
+            for (std::size_t and_ = rest.find(" and ");; and_ = rest.find(" and ")) {
+                if (!Holds(rest.substr(0, and_))) return "FALSE";
+                if (and_ == std::string::npos) return "TRUE";
+                rest = rest.substr(and_ + 5);
+            }
+        }
+        std::string GetFormulaCellList(TReport&, const std::string& formula) override
+        {
+            return formula.empty() ? std::string() : std::string(",a1,Xxb->b2");
+        }
+
+    private:
+        RangeLanguage& m_lang;
     };
-    services.GetFormulaCellList = [](TReport&, const std::string& formula) {
-        return formula.empty() ? std::string() : std::string(",a1,Xxb->b2");
-    };
-    InstallFormulaServices(services);
+    InstallSeam<IFormulaSeam>(App::Instance(), std::make_unique<Language>(lang));
 }
 
 // One data cell of the report "BB".

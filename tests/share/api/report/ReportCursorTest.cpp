@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "share/api/seams/WorkbookSeam.h"
 #include "tests/share/api/report/GridFixture.h"
 
@@ -240,14 +241,10 @@ TEST_F(ReportCursorTest, AuditDetailReportIsAListNamedByTheTask)
 }
 
 // An event hub that counts selection changes.
-class SelectionHub : public IMessenger {
+class SelectionHub : public TAbsentWorkbookSeam {
 public:
     explicit SelectionHub(std::vector<std::string>& log) : m_log(log) {}
-    ITaskBook* GetTaskBook() override { return nullptr; }
-    TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
-    void DoModifiedChanged(void*, bool) override {}
     void OnReportSelectionChanged(TReport& report) override { m_log.push_back(report.Name); }
-    int GetLinkPrintRows(TReport&, TlinkInfor&, const lib::TRect&) override { return 0; }
 
 private:
     std::vector<std::string>& m_log;
@@ -263,7 +260,7 @@ protected:
         first.GetCell(0, 0)->MainCell()->MakeTextCell("head");
         test::Merge(first, 1, 1, 2, 2);
         first.IndexCells();
-        InstallMessenger(std::make_unique<SelectionHub>(changes));
+        InstallSeam<IWorkbookSeam>(App::Instance(), std::make_unique<SelectionHub>(changes));
         first.SetRepaintHook([this](const TCellRange& old) { hooked.push_back(old); });
     }
     std::vector<std::string> Selected(TReport& r)

@@ -11,6 +11,7 @@
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
 
+#include "platform/base/Seam.h"
 #include "tests/share/api/report/GridFixture.h"
 
 #include <gtest/gtest.h>
@@ -199,25 +200,33 @@ protected:
     void SetUp() override
     {
         Names::SetUp();
-        TFormulaServices formulas;
-        formulas.CompileFormula = [this](TReport& report, const std::string& caption,
-                                         const std::string& formula) {
-            compiled.push_back({&report, caption, formula});
-            return formula.find("bad") == std::string::npos ? "L\x01" + formula : std::string();
-        };
-        formulas.BuildExpItemList = [this](TReport&, const std::string& hz, lib::TExpItemList& items) {
-            ++splits;
-            std::size_t start = 0;
-            for (;;) {
-                const std::size_t end = hz.find('\x01', start);
-                auto item = std::make_unique<lib::TExpItem>();
-                item->text = hz.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                items.push_back(std::move(item));
-                if (end == std::string::npos) break;
-                start = end + 1;
+        class Language : public TAbsentFormulaSeam {
+        public:
+            explicit Language(Compile& test) : m_test(test) {}
+            std::string CompileFormula(TReport& report, const std::string& caption,
+                                       const std::string& formula) override
+            {
+                m_test.compiled.push_back({&report, caption, formula});
+                return formula.find("bad") == std::string::npos ? "L\x01" + formula : std::string();
             }
+            void BuildExpItemList(TReport&, const std::string& hz, lib::TExpItemList& items) override
+            {
+                ++m_test.splits;
+                std::size_t start = 0;
+                for (;;) {
+                    const std::size_t end = hz.find('\x01', start);
+                    auto item = std::make_unique<lib::TExpItem>();
+                    item->text = hz.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                    items.push_back(std::move(item));
+                    if (end == std::string::npos) break;
+                    start = end + 1;
+                }
+            }
+
+        private:
+            Compile& m_test;
         };
-        InstallFormulaServices(formulas);
+        InstallSeam<IFormulaSeam>(App::Instance(), std::make_unique<Language>(*this));
     }
 
     static std::vector<std::string> Texts(const lib::TExpItemList& items)
@@ -291,15 +300,18 @@ TEST_F(Compile, AuditItemsAreCompiledByTheAuditSubsystem)
     b1.CompileCells();
     EXPECT_EQ(b1.CompiledAudits.Count(), 0);
 
-    TAuditServices audit;
-    audit.InitAudits = [](TReport& report, lib::TAuditItemList& out) {
-        for (int i = 0; i < report.AuditItems.Count(); ++i) {
-            auto item = std::make_unique<lib::TAuditItem>();
-            item->Hz = "compiled:" + report.AuditItems.GetItem(i).Zz;
-            out.Add(std::move(item));
+    class Audit : public TAbsentAuditSeam {
+    public:
+        void InitAudits(TReport& report, lib::TAuditItemList& out) override
+        {
+            for (int i = 0; i < report.AuditItems.Count(); ++i) {
+                auto item = std::make_unique<lib::TAuditItem>();
+                item->Hz = "compiled:" + report.AuditItems.GetItem(i).Zz;
+                out.Add(std::move(item));
+            }
         }
     };
-    InstallAuditServices(audit);
+    InstallSeam<IAuditSeam>(App::Instance(), std::make_unique<Audit>());
     for (int run = 0; run < 2; ++run) {
         b1.CompileCells();
         ASSERT_EQ(b1.CompiledAudits.Count(), 2) << run;

@@ -8,6 +8,7 @@
 #include "lib/StreamUtil.h"
 #include "lib/SysConfig.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "share/api/Texts.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
@@ -16,6 +17,7 @@
 #include "share/api/report/Picture.h"
 #include "share/api/report/ReportStream.h"
 #include "share/api/report/RpfGroup.h"
+#include "share/api/seams/AnalysisSeam.h"
 #include "share/api/task/Task.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/ScopedEnv.h"
@@ -35,17 +37,37 @@ public:
     std::int32_t Setting = 0;
 };
 
+// An analysis area of a test: one integer as its record.
+class FakeArea : public TFXQ {
+public:
+    void SaveToStream(lib::TStream& stream) const override { lib::WriteValue<std::int32_t>(stream, Mark); }
+    void LoadFromStream(lib::TStream& stream) override { Mark = lib::ReadValue<std::int32_t>(stream); }
+    std::int32_t Mark = 0;
+};
+
+// The analysis subsystem of the tests: its analysis objects, and its areas once a test asks for them.
+class FakeAnalysis : public TAbsentAnalysisSeam {
+public:
+    std::unique_ptr<TanalyseObj> MakeAnalyseObj(std::uint8_t kind, TReport& report) override
+    {
+        // The objects of kinds 2 and 6 keep nothing in the stream: the plain object stands in.
+        // Asked for the multidimensional kind, this would read a record that its stream lacks.
+        if (kind == rkFormatCal || kind == rkView) return nullptr;
+        return TanalyseObj::Make<FakeAnalyseObj>(&report);
+    }
+    std::unique_ptr<TFXQ> MakeFxq(TReport* report) override
+    {
+        return MakesAreas ? std::make_unique<FakeArea>() : TAbsentAnalysisSeam::MakeFxq(report);
+    }
+    bool MakesAreas = false;
+};
+
 class ReportStreamTest : public ::testing::Test {
 protected:
     ReportStreamTest()
     {
-        m_app.Install(
-            std::make_unique<TAnalyseObjFactory>(TAnalyseObjFactory{[](std::uint8_t kind, TReport& report) {
-                // The objects of kinds 2 and 6 keep nothing in the stream: the plain object stands in.
-                // Asked for the multidimensional kind, this would read a record that its stream lacks.
-                if (kind == rkFormatCal || kind == rkView) return std::unique_ptr<TanalyseObj>();
-                return std::unique_ptr<TanalyseObj>(TanalyseObj::Make<FakeAnalyseObj>(&report));
-            }}));
+        m_analysis =
+            &static_cast<FakeAnalysis&>(InstallSeam<IAnalysisSeam>(m_app, std::make_unique<FakeAnalysis>()));
     }
 
     static TDataCell& Data(TReport& r, int row, int col, std::uint8_t type)
@@ -160,6 +182,7 @@ protected:
     }
 
     App m_app;
+    FakeAnalysis* m_analysis = nullptr;
 };
 
 TEST_F(ReportStreamTest, EveryKindRoundTripsByteForByte)
@@ -452,18 +475,9 @@ TEST_F(ReportStreamTest, ImpossibleCountsCreateNothing)
     EXPECT_TRUE(b.HeadCells.empty());
 }
 
-// An analysis area of a test: one integer as its record.
-class FakeArea : public TFXQ {
-public:
-    void SaveToStream(lib::TStream& stream) const override { lib::WriteValue<std::int32_t>(stream, Mark); }
-    void LoadFromStream(lib::TStream& stream) override { Mark = lib::ReadValue<std::int32_t>(stream); }
-    std::int32_t Mark = 0;
-};
-
 TEST_F(ReportStreamTest, AnalysisAreasRoundTripAndANegativeCountReadsNothing)
 {
-    m_app.Install(std::make_unique<TFxqFactory>(
-        TFxqFactory{[](TReport*) { return std::unique_ptr<TFXQ>(std::make_unique<FakeArea>()); }}));
+    m_analysis->MakesAreas = true;
     TcalcRpf none(nullptr);
     Fill(none, rkFormatCal);
     const std::string withoutAreas = Bytes(none);
@@ -498,8 +512,7 @@ TEST_F(ReportStreamTest, AnalysisAreasRoundTripAndANegativeCountReadsNothing)
 
 TEST_F(ReportStreamTest, AreasAreNamedOnlyInTasksAfterVersionOne)
 {
-    m_app.Install(std::make_unique<TFxqFactory>(
-        TFxqFactory{[](TReport*) { return std::unique_ptr<TFXQ>(std::make_unique<FakeArea>()); }}));
+    m_analysis->MakesAreas = true;
     for (double version : {1.0, 2.0}) {
         TTask task;
         task.Version = version;
@@ -599,7 +612,7 @@ TEST_F(ReportStreamTest, AnalysisKindsNeedTheirObjects)
     TcalcRpf a(nullptr);
     Fill(a, rkHoriList);
     const std::string bytes = Bytes(a);
-    m_app.Remove<TAnalyseObjFactory>();
+    m_app.Remove<IAnalysisSeam>();
     TcalcRpf b(nullptr);
     lib::TMemoryStream m(bytes);
     EXPECT_EQ(MessageOf([&] { b.LoadFromStream(m); }), texts::kAnalyseObjUnavailable);

@@ -6,7 +6,7 @@
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/RpfGroup.h"
-#include "share/api/seams/StructureHash.h"
+#include "share/api/seams/PackageSeam.h"
 #include "share/api/task/Task.h"
 #include "tests/support/TempDir.h"
 
@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include "lib/Stream.h"
+#include "platform/base/Seam.h"
 
 namespace qs::api {
 namespace {
@@ -261,8 +262,15 @@ TEST(ReportTask, StructureHashFeedsFieldsAndNames)
 
     App app;
     std::string log;
-    app.Install(std::make_unique<TReportStructureHashHolder>(
-        TReportStructureHashHolder{std::make_unique<RecordingHash>(&log)}));
+    class Packages : public TAbsentPackageSeam {
+    public:
+        explicit Packages(std::string* log) : m_hash(log) {}
+        IReportStructureHash& ReportStructureHash() override { return m_hash; }
+
+    private:
+        RecordingHash m_hash;
+    };
+    InstallSeam<IPackageSeam>(app, std::make_unique<Packages>(&log));
     EXPECT_EQ(report.GetStructureHash(), "digest");
     EXPECT_EQ(log, "A1:N:2:14;B1:D:0:12;C1:L:0:8;ShortName=XXB;ReportType=xxb;usernamecell=B2;");
 }

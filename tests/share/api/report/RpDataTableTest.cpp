@@ -6,6 +6,7 @@
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/OleContainer.h"
 #include "platform/xbase/Field.h"
@@ -19,6 +20,7 @@
 #include "share/api/report/OleContainer.h"
 #include "share/api/report/Undo.h"
 #include "share/api/seams/AnalysisSeam.h"
+#include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/UnitSeam.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/storage/RpDataset.h"
@@ -287,11 +289,20 @@ TEST_F(RpDataTableTest, PlanarTablesGetTheirTags)
     EXPECT_EQ(x->FindTag("HZINDEX")->Expression(), "BBQ+USERID+BTYPE+ISHJ");
 }
 
+// An audit subsystem that takes the change-log rows.
+class LogRows : public TAbsentAuditSeam {
+public:
+    explicit LogRows(std::vector<TChangeLogRow>& rows) : m_rows(rows) {}
+    void WriteChangeLogRow(TTask&, const TChangeLogRow& row) override { m_rows.push_back(row); }
+
+private:
+    std::vector<TChangeLogRow>& m_rows;
+};
+
 TEST_F(RpDataTableTest, ChangeLogRowsOnlyForRealChanges)
 {
     std::vector<TChangeLogRow> rows;
-    m_app.Install(std::make_unique<TChangeLogHook>(
-        TChangeLogHook{[&rows](TTask&, const TChangeLogRow& row) { rows.push_back(row); }}));
+    InstallSeam<IAuditSeam>(m_app, std::make_unique<LogRows>(rows));
     auto r = Report();
     r->OpenDataTable();
     r->LoadCurrentRecord(0);
@@ -320,8 +331,7 @@ TEST_F(RpDataTableTest, ChangeLogRowsNameTheUnitAndTheRowCode)
     // The unit's name comes from the information report's unit-name cell, whatever table is written;
     // a list's rows carry their code cell's value.
     std::vector<TChangeLogRow> rows;
-    m_app.Install(std::make_unique<TChangeLogHook>(
-        TChangeLogHook{[&rows](TTask&, const TChangeLogRow& row) { rows.push_back(row); }}));
+    InstallSeam<IAuditSeam>(m_app, std::make_unique<LogRows>(rows));
     m_task.TaskTag = "SD2024";
     m_task.XxbName = "XXB";
     m_task.UserNameCell = "B1";
@@ -675,11 +685,14 @@ public:
 
 TEST_F(RpDataTableTest, ListsSortByTheirIndicatorCells)
 {
-    TAnalysisServices services;
-    services.GetSortCellNames = [](TReport&, const std::string& indicators) {
-        return indicators == "销售额;" ? std::string("A1") : std::string();
+    class SortCells : public TAbsentAnalysisSeam {
+    public:
+        std::string GetSortCellNames(TReport&, const std::string& indicators) override
+        {
+            return indicators == "销售额;" ? std::string("A1") : std::string();
+        }
     };
-    InstallAnalysisServices(services);
+    InstallSeam<IAnalysisSeam>(m_app, std::make_unique<SortCells>());
     const std::string row = "2024----U1                0";
     struct Case {
         int kind;
@@ -717,7 +730,7 @@ TEST_F(RpDataTableTest, ListsSortByTheirIndicatorCells)
         EXPECT_EQ(AmountsOfKey(t, row + "0"), c.order);
     }
     // Without the analysis module's cell lookup the list is not sorted by indicators.
-    m_app.Remove<TAnalysisServices>();
+    m_app.Remove<IAnalysisSeam>();
     auto r = Report(rkQueryList);
     r->AnalyseObj = TanalyseObj::Make<SortedList>(r.get());
     r->OpenDataTable();
@@ -729,12 +742,19 @@ TEST_F(RpDataTableTest, TemporaryIndicatorTablesKeyOnTheirUnitCell)
     auto r = Report(rkPlanar);
     r->IsTempIndicatorReport = 1;
     EXPECT_EQ(MessageOf([&] { r->OpenDataTable(); }), texts::kTempzbTablesUnavailable);
-    TAnalysisServices services;
-    services.GetTempzbFolder = [this](TTask&) { return m_dir.Str() + "tempzb/"; };
-    services.FindUseridZbCell = [](TReport& report) {
-        return report.GetCell(0, 1)->MainCell()->DataCell.get();
+    class TempIndicators : public TAbsentAnalysisSeam {
+    public:
+        explicit TempIndicators(std::string folder) : m_folder(std::move(folder)) {}
+        std::string GetTempzbFolder(TTask&) override { return m_folder; }
+        TDataCell* FindUseridZbCell(TReport& report) override
+        {
+            return report.GetCell(0, 1)->MainCell()->DataCell.get();
+        }
+
+    private:
+        std::string m_folder;
     };
-    InstallAnalysisServices(services);
+    InstallSeam<IAnalysisSeam>(m_app, std::make_unique<TempIndicators>(m_dir.Str() + "tempzb/"));
     r->OpenDataTable();
     EXPECT_EQ(r->MainTable->FileNameOverride, m_dir.Str() + "tempzb/B1.Dbf");
     xbase::IndexTag* main = r->MainTable->Index()->FindTag("MainIndex");
@@ -754,9 +774,14 @@ TEST_F(RpDataTableTest, TemporaryIndicatorTablesKeyOnTheirUnitCell)
 
 TEST_F(RpDataTableTest, SameUnitTablesSortByTheirDeletionMark)
 {
-    TUnitServices units;
-    units.FindDelTagCell = [](TReport& report) { return report.GetCell(0, 1)->MainCell()->DataCell.get(); };
-    m_app.Install(std::make_unique<TUnitServices>(units));
+    class DelTags : public TAbsentUnitSeam {
+    public:
+        TDataCell* FindDelTagCell(TReport& report) override
+        {
+            return report.GetCell(0, 1)->MainCell()->DataCell.get();
+        }
+    };
+    InstallSeam<IUnitSeam>(m_app, std::make_unique<DelTags>());
     auto r = Report(rkPlanar);
     r->IsSameUnitReport = 1;
     r->D2KeyCells = "A1";

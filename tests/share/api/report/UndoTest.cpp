@@ -4,6 +4,7 @@
 
 #include "lib/AuditItem.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "share/api/Texts.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -13,6 +14,7 @@
 #include "share/api/seams/WorkbookSeam.h"
 #include "share/api/task/RelTaskList.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
 #include "tests/support/MessageOf.h"
 
 namespace qs::api {
@@ -54,14 +56,10 @@ private:
     SheetLog& m_log;
 };
 
-class LoggingHub : public IMessenger {
+class LoggingHub : public TAbsentWorkbookSeam {
 public:
     LoggingHub(TReport& report, SheetLog& log) : m_book(report, log) {}
     ITaskBook* GetTaskBook() override { return &m_book; }
-    TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
-    void DoModifiedChanged(void*, bool) override {}
-    void OnReportSelectionChanged(TReport&) override {}
-    int GetLinkPrintRows(TReport&, TlinkInfor&, const lib::TRect&) override { return 0; }
 
 private:
     LoggingBook m_book;
@@ -354,8 +352,18 @@ TEST_F(UndoTest, SheetsAndTheMainWindowAreTold)
     SheetLog log;
     int actionUpdates = 0;
     int captions = 0;
-    InstallMessenger(std::make_unique<LoggingHub>(m_report, log));
-    InstallMainFormServices({[&actionUpdates] { ++actionUpdates; }, [&captions] { ++captions; }});
+    InstallSeam<IWorkbookSeam>(App::Instance(), std::make_unique<LoggingHub>(m_report, log));
+    class CountingShell : public TAbsentShellSeam {
+    public:
+        CountingShell(int& actions, int& captions) : m_actions(actions), m_captions(captions) {}
+        void UpdateUndoActions() override { ++m_actions; }
+        void RefreshCaption() override { ++m_captions; }
+
+    private:
+        int& m_actions;
+        int& m_captions;
+    };
+    InstallSeam<IShellSeam>(App::Instance(), std::make_unique<CountingShell>(actionUpdates, captions));
     TypeIntoA1("1");
     EXPECT_EQ(actionUpdates, 1);
     Undo().Undo();

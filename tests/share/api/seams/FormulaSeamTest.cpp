@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/CalcSwitches.h"
 
 namespace qs::api {
 namespace {
 
-TEST(FormulaServices, WithoutAFormulaLanguageNothingCompilesOrHolds)
+TEST(FormulaSeam, WithoutAFormulaLanguageNothingCompilesOrHolds)
 {
     App app;
     TcalcRpf report(nullptr);
@@ -18,25 +19,33 @@ TEST(FormulaServices, WithoutAFormulaLanguageNothingCompilesOrHolds)
     EXPECT_EQ(report.EvaluateExpression("L\x01TRUE"), "");
 }
 
-TEST(FormulaServices, SilentCompileSwitchesTheErrorBoxOffOnlyForTheCall)
+TEST(FormulaSeam, SilentCompileSwitchesTheErrorBoxOffOnlyForTheCall)
 {
     App app;
     bool boxDuringCall = true;
-    TFormulaServices services;
-    services.CompileFormula = [&](TReport&, const std::string&, const std::string& formula) -> std::string {
-        boxDuringCall = CalcSwitches().FormulaErrorBoxFlag;
-        if (formula == "bad") throw std::runtime_error("compiler failed");
-        return "N\x01" + formula;
+    class Compiler : public TAbsentFormulaSeam {
+    public:
+        explicit Compiler(bool& box) : m_box(box) {}
+        std::string CompileFormula(TReport&, const std::string&, const std::string& formula) override
+        {
+            m_box = CalcSwitches().FormulaErrorBoxFlag;
+            if (formula == "bad") throw std::runtime_error("compiler failed");
+            return "N\x01" + formula;
+        }
+        std::string EvalCompiledText(TReport&, const std::string& compiled) override
+        {
+            return compiled ==
+                           "N\x01"
+                           "1=1"
+                       ? std::string("TRUE")
+                       : std::string("FALSE");
+        }
+        std::string Evaluate(TReport&, const std::string& compiled) override { return compiled.substr(2); }
+
+    private:
+        bool& m_box;
     };
-    services.EvalCompiledText = [](TReport&, const std::string& compiled) {
-        return compiled ==
-                       "N\x01"
-                       "1=1"
-                   ? std::string("TRUE")
-                   : std::string("FALSE");
-    };
-    services.Evaluate = [](TReport&, const std::string& compiled) { return compiled.substr(2); };
-    InstallFormulaServices(services);
+    InstallSeam<IFormulaSeam>(app, std::make_unique<Compiler>(boxDuringCall));
     TcalcRpf report(nullptr);
 
     EXPECT_EQ(CompileFormulaSilent(report, "", "A1"),
@@ -55,7 +64,7 @@ TEST(FormulaServices, SilentCompileSwitchesTheErrorBoxOffOnlyForTheCall)
               "42");
 }
 
-TEST(FormulaServices, PrevPeriodRefsAndBrackets)
+TEST(FormulaSeam, PrevPeriodRefsAndBrackets)
 {
     const std::string compiled = std::string("N\x01") + "@-1A1" + "\x01+\x01" + "@-2B2" + "\x01" + "@-3C3";
     EXPECT_EQ(ExtractPrevPeriodRefs(compiled), (std::vector<std::string>{"@-1A1", "@-2B2", "@-3C3"}));

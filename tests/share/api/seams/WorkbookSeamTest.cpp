@@ -2,10 +2,8 @@
 
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
-#include "share/api/seams/UnitSeam.h"
-#include "share/api/storage/UserList.h"
-#include "share/api/task/Task.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +40,8 @@ TEST(Workbook, MarkNamesFromTheConfigurationBesideTheProgram)
 
 TEST(Workbook, NoHubMeansNoSheetsAndPrintingIsOff)
 {
-    EXPECT_EQ(Messenger(), nullptr);
+    EXPECT_FALSE(SeamInstalled<IWorkbookSeam>());
+    EXPECT_EQ(TaskBook(), nullptr);
     EXPECT_FALSE(PrintingFlag());
     App app;
     EXPECT_EQ(TaskBook(), nullptr);
@@ -50,25 +49,6 @@ TEST(Workbook, NoHubMeansNoSheetsAndPrintingIsOff)
     EXPECT_TRUE(PrintingFlag());
     SetPrintingFlag(false);
     EXPECT_FALSE(PrintingFlag());
-}
-
-TEST(UnitServicesTest, UnitListIsRepairedBeforeItOpens)
-{
-    App app;
-    test::TempDir dir;
-    std::string fixed;
-    app.Install(std::make_unique<TUnitServices>(TUnitServices{
-        [&fixed](const std::string& file, lib::IWaitWindow*) { fixed = file; }, nullptr, nullptr, nullptr}));
-    TTask task;
-    task.FileName = (dir / "TASK.PRJ").string();
-    {
-        TUserList creator;
-        creator.CreateTable(task.GetUserListFileName());
-    }
-    TUserList& list = task.GetUserList();
-    EXPECT_EQ(fixed, task.GetUserListFileName());
-    EXPECT_EQ(list.FileName(), task.GetUserListFileName());
-    EXPECT_EQ(&task.GetUserList(), &list);  // made once
 }
 
 }  // namespace

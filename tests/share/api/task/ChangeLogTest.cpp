@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/seams/AuditSeam.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/Tdm.h"
 #include "share/api/task/Task.h"
@@ -129,8 +131,15 @@ TEST_F(ChangeLogTest, PostedChangesOfAnSdTaskAreLogged)
 
     // A writer installed by the audit subsystem takes the rows instead.
     std::vector<TChangeLogRow> taken;
-    m_app.Install(std::make_unique<TChangeLogHook>(
-        TChangeLogHook{[&taken](TTask&, const TChangeLogRow& row) { taken.push_back(row); }}));
+    class LogWriter : public TAbsentAuditSeam {
+    public:
+        explicit LogWriter(std::vector<TChangeLogRow>& taken) : m_taken(taken) {}
+        void WriteChangeLogRow(TTask&, const TChangeLogRow& row) override { m_taken.push_back(row); }
+
+    private:
+        std::vector<TChangeLogRow>& m_taken;
+    };
+    InstallSeam<IAuditSeam>(m_app, std::make_unique<LogWriter>(taken));
     cell.SetText("7");
     r.PostCurrentRecord();
     ASSERT_EQ(taken.size(), 1u);

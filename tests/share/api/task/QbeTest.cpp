@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -36,15 +37,20 @@ protected:
     QbeTest()
     {
         // The formula language: "L\x01..." texts are compiled formulas; "bad" does not compile.
-        TFormulaServices f;
-        f.ParseCondition = [](TReport&, const std::string& text) -> std::unique_ptr<ICompiledCondition> {
-            if (!text.starts_with("L\x01")) return nullptr;
-            return std::make_unique<FixedCondition>(text.ends_with("T"));
+        class Language : public TAbsentFormulaSeam {
+        public:
+            std::unique_ptr<ICompiledCondition> ParseCondition(TReport&, const std::string& text) override
+            {
+                if (!text.starts_with("L\x01")) return nullptr;
+                return std::make_unique<FixedCondition>(text.ends_with("T"));
+            }
+            std::string CompileFormula(TReport& report, const std::string& caption,
+                                       const std::string& formula) override
+            {
+                return formula == "bad" ? std::string() : "L\x01" + report.Name + "." + caption + ":" + formula;
+            }
         };
-        f.CompileFormula = [](TReport& report, const std::string& caption, const std::string& formula) {
-            return formula == "bad" ? std::string() : "L\x01" + report.Name + "." + caption + ":" + formula;
-        };
-        InstallFormulaServices(std::move(f));
+        InstallSeam<IFormulaSeam>(App::Instance(), std::make_unique<Language>());
     }
 
     TReport& AddReport(const std::string& name, int kind)

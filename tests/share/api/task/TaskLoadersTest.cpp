@@ -9,11 +9,13 @@
 #include "lib/IniFile.h"
 #include "lib/Stream.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/ChartSeam.h"
+#include "share/api/seams/DynAnalysisSeam.h"
 #include "share/api/task/DynamicAnalysis.h"
 #include "share/api/task/ReportInfos.h"
 #include "share/api/task/Task.h"
@@ -51,7 +53,11 @@ public:
 
 void InstallFakeCharts()
 {
-    InstallChartServices({[] { return std::make_unique<FakeChart>(); }});
+    class Charts : public TAbsentChartSeam {
+    public:
+        std::unique_ptr<TChatInfo> MakeChart() override { return std::make_unique<FakeChart>(); }
+    };
+    InstallSeam<IChartSeam>(App::Instance(), std::make_unique<Charts>());
 }
 
 TEST_F(TaskLoaders, ChartsOfTheChartFolderOnly)
@@ -117,15 +123,23 @@ private:
     std::vector<std::string>& m_calls;
 };
 
+// An analysis subsystem that makes the task's filters.
+class FilterMaker : public TAbsentAnalysisSeam {
+public:
+    explicit FilterMaker(std::vector<std::string>& calls) : m_calls(calls) {}
+    std::unique_ptr<TFilters2> MakeFilters(TTask&) override { return std::make_unique<FakeFilters>(m_calls); }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
 TEST_F(TaskLoaders, FiltersPreferTheNewFileAndConvertTheOldOne)
 {
     std::vector<std::string> calls;
     task.LoadFilters();  // no analysis subsystem: no filters
     EXPECT_FALSE(task.Filters);
 
-    TAnalysisServices analysis;
-    analysis.MakeFilters = [&calls](TTask&) { return std::make_unique<FakeFilters>(calls); };
-    InstallAnalysisServices(analysis);
+    InstallSeam<IAnalysisSeam>(app, std::make_unique<FilterMaker>(calls));
     struct Case {
         bool older, current;
         std::vector<std::string> calls;
@@ -178,15 +192,24 @@ private:
     std::string m_file, m_caption;
 };
 
+// The class of FakeDynamic: it owns the ".mda" files.
+class FakeDynamicClass : public IDynamicAnalyseClass {
+public:
+    bool OwnsFile(const std::string& file) const override { return file.ends_with(".mda"); }
+    std::unique_ptr<TdynamicAnalyseObj> Make(TTask& t) const override
+    {
+        return TanalyseObj::Make<FakeDynamic>(&t);
+    }
+};
+
 TEST_F(TaskLoaders, DynamicAnalysesFromTheOlapFolder)
 {
     task.LoadDynamicAnalyses();  // makes the folder even when no class is registered
     EXPECT_TRUE(std::filesystem::is_directory(dir / "_OLAP"));
     EXPECT_FALSE(task.DynamicAnalyses);
 
-    auto& classes = app.Install(std::make_unique<TdynamicAnalyseClassCollection>());
-    classes.Register({[](const std::string& file) { return file.ends_with(".mda"); },
-                      [](TTask& t) { return TanalyseObj::Make<FakeDynamic>(&t); }});
+    InstallSeam<IDynAnalysisSeam>(app, std::make_unique<TdynamicAnalyseClassCollection>())
+        .Register(std::make_unique<FakeDynamicClass>());
     dir.WriteFile("_OLAP/收入分析.mda", enc::Utf8ToGbk("收入多维分析"));
     dir.WriteFile("_OLAP/2024/cmp.mda", "Compare");
     dir.WriteFile("_OLAP/notes.txt", "not an analysis");
@@ -216,19 +239,28 @@ TEST_F(TaskLoaders, DynamicAnalysesFromTheOlapFolder)
 
 // ---- the audit-note report ----
 
+// An audit subsystem that makes the audit-note report and counts how often.
+class AuditNoteMaker : public TAbsentAuditSeam {
+public:
+    explicit AuditNoteMaker(int* made = nullptr) : m_made(made) {}
+    TOwned<TReport> MakeAuditNote(TTask& t) override
+    {
+        if (m_made) ++*m_made;
+        auto note = MakeOwned<TcalcRpf>(&t);
+        note->Name = "AUDITNOTE_SYS";
+        return TOwned<TReport>(note.release(), [](TReport* p) { delete p; });
+    }
+
+private:
+    int* m_made;
+};
+
 TEST_F(TaskLoaders, AuditNoteOnlyForTaggedAuditsAndWithItsFile)
 {
     test::TempDir home;
     test::ScopedEnv program("QUILLSTACK_HOME", home.Path().string());
     int made = 0;
-    TAuditServices audit;
-    audit.MakeAuditNote = [&made](TTask& t) {
-        ++made;
-        auto note = MakeOwned<TcalcRpf>(&t);
-        note->Name = "AUDITNOTE_SYS";
-        return TOwned<TReport>(note.release(), [](TReport* p) { delete p; });
-    };
-    InstallAuditServices(audit);
+    InstallSeam<IAuditSeam>(app, std::make_unique<AuditNoteMaker>(&made));
     auto basic = MakeOwned<TcalcRpf>(&task);
     basic->Name = "B1";
     TReport& b1 = *basic;
@@ -285,19 +317,10 @@ TEST_F(TaskLoaders, LoadingATaskRunsTheLoaders)
 
     InstallFakeCharts();
     std::vector<std::string> calls;
-    TAnalysisServices analysis;
-    analysis.MakeFilters = [&calls](TTask&) { return std::make_unique<FakeFilters>(calls); };
-    InstallAnalysisServices(analysis);
-    app.Install(std::make_unique<TdynamicAnalyseClassCollection>())
-        .Register({[](const std::string& file) { return file.ends_with(".mda"); },
-                   [](TTask& t) { return TanalyseObj::Make<FakeDynamic>(&t); }});
-    TAuditServices audit;
-    audit.MakeAuditNote = [](TTask& t) {
-        auto note = MakeOwned<TcalcRpf>(&t);
-        note->Name = "AUDITNOTE_SYS";
-        return TOwned<TReport>(note.release(), [](TReport* p) { delete p; });
-    };
-    InstallAuditServices(audit);
+    InstallSeam<IAnalysisSeam>(app, std::make_unique<FilterMaker>(calls));
+    InstallSeam<IDynAnalysisSeam>(app, std::make_unique<TdynamicAnalyseClassCollection>())
+        .Register(std::make_unique<FakeDynamicClass>());
+    InstallSeam<IAuditSeam>(app, std::make_unique<AuditNoteMaker>());
 
     TTask opened;
     opened.LoadFromFolder(dir.Str(), true);
@@ -329,19 +352,29 @@ public:
 
 TEST_F(TaskLoaders, AnalysisPeriodCaptions)
 {
-    app.Install(std::make_unique<TAnalyseFilterFactory>(
-        TAnalyseFilterFactory{[](TTask*) { return std::make_unique<PeriodFilter>(); }}));
+    class PeriodFilters : public TAbsentAnalysisSeam {
+    public:
+        std::unique_ptr<IAnalyseFilter> MakeAnalyseFilter(TTask*) override
+        {
+            return std::make_unique<PeriodFilter>();
+        }
+    };
+    InstallSeam<IAnalysisSeam>(app, std::make_unique<PeriodFilters>());
     TcalcRpf report(&task);
     report.Kind = rkFormatCal;
     report.AnalyseObj = TanalyseObj::Make<TanalyseObj>(&report);
     EXPECT_EQ(report.GetAnalysePeriodCaption(), "");  // no analysis subsystem
 
-    TAnalysisServices analysis;
-    analysis.GetRangePeriodCaption = [](const IAnalyseFilter& filter) {
-        return filter.GetText() == "BBQOption=bsFixBBQ" ? std::string("2024年01月--2024年03月") : std::string();
+    class PeriodCaptions : public PeriodFilters {
+    public:
+        std::string GetRangePeriodCaption(const IAnalyseFilter& filter) override
+        {
+            return filter.GetText() == "BBQOption=bsFixBBQ" ? std::string("2024年01月--2024年03月")
+                                                            : std::string();
+        }
+        std::string GetSubstitutePeriodCaption(const TanalyseObj&) override { return std::string("2023年"); }
     };
-    analysis.GetSubstitutePeriodCaption = [](const TanalyseObj&) { return std::string("2023年"); };
-    InstallAnalysisServices(analysis);
+    InstallSeam<IAnalysisSeam>(app, std::make_unique<PeriodCaptions>());
     EXPECT_EQ(report.GetAnalysePeriodCaption(), "2024年01月--2024年03月");
 
     auto substitute = TanalyseObj::Make<TanalyseObj>(&task);

@@ -6,17 +6,18 @@
 #include "lib/ExpItem.h"
 #include "lib/RpBbq.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
-#include "share/api/report/ModelBase.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
-#include "share/api/seams/StructureHash.h"
+#include "share/api/seams/PackageSeam.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
 #include "tests/share/api/report/GridFixture.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/TempDir.h"
@@ -24,7 +25,7 @@
 namespace qs::api {
 namespace {
 
-class TaskServicesTest : public ::testing::Test {
+class TaskLookupsTest : public ::testing::Test {
 protected:
     TReport& AddReport(const std::string& name, int kind, int cells)
     {
@@ -35,7 +36,7 @@ protected:
     TTask m_task;
 };
 
-TEST_F(TaskServicesTest, TaskTags)
+TEST_F(TaskLookupsTest, TaskTags)
 {
     struct Case {
         const char* tag;
@@ -70,7 +71,7 @@ TEST_F(TaskServicesTest, TaskTags)
     }
 }
 
-TEST_F(TaskServicesTest, AuditLevelScopeAndLevelTexts)
+TEST_F(TaskLookupsTest, AuditLevelScopeAndLevelTexts)
 {
     const auto levels = [this] {
         std::string set;
@@ -97,7 +98,7 @@ TEST_F(TaskServicesTest, AuditLevelScopeAndLevelTexts)
     EXPECT_FALSE(TTask::IsLevelZeroText("0 "));
 }
 
-TEST_F(TaskServicesTest, SettingsIdentityAndReadOnlyUser)
+TEST_F(TaskLookupsTest, SettingsIdentityAndReadOnlyUser)
 {
     TTask other;
     other.Option->UpLoadOption = 3;
@@ -176,7 +177,7 @@ private:
     int m_fields = 0;
 };
 
-TEST_F(TaskServicesTest, StructureDigestOverTheBasicReports)
+TEST_F(TaskLookupsTest, StructureDigestOverTheBasicReports)
 {
     AddReport("XXB", rkBasic, 2);
     AddReport("P1", rkPlanar, 3);
@@ -185,13 +186,22 @@ TEST_F(TaskServicesTest, StructureDigestOverTheBasicReports)
     m_task.XxbName = "XXB";
     EXPECT_EQ(test::MessageOf([&] { m_task.CalcStructureHash(); }), "no task structure digest is installed");
     std::string log;
-    m_app.Install(std::make_unique<TTaskStructureHashHolder>()).hash = std::make_unique<RecordingTaskHash>(log);
-    m_app.Install(std::make_unique<TReportStructureHashHolder>()).hash = std::make_unique<CountingReportHash>();
+    class Packages : public TAbsentPackageSeam {
+    public:
+        explicit Packages(std::string& log) : m_task(log) {}
+        IReportStructureHash& ReportStructureHash() override { return m_report; }
+        ITaskStructureHash& TaskStructureHash() override { return m_task; }
+
+    private:
+        RecordingTaskHash m_task;
+        CountingReportHash m_report;
+    };
+    InstallSeam<IPackageSeam>(m_app, std::make_unique<Packages>(log));
     EXPECT_EQ(m_task.CalcStructureHash(), "task-digest");
     EXPECT_EQ(log, "reset;XXB,xxb,2 fields;P1," + m_task.FindReport("P1")->GetTypeName() + ",3 fields;");
 }
 
-TEST_F(TaskServicesTest, CodeTableLookups)
+TEST_F(TaskLookupsTest, CodeTableLookups)
 {
     test::TempDir dir;
     dir.WriteFile("行业.COD",
@@ -211,7 +221,7 @@ TEST_F(TaskServicesTest, CodeTableLookups)
     EXPECT_FALSE(m_task.IsDirectChildCode("01", "0102", "无此表"));
 }
 
-TEST_F(TaskServicesTest, CalculatedIndicatorsAndDisplayRefresh)
+TEST_F(TaskLookupsTest, CalculatedIndicatorsAndDisplayRefresh)
 {
     m_task.CalcItems.push_back({"合计", 0, "A1", "NA1", ""});
     m_task.CalcItems.push_back({"Rate", 0, "B1", "NB1", ""});
@@ -233,7 +243,7 @@ TEST_F(TaskServicesTest, CalculatedIndicatorsAndDisplayRefresh)
     EXPECT_NE(b1.DataCells[1]->DisplayText, "stale");
 }
 
-TEST_F(TaskServicesTest, SelectiveSumTitles)
+TEST_F(TaskLookupsTest, SelectiveSumTitles)
 {
     m_task.BbqType = lib::bkMonth;
     m_task.BbqList = {"202401--", "202402--"};
@@ -255,7 +265,7 @@ TEST_F(TaskServicesTest, SelectiveSumTitles)
     EXPECT_TRUE(m_task.IsSelectiveSumView());
 }
 
-TEST_F(TaskServicesTest, UnitNameCellAndSummaryUnit)
+TEST_F(TaskLookupsTest, UnitNameCellAndSummaryUnit)
 {
     auto r = std::make_unique<TcalcRpf>(&m_task);
     r->Name = "XXB";
@@ -279,17 +289,20 @@ TEST_F(TaskServicesTest, UnitNameCellAndSummaryUnit)
     EXPECT_FALSE(m_task.IsRegisteredSummaryUnit("320101", "9"));
 }
 
-TEST_F(TaskServicesTest, RangeConditionItems)
+TEST_F(TaskLookupsTest, RangeConditionItems)
 {
-    TFormulaServices f;
-    f.BuildExpItemList = [](TReport& report, const std::string& compiled, lib::TExpItemList& items) {
-        for (char c : compiled) {
-            auto item = std::make_unique<lib::TExpItem>();
-            item->text = report.Name + c;
-            items.push_back(std::move(item));
+    class Splitter : public TAbsentFormulaSeam {
+    public:
+        void BuildExpItemList(TReport& report, const std::string& compiled, lib::TExpItemList& items) override
+        {
+            for (char c : compiled) {
+                auto item = std::make_unique<lib::TExpItem>();
+                item->text = report.Name + c;
+                items.push_back(std::move(item));
+            }
         }
     };
-    InstallFormulaServices(std::move(f));
+    InstallSeam<IFormulaSeam>(m_app, std::make_unique<Splitter>());
     AddReport("XXB", rkBasic, 1);
     m_task.XxbName = "XXB";
     m_task.RangeCondition.Compiled = "ab";
@@ -301,7 +314,7 @@ TEST_F(TaskServicesTest, RangeConditionItems)
     EXPECT_EQ(m_task.RangeExpItems[0]->text, "XXBc");
 }
 
-TEST_F(TaskServicesTest, RoundingBalanceThroughTheAuditSeam)
+TEST_F(TaskLookupsTest, RoundingBalanceThroughTheAuditSeam)
 {
     TReport& basic = AddReport("B1", rkBasic, 1);
     TReport& planar = AddReport("P1", rkPlanar, 1);
@@ -316,11 +329,21 @@ TEST_F(TaskServicesTest, RoundingBalanceThroughTheAuditSeam)
     EXPECT_EQ(list, (std::vector<TReport*>{&basic, &planar, &notAdjusted}));
 
     std::string log;
-    TAuditServices audit;
-    audit.ClearPlanarBalance = [&](TTask&) { log += "clear;"; };
-    audit.RestorePlanarBalance = [&](TTask&, bool) { log += "restore;"; };
-    audit.GetBalanceWorkReport = [&](TTask&, TReport& report) { return report.Name == "P1" ? &work : nullptr; };
-    InstallAuditServices(std::move(audit));
+    class Balance : public TAbsentAuditSeam {
+    public:
+        Balance(std::string& log, TReport& work) : m_log(log), m_work(work) {}
+        void ClearPlanarBalance(TTask&) override { m_log += "clear;"; }
+        void RestorePlanarBalance(TTask&, bool) override { m_log += "restore;"; }
+        TReport* GetBalanceWorkReport(TTask&, TReport& report) override
+        {
+            return report.Name == "P1" ? &m_work : nullptr;
+        }
+
+    private:
+        std::string& m_log;
+        TReport& m_work;
+    };
+    InstallSeam<IAuditSeam>(m_app, std::make_unique<Balance>(log, work));
     m_task.SubstitutePlanarBalanceReports(list);
     EXPECT_EQ(list, (std::vector<TReport*>{&basic, &work, &notAdjusted}));
     m_task.BalanceMode = 1;

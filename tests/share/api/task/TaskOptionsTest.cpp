@@ -6,8 +6,8 @@
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
-#include "share/api/report/ModelBase.h"
 #include "share/api/task/RegisterInfo.h"
+#include "share/api/task/TaskOption.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 

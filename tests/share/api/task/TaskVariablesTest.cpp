@@ -5,6 +5,7 @@
 
 #include "lib/RpBbq.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
@@ -131,12 +132,18 @@ TEST_F(TaskVariablesTest, HeadCellOptionAndUnitName)
 
 TEST_F(TaskVariablesTest, InformationCellsComeBeforeIndicatorsAndVariables)
 {
-    TFormulaServices f;
-    f.Evaluate = [](TReport& report, const std::string& compiled) { return report.Name + "|" + compiled; };
-    f.FormatCalcResult = [](TReport&, char type, int decimals, const std::string& value) {
-        return std::string(1, type) + std::to_string(decimals) + ":" + value;
+    class Language : public TAbsentFormulaSeam {
+    public:
+        std::string Evaluate(TReport& report, const std::string& compiled) override
+        {
+            return report.Name + "|" + compiled;
+        }
+        std::string FormatCalcResult(TReport&, char type, int decimals, const std::string& value) override
+        {
+            return std::string(1, type) + std::to_string(decimals) + ":" + value;
+        }
     };
-    InstallFormulaServices(std::move(f));
+    InstallSeam<IFormulaSeam>(App::Instance(), std::make_unique<Language>());
     TReport& xxb = AddXxb();
     m_task.CalcItems.push_back({"合计", 0, "B1*2",
                                 "N\x01"
@@ -205,9 +212,16 @@ TEST_F(TaskVariablesTest, SortAreaTextStandsInForTheCall)
     TMainCell& data = *xxb.GetCell(0, 1)->MainCell();
     text.AltText = "排序";
     data.AltText = "替代";
-    TAnalysisServices analysis;
-    analysis.IsSortedAreaCell = [&](TCell& cell) { return &cell == text.Cell || &cell == data.Cell; };
-    InstallAnalysisServices(std::move(analysis));
+    class SortAreas : public TAbsentAnalysisSeam {
+    public:
+        SortAreas(TMainCell& text, TMainCell& data) : m_text(text), m_data(data) {}
+        bool IsSortedAreaCell(TCell& cell) override { return &cell == m_text.Cell || &cell == m_data.Cell; }
+
+    private:
+        TMainCell& m_text;
+        TMainCell& m_data;
+    };
+    InstallSeam<IAnalysisSeam>(App::Instance(), std::make_unique<SortAreas>(text, data));
     EXPECT_EQ(text.GetDisplayText(), "单位名称");  // the report shows no sort areas
     xxb.ShowSortText = 1;
     EXPECT_EQ(text.GetDisplayText(), "排序");

@@ -1,8 +1,13 @@
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/AnalyseObj.h"
+#include "share/api/report/GroupDef.h"
+#include "share/api/report/Layout.h"
+#include "share/api/task/TaskOption.h"
 
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "share/api/report/CalcRpf.h"
+#include "share/api/seams/AnalysisSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -107,11 +112,20 @@ TEST(AnalyseObj, OwnersAndFilterOptions)
 
     App app;
     FakeFilter* made = nullptr;
-    app.Install(std::make_unique<TAnalyseFilterFactory>(TAnalyseFilterFactory{[&made](TTask*) {
-        auto f = std::make_unique<FakeFilter>();
-        made = f.get();
-        return f;
-    }}));
+    class FilterMaker : public TAbsentAnalysisSeam {
+    public:
+        explicit FilterMaker(FakeFilter*& made) : m_made(made) {}
+        std::unique_ptr<IAnalyseFilter> MakeAnalyseFilter(TTask*) override
+        {
+            auto f = std::make_unique<FakeFilter>();
+            m_made = f.get();
+            return f;
+        }
+
+    private:
+        FakeFilter*& m_made;
+    };
+    InstallSeam<IAnalysisSeam>(app, std::make_unique<FilterMaker>(made));
     auto object = TanalyseObj::Make<TanalyseObj>(&report);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->resets, 1);  // the virtual reset ran

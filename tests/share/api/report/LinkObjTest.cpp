@@ -1,9 +1,13 @@
-#include "share/api/report/ModelBase.h"
+#include "share/api/report/AnalyseObj.h"
+#include "share/api/report/Condition.h"
+#include "share/api/report/LinkObj.h"
 
 #include "lib/Stream.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "share/api/report/CalcRpf.h"
+#include "share/api/seams/AnalysisSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +66,15 @@ TEST(ModelRecords, FloatingIndicatorsNeedTheirModule)
     EXPECT_THROW(ReadLinkObj(stream), Exception);
 
     App app;
-    app.Install(
-        std::make_unique<TLinkObjFactory>(TLinkObjFactory{[](std::uint8_t kind) -> std::unique_ptr<TLinkObj> {
+    class FloatZbMaker : public TAbsentAnalysisSeam {
+    public:
+        std::unique_ptr<TLinkObj> MakeLinkObj(std::uint8_t kind) override
+        {
             if (kind >= 2 && kind <= 4) return std::make_unique<FakeFloatZb>(kind);
             return nullptr;
-        }}));
+        }
+    };
+    InstallSeam<IAnalysisSeam>(app, std::make_unique<FloatZbMaker>());
     stream.SetPosition(0);
     auto object = ReadLinkObj(stream);
     ASSERT_NE(object, nullptr);

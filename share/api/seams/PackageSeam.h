@@ -1,8 +1,8 @@
-// The structure digest of reports, which the data-package subsystem computes (its algorithm is theirs).
-// That subsystem installs it into the App; the report feeds it.
+// What the report model uses of the data packages (subsystem 10): the structure digests of reports and of
+// the task, whose algorithm is theirs; the report and the task feed them. Without it no structure digest
+// can be computed.
 #pragma once
 
-#include <memory>
 #include <string>
 
 namespace qs::api {
@@ -16,10 +16,6 @@ public:
     virtual std::string GetDigest() = 0;
 };
 
-struct TReportStructureHashHolder {
-    std::unique_ptr<IReportStructureHash> hash;
-};
-
 // The shared task-structure digest, fed with each basic report's name, type name and structure digest.
 class ITaskStructureHash {
 public:
@@ -29,8 +25,20 @@ public:
     virtual std::string GetDigest() = 0;
 };
 
-struct TTaskStructureHashHolder {
-    std::unique_ptr<ITaskStructureHash> hash;
+class IPackageSeam {
+public:
+    virtual ~IPackageSeam() = default;
+    static IPackageSeam& Absent();
+
+    // The shared digest objects, reset by whoever feeds them.
+    virtual IReportStructureHash& ReportStructureHash() = 0;
+    virtual ITaskStructureHash& TaskStructureHash() = 0;
+};
+
+class TAbsentPackageSeam : public IPackageSeam {
+public:
+    IReportStructureHash& ReportStructureHash() override;  // raises "no report structure digest"
+    ITaskStructureHash& TaskStructureHash() override;      // raises "no task structure digest"
 };
 
 }  // namespace qs::api

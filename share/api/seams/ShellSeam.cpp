@@ -1,0 +1,11 @@
+#include "share/api/seams/ShellSeam.h"
+
+namespace qs::api {
+
+IShellSeam& IShellSeam::Absent()
+{
+    static TAbsentShellSeam absent;
+    return absent;
+}
+
+}  // namespace qs::api
