@@ -28,7 +28,10 @@ std::unique_ptr<TFXQ> TAbsentAnalysisSeam::MakeFxq(TReport* /*report*/)
 std::unique_ptr<TFilters2> TAbsentAnalysisSeam::MakeFilters(TTask& /*task*/) { return nullptr; }
 std::string TAbsentAnalysisSeam::GetRangePeriodCaption(const IAnalyseFilter&) { return {}; }
 std::string TAbsentAnalysisSeam::GetSubstitutePeriodCaption(const TanalyseObj&) { return {}; }
-std::string TAbsentAnalysisSeam::GetTempzbFolder(TTask& /*task*/) { throw Exception(texts::kTempzbTablesUnavailable); }
+std::string TAbsentAnalysisSeam::GetTempzbFolder(TTask& /*task*/)
+{
+    throw Exception(texts::kTempzbTablesUnavailable);
+}
 TDataCell* TAbsentAnalysisSeam::FindUseridZbCell(TReport&) { return nullptr; }
 std::string TAbsentAnalysisSeam::GetSortCellNames(TReport&, const std::string&) { return {}; }
 bool TAbsentAnalysisSeam::IsSortedAreaCell(TCell&) { return false; }

@@ -1,0 +1,27 @@
+#include "lib/ui/Install.h"
+
+#include "lib/ProgressPort.h"
+#include "lib/ui/TaskWaitForm.h"
+#include "platform/base/App.h"
+#include "share/api/seams/WaitWindow.h"
+#include "tests/platform/ui/QtAppTest.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::lib {
+namespace {
+
+class LibUiInstall : public test::QtAppTest {};
+
+TEST_F(LibUiInstall, FillsTheProgressPortAndTheWaitWindow)
+{
+    App app;
+    EXPECT_EQ(app.Find<IProgressPort>(), nullptr);
+    EXPECT_EQ(app.Find<api::IWaitWindow>(), nullptr);
+    ui::Install(app);
+    EXPECT_NE(app.Find<IProgressPort>(), nullptr);
+    EXPECT_NE(dynamic_cast<TfmWait*>(app.Find<api::IWaitWindow>()), nullptr);
+}
+
+}  // namespace
+}  // namespace qs::lib
