@@ -46,7 +46,7 @@ public:
 
 class TAbsentUnitSeam : public IUnitSeam {
 public:
-    void FixUserListTable(const std::string&, lib::IWaitWindow*) override {}                   // nothing
+    void FixUserListTable(const std::string&, lib::IWaitWindow*) override {}              // nothing
     std::unique_ptr<IUseridFormat> MakeUseridFormat(TTask&) override { return nullptr; }  // nullptr
     void AddUpdateUserLog(const std::string&) override {}                                 // nothing
     TDataCell* FindDelTagCell(TReport&) override { return nullptr; }                      // nullptr

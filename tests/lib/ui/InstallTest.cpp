@@ -1,9 +1,9 @@
 #include "lib/ui/Install.h"
 
 #include "lib/ProgressPort.h"
+#include "lib/WaitWindow.h"
 #include "lib/ui/TaskWaitForm.h"
 #include "platform/base/App.h"
-#include "share/api/seams/WaitWindow.h"
 #include "tests/platform/ui/QtAppTest.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@ TEST_F(LibUiInstall, FillsTheProgressPortAndTheWaitWindow)
 {
     App app;
     EXPECT_EQ(app.Find<IProgressPort>(), nullptr);
-    EXPECT_EQ(app.Find<api::IWaitWindow>(), nullptr);
+    EXPECT_EQ(app.Find<IWaitWindow>(), nullptr);
     ui::Install(app);
     EXPECT_NE(app.Find<IProgressPort>(), nullptr);
-    EXPECT_NE(dynamic_cast<TfmWait*>(app.Find<api::IWaitWindow>()), nullptr);
+    EXPECT_NE(dynamic_cast<TfmWait*>(app.Find<IWaitWindow>()), nullptr);
 }
 
 }  // namespace
