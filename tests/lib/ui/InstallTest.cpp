@@ -4,7 +4,7 @@
 #include "lib/WaitWindow.h"
 #include "lib/ui/TaskWaitForm.h"
 #include "platform/base/App.h"
-#include "tests/platform/ui/QtAppTest.h"
+#include "tests/support/QtAppTest.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtUserInteraction.h"
-#include "tests/platform/ui/QtAppTest.h"
+#include "tests/support/QtAppTest.h"
 
 #include <gtest/gtest.h>
 
