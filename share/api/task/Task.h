@@ -208,7 +208,7 @@ public:
     // When the task was opened (the key of the report histories).
     double GetOpenTime() const { return CreateTime; }
 
-    // ---- the current period and unit (TaskServices.cpp) ----
+    // ---- the current period and unit (TaskLookups.cpp) ----
     // The current unit from the information table's current record.
     void LoadCurrentUnit();
     // A new period also rebuilds the suspect units for it.
@@ -240,7 +240,7 @@ public:
     std::string ResolveHeadVariable(TMainCell* mainCell, const std::string& name);
     std::string ResolveSystemVariable(TMainCell* mainCell, const std::string& name);
 
-    // ---- code tables (TaskServices.cpp) ----
+    // ---- code tables (TaskLookups.cpp) ----
     std::string GetCodeField(const std::string& group, const std::string& code, int fieldIndex);
     bool IsLeafCode(const std::string& group, const std::string& code);
     std::string GetParentCode(const std::string& code, const std::string& group);
@@ -332,7 +332,7 @@ public:
     void CopyUnitToTaxDatasets(const std::string& mask);
     void SyncTaxDatasets();
 
-    // ---- task tags and other services (TaskServices.cpp) ----
+    // ---- task tags and other services (TaskLookups.cpp) ----
     bool IsSdTask() const;
     bool IsSdmfOrYearSd() const;
     bool IsSdDqOrJt() const;

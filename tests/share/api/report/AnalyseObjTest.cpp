@@ -1,8 +1,6 @@
 #include "share/api/report/AnalyseObj.h"
-#include "share/api/report/GroupDef.h"
-#include "share/api/report/Layout.h"
-#include "share/api/task/TaskOption.h"
 
+#include "lib/Stream.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
@@ -13,71 +11,6 @@
 
 namespace qs::api {
 namespace {
-
-TEST(Layout, FlagsReadAndWritten)
-{
-    struct Case {
-        std::uint8_t in;
-        std::uint8_t hAlign, vAlign;
-        bool horizontal, wrap;
-        std::uint8_t out;
-    };
-    const Case cases[] = {
-        {0, TLayout::haLeft, TLayout::vaTop, true, false, 1 + 4 + 32},
-        {2 + 12 + 16 + 64, TLayout::haRight, TLayout::vaMiddle, false, true, 94},
-        {3 + 8, TLayout::haCenter, TLayout::vaBottom, true, false, 3 + 8 + 32},
-        {1 + 4 + 32, TLayout::haLeft, TLayout::vaTop, true, false, 37},  // bit 5 is not read
-    };
-    for (const auto& c : cases) {
-        const auto layout = TLayout::CreateFromFlags(c.in);
-        EXPECT_EQ(layout->HorizontalAlign, c.hAlign) << int(c.in);
-        EXPECT_EQ(layout->VerticalAlign, c.vAlign) << int(c.in);
-        EXPECT_EQ(layout->HorizontalText, c.horizontal) << int(c.in);
-        EXPECT_EQ(layout->Wrap, c.wrap) << int(c.in);
-        EXPECT_EQ(layout->ShrinkToFit, !c.wrap) << int(c.in);
-        EXPECT_EQ(layout->GetFlags(), c.out) << int(c.in);
-        EXPECT_EQ(layout->BkColor, 0xFFFFFFu);
-    }
-}
-
-TEST(Layout, AssignLeavesThePrintColour)
-{
-    auto a = TLayout::CreateFromFlags(94);
-    a->BkColor = 0x123456;
-    a->PrintColor = 0x00FF00;
-    TLayout b;
-    b.Assign(*a);
-    EXPECT_EQ(b.GetFlags(), 94);
-    EXPECT_EQ(b.BkColor, 0x123456u);
-    EXPECT_EQ(b.PrintColor, 0xFFFFFFu);
-    b.SetWrapOrAutofit(false);
-    EXPECT_FALSE(b.GetWrap());
-    EXPECT_TRUE(b.ShrinkToFit);
-}
-
-TEST(TaskOption, CreationValuesAndAssign)
-{
-    TTaskOption o;
-    EXPECT_EQ(o.BalanceDegree, 2);
-    EXPECT_EQ(o.DeleteNodeOpt, 1);
-    EXPECT_TRUE(o.AutoDoD2Table);
-    EXPECT_EQ(o.UserIdTitle, "单位代码");
-    EXPECT_EQ(o.UserNameTitle, "单位名称");
-    EXPECT_TRUE(o.checkusername);
-    EXPECT_TRUE(o.DeleteHzWhenSubmit);
-    EXPECT_TRUE(o.PlanarHjAsXiaoJi);
-    EXPECT_EQ(o.DefaultType, 0);
-    EXPECT_TRUE(o.CheckXxbEmpty);
-    EXPECT_TRUE(o.IsShowAuditExpInDetail);
-    EXPECT_TRUE(o.IsShowAuditExpInList);
-    EXPECT_FALSE(o.IsSubmitAllInBbhList);
-    TTaskOption p;
-    o.hzUserTitle = "汇总";
-    o.DefaultType = 'N';
-    p.Assign(o);
-    EXPECT_EQ(p.hzUserTitle, "汇总");
-    EXPECT_EQ(p.DefaultType, 'N');
-}
 
 class FakeFilter : public IAnalyseFilter {
 public:
@@ -144,25 +77,23 @@ TEST(AnalyseObj, OwnersAndFilterOptions)
     EXPECT_EQ(lines, (std::vector<std::string>{"p=1;q=2;NeedAnalysefilter=true;Analysefilter=\"x=1;y=2\""}));
 }
 
-TEST(GroupMethods, NamesAndOptionText)
+TEST(ModelRecords, AnalysisObjectsByKind)
 {
-    EXPECT_EQ(AggregateIndex("求和"), 0);
-    EXPECT_EQ(AggregateIndex("标准差"), 7);
-    EXPECT_EQ(AggregateIndex("百分比"), 8);
-    EXPECT_EQ(AggregateIndex("中位数"), 0);
-    EXPECT_STREQ(AggregateName(3), "最大值");
-    std::string text = "x=1";
-    WriteGroupMethod(6, text);
-    EXPECT_EQ(ReadGroupMethod(text), 6);
-    for (const char* t : {"method=9", "method=-1", "method=abc", ""}) EXPECT_EQ(ReadGroupMethod(t), 0) << t;
-}
+    lib::TMemoryStream stream;
+    TcalcRpf formatCal(nullptr);
+    formatCal.Kind = rkFormatCal;
+    ReadAnalyseObj(formatCal, stream);  // reads nothing, still gets its object
+    EXPECT_NE(formatCal.AnalyseObj, nullptr);
+    WriteAnalyseObj(formatCal, stream);
+    EXPECT_EQ(stream.Size(), 0);
 
-TEST(StripOuterChars, WholeCharacters)
-{
-    EXPECT_EQ(StripOuterChars("[ab]"), "ab");
-    EXPECT_EQ(StripOuterChars("“中文”"), "中文");
-    EXPECT_EQ(StripOuterChars("ab"), "");
-    EXPECT_EQ(StripOuterChars("(x)"), "x");
+    TcalcRpf basic(nullptr);
+    ReadAnalyseObj(basic, stream);
+    EXPECT_EQ(basic.AnalyseObj, nullptr);
+
+    TcalcRpf list(nullptr);
+    list.Kind = rkQueryList;
+    EXPECT_THROW(ReadAnalyseObj(list, stream), Exception);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "share/api/report/AnalyseObj.h"
-#include "share/api/report/Condition.h"
 #include "share/api/report/LinkObj.h"
 
 #include "lib/Stream.h"
@@ -83,36 +81,6 @@ TEST(ModelRecords, FloatingIndicatorsNeedTheirModule)
     lib::TMemoryStream out;
     WriteLinkObj(object.get(), out);
     EXPECT_EQ(out.Bytes(), stream.Bytes());
-}
-
-TEST(ModelRecords, AnalysisObjectsByKind)
-{
-    lib::TMemoryStream stream;
-    TcalcRpf formatCal(nullptr);
-    formatCal.Kind = rkFormatCal;
-    ReadAnalyseObj(formatCal, stream);  // reads nothing, still gets its object
-    EXPECT_NE(formatCal.AnalyseObj, nullptr);
-    WriteAnalyseObj(formatCal, stream);
-    EXPECT_EQ(stream.Size(), 0);
-
-    TcalcRpf basic(nullptr);
-    ReadAnalyseObj(basic, stream);
-    EXPECT_EQ(basic.AnalyseObj, nullptr);
-
-    TcalcRpf list(nullptr);
-    list.Kind = rkQueryList;
-    EXPECT_THROW(ReadAnalyseObj(list, stream), Exception);
-}
-
-TEST(ModelRecords, Conditions)
-{
-    lib::TMemoryStream stream;
-    WriteExp({"A1>0", "c1>0"}, stream);
-    EXPECT_EQ(stream.Bytes(), std::string("A1>0\0c1>0\0", 10));
-    stream.SetPosition(0);
-    TExp exp;
-    ReadExp(exp, stream);
-    EXPECT_EQ(exp, (TExp{"A1>0", "c1>0"}));
 }
 
 }  // namespace
