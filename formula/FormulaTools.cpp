@@ -94,15 +94,18 @@ std::string ShiftFormulaCellRefs(api::TReport& report, const std::string& captio
     return PutClausesBack(result, compiler.Clauses());
 }
 
-std::string ShiftCalcSequence(const std::vector<std::string>& calcCells, const std::vector<std::string>& evalSequence,
-                              int pos, int delta, bool byRow)
+std::string ShiftCalcSequence(const std::vector<std::string>& calcCells,
+                              const std::vector<std::string>& evalSequence, int pos, int delta, bool byRow)
 {
     const int threshold = ShiftThreshold(pos, delta);
-    auto shift = [&](const std::string& name) { return ShiftName(name, threshold, delta, byRow).value_or(name); };
+    auto shift = [&](const std::string& name) {
+        return ShiftName(name, threshold, delta, byRow).value_or(name);
+    };
     std::string text;
     for (const std::string& name : calcCells) text += (text.empty() ? "" : " ") + shift(name);
     text += text.empty() ? "||" : " ||";
-    for (std::size_t i = 0; i < evalSequence.size(); ++i) text += (i == 0 ? "" : " ") + shift(evalSequence[i]);
+    for (std::size_t i = 0; i < evalSequence.size(); ++i)
+        text += (i == 0 ? "" : " ") + shift(evalSequence[i]);
     return text;
 }
 
@@ -116,9 +119,9 @@ std::string ReplaceFormulaCellNames(api::TReport& report, const std::string& for
     if (!tokens) return {};
     std::string result;
     for (const std::string& token : *tokens) {
-        const bool offered = IsNameStart(token[0]) && (token.find(':') != std::string::npos
-                                                           ? withRanges
-                                                           : compiler.Classify(token).Kind == tkCell);
+        const bool offered =
+            IsNameStart(token[0]) &&
+            (token.find(':') != std::string::npos ? withRanges : compiler.Classify(token).Kind == tkCell);
         result += offered ? callback(token, report) : token;
     }
     return PutClausesBack(result, compiler.Clauses());
@@ -185,7 +188,8 @@ std::vector<std::string> ListTaskReferencedReports(const api::TTask& task)
         for (const api::TReportItem& item : *reports) {
             if (!item.Object) continue;
             for (const std::string& name : lib::SplitStr(lib::Trim(item.Object->RelationshipRps), " "))
-                if (!name.empty() && std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+                if (!name.empty() && std::find(list.begin(), list.end(), name) == list.end())
+                    list.push_back(name);
         }
     return list;
 }
@@ -213,7 +217,8 @@ bool ExpandRangeCells(api::TReport& current, const std::string& range, std::vect
     return true;
 }
 
-bool ExpandRangeList(api::TReport& current, const std::string& text, std::vector<std::string>& list, bool withParts)
+bool ExpandRangeList(api::TReport& current, const std::string& text, std::vector<std::string>& list,
+                     bool withParts)
 {
     for (const std::string& piece : lib::SplitStr(text, ","))
         if (piece.find(':') == std::string::npos || !ExpandRangeCells(current, piece, list, withParts)) {
@@ -230,9 +235,8 @@ bool ExpandRangeFullNames(api::TReport& report, const std::string& range, std::v
     const std::string first = range.substr(0, colon), last = range.substr(colon + 1);
     if (!enc::SameText(ReportPartOf(first), ReportPartOf(last))) return false;
     auto rowOf = [](const std::string& name) {
-        const std::size_t digit = name.find_first_of("0123456789", name.rfind('>') == std::string::npos
-                                                                        ? 0
-                                                                        : name.rfind('>') + 1);
+        const std::size_t digit =
+            name.find_first_of("0123456789", name.rfind('>') == std::string::npos ? 0 : name.rfind('>') + 1);
         return digit == std::string::npos ? -1 : lib::StrToIntDefault(name.substr(digit), -1);
     };
     const int row1 = rowOf(first), row2 = rowOf(last);
@@ -286,7 +290,8 @@ bool DecomposeSumFormula(api::TReport& report, const std::string& compiled, std:
             args.pop_back();
             for (const std::string& arg : args) {
                 if (arg.find(':') != std::string::npos) {
-                    if (!ExpandRangeList(report, arg, list, arg.find("->") != std::string::npos)) return false;
+                    if (!ExpandRangeList(report, arg, list, arg.find("->") != std::string::npos))
+                        return false;
                 } else if (IsCellOf(report, arg)) {
                     list.push_back(arg);
                 } else {
@@ -333,7 +338,8 @@ bool DeriveBalanceRelation(api::TReport& report, const std::string& formula, TBa
     std::size_t at = formula.find('=');
     if (at != std::string::npos) {
         op = "=";
-        if (at > 0 && (formula[at - 1] == '<' || formula[at - 1] == '>')) op.insert(op.begin(), formula[--at]);
+        if (at > 0 && (formula[at - 1] == '<' || formula[at - 1] == '>'))
+            op.insert(op.begin(), formula[--at]);
     } else if ((at = formula.find('<')) != std::string::npos) {
         op = "<";
     } else {
@@ -359,7 +365,8 @@ bool DeriveBalanceRelation(api::TReport& report, const std::string& formula, TBa
         relation = {fullName(leftCell), {fullName(rightCell)}, rightText, op};
         return true;
     }
-    if ((lib::Trim(leftText) == "0" && !rightCell.empty()) || (lib::Trim(rightText) == "0" && !leftCell.empty()))
+    if ((lib::Trim(leftText) == "0" && !rightCell.empty()) ||
+        (lib::Trim(rightText) == "0" && !leftCell.empty()))
         return false;
     // One side a cell, the other a sum of cells.
     auto relate = [&](const std::string& cell, const std::string& sumText, const std::string& relOp) {
@@ -424,7 +431,8 @@ std::vector<std::size_t> TopLevelPositions(const std::string& text, char ch)
 
 }  // namespace
 
-bool SplitPercentFormula(const std::string& formula, std::string& numerator, std::string& denominator, double& factor)
+bool SplitPercentFormula(const std::string& formula, std::string& numerator, std::string& denominator,
+                         double& factor)
 {
     const std::vector<std::size_t> slashes = TopLevelPositions(formula, '/');
     if (slashes.empty() || slashes.front() + 1 >= formula.size()) {
@@ -440,8 +448,8 @@ bool SplitPercentFormula(const std::string& formula, std::string& numerator, std
     numerator = formula.substr(0, slash);
     const std::vector<std::size_t> stars = TopLevelPositions(formula, '*');
     long double number = 0;
-    if (!stars.empty() && stars.back() > slash && lib::TryStrToFloat(formula.substr(stars.back() + 1), number) &&
-        std::fabs(number - 100) < 1e-8L) {
+    if (!stars.empty() && stars.back() > slash &&
+        lib::TryStrToFloat(formula.substr(stars.back() + 1), number) && std::fabs(number - 100) < 1e-8L) {
         denominator = formula.substr(slash + 1, stars.back() - slash - 1);
         factor = static_cast<double>(number);
         return true;
@@ -457,11 +465,9 @@ std::string BbqToPeriodKey(const std::string& period, int sourceKind, int target
     const std::string year = period.substr(0, 4);
     std::string month = period.substr(4, 2);
     switch (targetKind) {
-    case 0:
-        return year + "----";
+    case 0: return year + "----";
     case 1:
-    case 3:
-        return year + month + "--";
+    case 3: return year + month + "--";
     case 2:
         if (sourceKind == 1 || sourceKind == 4 || sourceKind == 5) {
             std::int32_t m = 0;
@@ -473,10 +479,8 @@ std::string BbqToPeriodKey(const std::string& period, int sourceKind, int target
     case 6:
     case 7:
     case 8:
-    case 9:
-        return period;
-    default:
-        return {};
+    case 9: return period;
+    default: return {};
     }
 }
 
@@ -484,7 +488,8 @@ bool SameStringSet(const std::vector<std::string>& a, const std::vector<std::str
 {
     if (a.size() != b.size()) return false;
     for (const std::string& s : a)
-        if (std::none_of(b.begin(), b.end(), [&](const std::string& t) { return enc::SameText(s, t); })) return false;
+        if (std::none_of(b.begin(), b.end(), [&](const std::string& t) { return enc::SameText(s, t); }))
+            return false;
     return true;
 }
 

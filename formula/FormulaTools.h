@@ -27,8 +27,8 @@ std::string ShiftFormulaCellRefs(api::TReport& report, const std::string& captio
                                  bool byRow, int delta, int pos);
 // The calculation-order text of a report from its calculation list and evaluation sequence, each name
 // shifted as above: "A1 B2 ||C3".
-std::string ShiftCalcSequence(const std::vector<std::string>& calcCells, const std::vector<std::string>& evalSequence,
-                              int pos, int delta, bool byRow);
+std::string ShiftCalcSequence(const std::vector<std::string>& calcCells,
+                              const std::vector<std::string>& evalSequence, int pos, int delta, bool byRow);
 
 // Each cell token of the formula (and each range, withRanges) replaced by what the callback gives for it;
 // the tokens joined without separators, clauses put back. "" when the formula does not tokenize.

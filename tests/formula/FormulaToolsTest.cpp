@@ -13,8 +13,10 @@ namespace {
 TEST(RoundHalfAway, HalvesGoAwayFromZero)
 {
     const std::pair<long double, std::int64_t> cases[] = {
-        {2.5L, 3},         {-2.5L, -3},        {2.4999999L, 2},          {1.999999999L, 2},
-        {3.000000001L, 3}, {-3.000000001L, -3}, {0.0L, 0},                {0.5L, 1},
+        {2.5L, 3},         {-2.5L, -3},
+        {2.4999999L, 2},   {1.999999999L, 2},
+        {3.000000001L, 3}, {-3.000000001L, -3},
+        {0.0L, 0},         {0.5L, 1},
         {-0.4L, 0},        {1e15L + 0.5L, 1000000000000001LL},
     };
     for (const auto& [x, expected] : cases) EXPECT_EQ(RoundHalfAway(x), expected) << static_cast<double>(x);
@@ -81,16 +83,17 @@ TEST_F(Tools, ReplaceAndListCellNames)
 TEST(FormulaText, Placeholders)
 {
     const std::tuple<const char*, const char*, const char*> sval[] = {
-        {"IF(SVAL()>0,1,0)", "5", "IF(\"5\">0,1,0)"},
-        {"IF(SVAL()>0,1,0)", "", "IF(NULL>0,1,0)"},
-        {"IF(sval( )>0,1,0)", "NULL", "IF(NULL>0,1,0)"},
-        {"SVAL()+SVAL()", "\"x\"", "\"x\"+\"x\""},
-        {"SVAL()=1", "SVAL()", "\"SVAL()\"=1"},
-        {"1+SVAL", "2", "1+\"2\""},
+        {"IF(SVAL()>0,1,0)", "5", "IF(\"5\">0,1,0)"},    {"IF(SVAL()>0,1,0)", "", "IF(NULL>0,1,0)"},
+        {"IF(sval( )>0,1,0)", "NULL", "IF(NULL>0,1,0)"}, {"SVAL()+SVAL()", "\"x\"", "\"x\"+\"x\""},
+        {"SVAL()=1", "SVAL()", "\"SVAL()\"=1"},          {"1+SVAL", "2", "1+\"2\""},
     };
-    for (const auto& [formula, value, expected] : sval) EXPECT_EQ(ReplaceSval(formula, value), expected) << formula;
+    for (const auto& [formula, value, expected] : sval)
+        EXPECT_EQ(ReplaceSval(formula, value), expected) << formula;
     EXPECT_EQ(ReplaceNumberMark("A\x02\x02+B\x02\x02", 12, true), "A12+B12");
-    EXPECT_EQ(ReplaceNumberMark("\x02\x02" "1", 27, false), "AB1");
+    EXPECT_EQ(ReplaceNumberMark("\x02\x02"
+                                "1",
+                                27, false),
+              "AB1");
     EXPECT_TRUE(HasPrevPeriodRef("A1+@-1A1"));
     EXPECT_FALSE(HasPrevPeriodRef("A1-1"));
     const std::pair<const char*, bool> brackets[] = {
@@ -107,7 +110,8 @@ TEST_F(Tools, ExpandRanges)
     EXPECT_EQ(list, (std::vector<std::string>{"A1", "B1", "A2", "B2"}));
     list.clear();
     EXPECT_TRUE(ExpandRangeCells(r, "OTHER->A1:OTHER->C2", list, true));
-    EXPECT_EQ(list, (std::vector<std::string>{"OTHER->A1", "OTHER->C1", "OTHER->A2", "OTHER->B2", "OTHER->C2"}));
+    EXPECT_EQ(list,
+              (std::vector<std::string>{"OTHER->A1", "OTHER->C1", "OTHER->A2", "OTHER->B2", "OTHER->C2"}));
     list = {"A1"};
     EXPECT_TRUE(ExpandRangeList(r, "A1:A2,A2:B2", list));
     EXPECT_EQ(list, (std::vector<std::string>{"A1", "A2", "B2"}));
@@ -134,7 +138,10 @@ TEST_F(Tools, ExpandRangeToFullNames)
 
 TEST(CompiledItems, ReadOneByOne)
 {
-    const std::string compiled = "N\x01(\x01" "A1\x01" "0\x01)";
+    const std::string compiled =
+        "N\x01(\x01"
+        "A1\x01"
+        "0\x01)";
     std::size_t pos = 1;
     std::vector<std::string> items;
     while (pos < compiled.size()) items.push_back(NextCompiledItem(compiled, pos));
