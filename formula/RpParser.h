@@ -25,8 +25,8 @@ enum : int {
 class TRpParser {
 public:
     // The scanner's operators; the index is what OpIndex holds.
-    static constexpr std::string_view kOperators[19] = {"+", "-", "*", "/", "(", ")",  "=", ">", "<", "<=",
-                                                        ">=", "<>", "&", "|", "^", "!", "~", ",", ":"};
+    static constexpr std::string_view kOperators[19] = {
+        "+", "-", "*", "/", "(", ")", "=", ">", "<", "<=", ">=", "<>", "&", "|", "^", "!", "~", ",", ":"};
 
     // The text is the caller's; a character of code 0 ends it as the end of the view does.
     void SetText(std::string_view text);

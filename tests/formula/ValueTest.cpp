@@ -113,19 +113,19 @@ std::vector<Scanned> Scan(std::string_view text, bool skipBlanks = true)
 
 TEST(TRpParser, TokenKinds)
 {
-    EXPECT_EQ(Scan("R1->A5+@-1B2*SUM(A1:A3)"),
-              (std::vector<Scanned>{{rtName, "R1->A5"},
-                                    {rtOperator, "+"},
-                                    {rtName, "@-1B2"},
-                                    {rtOperator, "*"},
-                                    {rtFunction, "SUM"},
-                                    {rtOperator, "("},
-                                    {rtName, "A1:A3"},
-                                    {rtOperator, ")"}}));
+    EXPECT_EQ(Scan("R1->A5+@-1B2*SUM(A1:A3)"), (std::vector<Scanned>{{rtName, "R1->A5"},
+                                                                     {rtOperator, "+"},
+                                                                     {rtName, "@-1B2"},
+                                                                     {rtOperator, "*"},
+                                                                     {rtFunction, "SUM"},
+                                                                     {rtOperator, "("},
+                                                                     {rtName, "A1:A3"},
+                                                                     {rtOperator, ")"}}));
     EXPECT_EQ(Scan("12.50"), (std::vector<Scanned>{{rtNumber, "12.50"}}));
     EXPECT_EQ(Scan("12"), (std::vector<Scanned>{{rtInteger, "12"}}));
     EXPECT_EQ(Scan("中文+\t\"a b\" #2001-1-1#"),
-              (std::vector<Scanned>{{rtOther, "中文"}, {rtOperator, "+"}, {rtText, "\"a b\""}, {rtDate, "#2001-1-1#"}}));
+              (std::vector<Scanned>{
+                  {rtOther, "中文"}, {rtOperator, "+"}, {rtText, "\"a b\""}, {rtDate, "#2001-1-1#"}}));
     EXPECT_EQ(Scan("a <> b"), (std::vector<Scanned>{{rtName, "a"}, {rtOperator, "<>"}, {rtName, "b"}}));
     EXPECT_EQ(Scan("a b", false), (std::vector<Scanned>{{rtName, "a"}, {rtOther, " "}, {rtName, "b"}}));
     EXPECT_EQ(Scan("\"open"), (std::vector<Scanned>{{rtText, "\"open"}}));
