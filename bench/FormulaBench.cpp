@@ -45,34 +45,31 @@ struct TBenchTask {
         report->Kind = kind;
         report->SetGridSize(rows, cols);
         api::TReport& ref = *report;
-        task.Reports.push_back({name, api::TOwned<api::TReport>(report.release(), [](api::TReport* p) { delete p; })});
+        task.Reports.push_back(
+            {name, api::TOwned<api::TReport>(report.release(), [](api::TReport* p) { delete p; })});
         return ref;
     }
 
     static std::string Cell(int i, int rows = 200, int cols = 40)
     {
-        std::string col(1, static_cast<char>('A' + i % 26));
-        if (i / 26 % cols >= 26) col = "A" + col;
-        return col + std::to_string(i % rows + 1);
+        const int col = i % cols;
+        std::string letters = col < 26 ? std::string(1, static_cast<char>('A' + col))
+                                       : std::string("A") + static_cast<char>('A' + col - 26);
+        return letters + std::to_string(i / cols % rows + 1);
     }
 
     static std::string Shape(int i)
     {
         const std::string a = Cell(i), b = Cell(i * 7 + 3), c = Cell(i * 13 + 5);
         switch (i % 6) {
-        case 0:
-            return "SUM(" + a + ":" + Cell(i + 25) + ")+" + b + "*2-" + c;
-        case 1:
-            return "IF(" + a + ">0,IF(" + b + "<10," + c + "," + b + "/2),ROUND(" + a + "*1.5,2))";
-        case 2:
-            return "SIDE->" + Cell(i, 50, 20) + "+@-1" + a + "-@-12SIDE->" + Cell(i + 1, 50, 20);
+        case 0: return "SUM(" + a + ":" + Cell(i + 25) + ")+" + b + "*2-" + c;
+        case 1: return "IF(" + a + ">0,IF(" + b + "<10," + c + "," + b + "/2),ROUND(" + a + "*1.5,2))";
+        case 2: return "SIDE->" + Cell(i, 50, 20) + "+@-1" + a + "-@-12SIDE->" + Cell(i + 1, 50, 20);
         case 3:
             return "SUMIF(LIST," + Cell(i, 2, 20) + "," + Cell(i + 1, 2, 20) + ">0)+COUNTIF(@-1LIST," +
                    Cell(i, 2, 20) + "<>1)";
-        case 4:
-            return "(" + a + "+" + b + ")*(" + c + "-" + a + ")/MAX(" + b + "," + c + ",1)";
-        default:
-            return "ABS(" + a + "-" + b + ")<=0.01 & " + c + ">=0 | !(" + a + "=" + b + ")";
+        case 4: return "(" + a + "+" + b + ")*(" + c + "-" + a + ")/MAX(" + b + "," + c + ",1)";
+        default: return "(ABS(" + a + "-" + b + ")<=0.01) & (" + c + ">=0) | (!(" + a + "=" + b + "))";
         }
     }
 };
@@ -87,14 +84,15 @@ void Compile(benchmark::State& state)
 {
     TBenchTask& t = Task();
     api::TSwitchGuard quiet(api::CalcSwitches().FormulaErrorBoxFlag, false);
-    std::size_t bytes = 0, failed = 0;
+    std::size_t bytes = 0;
+    std::string failed;
     for (auto _ : state)
         for (const std::string& f : t.formulas) {
             const std::string compiled = formula::CompileFormula(*t.main, "", f);
             bytes += compiled.size();
-            failed += compiled.empty();
+            if (compiled.empty() && failed.empty()) failed = f + ": " + formula::LastFormulaMessage();
         }
-    if (failed) state.SkipWithError("a generated formula does not compile");
+    if (!failed.empty()) state.SkipWithError(("a generated formula does not compile: " + failed).c_str());
     benchmark::DoNotOptimize(bytes);
     state.counters["formulas/s"] =
         benchmark::Counter(static_cast<double>(kFormulas), benchmark::Counter::kIsIterationInvariantRate);
@@ -124,14 +122,15 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            m_seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            m_seconds[run.run_name.function_name] =
+                run.real_accumulated_time / static_cast<double>(run.iterations);
     }
     void PrintRatios() const
     {
         const auto compile = m_seconds.find("Compile"), lex = m_seconds.find("Lex");
         if (compile == m_seconds.end() || lex == m_seconds.end() || lex->second <= 0) return;
-        std::printf("\nCompiling %d formulas: %.1f ms, %.0f formulas/s (goal: well under a second)\n", kFormulas,
-                    compile->second * 1000, kFormulas / compile->second);
+        std::printf("\nCompiling %d formulas: %.1f ms, %.0f formulas/s (goal: well under a second)\n",
+                    kFormulas, compile->second * 1000, kFormulas / compile->second);
         std::printf("Ratio to a plain lexer pass over the same texts: %.1f\n", compile->second / lex->second);
     }
 
