@@ -14,8 +14,8 @@ void Install(App& app)
     services.CompileFormula = [](api::TReport& report, const std::string& caption, const std::string& formula) {
         return formula::CompileFormula(report, caption, formula);
     };
-    services.CompileQueryCondition = [](api::TReport& report, const std::string& field, const std::string& text,
-                                        char typeLetter) {
+    services.CompileQueryCondition = [](api::TReport& report, const std::string& field,
+                                        const std::string& text, char typeLetter) {
         return QueryConditionFormula(report, field, text, typeLetter);
     };
     services.GetFormulaCellList = [](api::TReport& report, const std::string& formula) {

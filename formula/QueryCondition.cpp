@@ -18,7 +18,10 @@ bool Compiles(api::TReport& report, const std::string& formula)
     return !formula.empty() && IsValidCompiled(CompileFormulaSilent(report, kQueryCaption, formula));
 }
 
-bool StartsWithOperator(const std::string& s) { return !s.empty() && (s[0] == '<' || s[0] == '=' || s[0] == '>'); }
+bool StartsWithOperator(const std::string& s)
+{
+    return !s.empty() && (s[0] == '<' || s[0] == '=' || s[0] == '>');
+}
 
 // One bound of an interval: "(" or "[" lower "," upper ")" or "]"; "~" and "-~" are open ends.
 struct TBound {
@@ -40,8 +43,7 @@ std::string IntervalFormula(const std::string& field, const std::string& conditi
         const std::size_t close = comma == std::string::npos ? comma : condition.find_first_of(")]", comma);
         if (close == std::string::npos) break;
         const TBound lower{lib::Trim(condition.substr(open + 1, comma - open - 1)), condition[open] == '['};
-        const TBound upper{lib::Trim(condition.substr(comma + 1, close - comma - 1)),
-                           condition[close] == ']'};
+        const TBound upper{lib::Trim(condition.substr(comma + 1, close - comma - 1)), condition[close] == ']'};
         auto part = [&](const TBound& b, char op) {
             return b.Open() ? std::string()
                             : "(" + field + op + (b.Inclusive ? "=" : "") + enc::AsciiUpper(b.Text) + ")";
@@ -61,8 +63,8 @@ std::string NumberCondition(const std::string& field, const std::string& conditi
     if (condition.empty()) return {};
     if (condition[0] == '<' || condition[0] == '>') return field + condition;
     if (condition[0] == '=') return field + " = " + condition.substr(1);
-    if (condition.find_first_of("([") != std::string::npos && condition.find_first_of(")]") != std::string::npos &&
-        condition.find(',') != std::string::npos)
+    if (condition.find_first_of("([") != std::string::npos &&
+        condition.find_first_of(")]") != std::string::npos && condition.find(',') != std::string::npos)
         return IntervalFormula(field, condition);
     return field + " = " + condition;
 }
@@ -75,12 +77,13 @@ std::string TextCondition(api::TReport& report, const std::string& field, std::s
     if (condition.find_first_of("*?>=<") == std::string::npos) condition = "*" + condition + "*";
     std::string formula, alternative;
     if (condition.find_first_of("*?") != std::string::npos) {
-        formula = "WildMatch(" + field + "," +
-                  (condition[0] == '"' ? condition : "\"" + condition + "\"") + ")";
+        formula =
+            "WildMatch(" + field + "," + (condition[0] == '"' ? condition : "\"" + condition + "\"") + ")";
     } else if (!StartsWithOperator(condition)) {
         formula = field + "=" + condition;
         api::TCell* cell = report.FindCell(condition);
-        if (condition[0] != '"' && !(cell && cell->MainCell())) alternative = field + "=\"" + condition + "\"";
+        if (condition[0] != '"' && !(cell && cell->MainCell()))
+            alternative = field + "=\"" + condition + "\"";
     } else if (condition.find('"') == std::string::npos) {
         const std::size_t value = condition.find_first_not_of("<=>");
         formula = field + condition.substr(0, value) + "\"" +
@@ -101,38 +104,32 @@ std::string DateCondition(const std::string& field, const std::string& condition
         value = digit == std::string::npos ? std::string() : condition.substr(digit);
     }
     lib::PadRightTo(value, 8, '0');
-    return field + op + "strtodate(\"" + value.substr(0, 4) + "-" + value.substr(4, 2) + "-" + value.substr(6, 2) +
-           "\")";
+    return field + op + "strtodate(\"" + value.substr(0, 4) + "-" + value.substr(4, 2) + "-" +
+           value.substr(6, 2) + "\")";
 }
 
 }  // namespace
 
-std::string QueryConditionFormula(api::TReport& report, const std::string& field, const std::string& condition,
-                                  char typeLetter)
+std::string QueryConditionFormula(api::TReport& report, const std::string& field,
+                                  const std::string& condition, char typeLetter)
 {
     std::string formula;
     if (enc::AsciiUpper(condition) == "NULL") {
         formula = "blank(" + field + ")";
     } else {
         switch (typeLetter) {
-        case 'C':
-            return TextCondition(report, field, condition);
-        case 'D':
-            formula = DateCondition(field, condition);
-            break;
+        case 'C': return TextCondition(report, field, condition);
+        case 'D': formula = DateCondition(field, condition); break;
         case 'I':
             if (condition.find('.') == std::string::npos) formula = NumberCondition(field, condition);
             break;
-        case 'N':
-            formula = NumberCondition(field, condition);
-            break;
+        case 'N': formula = NumberCondition(field, condition); break;
         case 'L': {
             const std::string upper = enc::AsciiUpper(condition);
             if (upper == "T" || upper == "F") formula = field + "=" + (upper == "T" ? "TRUE" : "FALSE");
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return Compiles(report, formula) ? formula : std::string();

@@ -12,7 +12,7 @@ namespace qs::formula {
 
 // The formula for a field's condition by the field's type letter (C, D, I, L, N); "" when there is no
 // restriction or the formula does not compile on the report.
-std::string QueryConditionFormula(api::TReport& report, const std::string& field, const std::string& condition,
-                                  char typeLetter);
+std::string QueryConditionFormula(api::TReport& report, const std::string& field,
+                                  const std::string& condition, char typeLetter);
 
 }  // namespace qs::formula
