@@ -5,10 +5,10 @@
 #include "formula/Compiler.h"
 #include "platform/base/App.h"
 #include "platform/ui/UserInteraction.h"
-#include "share/api/CalcRpf.h"
-#include "share/api/CalcSwitches.h"
-#include "share/api/Report.h"
-#include "share/api/Task.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/Task.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,11 +8,11 @@
 #include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
-#include "share/api/CalcSwitches.h"
-#include "share/api/Cell.h"
-#include "share/api/DataCell.h"
-#include "share/api/Report.h"
-#include "share/api/Task.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/Task.h"
 
 #include <array>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "formula/FormulaTools.h"
 #include "formula/QueryCondition.h"
 #include "platform/base/App.h"
-#include "share/api/FormulaServices.h"
+#include "share/api/seams/FormulaSeam.h"
 
 namespace qs::formula {
 

@@ -4,8 +4,8 @@
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/encoding/Gbk.h"
-#include "share/api/Cell.h"
-#include "share/api/Report.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/Report.h"
 
 namespace qs::formula {
 

@@ -1,7 +1,7 @@
 #include "formula/Compiler.h"
 
 #include "formula/FuncTable.h"
-#include "share/api/CalcSwitches.h"
+#include "share/api/report/CalcSwitches.h"
 #include "tests/formula/FormulaFixture.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "platform/base/App.h"
-#include "share/api/CalcRpf.h"
-#include "share/api/Cell.h"
-#include "share/api/DataCell.h"
-#include "share/api/Report.h"
-#include "share/api/Task.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "formula/FormulaTools.h"
 
 #include "formula/Compiler.h"
-#include "share/api/CalcSwitches.h"
+#include "share/api/report/CalcSwitches.h"
 #include "tests/formula/FormulaFixture.h"
-#include "tests/share/api/GridFixture.h"
+#include "tests/share/api/report/GridFixture.h"
 
 #include <gtest/gtest.h>
 

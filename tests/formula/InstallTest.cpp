@@ -1,7 +1,7 @@
 #include "formula/Install.h"
 
 #include "formula/QueryCondition.h"
-#include "share/api/FormulaServices.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "tests/formula/FormulaFixture.h"
 
 #include <gtest/gtest.h>
