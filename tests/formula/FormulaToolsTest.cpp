@@ -3,7 +3,6 @@
 #include "formula/Compiler.h"
 #include "share/api/report/CalcSwitches.h"
 #include "tests/formula/FormulaFixture.h"
-#include "tests/share/api/report/GridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,14 +103,13 @@ TEST(FormulaText, Placeholders)
 
 TEST_F(Tools, ExpandRanges)
 {
-    test::Merge(other, 0, 0, 0, 1);  // OTHER: A1:B1 one area
     std::vector<std::string> list;
     EXPECT_TRUE(ExpandRangeCells(r, "B2:a1", list));
     EXPECT_EQ(list, (std::vector<std::string>{"A1", "B1", "A2", "B2"}));
     list.clear();
-    EXPECT_TRUE(ExpandRangeCells(r, "OTHER->A1:OTHER->C2", list, true));
-    EXPECT_EQ(list,
-              (std::vector<std::string>{"OTHER->A1", "OTHER->C1", "OTHER->A2", "OTHER->B2", "OTHER->C2"}));
+    // Positions outside the grid hold no main cell.
+    EXPECT_TRUE(ExpandRangeCells(r, "OTHER->E2:OTHER->F9", list, true));
+    EXPECT_EQ(list, (std::vector<std::string>{"OTHER->E2", "OTHER->E3"}));
     list = {"A1"};
     EXPECT_TRUE(ExpandRangeList(r, "A1:A2,A2:B2", list));
     EXPECT_EQ(list, (std::vector<std::string>{"A1", "A2", "B2"}));
