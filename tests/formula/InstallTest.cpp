@@ -20,6 +20,9 @@ protected:
 
 TEST_F(Installed, TheModelCompilesThroughTheSeam)
 {
+    const api::TFormulaServices* services = api::FormulaServices();
+    ASSERT_NE(services, nullptr);
+    EXPECT_TRUE(services->CompileFormula && services->CompileQueryCondition && services->GetFormulaCellList);
     EXPECT_EQ(test::Visible(api::CompileFormula(r, "", "A1+1")), "N|A1|1|+");
     EXPECT_EQ(api::CompileFormulaSilent(r, "A1", "A1+"), "");
     EXPECT_TRUE(ui->History().empty());
