@@ -3,25 +3,37 @@
 #include "formula/Compiler.h"
 #include "formula/FormulaTools.h"
 #include "formula/QueryCondition.h"
-#include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "share/api/seams/FormulaSeam.h"
 
-namespace qs::formula {
+#include <memory>
 
-void Install(App& app)
-{
-    api::TFormulaServices services;
-    services.CompileFormula = [](api::TReport& report, const std::string& caption, const std::string& formula) {
+namespace qs::formula {
+namespace {
+
+// The compiler and the formula tools behind the model's formula seam. What is not built yet (evaluation,
+// expression items, result formatting, calculation runs, parsed conditions) and the report factory keep
+// the absent behaviour.
+class TFormulaSeam : public api::TAbsentFormulaSeam {
+public:
+    std::string CompileFormula(api::TReport& report, const std::string& caption,
+                               const std::string& formula) override
+    {
         return formula::CompileFormula(report, caption, formula);
-    };
-    services.CompileQueryCondition = [](api::TReport& report, const std::string& field,
-                                        const std::string& text, char typeLetter) {
-        return QueryConditionFormula(report, field, text, typeLetter);
-    };
-    services.GetFormulaCellList = [](api::TReport& report, const std::string& formula) {
+    }
+    std::string CompileQueryCondition(api::TReport& report, const std::string& fieldName,
+                                      const std::string& text, char typeLetter) override
+    {
+        return QueryConditionFormula(report, fieldName, text, typeLetter);
+    }
+    std::string GetFormulaCellList(api::TReport& report, const std::string& formula) override
+    {
         return formula::GetFormulaCellList(report, formula);
-    };
-    app.Install(std::make_unique<api::TFormulaServices>(std::move(services)));
-}
+    }
+};
+
+}  // namespace
+
+void Install(App& app) { InstallSeam<api::IFormulaSeam>(app, std::make_unique<TFormulaSeam>()); }
 
 }  // namespace qs::formula

@@ -1,6 +1,7 @@
 #include "formula/Install.h"
 
 #include "formula/QueryCondition.h"
+#include "platform/base/Seam.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "tests/formula/FormulaFixture.h"
 
@@ -20,9 +21,7 @@ protected:
 
 TEST_F(Installed, TheModelCompilesThroughTheSeam)
 {
-    const api::TFormulaServices* services = api::FormulaServices();
-    ASSERT_NE(services, nullptr);
-    EXPECT_TRUE(services->CompileFormula && services->CompileQueryCondition && services->GetFormulaCellList);
+    ASSERT_TRUE(SeamInstalled<api::IFormulaSeam>());
     EXPECT_EQ(test::Visible(api::CompileFormula(r, "", "A1+1")), "N|A1|1|+");
     EXPECT_EQ(api::CompileFormulaSilent(r, "A1", "A1+"), "");
     EXPECT_TRUE(ui->History().empty());
