@@ -187,6 +187,29 @@ void EngineAppend(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// What a save that survives a power cut costs: 200 appends with the three tags, each saved by itself with
+// Flush (argument 0) or with Sync (argument 1, the table, memo file and index synced to the disk).
+void EngineAppendSynced(benchmark::State& state)
+{
+    constexpr int kSaves = 200;
+    const auto& rows = Rows();
+    const std::string path = Files().dir + "/synced.dbf";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = Table::Create(TheEngine(), path, Layout(), Tags());
+        state.ResumeTiming();
+        for (int i = 0; i < kSaves; ++i) {
+            const Row& r = rows[static_cast<std::size_t>(i)];
+            t->AppendStart();
+            t->Blank();
+            for (int j = 1; j <= kKeyFields + kNumbers; ++j) t->FieldJ(j).Assign(r.text[std::size_t(j - 1)]);
+            if (t->Append() != 0) state.SkipWithError("append refused");
+            if ((state.range(0) ? t->Sync() : t->Flush()) != 0) state.SkipWithError("save refused");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSaves);
+}
+
 void SqliteInsert(benchmark::State& state)
 {
     const auto& rows = Rows();
@@ -375,6 +398,7 @@ BENCHMARK(EngineAppend)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineAppendSynced)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineSeek)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SqliteSeek)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineWalk)->Unit(benchmark::kMicrosecond);
@@ -414,6 +438,11 @@ public:
         line("reindex 3 tags / CREATE INDEX x3", "EngineReindex", "SqliteCreateIndex", "(goal < 1)");
         line("walk of 100 records in key order", "EngineWalk", "SqliteWalk", "");
         line("pack (10 % deleted) / VACUUM", "EnginePack", "SqliteVacuum", "");
+        auto flush = get("EngineAppendSynced/0"), sync = get("EngineAppendSynced/1");
+        if (flush > 0 && sync > 0)
+            std::printf(
+                "\nA save with Sync (fdatasync of table, memo, index) costs %.2f ms, with Flush %.3f ms\n",
+                sync * 1000 / 200, flush * 1000 / 200);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/CdxPage.h"
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/Lock.h"
 #include "platform/xbase/Texts.h"
 
 namespace qs::xbase {
@@ -444,9 +445,37 @@ void CdxFile::Refresh()
     ++m_generation;
 }
 
+void CdxFile::BeginChange()
+{
+    if (m_changing) return;
+    if (m_readOnly) throw XbaseError(code::kErrWrite, kErrTextReadOnly + Path());
+    // Other writers hold the byte shared too; only an opener's momentary test takes it exclusively.
+    if (!m_file.Lock(kLockIndexChanging, 1, false)) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+    const unsigned char mark = 1;
+    try {
+        m_file.WriteAt(kChangingMarkOffset, &mark, 1);
+    } catch (...) {
+        m_file.Unlock(kLockIndexChanging, 1);
+        throw;
+    }
+    m_changing = true;
+}
+
+CdxFile::ChangeMark CdxFile::Mark()
+{
+    if (m_changing) return ChangeMark::Held;
+    unsigned char mark = 0;
+    m_file.ReadSome(kChangingMarkOffset, &mark, 1);
+    if (mark == 0) return ChangeMark::Clear;
+    if (!m_file.TryLock(kLockIndexChanging, 1, true)) return ChangeMark::Held;
+    m_file.Unlock(kLockIndexChanging, 1);
+    return ChangeMark::Left;
+}
+
 void CdxFile::Flush()
 {
-    if (!Dirty()) return;
+    if (!Dirty() && !m_changing) return;
+    BeginChange();
     // Changed and freed pages in file order, neighbours in one write.
     std::vector<std::uint32_t> offsets;
     offsets.reserve(m_dirty.size() + m_freed.size());
@@ -497,6 +526,10 @@ void CdxFile::Flush()
     PutBe32(h + 4, m_counter);
     m_file.WriteAt(4, h, sizeof h);
     m_headerDirty = false;
+    const unsigned char clear = 0;
+    m_file.WriteAt(kChangingMarkOffset, &clear, 1);
+    m_changing = false;
+    m_file.Unlock(kLockIndexChanging, 1);
     if (CheckAfterFlush()) {
         CdxCheckResult check = CheckCdxFile(Path(), [this](const std::string& name) {
             const CdxTag* t = FindTag(name);

@@ -122,6 +122,7 @@ private:
     Pos StepForward(Pos p);
     Pos StepBack(Pos p);
     Pos Revalidate(CdxCursor& c, bool& exact);
+    Pos Step(CdxCursor& c, bool forward);  // the entry after (before) the cursor's in stored order
     bool Place(CdxCursor& c, Pos p);
     bool NavFirst(CdxCursor& c, bool fromEnd);
     std::uint32_t InsertInto(std::uint32_t nodeOffset, const cdx::Entry& e);
@@ -184,7 +185,14 @@ public:
     private:
         CdxFile& m_file;
     };
-    // Writes changed pages and headers and moves the change counter on.
+    // The changing mark: BeginChange sets it on disk before the records the index follows or the index
+    // itself change (once; later calls are free), Flush writes the pages and clears it. Mark tells whether
+    // the file carries it, held by a writer at work or left by one that is gone.
+    void BeginChange();
+    bool Changing() const noexcept { return m_changing; }
+    enum class ChangeMark { Clear, Held, Left };
+    ChangeMark Mark();
+    // Writes changed pages and headers, moves the change counter on and clears the changing mark.
     void Flush();
     bool Dirty() const noexcept;
     // Whether every flush is followed by the structural check (QS_CDX_CHECK set in the environment, or
@@ -218,6 +226,7 @@ private:
     std::uint64_t m_generation = 1;
     bool m_headerDirty = false;
     bool m_cacheOnly = false;
+    bool m_changing = false;
 };
 
 // The structural check of an index file: header fields, every tree's levels and sibling chains, interior

@@ -34,6 +34,10 @@ inline constexpr std::uint8_t kOptStructural = 0x80;
 // the header's reserved area that other tools leave alone, so the mode survives closing the table.
 inline constexpr std::size_t kRefuseMarkOffset = 24;
 inline constexpr std::size_t kCollationOffset = 494;
+// Set in the directory header (a reserved byte other tools leave alone) before a writer changes the index
+// or the records it follows, cleared once the index is complete on disk again: found set by a program that
+// opens the table while no writer is at work, it tells that a writer stopped half-way.
+inline constexpr std::size_t kChangingMarkOffset = 32;
 
 // Node attributes as stored at offset 0.
 inline constexpr std::uint16_t kAttrRoot = 1;

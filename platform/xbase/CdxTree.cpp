@@ -220,22 +220,33 @@ bool CdxTag::NavFirst(CdxCursor& c, bool fromEnd)
 bool CdxTag::First(CdxCursor& c) { return NavFirst(c, false); }
 bool CdxTag::Last(CdxCursor& c) { return NavFirst(c, true); }
 
+CdxTag::Pos CdxTag::Step(CdxCursor& c, bool forward)
+{
+    bool exact = false;
+    Pos p = Revalidate(c, exact);
+    Pos to = forward ? (exact ? StepForward(p) : p) : (p.valid ? StepBack(p) : Edge(true));
+    // A step that does not move on in key order means pages that contradict each other: a walk along
+    // them could go round for ever.
+    if (to.valid) {
+        const Entry& e = Load(to.leaf).entries.at(to.index);
+        const int order = CompareEntry(e.key, e.recno, c.key, c.recno);
+        if (forward ? order <= 0 : order >= 0)
+            throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (tag " + m_def.name +
+                                                 " out of order at record " + std::to_string(e.recno) + ")");
+    }
+    return to;
+}
+
 bool CdxTag::Next(CdxCursor& c)
 {
     if (!c.positioned) return false;
-    bool exact = false;
-    Pos p = Revalidate(c, exact);
-    if (!m_def.descending) return Place(c, exact ? StepForward(p) : p);
-    return Place(c, p.valid ? StepBack(p) : Edge(true));
+    return Place(c, Step(c, !m_def.descending));
 }
 
 bool CdxTag::Prev(CdxCursor& c)
 {
     if (!c.positioned) return false;
-    bool exact = false;
-    Pos p = Revalidate(c, exact);
-    if (m_def.descending) return Place(c, exact ? StepForward(p) : p);
-    return Place(c, p.valid ? StepBack(p) : Edge(true));
+    return Place(c, Step(c, m_def.descending));
 }
 
 SeekResult CdxTag::Seek(CdxCursor& c, std::string_view key)

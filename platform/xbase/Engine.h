@@ -93,6 +93,8 @@ public:
     // a table was opened (when autoOpen is on). Either may install TableHooks and orders on the table.
     std::function<void(Table&, const std::vector<TagInfo>&)> onCreated;
     std::function<void(Table&)> onOpened;
+    // Told what the engine mended on its own (an index rebuilt on open), for the user to hear of it.
+    std::function<void(const std::string& text)> onNotice;
 
 private:
     int m_errorCode = 0;

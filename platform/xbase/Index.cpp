@@ -6,6 +6,7 @@
 
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/CdxPage.h"
 #include "platform/xbase/Expr.h"
 #include "platform/xbase/Julian.h"
 #include "platform/xbase/Lock.h"
@@ -138,7 +139,10 @@ void TableIndex::Install(Engine& engine)
             if (!fs::FileExists(path)) throw XbaseError(code::kErrOpen, kErrTextOpen + path);
             cdx = CdxFile::Open(path, table.ReadOnly());
         }
-        table.InstallHooks(std::make_unique<TableIndex>(table, std::move(cdx)));
+        auto layer = std::make_unique<TableIndex>(table, std::move(cdx));
+        TableIndex& index = *layer;
+        table.InstallHooks(std::move(layer));
+        index.RepairIfDamaged();
     };
     engine.onCreated = [](Table& table, const std::vector<TagInfo>& tags) {
         TableIndex* layer = Of(table);
@@ -200,18 +204,24 @@ void TableIndex::Select(IndexTag* tag)
 // ---------------------------------------------------------------------------------------------------
 // The selected tag as the table's order
 
-bool TableIndex::Sync(IndexTag& tag, std::int64_t recNo)
+bool TableIndex::Sync(IndexTag& tag, std::int64_t recNo, const char* record)
 {
     CdxCursor& c = tag.m_cursor;
-    std::string key = tag.m_key->Key(m_table.Record());
+    std::string key = tag.m_key->Key(record);
     if (static_cast<int>(key.size()) != tag.m_tag->KeyLength()) key = tag.m_tag->MakeKey(key);
     if (c.positioned && c.recno == static_cast<std::uint32_t>(recNo) && c.key == key) return true;
     return tag.m_tag->GoTo(c, key, static_cast<std::uint32_t>(recNo));
 }
 
-// Runs a read of the index: from the cached pages alone while the index is unchanged on disk, else (or
-// when a page is missing from the cache) under the shared index lock. Reads change nothing but the cursor,
-// and set it only when done, so a read cut short by a missing page can simply run again.
+std::vector<char> TableIndex::RecordOnDisk(std::int64_t recNo)
+{
+    const auto len = static_cast<std::size_t>(m_table.RecordLength());
+    std::vector<char> rec(len, ' ');
+    m_table.DbfFile().ReadSome(
+        static_cast<std::uint64_t>(m_table.HeaderLength()) + std::uint64_t(recNo - 1) * len, rec.data(), len);
+    return rec;
+}
+
 template <class F>
 auto TableIndex::ReadIndex(F&& read)
 {
@@ -244,23 +254,90 @@ std::int64_t TableIndex::Last()
     });
 }
 
-std::int64_t TableIndex::Next(std::int64_t recNo)
+std::int64_t TableIndex::Next(std::int64_t recNo) { return Walk(recNo, true); }
+
+std::int64_t TableIndex::Prior(std::int64_t recNo) { return Walk(recNo, false); }
+
+std::int64_t TableIndex::Walk(std::int64_t recNo, bool next)
 {
+    IndexTag& t = *m_selected;
+    CdxCursor& c = t.m_cursor;
+    // Whether the walk came to this record along the tag, and by which key. A read cut short runs again
+    // from the same cursor.
+    const CdxCursor start = c;
+    const bool arrived = c.positioned && c.recno == static_cast<std::uint32_t>(recNo);
+    const std::string& fromKey = start.key;
     return ReadIndex([&]() -> std::int64_t {
-        IndexTag& t = *m_selected;
-        if (!Sync(t, recNo)) return t.m_cursor.positioned ? t.m_cursor.recno : 0;
-        return t.m_tag->Next(t.m_cursor) ? t.m_cursor.recno : 0;
+        c = start;
+        bool exact = Sync(t, recNo, m_table.Record());
+        if (!exact && arrived && !m_fileLock) {
+            // The record no longer has the key it was found by. Another writer may be changing it: its
+            // index follows before it lets the index lock go, so look again under that lock.
+            if (!m_indexLock) throw CdxFile::CacheMiss{};
+            exact = Sync(t, recNo, RecordOnDisk(recNo).data());
+        }
+        std::int64_t result = 0;
+        if (next) {
+            if (!exact)
+                result = c.positioned ? c.recno : 0;
+            else
+                result = t.m_tag->Next(c) ? c.recno : 0;
+        } else if (!c.positioned) {
+            result = t.m_tag->Last(c) ? c.recno : 0;
+        } else {
+            result = t.m_tag->Prev(c) ? c.recno : 0;
+        }
+        // A record whose entry holds another key than the record: the index does not follow the table.
+        // Going on from where its key would be could come back to records already passed, for ever.
+        if (!exact && arrived && result) {
+            const bool forward = next != t.Descending();
+            const int order = cdx::CompareEntry(c.key, c.recno, fromKey, static_cast<std::uint32_t>(recNo));
+            if (forward ? order <= 0 : order >= 0)
+                throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() + " (tag " + t.Name() +
+                                                     " does not follow record " + std::to_string(recNo) + ")");
+        }
+        return result;
     });
 }
 
-std::int64_t TableIndex::Prior(std::int64_t recNo)
+// How many of the last records the check on open looks up in every tag.
+constexpr std::int64_t kRecordsCheckedOnOpen = 8;
+
+std::string TableIndex::Damage()
 {
-    return ReadIndex([&]() -> std::int64_t {
-        IndexTag& t = *m_selected;
-        Sync(t, recNo);
-        if (!t.m_cursor.positioned) return t.m_tag->Last(t.m_cursor) ? t.m_cursor.recno : 0;
-        return t.m_tag->Prev(t.m_cursor) ? t.m_cursor.recno : 0;
+    if (!m_cdx || m_tags.empty()) return {};
+    const CdxFile::ChangeMark mark = m_cdx->Mark();
+    if (mark == CdxFile::ChangeMark::Left) return "a change of the index was cut short";
+    // While a writer is at work the records may run ahead of the index: nothing to compare.
+    if (mark == CdxFile::ChangeMark::Held) return {};
+    // The last records are where a writer that did not keep the index (another program, or one that
+    // stopped) leaves its trace.
+    const std::int64_t count = m_table.RecCount();
+    return ReadIndex([&]() -> std::string {
+        for (std::int64_t rec = std::max<std::int64_t>(1, count - kRecordsCheckedOnOpen + 1); rec <= count;
+             ++rec) {
+            const std::vector<char> bytes = RecordOnDisk(rec);
+            for (const auto& t : m_tags) {
+                std::optional<std::string> key = t->KeyOf(bytes.data());
+                if (key && !t->m_tag->HasEntry(*key, static_cast<std::uint32_t>(rec)))
+                    return "record " + std::to_string(rec) + " is missing from tag " + t->Name();
+            }
+        }
+        return {};
     });
+}
+
+void TableIndex::RepairIfDamaged()
+{
+    const std::string damage = Damage();
+    if (damage.empty()) return;
+    const std::string what = m_cdx->Path() + " (" + damage + ")";
+    // Rebuilding needs the table alone; a damaged index is never used as it is.
+    if (m_table.ReadOnly() || Reindex() != code::kSuccess) {
+        m_engine.SetErrorCode(code::kErrData);
+        throw XbaseError(code::kErrData, kErrTextIndexDamaged + what + kErrTextIndexRepairLater);
+    }
+    if (m_engine.onNotice) m_engine.onNotice(kNoticeIndexRebuilt + what);
 }
 
 int TableIndex::SeekResultCode(IndexTag& tag, SeekResult r)
@@ -297,7 +374,7 @@ int TableIndex::SeekNext(std::string_view text)
     const std::string key = t.SearchKey(text);
     SeekResult r = ReadIndex([&] {
         // Only a record that is in the tag is a place to continue from.
-        if (m_table.Eof() || !Sync(t, m_table.RecNo())) t.m_cursor.positioned = false;
+        if (m_table.Eof() || !Sync(t, m_table.RecNo(), m_table.Record())) t.m_cursor.positioned = false;
         return t.m_tag->SeekNext(t.m_cursor, key);
     });
     return SeekResultCode(t, r);
@@ -373,7 +450,7 @@ int TableIndex::LockFile()
 
 void TableIndex::Commit(Table&)
 {
-    if (!m_fileLock || !m_cdx || !m_cdx->Dirty()) return;
+    if (!m_fileLock || !m_cdx || (!m_cdx->Dirty() && !m_cdx->Changing())) return;
     // Readers outside the file lock read pages under the shared index lock: the pages and the change
     // counter are written under the exclusive one.
     IndexLock lock(*this, true);
@@ -381,25 +458,37 @@ void TableIndex::Commit(Table&)
     m_cdx->Flush();
 }
 
+void TableIndex::Sync(Table&)
+{
+    if (m_cdx) m_cdx->GetFile().Sync();
+}
+
 void TableIndex::UnlockAll() noexcept
 {
     if (!m_table.DbfFile().IsOpen()) return;
     while (!m_recordLocks.empty()) Unlock(*m_recordLocks.begin());
     if (!m_fileLock) return;
-    // What the sole writer held back goes to disk before others may write again.
-    try {
-        Commit(m_table);
-    } catch (const XbaseError& e) {
-        m_engine.SetErrorCode(e.Code());
-    } catch (...) {
-        m_engine.SetErrorCode(code::kErrWrite);
-    }
+    // What the sole writer held back goes to disk before others may write again: the records and their
+    // count, then the index.
+    bool recordsWritten = true;
     try {
         m_table.SetSoleWriter(false);
     } catch (const XbaseError& e) {
+        recordsWritten = false;
         m_engine.SetErrorCode(e.Code());
     } catch (...) {
+        recordsWritten = false;
         m_engine.SetErrorCode(code::kErrWrite);
+    }
+    // An index that would name records the table does not count stays marked as being changed.
+    if (recordsWritten) {
+        try {
+            Commit(m_table);
+        } catch (const XbaseError& e) {
+            m_engine.SetErrorCode(e.Code());
+        } catch (...) {
+            m_engine.SetErrorCode(code::kErrWrite);
+        }
     }
     m_fileLock = false;
     m_table.DbfFile().Unlock(kLockFileStart, kLockFileLength);
@@ -427,42 +516,72 @@ int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, cons
         if (int rc = LockRecord(recNo)) return rc;
         m_autoLocks.insert(recNo);
     }
+    m_oldKeys.clear();
+    m_pendingKeys.clear();
     if (m_tags.empty()) return code::kSuccess;
-    std::vector<std::optional<std::string>> before, after;
     bool changed = false;
     for (const auto& t : m_tags) {
-        before.push_back(t->KeyOf(oldRec));
-        after.push_back(t->KeyOf(newRec));
-        changed = changed || before.back() != after.back();
+        m_oldKeys.push_back(t->KeyOf(oldRec));
+        m_pendingKeys.push_back(t->KeyOf(newRec));
+        changed = changed || m_oldKeys.back() != m_pendingKeys.back();
     }
-    if (!changed) return code::kSuccess;
-    // Under the file lock the index changes stay in memory until the lock goes (or Flush).
-    std::optional<IndexLock> lock;
+    if (!changed) {
+        m_oldKeys.clear();
+        m_pendingKeys.clear();
+        return code::kSuccess;
+    }
+    // The index lock is held until the index follows the written record (AfterWrite); under the file lock
+    // the index changes stay in memory until the lock goes (or Flush).
+    std::unique_ptr<IndexLock> lock;
     if (!m_fileLock) {
-        lock.emplace(*this, true);
-        if (!lock->Ok()) return code::kErrLock;
+        lock = std::make_unique<IndexLock>(*this, true);
+        if (!lock->Ok()) {
+            WriteAborted(m_table);
+            return code::kErrLock;
+        }
     }
-    const auto rec = static_cast<std::uint32_t>(recNo);
     for (std::size_t i = 0; i < m_tags.size(); ++i) {
         CdxTag& t = *m_tags[i]->m_tag;
-        if (t.Unique() == kUniqueRefuse && after[i] && before[i] != after[i] && t.HasKey(*after[i])) {
+        if (t.Unique() == kUniqueRefuse && m_pendingKeys[i] && m_oldKeys[i] != m_pendingKeys[i] &&
+            t.HasKey(*m_pendingKeys[i])) {
+            WriteAborted(m_table);
             m_engine.SetErrorCode(code::kUnique);
             return code::kUnique;
         }
     }
-    for (std::size_t i = 0; i < m_tags.size(); ++i) {
-        if (before[i] == after[i]) continue;
-        CdxTag& t = *m_tags[i]->m_tag;
-        if (before[i]) t.Remove(*before[i], rec);
-        if (after[i]) t.Insert(*after[i], rec);  // a unique tag that holds the key already keeps its record
-    }
-    if (!m_fileLock) m_cdx->Flush();
+    // From here until the index is written the index may disagree with the records on disk.
+    m_cdx->BeginChange();
+    m_indexLockGuard = std::move(lock);
     return code::kSuccess;
 }
 
 void TableIndex::AfterWrite(Table&, std::int64_t recNo, const char*, const char*)
 {
+    if (!m_pendingKeys.empty()) {
+        const auto rec = static_cast<std::uint32_t>(recNo);
+        try {
+            for (std::size_t i = 0; i < m_tags.size() && i < m_pendingKeys.size(); ++i) {
+                if (m_oldKeys[i] == m_pendingKeys[i]) continue;
+                CdxTag& t = *m_tags[i]->m_tag;
+                if (m_oldKeys[i]) t.Remove(*m_oldKeys[i], rec);
+                // A unique tag that holds the key already keeps its record.
+                if (m_pendingKeys[i]) t.Insert(*m_pendingKeys[i], rec);
+            }
+            if (!m_fileLock) m_cdx->Flush();
+        } catch (...) {
+            WriteAborted(m_table);
+            throw;
+        }
+        WriteAborted(m_table);  // lets the index lock go
+    }
     if (m_autoLocks.count(recNo)) Unlock(recNo);
+}
+
+void TableIndex::WriteAborted(Table&)
+{
+    m_oldKeys.clear();
+    m_pendingKeys.clear();
+    m_indexLockGuard.reset();
 }
 
 int TableIndex::BeforeAppend(Table&, const char* newRec)
@@ -492,6 +611,15 @@ int TableIndex::BeforeAppend(Table&, const char* newRec)
             m_engine.SetErrorCode(code::kUnique);
             return code::kUnique;
         }
+    }
+    // The record and its count go to disk before its keys: until the index is written, it is marked as
+    // being changed.
+    try {
+        m_cdx->BeginChange();
+    } catch (...) {
+        lock.reset();
+        AppendAborted(m_table);
+        throw;
     }
     // The index lock stays until the record is in (AfterAppend) or the append is given up.
     m_indexLockGuard = std::move(lock);

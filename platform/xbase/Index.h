@@ -95,6 +95,11 @@ public:
     void UnlockAll() noexcept;
     bool HoldsRecord(std::int64_t recNo) const noexcept;
 
+    // The check on open: an index left half-written by a writer that stopped (its changing mark), or one
+    // that lacks any of the last records, is rebuilt from the records and the engine's onNotice told;
+    // when the table is open read-only or elsewhere, the damaged-index error is raised instead.
+    void RepairIfDamaged();
+
     // Removes the records marked deleted, compacts the memo file and rebuilds every tag. Needs the table to
     // be open nowhere else: code::kErrLock otherwise.
     int Pack();
@@ -107,10 +112,12 @@ public:
     int BeforeFieldChange(Table& table, std::int64_t recNo) override;
     int BeforeWrite(Table& table, std::int64_t recNo, const char* oldRec, const char* newRec) override;
     void AfterWrite(Table& table, std::int64_t recNo, const char* oldRec, const char* newRec) override;
+    void WriteAborted(Table& table) override;
     int BeforeAppend(Table& table, const char* newRec) override;
     void AfterAppend(Table& table, std::int64_t recNo, const char* newRec) override;
     void AppendAborted(Table& table) override;
     void Commit(Table& table) override;
+    void Sync(Table& table) override;
     void BeforeClose(Table& table) override;
 
     // Order (the selected tag)
@@ -124,7 +131,10 @@ private:
     template <class F>
     auto ReadIndex(F&& read);
     void AttachTags();
-    bool Sync(IndexTag& tag, std::int64_t recNo);
+    bool Sync(IndexTag& tag, std::int64_t recNo, const char* record);
+    std::vector<char> RecordOnDisk(std::int64_t recNo);
+    std::int64_t Walk(std::int64_t recNo, bool next);
+    std::string Damage();
     int SeekResultCode(IndexTag& tag, SeekResult r);
     int RebuildIndex(const std::vector<TagInfo>& tags);
     bool Exclusive();
@@ -140,7 +150,8 @@ private:
     bool m_fileLock = false;
     bool m_headerLock = false;
     bool m_indexLock = false;
-    std::vector<std::optional<std::string>> m_pendingKeys;  // the keys of the record being appended
+    std::vector<std::optional<std::string>> m_pendingKeys;  // the keys of the record being appended or written
+    std::vector<std::optional<std::string>> m_oldKeys;      // the keys it had (a write)
     std::unique_ptr<IndexLock> m_indexLockGuard;            // held from BeforeAppend to AfterAppend
 };
 

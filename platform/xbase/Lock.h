@@ -22,5 +22,8 @@ inline constexpr std::uint64_t kLockFileLength = kLockHeader - kLockFileStart + 
 inline constexpr std::uint64_t kLockOpen = 0x7FFFFFFFull;
 // The index file's lock byte: exclusive for changes, shared for reads.
 inline constexpr std::uint64_t kLockIndex = 0x7FFFFFFEull;
+// Held shared in the index file by a writer while the index's changing mark is set; whoever can take it
+// exclusively knows that the mark was left by a writer that is gone.
+inline constexpr std::uint64_t kLockIndexChanging = 0x7FFFFFFDull;
 
 }  // namespace qs::xbase

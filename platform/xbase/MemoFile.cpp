@@ -93,13 +93,11 @@ std::uint64_t MemoFile::NextFreeBlock() const
     return std::max({next, endBlock, first});
 }
 
-std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std::uint32_t type)
+std::int64_t MemoFile::Write(std::string_view bytes, std::uint32_t type)
 {
+    // Always new blocks: the entry a committed record names stays whole until the record names the new
+    // one, whenever the program stops. The old blocks become dead space until the table is packed.
     std::int64_t block = 0;
-    if (oldBlock > 0) {
-        EntryHead old = ReadHead(oldBlock);
-        if (BlocksFor(bytes.size()) <= BlocksFor(old.length)) block = oldBlock;
-    }
     std::uint64_t newNext = 0;
     // Two handles appending at once must not take the same blocks: the memo file's lock byte (beyond
     // the data, like the table's) is held from reading the next free block to writing it back.
@@ -110,7 +108,7 @@ std::int64_t MemoFile::Write(std::int64_t oldBlock, std::string_view bytes, std:
             if (file) file->Unlock(kLockHeader, 1);
         }
     } appendLock;
-    if (block == 0) {
+    {
         std::uint64_t next = m_next;
         if (!m_held) {
             if (!m_file.Lock(kLockHeader, 1, true)) throw XbaseError(code::kErrLock, kErrTextLockRequired);

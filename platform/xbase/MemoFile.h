@@ -1,6 +1,6 @@
 // The FPT memo file of a table: 512-byte header (next free block, block size; big-endian), then entries of
-// type, length and bytes in whole blocks. Entries are rewritten in place when the new bytes fit their
-// blocks, else appended at the next free block.
+// type, length and bytes in whole blocks. Entries are never rewritten: a new value takes new blocks at the
+// next free block.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,8 @@ public:
     // the end of the file.
     std::string Read(std::int64_t block) const;
     std::int64_t Length(std::int64_t block) const;
-    // Writes bytes as the entry that replaces the one at oldBlock (0 = none); answers the entry's block.
-    std::int64_t Write(std::int64_t oldBlock, std::string_view bytes, std::uint32_t type);
+    // Writes bytes as a new entry; answers the entry's block.
+    std::int64_t Write(std::string_view bytes, std::uint32_t type);
 
     // For a sole writer of the table: takes the append lock once and keeps the next free block in memory
     // (written by CommitHeader and on release). Hold throws XbaseError (kErrLock) when the lock is taken.

@@ -107,6 +107,11 @@ void PosixFile::Truncate(std::uint64_t size)
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) Fail(code::kErrWrite, kErrTextWrite);
 }
 
+void PosixFile::Sync()
+{
+    if (!m_readOnly && ::fdatasync(m_fd) != 0) Fail(code::kErrWrite, kErrTextWrite);
+}
+
 bool PosixFile::TryLock(std::uint64_t offset, std::uint64_t length, bool exclusive)
 {
     struct flock fl {};

@@ -36,6 +36,8 @@ public:
     void WriteAt(std::uint64_t offset, const void* buffer, std::size_t size);
     std::uint64_t Size() const;
     void Truncate(std::uint64_t size);
+    // Waits until what was written is on the disk itself (it survives a power cut).
+    void Sync();
 
     // One attempt at a byte-range lock; false when another descriptor holds a conflicting lock.
     bool TryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);

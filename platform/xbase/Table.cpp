@@ -30,14 +30,14 @@ Field& Table::FieldJ(int j) const
 Field* Table::FieldByName(std::string_view name) const noexcept
 {
     std::string_view n = TrimBlanks(name);
-    for (const auto& f : m_fields) {
-        const std::string& fn = f->Name();
-        if (fn.size() == n.size() && std::equal(fn.begin(), fn.end(), n.begin(), [](char a, char b) {
-                return a == ((b >= 'a' && b <= 'z') ? static_cast<char>(b - 32) : b);
-            }))
-            return f.get();
-    }
-    return nullptr;
+    // Field names are at most ten characters: longer names are absent, and the upper-case copy stays on
+    // the stack.
+    char upper[16];
+    if (n.empty() || n.size() >= sizeof upper) return nullptr;
+    for (std::size_t i = 0; i < n.size(); ++i)
+        upper[i] = (n[i] >= 'a' && n[i] <= 'z') ? static_cast<char>(n[i] - 32) : n[i];
+    auto it = m_fieldIndex.find(std::string_view(upper, n.size()));
+    return it == m_fieldIndex.end() ? nullptr : it->second;
 }
 
 std::int64_t Table::ReadCountFromDisk()
@@ -365,10 +365,9 @@ void Table::WriteMemos()
         const auto& [index, bytes] = m_pendingMemo.front();
         Field& f = *m_fields[std::size_t(index)];
         char* rec = m_record.data();
-        std::int64_t old = f.MemoBlock(rec);
         std::int64_t block = 0;
         if (!bytes.empty())
-            block = m_memo->Write(old, bytes, f.Type() == 'M' ? MemoFile::kTypeText : MemoFile::kTypeObject);
+            block = m_memo->Write(bytes, f.Type() == 'M' ? MemoFile::kTypeText : MemoFile::kTypeObject);
         f.SetMemoBlock(rec, block);
         m_pendingMemo.erase(m_pendingMemo.begin());
     }
@@ -390,8 +389,20 @@ int Table::Flush()
 {
     if (int rc = FlushRecord()) return rc;
     if (m_readOnly) return code::kSuccess;
-    if (m_hooks) m_hooks->Commit(*this);
+    // The records and their count before the index that follows them.
     CommitHeader();
+    if (m_hooks) m_hooks->Commit(*this);
+    return code::kSuccess;
+}
+
+int Table::Sync()
+{
+    if (int rc = Flush()) return rc;
+    if (m_readOnly) return code::kSuccess;
+    // The records and the memos they name first, then the index that follows them.
+    if (m_memo) m_memo->GetFile().Sync();
+    m_file.Sync();
+    if (m_hooks) m_hooks->Sync(*this);
     return code::kSuccess;
 }
 
@@ -407,8 +418,13 @@ int Table::FlushRecord()
         }
     }
     std::size_t len = static_cast<std::size_t>(m_recordLength);
-    WriteHeldRecords();
-    m_file.WriteAt(std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len, m_record.data(), len);
+    try {
+        WriteHeldRecords();
+        m_file.WriteAt(std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len, m_record.data(), len);
+    } catch (...) {
+        if (m_hooks) m_hooks->WriteAborted(*this);
+        throw;
+    }
     if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
         std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
     TouchDate();

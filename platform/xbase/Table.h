@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/xbase/Engine.h"
@@ -39,6 +40,8 @@ public:
         return 0;
     }
     virtual void AfterWrite(Table&, std::int64_t /*recNo*/, const char* /*oldRec*/, const char* /*newRec*/) {}
+    // Follows a BeforeWrite that returned 0 when the record could not be written.
+    virtual void WriteAborted(Table&) {}
     // Around appending: BeforeAppend runs before the record count is read again from the header (take the
     // header lock there); exactly one of AfterAppend and AppendAborted follows a BeforeAppend that returned 0.
     virtual int BeforeAppend(Table&, const char* /*newRec*/) { return 0; }
@@ -46,6 +49,8 @@ public:
     virtual void AppendAborted(Table&) {}
     // Writes what the hooks held back while the table had a sole writer (Table::Flush; throws on failure).
     virtual void Commit(Table&) {}
+    // Waits until the hooks' own files are on the disk (Table::Sync; throws on failure).
+    virtual void Sync(Table&) {}
     // Before the table closes (the hooks are destroyed right after).
     virtual void BeforeClose(Table&) {}
 };
@@ -110,9 +115,14 @@ public:
     // Drops the changes and reads the current record again.
     void RefreshRecord();
     // Writes a changed record (and its memos) and everything held back while this handle is the sole
-    // writer (the record count, the memo file's header, the index). code::kSuccess or the code a hook
+    // writer: the records and their count first, then the memo file's header, then the index (so that
+    // the index never names a record the table does not count). code::kSuccess or the code a hook
     // refused with.
     int Flush();
+    // Flush, then waits until the table, its memo file and its index are on the disk itself, so that
+    // they survive a power cut as well as a killed program. For the points where the user is told that
+    // data is saved: it costs a disk round trip per file.
+    int Sync();
     // Writes a changed record (and its memos) only.
     int FlushRecord();
 
@@ -189,6 +199,7 @@ private:
     PosixFile m_file;
     std::unique_ptr<MemoFile> m_memo;
     std::vector<std::unique_ptr<Field>> m_fields;
+    std::unordered_map<std::string_view, Field*> m_fieldIndex;  // by upper-case name (the fields own it)
     std::unique_ptr<TableHooks> m_hooks;
     Order* m_order = nullptr;
 

@@ -2,6 +2,7 @@
 #include "platform/xbase/Table.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -72,6 +73,19 @@ int DiskWidth(const FieldInfo& f, const std::string& path)
     }
 }
 
+// The width a field type needs on disk (0 for types of any width).
+int FixedWidth(char diskType)
+{
+    switch (diskType) {
+    case 'B':
+    case 'T':
+    case 'Y':
+    case 'D': return 8;
+    case 'I': return 4;
+    default: return 0;
+    }
+}
+
 // The FPT beside a DBF: same name, extension .fpt in the case of the DBF's extension.
 std::string MemoPathFor(const std::string& dbfPath) { return CompanionPath(dbfPath, "fpt"); }
 
@@ -80,6 +94,22 @@ std::string FindMemoFile(const std::string& dbfPath)
 {
     std::string path = fs::Resolve(MemoPathFor(dbfPath));
     return fs::FileExists(path) ? path : std::string();
+}
+
+// Where a new table is made before it takes its name: beside it, so that the rename stays on one file
+// system.
+std::string TemporaryTablePath(const std::string& path)
+{
+    std::filesystem::path p(path);
+    std::filesystem::path name = p.stem();
+    name += ".new";
+    name += p.extension();
+    return (p.parent_path() / name).string();
+}
+
+void RenameOrThrow(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0) throw XbaseError(code::kErrCreate, kErrTextCreate + to);
 }
 
 }  // namespace
@@ -176,16 +206,39 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path,
         *d = 0x0D;
         header[static_cast<std::size_t>(headerLength)] = 0x1A;
 
+        // The files are made under a temporary name and take the table's name once complete, the table
+        // last: a table that exists always has its memo file and its index.
+        const std::string temp = TemporaryTablePath(path);
         {
-            PosixFile file(path, PosixFile::Mode::Create);
+            PosixFile file(temp, PosixFile::Mode::Create);
             file.WriteAt(0, header.data(), header.size());
         }
         if (hasMemo) {
             MemoFile memo;
-            memo.Create(MemoPathFor(path));
+            memo.Create(MemoPathFor(temp));
         }
+        try {
+            std::unique_ptr<Table> table = OpenFile(engine, temp, false);
+            if (engine.onCreated) engine.onCreated(*table, tags);
+            table->Close();
+        } catch (...) {
+            // A table that could not be made leaves nothing behind, and an old one of the name as it was.
+            for (const char* ext : {"fpt", "cdx"}) std::remove(CompanionPath(temp, ext).c_str());
+            std::remove(temp.c_str());
+            throw;
+        }
+        std::remove(path.c_str());
+        for (const char* ext : {"fpt", "cdx"}) {
+            const std::string target = CompanionPath(path, ext);
+            const std::string old = fs::Resolve(target);
+            if (fs::FileExists(old)) std::remove(old.c_str());
+            const std::string made = CompanionPath(temp, ext);
+            if (fs::FileExists(made)) RenameOrThrow(made, target);
+        }
+        RenameOrThrow(temp, path);
         std::unique_ptr<Table> table = OpenFile(engine, path, false);
-        if (engine.onCreated) engine.onCreated(*table, tags);
+        // The index layer (when the engine has one) joins the new table as it joins any opened table.
+        if (engine.onOpened) engine.onOpened(*table);
         return table;
     } catch (const XbaseError& e) {
         engine.SetErrorCode(e.Code() == code::kErrOpen ? code::kErrCreate : e.Code());
@@ -259,7 +312,13 @@ void Table::ReadHeader()
         if (type == 'V' || type == 'Q') ++nullBits;
         if (flags & kFieldNullable) field->m_nullBit = nullBits++;
         if (field->IsMemo() && length != 4 && length != 10) Damaged(m_path, "memo field " + name);
+        // Binary numbers and dates are read and written at their full width.
+        if (length < FixedWidth(type))
+            Damaged(m_path, "field " + name + " of type " + std::string(1, type) + " is " +
+                                std::to_string(length) + " bytes wide, it needs " +
+                                std::to_string(FixedWidth(type)));
         offset += length;
+        m_fieldIndex.emplace(field->Name(), field.get());
         m_fields.push_back(std::move(field));
     }
     if (m_fields.empty()) Damaged(m_path, "no fields");

@@ -45,9 +45,8 @@ std::int64_t Table::PackFiles()
                     std::int64_t block = f->MemoBlock(rec);
                     if (block <= 0 || f->IsNullAt(rec)) continue;
                     std::string bytes = m_memo->Read(block);
-                    f->SetMemoBlock(
-                        rec, newMemo->Write(0, bytes,
-                                            f->Type() == 'M' ? MemoFile::kTypeText : MemoFile::kTypeObject));
+                    f->SetMemoBlock(rec, newMemo->Write(bytes, f->Type() == 'M' ? MemoFile::kTypeText
+                                                                                : MemoFile::kTypeObject));
                 }
             }
             ++kept;

@@ -31,6 +31,10 @@ namespace qs::xbase {
 // Index files and locks.
 inline constexpr const char* kErrTextIndexDamaged = "Index file is damaged: ";
 inline constexpr const char* kErrTextIndexFull = "Index file is full: ";
+inline constexpr const char* kErrTextIndexRepairLater =
+    "; close the table everywhere else (or open it for writing) so that its index can be rebuilt";
+inline constexpr const char* kNoticeIndexRebuilt =
+    "Index file was damaged and has been rebuilt from the table: ";
 inline constexpr const char* kErrTextIndexChanged = "Index file changed under unsaved changes: ";
 inline constexpr const char* kErrTextTagDef = "invalid tag definition : ";
 inline constexpr const char* kErrTextKeyFit = "index key does not fit a page : ";

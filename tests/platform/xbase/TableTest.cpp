@@ -278,7 +278,9 @@ TEST_F(TableTest, AppendStartKeepsContentsAndCopiesMemosOnRequest)
     EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), "");
 }
 
-TEST_F(TableTest, MemoRewrittenInPlaceWhenItFitsElseAppended)
+// A memo's new value always takes new blocks, so that the value a committed record names is whole on disk
+// until the record names the new one.
+TEST_F(TableTest, MemoValuesTakeNewBlocksAndLeaveTheCommittedOneWhole)
 {
     auto t = MakeAllTypes();
     AppendRows(*t, 1);
@@ -290,10 +292,12 @@ TEST_F(TableTest, MemoRewrittenInPlaceWhenItFitsElseAppended)
     EXPECT_EQ(size1, 512u + 5 * 64);
     t->FieldByName("NOTE")->MemoAssign("short");
     t->Flush();
-    EXPECT_EQ(std::filesystem::file_size(fpt), size1);  // in place
+    EXPECT_EQ(std::filesystem::file_size(fpt), size1 + 64);
+    // The earlier value's blocks are untouched.
+    EXPECT_EQ(ReadFileBytes(fpt).substr(512 + 8, 300), big);
     t->FieldByName("NOTE")->MemoAssign(std::string(400, 'y'));
     t->Flush();
-    EXPECT_EQ(std::filesystem::file_size(fpt), size1 + 7 * 64);  // appended
+    EXPECT_EQ(std::filesystem::file_size(fpt), size1 + 64 + 7 * 64);
     t->Go(1);
     EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), std::string(400, 'y'));
 }
@@ -380,10 +384,22 @@ TEST_F(TableTest, DamagedFilesAreRefusedAndNotWritten)
     };
     std::string tooMany = good;
     tooMany[4] = 9;  // nine records claimed, three present
+    // A binary field declared narrower than its type: reading or writing it at its width would run past
+    // the record.
+    auto narrowed = [&](int field, int width) {
+        std::string d = good;
+        d[std::size_t(32 + 32 * field + 16)] = static_cast<char>(width);
+        return d;
+    };
     std::vector<Case> cases = {
         {"truncated header", good.substr(0, 100), code::kErrData},
         {"too short for 32 bytes", good.substr(0, 20), code::kErrData},
         {"record count past the end", tooMany, code::kErrRead},
+        {"date of 4 bytes", narrowed(3, 4), code::kErrData},
+        {"double of 4 bytes", narrowed(7, 4), code::kErrData},
+        {"integer of 2 bytes", narrowed(8, 2), code::kErrData},
+        {"date-time of 7 bytes", narrowed(9, 7), code::kErrData},
+        {"currency of 1 byte", narrowed(11, 1), code::kErrData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,12 +426,12 @@ TEST_F(TableTest, DamagedFilesAreRefusedAndNotWritten)
         EXPECT_EQ(e.Code(), code::kErrMemo);
         EXPECT_NE(std::string(e.what()).find("bad.fpt"), std::string::npos) << e.what();
     }
-    // The new memo goes to disk with the record: the move meets the damaged reference and writes nothing.
+    // A new value takes new blocks and mends the record; the damaged file's bytes stay as they were.
     EXPECT_EQ(t->FieldByName("NOTE")->MemoAssign("new"), 0);
-    EXPECT_THROW(t->Go(2), XbaseError);
-    t->RefreshRecord();
+    EXPECT_EQ(t->Go(1), 0);
+    EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), "new");
     t.reset();
-    EXPECT_EQ(ReadFileBytes(PathOf("bad.fpt")), fpt.substr(0, 520));
+    EXPECT_EQ(ReadFileBytes(PathOf("bad.fpt")).substr(4, 516), fpt.substr(4, 516));
 }
 
 // Damaged copies of a good table (bytes changed in the header, the descriptors and the memo file, files cut
@@ -537,7 +553,8 @@ TEST_F(TableTest, EngineHooksJoinCreatedAndOpenedTables)
     Table::Open(m_engine, PathOf("h.dbf"));
     m_engine.autoOpen = false;
     Table::Open(m_engine, PathOf("h.dbf"));
-    std::vector<std::string> want = {"created 1 MAININDEX A", "opened"};
+    // A new table is opened as any other once its files have their names.
+    std::vector<std::string> want = {"created 1 MAININDEX A", "opened", "opened"};
     EXPECT_EQ(log, want);
 }
 

@@ -1,0 +1,213 @@
+// Tables whose index does not follow their records (a writer that stopped half-way, another program that
+// changed the table without the index): found on open and rebuilt with a notice, refused when it cannot be
+// rebuilt, and a walk along such a tag stops with the damaged-index error instead of going round. New tables
+// appear whole under their names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <fstream>
+
+#include "platform/xbase/Field.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Lock.h"
+#include "platform/xbase/PosixFile.h"
+#include "platform/xbase/Table.h"
+#include "tests/support/TempDir.h"
+
+namespace qs::xbase {
+namespace {
+
+constexpr std::uint64_t kChangingMark = 32;  // the byte of the index header that a writer sets
+
+class DamageTest : public ::testing::Test {
+protected:
+    DamageTest()
+    {
+        TableIndex::Install(m_engine);
+        m_engine.lockDelayMs = 10;
+        m_engine.onNotice = [this](const std::string& text) { m_notices.push_back(text); };
+    }
+    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+
+    // A table of `keys.size()` records with a character tag over NAME.
+    void MakeTable(const std::vector<std::string>& keys)
+    {
+        auto t = Table::Create(m_engine, PathOf("d.dbf"), {{"NAME", 'C', 6}, {"N", 'N', 4}},
+                               {{"BYNAME", "NAME", ".NOT. DELETED()", 0, false}});
+        int n = 0;
+        for (const std::string& k : keys) {
+            ASSERT_EQ(t->AppendStart(), 0);
+            t->Blank();
+            t->FieldByName("NAME")->Assign(k);
+            t->FieldByName("N")->AssignLong(++n);
+            ASSERT_EQ(t->Append(), 0);
+        }
+    }
+    // Changes a record the way a program without our index layer does: the index stays as it was.
+    void ChangeWithoutIndex(std::int64_t recNo, const std::string& name)
+    {
+        Engine plain;
+        auto t = Table::Open(plain, PathOf("d.dbf"));
+        ASSERT_EQ(t->Go(recNo), 0);
+        t->FieldByName("NAME")->Assign(name);
+        ASSERT_EQ(t->Flush(), 0);
+    }
+    void AppendWithoutIndex(const std::string& name)
+    {
+        Engine plain;
+        auto t = Table::Open(plain, PathOf("d.dbf"));
+        ASSERT_EQ(t->AppendStart(), 0);
+        t->Blank();
+        t->FieldByName("NAME")->Assign(name);
+        ASSERT_EQ(t->Append(), 0);
+    }
+    void SetChangingMark()
+    {
+        std::fstream f(PathOf("d.cdx"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(kChangingMark);
+        f.put(1);
+    }
+    // The records in the tag's order, walking at most `limit` steps.
+    static std::vector<std::int64_t> Walk(Table& t, int limit = 100)
+    {
+        std::vector<std::int64_t> order;
+        for (int rc = t.Top(); rc == 0 && static_cast<int>(order.size()) < limit; rc = t.Skip())
+            order.push_back(t.RecNo());
+        return order;
+    }
+    // Every live record is in the tag under its own key, and the tag holds nothing else.
+    static void ExpectTagFollowsRecords(Table& t)
+    {
+        TableIndex* x = TableIndex::Of(t);
+        ASSERT_NE(x, nullptr);
+        IndexTag& tag = *x->FindTag("BYNAME");
+        std::vector<std::pair<std::string, std::uint32_t>> want;
+        for (std::int64_t r = 1; r <= t.RecCount(); ++r) {
+            t.Go(r);
+            if (auto key = tag.KeyOf(t.Record())) want.emplace_back(*key, static_cast<std::uint32_t>(r));
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(tag.Cdx().Entries(), want);
+    }
+
+    Engine m_engine;
+    std::vector<std::string> m_notices;
+    test::TempDir m_dir;
+};
+
+// Each way an index comes to disagree with its table is found when the table is opened, and the tags are
+// rebuilt from the records with a notice that names the index file.
+TEST_F(DamageTest, AnIndexThatDoesNotFollowItsTableIsRebuiltOnOpenWithANotice)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const std::vector<Case> cases = {
+        {"a writer stopped while changing the index", [this] { SetChangingMark(); }},
+        {"a record appended without the index", [this] { AppendWithoutIndex("zz"); }},
+        {"the last record's key changed without the index", [this] { ChangeWithoutIndex(3, "aa"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTable({"c", "b", "d"});
+        c.damage();
+        m_notices.clear();
+        auto t = Table::Open(m_engine, PathOf("d.dbf"));
+        ASSERT_EQ(m_notices.size(), 1u);
+        EXPECT_NE(m_notices[0].find("d.cdx"), std::string::npos) << m_notices[0];
+        ExpectTagFollowsRecords(*t);
+        // Opening again finds nothing to mend.
+        t.reset();
+        t = Table::Open(m_engine, PathOf("d.dbf"));
+        EXPECT_EQ(m_notices.size(), 1u);
+    }
+}
+
+// A damaged index is never used as it is: when it cannot be rebuilt (the table is open elsewhere, or opened
+// read-only) opening raises the damaged-index error.
+TEST_F(DamageTest, ADamagedIndexThatCannotBeRebuiltIsRefused)
+{
+    MakeTable({"c", "b", "d"});
+    SetChangingMark();
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "open elsewhere");
+        // Another handle holds the table open as every handle of the index layer does (a rebuild needs
+        // the table alone).
+        PosixFile other(PathOf("d.dbf"), PosixFile::Mode::ReadOnly);
+        if (!readOnly) {
+            ASSERT_TRUE(other.Lock(kLockOpen, 1, false));
+        }
+        try {
+            Table::Open(m_engine, PathOf("d.dbf"), readOnly);
+            ADD_FAILURE() << "opened";
+        } catch (const XbaseError& e) {
+            EXPECT_EQ(e.Code(), code::kErrData);
+            EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(m_engine.TakeErrorCode(), code::kErrData);
+        EXPECT_TRUE(m_notices.empty());
+    }
+}
+
+// A record changed without the index, too early in the table for the check on open: the walk along the tag
+// meets it, stops with the damaged-index error instead of going round (records 2 1 2 1 ...), and after a
+// reindex walks every record once.
+TEST_F(DamageTest, AWalkAlongATagThatDoesNotFollowTheTableStops)
+{
+    std::vector<std::string> keys = {"c", "b"};
+    for (int i = 0; i < 12; ++i) keys.push_back("x" + std::to_string(10 + i));
+    MakeTable(keys);
+    ChangeWithoutIndex(1, "a");
+    auto t = Table::Open(m_engine, PathOf("d.dbf"));
+    EXPECT_TRUE(m_notices.empty());
+    TableIndex* x = TableIndex::Of(*t);
+    x->Select(x->FindTag("BYNAME"));
+    try {
+        Walk(*t);
+        ADD_FAILURE() << "walked";
+    } catch (const XbaseError& e) {
+        EXPECT_EQ(e.Code(), code::kErrData);
+        EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
+    }
+    ASSERT_EQ(x->Reindex(), 0);
+    std::vector<std::int64_t> order = Walk(*t);
+    std::vector<std::int64_t> want = {1, 2};
+    for (std::int64_t r = 3; r <= 14; ++r) want.push_back(r);
+    EXPECT_EQ(order, want);
+}
+
+// A new table takes its name only once its memo file and index are complete; a table that cannot be made
+// leaves an old one of the same name as it was, and no files of its own.
+TEST_F(DamageTest, NewTablesAppearWholeUnderTheirNames)
+{
+    MakeTable({"a", "b"});
+    EXPECT_THROW(Table::Create(m_engine, PathOf("d.dbf"), {{"NAME", 'C', 6}, {"NOTE", 'M', 4}},
+                               {{"BAD", "NOSUCHFIELD", "", 0, false}}),
+                 XbaseError);
+    m_engine.TakeErrorCode();
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir.Path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(files(), (std::vector<std::string>{"d.cdx", "d.dbf"}));
+    {
+        auto t = Table::Open(m_engine, PathOf("d.dbf"));
+        EXPECT_EQ(t->RecCount(), 2);
+        ExpectTagFollowsRecords(*t);
+    }
+    // Made again with a memo field and no tags: the old index goes, the memo file comes.
+    auto t = Table::Create(m_engine, PathOf("d.dbf"), {{"NAME", 'C', 6}, {"NOTE", 'M', 4}});
+    EXPECT_EQ(t->RecCount(), 0);
+    EXPECT_EQ(files(), (std::vector<std::string>{"d.dbf", "d.fpt"}));
+    EXPECT_TRUE(m_notices.empty());
+}
+
+}  // namespace
+}  // namespace qs::xbase

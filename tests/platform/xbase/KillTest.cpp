@@ -1,0 +1,247 @@
+// A writer killed at random moments: a child process appends, updates and deletes records of a table with
+// three tags and a memo field, one record at a time and in batches under the file lock, and reports every
+// change it was told is saved; the test kills it at a random point and opens the table. Whatever was
+// reported saved is there, each memo is the one its record names, every tag holds exactly the keys of the
+// records (after the repair the open may make), and appending again works.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/xbase/Field.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
+#include "tests/support/TempDir.h"
+
+namespace qs::xbase {
+namespace {
+
+std::vector<FieldInfo> Fields()
+{
+    return {{"ID", 'N', 10, 0, false}, {"VAL", 'N', 10, 0, false}, {"NAME", 'C', 12, 0, false},
+            {"NOTE", 'M', 4, 0, true}};
+}
+
+std::vector<TagInfo> Tags()
+{
+    return {{"BYID", "STR(ID,10)", ".NOT. DELETED()", 0, false},
+            {"BYVAL", "VAL", "", 0, false},
+            {"BYNAME", "NAME+STR(ID,10)", "", 0, true}};
+}
+
+// The memo a record with this id and value carries: its length varies, so that new values take more or
+// fewer blocks than the old ones.
+std::string NoteFor(long id, long val)
+{
+    std::string unit = std::to_string(id) + ":" + std::to_string(val) + "|";
+    std::string note;
+    for (long i = 0; i < 1 + (id + val) % 9; ++i) note += unit + unit + unit;
+    return note;
+}
+
+// The child: changes the table until it is killed, writing a line per saved change to `report`.
+[[noreturn]] void Writer(const std::string& path, long firstId, unsigned seed, int report)
+{
+    int rc = 0;
+    try {
+        Engine e;
+        TableIndex::Install(e);
+        auto t = Table::Open(e, path);
+        TableIndex& x = *TableIndex::Of(*t);
+        std::mt19937 random(seed);
+        std::vector<std::pair<long, std::int64_t>> mine;  // (id, record) of live records made here
+        std::map<long, long> values;
+        long nextId = firstId;
+        std::string pending;  // lines of a batch, sent once the batch is saved
+        auto say = [&](const std::string& line) { pending += line + "\n"; };
+        auto send = [&] {
+            if (!pending.empty() && ::write(report, pending.data(), pending.size()) < 0) ::_exit(9);
+            pending.clear();
+        };
+        auto append = [&] {
+            const long id = nextId++;
+            if (t->AppendStart() != 0) throw XbaseError(0, "append");
+            t->Blank();
+            t->FieldByName("ID")->AssignLong(id);
+            t->FieldByName("VAL")->AssignLong(0);
+            t->FieldByName("NAME")->Assign("n" + std::to_string(id % 97));
+            t->FieldByName("NOTE")->MemoAssign(NoteFor(id, 0));
+            if (t->Append() != 0) throw XbaseError(0, "append");
+            mine.emplace_back(id, t->RecNo());
+            values[id] = 0;
+            say("A " + std::to_string(id));
+        };
+        auto update = [&](bool remove) {
+            if (mine.empty()) return;
+            const std::size_t i = random() % mine.size();
+            const auto [id, rec] = mine[i];
+            if (t->Go(rec) != 0) throw XbaseError(0, "go");
+            if (remove) {
+                if (t->Delete() != 0) throw XbaseError(0, "delete");
+                mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
+                say("D " + std::to_string(id));
+            } else {
+                const long val = ++values[id];
+                t->FieldByName("VAL")->AssignLong(val);
+                t->FieldByName("NAME")->Assign("m" + std::to_string(val % 89));
+                t->FieldByName("NOTE")->MemoAssign(NoteFor(id, val));
+                say("U " + std::to_string(id) + " " + std::to_string(val));
+            }
+        };
+        for (;;) {
+            const unsigned pick = random() % 20;
+            if (pick < 9) {
+                append();
+            } else if (pick < 16) {
+                update(false);
+            } else if (pick < 18) {
+                update(true);
+            } else {
+                // A batch under the file lock, saved by Flush and by letting the lock go.
+                if (x.LockFile() != 0) throw XbaseError(0, "lock");
+                for (int k = 0; k < 12; ++k) (k % 3 == 0) ? update(false) : append();
+                if (t->Flush() != 0) throw XbaseError(0, "flush");
+                send();
+                for (int k = 0; k < 6; ++k) (k % 2 == 0) ? update(false) : append();
+                x.UnlockAll();
+                if (e.TakeErrorCode() != 0) throw XbaseError(0, "unlock");
+            }
+            if (t->Flush() != 0) throw XbaseError(0, "flush");
+            send();
+        }
+    } catch (...) {
+        rc = 3;
+    }
+    ::_exit(rc);
+}
+
+struct Saved {
+    std::set<long> appended;
+    std::map<long, long> value;  // the highest value reported saved
+    std::set<long> deleted;
+};
+
+Saved ParseReport(const std::string& text)
+{
+    Saved s;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof()) break;  // a line cut by the kill
+        std::istringstream l(line);
+        char op = 0;
+        long id = 0, val = 0;
+        l >> op >> id;
+        if (op == 'A') s.appended.insert(id);
+        if (op == 'U' && l >> val) s.value[id] = std::max(s.value[id], val);
+        if (op == 'D') s.deleted.insert(id);
+    }
+    return s;
+}
+
+TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
+{
+    test::TempDir dir;
+    const std::string path = (dir / "k.dbf").string();
+    Engine engine;
+    TableIndex::Install(engine);
+    int repairs = 0;
+    engine.onNotice = [&](const std::string&) { ++repairs; };
+    std::mt19937 random(20261213);
+    const int rounds = 30;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A fresh table now and then keeps the checks of each round short.
+        if (round % 10 == 0) Table::Create(engine, path, Fields(), Tags());
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        const long firstId = (round + 1) * 1000000L;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(pipeEnds[0]);
+            Writer(path, firstId, static_cast<unsigned>(random()), pipeEnds[1]);
+        }
+        ::close(pipeEnds[1]);
+        // The kill comes at a random point of the writer's work: after it reported a random number of
+        // saved changes, and a random pause more.
+        std::string report;
+        char buf[65536];
+        const long lines = 1 + static_cast<long>(random() % 30);
+        while (std::count(report.begin(), report.end(), '\n') < lines) {
+            const ssize_t n = ::read(pipeEnds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            report.append(buf, std::size_t(n));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        // A child that stopped on its own failed (it runs until killed).
+        ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended with " << WEXITSTATUS(status);
+        for (ssize_t n; (n = ::read(pipeEnds[0], buf, sizeof buf)) > 0;) report.append(buf, std::size_t(n));
+        ::close(pipeEnds[0]);
+        const Saved saved = ParseReport(report);
+
+        auto t = Table::Open(engine, path);
+        TableIndex& x = *TableIndex::Of(*t);
+        std::map<long, std::int64_t> recordOf;
+        std::vector<std::vector<std::pair<std::string, std::uint32_t>>> want(std::size_t(x.TagCount()));
+        for (std::int64_t r = 1; r <= t->RecCount(); ++r) {
+            ASSERT_EQ(t->Go(r), 0);
+            const long id = t->FieldByName("ID")->Long();
+            const long val = t->FieldByName("VAL")->Long();
+            recordOf[id] = r;
+            EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), NoteFor(id, val)) << "record " << r;
+            for (int i = 0; i < x.TagCount(); ++i)
+                if (auto key = x.TagAt(i).KeyOf(t->Record()))
+                    want[std::size_t(i)].emplace_back(*key, static_cast<std::uint32_t>(r));
+            if (id >= firstId) {
+                auto v = saved.value.find(id);
+                EXPECT_GE(val, v == saved.value.end() ? 0 : v->second) << "id " << id;
+                EXPECT_TRUE(!saved.deleted.count(id) || t->Deleted()) << "id " << id;
+            }
+        }
+        for (long id : saved.appended) EXPECT_TRUE(recordOf.count(id)) << "saved append lost: " << id;
+        for (int i = 0; i < x.TagCount(); ++i) {
+            auto& w = want[std::size_t(i)];
+            std::sort(w.begin(), w.end());
+            EXPECT_EQ(x.TagAt(i).Cdx().Entries(), w) << x.TagAt(i).Name();
+        }
+        // Appending again works and goes into every tag.
+        ASSERT_EQ(t->AppendStart(), 0);
+        t->Blank();
+        t->FieldByName("ID")->AssignLong(firstId - 1);
+        t->FieldByName("NAME")->Assign("again");
+        t->FieldByName("NOTE")->MemoAssign(NoteFor(firstId - 1, 0));
+        ASSERT_EQ(t->Append(), 0);
+        ASSERT_EQ(t->Flush(), 0);
+        for (int i = 0; i < x.TagCount(); ++i) {
+            auto key = x.TagAt(i).KeyOf(t->Record());
+            ASSERT_TRUE(key.has_value());
+            EXPECT_TRUE(x.TagAt(i).Cdx().HasEntry(*key, static_cast<std::uint32_t>(t->RecNo())))
+                << x.TagAt(i).Name();
+        }
+        const std::string cdx = x.Cdx()->Path();
+        t.reset();
+        CdxCheckResult check = CheckCdxFile(cdx, [](const std::string& tag) { return tag == "BYVAL" ? 'N' : 'C'; });
+        for (const auto& p : check.problems) ADD_FAILURE() << p;
+        if (HasFailure()) break;
+    }
+    RecordProperty("repairs", repairs);
+    std::printf("%d kills, %d indexes rebuilt on open\n", rounds, repairs);
+}
+
+}  // namespace
+}  // namespace qs::xbase
