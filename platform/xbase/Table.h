@@ -86,6 +86,9 @@ public:
 
     Engine& GetEngine() const noexcept { return m_engine; }
     const std::string& Path() const noexcept { return m_path; }
+    // Tells this open table from every other opened in the program (a later table may take its address),
+    // so that callers may keep its Field pointers while the serial is the same.
+    std::uint64_t Serial() const noexcept { return m_serial; }
     bool ReadOnly() const noexcept { return m_readOnly; }
 
     // Fields, without the hidden null-flags field. FieldJ is 1-based; FieldByName ignores case and gives
@@ -194,6 +197,7 @@ private:
     std::int64_t NextInOrder(std::int64_t recNo, int dir);
 
     Engine& m_engine;
+    std::uint64_t m_serial;
     std::string m_path;
     bool m_readOnly;
     PosixFile m_file;

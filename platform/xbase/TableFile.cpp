@@ -2,6 +2,7 @@
 #include "platform/xbase/Table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -107,6 +108,12 @@ std::string TemporaryTablePath(const std::string& path)
     return (p.parent_path() / name).string();
 }
 
+std::uint64_t NextSerial()
+{
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+}
+
 void RenameOrThrow(const std::string& from, const std::string& to)
 {
     if (std::rename(from.c_str(), to.c_str()) != 0) throw XbaseError(code::kErrCreate, kErrTextCreate + to);
@@ -127,7 +134,7 @@ std::string CompanionPath(const std::string& tablePath, std::string_view ext)
 }
 
 Table::Table(Engine& engine, std::string path, bool readOnly)
-    : m_engine(engine), m_path(std::move(path)), m_readOnly(readOnly)
+    : m_engine(engine), m_serial(NextSerial()), m_path(std::move(path)), m_readOnly(readOnly)
 {
 }
 

@@ -509,7 +509,16 @@ std::string TDataCell::GetFieldText(xbase::Table& table)
         OleObject->LoadFromTable(table);
         return {};
     }
-    return DbfGetFieldText(table, GetDbFieldName());
+    return DbfFieldToText(table, BoundField(table));
+}
+
+xbase::Field* TDataCell::BoundField(xbase::Table& table)
+{
+    if (m_boundSerial != table.Serial()) {
+        m_boundField = table.FieldByName(GetDbFieldName());
+        m_boundSerial = table.Serial();
+    }
+    return m_boundField;
 }
 
 void TDataCell::WriteValueToDataset(xbase::Table& table, const std::string& value)
@@ -518,7 +527,9 @@ void TDataCell::WriteValueToDataset(xbase::Table& table, const std::string& valu
         if (OleObject) OleObject->SaveToTable(table);
         return;
     }
-    DbfSetFieldText(table, GetDbFieldName(), value);
+    xbase::Field* field = BoundField(table);
+    if (!field) throw Exception(texts::kInvalidFieldName);
+    DbfFieldSetText(table, *field, value);
 }
 
 std::string TDataCell::GetValueText()

@@ -15,8 +15,9 @@
 #include "lib/Records.h"
 
 namespace qs::xbase {
+class Field;
 class Table;
-}
+}  // namespace qs::xbase
 
 namespace qs::api {
 
@@ -122,8 +123,11 @@ public:
     // Drops the box and forgets a failure to make one (cells with edit info).
     void ClearBox();
 
-    // Table binding.
+    // Table binding. BoundField is the cell's field of the table, found by name once per opened table
+    // (nullptr when the table has none); UnbindField forgets it (the cell's field name may change).
     std::string GetDbFieldName() const;
+    xbase::Field* BoundField(xbase::Table& table);
+    void UnbindField() noexcept { m_boundSerial = 0; }
     std::string GetFieldText(xbase::Table& table);
     void WriteValueToDataset(xbase::Table& table, const std::string& value);
     // The main table of the report (nothing without one).
@@ -212,6 +216,10 @@ public:
     std::uint8_t OLEFormat = 0;
     std::unique_ptr<TCellEditInfo> CellEdit;
     lib::TExpItemList ExpItems;  // built from the compiled formula
+
+private:
+    xbase::Field* m_boundField = nullptr;
+    std::uint64_t m_boundSerial = 0;  // the Serial of the table m_boundField belongs to
 };
 
 }  // namespace qs::api

@@ -52,6 +52,7 @@ void TReport::IndexCells()
             if (!cell.OwnMainCell->IsDataCell()) continue;
             TDataCell* dc = cell.OwnMainCell->GetDataCell();
             if (FirstDataCellRow < 0) FirstDataCellRow = r;
+            dc->UnbindField();  // a renamed cell names another field
             DataCells.push_back(dc);
             NextCellId = std::max(NextCellId, dc->id);
             if (dc->Indicator) {
@@ -65,6 +66,7 @@ void TReport::IndexCells()
         TMainCell* mc = entry.second->OwnMainCell.get();
         if (!mc || !mc->IsDataCell()) continue;
         TDataCell* dc = mc->GetDataCell();
+        dc->UnbindField();
         DataCells.push_back(dc);
         if (dc->HasCompiledFormula()) FormulaCells.push_back(dc);
     }

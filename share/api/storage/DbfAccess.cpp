@@ -1,7 +1,9 @@
 #include "share/api/storage/DbfAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "lib/DateUtils.h"
 #include "lib/NumberText.h"
@@ -108,6 +110,45 @@ std::int64_t DbfFieldLength(const Table& table, std::string_view name)
 
 int DbfFieldDecimals(const Table& table, std::string_view name) { return NamedField(table, name).Decimals(); }
 
+namespace {
+
+// The general text of a number stored as text (N fields) read off its digits: without blanks, leading
+// zeros and trailing decimal zeros, which is what the general format of its value gives while it has at
+// most 15 significant digits and is not below 0.0001. Nothing for other texts.
+std::optional<std::string> StoredNumberText(std::string_view raw)
+{
+    raw = xbase::TrimBlanks(raw);
+    const bool negative = !raw.empty() && raw[0] == '-';
+    if (negative) raw.remove_prefix(1);
+    const std::size_t dot = raw.find('.');
+    std::string_view whole = raw.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : raw.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    const auto digits = [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(whole) || !digits(fraction)) return std::nullopt;
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    if (whole.empty() && fraction.empty()) return "0";
+    const std::size_t leadingZeros = whole.empty() ? fraction.find_first_not_of('0') : 0;
+    if (leadingZeros > 3 || whole.size() + fraction.size() - leadingZeros > 15) return std::nullopt;
+    std::string out;
+    out.reserve(raw.size() + 2);
+    if (negative) out += '-';
+    if (whole.empty())
+        out += '0';
+    else
+        out += whole;
+    if (!fraction.empty()) {
+        out += '.';
+        out += fraction;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string DbfFieldToText(const Table&, const Field* field)
 {
     if (!field || field->IsNull()) return {};
@@ -115,8 +156,10 @@ std::string DbfFieldToText(const Table&, const Field* field)
     case 'M':
     case 'G':
     case 'X': return field->MemoStr();
-    case 'B':
     case 'N':
+        if (auto text = StoredNumberText(field->Raw())) return *text;
+        return lib::FloatToStrGeneral(field->Double());
+    case 'B':
     case 'Y': return lib::FloatToStrGeneral(field->Double());
     case 'I': return std::to_string(field->Long());
     case 'T':
@@ -249,8 +292,14 @@ void DbfSetFieldText(Table& table, std::string_view name, std::string_view text)
 {
     Field* f = table.FieldByName(name);
     if (!f) throw Exception(texts::kInvalidFieldName);
+    DbfFieldSetText(table, *f, text);
+}
+
+void DbfFieldSetText(Table& table, Field& field, std::string_view text)
+{
+    Field* f = &field;
     if (f->IsMemo()) {
-        DbfSetRawText(table, name, text);
+        DbfSetRawText(table, f->Name(), text);
         return;
     }
     char type = f->Type();
@@ -270,16 +319,20 @@ void DbfSetFieldText(Table& table, std::string_view name, std::string_view text)
         if (!ReadNumber(text, v))
             throw Exception(texts::kTypeMismatch + f->Name() + texts::kNotNumber + std::string(text));
         if (type == 'I')
-            DbfSetInteger(table, name, RoundEven(v));
+            f->AssignLong(RoundEven(v));
         else
-            DbfSetFloat(table, name, v);
+            DbfFieldSetFloat(*f, v);
+        LockCheck(table);
         return;
     }
     case 'C':
     case 'Z':
     case 'D':
     case 'T':
-    case 'L': DbfSetCharText(table, name, text); return;
+    case 'L':
+        f->Assign(text);
+        LockCheck(table);
+        return;
     default: return;
     }
 }

@@ -56,6 +56,8 @@ void DbfSetBoolean(xbase::Table& table, std::string_view name, bool value);
 // a number; I the number rounded; C, Z, D, T, L as given. A text that is no number is refused for the
 // numeric types.
 void DbfSetFieldText(xbase::Table& table, std::string_view name, std::string_view text);
+// The same for a field already found.
+void DbfFieldSetText(xbase::Table& table, xbase::Field& field, std::string_view text);
 
 // Field-handle routines.
 std::string DbfMemoText(const xbase::Field& field);

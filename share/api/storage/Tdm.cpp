@@ -1,11 +1,17 @@
 #include "share/api/storage/Tdm.h"
 
 #include "platform/base/App.h"
+#include "platform/ui/UserInteraction.h"
 #include "platform/xbase/Index.h"
 
 namespace qs::api {
 
-Tdm::Tdm() { xbase::TableIndex::Install(m_engine); }
+Tdm::Tdm()
+{
+    xbase::TableIndex::Install(m_engine);
+    // What the engine mended on its own (an index rebuilt on open) is told to the user.
+    m_engine.onNotice = [](const std::string& text) { ui::ShowInfo(text); };
+}
 
 Tdm& dm() { return App::Instance().GetOrCreate<Tdm>(); }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/DateUtils.h"
+#include "lib/NumberText.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "share/api/storage/DbfAccess.h"
@@ -85,6 +86,47 @@ TEST_F(DbfAccessTest, SetFieldTextConvertsByType)
     DbfSetFieldText(t, "M", "备注");
     EXPECT_EQ(DbfFieldLength(t, "M"), 4);
     EXPECT_EQ(DbfFieldLength(t, "C"), 10);
+}
+
+// Numbers stored as text read back as the general text of their value, however they were written (also
+// by other programs: leading zeros, no digits before the point, blanks).
+TEST_F(DbfAccessTest, StoredNumbersReadAsTheGeneralTextOfTheirValue)
+{
+    xbase::Engine engine;
+    auto t = Table::Create(engine, (m_dir / "n.dbf").string(), {{"W", 'N', 20, 4, true}});
+    t->AppendStart();
+    t->Blank();
+    ASSERT_EQ(t->Append(), 0);
+    xbase::Field& w = *t->FieldByName("W");
+    const std::vector<std::string> raws = {"0.0000",
+                                           "-0.0000",
+                                           "1.5000",
+                                           "-1.0500",
+                                           "12345.6000",
+                                           "-.5",
+                                           ".005",
+                                           "00012.30",
+                                           "7",
+                                           "0.0001",
+                                           "0.00001",
+                                           "1.2e+003",
+                                           "**.**",
+                                           "",
+                                           "1 2.30",
+                                           "123456789012345",
+                                           "1234567890123456",
+                                           "123456.789012345",
+                                           "0.000123456789",
+                                           "-99999999999.9999"};
+    for (const std::string& raw : raws) {
+        SCOPED_TRACE("'" + raw + "'");
+        std::string padded = raw;
+        padded.insert(0, 20 - raw.size(), ' ');
+        ASSERT_EQ(raw.empty() ? w.AssignNull() : w.AssignRaw(padded), 0);
+        // The general text of the value the field holds.
+        const std::string want = raw.empty() ? std::string() : lib::FloatToStrGeneral(w.Double());
+        EXPECT_EQ(DbfGetFieldText(*t, "W"), want);
+    }
 }
 
 TEST_F(DbfAccessTest, RefusedTextsAndNames)
