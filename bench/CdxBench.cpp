@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunWithRatios.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
@@ -453,14 +454,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    OpenTable().reset();
-    if (Db()) sqlite3_close(Db());
-    std::filesystem::remove_all(Files().dir);
-    benchmark::Shutdown();
-    return 0;
+    return qs::bench::RunWithRatios<RatioReporter>(argc, argv, [](RatioReporter& reporter) {
+        reporter.PrintRatios();
+        OpenTable().reset();
+        if (Db()) sqlite3_close(Db());
+        std::filesystem::remove_all(Files().dir);
+    });
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunWithRatios.h"
 #include "platform/base/App.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -207,8 +208,8 @@ sqlite3* Db()
     static sqlite3* db = [] {
         sqlite3* h = nullptr;
         sqlite3_open((Folder() + "units.sqlite").c_str(), &h);
-        sqlite3_exec(h, "PRAGMA synchronous=OFF; CREATE TABLE t(key TEXT PRIMARY KEY, data BLOB)", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(h, "PRAGMA synchronous=OFF; CREATE TABLE t(key TEXT PRIMARY KEY, data BLOB)", nullptr,
+                     nullptr, nullptr);
         return h;
     }();
     return db;
@@ -224,7 +225,8 @@ void SqliteWrite(benchmark::State& state)
             const std::string key = std::string(kBbq) + UnitId(u) + "0";
             for (int k = 0; k < kCells; ++k) values[std::size_t(k)] = ValueOf(u, k);
             sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            sqlite3_bind_blob(st, 2, values.data(), static_cast<int>(values.size() * sizeof(double)), SQLITE_STATIC);
+            sqlite3_bind_blob(st, 2, values.data(), static_cast<int>(values.size() * sizeof(double)),
+                              SQLITE_STATIC);
             if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("insert failed");
             sqlite3_reset(st);
         }
@@ -266,7 +268,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                m_seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                m_seconds[run.run_name.function_name] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
     }
     void PrintRatios() const
     {
@@ -281,9 +284,10 @@ public:
                          sqlite = get((std::string("Sqlite") + what).c_str());
             if (model <= 0 || engine <= 0 || sqlite <= 0) continue;
             const double n = Units();
-            std::printf("  %-5s model %.3f ms, engine %.3f ms, SQLite %.3f ms; model / engine = %.2f (goal <= 2), "
-                        "engine / SQLite = %.2f\n",
-                        what, model * 1000 / n, engine * 1000 / n, sqlite * 1000 / n, model / engine, engine / sqlite);
+            std::printf(
+                "  %-5s model %.3f ms, engine %.3f ms, SQLite %.3f ms; model / engine = %.2f (goal <= 2), "
+                "engine / SQLite = %.2f\n",
+                what, model * 1000 / n, engine * 1000 / n, sqlite * 1000 / n, model / engine, engine / sqlite);
         }
     }
 
@@ -295,12 +299,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    std::filesystem::remove_all(Folder());
-    benchmark::Shutdown();
-    return 0;
+    return qs::bench::RunWithRatios<RatioReporter>(argc, argv, [](RatioReporter& reporter) {
+        reporter.PrintRatios();
+        std::filesystem::remove_all(Folder());
+    });
 }

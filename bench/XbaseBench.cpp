@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunWithRatios.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 
@@ -272,12 +273,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    std::filesystem::remove_all(Data().dir);
-    benchmark::Shutdown();
-    return 0;
+    return qs::bench::RunWithRatios<RatioReporter>(argc, argv, [](RatioReporter& reporter) {
+        reporter.PrintRatios();
+        std::filesystem::remove_all(Data().dir);
+    });
 }
