@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <fstream>
 
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"

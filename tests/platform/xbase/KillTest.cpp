@@ -29,7 +29,9 @@ namespace {
 
 std::vector<FieldInfo> Fields()
 {
-    return {{"ID", 'N', 10, 0, false}, {"VAL", 'N', 10, 0, false}, {"NAME", 'C', 12, 0, false},
+    return {{"ID", 'N', 10, 0, false},
+            {"VAL", 'N', 10, 0, false},
+            {"NAME", 'C', 12, 0, false},
             {"NOTE", 'M', 4, 0, true}};
 }
 
@@ -235,7 +237,8 @@ TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
         }
         const std::string cdx = x.Cdx()->Path();
         t.reset();
-        CdxCheckResult check = CheckCdxFile(cdx, [](const std::string& tag) { return tag == "BYVAL" ? 'N' : 'C'; });
+        CdxCheckResult check =
+            CheckCdxFile(cdx, [](const std::string& tag) { return tag == "BYVAL" ? 'N' : 'C'; });
         for (const auto& p : check.problems) ADD_FAILURE() << p;
         if (HasFailure()) break;
     }
