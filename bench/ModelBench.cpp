@@ -50,14 +50,39 @@ int Units()
 
 std::string UnitId(int u) { return "3202" + std::to_string(100000 + u); }
 
-// The value of cell k of unit u, and its text as the model holds it.
-double ValueOf(int u, int k) { return static_cast<double>((u * 7919 + k * 104729) % 10000000) / 100.0; }
-std::string TextOf(int u, int k)
+// The value of cell k of unit u, and its text as the model holds it: sixteen patterns of values made
+// before the run, so that making texts is not part of what is measured.
+constexpr int kPatterns = 16;
+
+const std::vector<double>& Values()
 {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", ValueOf(u, k));
-    return b;
+    static const std::vector<double> values = [] {
+        std::vector<double> v(std::size_t(kPatterns) * kCells);
+        for (int p = 0; p < kPatterns; ++p)
+            for (int k = 0; k < kCells; ++k)
+                v[std::size_t(p * kCells + k)] =
+                    static_cast<double>((p * 7919 + k * 104729) % 10000000) / 100.0;
+        return v;
+    }();
+    return values;
 }
+
+const std::vector<std::string>& Texts()
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (double v : Values()) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%.2f", v);
+            t.emplace_back(b);
+        }
+        return t;
+    }();
+    return texts;
+}
+
+double ValueOf(int u, int k) { return Values()[std::size_t((u % kPatterns) * kCells + k)]; }
+const std::string& TextOf(int u, int k) { return Texts()[std::size_t((u % kPatterns) * kCells + k)]; }
 
 std::string Folder()
 {
@@ -95,6 +120,7 @@ struct Model {
         }
         report->IndexCells();
         report->OpenDataTable();
+        TextOf(0, 0);
     }
 };
 
