@@ -25,10 +25,10 @@
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
-#include "share/api/CalcRpf.h"
-#include "share/api/Cell.h"
-#include "share/api/DataCell.h"
-#include "share/api/Task.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/task/Task.h"
 
 namespace {
 
