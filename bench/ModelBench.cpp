@@ -286,7 +286,8 @@ BENCHMARK(ModelLoad)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecon
 BENCHMARK(EngineLoad)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteLoad)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
-// Keeps the last run of each benchmark (the in-place write, the warm load) for the ratios.
+// Keeps the last run of each benchmark (the in-place write, the warm load) for the ratios, in processor
+// time: on a shared machine the wall time mostly measures the other programs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -295,7 +296,7 @@ public:
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
                 m_seconds[run.run_name.function_name] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
     }
     void PrintRatios() const
     {
