@@ -77,9 +77,9 @@ public:
     // Seeks on the selected tag (d4seek, d4seekNext): code::kSuccess when a record with the key was found
     // (the table stands on it), code::kAfter when the table stands on the next key, code::kEof at end of
     // file. Without a selected tag: code::kErrParm.
-    int Seek(std::string_view text);
-    int SeekKey(const std::string& key);
-    int SeekNext(std::string_view text);
+    [[nodiscard]] int Seek(std::string_view text);
+    [[nodiscard]] int SeekKey(const std::string& key);
+    [[nodiscard]] int SeekNext(std::string_view text);
     // Restricts the selected tag to keys from top to bottom (in the tag's order; either may be empty = open).
     void SetScope(std::string_view top, std::string_view bottom);
     void ClearScope();
@@ -90,8 +90,8 @@ public:
     // and changes take no further locks and the record count, the memo header and the index pages are
     // written when the lock goes (UnlockAll), on Table::Flush and on close. UnlockAll reports a failure
     // to write them as the engine's error code.
-    int LockRecord(std::int64_t recNo);
-    int LockFile();
+    [[nodiscard]] int LockRecord(std::int64_t recNo);
+    [[nodiscard]] int LockFile();
     void UnlockAll() noexcept;
     bool HoldsRecord(std::int64_t recNo) const noexcept;
 
@@ -102,11 +102,11 @@ public:
 
     // Removes the records marked deleted, compacts the memo file and rebuilds every tag. Needs the table to
     // be open nowhere else: code::kErrLock otherwise.
-    int Pack();
+    [[nodiscard]] int Pack();
     // Rebuilds every tag from the records; with a tag list, the production index gets those tags instead
     // (none: the index file goes away). Needs the table to be open nowhere else: code::kErrLock otherwise.
-    int Reindex();
-    int Reindex(const std::vector<TagInfo>& tags);
+    [[nodiscard]] int Reindex();
+    [[nodiscard]] int Reindex(const std::vector<TagInfo>& tags);
 
     // TableHooks
     int BeforeFieldChange(Table& table, std::int64_t recNo) override;

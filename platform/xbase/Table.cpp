@@ -177,7 +177,7 @@ int Table::Go(std::int64_t recNo)
 void Table::GoEof()
 {
     if (m_appending) AppendCancel();
-    FlushRecord();
+    if (int rc = FlushRecord()) throw XbaseError(rc, kErrTextWriteRefused + m_path);
     ReadCountFromDisk();
     SetEof();
 }

@@ -121,13 +121,13 @@ public:
     // writer: the records and their count first, then the memo file's header, then the index (so that
     // the index never names a record the table does not count). code::kSuccess or the code a hook
     // refused with.
-    int Flush();
+    [[nodiscard]] int Flush();
     // Flush, then waits until the table, its memo file and its index are on the disk itself, so that
     // they survive a power cut as well as a killed program. For the points where the user is told that
     // data is saved: it costs a disk round trip per file.
     int Sync();
     // Writes a changed record (and its memos) only.
-    int FlushRecord();
+    [[nodiscard]] int FlushRecord();
 
     // While this handle holds the table's file lock no other handle changes the files, so the record count
     // is kept here instead of being read and written around every append, and the memo file's append
@@ -139,16 +139,16 @@ public:
     // Appending: AppendStart writes pending changes, keeps the buffer's contents as the new record (memo
     // contents copied when keepMemo, else the memos are empty); Blank empties the buffer; Append writes it
     // as a new record and goes there. Append answers code::kSuccess or the code a hook refused with.
-    int AppendStart(bool keepMemo = false);
+    [[nodiscard]] int AppendStart(bool keepMemo = false);
     int Blank();
-    int Append();
+    [[nodiscard]] int Append();
     bool Appending() const noexcept { return m_appending; }
     // Leaves the appending state and reads the record that was current before AppendStart.
     void AppendCancel();
 
     // Deletion marks of the current record (written with the record); code::kSuccess or the lock check's code.
-    int Delete();
-    int Recall();
+    [[nodiscard]] int Delete();
+    [[nodiscard]] int Recall();
 
     // The raw record buffer (deletion byte first) and its length, for the index layer and expressions.
     const char* Record() const noexcept { return m_record.data(); }

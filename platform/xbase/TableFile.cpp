@@ -351,7 +351,9 @@ void Table::OpenMemo()
 void Table::Close()
 {
     if (!m_file.IsOpen()) return;
-    if (!m_appending && !m_readOnly) Flush();
+    if (!m_appending && !m_readOnly) {
+        if (int rc = Flush()) throw XbaseError(rc, kErrTextWriteRefused + m_path);
+    }
     if (m_hooks) m_hooks->BeforeClose(*this);
     m_order = nullptr;
     m_hooks.reset();

@@ -39,6 +39,9 @@ inline constexpr const char* kErrTextIndexChanged = "Index file changed under un
 inline constexpr const char* kErrTextTagDef = "invalid tag definition : ";
 inline constexpr const char* kErrTextKeyFit = "index key does not fit a page : ";
 inline constexpr const char* kErrTextLockRequired = "Lock Required.";
+// A pending record change that the index layer refused (a duplicate unique key, a lock it could not take)
+// where the caller cannot be handed the code: raised rather than dropped.
+inline constexpr const char* kErrTextWriteRefused = "record write refused : ";
 inline constexpr const char* kErrTextExclusive = "table is in use by another program : ";
 
 }  // namespace qs::xbase

@@ -256,7 +256,8 @@ TSampleTask MakeSampleTask(const std::string& dir)
                 DbfGoRecord(rows, rec);
                 RecSetField(rows, p1.DataCells[0]->GetDbFieldName(), row == 0 ? "钢材" : "水泥");
                 RecSetField(rows, p1.DataCells[1]->GetDbFieldName(), std::to_string(10 * (ui + 1) + row + pi));
-                rows.Flush();
+                if (int rc = rows.Flush())
+                    throw xbase::XbaseError(rc, "sample rows not written: " + rows.Path());
             }
         }
     }

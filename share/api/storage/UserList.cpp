@@ -338,7 +338,10 @@ void TUserList::DeleteCurrent()
         m_engine.TakeErrorCode();
         throw xbase::XbaseError(rc, texts::kDeleteFailed + m_fileName);
     }
-    m_table->Flush();
+    if (int rc = m_table->Flush()) {
+        m_engine.TakeErrorCode();
+        throw xbase::XbaseError(rc, texts::kDeleteFailed + m_fileName);
+    }
 }
 
 void TUserList::ForEachChild(std::string_view upid, const TChildCallback& callback, bool recursive)

@@ -78,7 +78,7 @@ TEST(DbfReadCheck, EveryTypeNullsMemosAndDeletes)
     {
         auto t = Table::Create(engine, path, Layout());
         // Record 1: a value in every field.
-        t->AppendStart();
+        EXPECT_EQ(t->AppendStart(), 0);
         t->Blank();
         t->FieldByName("NAME")->Assign("中文字");  // 6 GBK bytes into 5: "中文" and a blank
         t->FieldByName("AMOUNT")->AssignDouble(-9999.99);
@@ -97,18 +97,18 @@ TEST(DbfReadCheck, EveryTypeNullsMemosAndDeletes)
         t->FieldByName("FIXED")->Assign("xyz");
         ASSERT_EQ(t->Append(), 0);
         // Record 2: blank, every nullable field NULL.
-        t->AppendStart();
+        EXPECT_EQ(t->AppendStart(), 0);
         t->Blank();
         ASSERT_EQ(t->Append(), 0);
         // Record 3: empty but not NULL values, then deleted.
-        t->AppendStart();
+        EXPECT_EQ(t->AppendStart(), 0);
         t->Blank();
         t->FieldByName("NAME")->Assign("");
         t->FieldByName("COUNT")->AssignLong(0);
         t->FieldByName("OK")->Assign("F");
         t->FieldByName("NOTE")->MemoAssign("短");
         ASSERT_EQ(t->Append(), 0);
-        t->Delete();
+        EXPECT_EQ(t->Delete(), 0);
         ASSERT_EQ(t->Flush(), 0);
     }
     int count = 0;
@@ -160,7 +160,7 @@ TEST(DbfReadCheck, EveryTypeNullsMemosAndDeletes)
         t->FieldByName("AMOUNT")->AssignNull();
         ASSERT_EQ(t->Go(3), 0);
         t->FieldByName("NOTE")->MemoAssign(longer);
-        t->Recall();
+        EXPECT_EQ(t->Recall(), 0);
     }
     rows = ReadWithDbfread(path, count);
     ASSERT_EQ(count, 3);
@@ -211,7 +211,7 @@ TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
             r.qty = static_cast<long>(random() % 200000) - 100000;
             if (random() % 3 == 0) r.note = text(300);
             r.blob = text(150) + std::string(1, '\0');
-            t.AppendStart();
+            EXPECT_EQ(t.AppendStart(), 0);
             t.Blank();
             t.FieldByName("NAME")->Assign(*r.name);
             t.FieldByName("QTY")->AssignLong(*r.qty);
@@ -248,9 +248,9 @@ TEST(DbfReadCheck, RandomChangesThroughTwoHandlesMatchAModel)
             break;
         case 8:
             r.deleted = true;
-            t.Delete();
+            EXPECT_EQ(t.Delete(), 0);
             break;
-        default: r.deleted = false; t.Recall();
+        default: r.deleted = false; EXPECT_EQ(t.Recall(), 0);
         }
         ASSERT_EQ(t.Flush(), 0);
     }

@@ -21,7 +21,7 @@ protected:
                                  {"D", 'D', 8, 0, true},
                                  {"OK", 'L', 1, 0, true},
                                  {"DBL", 'B', 8, 2, true}});
-        m_table->AppendStart();
+        EXPECT_EQ(m_table->AppendStart(), 0);
         m_table->Blank();
         m_table->FieldByName("BBQ")->Assign("200401--");
         m_table->FieldByName("USERID")->Assign("1234");

@@ -33,13 +33,13 @@ TEST(Golden, SmallTableWithMemoAndNulls)
     {
         auto t = Table::Create(
             engine, path, {{"NAME", 'C', 4, 0, true}, {"QTY", 'N', 5, 1, false}, {"NOTE", 'M', 4, 0, true}});
-        t->AppendStart();
+        EXPECT_EQ(t->AppendStart(), 0);
         t->Blank();
         t->FieldByName("NAME")->Assign("中");
         t->FieldByName("QTY")->AssignDouble(1.5);
         t->FieldByName("NOTE")->MemoAssign("hi");
         ASSERT_EQ(t->Append(), 0);
-        t->AppendStart();
+        EXPECT_EQ(t->AppendStart(), 0);
         t->Blank();
         ASSERT_EQ(t->Append(), 0);
     }
@@ -96,7 +96,7 @@ TEST(Golden, BinaryTypesWithoutNulls)
         auto t = Table::Create(
             engine, path,
             {{"I", 'I', 4}, {"B", 'B', 8, 2}, {"Y", 'Y', 8, 4}, {"T", 'T', 8}, {"Z", 'Z', 2}, {"X", 'X', 4}});
-        t->AppendStart();
+        EXPECT_EQ(t->AppendStart(), 0);
         t->Blank();
         t->FieldByName("I")->AssignLong(-2);
         t->FieldByName("B")->AssignDouble(1.5);

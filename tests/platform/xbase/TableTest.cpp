@@ -98,7 +98,7 @@ TEST_F(TableTest, EveryTypeSurvivesWriteAndReopen)
 TEST_F(TableTest, BlankMakesNullableFieldsNullAndAssignClearsIt)
 {
     auto t = MakeAllTypes();
-    t->AppendStart();
+    EXPECT_EQ(t->AppendStart(), 0);
     t->Blank();
     t->FieldByName("CNT")->AssignLong(0);
     ASSERT_EQ(t->Append(), 0);
@@ -189,7 +189,7 @@ TEST_F(TableTest, ScanSeesRecordsAppendedThroughAnotherHandle)
     AppendRows(*a, 1);
     a->Go(1);
     a->FieldByName("NAME")->Assign("fresh");
-    a->Flush();
+    EXPECT_EQ(a->Flush(), 0);
     EXPECT_EQ(b->Go(1), 0);  // a direct move reads the disk
     EXPECT_EQ(b->FieldByName("NAME")->Str(), "fresh     ");
     int n = 1;
@@ -223,7 +223,7 @@ TEST_F(TableTest, TwoHandlesAppendingInTurnLoseNothing)
     auto b = Table::Open(m_engine, PathOf("all.dbf"));
     for (int i = 0; i < 6; ++i) {
         Table& t = i % 2 ? *b : *a;
-        t.AppendStart();
+        EXPECT_EQ(t.AppendStart(), 0);
         t.Blank();
         t.FieldByName("CNT")->AssignLong(i);
         ASSERT_EQ(t.Append(), 0);
@@ -241,7 +241,7 @@ TEST_F(TableTest, DeleteAndRecallMarkTheRecord)
     auto t = MakeAllTypes();
     AppendRows(*t, 2);
     t->Go(1);
-    t->Delete();
+    EXPECT_EQ(t->Delete(), 0);
     t->Go(2);
     EXPECT_FALSE(t->Deleted());
     t->Go(1);
@@ -249,22 +249,22 @@ TEST_F(TableTest, DeleteAndRecallMarkTheRecord)
     EXPECT_EQ(ReadFileBytes(PathOf("all.dbf"))[std::size_t(t->HeaderLength())], '*');
     t->Blank();  // blanking keeps the mark
     EXPECT_TRUE(t->Deleted());
-    t->Recall();
-    t->Flush();
+    EXPECT_EQ(t->Recall(), 0);
+    EXPECT_EQ(t->Flush(), 0);
     EXPECT_EQ(ReadFileBytes(PathOf("all.dbf"))[std::size_t(t->HeaderLength())], ' ');
 }
 
 TEST_F(TableTest, AppendStartKeepsContentsAndCopiesMemosOnRequest)
 {
     auto t = MakeAllTypes();
-    t->AppendStart();
+    EXPECT_EQ(t->AppendStart(), 0);
     t->Blank();
     t->FieldByName("NAME")->Assign("first");
     t->FieldByName("NOTE")->MemoAssign("shared?");
     ASSERT_EQ(t->Append(), 0);
-    t->AppendStart(true);
+    EXPECT_EQ(t->AppendStart(true), 0);
     ASSERT_EQ(t->Append(), 0);
-    t->AppendStart(false);
+    EXPECT_EQ(t->AppendStart(false), 0);
     ASSERT_EQ(t->Append(), 0);
     t->Go(2);
     EXPECT_EQ(t->FieldByName("NAME")->Str(), "first     ");
@@ -287,16 +287,16 @@ TEST_F(TableTest, MemoValuesTakeNewBlocksAndLeaveTheCommittedOneWhole)
     std::string fpt = PathOf("all.fpt");
     std::string big(300, 'x');  // 8 + 300 bytes: five 64-byte blocks
     t->FieldByName("NOTE")->MemoAssign(big);
-    t->Flush();
+    EXPECT_EQ(t->Flush(), 0);
     auto size1 = std::filesystem::file_size(fpt);
     EXPECT_EQ(size1, 512u + 5 * 64);
     t->FieldByName("NOTE")->MemoAssign("short");
-    t->Flush();
+    EXPECT_EQ(t->Flush(), 0);
     EXPECT_EQ(std::filesystem::file_size(fpt), size1 + 64);
     // The earlier value's blocks are untouched.
     EXPECT_EQ(ReadFileBytes(fpt).substr(512 + 8, 300), big);
     t->FieldByName("NOTE")->MemoAssign(std::string(400, 'y'));
-    t->Flush();
+    EXPECT_EQ(t->Flush(), 0);
     EXPECT_EQ(std::filesystem::file_size(fpt), size1 + 64 + 7 * 64);
     t->Go(1);
     EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), std::string(400, 'y'));
@@ -352,13 +352,13 @@ TEST_F(TableTest, HooksSeeOldAndNewRecordsAndCanRefuse)
     t->InstallHooks(std::move(hooks));
     AppendRows(*t, 1);
     t->FieldByName("NAME")->Assign("zz");
-    t->Flush();
+    EXPECT_EQ(t->Flush(), 0);
     r.refuseField = code::kErrLock;
     EXPECT_EQ(t->FieldByName("NAME")->Assign("yy"), code::kErrLock);
     EXPECT_EQ(m_engine.TakeErrorCode(), code::kErrLock);
     EXPECT_EQ(t->FieldByName("NAME")->Str(), "zz        ");
     r.refuseAppend = code::kUnique;
-    t->AppendStart();
+    EXPECT_EQ(t->AppendStart(), 0);
     EXPECT_EQ(t->Append(), code::kUnique);
     EXPECT_TRUE(t->Appending());
     EXPECT_EQ(t->RecCount(), 1);
@@ -526,7 +526,7 @@ TEST_F(TableTest, ReadsForeignLayouts)
     EXPECT_EQ(t->FieldByName("AB")->Str(), "abc");
     EXPECT_EQ(t->FieldByName("MEMO")->MemoStr(), "");
     // Appending completes the short record with a blank and writes ten-digit memo references.
-    t->AppendStart();
+    EXPECT_EQ(t->AppendStart(), 0);
     t->Blank();
     t->FieldByName("AB")->Assign("new");
     t->FieldByName("MEMO")->MemoAssign("memo");

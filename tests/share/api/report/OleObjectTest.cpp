@@ -84,7 +84,7 @@ protected:
         xbase::Table& t = *m_report->MainTable->Table();
         EXPECT_TRUE(m_report->LocateCurrentRecord());
         EXPECT_EQ(t.FieldByName("A1")->MemoAssignBytes(memo), 0);
-        t.Flush();
+        EXPECT_EQ(t.Flush(), 0);
         return t;
     }
 
@@ -243,7 +243,7 @@ TEST_F(OleObjectTest, ObjectsLargerThanTheReadBufferInflateCompletely)
     Ole().SetObjectStream(ObjectStream("big.bin", data));
     xbase::Table& t = TableWithMemo("");
     Ole().SaveToTable(t);
-    t.Flush();
+    EXPECT_EQ(t.Flush(), 0);
     Ole().Clear();
     Ole().LoadFromTable(t);
     EXPECT_FALSE(Ole().Failed());

@@ -266,7 +266,7 @@ protected:
         DbfSetFieldText(t, "B1", key);
         DbfSetFieldText(t, "ISHJ", ishj);
         DbfSetFieldText(t, "OPTION", option);
-        t.Flush();
+        EXPECT_EQ(t.Flush(), 0);
         return rec;
     }
 

@@ -258,7 +258,7 @@ TEST_F(RpDataTableTest, CodeLevelFilterOfListRows)
     for (const char* code : {"01", "0101", "0101001"}) {
         DbfGoRecord(t, AppendKeyRecord(&t, "2024----", "U1", "0", "", ""));
         RecSetField(t, "B1", code);
-        t.Flush();
+        EXPECT_EQ(t.Flush(), 0);
     }
     const auto accepted = [&](int mode, int level) {
         r->CodeDispOption.Mode = static_cast<std::uint8_t>(mode);
@@ -421,7 +421,7 @@ TEST_F(RpDataTableTest, OleObjectsAndRawValues)
     EXPECT_EQ(raw, lib::HexToStr(hex));
     const std::string other = objectStream("other.txt", "other");
     x.WriteRawValue(t, DeflateBytes(other));
-    t.Flush();
+    EXPECT_EQ(t.Flush(), 0);
     x.OleObject->Clear();
     r->LoadCurrentRecord(0);
     EXPECT_EQ(x.OleObject->ObjectStream(), other);

@@ -33,7 +33,7 @@ protected:
                                  {"G", 'G', 4, 0, true},
                                  {"X", 'X', 4, 0, true},
                                  {"Z", 'Z', 4, 0, true}});
-        m_table->AppendStart();
+        EXPECT_EQ(m_table->AppendStart(), 0);
         m_table->Blank();
         ASSERT_EQ(m_table->Append(), 0);
     }
@@ -94,7 +94,7 @@ TEST_F(DbfAccessTest, StoredNumbersReadAsTheGeneralTextOfTheirValue)
 {
     xbase::Engine engine;
     auto t = Table::Create(engine, (m_dir / "n.dbf").string(), {{"W", 'N', 20, 4, true}});
-    t->AppendStart();
+    EXPECT_EQ(t->AppendStart(), 0);
     t->Blank();
     ASSERT_EQ(t->Append(), 0);
     xbase::Field& w = *t->FieldByName("W");
@@ -249,7 +249,7 @@ TEST_F(DbfAccessTest, CopyFieldConvertsByDestinationType)
                                 {"G", 'G', 4, 0, true},
                                 {"X", 'X', 4, 0, true},
                                 {"M", 'M', 4, 0, true}});
-    other->AppendStart();
+    EXPECT_EQ(other->AppendStart(), 0);
     other->Blank();
     ASSERT_EQ(other->Append(), 0);
     DbfSetFieldText(t, "N", "2.5");

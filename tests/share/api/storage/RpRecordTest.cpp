@@ -44,7 +44,7 @@ protected:
         int rec = AppendKeyRecord(&t, bbq, unit, "0", "", "");
         DbfGoRecord(t, rec);
         DbfSetFloat(t, "A1", a1);
-        t.Flush();
+        EXPECT_EQ(t.Flush(), 0);
         return rec;
     }
 
@@ -161,7 +161,7 @@ TEST_F(RpRecordTest, TooLongUnitCodeWritesNothing)
     Add(*t, "2024----", "123456789012345678", 1);
     EXPECT_THROW(AppendKeyRecord(t.get(), "2024----", "1234567890123456789", "0", "", ""), Exception);
     EXPECT_THROW(RecSetUserid(*t, "1234567890123456789"), Exception);
-    t->Flush();
+    EXPECT_EQ(t->Flush(), 0);
     EXPECT_EQ(t->RecCount(), 1);
     EXPECT_FALSE(SeekRecordKey(*t, "2024----", "1234567890123456789", "0"));
     EXPECT_TRUE(SeekRecordKey(*t, "2024----", "123456789012345678", "0"));
@@ -250,7 +250,7 @@ TEST_F(RpRecordTest, StandardFieldReaders)
     RecSetOption(*t, "A1");
     RecSetIshj(*t, "1");
     RecSetColorIndex(*t, 12);
-    t->Flush();
+    EXPECT_EQ(t->Flush(), 0);
     EXPECT_EQ(RecGetBtypeInt(*t), -1);
     EXPECT_FALSE(RecIsSummaryUnit(*t));
     EXPECT_TRUE(RecIsSubtotal(*t));

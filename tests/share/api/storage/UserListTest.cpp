@@ -187,7 +187,7 @@ TEST_F(UserListTest, SubmitLogDates)
     log.Open(File("_Resource\\submitLog.dbf"));
     xbase::Table& t = *log.Table();
     EXPECT_FALSE(t.FieldJ(1).Nullable());
-    t.AppendStart();
+    EXPECT_EQ(t.AppendStart(), 0);
     t.Blank();
     DbfSetFieldText(t, "BBQ", "2004----");
     DbfSetFieldText(t, "USERID", "U1");
@@ -195,7 +195,7 @@ TEST_F(UserListTest, SubmitLogDates)
     DbfSetFieldText(t, "DATE", " 2004-05-01 ");
     ASSERT_EQ(t.Append(), 0);
     // The duplicate is refused (the log's tag refuses duplicates).
-    t.AppendStart();
+    EXPECT_EQ(t.AppendStart(), 0);
     t.Blank();
     DbfSetFieldText(t, "BBQ", "2004----");
     DbfSetFieldText(t, "USERID", "U1");

@@ -80,7 +80,7 @@ TEST_F(TaskMarksTest, PeriodListAndEarlierPeriod)
     m_task.LoadBbqList();
     EXPECT_EQ(m_task.BbqList, (std::vector<std::string>{"2024----", "2025----", "2027----"}));
     DbfGoRecord(Table(), gap);
-    Table().Delete();
+    EXPECT_EQ(Table().Delete(), 0);
     ASSERT_EQ(Table().Flush(), 0);
     m_task.LoadBbqList();
     EXPECT_EQ(m_task.BbqList, m_sample.Periods);
