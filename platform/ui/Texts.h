@@ -6,6 +6,8 @@ namespace qs::ui {
 inline constexpr const char* kCaptionInfo = "提示";
 inline constexpr const char* kCaptionConfirm = "确认";
 inline constexpr const char* kCaptionError = "错误";
+inline constexpr const char* kButtonOk = "确定";
+inline constexpr const char* kButtonCancel = "取消";
 
 // The OLE site.
 inline constexpr const char* kInsertObjectCaption = "插入对象";

@@ -2,6 +2,7 @@
 // implementation at start (platform/ui/qt); tests install a scripted one (tests/support/ScriptedUi.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,34 @@ struct FileFilter {
     std::string patterns;     // "*.rpf;*.RPF"
 };
 
+// A dialog of up to four buttons and two check boxes. The answer is the bit of the button that closed it
+// (1, 2, 4 or 8, left to right; kChoiceClosed when it was closed from the title bar), OR kChoiceCheck1 and
+// kChoiceCheck2 for the ticked check boxes.
+struct ChoiceRequest {
+    std::string caption;
+    std::string text;
+    std::vector<std::string> checkTexts;   // at most two
+    std::vector<std::string> buttonTexts;  // at most four
+};
+inline constexpr int kChoiceClosed = 16;
+inline constexpr int kChoiceCheck1 = 32;
+inline constexpr int kChoiceCheck2 = 64;
+
+// A dialog of labelled text fields with OK and Cancel.
+struct InputField {
+    std::string prompt;
+    std::string value;  // the initial text
+    bool password = false;
+};
+struct InputValuesRequest {
+    std::string caption;
+    std::vector<InputField> fields;
+    // Asked on OK with the texts of the fields; false keeps the dialog open (it tells the user why).
+    std::function<bool(const std::vector<std::string>& values)> onOk;
+    // Told after a field's text changed, with every text and the changed field's earlier text.
+    std::function<void(const std::vector<std::string>& values, int index, const std::string& oldValue)> onChange;
+};
+
 class IUserInteraction {
 public:
     virtual ~IUserInteraction() = default;
@@ -50,6 +79,10 @@ public:
                                                     const std::string& fileName,
                                                     const std::vector<FileFilter>& filters) = 0;
     virtual std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& folder) = 0;
+
+    virtual int ShowChoice(const ChoiceRequest& request) = 0;
+    // The texts of the fields when the dialog ended with OK; nullopt otherwise.
+    virtual std::optional<std::vector<std::string>> InputValues(const InputValuesRequest& request) = 0;
 };
 
 // Installs the port into the current App object (which owns it from then on).

@@ -10,7 +10,9 @@
 
 namespace qs::test {
 
-class QtAppTest : public ::testing::Test {
+// Base: the fixture that the suite builds on besides the application.
+template <class Base = ::testing::Test>
+class QtAppTestOf : public Base {
 protected:
     static void SetUpTestSuite()
     {
@@ -28,5 +30,7 @@ private:
         return app;
     }
 };
+
+using QtAppTest = QtAppTestOf<>;
 
 }  // namespace qs::test

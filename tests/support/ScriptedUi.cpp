@@ -68,6 +68,26 @@ std::optional<std::string> ScriptedUi::ChooseFolder(const std::string& caption, 
     return Next<std::optional<std::string>>(Shown{"folder", caption, folder}, std::nullopt);
 }
 
+int ScriptedUi::ShowChoice(const ui::ChoiceRequest& request)
+{
+    Shown shown{"choice", request.caption, request.text};
+    shown.items = request.buttonTexts;
+    shown.items.insert(shown.items.end(), request.checkTexts.begin(), request.checkTexts.end());
+    return Next<std::optional<int>>(shown, std::nullopt).value_or(ui::kChoiceClosed);
+}
+
+std::optional<std::vector<std::string>> ScriptedUi::InputValues(const ui::InputValuesRequest& request)
+{
+    Shown shown{"values", request.caption, ""};
+    for (const ui::InputField& field : request.fields) shown.items.push_back(field.prompt);
+    for (;;) {
+        Values values = Next<Values>(shown, std::nullopt);
+        if (!values) return std::nullopt;
+        values->resize(request.fields.size());
+        if (!request.onOk || request.onOk(*values)) return values;
+    }
+}
+
 ScriptedUi& InstallScriptedUi()
 {
     auto ui = std::make_unique<ScriptedUi>();

@@ -14,12 +14,13 @@ namespace qs::test {
 class ScriptedUi : public ui::IUserInteraction {
 public:
     struct Shown {
-        std::string kind;  // "message", "input", "list", "open", "save", "folder"
+        std::string kind;  // "message", "input", "list", "open", "save", "folder", "choice", "values"
         std::string caption;
         std::string text;  // message text or prompt
         ui::Icon icon = ui::Icon::None;
         ui::Buttons buttons = ui::Buttons::Ok;
         bool topmost = false;
+        std::vector<std::string> items = {};  // the buttons and check boxes of a choice, the prompts of values
     };
 
     // Queues an answer for the next message box that has more than an OK button.
@@ -28,6 +29,12 @@ public:
     // (nullopt: the user cancels).
     void AnswerText(std::optional<std::string> text) { m_answers.emplace_back(std::move(text)); }
     void AnswerChoice(std::optional<int> index) { m_answers.emplace_back(index); }
+    // Queues what the user leaves in the fields of the next input dialog before pressing OK (nullopt:
+    // Cancel). When the dialog's OK check refuses, the dialog stays open and takes the next answer.
+    void AnswerValues(std::optional<std::vector<std::string>> values)
+    {
+        m_answers.emplace_back(std::move(values));
+    }
 
     const std::vector<Shown>& History() const { return m_shown; }
     // The texts of every message shown, in order.
@@ -46,9 +53,13 @@ public:
                                             const std::string& fileName,
                                             const std::vector<ui::FileFilter>& filters) override;
     std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& folder) override;
+    // The queued choice (AnswerChoice with the flags; nullopt: closed from the title bar).
+    int ShowChoice(const ui::ChoiceRequest& request) override;
+    std::optional<std::vector<std::string>> InputValues(const ui::InputValuesRequest& request) override;
 
 private:
-    using Scripted = std::variant<ui::Answer, std::optional<std::string>, std::optional<int>>;
+    using Values = std::optional<std::vector<std::string>>;
+    using Scripted = std::variant<ui::Answer, std::optional<std::string>, std::optional<int>, Values>;
     template <class T>
     T Next(const Shown& shown, T fallback);
 

@@ -1,14 +1,25 @@
 #include "platform/ui/qt/QtUserInteraction.h"
 
 #include "platform/fs/Path.h"
+#include "platform/ui/TextSize.h"
+#include "platform/ui/Texts.h"
 #include "platform/ui/qt/QtText.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <array>
 #include <memory>
@@ -219,6 +230,140 @@ std::optional<std::string> QtUserInteraction::ChooseFolder(const std::string& ca
     std::optional<std::string> chosen = RunFileDialog(dialog, {});
     if (chosen && !chosen->ends_with('/')) *chosen += '/';
     return chosen;
+}
+
+int QtUserInteraction::ShowChoice(const ChoiceRequest& request)
+{
+    DialogOwner owner;
+    QDialog dialog(owner.Window());
+    dialog.setWindowTitle(ToQString(request.caption));
+    auto* layout = new QVBoxLayout(&dialog);
+
+    // The text area: wrapped at 350 pixels, at least 50 high, and 240 wide when the text is narrower
+    // than 150.
+    auto* text = new QLabel(ToQString(request.text), &dialog);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const QFontMetrics metrics(text->font());
+    TPoint size = WrappedTextSize(request.text, 350, [&](const std::string& line) {
+        return TPoint{metrics.horizontalAdvance(ToQString(line)), metrics.height()};
+    });
+    if (size.Y < 50) size.Y = 50;
+    if (size.X < 150) size.X = 240;
+    text->setFixedSize(size.X, size.Y);
+    auto* textRow = new QHBoxLayout;
+    auto* icon = new QLabel(&dialog);
+    icon->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    textRow->addWidget(icon);
+    textRow->addWidget(text);
+    layout->addLayout(textRow);
+
+    int result = 0;
+    const int checkBits[2] = {kChoiceCheck1, kChoiceCheck2};
+    for (std::size_t i = 0; i < request.checkTexts.size() && i < 2; ++i) {
+        if (request.checkTexts[i].empty()) continue;
+        auto* check = new QCheckBox(ToQString(request.checkTexts[i]), &dialog);
+        check->setObjectName(QStringLiteral("check%1").arg(i + 1));
+        const int bit = checkBits[i];
+        QObject::connect(check, &QCheckBox::toggled, &dialog,
+                         [&result, bit](bool on) { result = on ? (result | bit) : (result & ~bit); });
+        layout->addWidget(check);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    int bit = 1;
+    for (std::size_t i = 0; i < request.buttonTexts.size() && i < 4 && !request.buttonTexts[i].empty(); ++i) {
+        auto* button = new QPushButton(ToQString(request.buttonTexts[i]), &dialog);
+        button->setObjectName(QStringLiteral("button%1").arg(bit));
+        if (i == 0) button->setDefault(true);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, bit] { dialog.done(bit); });
+        buttons->addWidget(button);
+        bit <<= 1;
+    }
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Escape and the title bar's close button end it as "closed".
+    const int code = dialog.exec();
+    return (code >= 1 && code <= 8 ? code : kChoiceClosed) | result;
+}
+
+namespace {
+
+// The input dialog: the OK button asks the caller's veto; field edits are reported as they happen.
+class InputValuesDialog : public QDialog {
+public:
+    InputValuesDialog(const InputValuesRequest& request, QWidget* owner) : QDialog(owner), m_request(request)
+    {
+        setWindowTitle(ToQString(request.caption));
+        auto* layout = new QVBoxLayout(this);
+        auto* grid = new QGridLayout;
+        for (std::size_t i = 0; i < request.fields.size(); ++i) {
+            const InputField& field = request.fields[i];
+            auto* label = new QLabel(ToQString(field.prompt), this);
+            auto* edit = new QLineEdit(ToQString(field.value), this);
+            edit->setObjectName(QStringLiteral("edit%1").arg(i));
+            if (field.password) edit->setEchoMode(QLineEdit::Password);
+            label->setBuddy(edit);
+            grid->addWidget(label, static_cast<int>(i), 0);
+            grid->addWidget(edit, static_cast<int>(i), 1);
+            m_edits.push_back(edit);
+            m_values.push_back(field.value);
+            const int index = static_cast<int>(i);
+            connect(edit, &QLineEdit::textChanged, this, [this, index] { Changed(index); });
+        }
+        layout->addLayout(grid);
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        auto* ok = new QPushButton(ToQString(kButtonOk), this);
+        auto* cancel = new QPushButton(ToQString(kButtonCancel), this);
+        ok->setObjectName(QStringLiteral("ok"));
+        cancel->setObjectName(QStringLiteral("cancel"));
+        ok->setDefault(true);
+        row->addWidget(ok);
+        row->addWidget(cancel);
+        layout->addLayout(row);
+        connect(ok, &QPushButton::clicked, this, &InputValuesDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &InputValuesDialog::reject);
+        if (!m_edits.empty()) m_edits.front()->setFocus();
+    }
+
+    void accept() override
+    {
+        Read();
+        if (m_request.onOk && !m_request.onOk(m_values)) return;
+        QDialog::accept();
+    }
+
+    const std::vector<std::string>& Values() const { return m_values; }
+
+private:
+    void Read()
+    {
+        for (std::size_t i = 0; i < m_edits.size(); ++i) m_values[i] = ToUtf8(m_edits[i]->text());
+    }
+    void Changed(int index)
+    {
+        const std::string old = m_values[static_cast<std::size_t>(index)];
+        Read();
+        if (m_request.onChange) m_request.onChange(m_values, index, old);
+    }
+
+    const InputValuesRequest& m_request;
+    std::vector<QLineEdit*> m_edits;
+    std::vector<std::string> m_values;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::string>> QtUserInteraction::InputValues(const InputValuesRequest& request)
+{
+    DialogOwner owner;
+    InputValuesDialog dialog(request, owner.Window());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Values();
 }
 
 void InstallQtPort() { InstallPort(std::make_unique<QtUserInteraction>()); }

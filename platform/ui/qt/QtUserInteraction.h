@@ -24,6 +24,8 @@ public:
                                             const std::string& fileName,
                                             const std::vector<FileFilter>& filters) override;
     std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& folder) override;
+    int ShowChoice(const ChoiceRequest& request) override;
+    std::optional<std::vector<std::string>> InputValues(const InputValuesRequest& request) override;
 };
 
 // Installs the Qt port into the current App object. A QApplication must exist while it is used.

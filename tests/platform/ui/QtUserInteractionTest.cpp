@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -196,6 +197,44 @@ TEST(QtNameFilter, TurnsWindowsFiltersIntoQtOnes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(qs::ui::QtNameFilter({c.description, c.patterns}), QString(c.expected)) << c.description;
+}
+
+TEST_F(QtUi, ChoiceDialogAnswersTheButtonBitWithTheTickedChecks)
+{
+    const qs::ui::ChoiceRequest request{"选择", "如何处理?", {"全部", "记住"}, {"是", "否", "取消"}};
+    WhenShown<QDialog>([](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>("check2")->click();
+        dialog.findChild<QPushButton*>("button2")->click();
+    });
+    EXPECT_EQ(m_ui.ShowChoice(request), 2 | qs::ui::kChoiceCheck2);
+    WhenShown<QDialog>([](QDialog& dialog) { dialog.reject(); });  // the title bar's close button
+    EXPECT_EQ(m_ui.ShowChoice(request), qs::ui::kChoiceClosed);
+}
+
+TEST_F(QtUi, InputValuesDialogKeepsOpenWhileOkIsRefused)
+{
+    int refusals = 0;
+    std::vector<int> changed;
+    qs::ui::InputValuesRequest request{"登录", {{"用户:", "张三", false}, {"口令:", "", true}}, {}, {}};
+    request.onOk = [&refusals](const std::vector<std::string>& v) {
+        if (!v[1].empty()) return true;
+        ++refusals;
+        return false;
+    };
+    request.onChange = [&changed](const std::vector<std::string>&, int index, const std::string&) {
+        changed.push_back(index);
+    };
+    WhenShown<QDialog>([](QDialog& dialog) {
+        auto* password = dialog.findChild<QLineEdit*>("edit1");
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        dialog.findChild<QPushButton*>("ok")->click();  // refused: no password yet
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::keyClicks(password, "pw");
+        dialog.findChild<QPushButton*>("ok")->click();
+    });
+    EXPECT_EQ(m_ui.InputValues(request), (std::vector<std::string>{"张三", "pw"}));
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(changed, (std::vector<int>{1, 1}));
 }
 
 }  // namespace

@@ -383,6 +383,9 @@ TEST_F(UndoTest, SheetsAndTheMainWindowAreTold)
     Undo().Undo();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"repaint active"}));
     EXPECT_EQ(captions, 1);
+    // The report goes with the fixture and tells the main window once more: not these counters.
+    static int afterwards = 0;
+    InstallSeam<IShellSeam>(App::Instance(), std::make_unique<CountingShell>(afterwards, afterwards));
 }
 
 TEST_F(UndoTest, ReportPropertiesComeBack)

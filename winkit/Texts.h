@@ -1,0 +1,21 @@
+// Texts of the window kit, as the system shows them.
+#pragma once
+
+namespace qs::winkit {
+
+inline constexpr const char* kCaptionConfirm = "请确定";
+inline constexpr const char* kCaptionInfo = "信息";
+inline constexpr const char* kCaptionWarning = "警告";
+inline constexpr const char* kConfirmStop = "您确定要停止正进行的操作并退出吗？";
+
+inline constexpr const char* kCannotCreateWindow = "can not create window.";
+inline constexpr const char* kCannotOpenClipboard = "Cannot open clipboard";
+inline constexpr const char* kInvalidClipboardFormat = "Invalid clipboard format";
+inline constexpr const char* kCodeGroupMissing = "代码组不存在!";
+inline constexpr const char* kCannotOpenCodeGroup = "不能打开代码组:";
+
+// The record navigator's buttons, in index order.
+inline constexpr const char* kNavigatorHints[8] = {"第一页", "前一行", "下一行", "最后一页",
+                                                   "插 入",  "删除",   "录入",   "保存"};
+
+}  // namespace qs::winkit

@@ -1,0 +1,222 @@
+#include "winkit/ui/Editor.h"
+
+#include "platform/base/Error.h"
+#include "platform/ui/qt/QtText.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/storage/CodeDictionary.h"
+#include "winkit/KitRules.h"
+#include "winkit/Texts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace qs::winkit {
+
+namespace {
+
+EditorKey EditorKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return EditorKey::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return EditorKey::Return;
+    case Qt::Key_Escape: return EditorKey::Escape;
+    case Qt::Key_Left: return EditorKey::Left;
+    case Qt::Key_Right: return EditorKey::Right;
+    case Qt::Key_Up: return EditorKey::Up;
+    case Qt::Key_Down: return EditorKey::Down;
+    case Qt::Key_Delete: return EditorKey::Delete;
+    default: return EditorKey::Other;
+    }
+}
+
+}  // namespace
+
+TEditor::TEditor(QWidget* owner) : m_owner(owner) {}
+
+TEditor::~TEditor() = default;
+
+void TEditor::EnsureWindow()
+{
+    auto filter = [this](int key, bool& allow) { KeyFilter(key, allow); };
+    switch (m_kind) {
+    case ekEdit:
+    case ekMemo:
+        if (!m_editWindow) {
+            m_editWindow = std::make_unique<TMyEdit>(m_owner);
+            m_editWindow->OnValidate = [this](TMyEdit&, const std::string& text, bool& allow) {
+                allow = IsValidText(text);
+            };
+        }
+        m_window = m_editWindow.get();
+        break;
+    case ekList:
+        if (!m_combo) m_combo = std::make_unique<TMyCombobox>(m_owner, false);
+        m_window = m_combo.get();
+        break;
+    case ekCodeTree:
+    case ekCheckTree:
+        if (!m_codeTree) m_codeTree = std::make_unique<TTreeCombobox>(m_owner);
+        m_codeTree->GetTree().SetCheckBoxes(m_kind == ekCheckTree);
+        m_window = m_codeTree.get();
+        break;
+    case ekDate:
+        if (!m_datePick) m_datePick = std::make_unique<TDatePick>(m_owner);
+        m_window = m_datePick.get();
+        break;
+    }
+    m_window->OnKeyDown = filter;
+    m_window->OnKillFocus = OnKillFocus;
+    m_window->SetFontHandle(m_font);
+}
+
+void TEditor::SetKind(TEditorKind kind)
+{
+    m_kind = kind;
+    EnsureWindow();
+}
+
+void TEditor::SetVisible(bool visible)
+{
+    if (!m_window) EnsureWindow();
+    m_window->SetVisible(visible);
+}
+
+bool TEditor::IsVisible() const { return m_window && m_window->IsVisible(); }
+
+void TEditor::SetFont(const QFont& font)
+{
+    m_font = font;
+    if (m_window) m_window->SetFontHandle(font);
+}
+
+bool TEditor::IsValidText(const std::string&) { return true; }
+
+void TEditor::SetText(const std::string& text)
+{
+    if (!m_window || !IsValidText(text)) return;
+    if (m_window == m_datePick.get()) {
+        m_datePick->SetDateText(text);
+        return;
+    }
+    m_window->SetText(text);
+    if (m_window == m_editWindow.get()) {
+        m_editWindow->SetModified(false);
+        m_editWindow->SetSelStart(CharLength(text));
+    }
+}
+
+std::string TEditor::GetText()
+{
+    if (!m_window) return {};
+    if (m_window == m_datePick.get()) return m_datePick->GetDateText();
+    return m_window->GetText();
+}
+
+void TEditor::PlaceEditor(const ui::TRect& rect, int verticalAlign)
+{
+    if (!m_window) EnsureWindow();
+    const int textHeight = QFontMetrics(m_font).size(0, QStringLiteral("Ag啊")).height();
+    const int windowHeight = m_window->GetHandle()->sizeHint().height();
+    m_window->SetBoundsRect(winkit::PlaceEditor(m_kind, rect, verticalAlign, textHeight, windowHeight));
+}
+
+void TEditor::KeyFilter(int key, bool& allow)
+{
+    EditorKeyState state{m_kind};
+    if (m_window == m_editWindow.get() && m_editWindow) {
+        const int length = CharLength(m_editWindow->GetText());
+        state.hasSelection = m_editWindow->GetSelLength() > 0;
+        state.caret = m_editWindow->GetSelStart();
+        state.textLength = length;
+        state.firstLineLength = length;  // one line
+        state.lastLineLength = length;
+        state.ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    }
+    allow = !KeyGoesToOwner(EditorKeyOf(key), state);
+    if (allow || !m_owner) return;
+    QKeyEvent forwarded(QEvent::KeyPress, key, QApplication::keyboardModifiers());
+    QApplication::sendEvent(m_owner, &forwarded);
+}
+
+// ---- report cells ----
+
+void TRpEditor::BindCell(api::TDataCell& cell, api::TCodeDictionary* codes, bool queryMode)
+{
+    m_cell = &cell;
+    m_codes = codes;
+    m_queryMode = queryMode;
+    const bool visible = IsVisible();
+    if (GetWindow()) GetWindow()->SetVisible(false);
+    SetKind(EditorKindOfCell(cell, codes));
+    if (TMyEdit* edit = m_edit(); edit && GetWindow() == edit) {
+        const std::uint32_t bgr = cell.MainCell ? cell.MainCell->GetColor() : 0xFFFFFF;
+        edit->SetBackColor(queryMode ? QColor(Qt::white)
+                                     : QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                                              static_cast<int>((bgr >> 16) & 0xFF)));
+        edit->SetMaxLength(queryMode ? 0 : cell.Width);
+    }
+    FillList();
+    if (GetWindow()) GetWindow()->SetVisible(visible);
+}
+
+void TRpEditor::FillList()
+{
+    if (!m_cell) return;
+    api::TDataCell& cell = *m_cell;
+    std::vector<std::string> list;
+    if (cell.DataType == api::dtL) {
+        list = LogicalItems(cell.LogicFormat);
+    } else if (!cell.Enums.empty()) {
+        list = cell.Enums;
+    } else if (cell.CodeInput && !cell.CodeName.empty()) {
+        api::TCode* group = m_codes ? m_codes->FindCode(cell.CodeName) : nullptr;
+        if (!group) throw Exception(std::string(kCannotOpenCodeGroup) + cell.CodeName + "!");
+        if (GetKind() == ekCheckTree || group->IsHierarchical()) {
+            TTreeCombobox& tree = *CodeTree();
+            tree.LeafOnly = cell.OnlyAcceptLeaf != 0;
+            tree.Code = group;
+            tree.GetTree().SetCheckBoxes(cell.CodeDisplayFormat == 3);
+            LoadCodeTreeView(tree.GetTree().Tree(), *group, cell.SubTreeCode, cell.CodeIndex,
+                             api::TCode::MaxLevels, "");
+            return;
+        }
+        group->ListCodes(list, cell.CodeIndex, true);
+    }
+    if (Combo()) Combo()->SetItems(list);
+}
+
+bool TRpEditor::IsValidText(const std::string& text)
+{
+    if (!m_cell || m_queryMode) return true;
+    if (m_cell->IsNumeric() && text == "-") return true;
+    return m_cell->IsValidValue(text);
+}
+
+void TRpEditor::SetText(const std::string& text)
+{
+    if (m_cell && m_cell->DataType == api::dtL && Combo() && GetWindow() == Combo()) {
+        Combo()->SetItemIndex(LogicalItemOf(text));
+        return;
+    }
+    TEditor::SetText(text);
+    if (!m_cell || !CodeTree() || GetWindow() != CodeTree()) return;
+    if (CodeTree()->GetTree().HasCheckBoxes())
+        CodeTree()->GetTree().SetCheckedCodes(text, true);
+    else if (CodeTree()->Code)
+        SelectCodeInTree(CodeTree()->GetTree().Tree(), text, CodeTree()->Code);
+}
+
+std::string TRpEditor::GetText()
+{
+    if (!m_cell || !Combo() || GetWindow() != Combo()) return TEditor::GetText();
+    return ListValueOf(*m_cell, Combo()->GetItemIndex(), Combo()->GetText());
+}
+
+}  // namespace qs::winkit
