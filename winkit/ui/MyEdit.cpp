@@ -2,9 +2,8 @@
 
 #include "platform/ui/qt/QtText.h"
 #include "winkit/KitRules.h"
+#include "winkit/ui/Clipboard.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -70,8 +69,11 @@ bool TMyEdit::KeyDown(QKeyEvent& event)
 {
     if (!TWindow::KeyDown(event)) return false;
     if (event.matches(QKeySequence::Paste)) {
-        const QString pasted = QApplication::clipboard()->text();
-        return pasted.isEmpty() || CanInsert(ui::ToUtf8(pasted));
+        if (Edit().isReadOnly()) return true;
+        // The kit's clipboard also reads the program's own GBK text, so the box pastes what it checked.
+        const std::string pasted = Clipboard().GetAsText();
+        if (!pasted.empty() && CanInsert(pasted)) Edit().insert(ui::ToQString(pasted));
+        return false;
     }
     switch (event.key()) {
     case Qt::Key_Return:
