@@ -17,10 +17,7 @@ TEST(ClipboardRules, TextsGoToGbkDataUpToTheirFirstNul)
         std::string utf8, gbk;
     };
     const std::vector<Case> cases = {
-        {"", ""},
-        {"a\tb\r\nc", "a\tb\r\nc"},
-        {"中文", "\xD6\xD0\xCE\xC4"},
-        {"中\0文"s, "\xD6\xD0"},
+        {"", ""},     {"a\tb\r\nc", "a\tb\r\nc"}, {"中文", "\xD6\xD0\xCE\xC4"}, {"中\0文"s, "\xD6\xD0"},
         {"x😀", "x?"},  // GBK cannot hold it
     };
     for (const Case& c : cases) EXPECT_EQ(qs::winkit::GbkDataFromText(c.utf8), c.gbk) << c.utf8;
@@ -38,7 +35,7 @@ TEST(ClipboardRules, PastesTakeTheDesktopTextBeforeTheProgramsOwn)
         {std::nullopt, std::nullopt, ""},
         {"中文", std::nullopt, "中文"},
         {std::nullopt, "\xD6\xD0\xCE\xC4", "中文"},
-        {"😀", "?", "😀"},  // the UTF-8 form holds what GBK lost
+        {"😀", "?", "😀"},       // the UTF-8 form holds what GBK lost
         {"", "\xD6\xD0", ""},  // an empty desktop text is still the desktop's
         {"ab\0cd"s, std::nullopt, "ab"},
     };
@@ -58,8 +55,15 @@ TEST(ClipboardRules, NestedOpeningsShareOneOpeningAndEmptyOnce)
         // two nested openings: the first close leaves it open
         {{Open, true, 1}, {Open, false, 2}, {Close, false, 1}, {Close, true, 0}, {Close, false, 0}},
         // two writes in one opening empty once; the next opening empties again
-        {{Open, true, 1}, {Adding, true, 1}, {Open, false, 2}, {Adding, false, 2}, {Close, false, 1},
-         {Adding, false, 1}, {Close, true, 0}, {Open, true, 1}, {Adding, true, 1}},
+        {{Open, true, 1},
+         {Adding, true, 1},
+         {Open, false, 2},
+         {Adding, false, 2},
+         {Close, false, 1},
+         {Adding, false, 1},
+         {Close, true, 0},
+         {Open, true, 1},
+         {Adding, true, 1}},
         // nothing is emptied while closed, and a close without an opening changes nothing
         {{Adding, false, 0}, {Close, false, 0}, {Open, true, 1}, {Adding, true, 1}},
     };
@@ -67,7 +71,9 @@ TEST(ClipboardRules, NestedOpeningsShareOneOpeningAndEmptyOnce)
         ClipboardOpening opening;
         for (std::size_t s = 0; s < runs[r].size(); ++s) {
             const Step& step = runs[r][s];
-            const bool result = step.op == Open ? opening.Open() : step.op == Close ? opening.Close() : opening.Adding();
+            const bool result = step.op == Open    ? opening.Open()
+                                : step.op == Close ? opening.Close()
+                                                   : opening.Adding();
             EXPECT_EQ(result, step.result) << "run " << r << " step " << s;
             EXPECT_EQ(opening.Count(), step.count) << "run " << r << " step " << s;
             EXPECT_EQ(opening.IsOpen(), step.count > 0) << "run " << r << " step " << s;
