@@ -45,8 +45,7 @@ struct TBenchTask {
         report->Kind = kind;
         report->SetGridSize(rows, cols);
         api::TReport& ref = *report;
-        task.Reports.push_back(
-            {name, api::TOwned<api::TReport>(report.release(), [](api::TReport* p) { delete p; })});
+        task.Reports.push_back({name, api::AdoptOwned<api::TReport>(std::move(report))});
         return ref;
     }
 

@@ -27,8 +27,7 @@ inline api::TReport& AddGridReport(api::TTask& task, const std::string& name, st
     report->Kind = kind;
     report->SetGridSize(rows, cols);
     api::TReport& ref = *report;
-    task.Reports.push_back(
-        {name, api::TOwned<api::TReport>(report.release(), [](api::TReport* p) { delete p; })});
+    task.Reports.push_back({name, api::AdoptOwned<api::TReport>(std::move(report))});
     return ref;
 }
 

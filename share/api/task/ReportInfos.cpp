@@ -59,7 +59,7 @@ TReport* TReportInfo::Open()
     report->Name = Name;
     report->LoadFromFile(file);
     TReport* opened = report.get();
-    task->AddReport(TOwned<TReport>(report.release(), [](TReport* p) { delete p; }));
+    task->AddReport(AdoptOwned<TReport>(std::move(report)));
     return opened;
 }
 

@@ -212,7 +212,7 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
                 continue;
             }
             ReportCatalogue->AddReport(*report);
-            item.Object = TOwned<TReport>(report.release(), [](TReport* p) { delete p; });
+            item.Object = AdoptOwned<TReport>(std::move(report));
             kept.push_back(std::move(item));
             continue;
         }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace qs::api {
@@ -27,11 +28,12 @@ TOwned<T> MakeOwned(Args&&... args)
     return TOwned<T>(std::make_unique<T>(std::forward<Args>(args)...).release(), [](T* p) { delete p; });
 }
 
-// Takes over an object made elsewhere (T complete here; deleting through T must be sound).
-template <class T>
-TOwned<T> AdoptOwned(std::unique_ptr<T> object)
+// Takes over an object made elsewhere, as owned through its own class or, when T is given, through T, a
+// base of it (complete here; deleting through it must be sound).
+template <class T = void, class U, class D, class R = std::conditional_t<std::is_void_v<T>, U, T>>
+TOwned<R> AdoptOwned(std::unique_ptr<U, D> object)
 {
-    return TOwned<T>(object.release(), [](T* p) { delete p; });
+    return TOwned<R>(object.release(), [](R* p) { delete p; });
 }
 
 // Report model (the calculating report of the formula subsystem derives from TReport).

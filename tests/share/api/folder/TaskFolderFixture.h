@@ -59,7 +59,7 @@ void WriteTaskFolder(const std::filesystem::path& folder, const std::vector<TRep
         report->DetailName = entry.Caption;
         report->SetGridSize(1, 1);
         report->DefinitionChanged = 1;
-        task.AddReport(api::TOwned<api::TReport>(report.release(), [](api::TReport* p) { delete p; }));
+        task.AddReport(api::AdoptOwned<api::TReport>(std::move(report)));
     }
     adjust(task);
     task.Modified = true;

@@ -354,7 +354,7 @@ protected:
             cell.Width = 12;
             report->IndexCells();
             if (!task.TaxAuthorityCell) task.TaxAuthorityCell = &cell;
-            task.AddReport(TOwned<TReport>(report.release(), [](TReport* p) { delete p; }));
+            task.AddReport(AdoptOwned<TReport>(std::move(report)));
         }
     }
     TRpDataset* Table(const char* report, TTaxDataset which) const

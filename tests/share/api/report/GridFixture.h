@@ -43,8 +43,7 @@ inline api::TReport& AddTaskReport(api::TTask& task, const std::string& name, in
     }
     r->IndexCells();
     api::TReport& ref = *r;
-    task.Reports.push_back(
-        api::TReportItem{name, api::TOwned<api::TReport>(r.release(), [](api::TReport* p) { delete p; })});
+    task.Reports.push_back(api::TReportItem{name, api::AdoptOwned<api::TReport>(std::move(r))});
     return ref;
 }
 

@@ -28,7 +28,7 @@ TReport& AddReport(TTask& task, const std::string& name, std::uint8_t kind, int 
     report->Kind = kind;
     report->SetGridSize(rows, cols);
     TReport& ref = *report;
-    task.Reports.push_back({name, TOwned<TReport>(report.release(), [](TReport* p) { delete p; })});
+    task.Reports.push_back({name, AdoptOwned<TReport>(std::move(report))});
     return ref;
 }
 

@@ -24,7 +24,7 @@ TOwned<TReport> NewReport(TTask* task, const std::string& name, std::uint8_t kin
     auto report = MakeOwned<TcalcRpf>(task);
     report->Name = name;
     report->Kind = kind;
-    return TOwned<TReport>(report.release(), [](TReport* p) { delete p; });
+    return AdoptOwned<TReport>(std::move(report));
 }
 
 TEST(ReportTask, InformationReportFileNamesAndRemoval)

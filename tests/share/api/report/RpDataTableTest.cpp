@@ -103,7 +103,7 @@ TEST_F(RpDataTableTest, BatchWorkFollowsTheInformationReport)
     auto owned = Report();
     owned->Name = "XXB";
     TReport& xxb = *owned;
-    m_task.Reports.push_back(TReportItem{"XXB", TOwned<TReport>(owned.release(), [](TReport* p) { delete p; })});
+    m_task.Reports.push_back(TReportItem{"XXB", AdoptOwned<TReport>(std::move(owned))});
     xxb.OpenDataTable();
     AppendKeyRecord(xxb.MainTable->Table(), "2023----", "U7", "9", "", "");
     auto r = Report();
@@ -338,7 +338,7 @@ TEST_F(RpDataTableTest, ChangeLogRowsNameTheUnitAndTheRowCode)
     auto owned = Report();
     owned->Name = "XXB";
     At(*owned, 1).Value = "甲公司";
-    m_task.Reports.push_back(TReportItem{"XXB", TOwned<TReport>(owned.release(), [](TReport* p) { delete p; })});
+    m_task.Reports.push_back(TReportItem{"XXB", AdoptOwned<TReport>(std::move(owned))});
     auto r = Report();
     r->D2HZCodeCellName = "B1";
     r->OpenDataTable();

@@ -239,7 +239,7 @@ protected:
         report->Kind = kind;
         report->SetGridSize(1, 2);
         report->DefinitionChanged = 1;
-        return TOwned<TReport>(report.release(), [](TReport* p) { delete p; });
+        return AdoptOwned<TReport>(std::move(report));
     }
 
     std::string WriteTask(bool optimize)

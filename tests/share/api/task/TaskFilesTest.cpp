@@ -122,7 +122,7 @@ TEST_F(TaskFilesTest, CodeTablesEvaluateThroughTheTask)
     item.Name = "XXB";
     auto report = MakeOwned<AnsweringReport>(task.get());
     report->Name = "XXB";
-    item.Object = TOwned<TReport>(report.release(), [](TReport* p) { delete p; });
+    item.Object = AdoptOwned<TReport>(std::move(report));
     task->Reports.push_back(std::move(item));
     task->CodeDictionary->LoadFromFolder(task->GetResourcePath());
     task->InstallCodeEvaluator();

@@ -185,7 +185,7 @@ public:
         sheet->Kind = rkFormatCal;
         sheet->SubstituteAnalyseObj = this;
         sheet->SetUseSubstitute(true);
-        return TOwned<TReport>(sheet.release(), [](TReport* p) { delete p; });
+        return AdoptOwned<TReport>(std::move(sheet));
     }
 
 private:
@@ -248,7 +248,7 @@ public:
         if (m_made) ++*m_made;
         auto note = MakeOwned<TcalcRpf>(&t);
         note->Name = "AUDITNOTE_SYS";
-        return TOwned<TReport>(note.release(), [](TReport* p) { delete p; });
+        return AdoptOwned<TReport>(std::move(note));
     }
 
 private:
@@ -264,7 +264,7 @@ TEST_F(TaskLoaders, AuditNoteOnlyForTaggedAuditsAndWithItsFile)
     auto basic = MakeOwned<TcalcRpf>(&task);
     basic->Name = "B1";
     TReport& b1 = *basic;
-    task.AddReport(TOwned<TReport>(basic.release(), [](TReport* p) { delete p; }));
+    task.AddReport(AdoptOwned<TReport>(std::move(basic)));
     b1.AuditItems.Add(lib::MakeBuiltinAuditItem());
     auto rule = std::make_unique<lib::TAuditItem>();
     rule->AuditTag = "SH00000000";

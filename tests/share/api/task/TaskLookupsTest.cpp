@@ -274,7 +274,7 @@ TEST_F(TaskLookupsTest, UnitNameCellAndSummaryUnit)
     name.DataType = dtC;
     name.Width = 6;  // GBK bytes
     r->IndexCells();
-    m_task.Reports.push_back(TReportItem{"XXB", TOwned<TReport>(r.release(), [](TReport* p) { delete p; })});
+    m_task.Reports.push_back(TReportItem{"XXB", AdoptOwned<TReport>(std::move(r))});
     m_task.XxbName = "XXB";
     m_task.UserNameCell = "A1";
     EXPECT_EQ(m_task.GetUserNameDataCell(), &name);

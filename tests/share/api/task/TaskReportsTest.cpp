@@ -14,7 +14,7 @@ TOwned<TReport> MakeReport(TTask& task, const std::string& name, std::uint8_t ki
     report->Name = name;
     report->Alias = name + "简";
     report->Kind = kind;
-    return TOwned<TReport>(report.release(), [](TReport* p) { delete p; });
+    return AdoptOwned<TReport>(std::move(report));
 }
 
 class TaskReportsTest : public ::testing::Test {

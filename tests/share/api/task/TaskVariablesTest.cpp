@@ -52,7 +52,7 @@ protected:
         m_task.XxbName = "XXB";
         m_task.UserNameCell = "B1";
         TReport& ref = *r;
-        m_task.Reports.push_back(TReportItem{"XXB", TOwned<TReport>(r.release(), [](TReport* p) { delete p; })});
+        m_task.Reports.push_back(TReportItem{"XXB", AdoptOwned<TReport>(std::move(r))});
         return ref;
     }
     TMainCell& Head(TReport& r) { return *r.FindHeadCell("HH1")->MainCell(); }
