@@ -1,0 +1,7 @@
+#include "formula/Builtins.h"
+
+namespace qs::formula {
+
+TBuiltinFn FindBuiltin(int) { return nullptr; }
+
+}  // namespace qs::formula
