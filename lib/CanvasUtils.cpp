@@ -313,3 +313,20 @@ void DrawLayoutText(ui::ICanvas& canvas, const ui::TRect& rect, const std::strin
 }
 
 }  // namespace qs::lib
+
+namespace qs::lib {
+
+ui::TFontInfo CanvasFont(const TFont& font, float zoom)
+{
+    ui::TFontInfo info;
+    info.Name = font.Name;
+    info.Height = std::max(1, static_cast<int>(std::lround(font.Size * 96.0 / 72.0 * zoom)));
+    info.Color = static_cast<ui::TColor>(font.Color) & 0xFFFFFF;
+    info.Bold = font.Style & fsBold;
+    info.Italic = font.Style & fsItalic;
+    info.Underline = font.Style & fsUnderline;
+    info.StrikeOut = font.Style & fsStrikeOut;
+    return info;
+}
+
+}  // namespace qs::lib

@@ -25,6 +25,10 @@ ui::TRect LogRectToDevice(const ui::ICanvas& canvas, const ui::TRect& rect);
 ui::TRect DeviceRectToLog(const ui::ICanvas& canvas, const ui::TRect& rect);
 ui::TPoint DevicePointToLog(const ui::ICanvas& canvas, ui::TPoint point);
 
+// The font as the canvas draws it at that zoom: the point size taken to pixels at the program's 96
+// dots per inch (the screen's own resolution cancels out), rounded half away from zero, at least 1.
+ui::TFontInfo CanvasFont(const TFont& font, float zoom);
+
 // ---- drawing ----
 
 // A frame with that pen colour and width, its inside filled with the canvas's current brush.

@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+namespace qs::ui {
+class ICanvas;
+}  // namespace qs::ui
+
 namespace qs::api {
 
 class TCell;
@@ -82,6 +86,9 @@ public:
     virtual std::string GetName() const;
     // 5 (diagonal hatch) for a calculated cell, 0 (solid) otherwise.
     int GetBrushStyle();
+    // Paints the cell with background, borders and the raised look of fixed cells.
+    void Paint(ui::ICanvas& canvas) { PaintEx(canvas, true, true, true); }
+    void PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool raised);
 
     TDataCell* GetDataCell();  // made on first request for a data cell; nullptr for a fixed cell
     TLayout& GetLayout();      // made on first request from Flags

@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+namespace qs::ui {
+class ICanvas;
+}  // namespace qs::ui
+
 namespace qs::api {
 
 class TCell;
@@ -232,6 +236,25 @@ public:
     // The header cell's rectangle moved down by the grid row its top lies in, or by RowCount + 1 below
     // the grid (how the page export keeps rows apart).
     lib::TRect GetHeadCellRowPlace(const THeadMainCell& cell) const;
+    // The rectangle a header cell's text needs (1.1 times its width in the cell's font), placed by the
+    // layout's horizontal alignment within the cell's unzoomed position and then zoomed.
+    lib::TRect FitHeadCellToText(THeadMainCell& cell, ui::ICanvas& canvas, const std::string& text) const;
+    // Every header text cell with a text gets 1.1 times its text's width, then is aligned.
+    void FitHeadCellWidths(ui::ICanvas& canvas);
+
+    // Painting (ReportPaint.cpp). The main cells of the range, row band by row band; list kinds paint
+    // their template row without background or raised borders and linked cells without background.
+    void PaintCells(ui::ICanvas& canvas, const TCellRange& range);
+    // The cells that meet clipRect within visible (the range the sheet shows), then, withHeadCells, the
+    // header cells that meet it, the last collected first.
+    void PaintRect(ui::ICanvas& canvas, const lib::TRect& clipRect, bool withHeadCells,
+                   const TCellRange& visible);
+    // The cell's display text at point in its zoomed font; point moves on by (12, 12).
+    void DrawCellTextAt(ui::ICanvas& canvas, TMainCell& mainCell, lib::TIntPair& point);
+    // The header cell's frame (grown by 3, moved by 1, red, width 2) drawn xor: twice removes it.
+    static void DrawHeadCellFrame(TMainCell& mainCell, ui::ICanvas& canvas);
+    // Set while the report is painted for the printer: boxes then paint only a non-blank text.
+    bool Printing = false;
 
     // Names (ReportNames.cpp). FindCell takes a header cell's name, a grid name ("B3") or a report path
     // ("report->B3"; "->B3" is this report), ignoring case; header cells shadow grid cells of the same
