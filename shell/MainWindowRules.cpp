@@ -1,0 +1,53 @@
+#include "shell/MainWindowRules.h"
+
+#include "platform/encoding/Gbk.h"
+
+#include <array>
+
+namespace qs::shell {
+
+std::string BuildMainCaption(const TCaptionState& state)
+{
+    if (!state.TaskOpen) return state.Title;
+    std::string caption = state.Title + "——" + state.TaskCaption;
+    if (enc::SameText(state.Dataset, "Main_PH")) {
+        caption += " [舍位平衡数据集]";
+    } else if (enc::SameText(state.Dataset, "Main_SS")) {
+        caption += " [选择汇总数据集]";
+    } else if (enc::SameText(state.Dataset, "Main")) {
+    } else if (state.SameUnitDataset) {
+        const std::string linked =
+            enc::SameText(state.LinkedDataset, "main") ? "主数据集" : state.LinkedDataset;
+        caption += " [同户数据集:" + state.Dataset + " 关联数据集=" + linked + "]";
+    } else {
+        caption += " [数据集:" + state.Dataset + "]";
+    }
+    if (state.Protected) caption += " [保护中]";
+    caption += " " + state.FilterCaption;
+    const std::vector<int>& recs = state.MatchingRecs;
+    if (!state.FilterCaption.empty() && (recs.size() > 1 || (recs.size() == 1 && recs[0] != -1)))
+        caption += "共" + std::to_string(recs.size()) + "户";
+    return caption;
+}
+
+std::optional<std::string> FilterExceptionText(const std::string& message)
+{
+    if (message.find("violation") != std::string::npos) return std::nullopt;
+    static constexpr std::string_view kFrom = "could not be created";
+    std::string out;
+    const std::string lower = enc::AsciiLower(message);
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = lower.find(kFrom, pos)) != std::string::npos; pos = hit + kFrom.size())
+        out += message.substr(pos, hit - pos) + "创建不成功";
+    out += message.substr(pos);
+    return out;
+}
+
+int AutoSaveIntervalMs(int setting)
+{
+    static constexpr std::array<int, 8> kMinutes = {0, 1, 3, 5, 8, 10, 30, 60};
+    if (setting < 0 || setting >= static_cast<int>(kMinutes.size())) return 0;
+    return kMinutes[static_cast<std::size_t>(setting)] * 60000;
+}
+
+}  // namespace qs::shell

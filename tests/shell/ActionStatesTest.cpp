@@ -1,0 +1,171 @@
+#include "shell/ActionStates.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace qs::shell {
+namespace {
+
+std::set<std::string> Enabled(const TActionList& list)
+{
+    std::set<std::string> names;
+    for (const TAction& a : list.Items())
+        if (a.Enabled) names.insert(a.Name);
+    return names;
+}
+
+// A task open on a basic report with a unit current, a data cell selected.
+TActionInputs OpenTask()
+{
+    TActionInputs in;
+    in.TaskOpen = true;
+    in.ReportKind = 0;
+    in.UnitCurrent = true;
+    in.UnitKind = "0";
+    in.RangeSelected = true;
+    in.ReportModified = true;
+    in.Dataset = "main";
+    in.RegisteredSummaryUnit = true;
+    return in;
+}
+
+struct Updated {
+    TActionList list = TActionList::MainActions();
+    TActionOutputs out;
+    explicit Updated(const TActionInputs& in) { UpdateActionStates(list, in, out); }
+    bool On(std::string_view name) const { return list.IsEnabled(name); }
+};
+
+TEST(ActionStates, NoTaskLeavesTheAlwaysActionsOnly)
+{
+    Updated run(TActionInputs{});
+    for (const TAction& a : run.list.Items()) {
+        const bool expected = (a.Tag == 0 && a.Name != "aPost" && a.Name != "undo" && a.Name != "Redo" &&
+                               a.Name != "abatchUpdateCell") ||
+                              a.Name == "aimportcsvdata";
+        EXPECT_EQ(a.Enabled, expected) << a.Name;
+    }
+    EXPECT_FALSE(run.out.SaveButtonEnabled);
+    EXPECT_FALSE(run.list.Find("AZbdataRangeSet")->Visible);
+    EXPECT_TRUE(run.list.Find("aAdd")->Visible);  // visible without a task
+}
+
+TEST(ActionStates, StatesOfTheOpenTask)
+{
+    struct Case {
+        const char* what;
+        void (*change)(TActionInputs&);
+        std::set<std::string> on, off;
+    };
+    const Case cases[] = {
+        {"plain",
+         [](TActionInputs&) {},
+         {"aPost", "aCalc", "aCalcAll", "aSum", "aCopy", "aEmpty", "aOlap"},
+         {"aAdd", "aDeleteRow", "aSaveBalanceData"}},
+        {"saved", [](TActionInputs& in) { in.ReportModified = false; }, {"aCalc"}, {"aPost"}},
+        {"rounding dataset",
+         [](TActionInputs& in) { in.Dataset = "MAIN_PH"; },
+         {"aAudit"},
+         {"aAddUser", "aDelete", "aCalc", "aCalcAll", "aBalance", "aBatchBalance"}},
+        {"several areas",
+         [](TActionInputs& in) { in.SeveralAreas = true; },
+         {"aCellprop"},
+         {"aCopy", "aCut", "aPaste"}},
+        {"base unit registration", [](TActionInputs& in) { in.RegisteredBaseUnit = true; }, {"aCalc"}, {"aQuery"}},
+        {"no summary registration",
+         [](TActionInputs& in) { in.RegisteredSummaryUnit = false; },
+         {"aCalc"},
+         {"aSum", "aSendTask", "aSelectiveSum"}},
+        {"no unit",
+         [](TActionInputs& in) { in.UnitCurrent = false; },
+         {"aPost"},
+         {"aAudit", "aCalc", "aEmpty", "aReplace"}},
+        {"read-only user", [](TActionInputs& in) { in.UserRole = 2; }, {"aCalc"}, {"aEmpty"}},
+        {"variable-length sheet",
+         [](TActionInputs& in) { in.ReportKind = 1; },
+         {"aAddRow", "aDeleteRow", "aNewQueryList"},
+         {"aOlap", "aHighLightShTag"}},
+        {"variable-length without a current cell",
+         [](TActionInputs& in) {
+             in.ReportKind = 1;
+             in.GridHasCurrentCell = false;
+         },
+         {"aOlap"},
+         {"aAddRow"}},
+        {"query list",
+         [](TActionInputs& in) { in.ReportKind = 3; },
+         {"aeditListQuery", "aeditquerylistsortzb"},
+         {"aPost", "aOlap"}},
+        {"generated report",
+         [](TActionInputs& in) { in.GeneratedReport = true; },
+         {"aCopy", "aCellprop"},
+         {"aOlap", "abatchUpdateCell", "aAlign"}},
+        {"header cell", [](TActionInputs& in) { in.CurrentCellIsHeader = true; }, {"aAlign"}, {}},
+        {"query-by-example items",
+         [](TActionInputs& in) { in.HasQbeItems = true; },
+         {"aCalcAll"},
+         {"aSum", "aBatchCalc", "aAddUser"}},
+        {"rounding-balance mode",
+         [](TActionInputs& in) { in.BalanceMode = true; },
+         {"aSaveBalanceData", "aLoadBalanceData"},
+         {"aCalc", "aCalcAll", "aEmpty", "aBatchBalance"}},
+    };
+    for (const Case& c : cases) {
+        TActionInputs in = OpenTask();
+        c.change(in);
+        Updated run(in);
+        for (const std::string& name : c.on) EXPECT_TRUE(run.On(name)) << c.what << ": " << name;
+        for (const std::string& name : c.off) EXPECT_FALSE(run.On(name)) << c.what << ": " << name;
+        EXPECT_EQ(run.out.SaveButtonEnabled, run.On("aPost")) << c.what;
+    }
+}
+
+TEST(ActionStates, QueryModeAndToolWindows)
+{
+    TActionInputs in = OpenTask();
+    in.QueryMode = true;
+    Updated query(in);
+    EXPECT_EQ(Enabled(query.list), (std::set<std::string>{"aCalc", "aFilter", "aQuery"}));
+    EXPECT_FALSE(query.out.MenusUpdated);
+
+    in = OpenTask();
+    in.ToolWindowOpen = true;
+    in.CanUndo = true;
+    Updated tool(in);
+    // The rules after the pass still apply.
+    EXPECT_EQ(Enabled(tool.list), (std::set<std::string>{"aCopy", "aimportcsvdata", "undo"}));
+}
+
+TEST(ActionStates, SdTasksAndMenus)
+{
+    TActionInputs in = OpenTask();
+    in.TaskTag = "SD01";
+    in.RegisteredBaseUnit = true;
+    in.HasTaxDatasets = true;
+    Updated run(in);
+    EXPECT_TRUE(run.On("aOtherSoftOption"));
+    EXPECT_TRUE(run.On("aimportCWsoft"));
+    EXPECT_TRUE(run.out.OtherSoftMenuVisible);
+    EXPECT_FALSE(run.out.NonZeroTagMenuItemsVisible);
+    EXPECT_TRUE(run.list.Find("atempzbtool")->Visible);
+    EXPECT_EQ(run.list.Find("aFunc")->Caption, "VORN函数清单");
+    EXPECT_FALSE(run.list.Find("aManageUserList")->Visible);
+
+    in.TaskTag = "XX";
+    in.AdminLogin = true;
+    Updated other(in);
+    EXPECT_FALSE(other.out.OtherSoftMenuVisible);
+    EXPECT_TRUE(other.list.Find("aManageUserList")->Visible);
+}
+
+TEST(ActionStates, NameListsMatchByOccurrence)
+{
+    EXPECT_TRUE(InNameList("aCopy;aCut;", "ACOPY"));
+    EXPECT_FALSE(InNameList("aCopyAll;", "aCopy"));
+    EXPECT_TRUE(InNameList("xaCopy;", "aCopy"));  // an occurrence anywhere counts
+    EXPECT_FALSE(InNameList("aHighLightShTag,aNewQueryList;", "aHighLightShTag"));
+}
+
+}  // namespace
+}  // namespace qs::shell

@@ -1,0 +1,60 @@
+#include "shell/MainWindowRules.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::shell {
+namespace {
+
+TEST(MainCaption, DatasetSuffixesProtectionAndFilter)
+{
+    TCaptionState s;
+    s.Title = "Q";
+    EXPECT_EQ(BuildMainCaption(s), "Q");
+    s.TaskOpen = true;
+    s.TaskCaption = "月报";
+    struct Case {
+        std::string dataset;
+        bool sameUnit;
+        std::string linked, caption;
+    };
+    const Case cases[] = {
+        {"main", false, "", "Q——月报 "},
+        {"MAIN_PH", false, "", "Q——月报 [舍位平衡数据集] "},
+        {"Main_SS", false, "", "Q——月报 [选择汇总数据集] "},
+        {"同户", true, "main", "Q——月报 [同户数据集:同户 关联数据集=主数据集] "},
+        {"同户", true, "国税", "Q——月报 [同户数据集:同户 关联数据集=国税] "},
+        {"国税", false, "", "Q——月报 [数据集:国税] "},
+    };
+    for (const Case& c : cases) {
+        s.Dataset = c.dataset;
+        s.SameUnitDataset = c.sameUnit;
+        s.LinkedDataset = c.linked;
+        EXPECT_EQ(BuildMainCaption(s), c.caption) << c.dataset;
+    }
+    s.Dataset = "main";
+    s.Protected = true;
+    s.FilterCaption = "北京";
+    s.MatchingRecs = {-1};
+    EXPECT_EQ(BuildMainCaption(s), "Q——月报 [保护中] 北京");
+    s.MatchingRecs = {4};
+    EXPECT_EQ(BuildMainCaption(s), "Q——月报 [保护中] 北京共1户");
+    s.MatchingRecs = {4, 9, 12};
+    EXPECT_EQ(BuildMainCaption(s), "Q——月报 [保护中] 北京共3户");
+    s.FilterCaption.clear();
+    EXPECT_EQ(BuildMainCaption(s), "Q——月报 [保护中] ");
+}
+
+TEST(MainCaption, ExceptionTextsAndAutoSave)
+{
+    EXPECT_EQ(FilterExceptionText("Access violation at address 0"), std::nullopt);
+    EXPECT_EQ(FilterExceptionText("Access Violation"), "Access Violation");  // the exact word only
+    EXPECT_EQ(FilterExceptionText("Window could not be created; COULD NOT BE CREATED"),
+              "Window 创建不成功; 创建不成功");
+    EXPECT_EQ(FilterExceptionText("请输入报表期！"), "请输入报表期！");
+
+    const std::pair<int, int> intervals[] = {{0, 0}, {1, 60000}, {2, 180000}, {7, 3600000}, {8, 0}, {-1, 0}};
+    for (const auto& [setting, ms] : intervals) EXPECT_EQ(AutoSaveIntervalMs(setting), ms) << setting;
+}
+
+}  // namespace
+}  // namespace qs::shell
