@@ -1,4 +1,5 @@
 #include "scripts/sampletask/SampleTask.h"
+#include "scripts/sampletask/SampleBuild.h"
 
 #include <filesystem>
 
@@ -26,48 +27,6 @@ std::vector<TSampleUnit> Units()
             {"320100000000011", "玄武区第一企业", "0", "320100000000001"},
             {"320100000000012", "秦淮区第二企业", "0", "320100000000001"},
             {"320100000000013", "Gulou Trading Co.", "0", "320100000000001"}};
-}
-
-TMainCell& Text(TReport& r, int row, int col, const std::string& text)
-{
-    TMainCell& mc = *r.GetCell(row, col)->MainCell();
-    mc.Kind = mkText;
-    mc.Text = text;
-    return mc;
-}
-
-TDataCell& Data(TReport& r, int row, int col, std::uint8_t type, int width, int decimals = 0)
-{
-    TMainCell& mc = *r.GetCell(row, col)->MainCell();
-    mc.Kind = mkData;
-    TDataCell& dc = *mc.GetDataCell();
-    dc.DataType = type;
-    dc.Width = static_cast<std::uint8_t>(width);
-    dc.Decimals = static_cast<std::uint8_t>(decimals);
-    dc.id = ++r.MaxCellUniqueId;
-    return dc;
-}
-
-void AddAudit(TReport& r, const std::string& formula, const std::string& note)
-{
-    if (r.AuditItems.Count() == 0)
-        r.AuditItems.Add(std::make_unique<lib::TAuditItem>());  // the built-in check
-    auto item = std::make_unique<lib::TAuditItem>();
-    item->Zz = formula;
-    item->Note = note;
-    item->Level = 1;
-    r.AuditItems.Add(std::move(item));
-}
-
-std::unique_ptr<TcalcRpf> NewReport(TTask& task, const std::string& name, int kind, int rows, int cols)
-{
-    auto r = std::make_unique<TcalcRpf>(&task);
-    r->Name = name;
-    r->Kind = static_cast<std::uint8_t>(kind);
-    r->SetGridSize(rows, cols);
-    r->RowHeights.assign(rows, 24);
-    r->ColWidths.assign(cols, 100);
-    return r;
 }
 
 // 信息表: unit name, contact, staff; the mark fields that the task keeps per unit (suspected wrong
@@ -150,8 +109,6 @@ std::unique_ptr<TcalcRpf> Planar(TTask& task)
     return r;
 }
 
-std::string Num(double v) { return lib::FormatNumberPlain(2, v); }
-
 double Income(int unit, int period) { return 1000.0 * (unit + 1) + 100.0 * period; }
 double Cost(int unit, int period) { return 400.0 * (unit + 1) + 10.0 * period; }
 
@@ -193,20 +150,7 @@ TSampleTask MakeSampleTask(const std::string& dir)
     task.SaveToFile(task.FileName);
 
     // The unit list.
-    {
-        TUserList list;
-        list.Open(folder + "userlist/userlist.Dbf", true);
-        for (const TSampleUnit& u : sample.Units) {
-            if (list.Locate(u.UserId, u.Btype)) continue;
-            list.AppendStart();
-            list.SetUserId(u.UserId);
-            list.SetUserName(u.UserName);
-            list.SetBtype(u.Btype);
-            list.SetUpid(u.Upid);
-            if (u.Btype == "9") list.SetYsbhs(3);
-            list.Post();
-        }
-    }
+    WriteUnitList(folder, sample.Units, [](const TSampleUnit&) { return 3; });
 
     // Data of every unit in both periods, posted as the sheets post them.
     for (auto& r : reports) r->OpenDataTable();

@@ -30,4 +30,12 @@ struct TSampleTask {
 // Needs the App object (the data module's table engine).
 TSampleTask MakeSampleTask(const std::string& dir);
 
+// The periods of the showcase task: the twelve months of 2024 ("202401--" ...).
+std::vector<std::string> ShowcasePeriods();
+// Writes the showcase task into dir: what the program opens for a person who names no task of his own.
+// A monthly task of thirteen units in a tree (a province, two cities, ten enterprises) with an
+// information report "XXB", a business report "JY" of 28 rows, a tax report "SF" that reads it and a
+// variable-length product report "CP" over the code table "CPDM"; twelve months of data.
+void MakeShowcaseTask(const std::string& dir);
+
 }  // namespace qs::sample

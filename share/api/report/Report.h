@@ -160,6 +160,9 @@ public:
     // Some data cell carries a group-definition object.
     bool HasGroupDefCells() const;
     bool IsMainCellAt(int row, int col) const;
+    // Makes the range one area (its top-left cell the main cell): the edge bits of its cells as the stream
+    // stores them. IndexCells links the areas afterwards.
+    void MergeArea(const TCellRange& range);
     // Makes an empty grid of rowCount x colCount single cells (each its own area).
     void SetGridSize(int rowCount, int colCount);
     THeadCell* FindHeadCell(const std::string& name) const;

@@ -166,6 +166,21 @@ TMainCell* TReport::HitTest(const lib::TIntPair& point, bool withHeadCells) cons
     return AreaMainCellAt(row, col);
 }
 
+void TReport::MergeArea(const TCellRange& range)
+{
+    const int lastRow = range.row + range.rowCount - 1, lastCol = range.col + range.colCount - 1;
+    for (int r = range.row; r <= lastRow; ++r)
+        for (int c = range.col; c <= lastCol; ++c) {
+            TCell* cell = GetCell(r, c);
+            if (!cell) continue;
+            cell->Flags &= static_cast<std::uint8_t>(~(cfTopEdge | cfLeftEdge | cfBottomEdge | cfRightEdge));
+            if (r == range.row) cell->Flags |= cfTopEdge;
+            if (r == lastRow) cell->Flags |= cfBottomEdge;
+            if (c == range.col) cell->Flags |= cfLeftEdge;
+            if (c == lastCol) cell->Flags |= cfRightEdge;
+        }
+}
+
 bool TReport::IsValidRange(const TCellRange& range)
 {
     return range.col >= 0 && range.row >= 0 && range.rowCount >= 1 && range.colCount >= 1;

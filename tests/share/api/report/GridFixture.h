@@ -12,19 +12,10 @@
 
 namespace qs::test {
 
-// Merges rows r0..r1 and columns c0..c1 into one area (edge bits as the stream stores them).
+// Merges rows r0..r1 and columns c0..c1 into one area.
 inline void Merge(api::TReport& report, int r0, int c0, int r1, int c1)
 {
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
-            api::TCell* cell = report.GetCell(r, c);
-            cell->Flags &= static_cast<std::uint8_t>(
-                ~(api::cfTopEdge | api::cfLeftEdge | api::cfBottomEdge | api::cfRightEdge));
-            if (r == r0) cell->Flags |= api::cfTopEdge;
-            if (r == r1) cell->Flags |= api::cfBottomEdge;
-            if (c == c0) cell->Flags |= api::cfLeftEdge;
-            if (c == c1) cell->Flags |= api::cfRightEdge;
-        }
+    report.MergeArea({c0, r0, r1 - r0 + 1, c1 - c0 + 1});
 }
 
 // Adds to the task a report of one row of data cells of the type (width 8, one decimal), indexed.

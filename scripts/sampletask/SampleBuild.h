@@ -1,0 +1,85 @@
+// The pieces both sample tasks are built from: cells, audit lines, reports, number texts.
+#pragma once
+
+#include "lib/AuditItem.h"
+#include "lib/NumFormat.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/storage/UserList.h"
+
+#include <memory>
+#include <string>
+
+namespace qs::sample {
+
+using api::TcalcRpf;
+using api::TDataCell;
+using api::TMainCell;
+using api::TReport;
+using api::TTask;
+
+inline TMainCell& Text(TReport& r, int row, int col, const std::string& text)
+{
+    TMainCell& mc = *r.GetCell(row, col)->MainCell();
+    mc.Kind = api::mkText;
+    mc.Text = text;
+    return mc;
+}
+
+inline TDataCell& Data(TReport& r, int row, int col, std::uint8_t type, int width, int decimals = 0)
+{
+    TMainCell& mc = *r.GetCell(row, col)->MainCell();
+    mc.Kind = api::mkData;
+    TDataCell& dc = *mc.GetDataCell();
+    dc.DataType = type;
+    dc.Width = static_cast<std::uint8_t>(width);
+    dc.Decimals = static_cast<std::uint8_t>(decimals);
+    dc.id = ++r.MaxCellUniqueId;
+    return dc;
+}
+
+inline void AddAudit(TReport& r, const std::string& formula, const std::string& note)
+{
+    if (r.AuditItems.Count() == 0)
+        r.AuditItems.Add(std::make_unique<lib::TAuditItem>());  // the built-in check
+    auto item = std::make_unique<lib::TAuditItem>();
+    item->Zz = formula;
+    item->Note = note;
+    item->Level = 1;
+    r.AuditItems.Add(std::move(item));
+}
+
+inline std::unique_ptr<TcalcRpf> NewReport(TTask& task, const std::string& name, int kind, int rows, int cols)
+{
+    auto r = std::make_unique<TcalcRpf>(&task);
+    r->Name = name;
+    r->Kind = static_cast<std::uint8_t>(kind);
+    r->SetGridSize(rows, cols);
+    r->RowHeights.assign(rows, 24);
+    r->ColWidths.assign(cols, 100);
+    return r;
+}
+
+inline std::string Num(double v) { return lib::FormatNumberPlain(2, v); }
+
+// Writes the units into the task folder's unit list; summary units count ysbhs(unit) units below them.
+template <class CountBelow>
+void WriteUnitList(const std::string& folder, const std::vector<TSampleUnit>& units, CountBelow ysbhs)
+{
+    api::TUserList list;
+    list.Open(folder + "userlist/userlist.Dbf", true);
+    for (const TSampleUnit& u : units) {
+        if (list.Locate(u.UserId, u.Btype)) continue;
+        list.AppendStart();
+        list.SetUserId(u.UserId);
+        list.SetUserName(u.UserName);
+        list.SetBtype(u.Btype);
+        list.SetUpid(u.Upid);
+        if (u.Btype == "9") list.SetYsbhs(ysbhs(u));
+        list.Post();
+    }
+}
+
+}  // namespace qs::sample
