@@ -1,5 +1,7 @@
 #include "shell/ActionStates.h"
 
+#include "shell/ActionCatalog.h"
+
 #include "platform/encoding/Gbk.h"
 
 #include <algorithm>
@@ -312,7 +314,11 @@ TActionList TActionList::MainActions()
          {std::span<const std::string_view>(kTag0), std::span<const std::string_view>(kTag4),
           std::span<const std::string_view>(kPopup), std::span<const std::string_view>(kOtherTag1)})
         for (std::string_view name : names) add(name);
+    for (const TMenuGroup& group : BuiltInMenu())
+        for (const TActionCaption& item : group.Items)
+            if (item.Name != "AZbdataRangeSet") add(item.Name);
     list.Add("AZbdataRangeSet", -2, false);
+    for (TAction& action : list.Items()) action.Caption = ActionCaption(action.Name);
     return list;
 }
 

@@ -17,7 +17,7 @@ struct TAction {
     bool Popup = false;  // an action of the sheet's pop-up menu
     bool Enabled = true;
     bool Visible = true;
-    std::string Caption;  // set only where the rules name a caption
+    std::string Caption;
 };
 
 class TActionList {

@@ -15,6 +15,7 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/UserList.h"
+#include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 
 #include <array>
@@ -375,6 +376,15 @@ void MakeShowcaseTask(const std::string& dir)
     fs::CreateFolders(folder, "_Reports");
     for (auto& r : reports) r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
     task.SaveToFile(task.FileName);
+    // Registered as the province's summary installation, so that the task opens without questions.
+    api::TRegisterInfo& reg = *task.RegInfo;
+    reg.Guid = "{6A1F3C52-7B0D-4E8A-9C21-5D4E3F2A1B00}";
+    reg.MajorVersion = "{0C9D8E7F-1A2B-4C3D-8E5F-6A7B8C9D0E1F}";
+    reg.MinorVersion = "{1D2E3F40-5A6B-4C7D-9E8F-0A1B2C3D4E5F}";
+    reg.RegisterType = 0;
+    reg.UserId = units[0].UserId;
+    reg.UserName = units[0].UserName;
+    reg.SaveToFiles(folder + "task.ini", folder + "Userinfo.ini");
     const std::string resource = fs::CreateFolders(folder, "_Resource");
     WriteCodeTables(resource);
     task.CodeDictionary->LoadFromFolder(resource);  // code cells take their values through it

@@ -1,0 +1,114 @@
+// The program: start-up in a fixed order, then the main window's message loop.
+#include "formula/Install.h"
+#include "lib/BlockCipher.h"
+#include "lib/ProgramConst.h"
+#include "lib/RegUtils.h"
+#include "lib/ui/Install.h"
+#include "lib/ui/QtPrinters.h"
+#include "lib/ui/StartupPicture.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/qt/Install.h"
+#include "share/api/folder/TaskRegMgr.h"
+#include "shell/StartUp.h"
+#include "shell/ui/MainWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// No exception crosses the event loop: what a handler lets through goes to the main window's handler.
+class TQuillstackApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    qs::shell::ui::TMainForm* MainForm = nullptr;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const qs::EAbort&) {
+        } catch (const std::exception& error) {
+            if (MainForm)
+                MainForm->HandleException(error);
+            else
+                std::fprintf(stderr, "quillstack: %s\n", error.what());
+        }
+        return false;
+    }
+};
+
+bool HasDisplay()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return (platform && *platform) || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!HasDisplay()) {
+        std::fprintf(
+            stderr,
+            "quillstack: no display (set DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
+        return 1;
+    }
+    try {
+        qs::App app;
+        TQuillstackApp qapp(argc, argv);
+        qs::ui::qt::Install(app);
+        qs::lib::ui::Install(app);
+        qs::formula::Install(app);
+        qs::lib::RecordStartupPrinter();
+        qs::lib::LoadScramblerKeyFromConfig();
+
+        const std::string title = qs::shell::MainTitle();
+        QApplication::setApplicationDisplayName(QString::fromStdString(title));
+        qs::lib::RegWriteString(qs::reg::Root::LocalMachine, qs::lib::RegistryRoot, "ExeName",
+                                QCoreApplication::applicationFilePath().toStdString());
+        const qs::shell::TCommandLine line = qs::shell::ParseCommandLine(args);
+        if (line.TestLoad) {
+            std::fprintf(stderr, "quillstack: task packages (.QZW) cannot be loaded by this version\n");
+            return 1;
+        }
+        qs::shell::TAppParam param = line.Param;
+
+        // The start-up picture while the window is made, when no task was named.
+        std::unique_ptr<QLabel> splash;
+        if (param.FileName.empty()) {
+            splash = std::make_unique<QLabel>();
+            splash->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+            if (qs::lib::LoadStartupPicture(*splash, "cover")) {
+                splash->show();
+                QTimer::singleShot(2000, splash.get(), &QLabel::close);
+            }
+        }
+
+        qs::shell::ui::TMainForm form(title);
+        qapp.MainForm = &form;
+        // The only registered task opens by itself.
+        qs::api::TRpTaskRegMgr& registry = qs::api::GetRpTaskRegMgr();
+        registry.Reload();
+        qs::api::TTaskEntry entry;
+        if (param.FileName.empty() && registry.GetCount() == 1 && registry.GetEntry(0, entry) &&
+            qs::fs::FileExists(entry.FileName))
+            param.FileName = entry.FileName;
+        form.SetAppParam(param);
+        form.show();
+        const int rc = QApplication::exec();
+        qapp.MainForm = nullptr;
+        return rc;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quillstack: %s\n", error.what());
+        return 1;
+    }
+}

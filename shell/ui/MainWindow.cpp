@@ -1,0 +1,561 @@
+#include "shell/ui/MainWindow.h"
+
+#include "shell/ActionCatalog.h"
+#include "shell/MainWindowRules.h"
+
+#include "lib/IntList.h"
+#include "lib/RpBbq.h"
+#include "lib/ui/StartupPicture.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/UserInteraction.h"
+#include "share/api/folder/TaskFolder.h"
+#include "share/api/folder/TaskRegMgr.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qs::shell::ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+TTaskAreaFactory& AreaFactory()
+{
+    static TTaskAreaFactory factory;
+    return factory;
+}
+
+// The zoom items of the view box: fit, then the fixed scales.
+const char* const kZoomItems[] = {"自适应", "25%",  "50%",  "75%",  "100%",
+                                  "125%",   "150%", "200%", "300%", "400%"};
+
+// Key fields are padded as the report tables pad them.
+std::string Pad(std::string text, std::size_t width)
+{
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+enum UnitRole { kUserid = Qt::UserRole, kBtype, kUpid };
+
+}  // namespace
+
+void TMainForm::SetTaskAreaFactory(TTaskAreaFactory factory) { AreaFactory() = std::move(factory); }
+
+TMainForm::TMainForm(std::string title, QWidget* parent)
+    : QMainWindow(parent), m_title(std::move(title)), m_actions(TActionList::MainActions())
+{
+    setObjectName(QStringLiteral("MainForm"));
+    BuildActions();
+    BuildToolBar();
+
+    auto* splitter = new QSplitter(this);
+    BuildUnitPanel();
+    splitter->addWidget(m_unitPanel);
+    m_taskArea = new QStackedWidget(splitter);
+    m_pictures = new QLabel(m_taskArea);
+    m_pictures->setObjectName(QStringLiteral("Pictures"));
+    static_cast<QLabel*>(m_pictures)->setAlignment(Qt::AlignCenter);
+    try {
+        lib::LoadStartupPicture(*static_cast<QLabel*>(m_pictures), "BackGround");
+    } catch (const std::exception&) {
+        // A damaged picture leaves the area plain.
+    }
+    m_taskArea->addWidget(m_pictures);
+    splitter->addWidget(m_taskArea);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+    m_unitPanel->hide();
+
+    BuildStatusBar();
+    m_autoSave = new QTimer(this);
+    connect(m_autoSave, &QTimer::timeout, this, [this] { AutoSaveTick(); });
+    resize(1024, 720);
+    UpdateCaption();
+    UpdateActionStates();
+}
+
+TMainForm::~TMainForm()
+{
+    m_area.reset();
+    m_task.reset();
+}
+
+void TMainForm::BuildActions()
+{
+    m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
+    m_handlers["aClosetask"] = [this] { CloseTask(true); };
+    m_handlers["aExit"] = [this] { close(); };
+    m_handlers["aAddBBQ"] = [this] { AddPeriod(); };
+    m_handlers["aPost"] = [this] {
+        if (m_area) m_area->Commit(false);
+    };
+    m_handlers["aAbout"] = [this] { qs::ui::ShowMessage("关于", m_title); };
+
+    for (const TAction& action : m_actions.Items()) {
+        auto* qa = new QAction(Q(action.Caption.empty() ? action.Name : action.Caption), this);
+        qa->setObjectName(Q(action.Name));
+        const std::string name = action.Name;
+        connect(qa, &QAction::triggered, this, [this, name] { Trigger(name); });
+        m_qactions[action.Name] = qa;
+    }
+    // Only what this program can do goes into the menus.
+    for (const TMenuGroup& group : BuiltInMenu()) {
+        QMenu* menu = nullptr;
+        for (const TActionCaption& item : group.Items) {
+            if (!m_handlers.count(std::string(item.Name))) continue;
+            if (!menu) menu = menuBar()->addMenu(Q(std::string(group.Caption)));
+            menu->addAction(m_qactions.at(std::string(item.Name)));
+        }
+    }
+}
+
+void TMainForm::BuildToolBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("ToolBar5"));
+    bar->setObjectName(QStringLiteral("ToolBar5"));
+    bar->addAction(m_qactions.at("aOpenTask"));
+    bar->addAction(m_qactions.at("aPost"));
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral("报表期："), bar));
+    m_periodCombo = new QComboBox(bar);
+    m_periodCombo->setObjectName(QStringLiteral("TermComb"));
+    m_periodCombo->setMinimumWidth(130);
+    bar->addWidget(m_periodCombo);
+    connect(m_periodCombo, &QComboBox::activated, this,
+            [this](int index) { Guarded([&] { PeriodChanged(index); }); });
+    bar->addWidget(new QLabel(QStringLiteral("    显示： "), bar));
+    m_zoomCombo = new QComboBox(bar);
+    m_zoomCombo->setObjectName(QStringLiteral("ViewRateComb"));
+    for (const char* item : kZoomItems) m_zoomCombo->addItem(QString::fromUtf8(item));
+    m_zoomCombo->setCurrentIndex(4);
+    bar->addWidget(m_zoomCombo);
+}
+
+void TMainForm::BuildUnitPanel()
+{
+    m_unitPanel = new QWidget(this);
+    m_unitPanel->setObjectName(QStringLiteral("Panel3"));
+    auto* layout = new QVBoxLayout(m_unitPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    auto* list = new QPushButton(QStringLiteral("列表显示"), m_unitPanel);
+    list->setCheckable(true);
+    list->setChecked(true);
+    buttons->addWidget(list);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    m_unitGrid = new QTableWidget(0, 2, m_unitPanel);
+    m_unitGrid->setObjectName(QStringLiteral("DBGrid1"));
+    m_unitGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_unitGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_unitGrid->verticalHeader()->hide();
+    m_unitGrid->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_unitGrid);
+    connect(m_unitGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+        if (m_unitScroll && row != previous) Guarded([&] { UnitRowChanged(row); });
+    });
+}
+
+void TMainForm::BuildStatusBar()
+{
+    for (int i = 0; i < 6; ++i) {
+        auto* panel = new QLabel(statusBar());
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        statusBar()->addWidget(panel, i == 4 ? 1 : 0);
+        m_panels.push_back(panel);
+    }
+}
+
+QAction* TMainForm::Action(const std::string& name) const
+{
+    const auto it = m_qactions.find(name);
+    return it == m_qactions.end() ? nullptr : it->second;
+}
+
+void TMainForm::Guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const EAbort&) {
+        // A cancel ends the operation without a word.
+    } catch (const std::exception& error) {
+        HandleException(error);
+    }
+}
+
+void TMainForm::Trigger(const std::string& name)
+{
+    const auto it = m_handlers.find(name);
+    if (it == m_handlers.end()) return;
+    Guarded(it->second);
+    UpdateActionStates();
+}
+
+void TMainForm::HandleException(const std::exception& error)
+{
+    if (const std::optional<std::string> text = FilterExceptionText(error.what()))
+        qs::ui::ShowMessage("提示", *text, qs::ui::Icon::Information);
+    if (m_task && AutoSaveIntervalMs(m_task->AutoSaveInterval) > 0) m_autoSave->start();
+}
+
+// ---- opening and closing ----
+
+void TMainForm::OpenTaskDialog()
+{
+    const std::optional<std::string> file =
+        qs::ui::Port().OpenFileName("装载任务", "", {{"任务文件 (TASK.PRJ)", "TASK.PRJ;task.prj;Task.prj"}});
+    if (file) OpenTask(*file);
+}
+
+void TMainForm::OpenTask(const std::string& fileName)
+{
+    if (!CloseTask(true)) qs::Abort();
+    std::string file = fs::Resolve(fileName);
+    if (api::IsTaskFolder(file)) file = fs::Resolve(file, lib::TaskFileName);
+    auto task = std::make_unique<api::TTask>();
+    const std::size_t slash = file.find_last_of('/');
+    task->LoadFromFolder(file.substr(0, slash + 1), true);
+
+    api::TRegisterInfo& reg = *task->RegInfo;
+    if (reg.Guid.empty() || reg.UserId.empty() || reg.UserName.empty())
+        throw Exception("任务注册信息不完整，请先注册任务: " + file);
+    api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
+    registry.CheckVersionConflict(reg.Guid, reg.MajorVersion, task->FileName);
+    registry.RegisterTask(reg.Guid, reg.MajorVersion, reg.MinorVersion, task->Caption, task->FileName);
+    registry.SaveToRegistry();
+
+    m_task = std::move(task);
+    try {
+        if (AreaFactory()) {
+            m_area = AreaFactory()(*m_task, m_taskArea);
+        } else {
+            auto* reports = new QListWidget(m_taskArea);
+            reports->setObjectName(QStringLiteral("ReportList"));
+            for (const api::TReportItem& item : m_task->Reports) {
+                const api::TReport* report = m_task->FindReport(item.Name);
+                reports->addItem(Q(report && !report->DetailName.empty() ? report->DetailName : item.Name));
+            }
+            m_reportList = reports;
+        }
+        QWidget* shown = m_area ? m_area->Widget() : m_reportList;
+        m_taskArea->addWidget(shown);
+        m_taskArea->setCurrentWidget(shown);
+
+        m_task->LoadBbqList();
+        if (m_task->CurrentBbq.empty() && !m_task->BbqList.empty())
+            m_task->SetCurrentBbq(m_task->BbqList.back());
+        LoadPeriodCombo();
+        LoadUnitGrid();
+        StatusPanel(1)->setText(Q(lib::BbqKindName(m_task->BbqType)));
+        StatusPanel(5)->setText(QStringLiteral("浏览修改"));
+        m_unitScroll = true;
+        if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+        if (reg.RegisterType != 1) m_unitPanel->show();
+        const int interval = AutoSaveIntervalMs(m_task->AutoSaveInterval);
+        if (interval > 0) m_autoSave->start(interval);
+    } catch (...) {
+        CloseTask(false);
+        throw;
+    }
+    UpdateCaption();
+    UpdateActionStates();
+}
+
+bool TMainForm::CloseTask(bool ask)
+{
+    if (!m_task) return true;
+    if (ask && m_area) {
+        try {
+            m_area->Commit(true);  // the task book asks whether to save changed data
+        } catch (const EAbort&) {
+            return false;
+        }
+    }
+    m_autoSave->stop();
+    m_unitScroll = false;
+    m_area.reset();
+    if (m_reportList) {
+        m_taskArea->removeWidget(m_reportList);
+        delete m_reportList;
+        m_reportList = nullptr;
+    }
+    m_taskArea->setCurrentWidget(m_pictures);
+    m_task.reset();
+    m_periodCombo->clear();
+    m_unitGrid->setRowCount(0);
+    m_unitPanel->hide();
+    for (QLabel* panel : m_panels) panel->clear();
+    m_periodIndex = -1;
+    UpdateCaption();
+    UpdateActionStates();
+    return true;
+}
+
+void TMainForm::ApplyAppParam()
+{
+    if (m_appParam.FileName.empty()) return;
+    TAppParam param = m_appParam;
+    m_appParam.FileName.clear();
+    Guarded([&] {
+        if (!m_task || !enc::SameText(m_task->FileName, param.FileName)) OpenTask(param.FileName);
+        if (!param.Bbq.empty()) {
+            const auto& list = m_task->BbqList;
+            const auto it = std::find(list.begin(), list.end(), param.Bbq);
+            if (it != list.end()) SelectPeriod(static_cast<int>(it - list.begin()));
+        }
+        if (!param.Bbh.empty()) LocateUnit(param.Bbh, param.Btype);
+    });
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        ApplyAppParam();
+        UpdateActionStates();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    bool closed = false;
+    Guarded([&] { closed = CloseTask(true); });
+    if (closed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---- periods and units ----
+
+void TMainForm::LoadPeriodCombo()
+{
+    m_periodCombo->clear();
+    m_periodCombo->addItem(QStringLiteral("新增..."));
+    for (const std::string& bbq : m_task->BbqList) m_periodCombo->addItem(Q(m_task->BbqToCaption(bbq)));
+    if (m_periodCombo->count() > 1) {
+        const auto& list = m_task->BbqList;
+        const auto it = std::find(list.begin(), list.end(), m_task->CurrentBbq);
+        m_periodCombo->setCurrentIndex(it == list.end() ? m_periodCombo->count() - 1
+                                                        : static_cast<int>(it - list.begin()) + 1);
+    }
+    m_periodIndex = m_periodCombo->currentIndex();
+}
+
+void TMainForm::LoadUnitGrid()
+{
+    const bool scroll = m_unitScroll;
+    m_unitScroll = false;
+    m_unitGrid->setRowCount(0);
+    m_unitGrid->setHorizontalHeaderLabels({QStringLiteral("单位代码"), QStringLiteral("单位名称")});
+    xbase::Table* table = m_task ? m_task->XxbTable() : nullptr;
+    if (table && !m_task->CurrentBbq.empty()) {
+        lib::TIntList recNos;
+        m_task->FindXxbRecNos(recNos, Pad(m_task->CurrentBbq, 8));
+        for (int i = 0; i < recNos.Count(); ++i) {
+            api::DbfGoRecord(*table, recNos.Get(i));
+            const std::string userid = api::RecGetUserid(*table), btype = api::RecGetBtype(*table);
+            const int row = m_unitGrid->rowCount();
+            m_unitGrid->insertRow(row);
+            auto* code = new QTableWidgetItem(Q((btype == "9" ? "*" : "") + userid));
+            code->setData(kUserid, Q(userid));
+            code->setData(kBtype, Q(btype));
+            code->setData(kUpid, Q(api::RecGetUpid(*table)));
+            m_unitGrid->setItem(row, 0, code);
+            m_unitGrid->setItem(row, 1, new QTableWidgetItem(Q(api::RecGetUsername(*table))));
+        }
+    }
+    m_unitScroll = scroll;
+}
+
+void TMainForm::SelectPeriod(int periodIndex)
+{
+    if (!m_task || periodIndex < 0 || periodIndex >= static_cast<int>(m_task->BbqList.size())) return;
+    m_periodCombo->setCurrentIndex(periodIndex + 1);
+    Guarded([&] { PeriodChanged(periodIndex + 1); });
+}
+
+void TMainForm::SelectUnitRow(int row)
+{
+    if (row < 0 || row >= m_unitGrid->rowCount()) return;
+    if (m_unitGrid->currentRow() == row)
+        Guarded([&] { UnitRowChanged(row); });
+    else
+        m_unitGrid->setCurrentCell(row, 0);
+}
+
+bool TMainForm::LocateUnit(const std::string& userid, const std::string& btype)
+{
+    for (int row = 0; row < m_unitGrid->rowCount(); ++row) {
+        const QTableWidgetItem* item = m_unitGrid->item(row, 0);
+        if (item->data(kUserid).toString().toStdString() == userid &&
+            (btype.empty() || item->data(kBtype).toString().toStdString() == btype)) {
+            SelectUnitRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMainForm::PeriodChanged(int comboIndex)
+{
+    if (!m_task) return;
+    try {
+        if (m_area) m_area->Commit(true);
+    } catch (...) {
+        m_periodCombo->setCurrentIndex(m_periodIndex);
+        throw;
+    }
+    const std::string userid = m_task->CurrentUserid, btype = m_task->CurrentBtype;
+    if (comboIndex == 0) {
+        AddPeriod();
+        return;
+    }
+    m_periodIndex = comboIndex;
+    const std::string& bbq = m_task->BbqList.at(static_cast<std::size_t>(comboIndex - 1));
+    m_task->SetCurrentBbq(bbq);
+    LoadUnitGrid();
+    if (userid.empty() || !LocateUnit(userid, btype)) {
+        if (m_unitGrid->rowCount() > 0)
+            SelectUnitRow(0);
+        else
+            SetCurrentUnit(bbq, "", "", "", true);
+    }
+}
+
+void TMainForm::AddPeriod()
+{
+    const std::vector<std::string>& list = m_task->BbqList;
+    const std::string proposal =
+        list.empty() ? lib::DefaultBbq(m_task->BbqType) : lib::OffsetBbq(list.back(), m_task->BbqType, 1);
+    const std::optional<std::string> answer = qs::ui::Port().InputBox("新增报表期", "请输入报表期：", proposal);
+    if (!answer || answer->empty()) {
+        m_periodCombo->setCurrentIndex(m_periodIndex);
+        return;
+    }
+    if (!lib::IsValidBbq(*answer, m_task->BbqType)) {
+        m_periodCombo->setCurrentIndex(m_periodIndex);
+        throw Exception("报表期不合法: " + *answer);
+    }
+    auto& periods = m_task->BbqList;
+    if (std::find(periods.begin(), periods.end(), *answer) != periods.end()) {
+        m_periodCombo->setCurrentIndex(m_periodIndex);
+        throw Exception("报表期已存在！");
+    }
+    const auto at = std::lower_bound(periods.begin(), periods.end(), *answer);
+    const int index = static_cast<int>(at - periods.begin());
+    periods.insert(at, *answer);
+    m_periodCombo->insertItem(index + 1, Q(m_task->BbqToCaption(*answer)));
+    m_periodCombo->setCurrentIndex(index + 1);
+    m_periodIndex = index + 1;
+    m_task->SetCurrentBbq(*answer);
+    LoadUnitGrid();
+    SetCurrentUnit(*answer, "", "", "", true);
+}
+
+void TMainForm::UnitRowChanged(int row)
+{
+    if (!m_task || row < 0) return;
+    if (m_area) m_area->Commit(true);
+    const QTableWidgetItem* item = m_unitGrid->item(row, 0);
+    SetCurrentUnit(m_task->CurrentBbq, item->data(kUpid).toString().toStdString(),
+                   item->data(kBtype).toString().toStdString(), item->data(kUserid).toString().toStdString(),
+                   false);
+}
+
+void TMainForm::SetCurrentUnit(const std::string& bbq, const std::string& upid, const std::string& btype,
+                               const std::string& userid, bool force)
+{
+    api::TTask& task = *m_task;
+    if (enc::SameText(task.CurrentDataset, "Main")) task.MainDatasetBbq = bbq;
+    const bool changed = bbq != task.CurrentBbq || userid != task.CurrentUserid || btype != task.CurrentBtype;
+    if (bbq != task.CurrentBbq) task.SetCurrentBbq(bbq);
+    task.CurrentUserid = userid;
+    task.CurrentBtype = btype;
+    task.CurrentUpid = upid;
+    const int kind = m_area ? m_area->CurrentReportKind() : -1;
+    if (m_area && (force || changed || kind == 1 || kind == 3)) m_area->LoadCurrentKey(false);
+    UpdateCaption();
+    UpdateActionStates();
+}
+
+void TMainForm::AutoSaveTick()
+{
+    if (!m_task || AutoSaveIntervalMs(m_task->AutoSaveInterval) <= 0) return;
+    m_autoSave->stop();
+    // A failure leaves the timer stopped until the error handler starts it again.
+    if (m_area && m_area->Modified()) m_area->Commit(false);
+    m_autoSave->start();
+}
+
+// ---- states ----
+
+TActionInputs TMainForm::GatherInputs() const
+{
+    TActionInputs in;
+    if (!m_task) return in;
+    const api::TTask& task = *m_task;
+    in.TaskOpen = true;
+    in.ReportKind = m_area ? m_area->CurrentReportKind() : -1;
+    in.ReportModified = m_area && m_area->Modified();
+    in.UnitCurrent = !task.CurrentUserid.empty();
+    in.UnitKind = task.CurrentBtype;
+    in.MonthOrQuarterPeriods = task.BbqType == lib::bkMonth || task.BbqType == lib::bkQuarter;
+    in.QueryMode = task.IsQueryMode();
+    in.Protected = task.InProtect;
+    in.Dataset = task.CurrentDataset;
+    in.RegisteredSummaryUnit = task.RegInfo && task.RegInfo->RegisterType == 0;
+    in.RegisteredBaseUnit = task.RegInfo && task.RegInfo->RegisterType == 1;
+    return in;
+}
+
+void TMainForm::UpdateActionStates()
+{
+    TActionOutputs out;
+    shell::UpdateActionStates(m_actions, GatherInputs(), out);
+    for (const TAction& action : m_actions.Items()) {
+        QAction* qa = m_qactions.at(action.Name);
+        qa->setEnabled(action.Enabled && m_handlers.count(action.Name) > 0);
+        qa->setVisible(action.Visible);
+        if (!action.Caption.empty()) qa->setText(Q(action.Caption));
+    }
+}
+
+void TMainForm::UpdateCaption()
+{
+    TCaptionState state;
+    state.Title = m_title;
+    if (m_task) {
+        state.TaskOpen = true;
+        state.TaskCaption = m_task->Caption;
+        state.Dataset = m_task->CurrentDataset;
+        state.Protected = m_task->InProtect;
+    }
+    setWindowTitle(Q(BuildMainCaption(state)));
+}
+
+}  // namespace qs::shell::ui

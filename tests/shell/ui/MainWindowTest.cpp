@@ -1,0 +1,137 @@
+#include "shell/ui/MainWindow.h"
+
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/task/Task.h"
+#include "tests/support/QtAppTest.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace qs::shell::ui {
+namespace {
+
+// The showcase task in a temporary folder, with the registry and settings kept there too.
+class MainWindow : public test::QtAppTest {
+protected:
+    MainWindow() : config("XDG_CONFIG_HOME", dir.Str() + "config")
+    {
+        sample::MakeShowcaseTask(dir.Str() + "Showcase.QVF");
+        scripted = &test::InstallScriptedUi();
+    }
+    std::string Folder() const { return dir.Str() + "Showcase.QVF"; }
+    std::string UnitAt(const TMainForm& form, int row) const
+    {
+        return form.UnitGrid()->item(row, 0)->data(Qt::UserRole).toString().toStdString();
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv config;
+    App app;
+    test::ScriptedUi* scripted = nullptr;
+};
+
+TEST_F(MainWindow, WithoutATaskOnlyTheAlwaysActionsWork)
+{
+    TMainForm form("Q");
+    EXPECT_EQ(form.windowTitle(), "Q");
+    EXPECT_TRUE(form.Action("aOpenTask")->isEnabled());
+    EXPECT_FALSE(form.Action("aClosetask")->isEnabled());
+    EXPECT_FALSE(form.Action("aPost")->isEnabled());
+    EXPECT_EQ(form.ZoomCombo()->itemText(0), "自适应");
+    EXPECT_EQ(form.ZoomCombo()->itemText(9), "400%");
+    QStringList menus;
+    for (QAction* menu : form.menuBar()->actions()) menus << menu->text();
+    EXPECT_TRUE(menus.contains("任务")) << menus.join(",").toStdString();
+}
+
+TEST_F(MainWindow, OpeningATaskShowsItsPeriodsUnitsAndCaption)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    ASSERT_NE(form.Task(), nullptr);
+    EXPECT_EQ(form.windowTitle(), "Q——企业月度经营情况统计（样例） ");
+    ASSERT_EQ(form.PeriodCombo()->count(), 13);
+    EXPECT_EQ(form.PeriodCombo()->itemText(0), "新增...");
+    EXPECT_EQ(form.StatusPanel(1)->text(), "月报");
+    EXPECT_EQ(form.StatusPanel(5)->text(), "浏览修改");
+    EXPECT_EQ(form.UnitGrid()->rowCount(), 13);
+    EXPECT_EQ(form.Task()->CurrentUserid, UnitAt(form, 0));
+    EXPECT_TRUE(form.Action("aClosetask")->isEnabled());
+    EXPECT_EQ(form.findChild<QListWidget*>("ReportList")->count(), 4);
+
+    // Another unit, then another period with the same unit.
+    form.SelectUnitRow(5);
+    const std::string unit = UnitAt(form, 5);
+    EXPECT_EQ(form.Task()->CurrentUserid, unit);
+    form.SelectPeriod(2);
+    EXPECT_EQ(form.Task()->CurrentBbq, "202403--");
+    EXPECT_EQ(form.PeriodCombo()->currentIndex(), 3);
+    EXPECT_EQ(form.Task()->CurrentUserid, unit);
+
+    EXPECT_TRUE(form.CloseTask(false));
+    EXPECT_EQ(form.Task(), nullptr);
+    EXPECT_EQ(form.windowTitle(), "Q");
+    EXPECT_EQ(form.PeriodCombo()->count(), 0);
+    EXPECT_FALSE(form.Action("aClosetask")->isEnabled());
+}
+
+TEST_F(MainWindow, AddingAPeriodPutsItInOrder)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    scripted->AnswerText(std::string("202313--"));  // no such month
+    form.Trigger("aAddBBQ");
+    scripted->AnswerText(std::string("202312--"));
+    form.Trigger("aAddBBQ");
+    ASSERT_EQ(form.PeriodCombo()->count(), 14);
+    EXPECT_EQ(form.Task()->BbqList.front(), "202312--");
+    EXPECT_EQ(form.PeriodCombo()->currentIndex(), 1);
+    EXPECT_EQ(form.UnitGrid()->rowCount(), 0);  // no unit has data there yet
+    EXPECT_EQ(scripted->Messages(), (std::vector<std::string>{"报表期不合法: 202313--"}));
+
+    scripted->AnswerText(std::nullopt);  // cancelled: the period stays
+    form.Trigger("aAddBBQ");
+    EXPECT_EQ(form.PeriodCombo()->count(), 14);
+    EXPECT_EQ(form.PeriodCombo()->currentIndex(), 1);
+}
+
+TEST_F(MainWindow, TheStartUpRequestOpensThePeriodAndUnit)
+{
+    TMainForm form("Q");
+    form.SetAppParam({Folder(), "202406--", "320500000001008", "0", ""});
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    EXPECT_EQ(form.Task()->CurrentBbq, "202406--");
+    EXPECT_EQ(form.Task()->CurrentUserid, "320500000001008");
+    form.ApplyAppParam();  // applied once
+    EXPECT_TRUE(scripted->History().empty());
+}
+
+TEST_F(MainWindow, ErrorsAreShownFilteredAndAFailedOpenLeavesNoTask)
+{
+    TMainForm form("Q");
+    form.HandleException(Exception("Access violation at 0"));
+    form.HandleException(Exception("Window could not be created"));
+    ASSERT_EQ(scripted->History().size(), 1u);
+    EXPECT_EQ(scripted->History()[0].caption, "提示");
+    EXPECT_EQ(scripted->History()[0].text, "Window 创建不成功");
+
+    EXPECT_THROW(form.OpenTask(dir.Str() + "none.QVF"), std::exception);
+    EXPECT_EQ(form.Task(), nullptr);
+    EXPECT_EQ(form.windowTitle(), "Q");
+}
+
+}  // namespace
+}  // namespace qs::shell::ui
