@@ -9,13 +9,16 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
+#include "platform/ipc/InstanceEndpoint.h"
 #include "platform/ui/qt/Install.h"
+#include "share/api/folder/Instances.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -103,8 +106,30 @@ int main(int argc, char** argv)
             qs::fs::FileExists(entry.FileName))
             param.FileName = entry.FileName;
         form.SetAppParam(param);
+
+        // Other running copies find this one and ask it which task it shows, or to show one.
+        std::unique_ptr<QSocketNotifier> notifier;
+        try {
+            auto& messenger = app.Install(std::make_unique<qs::api::TInstanceMessenger>(
+                std::make_unique<qs::ipc::TInstanceEndpoint>(qs::ipc::InstanceFolder("quillstack"))));
+            messenger.AnswerCommand = [&form](const std::string& cmd, const std::string& p) {
+                return form.AnswerInstanceCommand(cmd, p);
+            };
+            messenger.CloseWindow = [&form] { form.close(); };
+            notifier = std::make_unique<QSocketNotifier>(messenger.Endpoint().Fd(), QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &form,
+                             [&messenger] { messenger.Endpoint().ProcessMessages(0); });
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "quillstack: other running copies will not find this one: %s\n", error.what());
+        }
+
         form.show();
         const int rc = QApplication::exec();
+        notifier.reset();
+        if (auto* messenger = app.Find<qs::api::TInstanceMessenger>()) {
+            messenger->AnswerCommand = nullptr;
+            messenger->CloseWindow = nullptr;
+        }
         qapp.MainForm = nullptr;
         return rc;
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 #include "shell/MainWindowRules.h"
 
 #include "lib/IntList.h"
+#include "lib/OptionText.h"
 #include "lib/RpBbq.h"
 #include "lib/ui/StartupPicture.h"
 #include "platform/base/Error.h"
@@ -21,12 +22,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -34,6 +38,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qs::shell::ui {
@@ -94,6 +99,7 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     m_autoSave = new QTimer(this);
     connect(m_autoSave, &QTimer::timeout, this, [this] { AutoSaveTick(); });
     resize(1024, 720);
+    setAcceptDrops(true);
     UpdateCaption();
     UpdateActionStates();
 }
@@ -348,6 +354,40 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+std::string TMainForm::AnswerInstanceCommand(const std::string& cmd, const std::string& param)
+{
+    if (cmd == "activetask") return m_task ? m_task->FileName : std::string();
+    if (cmd != "locate") return {};
+    m_appParam.FileName = lib::ReadOption(param, "fn");
+    m_appParam.Bbq = lib::ReadOption(param, "bbq");
+    m_appParam.Bbh = lib::ReadOption(param, "bbh");
+    m_appParam.Btype = lib::ReadOption(param, "btype");
+    ApplyAppParam();
+    raise();
+    activateWindow();
+    return "OK";
+}
+
+bool TMainForm::OpenDroppedItem(const std::string& path)
+{
+    if (!api::IsTaskFolder(path)) return false;
+    Guarded([&] { OpenTask(path); });
+    return true;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().size() == 1) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() &&
+        OpenDroppedItem(urls.front().toLocalFile().toStdString()))
+        event->acceptProposedAction();
 }
 
 // ---- periods and units ----

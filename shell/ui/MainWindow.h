@@ -80,11 +80,20 @@ public:
     bool LocateUnit(const std::string& userid, const std::string& btype);
     QTimer* AutoSaveTimer() const { return m_autoSave; }
 
+    // Another running copy's command (the instance protocol): "activetask" gives the open task's file,
+    // "locate" (lines "fn", "bbq", "bbh", "btype") opens and shows that task, period and unit and answers
+    // "OK"; any other command gives "".
+    std::string AnswerInstanceCommand(const std::string& cmd, const std::string& param);
+    // One item dropped on the window: a task folder (".QVF") opens its task; anything else is ignored.
+    bool OpenDroppedItem(const std::string& path);
+
     static void SetTaskAreaFactory(TTaskAreaFactory factory);
 
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildActions();

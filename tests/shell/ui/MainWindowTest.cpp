@@ -133,5 +133,21 @@ TEST_F(MainWindow, ErrorsAreShownFilteredAndAFailedOpenLeavesNoTask)
     EXPECT_EQ(form.windowTitle(), "Q");
 }
 
+TEST_F(MainWindow, OtherCopiesAskForTheTaskAndLocateUnits)
+{
+    TMainForm form("Q");
+    EXPECT_EQ(form.AnswerInstanceCommand("activetask", ""), "");
+    EXPECT_FALSE(form.OpenDroppedItem(dir.Str() + "notes.txt"));
+    EXPECT_TRUE(form.OpenDroppedItem(dir.Str() + "showcase.qvf"));  // any letter case
+    ASSERT_NE(form.Task(), nullptr);
+    EXPECT_EQ(form.AnswerInstanceCommand("activetask", ""), form.Task()->FileName);
+
+    const std::string locate = "fn=" + Folder() + "\r\nbbq=202402--\r\nbbh=320100000001002\r\nbtype=0";
+    EXPECT_EQ(form.AnswerInstanceCommand("locate", locate), "OK");
+    EXPECT_EQ(form.Task()->CurrentBbq, "202402--");
+    EXPECT_EQ(form.Task()->CurrentUserid, "320100000001002");
+    EXPECT_EQ(form.AnswerInstanceCommand("unknown", "x"), "");
+}
+
 }  // namespace
 }  // namespace qs::shell::ui
