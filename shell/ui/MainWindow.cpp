@@ -7,6 +7,8 @@
 #include "lib/OptionText.h"
 #include "lib/RpBbq.h"
 #include "lib/ui/StartupPicture.h"
+#include "lib/ui/TaskWaitForm.h"
+#include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
@@ -20,6 +22,7 @@
 #include "share/api/task/Task.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -65,6 +68,40 @@ std::string Pad(std::string text, std::size_t width)
 }
 
 enum UnitRole { kUserid = Qt::UserRole, kBtype, kUpid };
+
+// While a task opens: the hourglass, the window disabled, the task's wait window with the step's text;
+// all put back however the opening ends.
+class TOpening {
+public:
+    explicit TOpening(QWidget& window) : m_window(window), m_wait(App::Instance().Find<lib::TfmWait>())
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_window.setEnabled(false);
+        if (m_wait) {
+            m_wait->SetPosition(0);
+            m_wait->show();
+        }
+        Step("正在打开任务文件");
+    }
+    ~TOpening()
+    {
+        if (m_wait) m_wait->hide();
+        m_window.setEnabled(true);
+        QApplication::restoreOverrideCursor();
+    }
+    TOpening(const TOpening&) = delete;
+    TOpening& operator=(const TOpening&) = delete;
+    void Step(const std::string& text)
+    {
+        if (!m_wait) return;
+        m_wait->SetCaption(text);
+        m_wait->repaint();
+    }
+
+private:
+    QWidget& m_window;
+    lib::TfmWait* m_wait;
+};
 
 }  // namespace
 
@@ -240,11 +277,17 @@ void TMainForm::OpenTaskDialog()
 void TMainForm::OpenTask(const std::string& fileName)
 {
     if (!CloseTask(true)) qs::Abort();
+    TOpening opening(*this);
     std::string file = fs::Resolve(fileName);
     if (api::IsTaskFolder(file)) file = fs::Resolve(file, lib::TaskFileName);
     auto task = std::make_unique<api::TTask>();
     const std::size_t slash = file.find_last_of('/');
-    task->LoadFromFolder(file.substr(0, slash + 1), true);
+    try {
+        task->LoadFromFolder(file.substr(0, slash + 1), true);
+    } catch (const api::ETASKERROR&) {
+        // The task designer that would mend it is not part of this program.
+        throw Exception("任务不合法，请用任务设计系统修改查错: " + file);
+    }
 
     api::TRegisterInfo& reg = *task->RegInfo;
     if (reg.Guid.empty() || reg.UserId.empty() || reg.UserName.empty())
@@ -256,6 +299,7 @@ void TMainForm::OpenTask(const std::string& fileName)
 
     m_task = std::move(task);
     try {
+        opening.Step("正在打开数据库");
         if (AreaFactory()) {
             m_area = AreaFactory()(*m_task, m_taskArea);
         } else {
@@ -271,16 +315,19 @@ void TMainForm::OpenTask(const std::string& fileName)
         m_taskArea->addWidget(shown);
         m_taskArea->setCurrentWidget(shown);
 
+        opening.Step("正在处理报表期");
         m_task->LoadBbqList();
         if (m_task->CurrentBbq.empty() && !m_task->BbqList.empty())
             m_task->SetCurrentBbq(m_task->BbqList.back());
+        opening.Step("正在处理报表户列表");
         LoadPeriodCombo();
         LoadUnitGrid();
         StatusPanel(1)->setText(Q(lib::BbqKindName(m_task->BbqType)));
-        StatusPanel(5)->setText(QStringLiteral("浏览修改"));
         m_unitScroll = true;
+        opening.Step("正在装载数据......");
         if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
         if (reg.RegisterType != 1) m_unitPanel->show();
+        StatusPanel(5)->setText(QStringLiteral("浏览修改"));
         const int interval = AutoSaveIntervalMs(m_task->AutoSaveInterval);
         if (interval > 0) m_autoSave->start(interval);
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "shell/ui/MainWindow.h"
 
+#include "lib/ui/TaskWaitForm.h"
+
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "scripts/sampletask/SampleTask.h"
@@ -58,9 +60,12 @@ TEST_F(MainWindow, WithoutATaskOnlyTheAlwaysActionsWork)
 
 TEST_F(MainWindow, OpeningATaskShowsItsPeriodsUnitsAndCaption)
 {
+    lib::TfmWait& wait = lib::InstallTaskWaitForm();
     TMainForm form("Q");
     form.OpenTask(Folder());
     ASSERT_NE(form.Task(), nullptr);
+    EXPECT_FALSE(wait.isVisible());  // shown only while the task opens
+    EXPECT_TRUE(form.isEnabled());
     EXPECT_EQ(form.windowTitle(), "Q——企业月度经营情况统计（样例） ");
     ASSERT_EQ(form.PeriodCombo()->count(), 13);
     EXPECT_EQ(form.PeriodCombo()->itemText(0), "新增...");
