@@ -2,10 +2,12 @@
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
+#include "units/ui/RpTree.h"
 
 #include "lib/IntList.h"
 #include "lib/OptionText.h"
 #include "lib/RpBbq.h"
+#include "lib/RtlText.h"
 #include "lib/ui/StartupPicture.h"
 #include "lib/ui/TaskWaitForm.h"
 #include "platform/base/App.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/folder/TaskRegMgr.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
@@ -205,22 +208,116 @@ void TMainForm::BuildUnitPanel()
     auto* layout = new QVBoxLayout(m_unitPanel);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout;
-    auto* list = new QPushButton(QStringLiteral("列表显示"), m_unitPanel);
-    list->setCheckable(true);
-    list->setChecked(true);
-    buttons->addWidget(list);
+    m_listButton = new QPushButton(QStringLiteral("列表显示"), m_unitPanel);
+    m_treeButton = new QPushButton(QStringLiteral("树型显示"), m_unitPanel);
+    for (QPushButton* button : {m_listButton, m_treeButton}) {
+        button->setCheckable(true);
+        buttons->addWidget(button);
+    }
+    m_listButton->setChecked(true);
     buttons->addStretch();
     layout->addLayout(buttons);
-    m_unitGrid = new QTableWidget(0, 2, m_unitPanel);
+    connect(m_listButton, &QPushButton::clicked, this, [this] { Guarded([&] { ShowUnitList(); }); });
+    connect(m_treeButton, &QPushButton::clicked, this, [this] { Guarded([&] { ShowUnitTree(); }); });
+
+    m_unitPages = new QStackedWidget(m_unitPanel);
+    layout->addWidget(m_unitPages);
+    m_unitGrid = new QTableWidget(0, 2, m_unitPages);
     m_unitGrid->setObjectName(QStringLiteral("DBGrid1"));
     m_unitGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_unitGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_unitGrid->verticalHeader()->hide();
     m_unitGrid->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(m_unitGrid);
+    m_unitPages->addWidget(m_unitGrid);
     connect(m_unitGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
         if (m_unitScroll && row != previous) Guarded([&] { UnitRowChanged(row); });
     });
+    m_unitTree = new units::ui::TRpTree(m_unitPages);
+    m_unitTree->OnError = [this](const std::exception& error) { HandleException(error); };
+    m_unitPages->addWidget(m_unitTree);
+    connect(m_unitTree, &QTreeWidget::currentItemChanged, this, [this] {
+        if (m_unitScroll && TreeShown()) Guarded([&] { TreeNodeChanged(); });
+    });
+}
+
+bool TMainForm::TreeShown() const { return m_unitPages->currentWidget() == m_unitTree; }
+
+void TMainForm::ShowUnitList()
+{
+    m_listButton->setChecked(true);
+    m_treeButton->setChecked(false);
+    if (!TreeShown()) return;
+    try {
+        if (m_area) m_area->Commit(true);
+    } catch (...) {
+        m_listButton->setChecked(false);
+        m_treeButton->setChecked(true);
+        throw;
+    }
+    m_unitPages->setCurrentWidget(m_unitGrid);
+    if (m_task && !LocateUnit(m_task->CurrentUserid, m_task->CurrentBtype) && m_unitGrid->rowCount() > 0)
+        SelectUnitRow(0);
+}
+
+bool TMainForm::ShowUnitTree()
+{
+    const auto refuse = [this] {
+        m_listButton->setChecked(!TreeShown());
+        m_treeButton->setChecked(TreeShown());
+        return false;
+    };
+    if (!m_task || TreeShown()) return refuse();
+    if (m_area) {
+        try {
+            m_area->Commit(true);
+        } catch (...) {
+            refuse();
+            throw;
+        }
+    }
+    // The tree is not offered while a query or filter is active.
+    if (m_task->IsQueryMode()) return refuse();
+    LoadUnitTree();
+    m_unitPages->setCurrentWidget(m_unitTree);
+    m_listButton->setChecked(false);
+    m_treeButton->setChecked(true);
+    const bool scroll = m_unitScroll;
+    m_unitScroll = false;
+    m_unitTree->LocateUnit(m_task->GetUserNameCellText(), m_task->CurrentUpid, m_task->CurrentBtype,
+                           m_task->CurrentUserid);
+    m_unitScroll = scroll;
+    return true;
+}
+
+void TMainForm::LoadUnitTree()
+{
+    units::TUnitTree& model = m_unitTree->Model();
+    const api::TRegisterInfo& reg = *m_task->RegInfo;
+    model.RootCode = reg.UserId;
+    model.RootUpid = reg.UpId;
+    model.RootName = reg.UserName;
+    model.Period = m_task->CurrentBbq;
+    model.Table = m_task->XxbTable();
+    model.CountField.clear();
+    if (const api::TReport* xxb = m_task->GetXxbReport())
+        for (const auto& cell : xxb->DataCells)
+            if (cell->DataType == api::dtI && lib::Trim(cell->DetailName) == "户数") {
+                model.CountField = cell->GetDbFieldName();
+                break;
+            }
+    const bool scroll = m_unitScroll;
+    m_unitScroll = false;
+    m_unitTree->Rebuild();
+    m_unitScroll = scroll;
+}
+
+void TMainForm::TreeNodeChanged()
+{
+    units::TUnitNode* node = m_unitTree->SelectedNode();
+    if (!node || !m_task) return;
+    if (node->RecNo < 0) return;  // a unit without a record in the period shows nothing
+    if (m_area) m_area->Commit(true);
+    SetCurrentUnit(m_task->CurrentBbq, m_unitTree->Model().GetNodeUpid(*node), node->Btype, node->Code, false);
 }
 
 void TMainForm::BuildStatusBar()
@@ -360,6 +457,10 @@ bool TMainForm::CloseTask(bool ask)
     m_task.reset();
     m_periodCombo->clear();
     m_unitGrid->setRowCount(0);
+    m_unitPages->setCurrentWidget(m_unitGrid);
+    m_listButton->setChecked(true);
+    m_treeButton->setChecked(false);
+    m_unitTree->clear();
     m_unitPanel->hide();
     for (QLabel* panel : m_panels) panel->clear();
     m_periodIndex = -1;
@@ -499,11 +600,16 @@ bool TMainForm::LocateUnit(const std::string& userid, const std::string& btype)
 {
     for (int row = 0; row < m_unitGrid->rowCount(); ++row) {
         const QTableWidgetItem* item = m_unitGrid->item(row, 0);
-        if (item->data(kUserid).toString().toStdString() == userid &&
-            (btype.empty() || item->data(kBtype).toString().toStdString() == btype)) {
+        if (item->data(kUserid).toString().toStdString() != userid ||
+            (!btype.empty() && item->data(kBtype).toString().toStdString() != btype))
+            continue;
+        if (!TreeShown()) {
             SelectUnitRow(row);
             return true;
         }
+        return m_unitTree->LocateUnit(m_unitGrid->item(row, 1)->text().toStdString(),
+                                      item->data(kUpid).toString().toStdString(),
+                                      item->data(kBtype).toString().toStdString(), userid) != nullptr;
     }
     return false;
 }
@@ -526,6 +632,7 @@ void TMainForm::PeriodChanged(int comboIndex)
     const std::string& bbq = m_task->BbqList.at(static_cast<std::size_t>(comboIndex - 1));
     m_task->SetCurrentBbq(bbq);
     LoadUnitGrid();
+    if (TreeShown()) LoadUnitTree();
     if (userid.empty() || !LocateUnit(userid, btype)) {
         if (m_unitGrid->rowCount() > 0)
             SelectUnitRow(0);

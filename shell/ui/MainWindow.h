@@ -19,12 +19,16 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QTimer;
 
 namespace qs::api {
 class TTask;
+}
+namespace qs::units::ui {
+class TRpTree;
 }
 
 namespace qs::shell::ui {
@@ -72,6 +76,12 @@ public:
     QComboBox* PeriodCombo() const { return m_periodCombo; }
     QComboBox* ZoomCombo() const { return m_zoomCombo; }
     QTableWidget* UnitGrid() const { return m_unitGrid; }
+    units::ui::TRpTree* UnitTree() const { return m_unitTree; }
+    // The unit panel's two views: the list of the period's units, or their tree (refused while a query
+    // is active). Leaving a view commits the shown data first.
+    void ShowUnitList();
+    bool ShowUnitTree();
+    bool TreeShown() const;
     QLabel* StatusPanel(int index) const { return m_panels.at(static_cast<std::size_t>(index)); }
     // Selects the period (an index of the task's period list) and the unit (a row of the unit grid).
     void SelectPeriod(int periodIndex);
@@ -105,6 +115,8 @@ private:
     void LoadUnitGrid();
     void PeriodChanged(int comboIndex);
     void UnitRowChanged(int row);
+    void LoadUnitTree();
+    void TreeNodeChanged();
     void SetCurrentUnit(const std::string& bbq, const std::string& upid, const std::string& btype,
                         const std::string& userid, bool force);
     void AddPeriod();
@@ -122,6 +134,10 @@ private:
     QComboBox* m_periodCombo = nullptr;
     QComboBox* m_zoomCombo = nullptr;
     QTableWidget* m_unitGrid = nullptr;
+    units::ui::TRpTree* m_unitTree = nullptr;
+    QStackedWidget* m_unitPages = nullptr;
+    QPushButton* m_listButton = nullptr;
+    QPushButton* m_treeButton = nullptr;
     QWidget* m_unitPanel = nullptr;
     QStackedWidget* m_taskArea = nullptr;
     QWidget* m_pictures = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/ui/MainWindow.h"
 
 #include "lib/ui/TaskWaitForm.h"
+#include "units/ui/RpTree.h"
 
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
@@ -136,6 +137,37 @@ TEST_F(MainWindow, ErrorsAreShownFilteredAndAFailedOpenLeavesNoTask)
     EXPECT_THROW(form.OpenTask(dir.Str() + "none.QVF"), std::exception);
     EXPECT_EQ(form.Task(), nullptr);
     EXPECT_EQ(form.windowTitle(), "Q");
+}
+
+TEST_F(MainWindow, TheUnitTreeMovesTheCurrentUnit)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    form.SelectUnitRow(4);
+    const std::string unit = UnitAt(form, 4);
+    ASSERT_TRUE(form.ShowUnitTree());
+    ASSERT_TRUE(form.TreeShown());
+    units::TUnitNode* node = form.UnitTree()->SelectedNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Code, unit);  // the tree opens on the current unit
+
+    // Choosing another node in the tree makes it the current unit; a period change keeps the tree.
+    QTreeWidgetItem* root = form.UnitTree()->topLevelItem(0);
+    form.UnitTree()->setCurrentItem(root);
+    EXPECT_EQ(form.Task()->CurrentUserid, "320000000000000");
+    EXPECT_EQ(form.Task()->CurrentBtype, "9");
+    form.SelectPeriod(7);
+    EXPECT_TRUE(form.TreeShown());
+    EXPECT_EQ(form.UnitTree()->SelectedNode()->Code, "320000000000000");
+
+    form.ShowUnitList();
+    EXPECT_FALSE(form.TreeShown());
+    EXPECT_EQ(form.Task()->CurrentUserid, "320000000000000");
+
+    // Not while a query is active.
+    form.Task()->BrowseMode = 1;
+    EXPECT_FALSE(form.ShowUnitTree());
+    EXPECT_FALSE(form.TreeShown());
 }
 
 TEST_F(MainWindow, OtherCopiesAskForTheTaskAndLocateUnits)
