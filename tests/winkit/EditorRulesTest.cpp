@@ -1,13 +1,9 @@
 #include "winkit/EditorRules.h"
 
-#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
-#include "share/api/report/CalcRpf.h"
-#include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/storage/CodeDictionary.h"
-#include "share/api/task/Task.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/api/DataCellFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +15,8 @@ namespace {
 
 using Key = EditorKey;
 
-// A task in a fresh folder with the basic report "BB1" holding data cells in A1 and B1.
-class CellTask : public ::testing::Test {
-protected:
-    CellTask()
-    {
-        task.FileName = dir.Str() + "TASK.PRJ";
-        report.Name = "BB1";
-        report.SetGridSize(1, 2);
-    }
-    api::TDataCell& Cell(int col = 0) { return *report.GetCell(0, col)->MainCell()->GetDataCell(); }
-
-    test::TempDir dir;
-    App app;
-    api::TTask task;
-    api::TcalcRpf report{&task};
-};
-
 // A task whose dictionary has the flat group "性别" and the two-level group "行业".
-class EditorRules : public CellTask {
+class EditorRules : public test::TaskReportFixture {
 protected:
     EditorRules()
     {

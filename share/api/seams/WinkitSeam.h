@@ -64,6 +64,11 @@ class TFormatedBoxClassCollection final : public IWinkitSeam {
 public:
     void RegisterFormatedBoxClass(std::unique_ptr<IFormatedBoxClass> boxClass) override;
     const IFormatedBoxClass* FindFormatedBoxClass(const TDataCell& cell) const override;
+    int Count() const noexcept { return static_cast<int>(m_classes.size()); }
+    const IFormatedBoxClass& GetClass(int index) const
+    {
+        return *m_classes.at(static_cast<std::size_t>(index));
+    }
 
 private:
     std::vector<std::unique_ptr<IFormatedBoxClass>> m_classes;

@@ -1,15 +1,11 @@
 #include "winkit/ui/Editor.h"
 
-#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
-#include "share/api/report/CalcRpf.h"
-#include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/storage/CodeDictionary.h"
-#include "share/api/task/Task.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/QtAppTest.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/api/DataCellFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +20,6 @@
 namespace qs::winkit {
 namespace {
 
-// A task in a fresh folder with the basic report "BB1" holding data cells in A1 and B1.
-class CellTask : public ::testing::Test {
-protected:
-    CellTask()
-    {
-        task.FileName = dir.Str() + "TASK.PRJ";
-        report.Name = "BB1";
-        report.SetGridSize(1, 2);
-    }
-    api::TDataCell& Cell(int col = 0) { return *report.GetCell(0, col)->MainCell()->GetDataCell(); }
-
-    test::TempDir dir;
-    App app;
-    api::TTask task;
-    api::TcalcRpf report{&task};
-};
-
 // The sheet that owns the editor: it records the keys handed back to it.
 class Owner : public QWidget {
 public:
@@ -50,7 +29,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override { keys.push_back(e->key()); }
 };
 
-class Editor : public test::QtAppTestOf<CellTask> {
+class Editor : public test::QtAppTestOf<test::TaskReportFixture> {
 protected:
     Editor()
     {

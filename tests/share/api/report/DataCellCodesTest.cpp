@@ -6,8 +6,8 @@
 #include "platform/encoding/Gbk.h"
 #include "share/api/report/CellEditInfo.h"
 #include "share/api/storage/CodeDictionary.h"
-#include "tests/share/api/report/DataCellFixture.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/api/DataCellFixture.h"
 
 namespace qs::api {
 namespace {

@@ -18,8 +18,8 @@
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/seams/WinkitSeam.h"
 #include "share/api/task/Task.h"
-#include "tests/share/api/report/DataCellFixture.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/api/DataCellFixture.h"
 
 namespace qs::api {
 namespace {

@@ -10,8 +10,8 @@
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/seams/WorkbookSeam.h"
-#include "tests/share/api/report/DataCellFixture.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/api/DataCellFixture.h"
 
 namespace qs::api {
 namespace {

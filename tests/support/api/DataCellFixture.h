@@ -1,5 +1,5 @@
-// Set-up shared by the data cell tests: a task with a report whose recalculations are counted, and an
-// event hub that counts announced values.
+// Set-up shared by the tests of data cells and of what edits and shows them: a task with a report whose
+// recalculations are counted, and an event hub that counts announced values.
 #pragma once
 
 #include <gtest/gtest.h>
