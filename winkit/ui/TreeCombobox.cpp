@@ -3,10 +3,12 @@
 #include "platform/ui/qt/QtText.h"
 #include "winkit/KitRules.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <set>
@@ -26,11 +28,12 @@ TTreeview& TTreeCombobox::GetTree()
     popup->resize(250, 300);
     m_tree->OnKeyDown = [this](int key, bool& allow) { allow = TreeKey(key); };
     m_tree->OnItemDblClick = [this](QTreeWidgetItem*, bool& carryOn) {
-        if (Choose()) {
-            carryOn = false;
-            ShowTree(false);
-        }
+        if (!Choose()) return;
+        carryOn = false;
+        // Hidden a moment later, once the double click has ended in the tree.
+        QTimer::singleShot(kHideDelayMs, GetHandle(), [this] { ShowTree(false); });
     };
+    m_tree->OnKillFocus = [this](TWindow&, QWidget* focused) { FocusLeft(focused); };
     m_tree->OnExpanding = [this](TTreeview& tree, QTreeWidgetItem* item, bool&) {
         if (Code) LoadCodeChildren(tree.Tree(), item, *Code, 0);
     };
@@ -42,6 +45,14 @@ TTreeview& TTreeCombobox::GetTree()
 }
 
 void TTreeCombobox::ShowTree(bool show)
+{
+    try {
+        PlaceTree(show);
+    } catch (...) {  // a tree that cannot be shown or hidden leaves the box as it is
+    }
+}
+
+void TTreeCombobox::PlaceTree(bool show)
 {
     TTreeview& tree = GetTree();
     if (tree.IsVisible() == show) return;
@@ -116,9 +127,29 @@ bool TTreeCombobox::TreeKey(int key)
     }
 }
 
+void TTreeCombobox::FocusLeft(QWidget* focused)
+{
+    if (!m_tree || !m_tree->IsVisible()) return;
+    QWidget* box = GetHandle();
+    QWidget* tree = m_tree->GetHandle();
+    const bool ours = focused && (focused == box || box->isAncestorOf(focused) || focused == tree ||
+                                  tree->isAncestorOf(focused));
+    if (!ours) m_tree->SetVisible(false);
+}
+
+bool TTreeCombobox::CanDropDown(bool show)
+{
+    if (IsSearching()) return true;  // the search results drop as a list
+    if (show)
+        ShowTree(!GetTree().IsVisible());
+    else if (m_tree)
+        ShowTree(false);
+    return false;
+}
+
 bool TTreeCombobox::KeyDown(QKeyEvent& event)
 {
-    if (event.key() == Qt::Key_Up || event.key() == Qt::Key_Down) {
+    if (!IsSearching() && (event.key() == Qt::Key_Up || event.key() == Qt::Key_Down)) {
         GetTree().SelectByPrefix(GetText());
         ShowTree(!GetTree().IsVisible());
         return false;
@@ -129,6 +160,7 @@ bool TTreeCombobox::KeyDown(QKeyEvent& event)
 bool TTreeCombobox::WindowEvent(QEvent& event)
 {
     if (event.type() == QEvent::Hide && m_tree) m_tree->SetVisible(false);
+    if (event.type() == QEvent::FocusOut) FocusLeft(QApplication::focusWidget());
     return TMyCombobox::WindowEvent(event);
 }
 

@@ -33,12 +33,19 @@ public:
     bool Choose();
     std::string GetCheckedCodes();
 
+    static constexpr int kHideDelayMs = 200;
+
 protected:
     bool KeyDown(QKeyEvent& event) override;
+    // The tree takes the place of the list, except for search results.
+    bool CanDropDown(bool show) override;
     bool WindowEvent(QEvent& event) override;
 
 private:
+    void PlaceTree(bool show);
     bool TreeKey(int key);
+    // Hides the tree when the focus went to a window other than the box, its edit field and the tree.
+    void FocusLeft(QWidget* focused);
     std::unique_ptr<TTreeview> m_tree;
 };
 

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <functional>
@@ -46,13 +47,72 @@ private:
 
 }  // namespace
 
-TTreeview::TTreeview(QWidget* parent) { CreateHandle(parent); }
+// A click on an item's check box toggles it when the mouse button goes up there; the tree's StateClick may
+// refuse the toggle first, and StateClicked follows one that went through.
+class TTreeview::CheckDelegate : public QStyledItemDelegate {
+public:
+    CheckDelegate(TTreeview& owner, QObject* parent) : QStyledItemDelegate(parent), m_owner(owner) {}
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease || !index.data(Qt::CheckStateRole).isValid())
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QWidget* view = option.widget;
+        const QRect check = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &item, view);
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        if (mouse.button() != Qt::LeftButton || !check.contains(mouse.position().toPoint()))
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        QTreeWidgetItem* treeItem = m_owner.Tree().itemFromIndex(index);
+        if (!m_owner.StateClick(treeItem)) return true;  // refused: the state stays
+        const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
+        m_owner.StateClicked(treeItem);
+        return handled;
+    }
+
+private:
+    TTreeview& m_owner;
+};
+
+// Mouse events of a tree widget arrive at its viewport: a double click on an item is offered to
+// OnItemDblClick first, which may keep it from the tree.
+class TTreeview::ViewportFilter : public QObject {
+public:
+    explicit ViewportFilter(TTreeview& owner) : m_owner(owner) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick || !m_owner.OnItemDblClick) return false;
+        QTreeWidgetItem* item = m_owner.Tree().itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (!item) return false;
+        bool carryOn = true;
+        try {
+            m_owner.OnItemDblClick(item, carryOn);
+        } catch (const std::exception& e) {
+            m_owner.HandleException(e);
+        }
+        return !carryOn;
+    }
+
+private:
+    TTreeview& m_owner;
+};
+
+TTreeview::TTreeview(QWidget* parent) : m_viewportFilter(std::make_unique<ViewportFilter>(*this))
+{
+    CreateHandle(parent);
+}
+
+TTreeview::~TTreeview() { DestroyHandle(); }
 
 QWidget* TTreeview::CreateWnd(QWidget* parent)
 {
     auto* tree = new QTreeWidget(parent);
     tree->setHeaderHidden(true);
     tree->setColumnCount(1);
+    tree->setItemDelegate(new CheckDelegate(*this, tree));  // owned by the tree
+    tree->viewport()->installEventFilter(m_viewportFilter.get());
     QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
                      [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                          if (m_reverting || Changing(before, now)) return;
@@ -173,18 +233,6 @@ bool TTreeview::KeyDown(QKeyEvent& event)
         return false;
     }
     return true;
-}
-
-bool TTreeview::WindowEvent(QEvent& event)
-{
-    if (event.type() == QEvent::MouseButtonDblClick && OnItemDblClick) {
-        auto& mouse = static_cast<QMouseEvent&>(event);
-        if (QTreeWidgetItem* item = Tree().itemAt(mouse.position().toPoint())) {
-            bool carryOn = true;
-            OnItemDblClick(item, carryOn);
-        }
-    }
-    return false;
 }
 
 void LoadCodeTreeView(QTreeWidget& tree, const api::TCode& code, const std::string& startCode, int nameField,

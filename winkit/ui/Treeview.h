@@ -7,6 +7,7 @@
 #include "winkit/ui/Window.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QTreeWidget;
@@ -17,6 +18,7 @@ namespace qs::winkit {
 class TTreeview : public TWindow {
 public:
     explicit TTreeview(QWidget* parent);
+    ~TTreeview() override;
 
     std::function<void(TTreeview& sender, QTreeWidgetItem* oldItem, QTreeWidgetItem* newItem, bool& allow)> OnChanging;
     std::function<void(TTreeview& sender, QTreeWidgetItem* item, bool& allow)> OnExpanding;
@@ -43,13 +45,15 @@ public:
 protected:
     QWidget* CreateWnd(QWidget* parent) override;
     bool KeyDown(QKeyEvent& event) override;
-    bool WindowEvent(QEvent& event) override;
     virtual bool Changing(QTreeWidgetItem* oldItem, QTreeWidgetItem* newItem);
     virtual bool Expanding(QTreeWidgetItem* item);
     virtual bool StateClick(QTreeWidgetItem* item);
     virtual void StateClicked(QTreeWidgetItem* item);
 
 private:
+    class CheckDelegate;
+    class ViewportFilter;
+    std::unique_ptr<ViewportFilter> m_viewportFilter;
     bool m_checkBoxes = false;
     bool m_reverting = false;
 };

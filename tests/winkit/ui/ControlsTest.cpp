@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -237,6 +238,161 @@ TEST_F(Controls, TreeComboOpensItsTreeAboveWhenTheBoxSitsLow)
     EXPECT_LE(tree.bottom(), combo.GetHandle()->mapToGlobal(QPoint(0, 0)).y());
     EXPECT_GE(tree.width(), 250);
     combo.ShowTree(false);
+    EXPECT_FALSE(combo.GetTree().IsVisible());
+}
+
+}  // namespace
+}  // namespace qs::winkit
+
+namespace qs::winkit {
+namespace {
+
+// The codes whose caption holds the text, as a search handler of a code box fills its map.
+void SearchGroup(const std::string& text, lib::TStringMap& map, const TMyCombobox::TAcceptCode& accept)
+{
+    const api::TCode code = Group();
+    for (int i = 0; i < code.GetCount(); ++i) {
+        const std::string caption = code.GetFieldByIndex(i, 0);
+        if (caption.find(text) != std::string::npos && accept(code.GetCode(i)))
+            map.WriteString(code.GetCode(i), caption);
+    }
+}
+
+// Types text into a widget, one key per character (QTest's key clicks know only ASCII).
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
+}
+
+TEST_F(Controls, TypingIntoASearchBoxListsResultsAndClosingBringsTheItemsBack)
+{
+    TMyCombobox combo(nullptr, false);
+    combo.SetItems({"甲", "乙"});
+    combo.OnSearch = SearchGroup;
+    combo.GetHandle()->show();
+    QLineEdit& edit = *combo.Combo().lineEdit();
+    Type(&edit, QStringLiteral("业"));
+    ASSERT_TRUE(combo.IsSearching());
+    EXPECT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetItemText(0), "01 农业");
+    EXPECT_EQ(combo.GetItemText(2), "03 商业");
+    EXPECT_EQ(combo.GetText(), "业");  // the typed text and caret survive the list changes
+    EXPECT_EQ(edit.cursorPosition(), 1);
+    EXPECT_TRUE(combo.IsDroppedDown());
+
+    combo.ShowDropDown(false);  // closed without choosing
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(combo.IsSearching());
+    EXPECT_EQ(combo.GetItemText(0), "甲");
+    EXPECT_EQ(combo.GetCount(), 2);
+
+    Type(&edit, QStringLiteral("工"));  // "业工" finds nothing
+    EXPECT_EQ(combo.GetCount(), 0);
+    combo.SetText("工");  // a text set by the program searches as well
+    ASSERT_EQ(combo.GetCount(), 1);
+    combo.Combo().setCurrentIndex(0);  // choosing a result
+    EXPECT_FALSE(combo.IsSearching());
+    EXPECT_EQ(combo.GetText(), "02 工业");
+    EXPECT_EQ(combo.GetItemText(1), "乙");
+}
+
+TEST_F(Controls, ListOnlyBoxesDoNotSearchAndWideItemsWidenTheList)
+{
+    TMyCombobox list(nullptr, true);
+    list.OnSearch = SearchGroup;
+    list.SetItems({"甲", "农业"});
+    EXPECT_EQ(list.Combo().lineEdit(), nullptr);
+    list.SetText("农业");
+    EXPECT_FALSE(list.IsSearching());
+    EXPECT_EQ(list.GetItemIndex(), 1);
+
+    TMyCombobox combo(nullptr, false);
+    combo.AutoDropWidth = true;
+    combo.SetItems({"甲", "一个相当长的项目文字", " "});
+    EXPECT_EQ(combo.MaxItemWidth(), combo.TextWidth("一个相当长的项目文字"));
+    EXPECT_GT(combo.MaxItemWidth(), combo.TextWidth("甲"));
+    combo.GetHandle()->show();
+    combo.ShowDropDown(true);
+    EXPECT_EQ(combo.Combo().view()->minimumWidth(), combo.MaxItemWidth());
+    combo.ShowDropDown(false);
+}
+
+// The centre of an item's check box in the viewport (the check box sits at the start of the row).
+QPoint CheckBoxOf(QTreeWidget& tree, QTreeWidgetItem* item)
+{
+    const QRect row = tree.visualItemRect(item);
+    return {row.left() + 8, row.center().y()};
+}
+
+TEST_F(Controls, ARefusedCheckBoxClickLeavesTheMarkAndFiresNothing)
+{
+    const api::TCode code = Group();
+    TTreeview view(nullptr);
+    LoadCodeTreeView(view.Tree(), code, "", 0, 9, "");
+    view.SetCheckBoxes(true);
+    view.GetHandle()->resize(300, 300);
+    view.GetHandle()->show();
+    QTreeWidgetItem* item = view.Tree().topLevelItem(2);  // 03 商业
+    bool allow = true;
+    std::vector<QTreeWidgetItem*> clicked;
+    view.OnStateClick = [&allow](TTreeview&, QTreeWidgetItem*, bool& ok) { ok = allow; };
+    view.OnStateClicked = [&clicked](TTreeview&, QTreeWidgetItem* i) { clicked.push_back(i); };
+
+    QTest::mouseClick(view.Tree().viewport(), Qt::LeftButton, {}, CheckBoxOf(view.Tree(), item));
+    EXPECT_TRUE(view.IsItemChecked(item));
+    EXPECT_EQ(clicked, std::vector<QTreeWidgetItem*>{item});
+    allow = false;
+    QTest::mouseClick(view.Tree().viewport(), Qt::LeftButton, {}, CheckBoxOf(view.Tree(), item));
+    EXPECT_TRUE(view.IsItemChecked(item));
+    EXPECT_EQ(clicked.size(), 1u);
+}
+
+TEST_F(Controls, ADoubleClickChoosesFromTheTreeWhichHidesAMomentLater)
+{
+    const api::TCode code = Group();
+    TTreeCombobox combo(nullptr);
+    combo.Code = &code;
+    LoadCodeTreeView(combo.GetTree().Tree(), code, "", 0, 9, "");
+    combo.GetHandle()->show();
+    combo.ShowTree(true);
+    QTreeWidget& tree = combo.GetTree().Tree();
+    QTreeWidgetItem* item = tree.topLevelItem(2);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());  // selects
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+    EXPECT_EQ(combo.GetText(), "03 商业");
+    EXPECT_TRUE(combo.GetTree().IsVisible());
+    QTest::qWait(TTreeCombobox::kHideDelayMs + 100);
+    EXPECT_FALSE(combo.GetTree().IsVisible());
+
+    // Opening the box's list opens the tree instead.
+    combo.ShowDropDown(true);
+    EXPECT_TRUE(combo.GetTree().IsVisible());
+    EXPECT_FALSE(combo.IsDroppedDown());
+    combo.ShowDropDown(false);
+    EXPECT_FALSE(combo.GetTree().IsVisible());
+}
+
+TEST_F(Controls, TheTreeHidesWhenTheFocusGoesElsewhere)
+{
+    const api::TCode code = Group();
+    QWidget form;
+    TTreeCombobox combo(&form);
+    auto* other = new QLineEdit(&form);  // owned by the form
+    other->move(0, 40);
+    LoadCodeTreeView(combo.GetTree().Tree(), code, "", 0, 9, "");
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    combo.SetFocus();
+    combo.ShowTree(true);  // the focus goes from the box to its tree: the tree stays
+    ASSERT_TRUE(combo.GetTree().IsVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &combo.GetTree().Tree());
+    combo.ShowTree(false);
+    other->setFocus();
+    EXPECT_FALSE(combo.GetTree().IsVisible());
+    combo.SetFocus();
+    combo.ShowTree(true);
+    other->setFocus();  // elsewhere: the tree goes
     EXPECT_FALSE(combo.GetTree().IsVisible());
 }
 
