@@ -4,15 +4,18 @@
 #include "platform/ui/qt/QtText.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "winkit/KitRules.h"
 #include "winkit/Texts.h"
+#include "winkit/ui/FormatedBox.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 namespace qs::winkit {
@@ -119,6 +122,12 @@ std::string TEditor::GetText()
     return m_window->GetText();
 }
 
+void TRpEditor::PlaceEditor(const ui::TRect& rect)
+{
+    api::TMainCell* main = m_cell ? m_cell->MainCell : nullptr;
+    TEditor::PlaceEditor(rect, main ? main->GetLayout().VerticalAlign : std::uint8_t{api::TLayout::vaTop});
+}
+
 void TEditor::PlaceEditor(const ui::TRect& rect, int verticalAlign)
 {
     if (!m_window) EnsureWindow();
@@ -131,12 +140,17 @@ void TEditor::KeyFilter(int key, bool& allow)
 {
     EditorKeyState state{m_kind};
     if (m_window == m_editWindow.get() && m_editWindow) {
-        const int length = CharLength(m_editWindow->GetText());
+        // In the widget's own counting, as the caret is: a memo's line break is one character.
+        const QString text =
+            m_editWindow->IsMultiLine() ? m_editWindow->Memo().toPlainText() : m_editWindow->Edit().text();
+        const int length = static_cast<int>(text.size());
+        const int firstBreak = static_cast<int>(text.indexOf(QLatin1Char('\n')));
+        const int lastBreak = static_cast<int>(text.lastIndexOf(QLatin1Char('\n')));
         state.hasSelection = m_editWindow->GetSelLength() > 0;
         state.caret = m_editWindow->GetSelStart();
         state.textLength = length;
-        state.firstLineLength = length;  // one line
-        state.lastLineLength = length;
+        state.firstLineLength = firstBreak < 0 ? length : firstBreak;
+        state.lastLineLength = length - lastBreak - 1;
         state.ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
     }
     allow = !KeyGoesToOwner(EditorKeyOf(key), state);
@@ -155,7 +169,14 @@ void TRpEditor::BindCell(api::TDataCell& cell, api::TCodeDictionary* codes, bool
     const bool visible = IsVisible();
     if (GetWindow()) GetWindow()->SetVisible(false);
     SetKind(EditorKindOfCell(cell, codes));
+    api::TMainCell* main = cell.MainCell;
+    const api::TReport* report = cell.GetReport();
+    if (main) SetFont(QFontOf(main->Font, report ? report->GetZoomFactor() : 1.0f));
     if (TMyEdit* edit = m_edit(); edit && GetWindow() == edit) {
+        const api::TLayout* layout = main ? &main->GetLayout() : nullptr;
+        edit->SetStyle(GetKind() == ekMemo,
+                       layout ? layout->HorizontalAlign : std::uint8_t{api::TLayout::haLeft},
+                       layout && layout->Wrap);
         const std::uint32_t bgr = cell.MainCell ? cell.MainCell->GetColor() : 0xFFFFFF;
         edit->SetBackColor(queryMode ? QColor(Qt::white)
                                      : QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),

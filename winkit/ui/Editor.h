@@ -71,6 +71,9 @@ public:
     bool IsValidText(const std::string& text) override;
     void SetText(const std::string& text) override;
     std::string GetText() override;
+    // Over the cell rectangle, by the bound cell's vertical alignment.
+    using TEditor::PlaceEditor;
+    void PlaceEditor(const ui::TRect& rect);
 
 private:
     api::TDataCell* m_cell = nullptr;

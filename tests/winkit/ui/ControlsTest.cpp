@@ -18,10 +18,13 @@
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,40 @@ TEST_F(Controls, EditValidatesTheWouldBeTextOnTypingAndOnPaste)
     QApplication::clipboard()->setText("x");
     QTest::keySequence(&edit.Edit(), QKeySequence::Paste);
     EXPECT_EQ(edit.GetText(), "abcdx");
+}
+
+TEST_F(Controls, TheContextMenuPastesThroughTheSameCheck)
+{
+    TMyEdit edit(nullptr);
+    edit.OnValidate = [](TMyEdit&, const std::string& text, bool& allow) { allow = text.size() <= 5; };
+    edit.SetText("abcd");
+    std::unique_ptr<QMenu> menu(edit.CreateContextMenu());
+    QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+    ASSERT_NE(paste, nullptr);
+    QApplication::clipboard()->setText("xyz");
+    paste->trigger();
+    EXPECT_EQ(edit.GetText(), "abcd");
+    QApplication::clipboard()->setText("x");
+    paste->trigger();
+    EXPECT_EQ(edit.GetText(), "abcdx");
+}
+
+TEST_F(Controls, AMemoKeepsItsLinesAndItsTextAcrossTheSwitch)
+{
+    TMyEdit edit(nullptr);
+    edit.SetText("ab");
+    edit.SetStyle(true, 0, true);
+    ASSERT_TRUE(edit.IsMultiLine());
+    EXPECT_EQ(edit.GetText(), "ab");
+    edit.SetSelStart(2);
+    QTest::keyClick(&edit.Memo(), Qt::Key_Return);
+    QTest::keyClicks(&edit.Memo(), "cd");
+    EXPECT_EQ(edit.GetText(), "ab\r\ncd");  // lines end in CR LF as cell values keep them
+    edit.SetMaxLength(5);
+    QTest::keyClicks(&edit.Memo(), "e");  // "ab", a break and "cd" are five already
+    EXPECT_EQ(edit.GetText(), "ab\r\ncd");
+    edit.SetStyle(false, 1, false);
+    EXPECT_EQ(edit.Edit().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 }
 
 TEST_F(Controls, EditRefusesReturnAndTabUnlessAllowed)

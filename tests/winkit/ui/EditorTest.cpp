@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -93,6 +94,43 @@ TEST_F(Editor, EditKeysAtTheEdgesGoBackToTheOwner)
     QTest::keyClick(&edit.Edit(), Qt::Key_Return);
     EXPECT_EQ(owner.keys, (std::vector<int>{Qt::Key_Right, Qt::Key_Return}));
     EXPECT_EQ(edit.GetText(), "1");
+}
+
+TEST_F(Editor, MemoCellsGetSeveralLinesAndLeaveByTheirFirstAndLastLine)
+{
+    api::TDataCell& cell = Cell();
+    cell.DataType = api::dtM;
+    editor.BindCell(cell, task.CodeDictionary.get(), false);
+    ASSERT_EQ(editor.GetKind(), ekMemo);
+    auto& edit = static_cast<TMyEdit&>(*editor.GetWindow());
+    ASSERT_TRUE(edit.IsMultiLine());
+    editor.SetText("ab\r\ncd");
+    QTest::keyClick(&edit.Memo(), Qt::Key_Return);  // a new line, not the end of the edit
+    QTest::keyClick(&edit.Memo(), Qt::Key_Down);    // in the last line: to the sheet
+    edit.SetSelStart(1);
+    QTest::keyClick(&edit.Memo(), Qt::Key_Up);  // in the first line: to the sheet
+    EXPECT_EQ(owner.keys, (std::vector<int>{Qt::Key_Down, Qt::Key_Up}));
+    EXPECT_EQ(editor.GetText(), "ab\r\ncd\r\n");
+}
+
+TEST_F(Editor, TheEditorTakesTheCellsFontAtTheZoomAndItsAlignment)
+{
+    api::TDataCell& cell = Cell();
+    cell.DataType = api::dtN;
+    cell.Width = 12;
+    cell.MainCell->Font.Size = 10;
+    cell.MainCell->GetLayout().HorizontalAlign = api::TLayout::haRight;
+    cell.MainCell->GetLayout().VerticalAlign = api::TLayout::vaBottom;
+    report.ZoomX = 2.0f;
+    report.ZoomY = 1.5f;
+    editor.BindCell(cell, task.CodeDictionary.get(), false);
+    auto& edit = static_cast<TMyEdit&>(*editor.GetWindow());
+    EXPECT_EQ(edit.GetHandle()->font().pointSize(), 15);  // the smaller factor
+    EXPECT_EQ(edit.Edit().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    editor.PlaceEditor(qs::ui::TRect{0, 0, 100, 80});
+    EXPECT_EQ(edit.GetBoundsRect().Bottom, 80);  // bottom-aligned: one line at the bottom of the cell
+    EXPECT_LT(edit.GetBoundsRect().Top, 80);
+    EXPECT_GT(edit.GetBoundsRect().Top, 40);
 }
 
 }  // namespace
