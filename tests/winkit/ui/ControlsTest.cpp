@@ -3,6 +3,7 @@
 #include "tests/support/MessageOf.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
+#include "winkit/ui/ButtonList.h"
 #include "winkit/ui/Controls.h"
 #include "winkit/ui/HintWindow.h"
 #include "winkit/ui/MyEdit.h"
@@ -18,8 +19,10 @@
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -431,6 +434,39 @@ TEST_F(Controls, TheTreeHidesWhenTheFocusGoesElsewhere)
     combo.ShowTree(true);
     other->setFocus();  // elsewhere: the tree goes
     EXPECT_FALSE(combo.GetTree().IsVisible());
+}
+
+}  // namespace
+}  // namespace qs::winkit
+
+namespace qs::winkit {
+namespace {
+
+TEST_F(Controls, ButtonsReportClicksAndMayBeDrawnByTheirOwner)
+{
+    TRpButton button(nullptr);
+    button.SetBounds(0, 0, 40, 20);
+    int clicks = 0;
+    button.OnClick = [&clicks](TWindow&) { ++clicks; };
+    QTest::mouseClick(&button.Button(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    button.OnDrawItem = [](TRpButton&, ui::ICanvas& canvas, const ui::TRect& rect) {
+        canvas.FillRect(rect, 0x0000FF);
+    };
+    EXPECT_EQ(button.GetHandle()->grab().toImage().pixel(20, 10), qRgb(255, 0, 0));
+}
+
+TEST_F(Controls, ListBoxItemsCarryTheirData)
+{
+    TRpListBox box(nullptr);
+    EXPECT_EQ(ListBoxAddString(box, "甲"), 0);
+    EXPECT_EQ(ListBoxAddString(box, "乙"), 1);
+    box.SetItemData(1, 42);
+    EXPECT_EQ(box.GetItemData(1), 42);
+    EXPECT_EQ(box.GetItemData(5), 0);
+    EXPECT_EQ(box.GetItemIndex(), -1);
+    box.List().setCurrentRow(1);
+    EXPECT_EQ(box.GetItemIndex(), 1);
 }
 
 }  // namespace
