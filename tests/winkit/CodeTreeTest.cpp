@@ -1,7 +1,12 @@
 #include "winkit/CodeTree.h"
 
+#include "lib/StringMap.h"
+#include "platform/encoding/Gbk.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -121,6 +126,38 @@ TEST(CodeTree, ItemTextsAndChains)
     EXPECT_EQ(qs::winkit::CodeItemText(code, 0, 3), "1");
     EXPECT_EQ(qs::winkit::CodeChain(code, "1021"), (std::vector<std::string>{"1", "102", "1021"}));
     EXPECT_EQ(qs::winkit::CodeChain(code, ""), std::vector<std::string>{});
+}
+
+// The group "G" of ThreeLevels as its files: the code file, and the options file with the group's filter
+// condition, both written as the program writes them (GBK, "name=value" lines).
+TEST(CodeTree, TheFilterOfTheGroupsOptionFileHidesWholeSubtrees)
+{
+    qs::test::TempDir dir;
+    dir.WriteFile("G.COD", qs::enc::Utf8ToGbk("1\t2\t1\r\n1\t甲\r\n101\t甲一\r\n102\t甲二\r\n1021\t甲二一\r\n"
+                                              "2\t乙\r\n201\t乙一\r\n2011\t乙一一\r\n3\t丙\r\n"));
+    qs::lib::TStringMap options;
+    options.WriteString("code.conditionhzexp", "@rpt:@code");
+    options.SaveToFile(dir.Str() + "G.CO$");
+    // Stands in for the formula evaluator: report "BB1" refuses the codes 102 and 2.
+    std::vector<std::string> asked;
+    qs::api::TCode code([&asked](const std::string&, const std::string& expression) {
+        asked.push_back(expression);
+        return expression == "BB1:102" || expression == "BB1:2" ? std::string("F") : std::string("T");
+    });
+    code.LoadFromFile(dir.Str() + "G.COD", false);
+
+    RecordingLoader loader;
+    qs::winkit::LoadCodeTree(loader, code, "", 0, 9, "BB1");
+    EXPECT_EQ(loader.Lines(), (std::vector<std::string>{"1 甲", "  101 甲一", "3 丙"}));
+    // A refused code's descendants are not even asked about.
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "BB1:1021"), 0);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "BB1:201"), 0);
+
+    // With two levels the subtree of the refused last child of 1 is skipped and 3 still follows.
+    qs::winkit::LoadCodeTree(loader, code, "", 0, 2, "BB1");
+    EXPECT_EQ(loader.Lines(), (std::vector<std::string>{"1 甲", "  101 甲一", "3 丙"}));
+    qs::winkit::LoadCodeTree(loader, code, "", 0, 9, "BB2");  // another report refuses nothing
+    EXPECT_EQ(loader.Lines().size(), 8u);
 }
 
 }  // namespace
