@@ -61,15 +61,21 @@ TEST_F(Controls, TheContextMenuPastesThroughTheSameCheck)
     TMyEdit edit(nullptr);
     edit.OnValidate = [](TMyEdit&, const std::string& text, bool& allow) { allow = text.size() <= 5; };
     edit.SetText("abcd");
-    std::unique_ptr<QMenu> menu(edit.CreateContextMenu());
-    QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
-    ASSERT_NE(paste, nullptr);
+    auto pasteFromMenu = [&edit] {
+        std::unique_ptr<QMenu> menu(edit.CreateContextMenu());
+        QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+    };
     QApplication::clipboard()->setText("xyz");
-    paste->trigger();
+    pasteFromMenu();
     EXPECT_EQ(edit.GetText(), "abcd");
     QApplication::clipboard()->setText("x");
-    paste->trigger();
+    pasteFromMenu();
     EXPECT_EQ(edit.GetText(), "abcdx");
+    QApplication::clipboard()->clear();
+    std::unique_ptr<QMenu> menu(edit.CreateContextMenu());
+    EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("edit-paste"))->isEnabled());
 }
 
 TEST_F(Controls, AMemoKeepsItsLinesAndItsTextAcrossTheSwitch)
