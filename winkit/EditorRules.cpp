@@ -1,6 +1,8 @@
 #include "winkit/EditorRules.h"
 
+#include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "winkit/CodeTree.h"
 
@@ -21,6 +23,14 @@ TEditorKind EditorKindOfCell(const api::TDataCell& cell, api::TCodeDictionary* c
     if (cell.CodeDisplayFormat == 3) return ekCheckTree;
     const api::TCode* group = codes ? codes->FindCode(cell.CodeName) : nullptr;
     return group && group->IsFlat() ? ekList : ekCodeTree;
+}
+
+bool ShowsDropButton(api::TMainCell& mainCell, api::TCodeDictionary* codes)
+{
+    api::TDataCell* cell = mainCell.IsDataCell() ? mainCell.GetDataCell() : nullptr;
+    if (!cell || EditorKindOfCell(*cell, codes) <= ekMemo) return false;
+    api::TReport* report = cell->GetReport();
+    return report && report->CanEditCell(mainCell) && !cell->UsesBox();
 }
 
 bool KeyGoesToOwner(EditorKey key, const EditorKeyState& state)

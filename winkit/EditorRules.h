@@ -11,6 +11,7 @@
 
 namespace qs::api {
 class TDataCell;
+class TMainCell;
 class TCodeDictionary;
 }  // namespace qs::api
 
@@ -28,6 +29,10 @@ enum TEditorKind : std::uint8_t {
 // By the first rule that matches: L list, D date, M memo, an item list, not a code-input cell (edit),
 // display format 3 (check tree), a flat group in the dictionary (list), otherwise the code tree.
 TEditorKind EditorKindOfCell(const api::TDataCell& cell, api::TCodeDictionary* codes);
+
+// Whether a sheet or grid draws a drop button in the cell: an editor kind above the memo, a cell that the
+// report lets the user edit, and no formatted box in the cell.
+bool ShowsDropButton(api::TMainCell& mainCell, api::TCodeDictionary* codes);
 
 enum class EditorKey { Tab, Return, Escape, Left, Right, Up, Down, Delete, Other };
 

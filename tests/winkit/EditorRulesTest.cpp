@@ -1,12 +1,14 @@
 #include "winkit/EditorRules.h"
 
 #include "platform/encoding/Gbk.h"
+#include "share/api/report/CellEditInfo.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "tests/support/api/DataCellFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,36 @@ TEST_F(EditorRules, EditorKindsFollowTheFirstMatchingRule)
         cell.CodeDisplayFormat = c.format;
         EXPECT_EQ(EditorKindOfCell(cell, task.CodeDictionary.get()), c.kind) << int(c.type) << c.group;
     }
+}
+
+TEST_F(EditorRules, DropButtonsForListsTreesAndDatesWithoutABox)
+{
+    struct Case {
+        std::uint8_t type;
+        std::uint8_t codeInput;
+        int editMode;  // -1: no edit settings
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {api::dtL, 0, -1, true},  {api::dtD, 0, -1, true}, {api::dtM, 0, -1, false},
+        {api::dtN, 0, -1, false}, {api::dtC, 1, -1, true}, {api::dtC, 1, 1, false},  // shown as a box
+    };
+    for (const Case& c : cases) {
+        api::TDataCell& cell = Cell();
+        cell.DataType = c.type;
+        cell.CodeInput = c.codeInput;
+        cell.CodeName = c.codeInput ? "行业" : "";
+        cell.CellEdit.reset();
+        if (c.editMode >= 0) {
+            cell.CellEdit = std::make_unique<api::TCellEditInfo>();
+            cell.CellEdit->Mode = static_cast<std::uint8_t>(c.editMode);
+        }
+        EXPECT_EQ(ShowsDropButton(*cell.MainCell, task.CodeDictionary.get()), c.shown) << int(c.type);
+    }
+    report.UseSubstitute = true;  // a report that does not let the cell be edited
+    Cell().DataType = api::dtL;
+    Cell().CellEdit.reset();
+    EXPECT_FALSE(ShowsDropButton(*Cell().MainCell, task.CodeDictionary.get()));
 }
 
 TEST(EditorKeys, KeysThatLeaveTheEditorGoToTheOwner)

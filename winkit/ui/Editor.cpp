@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
@@ -159,6 +160,26 @@ void TEditor::KeyFilter(int key, bool& allow)
     QApplication::sendEvent(m_owner, &forwarded);
 }
 
+void TEditor::Click(const QPoint& point)
+{
+    QWidget* target = Handle();
+    if (!target) return;
+    // A combo box takes clicks on itself; the widget under the point gets the click as the user's would.
+    if (QWidget* child = target->childAt(point)) target = child;
+    const QPoint at = target == Handle() ? point : target->mapFrom(Handle(), point);
+    const QPointF global = target->mapToGlobal(QPointF(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            target, new QMouseEvent(type, QPointF(at), global, Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                    Qt::NoModifier));
+}
+
+void TEditor::SetEditColor(const QColor& color)
+{
+    if (m_editWindow && m_window == m_editWindow.get()) m_editWindow->SetBackColor(color);
+}
+
 // ---- report cells ----
 
 void TRpEditor::BindCell(api::TDataCell& cell, api::TCodeDictionary* codes, bool queryMode)
@@ -178,9 +199,9 @@ void TRpEditor::BindCell(api::TDataCell& cell, api::TCodeDictionary* codes, bool
                        layout ? layout->HorizontalAlign : std::uint8_t{api::TLayout::haLeft},
                        layout && layout->Wrap);
         const std::uint32_t bgr = cell.MainCell ? cell.MainCell->GetColor() : 0xFFFFFF;
-        edit->SetBackColor(queryMode ? QColor(Qt::white)
-                                     : QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                                              static_cast<int>((bgr >> 16) & 0xFF)));
+        SetEditColor(queryMode ? QColor(Qt::white)
+                               : QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                                        static_cast<int>((bgr >> 16) & 0xFF)));
         edit->SetMaxLength(queryMode ? 0 : cell.Width);
     }
     FillList();

@@ -25,6 +25,8 @@ public:
     void SetKind(TEditorKind kind);
     TEditorKind GetKind() const { return m_kind; }
     TWindow* GetWindow() const { return m_window; }
+    // The editor window's widget; nullptr before the first use.
+    QWidget* Handle() const { return m_window ? m_window->GetHandle() : nullptr; }
     void SetVisible(bool visible);
     bool IsVisible() const;
     void SetFont(const QFont& font);
@@ -38,6 +40,10 @@ public:
     void PlaceEditor(const ui::TRect& rect, int verticalAlign);
     // The key filter of every editor window: keys that leave the editor go to the owner instead.
     void KeyFilter(int key, bool& allow);
+    // A left click at point (the editor's coordinates), delivered once the present event is done.
+    void Click(const QPoint& point);
+    // The background of an edit window (other kinds keep theirs).
+    void SetEditColor(const QColor& color);
 
     TKillFocusEvent OnKillFocus;
 

@@ -133,5 +133,24 @@ TEST_F(Editor, TheEditorTakesTheCellsFontAtTheZoomAndItsAlignment)
     EXPECT_GT(edit.GetBoundsRect().Top, 40);
 }
 
+TEST_F(Editor, AClickPassedToTheEditorLandsWhereItPoints)
+{
+    api::TDataCell& cell = Cell();
+    cell.DataType = api::dtC;
+    cell.Width = 10;
+    editor.BindCell(cell, task.CodeDictionary.get(), false);
+    editor.PlaceEditor(qs::ui::TRect{0, 0, 100, 24});
+    editor.SetVisible(true);
+    owner.show();
+    editor.SetText("abc");
+    auto& edit = static_cast<TMyEdit&>(*editor.GetWindow());
+    EXPECT_EQ(edit.GetSelStart(), 3);
+    editor.Click(QPoint(0, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit.GetSelStart(), 0);
+    editor.SetEditColor(Qt::yellow);
+    EXPECT_EQ(edit.GetHandle()->palette().color(QPalette::Base), QColor(Qt::yellow));
+}
+
 }  // namespace
 }  // namespace qs::winkit
