@@ -7,7 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -269,17 +269,23 @@ void TMyCombobox::CloseUp()
 
 // ---- date picker ----
 
-TDatePick::TDatePick(QWidget* parent) { CreateHandle(parent); }
+TDatePick::TDatePick(QWidget* parent) : TDatePick(parent, false) {}
+
+TDatePick::TDatePick(QWidget* parent, bool timeKind) : m_timeKind(timeKind) { CreateHandle(parent); }
 
 QWidget* TDatePick::CreateWnd(QWidget* parent)
 {
-    auto* picker = new QDateEdit(QDate::currentDate(), parent);
+    auto* picker = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+    if (m_timeKind) {
+        picker->setDisplayFormat(QStringLiteral("H:mm:ss"));
+        return picker;
+    }
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     return picker;
 }
 
-QDateEdit& TDatePick::Picker() const { return *static_cast<QDateEdit*>(GetHandle()); }
+QDateTimeEdit& TDatePick::Picker() const { return *static_cast<QDateTimeEdit*>(GetHandle()); }
 
 std::string TDatePick::GetDateText() const
 {
@@ -293,7 +299,11 @@ void TDatePick::SetDateText(const std::string& text)
     int year = today.year(), month = today.month(), day = today.day();
     DecodeDateText(text, year, month, day);
     const QDate date(year, month, day);
-    if (date.isValid()) Picker().setDate(date);
+    if (!date.isValid()) return;
+    // The time part stays (Qt may clamp it while it moves the date of a time picker).
+    const QTime time = Picker().time();
+    Picker().setDate(date);
+    Picker().setTime(time);
 }
 
 // ---- navigator ----

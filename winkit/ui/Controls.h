@@ -15,7 +15,7 @@
 #include <vector>
 
 class QComboBox;
-class QDateEdit;
+class QDateTimeEdit;
 
 namespace qs::winkit {
 
@@ -90,7 +90,10 @@ private:
 class TDatePick : public TWindow {
 public:
     explicit TDatePick(QWidget* parent);
-    QDateEdit& Picker() const;
+    // With timeKind the picker shows and edits a time of day instead of a date.
+    TDatePick(QWidget* parent, bool timeKind);
+    bool IsTimeKind() const { return m_timeKind; }
+    QDateTimeEdit& Picker() const;
     // The date as eight digits, year month day.
     std::string GetDateText() const;
     // Missing or unreadable parts take today's.
@@ -98,6 +101,9 @@ public:
 
 protected:
     QWidget* CreateWnd(QWidget* parent) override;
+
+private:
+    bool m_timeKind = false;
 };
 
 class TNavigator : public TWindow {

@@ -83,6 +83,11 @@ public:
     explicit ViewportFilter(TTreeview& owner) : m_owner(owner) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            m_owner.RightClick();
+            return false;
+        }
         if (event->type() != QEvent::MouseButtonDblClick || !m_owner.OnItemDblClick) return false;
         QTreeWidgetItem* item = m_owner.Tree().itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (!item) return false;
@@ -115,7 +120,11 @@ QWidget* TTreeview::CreateWnd(QWidget* parent)
     tree->viewport()->installEventFilter(m_viewportFilter.get());
     QObject::connect(tree, &QTreeWidget::currentItemChanged, tree,
                      [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
-                         if (m_reverting || Changing(before, now)) return;
+                         if (m_reverting) return;
+                         if (Changing(before, now)) {
+                             SelChanged(now);
+                             return;
+                         }
                          m_reverting = true;  // a refusal keeps the old selection
                          Tree().setCurrentItem(before);
                          m_reverting = false;
@@ -149,6 +158,13 @@ bool TTreeview::Changing(QTreeWidgetItem* oldItem, QTreeWidgetItem* newItem)
     if (OnChanging) OnChanging(*this, oldItem, newItem, allow);
     return allow;
 }
+
+void TTreeview::SelChanged(QTreeWidgetItem* item)
+{
+    if (OnSelChanged) OnSelChanged(*this, item);
+}
+
+void TTreeview::RightClick() {}
 
 bool TTreeview::Expanding(QTreeWidgetItem* item)
 {

@@ -25,6 +25,8 @@ public:
     std::function<void(TTreeview& sender, QTreeWidgetItem* item, bool& allow)> OnStateClick;
     std::function<void(TTreeview& sender, QTreeWidgetItem* item)> OnStateClicked;
     std::function<void(QTreeWidgetItem* item, bool& carryOn)> OnItemDblClick;
+    // After a selection change that went through.
+    std::function<void(TTreeview& sender, QTreeWidgetItem* item)> OnSelChanged;
 
     QTreeWidget& Tree() const;
     QTreeWidgetItem* GetSelection() const;
@@ -46,6 +48,9 @@ protected:
     QWidget* CreateWnd(QWidget* parent) override;
     bool KeyDown(QKeyEvent& event) override;
     virtual bool Changing(QTreeWidgetItem* oldItem, QTreeWidgetItem* newItem);
+    virtual void SelChanged(QTreeWidgetItem* item);
+    // A right-button press in the tree; nothing in the base.
+    virtual void RightClick();
     virtual bool Expanding(QTreeWidgetItem* item);
     virtual bool StateClick(QTreeWidgetItem* item);
     virtual void StateClicked(QTreeWidgetItem* item);

@@ -16,7 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -165,10 +165,13 @@ TEST_F(Controls, TreeVetoesAndCheckMarks)
     TTreeview view(nullptr);
     LoadCodeTreeView(view.Tree(), code, "", 0, 9, "");
     QTreeWidgetItem* second = view.Tree().topLevelItem(1);
+    std::vector<QTreeWidgetItem*> changes;
+    view.OnSelChanged = [&changes](TTreeview&, QTreeWidgetItem* item) { changes.push_back(item); };
     view.OnChanging = [](TTreeview&, QTreeWidgetItem*, QTreeWidgetItem*, bool& allow) { allow = false; };
     QTreeWidgetItem* before = view.GetSelection();
     view.SelectItem(second);
     EXPECT_EQ(view.GetSelection(), before);
+    EXPECT_TRUE(changes.empty());
     view.OnExpanding = [](TTreeview&, QTreeWidgetItem*, bool& allow) { allow = false; };
     view.ExpandItem(second);
     EXPECT_FALSE(second->isExpanded());
@@ -186,6 +189,7 @@ TEST_F(Controls, TreeVetoesAndCheckMarks)
     view.OnChanging = nullptr;
     view.SelectByPrefix("0102");
     EXPECT_EQ(view.GetSelection()->text(0), "0102 小麦");
+    EXPECT_EQ(changes, std::vector<QTreeWidgetItem*>{view.GetSelection()});
     view.SelectByPrefix("02");  // other root items are not searched
     EXPECT_EQ(view.GetSelection()->text(0), "0102 小麦");
 }
@@ -223,6 +227,13 @@ TEST_F(Controls, DatePickerTakesAndGivesEightDigitDates)
     EXPECT_EQ(date.year(), 2024);
     EXPECT_EQ(date.month(), 3);
     EXPECT_EQ(date.day(), std::min(QDate::currentDate().day(), 31));
+
+    TDatePick clock(nullptr, true);  // a time picker keeps its time when the date is set
+    EXPECT_TRUE(clock.IsTimeKind());
+    clock.Picker().setTime(QTime(8, 30));
+    clock.SetDateText("20240305");
+    EXPECT_EQ(clock.GetDateText(), "20240305");
+    EXPECT_EQ(clock.Picker().time(), QTime(8, 30));
 }
 
 TEST_F(Controls, NavigatorLaysOutWhenShownAndReportsClicks)
