@@ -3,6 +3,7 @@
 #include "platform/base/App.h"
 #include "platform/ui/qt/QtText.h"
 #include "winkit/KitRules.h"
+#include "winkit/ui/FormatedBox.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -22,10 +23,30 @@ QWidget* THintWindow::CreateWnd(QWidget* parent)
     label->setAttribute(Qt::WA_ShowWithoutActivating);
     label->setWordWrap(true);
     label->setMargin(4);
-    label->setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
-    label->setStyleSheet(
-        QStringLiteral("QLabel { background: #ffffe1; color: black; border: 1px solid gray; }"));
+    label->setFrameShape(QFrame::Box);
+    label->setAutoFillBackground(true);
+    label->setFont(QFontOf(m_font));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, m_textColor);
+    palette.setColor(QPalette::Window, BackColor);
+    label->setPalette(palette);
     return label;
+}
+
+void THintWindow::SetFont(const lib::TFont& font)
+{
+    if (font == m_font) return;
+    m_font = font;
+    Label().setFont(QFontOf(m_font));
+}
+
+void THintWindow::SetTextColor(const QColor& color)
+{
+    if (color == m_textColor) return;
+    m_textColor = color;
+    QPalette palette = Label().palette();
+    palette.setColor(QPalette::WindowText, color);
+    Label().setPalette(palette);
 }
 
 QLabel& THintWindow::Label() const { return *static_cast<QLabel*>(GetHandle()); }
@@ -43,6 +64,9 @@ void THintWindow::ShowHint(int x, int y, int id, const std::string& text)
     m_lastText = text;
 
     QLabel& label = Label();
+    QPalette palette = label.palette();  // the background colour is taken up by each new balloon
+    palette.setColor(QPalette::Window, BackColor);
+    label.setPalette(palette);
     const QString shown = ui::ToQString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     label.setText(shown);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -3,9 +3,11 @@
 // a balloon under an id hide only their own.
 #pragma once
 
+#include "lib/Records.h"
 #include "winkit/ui/Window.h"
 
 #include <QBasicTimer>
+#include <QColor>
 
 #include <string>
 
@@ -26,6 +28,13 @@ public:
 
     int AutoHideMs = 5000;
     bool NoAutoHide = false;
+    // Taken up when the next balloon is shown.
+    QColor BackColor = QColor(0xFF, 0xFF, 0xE1);
+
+    // The font (name, size, style) and the text colour apply at once.
+    void SetFont(const lib::TFont& font);
+    const lib::TFont& GetFont() const { return m_font; }
+    void SetTextColor(const QColor& color);
     int ShownId() const { return m_hintId; }
 
 protected:
@@ -40,6 +49,8 @@ private:
     std::string m_lastText;
     int m_hintId = 0;
     QBasicTimer m_timer;
+    lib::TFont m_font{"宋体", 10, 0, 0};
+    QColor m_textColor = Qt::black;
 };
 
 // The one balloon of the program, made on first use (owned by the App).

@@ -147,6 +147,11 @@ bool TTreeCombobox::CanDropDown(bool show)
     return false;
 }
 
+bool TTreeCombobox::AcceptCode(const std::string& code)
+{
+    return !(Code && LeafOnly) || Code->IsLeafCode(code);
+}
+
 bool TTreeCombobox::KeyDown(QKeyEvent& event)
 {
     if (!IsSearching() && (event.key() == Qt::Key_Up || event.key() == Qt::Key_Down)) {

@@ -39,6 +39,8 @@ protected:
     bool KeyDown(QKeyEvent& event) override;
     // The tree takes the place of the list, except for search results.
     bool CanDropDown(bool show) override;
+    // With LeafOnly and a code table, only codes without children are offered by a search.
+    bool AcceptCode(const std::string& code) override;
     bool WindowEvent(QEvent& event) override;
 
 private:

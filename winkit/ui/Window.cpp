@@ -256,4 +256,21 @@ void TWindow::SetFontHandle(const QFont& font)
     if (m_handle) m_handle->setFont(font);
 }
 
+std::vector<QPointer<QWidget>> DisableThreadWindows(QWidget* except)
+{
+    std::vector<QPointer<QWidget>> disabled;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == except || !window->isVisible() || !window->isEnabled()) continue;
+        window->setEnabled(false);
+        disabled.emplace_back(window);
+    }
+    return disabled;
+}
+
+void EnableThreadWindows(const std::vector<QPointer<QWidget>>& windows)
+{
+    for (const QPointer<QWidget>& window : windows)
+        if (window) window->setEnabled(true);
+}
+
 }  // namespace qs::winkit

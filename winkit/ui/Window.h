@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QEvent;
 class QKeyEvent;
@@ -104,5 +105,10 @@ private:
     std::unique_ptr<Router> m_router;
     bool m_inDefault = false;
 };
+
+// Disables every visible and enabled top-level window other than except (around modal work of its own) and
+// returns them; EnableThreadWindows enables those of them that still exist.
+std::vector<QPointer<QWidget>> DisableThreadWindows(QWidget* except);
+void EnableThreadWindows(const std::vector<QPointer<QWidget>>& windows);
 
 }  // namespace qs::winkit

@@ -129,6 +129,23 @@ TEST_F(Controls, BalloonsAreNotShownTwiceAndOnlyTheirOwnerHidesThem)
     EXPECT_FALSE(hint.IsVisible());
 }
 
+TEST_F(Controls, BalloonFontsAndTextColoursApplyAtOnceTheBackgroundWithTheNextBalloon)
+{
+    THintWindow& hint = GetHintWindow();
+    QWidget* label = hint.GetHandle();
+    lib::TFont font = hint.GetFont();
+    font.Size = 14;
+    hint.SetFont(font);
+    EXPECT_EQ(label->font().pointSize(), 14);
+    hint.SetTextColor(Qt::red);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    hint.BackColor = Qt::cyan;
+    EXPECT_NE(label->palette().color(QPalette::Window), QColor(Qt::cyan));
+    hint.ShowHint(10, 10, 3, "说明");
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(Qt::cyan));
+    hint.HideHint(0);
+}
+
 // A two-level group: 01 (0101, 0102), 02 (0201), 03.
 api::TCode Group()
 {
@@ -351,6 +368,21 @@ TEST_F(Controls, TypingIntoASearchBoxListsResultsAndClosingBringsTheItemsBack)
     EXPECT_FALSE(combo.IsSearching());
     EXPECT_EQ(combo.GetText(), "02 工业");
     EXPECT_EQ(combo.GetItemText(1), "乙");
+}
+
+TEST_F(Controls, ALeafOnlyTreeBoxSearchesOnlyForLeaves)
+{
+    const api::TCode code = Group();
+    TTreeCombobox combo(nullptr);
+    combo.Code = &code;
+    combo.LeafOnly = true;
+    combo.OnSearch = SearchGroup;
+    combo.GetHandle()->show();
+    Type(combo.Combo().lineEdit(), QStringLiteral("业"));  // 01 and 02 have children
+    ASSERT_EQ(combo.GetCount(), 1);
+    EXPECT_EQ(combo.GetItemText(0), "03 商业");
+    EXPECT_FALSE(combo.GetTree().IsVisible());  // search results drop as a list
+    combo.ShowDropDown(false);
 }
 
 TEST_F(Controls, ListOnlyBoxesDoNotSearchAndWideItemsWidenTheList)

@@ -123,3 +123,27 @@ TEST_F(Window, BoundsAndRecreation)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Window, ModalWorkDisablesTheOtherWindowsAndGivesBackThoseThatRemain)
+{
+    QWidget dialog, main;
+    auto closed = std::make_unique<QWidget>();
+    QWidget hidden;
+    QWidget disabled;
+    for (QWidget* w : {&dialog, &main, closed.get(), &disabled}) w->show();
+    disabled.setEnabled(false);
+    const std::vector<QPointer<QWidget>> list = qs::winkit::DisableThreadWindows(&dialog);
+    EXPECT_TRUE(dialog.isEnabled());
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_FALSE(closed->isEnabled());
+    EXPECT_TRUE(hidden.isEnabled());  // hidden and already disabled windows are not in the list
+    EXPECT_EQ(list.size(), 2u);
+    closed.reset();
+    qs::winkit::EnableThreadWindows(list);
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_FALSE(disabled.isEnabled());
+}
+
+}  // namespace
