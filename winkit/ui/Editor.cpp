@@ -5,6 +5,7 @@
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "winkit/KitRules.h"
 #include "winkit/Texts.h"
@@ -225,8 +226,12 @@ void TRpEditor::FillList()
             tree.LeafOnly = cell.OnlyAcceptLeaf != 0;
             tree.Code = group;
             tree.GetTree().SetCheckBoxes(cell.CodeDisplayFormat == 3);
-            LoadCodeTreeView(tree.GetTree().Tree(), *group, cell.SubTreeCode, cell.CodeIndex,
-                             api::TCode::MaxLevels, "");
+            // The task may keep a formula for the group whose value is the code the tree starts from.
+            const std::string subTree = cell.GetSubTreeCode();
+            api::TReport* report = cell.GetReport();
+            const std::string root =
+                subTree.empty() || !report ? std::string() : api::EvalFormulaText(*report, subTree);
+            LoadCodeTreeView(tree.GetTree().Tree(), *group, root, cell.CodeIndex, api::TCode::MaxLevels, "");
             return;
         }
         group->ListCodes(list, cell.CodeIndex, true);

@@ -1,7 +1,9 @@
 #include "winkit/ui/Editor.h"
 
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/QtAppTest.h"
@@ -16,6 +18,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace qs::winkit {
@@ -150,6 +154,36 @@ TEST_F(Editor, AClickPassedToTheEditorLandsWhereItPoints)
     EXPECT_EQ(edit.GetSelStart(), 0);
     editor.SetEditColor(Qt::yellow);
     EXPECT_EQ(edit.GetHandle()->palette().color(QPalette::Base), QColor(Qt::yellow));
+}
+
+// Stands in for the formula language: every formula compiles to itself and evaluates to the code "02".
+class SubTreeFormulas : public api::TAbsentFormulaSeam {
+public:
+    std::vector<std::string> evaluated;
+    std::string CompileFormula(api::TReport&, const std::string&, const std::string& formula) override
+    {
+        return formula;
+    }
+    std::string EvalCompiledText(api::TReport&, const std::string& compiled) override
+    {
+        evaluated.push_back(compiled);
+        return "02";
+    }
+};
+
+TEST_F(Editor, TheTasksSubTreeFormulaOfAGroupGivesTheCodeTheTreeStartsFrom)
+{
+    auto& formulas = InstallSeam<api::IFormulaSeam>(app, std::make_unique<SubTreeFormulas>());
+    task.CodeDefs.push_back(api::TCodeDef{"行业", "子树('02')", "", true});
+    api::TDataCell& cell = Cell();
+    cell.DataType = api::dtC;
+    cell.CodeInput = 1;
+    cell.CodeName = "行业";
+    editor.BindCell(cell, task.CodeDictionary.get(), false);
+    EXPECT_EQ(static_cast<SubTreeFormulas&>(formulas).evaluated, std::vector<std::string>{"子树('02')"});
+    QTreeWidget& tree = static_cast<TTreeCombobox&>(*editor.GetWindow()).GetTree().Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), "02 工业");
 }
 
 }  // namespace
