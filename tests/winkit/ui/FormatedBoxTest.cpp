@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
@@ -131,6 +132,16 @@ TEST_F(FormatedBoxes, UnchangedColoursAndFontsChangeNothing)
     EXPECT_EQ(box.fontChanges, before + 1);
     EXPECT_EQ(box.GetFont().Color, 0x111111);  // white becomes nearly black
     EXPECT_EQ(box.GetHandle()->font().pointSize(), 12);
+}
+
+TEST_F(FormatedBoxes, ChineseFamilyNamesOfCellsGetTheSystemsCjkFont)
+{
+    const QFont font = QFontOf(lib::TFont{"宋体", 9, lib::fsBold, 0}, 2.0f);
+    EXPECT_EQ(font.pointSize(), 18);
+    EXPECT_TRUE(font.bold());
+    const QFontMetrics metrics(font);
+    for (const QString& text : {QStringLiteral("农业"), QStringLiteral("单击插入新的数据行")})
+        for (const QChar c : text) EXPECT_TRUE(metrics.inFont(c)) << int(c.unicode());
 }
 
 TEST_F(FormatedBoxes, TheMiddleLineIsDrawnUnlessItIsEmpty)
