@@ -15,6 +15,7 @@
 #include "share/api/folder/TaskRegMgr.h"
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"
+#include "winkit/Install.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
         qs::ui::qt::Install(app);
         qs::lib::ui::Install(app);
         qs::formula::Install(app);
+        qs::winkit::Install(app);
         qs::lib::RecordStartupPrinter();
         qs::lib::LoadScramblerKeyFromConfig();
 
