@@ -211,7 +211,7 @@ bool RangeOfDays(std::string_view code, int range, List& list)
 {
     const Numbers n = ReadNumbers(code, true);
     TDateTime today = 0;
-    if (!TryMakeDate(n.y, n.m, n.s, today)) throw Exception("invalid period code: " + std::string(code));
+    if (!TryMakeDate(n.y, n.m, n.s, today)) throw Exception(texts::kBbqInvalid + std::string(code));
     const int q = (n.m + 2) / 3;
     switch (range) {
     case brThisYear: AppendDays(list, EncodeDate(n.y, 1, 1), today); return true;
@@ -327,7 +327,7 @@ bool ListSubBbqs(int coarseKind, int fineKind, std::string_view code, std::vecto
     const std::string ym = yearText + periodText;
     auto daysOfMonth = [&] {
         const int days = DaysInMonthOf(StrToInt(yearText), StrToInt(periodText));
-        if (days == 0) throw Exception("invalid period code: " + std::string(code));
+        if (days == 0) throw Exception(texts::kBbqInvalid + std::string(code));
         return days;
     };
     switch (coarseKind * 100 + fineKind) {
@@ -451,7 +451,7 @@ std::string ParentBbq(int fineKind, int coarseKind, std::string_view code)
     std::string parent;
     if (TryParentBbq(fineKind, coarseKind, code, parent)) return parent;
     if (KindListed(kCoarserKinds, fineKind, coarseKind) && !IsValidBbq(code, fineKind))
-        throw Exception("invalid period code: " + std::string(code));
+        throw Exception(texts::kBbqInvalid + std::string(code));
     throw Exception(texts::kBbqIncompatible);
 }
 

@@ -1,6 +1,7 @@
 #include "lib/Escape.h"
 
 #include "lib/NumberText.h"
+#include "platform/encoding/Gbk.h"
 
 namespace qs::lib {
 
@@ -109,9 +110,17 @@ bool MatchFrom(std::string_view p, std::string_view s)
     return j == s.size();
 }
 
-}  // namespace
+// The escapes are defined on the GBK bytes that the files hold: a double-byte character whose second
+// byte is a backslash (0x5C) has that byte escaped like any other backslash, so that other
+// installations read our texts back, and we theirs.
+template <class F>
+std::string OnGbkBytes(std::string_view utf8, F&& f)
+{
+    if (enc::IsAscii(utf8)) return f(utf8);
+    return enc::GbkToUtf8(f(enc::Utf8ToGbk(utf8)));
+}
 
-std::string EscapeStr(std::string_view s)
+std::string EscapeBytes(std::string_view s)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -136,9 +145,7 @@ std::string EscapeStr(std::string_view s)
     return out;
 }
 
-std::string UnescapeStr(std::string_view s) { return Unescape(s, true); }
-
-std::string EscapeCrLf(std::string_view s)
+std::string EscapeCrLfBytes(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
@@ -155,7 +162,21 @@ std::string EscapeCrLf(std::string_view s)
     return out;
 }
 
-std::string UnescapeCrLf(std::string_view s) { return Unescape(s, false); }
+}  // namespace
+
+std::string EscapeStr(std::string_view s) { return OnGbkBytes(s, EscapeBytes); }
+
+std::string UnescapeStr(std::string_view s)
+{
+    return OnGbkBytes(s, [](std::string_view gbk) { return Unescape(gbk, true); });
+}
+
+std::string EscapeCrLf(std::string_view s) { return OnGbkBytes(s, EscapeCrLfBytes); }
+
+std::string UnescapeCrLf(std::string_view s)
+{
+    return OnGbkBytes(s, [](std::string_view gbk) { return Unescape(gbk, false); });
+}
 
 bool MatchWildcard(std::string_view pattern, std::string_view s) { return MatchFrom(pattern, s); }
 

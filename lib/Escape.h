@@ -8,6 +8,8 @@ namespace qs::lib {
 
 // Tab, LF, CR and backslash as \t \n \r \\; the other bytes below 33 (the blank too) as \u and two
 // upper-case hexadecimal digits; everything else as it is. The result holds no blank and no control byte.
+// All four work on the GBK bytes of the text (a character whose second byte is 0x5C has it escaped), so the
+// texts are the ones written on disk; characters GBK cannot hold become "?" as they would on disk.
 std::string EscapeStr(std::string_view s);
 std::string UnescapeStr(std::string_view s);
 // Only backslash, CR and LF are escaped.

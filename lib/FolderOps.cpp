@@ -55,22 +55,23 @@ std::vector<std::string> Targets(std::string_view path)
     return found;
 }
 
-void CopyFileReplacing(const std::string& from, const std::string& to)
+bool CopyFileReplacing(const std::string& from, const std::string& to)
 {
     std::error_code ec;
     stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
+    return !ec;
 }
 
-void CopyInto(const std::string& src, const std::string& target)
+// Whether every file was copied (or left alone on purpose: an existing target without overwrite 1).
+bool CopyTree(std::string_view srcDir, std::string_view dstDir, int overwrite);
+
+bool CopyInto(const std::string& src, const std::string& target)
 {
     std::error_code ec;
-    if (stdfs::is_directory(src, ec)) {
-        CopyDirTree(src, target, 1);
-        return;
-    }
+    if (stdfs::is_directory(src, ec)) return CopyTree(src, target, 1);
     stdfs::path parent = stdfs::path(target).parent_path();
     if (!parent.empty()) stdfs::create_directories(parent, ec);
-    CopyFileReplacing(src, target);
+    return CopyFileReplacing(src, target);
 }
 
 }  // namespace
@@ -106,6 +107,42 @@ bool ListDir(std::string_view dir, std::string_view mask, std::vector<std::strin
         if (all || MatchFileMask(name, mask)) strings.push_back(Child(folder, name));
     }
     return true;
+}
+
+void ListDirFiltered(std::string_view folder, std::vector<std::string>& strings, bool fullPath,
+                     const std::function<bool(const std::string& folder, const std::string& name)>& accept,
+                     bool recurse)
+{
+    std::string dir(folder);
+    if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) dir += '\\';
+    const std::string local = LocalPath(dir);
+    std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+    std::error_code ec;
+    for (stdfs::directory_iterator it(local, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        entries.emplace_back(it->path().filename().string(), it->is_directory(typeEc));
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [name, isFolder] : entries) {
+        if (accept(dir, name)) strings.push_back(fullPath ? dir + name : name);
+        if (recurse && isFolder) ListDirFiltered(dir + name, strings, fullPath, accept, recurse);
+    }
+}
+
+void ListCodeFileNames(std::string_view folder, std::vector<std::string>& strings)
+{
+    std::vector<std::string> files;
+    ListFiles(folder, files, "*.COD", true, false, false);
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) strings.push_back(stdfs::path(file).stem().string());
+}
+
+std::string UniqueSubfolderName(std::string_view folder, std::string_view prefix)
+{
+    std::string name(folder);
+    for (long long n = 1; fs::FolderExists(name); ++n)
+        name = std::string(folder) + std::string(prefix) + std::to_string(n);
+    return name;
 }
 
 void FindFilesByExt(std::string_view dir, std::vector<std::string>& list,
@@ -169,25 +206,37 @@ bool ForceDirs(std::string_view dir)
 
 bool IsDirectory(std::string_view path) { return fs::FolderExists(path); }
 
-void CopyDirTree(std::string_view srcDir, std::string_view dstDir, int overwrite)
+namespace {
+
+bool CopyTree(std::string_view srcDir, std::string_view dstDir, int overwrite)
 {
-    if (!ForceDirs(dstDir)) return;
+    if (!ForceDirs(dstDir)) return false;
     std::string src = LocalPath(srcDir);
     std::string dst = LocalPath(dstDir);
+    bool complete = true;
     std::error_code ec;
     for (stdfs::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         std::string target = fs::Resolve(dst + "/", name);
         std::error_code typeEc;
         if (it->is_directory(typeEc)) {
-            CopyDirTree(Child(src, name), target, overwrite);
+            complete = CopyTree(Child(src, name), target, overwrite) && complete;
+        } else if (target.back() == '/') {
+            complete = false;  // a folder of that name is in the way
         } else {
-            if (target.back() == '/') continue;  // a folder of that name is in the way
             std::error_code existsEc;
             if (overwrite != 1 && stdfs::exists(target, existsEc)) continue;
-            CopyFileReplacing(Child(src, name), target);
+            complete = CopyFileReplacing(Child(src, name), target) && complete;
         }
     }
+    return complete && !ec;
+}
+
+}  // namespace
+
+void CopyDirTree(std::string_view srcDir, std::string_view dstDir, int overwrite)
+{
+    CopyTree(srcDir, dstDir, overwrite);
 }
 
 void ShellCopyFiles(std::string_view src, std::string_view dst, bool move)
@@ -210,8 +259,8 @@ void ShellCopyFiles(std::string_view src, std::string_view dst, bool move)
             stdfs::rename(from, to, renameEc);
             if (!renameEc) continue;
         }
-        CopyInto(from, to);
-        if (move) {
+        // A move gives up its source only once the copy is complete.
+        if (CopyInto(from, to) && move) {
             std::error_code removeEc;
             stdfs::remove_all(from, removeEc);
         }

@@ -5,6 +5,7 @@
 // "/" separators; folders are listed without a trailing separator.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,18 @@ void ListFiles(std::string_view dir, std::vector<std::string>& list, std::string
 // The files and subfolders of one folder that match mask (empty = all); false when the folder cannot be
 // read.
 bool ListDir(std::string_view dir, std::string_view mask, std::vector<std::string>& strings);
+
+// Walks every entry of folder (a separator added when missing) in name order: adds folder + name (with
+// fullPath) or the bare name when accept(folder, name) holds; with recurse, walks each subfolder likewise.
+void ListDirFiltered(std::string_view folder, std::vector<std::string>& strings, bool fullPath,
+                     const std::function<bool(const std::string& folder, const std::string& name)>& accept,
+                     bool recurse);
+// The names, without folder and extension, of the code-table files ("*.COD") directly in folder, in name
+// order.
+void ListCodeFileNames(std::string_view folder, std::vector<std::string>& strings);
+// folder (ending with a separator) itself when no folder of that name exists; otherwise the first of
+// folder + prefix + "1", "2", ... that does not exist.
+std::string UniqueSubfolderName(std::string_view folder, std::string_view prefix);
 
 // The files whose upper-cased extension (with its dot) is in exts (all files when exts is empty).
 void FindFilesByExt(std::string_view dir, std::vector<std::string>& list,
@@ -45,7 +58,8 @@ void CopyDirTree(std::string_view srcDir, std::string_view dstDir, int overwrite
 // Copies (or moves) a file or folder; src may end in a wildcard name, then every match is copied into
 // the folder dst. A file goes into dst when dst is an existing folder, else it becomes dst; a folder's
 // content is copied into dst. Existing targets are replaced, missing folders made. Nothing happens when
-// src does not exist; failures are not reported.
+// src does not exist; failures are not reported, but a move keeps every source whose copy did not
+// complete.
 void ShellCopyFiles(std::string_view src, std::string_view dst, bool move);
 
 // Deletes a file or a folder with everything in it; the last part may be a wildcard name. Errors are

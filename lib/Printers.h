@@ -4,10 +4,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qs::lib {
 
 void RecordDefaultPrinterName(std::string name);
 std::string DefaultPrinterName();
+
+// Hands the file to the print system (CUPS's "lp", which prints it on the default printer with the
+// filter for its kind); raises a clear error when there is no print system or it refuses the file.
+void PrintFile(const std::string& fileName);
+// Nothing for no lines; otherwise the lines are written (GBK, CR LF) to a new temporary ".Txt" file,
+// printed with PrintFile and the file removed once the print system has taken it.
+void PrintStrings(const std::vector<std::string>& lines);
 
 }  // namespace qs::lib

@@ -258,12 +258,36 @@ std::string ReplaceAllStr(std::string_view s, std::string_view find, std::string
     return out;
 }
 
-std::string RemoveControlChars(std::string_view s)
+namespace {
+
+std::string KeepBytesFrom(std::string_view s, unsigned char lowest)
 {
     std::string out;
     for (char c : s)
-        if (static_cast<unsigned char>(c) >= 32) out += c;
+        if (static_cast<unsigned char>(c) >= lowest) out += c;
     return out;
+}
+
+}  // namespace
+
+std::string RemoveControlChars(std::string_view s) { return KeepBytesFrom(s, 32); }
+
+std::string RemoveBlanks(std::string_view s) { return KeepBytesFrom(s, 33); }
+
+std::string StripBlanks(std::string_view s, bool keepSpaces)
+{
+    return keepSpaces ? RemoveControlChars(s) : RemoveBlanks(s);
+}
+
+std::string PopTabField(std::string& s)
+{
+    if (s.find('\t') == std::string::npos) return {};
+    return FetchToken(s, "\t");
+}
+
+void SplitByStr(std::string_view text, std::string_view sep, std::vector<std::string>& strings)
+{
+    for (std::string& piece : SplitStr(text, sep)) strings.push_back(std::move(piece));
 }
 
 std::string TrimTrailingChar(std::string_view s, char ch)

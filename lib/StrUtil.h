@@ -28,6 +28,10 @@ std::string JoinStrings(const std::vector<std::string>& list, std::string_view s
 // Tokens, prefixes and suffixes.
 std::string FetchToken(std::string& s, std::string_view sep);
 std::string FetchLastToken(std::string& s, char ch);
+// The text before the first tab (the rest stays in s); '' and s untouched when s holds no tab.
+std::string PopTabField(std::string& s);
+// Appends every piece between separators, a trailing empty piece too; nothing for an empty text.
+void SplitByStr(std::string_view text, std::string_view sep, std::vector<std::string>& strings);
 std::string StrBefore(std::string_view s, std::string_view sep);
 std::string StrAfter(std::string_view s, std::string_view sep);
 void SplitAtChar(std::string_view s, std::string& before, std::string& after, char ch);
@@ -51,6 +55,10 @@ int ReplaceCharInPlace(std::string& s, char oldCh, char newCh) noexcept;
 std::string ReplaceCharByStr(std::string_view s, char ch, std::string_view text);
 std::string ReplaceAllStr(std::string_view s, std::string_view find, std::string_view replacement);
 std::string RemoveControlChars(std::string_view s);
+// Without every byte up to 32 (control bytes and blanks).
+std::string RemoveBlanks(std::string_view s);
+// Without the bytes below 32, and without blanks too unless keepSpaces.
+std::string StripBlanks(std::string_view s, bool keepSpaces);
 std::string TrimTrailingChar(std::string_view s, char ch);
 // Widths in GBK bytes. PadLeftTo keeps the last width bytes of a longer text.
 void PadLeftTo(std::string& s, int width, char fill);

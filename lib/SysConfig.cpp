@@ -1,6 +1,7 @@
 #include "lib/SysConfig.h"
 
 #include "lib/FileUtils.h"
+#include "lib/IniFile.h"
 #include "lib/SysInfo.h"
 #include "lib/Texts.h"
 #include "platform/base/App.h"
@@ -89,6 +90,11 @@ void TConfigFiles::Write(bool onlyPending)
 }
 
 std::string SysConfigFileName() { return GetExeDir() + kSysConfigName; }
+
+bool CanInputHzh()
+{
+    return ReadIniString("custom", "canInputHZH", "true", GetExeDir() + "config.ini") == "true";
+}
 
 std::string OptionConfigFileName() { return GetExeDir() + kOptionConfigName; }
 

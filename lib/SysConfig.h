@@ -58,6 +58,10 @@ TStringMap& OptionConfig();
 // without a trailing separator, then a relative path is taken from the program folder.
 std::string ReadSysConfigPath(std::string_view name, std::string_view def);
 
+// "config.ini" beside the program, section "custom", key "canInputHZH" is "true" (the default): the unit
+// list lets users enter summary units.
+bool CanInputHzh();
+
 // The program's end: writes both files back; raises qs::Exception naming the files that failed.
 void SaveConfigFiles();
 

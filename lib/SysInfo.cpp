@@ -64,7 +64,9 @@ std::string GetDesktopDirNoSlash()
     return dir;
 }
 
-std::string GetHttpOpenCommand()
+std::string GetHttpOpenCommand() { return FindProgramOnPath("xdg-open"); }
+
+std::string FindProgramOnPath(std::string_view name)
 {
     const char* path = std::getenv("PATH");
     std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -73,7 +75,7 @@ std::string GetHttpOpenCommand()
         std::string_view dir = rest.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
         if (dir.empty()) continue;
-        std::string candidate = std::string(dir) + "/xdg-open";
+        std::string candidate = std::string(dir) + "/" + std::string(name);
         if (IsExecutableFile(candidate)) return candidate;
     }
     return {};

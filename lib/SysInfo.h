@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qs::lib {
 
@@ -16,6 +17,9 @@ std::string GetExeDir();
 // The user's desktop folder with a trailing "/", and without it (for the "%desktop%" macro).
 std::string GetDesktopDir();
 std::string GetDesktopDirNoSlash();
+
+// The full path of the first executable file of that name in a folder of PATH; empty when there is none.
+std::string FindProgramOnPath(std::string_view name);
 
 // The program that opens web addresses in the user's browser ("xdg-open" found on PATH, as a full path);
 // empty when there is none. Start it with RunAndCapture or a detached spawn, the address as its argument.

@@ -41,6 +41,23 @@ inline constexpr const char* kBadScramblerKey = "The password key must be 16 hex
 inline constexpr const char* kNotValidIntegerBefore = "'";
 inline constexpr const char* kNotValidIntegerAfter = "' is not a valid integer value";
 
+// The period dialogs.
+inline constexpr const char* kSelectBbqCaption = "选择报表期";
+inline constexpr const char* kSelectAll = "全选";
+inline constexpr const char* kSelectNone = "全不选";
+inline constexpr const char* kOkCaption = "确定";
+inline constexpr const char* kCancelCaption = "取消";
+inline constexpr const char* kAtLeastOneBbq = "至少选择一个报表期!";
+inline constexpr const char* kAddBbqCaption = "新增报表期";
+inline constexpr const char* kBbqLabel = "报表期:";
+inline constexpr const char* kAddBbqHint = "要快速翻动请按住上下箭头键不放";
+inline constexpr const char* kEnterBbq = "请输入报表期！";
+inline constexpr const char* kBbqExists = "报表期已存在！";
+
+// Printing files through the print system.
+inline constexpr const char* kNoPrintSystem = "找不到打印系统(lp)，不能打印!";
+inline constexpr const char* kPrintRefused = "打印失败:";
+
 // Report periods: the names of the period kinds, indexed by the kind number.
 inline constexpr const char* kBbqKindNames[] = {
     "年报", "月报", "季报", "半年报", "半月报", "旬报", "周报", "日报", "任意报", "五日报", "年周报",
@@ -83,6 +100,8 @@ inline constexpr const char* kBbqRangeNames[] = {
 
 // Sending data into the period of a task whose period kind is not a coarser one.
 inline constexpr const char* kBbqIncompatible = "报表期不兼容!";
+// A period code that names no period of its kind; the code follows.
+inline constexpr const char* kBbqInvalid = "报表期不正确:";
 
 // Amounts in Chinese numerals.
 inline constexpr const char* kAmountDigitsUpper[] = {"零", "壹", "贰", "叁", "肆",

@@ -2,16 +2,23 @@
 
 #include "platform/encoding/Gbk.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qs::lib {
 
@@ -136,9 +143,128 @@ void EditExtendSel(QLineEdit& edit, int count)
     edit.setSelection(start, end - start);
 }
 
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+std::string GetWindowTextStr(const QWidget& wnd)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(&wnd)) return edit->text().toStdString();
+    if (auto* label = qobject_cast<const QLabel*>(&wnd)) return label->text().toStdString();
+    if (auto* button = qobject_cast<const QAbstractButton*>(&wnd)) return button->text().toStdString();
+    if (auto* combo = qobject_cast<const QComboBox*>(&wnd)) return combo->currentText().toStdString();
+    if (auto* text = qobject_cast<const QTextEdit*>(&wnd)) return text->toPlainText().toStdString();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(&wnd)) return plain->toPlainText().toStdString();
+    return wnd.windowTitle().toStdString();
+}
+
+void SetWindowTextStr(QWidget& wnd, const std::string& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(&wnd))
+        edit->setText(Q(text));
+    else if (auto* label = qobject_cast<QLabel*>(&wnd))
+        label->setText(Q(text));
+    else if (auto* button = qobject_cast<QAbstractButton*>(&wnd))
+        button->setText(Q(text));
+    else if (auto* combo = qobject_cast<QComboBox*>(&wnd))
+        combo->setCurrentText(Q(text));
+    else if (auto* textEdit = qobject_cast<QTextEdit*>(&wnd))
+        textEdit->setPlainText(Q(text));
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(&wnd))
+        plain->setPlainText(Q(text));
+    else
+        wnd.setWindowTitle(Q(text));
+}
+
+std::string GetDlgItemTextStr(const QWidget& dlg, const std::string& itemName, int maxLen)
+{
+    const QWidget* item = dlg.findChild<QWidget*>(Q(itemName));
+    if (!item) return {};
+    return QString::fromStdString(GetWindowTextStr(*item)).left(std::max(maxLen, 0)).toStdString();
+}
+
+std::string GetWindowClassStr(const QWidget& wnd)
+{
+    return QString::fromLatin1(wnd.metaObject()->className()).left(64).toStdString();
+}
+
+bool HasWindowStyle(const QWidget& wnd, Qt::WindowFlags flags)
+{
+    return (wnd.windowFlags() & flags) == flags;
+}
+
+namespace {
+
+void SetWindowFlagsKeepingShown(QWidget& wnd, Qt::WindowFlags flags)
+{
+    if (flags == wnd.windowFlags()) return;
+    const bool shown = wnd.isVisible();
+    wnd.setWindowFlags(flags);  // hides the window
+    if (shown) wnd.show();
+}
+
+}  // namespace
+
+void AddWindowStyle(QWidget& wnd, Qt::WindowFlags flags)
+{
+    SetWindowFlagsKeepingShown(wnd, wnd.windowFlags() | flags);
+}
+
+void RemoveWindowStyle(QWidget& wnd, Qt::WindowFlags flags)
+{
+    SetWindowFlagsKeepingShown(wnd, wnd.windowFlags() & ~flags);
+}
+
+void GetScrollInfoOf(const QAbstractScrollArea& wnd, char bar, TScrollInfo& info)
+{
+    const QScrollBar* b = bar == 'V' || bar == 'v' ? wnd.verticalScrollBar() : wnd.horizontalScrollBar();
+    info = {b->minimum(), b->maximum(), b->pageStep(), b->value()};
+}
+
+int GetScrollPosOf(const QAbstractScrollArea& wnd, char bar)
+{
+    TScrollInfo info;
+    GetScrollInfoOf(wnd, bar, info);
+    return info.Pos;
+}
+
+void EnableDlgItems(QWidget& dlg, bool enabled, const std::vector<std::string>& itemNames)
+{
+    for (const std::string& name : itemNames)
+        if (QWidget* item = dlg.findChild<QWidget*>(Q(name))) item->setEnabled(enabled);
+}
+
+void ShowDlgItems(QWidget& dlg, bool visible, const std::vector<std::string>& itemNames)
+{
+    for (const std::string& name : itemNames)
+        if (QWidget* item = dlg.findChild<QWidget*>(Q(name))) item->setVisible(visible);
+}
+
 void FocusWindow(QWidget* wnd)
 {
     if (wnd) wnd->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusWindowOfControl(QWidget* wnd, QWidget* control)
+{
+    if (!wnd) return;
+    if (control) control->window()->activateWindow();
+    FocusWindow(wnd);
+}
+
+ui::TRect MmRectToPixels(const ui::TRect& rectMm)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return rectMm;
+    const QSizeF mm = screen->physicalSize();
+    const QSize px = screen->size();
+    const double perMmX = mm.width() > 0 ? px.width() / mm.width() : 0;
+    const double perMmY = mm.height() > 0 ? px.height() / mm.height() : 0;
+    auto round = [](double v) { return static_cast<std::int32_t>(std::lround(v)); };
+    return {round(rectMm.Left * perMmX), round(rectMm.Top * perMmY), round(rectMm.Right * perMmX),
+            round(rectMm.Bottom * perMmY)};
 }
 
 void FitComboDropWidth(QComboBox& combo)

@@ -6,9 +6,12 @@
 
 #include "platform/ui/Canvas.h"
 
+#include <Qt>
+
 #include <string>
 #include <vector>
 
+class QAbstractScrollArea;
 class QComboBox;
 class QLineEdit;
 class QTreeWidget;
@@ -44,8 +47,38 @@ void EditReplaceSel(QLineEdit& edit, const std::string& text);
 // Moves the end of the selection by count characters.
 void EditExtendSel(QLineEdit& edit, int count);
 
+// The text a control shows: an edit's or a label's text, a button's caption, a combo box's current text, a
+// text edit's plain text; any other widget's window title. Setting writes the same place.
+std::string GetWindowTextStr(const QWidget& wnd);
+void SetWindowTextStr(QWidget& wnd, const std::string& text);
+// The text of the dialog's child of that object name, at most maxLen characters; '' when there is none.
+std::string GetDlgItemTextStr(const QWidget& dlg, const std::string& itemName, int maxLen);
+// The class name of the widget, at most 64 characters.
+std::string GetWindowClassStr(const QWidget& wnd);
+// Window flags: all of flags set / set them / clear them (a shown window is shown again after a change).
+bool HasWindowStyle(const QWidget& wnd, Qt::WindowFlags flags);
+void AddWindowStyle(QWidget& wnd, Qt::WindowFlags flags);
+void RemoveWindowStyle(QWidget& wnd, Qt::WindowFlags flags);
+
+// A scroll bar's range, page and position: the vertical bar for "V" or "v", the horizontal one otherwise.
+struct TScrollInfo {
+    int Min = 0, Max = 0, Page = 0, Pos = 0;
+};
+void GetScrollInfoOf(const QAbstractScrollArea& wnd, char bar, TScrollInfo& info);
+int GetScrollPosOf(const QAbstractScrollArea& wnd, char bar);
+
+// Enables or disables / shows or hides every child of the dialog of the listed object names.
+void EnableDlgItems(QWidget& dlg, bool enabled, const std::vector<std::string>& itemNames);
+void ShowDlgItems(QWidget& dlg, bool visible, const std::vector<std::string>& itemNames);
+
 // Gives wnd the keyboard focus (nothing when it is null).
 void FocusWindow(QWidget* wnd);
+// The same; the window that holds control becomes the active one first (nothing for no control).
+void FocusWindowOfControl(QWidget* wnd, QWidget* control);
+
+// A rectangle in millimetres in screen pixels: left and right by the screen's horizontal pixels per
+// millimetre, top and bottom by its vertical ones, each rounded.
+ui::TRect MmRectToPixels(const ui::TRect& rectMm);
 // Widens the drop-down list to the widest item text (with four blanks) when that is wider than the box.
 void FitComboDropWidth(QComboBox& combo);
 // Enables or disables the control and its child widgets; with recursive, the children's children too.

@@ -4,9 +4,11 @@
 #include <filesystem>
 
 #include "lib/AuditItem.h"
+#include "lib/IniFile.h"
 #include "lib/NumFormat.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Table.h"
+#include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -148,6 +150,12 @@ TSampleTask MakeSampleTask(const std::string& dir)
     fs::CreateFolders(folder, "_Reports");
     for (auto& r : reports) r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
     task.SaveToFile(task.FileName);
+    // The folder's shell appearance, which task packages and copies carry.
+    {
+        lib::TIniFile desktop(folder + std::string(taskfolder::kDesktopIni));
+        desktop.WriteString(".ShellClassInfo", "InfoTip", task.Caption);
+        desktop.UpdateFile();
+    }
 
     // The unit list.
     WriteUnitList(folder, sample.Units, [](const TSampleUnit&) { return 3; });
@@ -205,6 +213,8 @@ TSampleTask MakeSampleTask(const std::string& dir)
             }
         }
     }
+    // The task's period list, which the task writes into its data folder when it goes.
+    task.BbqList = sample.Periods;
     return sample;
 }
 

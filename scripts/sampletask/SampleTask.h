@@ -1,7 +1,7 @@
 // A small but whole task folder written through the system's own writers: the task file, an information
 // report with mark fields, two basic reports with formulas and audit lines, a variable-length report, a
-// unit list of one summary unit with three base units, and data of every unit in two periods in the main
-// dataset.
+// unit list of one summary unit with three base units, data of every unit in two periods in the main
+// dataset, the period list and the folder's "desktop.ini", so that every operation on a task accepts it.
 #pragma once
 
 #include <string>

@@ -225,12 +225,12 @@ TEST(BbqRange, ParentPeriods)
             EXPECT_EQ(e.Message(), texts::kBbqIncompatible);
         }
     }
-    // An invalid code of an allowed pair names the code.
+    // An invalid code of an allowed pair names the code, in the program's own words.
     try {
         ParentBbq(bkMonth, bkQuarter, "202413--");
         ADD_FAILURE();
     } catch (const qs::Exception& e) {
-        EXPECT_NE(e.Message().find("202413--"), std::string::npos);
+        EXPECT_EQ(e.Message(), std::string(texts::kBbqInvalid) + "202413--");
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/encoding/Gbk.h"
+
 namespace qs::lib {
 namespace {
 
@@ -16,8 +18,13 @@ TEST(Escape, EscapeStrCases)
         {"\x1f", "\\u1F"},
         {"\t\r\n\\", "\\t\\r\\n\\\\"},
         {std::string("\0", 1), "\\u00"},
-        {"\x7f\xff~!", "\x7f\xff~!"},
+        {enc::GbkToUtf8("\x7f\xff~!"), enc::GbkToUtf8("\x7f\xff~!")},
         {"税 务", "税\\u20务"},
+        // 乗 and 誠 end with the byte 0x5C in GBK: that byte is escaped as a backslash, so the text
+        // written reads "乗\" and "乗n" does not come back as 乗 and a line feed.
+        {"乗", "乗\\"},
+        {"乗n", "乗\\n"},
+        {"誠\t", "誠\\\\t"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeStr(c.plain), c.escaped);
@@ -27,11 +34,13 @@ TEST(Escape, EscapeStrCases)
 
 TEST(Escape, EscapeStrRoundTripsEveryByte)
 {
-    std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    const std::string all = enc::GbkToUtf8(bytes);
     const std::string escaped = EscapeStr(all);
-    for (char c : escaped) EXPECT_GT(static_cast<unsigned char>(c), 32u);
+    for (char c : enc::Utf8ToGbk(escaped)) EXPECT_GT(static_cast<unsigned char>(c), 32u);
     EXPECT_EQ(UnescapeStr(escaped), all);
+    EXPECT_EQ(UnescapeCrLf(EscapeCrLf(all)), all);
 }
 
 TEST(Escape, UnknownAndCutEscapes)
@@ -53,6 +62,8 @@ TEST(Escape, UnknownAndCutEscapes)
     }
     EXPECT_EQ(EscapeCrLf("a\\b\r\n\t"), "a\\\\b\\r\\n\t");
     EXPECT_EQ(UnescapeCrLf(EscapeCrLf("a\\b\r\n\t")), "a\\b\r\n\t");
+    EXPECT_EQ(EscapeCrLf("乗"), "乗\\");
+    EXPECT_EQ(UnescapeCrLf("乗\\n"), "乗n");
 }
 
 TEST(Escape, MatchWildcard)

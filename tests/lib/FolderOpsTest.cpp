@@ -70,6 +70,52 @@ TEST(FolderOps, FindFilesByExtension)
     EXPECT_EQ(list.size(), 4u);
 }
 
+TEST(FolderOps, ListDirFilteredAsksForEveryEntry)
+{
+    TempDir dir;
+    dir.WriteFile("b.txt", "");
+    dir.WriteFile("a.dbf", "");
+    dir.WriteFile("sub/c.dbf", "");
+    dir.WriteFile("sub/deeper/d.dbf", "");
+    auto dbfOrFolder = [](const std::string& folder, const std::string& name) {
+        return HasFileExt(name, ".dbf") || IsDirectory(folder + name);
+    };
+    struct Case {
+        bool fullPath, recurse;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {false, false, {"a.dbf", "sub"}},
+        {false, true, {"a.dbf", "sub", "c.dbf", "deeper", "d.dbf"}},
+        {true, true, {"a.dbf", "sub", "sub\\c.dbf", "sub\\deeper", "sub\\deeper\\d.dbf"}},
+    };
+    const std::string root = dir.Str().substr(0, dir.Str().size() - 1);  // the separator is added
+    for (const Case& c : cases) {
+        std::vector<std::string> list;
+        ListDirFiltered(root, list, c.fullPath, dbfOrFolder, c.recurse);
+        if (c.fullPath)
+            for (std::string& p : list) p = p.substr(root.size() + 1);
+        EXPECT_EQ(list, c.expected) << c.fullPath << c.recurse;
+    }
+}
+
+TEST(FolderOps, CodeFileNamesAndUniqueSubfolders)
+{
+    TempDir dir;
+    dir.WriteFile("res/行业.COD", "");
+    dir.WriteFile("res/area.cod", "");
+    dir.WriteFile("res/note.txt", "");
+    dir.WriteFile("res/sub/deep.COD", "");  // not in the folder itself
+    std::vector<std::string> names{"kept"};
+    ListCodeFileNames(dir.Str() + "res", names);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "area", "行业"}));
+
+    EXPECT_EQ(UniqueSubfolderName(dir.Str() + "new/", "bak"), dir.Str() + "new/");
+    EXPECT_EQ(UniqueSubfolderName(dir.Str() + "res/", "bak"), dir.Str() + "res/bak1");
+    stdfs::create_directories(dir / "res/bak1");
+    stdfs::create_directories(dir / "res/bak2");
+    EXPECT_EQ(UniqueSubfolderName(dir.Str() + "res/", "bak"), dir.Str() + "res/bak3");
+}
+
 TEST(FolderOps, ForceDirs)
 {
     TempDir dir;
@@ -127,6 +173,25 @@ TEST(FolderOps, ShellCopyAndMove)
     ShellCopyFiles(dir.Str() + "src\\c.txt", dir.Str() + "copy\\C.TXT", true);  // onto an existing file
     EXPECT_FALSE(stdfs::exists(dir / "src/c.txt"));
     EXPECT_EQ(ReadFileBytes(dir / "copy/c.txt"), "c");
+}
+
+// A move whose copy fails keeps its source: a file whose target folder cannot be made, a folder one of
+// whose files has a folder in its way.
+TEST(FolderOps, FailedMoveKeepsTheSource)
+{
+    TempDir dir;
+    dir.WriteFile("src/a.dbf", "a");
+    dir.WriteFile("src/sub/d.txt", "d");
+    dir.WriteFile("src/sub/e.txt", "e");
+    dir.WriteFile("blocker", "a file where a folder should be");
+    dir.WriteFile("moved/d.txt/inside", "a folder where a file should be");
+
+    ShellCopyFiles(dir.Str() + "src\\a.dbf", dir.Str() + "blocker\\a.dbf", true);
+    EXPECT_EQ(ReadFileBytes(dir / "src/a.dbf"), "a");
+    ShellCopyFiles(dir.Str() + "src\\sub", dir.Str() + "moved", true);
+    EXPECT_EQ(ReadFileBytes(dir / "src/sub/d.txt"), "d");
+    EXPECT_EQ(ReadFileBytes(dir / "src/sub/e.txt"), "e");
+    EXPECT_EQ(ReadFileBytes(dir / "moved/e.txt"), "e");  // what could be copied was
 }
 
 TEST(FolderOps, Deleting)

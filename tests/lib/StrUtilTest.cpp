@@ -65,6 +65,31 @@ TEST(StrUtil, Tokens)
     EXPECT_EQ(before + "|" + after, "abc|");
 }
 
+TEST(StrUtil, TabFieldsAndPieces)
+{
+    struct Case {
+        const char* in;
+        const char* field;
+        const char* rest;
+    } fields[] = {
+        {"a\tb\tc", "a", "b\tc"},
+        {"abc", "", "abc"},  // no tab: nothing taken, the text stays whole
+        {"\tx", "", "x"},
+        {"x\t", "x", ""},
+    };
+    for (const Case& c : fields) {
+        std::string s = c.in;
+        EXPECT_EQ(PopTabField(s), c.field) << c.in;
+        EXPECT_EQ(s, c.rest) << c.in;
+    }
+
+    std::vector<std::string> list{"kept"};
+    SplitByStr("a;;b;", ";", list);  // every piece, the empty ones too; the list is not cleared
+    EXPECT_EQ(list, (std::vector<std::string>{"kept", "a", "", "b", ""}));
+    SplitByStr("", ";", list);
+    EXPECT_EQ(list.size(), 5u);
+}
+
 TEST(StrUtil, PrefixesAndSuffixes)
 {
     EXPECT_FALSE(StartsWith("abc", ""));
@@ -97,6 +122,20 @@ TEST(StrUtil, ReplacingAndCleaning)
     EXPECT_EQ(RemoveControlChars("a\tb\x1f"
                                  "c"),
               "abc");
+    struct Blanks {
+        const char* in;
+        const char* strippedKeepingSpaces;
+        const char* stripped;
+    } blanks[] = {
+        {"a b\tc\r\n", "a bc", "abc"},
+        {" 税 务 ", " 税 务 ", "税务"},
+        {"\x7f!", "\x7f!", "\x7f!"},  // only bytes up to 32 go
+    };
+    for (const Blanks& b : blanks) {
+        EXPECT_EQ(StripBlanks(b.in, true), b.strippedKeepingSpaces) << b.in;
+        EXPECT_EQ(StripBlanks(b.in, false), b.stripped) << b.in;
+        EXPECT_EQ(RemoveBlanks(b.in), b.stripped) << b.in;
+    }
     EXPECT_EQ(TrimTrailingChar("1.500", '0'), "1.5");
     EXPECT_EQ(PickOfPair(true, "true|false"), "true");
     EXPECT_EQ(BoolToText(false), "false");

@@ -109,4 +109,24 @@ TEST_F(SysConfigTest, SavedFilesAreNotWrittenAgainAtTheEndUnlessChanged)
     EXPECT_EQ(ReadFileBytes(m_dir / "prog/system.cfg"), "edited=meanwhile");
 }
 
+TEST_F(SysConfigTest, CanInputHzhFromConfigIni)
+{
+    struct Case {
+        const char* file;  // nullptr: no "config.ini"
+        bool expected;
+    } cases[] = {
+        {nullptr, true},
+        {"[custom]\r\ncanInputHZH=true\r\n", true},
+        {"[CUSTOM]\r\ncaninputhzh = true \r\n", true},  // a profile file: names in any case, values trimmed
+        {"[custom]\r\ncanInputHZH=false\r\n", false},
+        {"[custom]\r\ncanInputHZH=1\r\n", false},  // only "true" allows
+        {"[other]\r\ncanInputHZH=false\r\n", true},
+    };
+    for (const Case& c : cases) {
+        stdfs::remove(m_dir / "prog/config.ini");
+        if (c.file) m_dir.WriteFile("prog/config.ini", c.file);
+        EXPECT_EQ(CanInputHzh(), c.expected) << (c.file ? c.file : "(none)");
+    }
+}
+
 }  // namespace

@@ -558,6 +558,8 @@ public:
 // The data cells of the report's cells named in the comma-separated names, in order; names that find no
 // cell, a merged cell without a main cell or a fixed cell add nothing.
 void CollectDataCells(const TReport& report, const std::string& names, std::vector<TDataCell*>& list);
+// Sorts data cells: order 0 by row then column, 1 by column then row, 2 by their ids; each ascending.
+void SortCellList(std::vector<TDataCell*>& list, int order);
 // The first data cell (of DataCells) of type C whose code group is groupName (exact case); nullptr when none.
 TDataCell* FindCodeCell(const TReport& report, const std::string& groupName);
 // FindCodeCell with the group that "GD_CODENAME" of "system.cfg" names ("监控属性" by default): the

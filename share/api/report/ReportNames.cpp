@@ -1,6 +1,8 @@
 // Cells by name and by report path, header cell names, and the links of fixed cells to list reports.
 #include "share/api/report/Report.h"
 
+#include <algorithm>
+
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
@@ -101,6 +103,24 @@ void CollectDataCells(const TReport& report, const std::string& names, std::vect
 {
     for (const std::string& name : lib::SplitStr(names, ","))
         if (TDataCell* cell = report.FindDataCell(name)) list.push_back(cell);
+}
+
+void SortCellList(std::vector<TDataCell*>& list, int order)
+{
+    auto place = [](const TDataCell* cell) {
+        const TCell* at = cell->MainCell ? cell->MainCell->GetCell() : nullptr;
+        return at ? std::pair(at->Row, at->Col) : std::pair(0, 0);
+    };
+    auto less = [&](const TDataCell* a, const TDataCell* b) {
+        if (order == 2) return a->id < b->id;
+        auto pa = place(a), pb = place(b);
+        if (order == 1) {
+            std::swap(pa.first, pa.second);
+            std::swap(pb.first, pb.second);
+        }
+        return pa < pb;
+    };
+    std::stable_sort(list.begin(), list.end(), less);
 }
 
 // ---- links ----

@@ -562,7 +562,8 @@ void TReport::SaveToStream(lib::TStream& stream)
         entry.second->SaveToStream(stream);
     }
     w.Str(ExpCalcSequence);
-    w.Str(TailText.empty() ? RelationshipRps : RelationshipRps + "\t" + TailText);
+    // The tab is written also before an empty tail, as every installation writes it.
+    w.Str(RelationshipRps + "\t" + TailText);
 }
 
 void TReport::LoadFromFile(const std::string& fileName)

@@ -34,6 +34,7 @@ std::string TAbsentAnalysisSeam::GetTempzbFolder(TTask& /*task*/)
 }
 TDataCell* TAbsentAnalysisSeam::FindUseridZbCell(TReport&) { return nullptr; }
 std::string TAbsentAnalysisSeam::GetSortCellNames(TReport&, const std::string&) { return {}; }
+std::string TAbsentAnalysisSeam::NormalizeReportName(const std::string& name) { return name; }
 bool TAbsentAnalysisSeam::IsSortedAreaCell(TCell&) { return false; }
 bool TAbsentAnalysisSeam::DescribeFxq(const TFXQ&, TFxqArea&) { return false; }
 bool TAbsentAnalysisSeam::GetFloatLines(const TanalyseObj&, std::vector<int>&, bool&) { return false; }

@@ -85,6 +85,8 @@ public:
     virtual std::string GetAnalysePickText(TCell& cell) = 0;
     // The text and the expression text of a group-definition cell (its indicator and its group basis).
     virtual bool GetGroupDefTexts(const TLinkObj& groupDef, std::string& text, std::string& expression) = 0;
+    // The form of a report name that new report names are numbered from.
+    virtual std::string NormalizeReportName(const std::string& name) = 0;
 };
 
 class TAbsentAnalysisSeam : public IAnalysisSeam {
@@ -106,6 +108,7 @@ public:
     bool GetFloatLines(const TanalyseObj&, std::vector<int>&, bool&) override;    // false
     std::string GetAnalysePickText(TCell&) override;                              // ""
     bool GetGroupDefTexts(const TLinkObj&, std::string&, std::string&) override;  // false
+    std::string NormalizeReportName(const std::string& name) override;            // the name as it is
 };
 
 // False without the analysis subsystem.

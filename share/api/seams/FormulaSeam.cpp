@@ -38,6 +38,7 @@ std::unique_ptr<ICompiledCondition> TAbsentFormulaSeam::ParseCondition(TReport&,
 {
     return nullptr;
 }
+void TAbsentFormulaSeam::InitReportFormulas(TReport&) {}
 
 std::string CompileFormula(TReport& report, const std::string& caption, const std::string& formula)
 {

@@ -58,6 +58,9 @@ public:
     // Parses a compiled text with the value provider of the report; nullptr for a text that is not a
     // compiled formula (tokens separated by the byte 1, the first the result type letter).
     virtual std::unique_ptr<ICompiledCondition> ParseCondition(TReport& report, const std::string& compiled) = 0;
+    // Prepares the report's formulas when its task opens it (compiles them and builds its calculation
+    // order).
+    virtual void InitReportFormulas(TReport& report) = 0;
 };
 
 // No formula language: nothing compiles and nothing evaluates.
@@ -74,6 +77,7 @@ public:
     void CalcFormulaCells(TReport&, bool) override;                                        // nothing
     void CalcSequenceCells(TReport&, bool, bool) override;                                 // nothing
     std::unique_ptr<ICompiledCondition> ParseCondition(TReport&, const std::string&) override;  // nullptr
+    void InitReportFormulas(TReport&) override;                                                 // nothing
 };
 
 // The calls the model makes, over Seam<IFormulaSeam>().

@@ -123,6 +123,7 @@ void MarkDeleted(xbase::Table& table)
 }  // namespace
 
 bool SeekKey(xbase::Table& table, std::string_view key) { return SeekIn(table, key, false); }
+bool SeekNextKey(xbase::Table& table, std::string_view key) { return SeekIn(table, key, true); }
 
 bool SeekRecordKey(xbase::Table& table, std::string_view bbq, std::string_view userid, std::string_view btype)
 {
@@ -144,7 +145,7 @@ bool KeyExists(xbase::Table& table, std::string_view key)
 
 void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& list)
 {
-    for (bool found = SeekKey(table, key); found; found = SeekIn(table, key, true))
+    for (bool found = SeekKey(table, key); found; found = SeekNextKey(table, key))
         list.Add(static_cast<std::int32_t>(table.RecNo()));
 }
 
@@ -231,7 +232,7 @@ void AppendCopyOfRecord(xbase::Table& dest, const xbase::Table& source)
 
 void CopyKeyRecords(std::string_view key, xbase::Table& dest, xbase::Table& source)
 {
-    for (bool found = SeekKey(source, key); found; found = SeekIn(source, key, true))
+    for (bool found = SeekKey(source, key); found; found = SeekNextKey(source, key))
         AppendCopyOfRecord(dest, source);
 }
 

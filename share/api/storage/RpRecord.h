@@ -80,6 +80,8 @@ void CheckUseridFits(std::string_view userid);
 // Seeks and walks (in the table's current tag)
 
 bool SeekKey(xbase::Table& table, std::string_view key);
+// The next record after the current one whose key begins with key.
+bool SeekNextKey(xbase::Table& table, std::string_view key);
 bool SeekRecordKey(xbase::Table& table, std::string_view bbq, std::string_view userid, std::string_view btype);
 bool KeyExists(xbase::Table& table, std::string_view key);
 void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& list);

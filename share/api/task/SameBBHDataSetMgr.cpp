@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include "platform/fs/Path.h"
+#include "platform/xbase/Index.h"
 #include "share/api/folder/TaskFolder.h"
-#include "share/api/report/KeepCurrentTable.h"
+#include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 
 namespace qs::api {
@@ -33,6 +35,16 @@ void TSameBBHDataSetMgr::Rebuild()
     TReport* xxb = m_task.GetXxbReport();
     const std::string dataDir = m_task.GetDataPath();
     if (!xxb || !fs::FolderExists(dataDir)) return;
+    try {
+        Build(*xxb, dataDir);
+    } catch (...) {
+        Clear();  // whole or empty, never half-built
+        throw;
+    }
+}
+
+void TSameBBHDataSetMgr::Build(TReport& xxb, const std::string& dataDir)
+{
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dataDir, ec)) {
         if (!entry.is_directory(ec)) continue;
@@ -42,13 +54,15 @@ void TSameBBHDataSetMgr::Rebuild()
         if (group.contains(name)) continue;
         // The report name comes from the task file.
         const std::string file =
-            fs::SafeJoin(dataDir, name + "\\" + xxb->Name + std::string(taskfolder::kTableExt));
+            fs::SafeJoin(dataDir, name + "\\" + xxb.Name + std::string(taskfolder::kTableExt));
         if (!fs::FileExists(file)) continue;
-        // Opened as the report opens its tables: checked against the report and on the record-key
-        // index, so that copying a unit finds its record instead of adding another.
+        // Opened as it is, without the report's structure check: a same-unit dataset that is behind the
+        // report's structure must not stop the others (nor switching to "main"). On the record-key index
+        // where it has one, so that copying a unit finds its record instead of adding another.
         auto table = std::make_unique<TRpDataset>();
-        TKeepCurrentTable keep(*xxb);
-        xxb->OpenDataset(*table, file, false);
+        table->SetFileName(file);
+        table->Open();
+        if (table->Index() && table->Index()->FindTag(kMainIndexTag)) table->SetTag(kMainIndexTag);
         group.emplace(name, std::move(table));
     }
 }

@@ -15,6 +15,7 @@
 
 namespace qs::api {
 
+class TReport;
 class TRpDataset;
 class TTask;
 
@@ -31,7 +32,8 @@ public:
     // Frees every group and table; a table that fails while it goes does not stop the others.
     void Clear();
     // Clear, then one group per linked dataset of the same-unit datasets under the data folder, each with
-    // the open information table of its datasets (a dataset without that table file is left out).
+    // the open information table of its datasets (a dataset without that table file is left out). The
+    // tables open as they are; when one cannot be opened at all, no group is kept and the error passes on.
     void Rebuild();
     // Rebuilds first when there are no groups. When the group of that linked dataset (any case) exists,
     // dest becomes its names and tables, in name order; otherwise dest stays as it is.
@@ -42,6 +44,8 @@ public:
 private:
     // Dataset name -> its information table.
     using TGroup = std::map<std::string, std::unique_ptr<TRpDataset>, enc::TextLess>;
+
+    void Build(TReport& xxb, const std::string& dataDir);
 
     TTask& m_task;
     std::map<std::string, TGroup, enc::TextLess> m_groups;  // by linked dataset

@@ -24,6 +24,7 @@
 #include "share/api/report/Undo.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/CodeDictionary.h"
+#include "share/api/task/MailParam.h"
 #include "share/api/task/Qbe.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/RelTaskList.h"
@@ -49,6 +50,7 @@ TTask::TTask()
     CloseAudit = std::make_unique<lib::TAuditItem>();
     RelTasks = std::make_unique<TRelTaskList>();
     Option = std::make_unique<TTaskOption>();
+    MailParam = MakeOwned<TMailParam>();
     QueryRecNos->SetSorted(true);
     QbeItems = MakeOwned<TQBECollections>(this);
     OnSuspectChanged = [this](bool flag) {
@@ -121,7 +123,6 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
         ReadStream(memory);
         FileName = fs::Resolve(fileName);
         CodeDictionary->LoadFromFolder(GetResourcePath());
-        LoadCodeDefs();
         if (openReports) {
             if (lib::IWaitWindow* wait = lib::VisibleWaitForm()) {
                 wait->SetMax(static_cast<int>(Reports.size()) + 7);
@@ -142,6 +143,9 @@ void TTask::LoadFromFile(const std::string& fileName, bool openReports)
             UnitCountCell = FindXxbCellByNote("户数", 'I');
         }
         LoadRegistration();
+        // Tasks of the "SD" family take their tax authority from the registered unit's name.
+        DeriveTaxTypeTag();
+        LoadMailParam();
         LoadCharts();
         FinishLoad();
         m_loadFailed = false;
@@ -179,7 +183,10 @@ void TTask::LoadTaskFileOnly(const std::string& fileName)
         }
         Reports = std::move(basic);
         CodeDictionary->LoadFromFolder(fs::Resolve(Folder(), "_Resource"));
+        // The tax-type tag is not derived here: a task read only for its definition (merged, copied)
+        // keeps the tag it has.
         LoadRegistration();
+        LoadMailParam();
         LoadCharts();
         FinishLoad();
         m_loadFailed = false;
@@ -221,18 +228,20 @@ void TTask::OpenReports(std::vector<TReportItem>& names)
     names = std::move(kept);
     if (AuditDetailRpt.empty() || !FindReport(AuditDetailRpt)) EnsureAuditNote();
     if (lib::IWaitWindow* wait = lib::VisibleWaitForm()) wait->SetCaption(texts::kInitTaskFormulas);
+    InitReportFormulas(names);
 }
 
 void TTask::LoadRegistration()
 {
     // Also writes "task.ini" back, with fresh identities where the file had none.
     RegInfo->LoadFromFiles(fs::Resolve(Folder(), "task.ini"), fs::Resolve(Folder(), "Userinfo.ini"));
-    // Tasks of the "SD" family take their tax authority from the registered unit's name.
-    DeriveTaxTypeTag();
 }
+
+void TTask::LoadMailParam() { MailParam->LoadFromIni(GetLocalIniFile()); }
 
 void TTask::FinishLoad()
 {
+    LoadCodeDefs();  // only while the task file named none
     if (ReportGroups.empty()) {
         auto group = std::make_unique<TRpfGroup>();
         group->Name = texts::kDefaultReportGroup;

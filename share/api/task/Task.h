@@ -105,6 +105,11 @@ public:
     // Moves the analysis-kind reports of Reports, in order, to an emptied AnalysisReports.
     void SplitReportLists();
     void FreeReportObjects(std::vector<TReportItem>& list);
+    // The normalised base followed by the first number from 0 that no report, dynamic analysis or
+    // catalogue entry has as its name.
+    void MakeUniqueReportName(const std::string& base, std::string& name) const;
+    // Prepares the formulas of every report of the list (the formula language compiles them).
+    void InitReportFormulas(const std::vector<TReportItem>& list);
     // Frees the data tables of other datasets that the basic reports opened (after batch changes of unit ids).
     void CloseDatasetTables();
     // Shows the reports named (ignoring case) and hides the others; a change marks the definition.
@@ -506,6 +511,8 @@ private:
     static bool StoresAnalysisName(const TReportItem& item);
     void Commit(TStreamData& data);
     void LoadRegistration();
+    // "Local.ini" of the task folder.
+    void LoadMailParam();
     void FinishLoad();
     // The information report's first data cell of that type letter whose note (trimmed) is note.
     TDataCell* FindXxbCellByNote(const std::string& note, char typeLetter) const;

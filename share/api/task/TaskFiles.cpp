@@ -156,8 +156,9 @@ lib::TStringMap& TTask::GetUseInfMap()
 void TTask::LoadCodeDefs()
 {
     if (!CodeDefs.empty()) return;
-    for (const std::string& file : SortedFiles(GetResourcePath(), "*.COD", false))
-        CodeDefs.push_back({Stem(file), "", "", false});
+    std::vector<std::string> names;
+    lib::ListCodeFileNames(GetResourcePath(), names);
+    for (std::string& name : names) CodeDefs.push_back({std::move(name), "", "", false});
 }
 
 TUpdatelogTable& TTask::GetUpdateLogTable()

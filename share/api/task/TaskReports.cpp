@@ -1,8 +1,12 @@
 // The task's operations on its report objects.
 #include <algorithm>
 
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/AnalysisSeam.h"
+#include "share/api/seams/FormulaSeam.h"
+#include "share/api/task/DynamicAnalysis.h"
 #include "share/api/task/ReportInfos.h"
 #include "share/api/task/Task.h"
 
@@ -14,6 +18,26 @@ void TTask::AddReport(TOwned<TReport> report)
     ReportCatalogue->AddReport(*report);
     auto& list = report->IsBasicKind() ? Reports : AnalysisReports;
     list.push_back(TReportItem{std::move(name), std::move(report)});
+}
+
+void TTask::MakeUniqueReportName(const std::string& base, std::string& name) const
+{
+    const std::string stem = Seam<IAnalysisSeam>().NormalizeReportName(base);
+    auto taken = [&](const std::string& candidate) {
+        return FindReport(candidate) || (DynamicAnalyses && DynamicAnalyses->IndexOfName(candidate) >= 0) ||
+               (ReportCatalogue && ReportCatalogue->Find(candidate));
+    };
+    for (long long n = 0;; ++n) {
+        name = stem + std::to_string(n);
+        if (!taken(name)) return;
+    }
+}
+
+void TTask::InitReportFormulas(const std::vector<TReportItem>& list)
+{
+    IFormulaSeam& formulas = Seam<IFormulaSeam>();
+    for (const TReportItem& item : list)
+        if (item.Object) formulas.InitReportFormulas(*item.Object);
 }
 
 void TTask::SplitReportLists()

@@ -7,9 +7,15 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -180,6 +186,88 @@ TEST_F(WindowHelpers, TreeNodesAreCutAndKeepTheirIndexes)
     EXPECT_EQ(root->child(2)->text(0).toStdString(), "三");
     EXPECT_EQ(root->child(0)->data(0, kStateIndexRole).toInt(), 9);
     EXPECT_EQ(view.topLevelItemCount(), 1);
+}
+
+TEST_F(WindowHelpers, TextsOfEveryKindOfControl)
+{
+    auto* edit = new QLineEdit(&form);
+    auto* label = new QLabel(&form);
+    auto* button = new QPushButton(&form);
+    auto* combo = new QComboBox(&form);
+    combo->setEditable(true);
+    auto* text = new QTextEdit(&form);
+    QWidget* widgets[] = {edit, label, button, combo, text, &form};
+    for (QWidget* w : widgets) {
+        SetWindowTextStr(*w, "报表 text");
+        EXPECT_EQ(GetWindowTextStr(*w), "报表 text") << GetWindowClassStr(*w);
+    }
+    EXPECT_EQ(form.windowTitle().toStdString(), "报表 text");
+    EXPECT_EQ(edit->text().toStdString(), "报表 text");
+
+    edit->setObjectName("Edit1");
+    EXPECT_EQ(GetDlgItemTextStr(form, "Edit1", 3), "报表 ");  // characters, not bytes
+    EXPECT_EQ(GetDlgItemTextStr(form, "Edit1", 100), "报表 text");
+    EXPECT_EQ(GetDlgItemTextStr(form, "Nothing", 100), "");
+    EXPECT_EQ(GetWindowClassStr(*edit), "QLineEdit");
+}
+
+TEST_F(WindowHelpers, GroupsOfItemsAndWindowStyles)
+{
+    auto* a = new QPushButton(&form);
+    a->setObjectName("a");
+    auto* b = new QPushButton(child);  // a grandchild is found too
+    b->setObjectName("b");
+    auto* c = new QPushButton(&form);
+    c->setObjectName("c");
+    form.show();
+    EnableDlgItems(form, false, {"a", "b", "missing"});
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(c->isEnabled());
+    ShowDlgItems(form, false, {"c"});
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_TRUE(a->isVisible());
+
+    EXPECT_FALSE(HasWindowStyle(form, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
+    AddWindowStyle(form, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+    EXPECT_TRUE(HasWindowStyle(form, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
+    EXPECT_TRUE(form.isVisible());
+    RemoveWindowStyle(form, Qt::FramelessWindowHint);
+    EXPECT_TRUE(HasWindowStyle(form, Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(HasWindowStyle(form, Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint));
+}
+
+TEST_F(WindowHelpers, ScrollPositionsByBar)
+{
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->resize(1000, 2000);
+    area.setWidget(content);
+    area.resize(200, 300);
+    area.show();
+    area.verticalScrollBar()->setValue(120);
+    area.horizontalScrollBar()->setValue(30);
+    TScrollInfo info;
+    GetScrollInfoOf(area, 'v', info);
+    EXPECT_EQ(info.Pos, 120);
+    EXPECT_EQ(info.Max, area.verticalScrollBar()->maximum());
+    EXPECT_EQ(info.Page, area.verticalScrollBar()->pageStep());
+    EXPECT_EQ(GetScrollPosOf(area, 'V'), 120);
+    EXPECT_EQ(GetScrollPosOf(area, 'h'), 30);
+    EXPECT_EQ(GetScrollPosOf(area, 'x'), 30);  // anything but V is the horizontal bar
+}
+
+TEST_F(WindowHelpers, MillimetresToScreenPixels)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const double perMmX = screen->size().width() / screen->physicalSize().width();
+    const double perMmY = screen->size().height() / screen->physicalSize().height();
+    const TRect px = MmRectToPixels({10, 20, 110, 70});
+    EXPECT_EQ(px.Left, std::lround(10 * perMmX));
+    EXPECT_EQ(px.Right, std::lround(110 * perMmX));
+    EXPECT_EQ(px.Top, std::lround(20 * perMmY));
+    EXPECT_EQ(px.Bottom, std::lround(70 * perMmY));
 }
 
 }  // namespace

@@ -2,12 +2,20 @@
 // unit in both periods read back through the report data tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "lib/FileZip.h"
 #include "lib/IntList.h"
 #include "lib/NumFormat.h"
+#include "lib/Stream.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
+#include "platform/encoding/Gbk.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/ZipTaskArchive.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/TransportSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/UserList.h"
@@ -73,6 +81,35 @@ TEST(SampleTask, LoadsWhole)
             EXPECT_EQ(rows.Count(), 2);
         }
     EXPECT_EQ(b1.MainTable->RecordCount(), 8);
+}
+
+// The sample is a task that packing accepts (every file it queues exists, "desktop.ini" among them), and
+// it carries its period list.
+TEST(SampleTask, PacksAndListsItsPeriods)
+{
+    App app;
+    test::InstallScriptedUi();
+    class FileTransport : public TAbsentTransportSeam {
+    public:
+        std::string GetReportPackageFile(TReport& report) override { return report.GetFileName(); }
+    };
+    InstallSeam<ITransportSeam>(app, std::make_unique<FileTransport>());
+    test::TempDir dir;
+    const TSampleTask sample = MakeSampleTask(dir.Str() + "sample");
+
+    EXPECT_EQ(enc::GbkToUtf8(lib::ReadFileToString(dir.Str() + "sample/data/BBqList.LST")),
+              sample.Periods[0] + "\r\n" + sample.Periods[1] + "\r\n");
+    auto task = TTask::Open(dir.Str() + "sample/TASK.PRJ", true);
+    task->LoadBbqList();
+    EXPECT_EQ(task->BbqList, sample.Periods);
+
+    auto zip = lib::FileZip_old::TFileZip::CreateFile(dir.Str() + "pack.zip");
+    TZipTaskArchive archive(*zip);
+    std::vector<std::string> temporaries;
+    EXPECT_NO_THROW(temporaries = AddTaskToArchive(*task, archive, false));
+    zip->Save();
+    for (const std::string& file : temporaries) std::filesystem::remove(file);
+    EXPECT_GT(std::filesystem::file_size(dir.Str() + "pack.zip"), 0u);
 }
 
 }  // namespace

@@ -207,6 +207,34 @@ TEST_F(ReportStreamTest, EveryKindRoundTripsByteForByte)
     }
 }
 
+// The stream ends with the related reports, a tab and the tail text, the tab also before an empty tail.
+TEST_F(ReportStreamTest, TheTailIsWrittenWithItsTab)
+{
+    struct Case {
+        const char* related;
+        const char* tail;
+        std::string end;
+    } cases[] = {
+        {"R2", "tail", std::string("R2\ttail\0", 8)},
+        {"R2", "", std::string("\0R2\t\0", 5)},
+        {"", "", std::string("\0\t\0", 3)},
+    };
+    for (const Case& c : cases) {
+        TcalcRpf r(nullptr);
+        Fill(r, rkBasic);
+        r.RelationshipRps = c.related;
+        r.TailText = c.tail;
+        const std::string bytes = Bytes(r);
+        ASSERT_GE(bytes.size(), c.end.size());
+        EXPECT_EQ(bytes.substr(bytes.size() - c.end.size()), c.end) << c.related << "|" << c.tail;
+        lib::TMemoryStream m(bytes);
+        TcalcRpf back(nullptr);
+        back.LoadFromStream(m);
+        EXPECT_EQ(back.RelationshipRps, c.related);
+        EXPECT_EQ(back.TailText, c.tail);
+    }
+}
+
 TEST_F(ReportStreamTest, StoredTypeCodes)
 {
     // The kind byte follows the stamp's NUL and the highest cell id; bit 6 announces the extension block.

@@ -409,5 +409,39 @@ TEST_F(TaskCurrentDatasetTest, SameUnitDatasetsAreGroupedByTheirLinkedDataset)
     EXPECT_EQ(mgr.GroupCount(), 0);
 }
 
+// A same-unit dataset whose information table is behind the report's structure (a table of the key
+// fields only) is reached as it is: the others are listed beside it and switching to "main" works.
+TEST_F(TaskCurrentDatasetTest, AnOutdatedSameUnitDatasetDoesNotStopTheOthers)
+{
+    MakeDataset("Current", {"SameBBH=true"});
+    MakeDataset("Old", {"SameBBH=true"});
+    MakeXxbTable("Current");
+    {
+        TRpDataset old;
+        old.FileNameOverride = DataDir() + "Old/XXB.Dbf";
+        old.FieldDefs = {{"BBQ", 'C', 8, 0, true}, {"USERID", 'C', 18, 0, true}, {"BTYPE", 'C', 1, 0, true}};
+        old.TagDefs = {{kMainIndexTag, "BBQ+USERID+BTYPE", "", 0, false}};
+        old.CreateTable();
+    }
+    MakeTaxAuthorityTask();
+    task.SetCurrentDataset("main");
+    TSameBBHDataSetMgr& mgr = *task.SameBbhDatasets;
+    EXPECT_EQ(mgr.GroupCount(), 1);
+    TDatasetTables main;
+    mgr.GetDatasets("main", main);
+    ASSERT_EQ(main.size(), 2u);
+    EXPECT_EQ(main[1].first, "Old");
+    EXPECT_TRUE(main[1].second->Active());
+
+    // A table that cannot be opened at all leaves no group behind, not half of them.
+    MakeDataset("Broken", {"SameBBH=true"});
+    {
+        std::ofstream out(DataDir() + "Broken/XXB.Dbf", std::ios::binary);
+        out << "not a table";
+    }
+    EXPECT_ANY_THROW(mgr.Rebuild());
+    EXPECT_EQ(mgr.GroupCount(), 0);
+}
+
 }  // namespace
 }  // namespace qs::api
