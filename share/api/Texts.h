@@ -170,4 +170,27 @@ inline constexpr char kGroupBasisCaption[] = "分组依据:";
 // A dataset name that is empty, holds a separator or leads out of the data folder.
 inline constexpr char kBadDatasetName[] = "invalid dataset name: ";
 
+// Records of a unit across reports.
+inline constexpr char kUnitNotFound[] = "找不到";
+inline constexpr char kUnitIn[] = "中";
+inline constexpr char kUnitExists[] = "已存在";
+inline constexpr char kRefreshInDataset[] = "您即将在数据集";
+inline constexpr char kRefreshInDatasetTail[] = "刷新数据,是否继续?";
+inline constexpr char kCodeAuditCaption[] = "代码审核";
+inline constexpr char kCodeAuditFailed[] = "未通过审核！";
+inline constexpr char kEnterCorrectCode[] = "请重新输入正确的代码！";
+
+// Collecting the periods of a table.
+inline constexpr char kCollectingBbqs[] = "正在收集报表期...";
+
+// Cell ranges, cell arrays and cell mapping definitions.
+inline constexpr char kInvalidCellArray[] = "Invalidate Cell Array!";
+inline constexpr char kInvalidCell[] = "Invalidate Cell!";
+inline constexpr char kCellArraySizesDiffer[] = "表元数组维数不相等！";
+inline constexpr char kCellArrayInvalid[] = "表元数组不合法！";
+inline constexpr char kMappingNoReport[] = "定义非法,找不到所属报表!";
+inline constexpr char kMappingItemPrefix[] = "表元对应设置:";
+inline constexpr char kMappingInvalid[] = "定义非法!";
+inline constexpr char kMappingInvalidCell[] = "定义非法:";
+
 }  // namespace qs::api::texts

@@ -1,5 +1,6 @@
 // Task services for sheets and formulas: the current period and unit, code-table lookups, task tags,
 // selective-summary titles and the smaller task-wide questions.
+#include "share/api/task/PeriodLists.h"
 #include "share/api/task/Task.h"
 
 #include "lib/IntList.h"
@@ -51,8 +52,7 @@ void TTask::SetCurrentBbq(const std::string& bbq)
     LoadSuspectUnits();
 }
 
-// The periods of the information table: from the first valid period to the last one (in the main index),
-// every period of the task's type that has a record, at most 2000 steps.
+// The periods of the information table, in its main index.
 void CollectXxbBbqs(TTask& task, std::vector<std::string>& list)
 {
     TReport* xxb = task.GetXxbReport();
@@ -60,27 +60,8 @@ void CollectXxbBbqs(TTask& task, std::vector<std::string>& list)
     if (!task.XxbTable()) xxb->OpenDataTable();
     xbase::Table* table = task.XxbTable();
     if (!table) return;
-    if (!table->FieldByName("BBQ")) throw Exception(texts::kNoBbqField);
     TTablePosition keep(*table, kMainIndexTag);
-    const auto valid = [&](const xbase::Table& t) {
-        const std::string bbq = RecGetBbq(t);
-        return !lib::Trim(bbq).empty() && lib::IsValidBbq(bbq, task.BbqType);
-    };
-    table->Top();
-    while (!table->Eof() && !valid(*table)) table->Skip(1);
-    if (table->Eof()) return;
-    const std::string first = RecGetBbq(*table);
-    table->Bottom();
-    while (!table->Bof() && !table->Eof() && !valid(*table)) table->Skip(-1);
-    const std::string last = table->Eof() || table->Bof() ? first : RecGetBbq(*table);
-    list.push_back(first);
-    std::string bbq = first;
-    for (int step = 0; step < 2000 && bbq != last; ++step) {
-        bbq = lib::OffsetBbq(bbq, task.BbqType, 1);
-        if (bbq.empty()) break;
-        if (std::find(list.begin(), list.end(), bbq) == list.end() && SeekKey(*table, PadBbq(bbq)))
-            list.push_back(bbq);
-    }
+    CollectTableBbqs(task.BbqType, *table, list, false);
 }
 
 void TTask::LoadBbqList()

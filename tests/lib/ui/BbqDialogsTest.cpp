@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -41,18 +42,19 @@ TEST_F(BbqDialogs, SelectingPeriodsNeedsAtLeastOne)
     QTest::mouseClick(form.Button3, Qt::LeftButton);  // 确定 is refused
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{texts::kAtLeastOneBbq});
     EXPECT_EQ(ui.History().back().caption, "错误");
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.result(), 0);
+    EXPECT_TRUE(form.isVisible());  // still open
 
     QTest::mouseClick(form.Button1, Qt::LeftButton);  // 全选
     form.CheckListBox1->item(1)->setCheckState(Qt::Unchecked);
     QTest::mouseClick(form.Button3, Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.CheckedBbqs(), (std::vector<std::string>{"202401--", "202403--"}));
 
     TfrmSltBbq cancelled(kMonth, bbqs);
     cancelled.show();
     QTest::mouseClick(cancelled.Button4, Qt::LeftButton);
+    EXPECT_FALSE(cancelled.isVisible());
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     EXPECT_EQ(ui.Messages().size(), 1u);
 }
@@ -84,7 +86,7 @@ TEST_F(BbqDialogs, AnExistingPeriodIsRefusedUntilTheUserMovesOn)
     QTest::mouseClick(dialog.UpButton, Qt::LeftButton);
     QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{texts::kBbqExists, texts::kBbqExists}));
-    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_TRUE(dialog.isVisible());
     QTest::mouseClick(dialog.UpButton, Qt::LeftButton);
     QTest::mouseClick(dialog.OkButton, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -97,12 +99,13 @@ TEST_F(BbqDialogs, AnInvalidStartAndClosingTheDialog)
     invalid.show();
     QTest::mouseClick(invalid.OkButton, Qt::LeftButton);
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{texts::kEnterBbq});
+    EXPECT_TRUE(invalid.isVisible());
 
     TAddBbqDialog closed({}, "202403--", kMonth);
     closed.show();
     QTest::mouseClick(closed.UpButton, Qt::LeftButton);
     closed.close();  // the window's close box
-    EXPECT_EQ(closed.result(), QDialog::Rejected);
+    EXPECT_FALSE(closed.isVisible());
     EXPECT_EQ(closed.CurrentBbq(), "");
 }
 

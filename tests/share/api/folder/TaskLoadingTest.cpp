@@ -36,7 +36,7 @@ protected:
 
 TEST_F(TaskLoadingTest, LoadTaskWithReportsOpensReportsTablesAndPeriods)
 {
-    for (const std::string folder : {dir.Str() + "sample", dir.Str() + "sample\\TASK.PRJ"}) {
+    for (const std::string& folder : {dir.Str() + "sample", dir.Str() + "sample\\TASK.PRJ"}) {
         TTask task;
         LoadTaskWithReports(task, folder);
         ASSERT_EQ(task.Reports.size(), sample.Reports.size()) << folder;

@@ -138,7 +138,7 @@ TEST_F(TaskLoadTest, UniqueReportNamesSkipReportsAndCatalogueEntries)
     report->Name = "b0";  // names are compared ignoring case
     task.AddReport(AdoptOwned<TReport>(std::move(report)));
     task.MakeUniqueReportName("B", name);
-    EXPECT_EQ(name, "B1");
+    EXPECT_EQ(name, "B3");  // B1 and B2 are reports of the sample
     InstallSeam<IAnalysisSeam>(app, std::make_unique<Normalizer>());
     task.MakeUniqueReportName("X", name);
     EXPECT_EQ(name, "R_X0");

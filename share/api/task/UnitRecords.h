@@ -1,0 +1,99 @@
+// The records of a report unit across the reports of a task: its records in the information table, its
+// subordinates, changing its code or its upper unit in every report and period, deleting its records, and
+// copying its record into another dataset's table. Writes switch sheet mode off for their duration.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qs::lib {
+class TIntList;
+}
+namespace qs::xbase {
+class Table;
+}
+
+namespace qs::api {
+
+class TReport;
+class TRpDataset;
+class TTask;
+
+// ---- keys and lookups ----
+
+// The information table has a record of the key; it then stands on it. Contains: the same, the table's
+// position kept.
+bool XxbHasRecord(TTask& task, const std::string& bbq, const std::string& userid, const std::string& btype);
+bool XxbContainsRecord(TTask& task, const std::string& bbq, const std::string& userid,
+                       const std::string& btype);
+// The key (BBQ, USERID, BTYPE) of record recNo, which becomes the current one.
+std::string GetRecordKeyAt(xbase::Table& data, std::int64_t recNo);
+// Sorts record numbers by the keys of their records (byte order); the current record is kept.
+void SortRecNosByKey(xbase::Table& data, std::vector<std::int32_t>& recNos);
+
+// ---- code and upper-unit changes ----
+
+// The information table of the dataset's, or the current tables for "" and "main".
+// Changes a unit's code and/or upper unit in the current period or in every period of the task's list.
+void ChangeUnitCode(TTask& task, bool allPeriods, const std::string& oldUpid, const std::string& oldUserid,
+                    const std::string& btype, const std::string& newUpid, const std::string& newUserid,
+                    const std::string& datasetName);
+// One period; a report that already has the new key, or lacks the old one, is left alone (and logged for the
+// information report). True when something changed.
+bool ChangeUnitCodeInPeriod(TTask& task, const std::string& bbq, const std::string& oldUpid,
+                            const std::string& oldUserid, const std::string& btype, const std::string& newUpid,
+                            const std::string& newUserid, const std::string& datasetName);
+// Every unit of the period under oldUpid gets newUpid; with newUpid "--" a base unit gets the registered
+// unit's code instead.
+void ReparentUnits(TTask& task, const std::string& bbq, const std::string& oldUpid,
+                   const std::string& newUpid, const std::string& datasetName);
+void ReparentUnitsInPeriod(TTask& task, const std::string& bbq, const std::string& oldUpid,
+                           const std::string& newUpid);
+
+// ---- deleting ----
+
+// Every record of the key in each report's main data table.
+void DeleteUnitRecords(TTask& task, const std::vector<TReport*>& reports, const std::string& bbq,
+                       const std::string& userid, const std::string& btype);
+// The same with the key of the information table's current record.
+void DeleteCurrentUnitRecords(TTask& task, const std::vector<TReport*>& reports);
+
+// ---- collecting record numbers of the information table ----
+
+// The records of the period whose UPID is upid; with recursive also the subordinates of each summary unit
+// among them (other than upid itself). The table's position and tag are kept.
+void CollectSubUnitRecords(lib::TIntList& list, TTask& task, const std::string& bbq, bool recursive,
+                           const std::string& upid);
+// The subordinates of the summary unit, then its own record when there is one.
+void CollectUnitTreeRecords(lib::TIntList& list, TTask& task, const std::string& bbq, bool recursive,
+                            const std::string& userid);
+
+// ---- copying and tax-authority tables ----
+
+// Copies the unit's records of the report into the dataset's table (the unit of the current position: the
+// task's in sheet mode, else the information table's current record); a unit without records in the report
+// loses its records in the dataset. Not for analysis kinds, and only into an open table.
+void CopyUnitRecordToDataset(TReport& report, TRpDataset& dataset);
+// The report's tax-authority tables that the attribute selects ("1" in the first place 外税, second 国税,
+// third 地税; padded on the left with "0"), in that order.
+std::vector<std::pair<std::string, TRpDataset*>> GetTaxTablesOfMask(TReport& report, const std::string& mask);
+
+// ---- other ----
+
+struct TTaskKindFlags {
+    bool IsSd = false;
+    bool IsSdDqOrJt = false;
+    bool IsTj = false;
+    bool SummaryRegistered = false;
+    std::string RegisteredUserId;
+};
+TTaskKindFlags GetTaskKindFlags(const TTask& task);
+// For a task with tax-authority datasets: "refresh in this dataset?"; No raises the silent abort.
+void ConfirmRefreshInDataset(const TTask& task);
+// "代码审核": the unit-code caption, "未通过审核！", two line breaks, then msg (or the request for a correct
+// code when msg is blank).
+void ShowCodeAuditMessage(const TTask& task, const std::string& msg);
+
+}  // namespace qs::api
