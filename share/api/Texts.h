@@ -172,6 +172,7 @@ inline constexpr char kBadDatasetName[] = "invalid dataset name: ";
 
 // Records of a unit across reports.
 inline constexpr char kUnitNotFound[] = "找不到";
+inline constexpr char kDeletingTaxAndSameUnit[] = "正在删除分库,同户...";
 inline constexpr char kUnitIn[] = "中";
 inline constexpr char kUnitExists[] = "已存在";
 inline constexpr char kRefreshInDataset[] = "您即将在数据集";

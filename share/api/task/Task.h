@@ -335,6 +335,13 @@ public:
     // from a tax-authority dataset back into "main"; the information record also into the same-unit
     // datasets linked to the selected dataset.
     void CopyUnitToTaxDatasets(const std::string& mask);
+    // The tax-authority attribute as three places: padded on the left with "0", or its last three; "1" in
+    // the first place selects 外税, in the second 国税, in the third 地税.
+    static std::string TaxMaskPlaces(const std::string& mask);
+    // The information tables of the same-unit datasets that mirror a unit of that attribute: those linked
+    // to the last selected tax-authority dataset that has any, else those linked to "main".
+    void GetSameUnitTablesOfMask(const std::string& mask,
+                                 std::vector<std::pair<std::string, TRpDataset*>>& tables);
     void SyncTaxDatasets();
 
     // ---- task tags and other services (TaskLookups.cpp) ----

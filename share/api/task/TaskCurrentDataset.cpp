@@ -58,14 +58,26 @@ TRpDataset& OpenMainDatasetTable(TReport& report)
     return table;
 }
 
-// The mask as three characters: padded on the left with "0", or its last three.
-std::string ThreeCharMask(const std::string& mask)
+}  // namespace
+
+std::string TTask::TaxMaskPlaces(const std::string& mask)
 {
     if (mask.size() >= 3) return mask.substr(mask.size() - 3);
     return std::string(3 - mask.size(), '0') + mask;
 }
 
-}  // namespace
+void TTask::GetSameUnitTablesOfMask(const std::string& mask,
+                                    std::vector<std::pair<std::string, TRpDataset*>>& tables)
+{
+    // Each group asked for replaces the list: the last selected tax-authority dataset decides, "main" only
+    // when none of them has same-unit datasets.
+    const std::string places = TaxMaskPlaces(mask);
+    SameBbhDatasets->GetDatasets(tf::kMainDataset, tables);
+    constexpr TTaxDataset kByPlace[] = {TTaxDataset::Foreign, TTaxDataset::National, TTaxDataset::Local};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (places[i] == '1')
+            SameBbhDatasets->GetDatasets(kTaxDatasetNames[static_cast<std::size_t>(kByPlace[i])], tables);
+}
 
 void TTask::SetCurrentDataset(const std::string& name)
 {
@@ -162,7 +174,7 @@ void TTask::CopyUnitToTaxDatasets(const std::string& mask)
 {
     const bool inMain = IsMainDatasetName(CurrentDataset);
     const bool inTax = IsTaxDatasetName(CurrentDataset);
-    const std::string places = ThreeCharMask(mask);
+    const std::string places = TaxMaskPlaces(mask);
     for (TReportItem& item : Reports) {
         TReport* report = item.Object.get();
         if (!report) continue;
@@ -181,13 +193,8 @@ void TTask::CopyUnitToTaxDatasets(const std::string& mask)
 
     TReport* xxb = GetXxbReport();
     if (!xxb) return;
-    // Each group asked for replaces the list: the last selected tax-authority dataset decides.
     TDatasetTables sameUnit;
-    SameBbhDatasets->GetDatasets(tf::kMainDataset, sameUnit);
-    constexpr TTaxDataset kByPlace[] = {TTaxDataset::Foreign, TTaxDataset::National, TTaxDataset::Local};
-    for (std::size_t i = 0; i < 3; ++i)
-        if (places[i] == '1')
-            SameBbhDatasets->GetDatasets(kTaxDatasetNames[static_cast<std::size_t>(kByPlace[i])], sameUnit);
+    GetSameUnitTablesOfMask(mask, sameUnit);
     for (const auto& [name, table] : sameUnit) xxb->CopyCurrentRecordTo(*table);
 }
 

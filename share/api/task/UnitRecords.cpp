@@ -5,6 +5,7 @@
 #include "lib/IntList.h"
 #include "lib/RpBbq.h"
 #include "lib/RtlText.h"
+#include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
@@ -20,6 +21,7 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
+#include "share/api/task/PeriodLists.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
@@ -196,6 +198,72 @@ void DeleteCurrentUnitRecords(TTask& task, const std::vector<TReport*>& reports)
     DeleteUnitRecords(task, reports, RecGetBbq(*xxb), RecGetUserid(*xxb), RecGetBtype(*xxb));
 }
 
+TDeleteTax::TDeleteTax(TTask& task, const lib::TIntList& recNos) : m_task(task), m_recNos(recNos) {}
+
+TDeleteTax::~TDeleteTax() = default;
+
+void TDeleteTax::Clear() { m_infos.clear(); }
+
+const TDelinfo& TDeleteTax::GetDelinfo(const std::string& mask)
+{
+    if (const auto found = m_infos.find(mask); found != m_infos.end()) return *found->second;
+    auto info = std::make_unique<TDelinfo>();
+    info->Mask = mask;
+    std::vector<std::pair<std::string, TRpDataset*>> sameUnit;
+    m_task.GetSameUnitTablesOfMask(mask, sameUnit);
+    for (const auto& [name, table] : sameUnit) {
+        if (!table || !table->Table()) continue;
+        TSameBBHinfo& same = info->SameBbh.emplace_back();
+        same.Table = table;
+        // A table another attribute reaches too has its periods collected once.
+        for (const auto& [otherMask, other] : m_infos)
+            for (const TSameBBHinfo& known : other->SameBbh)
+                if (known.Table == table && same.Periods.empty()) same.Periods = known.Periods;
+        if (same.Periods.empty()) CollectTableBbqs(m_task.BbqType, *table->Table(), same.Periods, false);
+    }
+    for (TReportItem& item : m_task.Reports) {
+        if (!item.Object || item.Object->IsAnalysisKind()) continue;
+        for (const auto& [name, table] : GetTaxTablesOfMask(*item.Object, mask))
+            if (table->Active()) info->TaxTables.push_back(table);
+    }
+    return *m_infos.emplace(mask, std::move(info)).first->second;
+}
+
+void TDeleteTax::Execute()
+{
+    if (!m_task.HasTaxAuthorityDatasets()) return;
+    TReport* xxbReport = m_task.GetXxbReport();
+    TRpDataset* xxb = xxbReport ? xxbReport->CurrentTable : nullptr;
+    if (!xxb || !xxb->Table()) return;
+    TSwitchGuard tables(CalcSwitches().SheetModeFlag, false);
+    const bool withProgress = m_recNos.Count() > 1;
+    if (withProgress) lib::HZWaitObj().Start(texts::kDeletingTaxAndSameUnit);
+    struct TFinish {
+        bool active;
+        ~TFinish()
+        {
+            if (active) lib::HZWaitObj().Finish();
+        }
+    } finish{withProgress};
+    for (int i = 0; i < m_recNos.Count(); ++i) {
+        if (withProgress) lib::HZWaitObj().Step();
+        xbase::Table& table = *xxb->Table();
+        if (DbfGoRecord(table, m_recNos.Get(i)) < 0) continue;
+        const std::string bbq = RecGetBbq(table), userid = RecGetUserid(table), btype = RecGetBtype(table);
+        const TDelinfo& info = GetDelinfo(TTask::TaxMaskPlaces(m_task.GetTaxAuthorityText(*xxb)));
+        for (const TSameBBHinfo& same : info.SameBbh)
+            for (const std::string& period : same.Periods)
+                DeleteRecordsOfKey(*same.Table->Table(), period, userid, btype, nullptr);
+        for (TRpDataset* tax : info.TaxTables) DeleteRecordsOfKey(*tax->Table(), bbq, userid, btype, nullptr);
+    }
+}
+
+void DeleteTaxRecords(TTask& task, const lib::TIntList& recNos)
+{
+    if (!task.HasTaxAuthorityDatasets()) return;
+    TDeleteTax(task, recNos).Execute();
+}
+
 // ---- collecting record numbers ----
 
 void CollectSubUnitRecords(lib::TIntList& list, TTask& task, const std::string& bbq, bool recursive,
@@ -263,8 +331,7 @@ void CopyUnitRecordToDataset(TReport& report, TRpDataset& dataset)
 
 std::vector<std::pair<std::string, TRpDataset*>> GetTaxTablesOfMask(TReport& report, const std::string& mask)
 {
-    const std::string three =
-        mask.size() >= 3 ? mask.substr(mask.size() - 3) : std::string(3 - mask.size(), '0') + mask;
+    const std::string three = TTask::TaxMaskPlaces(mask);
     const std::pair<const char*, TRpDataset*> places[] = {{"外税", report.ForeignTaxTable.get()},
                                                           {"国税", report.NationalTaxTable.get()},
                                                           {"地税", report.LocalTaxTable.get()}};

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +61,39 @@ void DeleteUnitRecords(TTask& task, const std::vector<TReport*>& reports, const 
                        const std::string& userid, const std::string& btype);
 // The same with the key of the information table's current record.
 void DeleteCurrentUnitRecords(TTask& task, const std::vector<TReport*>& reports);
+
+// The records of units in the tax-authority datasets and the same-unit datasets, deleted before the units
+// go from the main tables. For each record of the information table listed: the unit's records of every
+// period from the same-unit datasets its attribute selects, and its records of that period from the
+// report's tax-authority tables the attribute selects.
+struct TSameBBHinfo {
+    TRpDataset* Table = nullptr;
+    std::vector<std::string> Periods;  // the periods the table holds
+};
+struct TDelinfo {
+    std::string Mask;
+    std::vector<TSameBBHinfo> SameBbh;
+    std::vector<TRpDataset*> TaxTables;
+};
+class TDeleteTax {
+public:
+    TDeleteTax(TTask& task, const lib::TIntList& recNos);
+    ~TDeleteTax();
+    TDeleteTax(const TDeleteTax&) = delete;
+    TDeleteTax& operator=(const TDeleteTax&) = delete;
+
+    // Only for a task with tax-authority datasets; progress shown for more than one record.
+    void Execute();
+    // What a unit of that attribute reaches, worked out once per attribute.
+    const TDelinfo& GetDelinfo(const std::string& mask);
+    void Clear();
+
+private:
+    TTask& m_task;
+    const lib::TIntList& m_recNos;
+    std::map<std::string, std::unique_ptr<TDelinfo>> m_infos;
+};
+void DeleteTaxRecords(TTask& task, const lib::TIntList& recNos);
 
 // ---- collecting record numbers of the information table ----
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
@@ -21,6 +22,7 @@
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/SameBBHDataSetMgr.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/UnitRecords.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
@@ -441,6 +443,56 @@ TEST_F(TaskCurrentDatasetTest, AnOutdatedSameUnitDatasetDoesNotStopTheOthers)
     }
     EXPECT_ANY_THROW(mgr.Rebuild());
     EXPECT_EQ(mgr.GroupCount(), 0);
+}
+
+// Deleting a unit of attribute "010" reaches the same-unit datasets linked to 国税 (not those linked to
+// "main") in every period, and the 国税 tables in the record's own period.
+TEST_F(TaskCurrentDatasetTest, DeletingAUnitReachesWhatItsAttributeSelects)
+{
+    MakeTaxAuthorityTask();
+    OpenTaxDatasets(task, false);
+    MakeDataset("SUMain", {"SameBBH=true"});
+    MakeDataset("SUNational", {"SameBBH=true", "LinkedDataset=国税"});
+    MakeXxbTable("SUMain");
+    MakeXxbTable("SUNational");
+    for (int period = 0; period < 2; ++period) {
+        SelectUnit(1, period);
+        task.CopyUnitToTaxDatasets("010");  // 国税 tables and the datasets linked to 国税
+        task.CopyUnitToTaxDatasets("000");  // the datasets linked to "main"
+    }
+    SelectUnit(1, 0);
+    task.SetTaxAuthorityText(*Xxb().CurrentTable, "10");  // read as "010"
+    ASSERT_EQ(Xxb().CurrentTable->Table()->Flush(), 0);
+    lib::TIntList recNos;
+    recNos.Add(static_cast<std::int32_t>(Xxb().CurrentTable->Table()->RecNo()));
+
+    TDatasetTables national, main;
+    task.SameBbhDatasets->GetDatasets("国税", national);
+    task.SameBbhDatasets->GetDatasets("main", main);
+    ASSERT_EQ(national.size(), 1u);
+    ASSERT_EQ(main.size(), 1u);
+    const sample::TSampleUnit& unit = sample.Units[1];
+    auto count = [&](TRpDataset* table) {
+        int n = 0;
+        for (const std::string& bbq : sample.Periods)
+            n += SeekKey(*table->Table(), MakeRecordKey(bbq, unit.UserId, "0"));
+        return n;
+    };
+    EXPECT_EQ(count(national[0].second), 2);
+    EXPECT_EQ(count(main[0].second), 2);
+    EXPECT_EQ(count(B1().NationalTaxTable.get()), 2);
+
+    DeleteTaxRecords(task, recNos);
+    EXPECT_EQ(count(national[0].second), 0);
+    EXPECT_EQ(count(main[0].second), 2);
+    EXPECT_EQ(count(B1().NationalTaxTable.get()), 1);  // the other period stays
+
+    // No same-unit dataset is linked to 外税: a unit of "100" reaches those linked to "main".
+    TDeleteTax deleter(task, recNos);
+    const TDelinfo& foreign = deleter.GetDelinfo("100");
+    ASSERT_EQ(foreign.SameBbh.size(), 1u);
+    EXPECT_EQ(foreign.SameBbh[0].Table, main[0].second);
+    EXPECT_EQ(foreign.SameBbh[0].Periods, sample.Periods);
 }
 
 }  // namespace
