@@ -2,7 +2,9 @@
 // tables carry ("MainIndex" BBQ+USERID+BTYPE unique with the deleted-record filter, "TreeIndex"
 // BBQ+UPID+USERID, "HZINDEX" BBQ+USERID+BTYPE+ISHJ) and memos in 20 % of the records. The peer, measured in
 // the same run, is SQLite with the same rows and the same three indexes (synchronous off: the engine does
-// not sync either). Ratios are printed at the end.
+// not sync either). A second pair appends 1,000,000 small records in key order to a table with one tag, in
+// one file lock against one SQLite transaction. Ratios are printed at the end, of the medians of several
+// runs where a benchmark is repeated.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -252,6 +254,71 @@ void SqliteInsert(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// 1,000,000 records of a 12-character key and a number, appended in key order to a table with a tag on the
+// key, under one file lock; SQLite inserts the same rows into a table with an index on the key in one
+// transaction.
+constexpr int kKeyOrderRecords = 1000000;
+
+std::string OrderedKey(int i)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "K%011d", i);
+    return b;
+}
+
+void EngineAppendKeyOrder(benchmark::State& state)
+{
+    const std::string path = Files().dir + "/ordered.dbf";
+    for (auto _ : state) {
+        auto t = Table::Create(TheEngine(), path, {{"KEY", 'C', 12}, {"VAL", 'N', 10}},
+                               {{"BYKEY", "KEY", "", 0, false}});
+        TableIndex& x = *TableIndex::Of(*t);
+        if (x.LockFile() != 0) state.SkipWithError("file lock refused");
+        qs::xbase::Field& key = t->FieldJ(1);
+        qs::xbase::Field& val = t->FieldJ(2);
+        for (int i = 0; i < kKeyOrderRecords; ++i) {
+            if (t->AppendStart() != 0) state.SkipWithError("append refused");
+            t->Blank();
+            key.Assign(OrderedKey(i));
+            val.AssignLong(i);
+            if (t->Append() != 0) state.SkipWithError("append refused");
+        }
+        x.UnlockAll();
+        if (TheEngine().TakeErrorCode() != 0) state.SkipWithError("writing the held-back header failed");
+        t->Close();
+    }
+    state.SetItemsProcessed(state.iterations() * kKeyOrderRecords);
+}
+
+void SqliteInsertKeyOrder(benchmark::State& state)
+{
+    const std::string path = Files().dir + "/ordered.sqlite";
+    for (auto _ : state) {
+        std::filesystem::remove(path);
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(
+            db,
+            "PRAGMA synchronous=OFF; CREATE TABLE t(key TEXT, val INTEGER); CREATE INDEX bykey ON t(key);"
+            "BEGIN",
+            nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?)", -1, &st, nullptr);
+        for (int i = 0; i < kKeyOrderRecords; ++i) {
+            const std::string key = OrderedKey(i);
+            sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 2, i);
+            if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("insert failed");
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError("commit failed");
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kKeyOrderRecords);
+}
+
 void EngineSeek(benchmark::State& state)
 {
     if (!OpenTable()) return state.SkipWithError("needs EngineAppend/1 first");
@@ -404,18 +471,23 @@ BENCHMARK(EngineSeek)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SqliteSeek)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SqliteWalk)->Unit(benchmark::kMicrosecond);
-BENCHMARK(EngineReindex)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteCreateIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineReindex)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteCreateIndex)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(EnginePack)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteVacuum)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineAppendKeyOrder)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteInsertKeyOrder)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the ratios can be printed after the run.
+// Keeps each benchmark's time per iteration (the median of a repeated one) so that the ratios can be
+// printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            const bool repeated = run.repetitions > 1;
+            if (repeated ? run.aggregate_name != "median" : run.run_type != Run::RT_Iteration) continue;
             std::string name = run.run_name.function_name;
             if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
             m_seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
@@ -436,7 +508,9 @@ public:
         line("append 200,000 records, 3 tags, memos, file lock", "EngineAppend/1/1", "SqliteInsert",
              "(goal <= 1.5)");
         line("the same, each append locking by itself", "EngineAppend/1/0", "SqliteInsert", "");
-        line("reindex 3 tags / CREATE INDEX x3", "EngineReindex", "SqliteCreateIndex", "(goal < 1)");
+        line("reindex 3 tags / CREATE INDEX x3 (median)", "EngineReindex", "SqliteCreateIndex", "(goal < 1)");
+        line("append 1,000,000 in key order, 1 tag (median)", "EngineAppendKeyOrder", "SqliteInsertKeyOrder",
+             "(goal <= 1.5)");
         line("walk of 100 records in key order", "EngineWalk", "SqliteWalk", "");
         line("pack (10 % deleted) / VACUUM", "EnginePack", "SqliteVacuum", "");
         auto flush = get("EngineAppendSynced/0"), sync = get("EngineAppendSynced/1");
