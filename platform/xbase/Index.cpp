@@ -675,6 +675,9 @@ int TableIndex::Pack()
     const bool sole = m_table.SoleWriter();
     try {
         m_table.SetSoleWriter(false);
+        // The index stays marked as changing until the rebuild replaces it: a pack cut off after its
+        // commit leaves the old index beside the packed records, and the next open rebuilds it.
+        if (m_cdx) m_cdx->BeginChange();
         m_table.PackFiles();
         if (sole) m_table.SetSoleWriter(true);
         std::vector<TagInfo> tags;

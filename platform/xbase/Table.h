@@ -25,6 +25,9 @@ class MemoFile;
 // The path of a table's companion file (memo, production index): the table's path with the extension `ext`
 // ("fpt", "cdx"), in upper case when the table's extension is upper case.
 std::string CompanionPath(const std::string& tablePath, std::string_view ext);
+// A table made beside another before it takes that one's name (so that the rename stays on one file
+// system): "x.dbf" at stage "new" is "x.new.dbf".
+std::string StagedTablePath(const std::string& tablePath, std::string_view stage);
 
 // The index and lock layer joins a table through these calls. Codes returned refuse the change: the table
 // keeps its buffer and the caller gets the code (code::kErrLock, code::kUnique, ...). Record pointers are the
@@ -166,10 +169,11 @@ public:
     // of the index layer, which rewrites the file under an exclusive lock.
     void WriteRecordCount(std::int64_t count);
 
-    // Removes the records marked deleted (live records move down in place, so none is lost if the work
-    // stops half-way), rewrites the memo file with only the live records' entries, fixes the count and
-    // leaves the table at end of file. For the index layer's pack, which holds the table exclusively.
-    // Answers the new record count.
+    // Removes the records marked deleted and the memo entries of no live record: the packed table and
+    // memo file are written beside the old ones and take their names once complete, so that a pack cut
+    // off at any point leaves the old files or the new ones (finished by the next open), never a mix.
+    // Leaves the table at end of file. For the index layer's pack, which holds the table exclusively (the
+    // open lock, which the packed file takes before its rename). Answers the new record count.
     std::int64_t PackFiles();
 
 private:
@@ -177,6 +181,8 @@ private:
 
     Table(Engine& engine, std::string path, bool readOnly);
     static std::unique_ptr<Table> OpenFile(Engine& engine, const std::string& path, bool readOnly);  // no hooks
+    // Puts in place the files of a pack that was cut off after its commit (TablePack.cpp).
+    static void FinishPack(const std::string& path);
     void ReadHeader();
     void OpenMemo();
     std::int64_t ReadCountFromDisk();

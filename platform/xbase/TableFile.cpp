@@ -97,17 +97,6 @@ std::string FindMemoFile(const std::string& dbfPath)
     return fs::FileExists(path) ? path : std::string();
 }
 
-// Where a new table is made before it takes its name: beside it, so that the rename stays on one file
-// system.
-std::string TemporaryTablePath(const std::string& path)
-{
-    std::filesystem::path p(path);
-    std::filesystem::path name = p.stem();
-    name += ".new";
-    name += p.extension();
-    return (p.parent_path() / name).string();
-}
-
 std::uint64_t NextSerial()
 {
     static std::atomic<std::uint64_t> serial{0};
@@ -131,6 +120,16 @@ std::string CompanionPath(const std::string& tablePath, std::string_view ext)
     newExt += upper ? enc::AsciiUpper(ext) : enc::AsciiLower(ext);
     p.replace_extension(newExt);
     return p.string();
+}
+
+std::string StagedTablePath(const std::string& tablePath, std::string_view stage)
+{
+    std::filesystem::path p(tablePath);
+    std::filesystem::path name = p.stem();
+    name += ".";
+    name += stage;
+    name += p.extension();
+    return (p.parent_path() / name).string();
 }
 
 Table::Table(Engine& engine, std::string path, bool readOnly)
@@ -215,7 +214,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path,
 
         // The files are made under a temporary name and take the table's name once complete, the table
         // last: a table that exists always has its memo file and its index.
-        const std::string temp = TemporaryTablePath(path);
+        const std::string temp = StagedTablePath(path, "new");
         {
             PosixFile file(temp, PosixFile::Mode::Create);
             file.WriteAt(0, header.data(), header.size());
@@ -255,6 +254,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path,
 
 std::unique_ptr<Table> Table::OpenFile(Engine& engine, const std::string& path, bool readOnly)
 {
+    FinishPack(path);
     std::unique_ptr<Table> table(new Table(engine, path, readOnly));
     table->m_file = PosixFile(path, readOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite);
     table->ReadHeader();

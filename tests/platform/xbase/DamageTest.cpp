@@ -63,9 +63,9 @@ protected:
         t->FieldByName("NAME")->Assign(name);
         ASSERT_EQ(t->Append(), 0);
     }
-    void SetChangingMark()
+    void SetChangingMark(const std::string& cdx = "d.cdx")
     {
-        std::fstream f(PathOf("d.cdx"), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream f(PathOf(cdx), std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(kChangingMark);
         f.put(1);
     }
@@ -206,6 +206,91 @@ TEST_F(DamageTest, NewTablesAppearWholeUnderTheirNames)
     EXPECT_EQ(t->RecCount(), 0);
     EXPECT_EQ(files(), (std::vector<std::string>{"d.dbf", "d.fpt"}));
     EXPECT_TRUE(m_notices.empty());
+}
+
+// A pack writes the packed table and memo file beside the old ones and renames them into place once they
+// are complete. Cut off at each point, it leaves the old table whole, or the packed one finished by the next
+// open; never records of one with memos of the other. The index is rebuilt either way (the pack marks it).
+TEST_F(DamageTest, APackCutOffLeavesTheOldTableOrThePackedOne)
+{
+    namespace fs = std::filesystem;
+    using Notes = std::vector<std::pair<std::string, std::string>>;
+    const auto notesOf = [](Table& t) {
+        Notes notes;
+        for (std::int64_t r = 1; r <= t.RecCount(); ++r) {
+            t.Go(r);
+            notes.emplace_back(t.FieldByName("NAME")->Str(), t.FieldByName("NOTE")->MemoStr());
+        }
+        return notes;
+    };
+    const auto copy = [](const fs::path& from, const fs::path& to) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    };
+    // The old table: six records with memos of different lengths, the 2nd and 4th marked deleted.
+    const auto makeOld = [this] {
+        for (const char* ext : {"dbf", "fpt", "cdx"}) fs::remove(m_dir / (std::string("p.") + ext));
+        auto t = Table::Create(m_engine, PathOf("p.dbf"), {{"NAME", 'C', 6}, {"NOTE", 'M'}},
+                               {{"BYNAME", "NAME", "", 0, false}});
+        for (int i = 1; i <= 6; ++i) {
+            ASSERT_EQ(t->AppendStart(), 0);
+            t->Blank();
+            t->FieldByName("NAME")->Assign("r" + std::to_string(i));
+            t->FieldByName("NOTE")->MemoAssign(std::string(static_cast<std::size_t>(i) * 50, char('a' + i)));
+            ASSERT_EQ(t->Append(), 0);
+            if (i % 2 == 0 && i < 6) {
+                ASSERT_EQ(t->Delete(), 0);
+            }
+        }
+        ASSERT_EQ(t->Flush(), 0);
+    };
+    makeOld();
+    Notes oldNotes, packedNotes;
+    {
+        auto t = Table::Open(m_engine, PathOf("p.dbf"));
+        oldNotes = notesOf(*t);
+    }
+    // The packed files, made by a pack of a copy.
+    fs::create_directory(m_dir / "copy");
+    for (const char* ext : {"dbf", "fpt", "cdx"})
+        copy(m_dir / (std::string("p.") + ext), m_dir / "copy" / (std::string("p.") + ext));
+    {
+        auto t = Table::Open(m_engine, (m_dir / "copy" / "p.dbf").string());
+        ASSERT_EQ(TableIndex::Of(*t)->Pack(), 0);
+        packedNotes = notesOf(*t);
+    }
+    ASSERT_EQ(packedNotes.size(), 4u);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> files;  // (from the packed copy, to the table's folder)
+        bool packed;                                             // the packed table is what opens
+    };
+    const std::vector<Case> cases = {
+        {"cut off while writing", {{"p.dbf", "p.pack.dbf"}, {"p.fpt", "p.pack.fpt"}}, false},
+        {"cut off after the commit", {{"p.dbf", "p.packed.dbf"}, {"p.fpt", "p.pack.fpt"}}, true},
+        {"cut off after the memo file took its name", {{"p.dbf", "p.packed.dbf"}, {"p.fpt", "p.fpt"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeOld();
+        for (const auto& [from, to] : c.files) copy(m_dir / "copy" / from, m_dir / to);
+        SetChangingMark("p.cdx");
+        m_notices.clear();
+        auto t = Table::Open(m_engine, PathOf("p.dbf"));
+        EXPECT_EQ(notesOf(*t), c.packed ? packedNotes : oldNotes);
+        EXPECT_EQ(m_notices.size(), 1u);
+        ExpectTagFollowsRecords(*t);
+        if (c.packed) {
+            EXPECT_FALSE(fs::exists(m_dir / "p.packed.dbf"));
+            EXPECT_FALSE(fs::exists(m_dir / "p.pack.fpt"));
+        }
+        // A pack now overwrites what an earlier one left.
+        ASSERT_EQ(TableIndex::Of(*t)->Pack(), 0);
+        EXPECT_EQ(notesOf(*t), packedNotes);
+        ExpectTagFollowsRecords(*t);
+        for (const char* left : {"p.pack.dbf", "p.pack.fpt", "p.packed.dbf"})
+            EXPECT_FALSE(fs::exists(m_dir / left));
+    }
 }
 
 }  // namespace
