@@ -95,6 +95,10 @@ public:
     std::function<void(Table&)> onOpened;
     // Told what the engine mended on its own (an index rebuilt on open), for the user to hear of it.
     std::function<void(const std::string& text)> onNotice;
+    // Asked when a walk along a tag finds that the index does not follow the table (the text says so and
+    // asks): true rebuilds the tags there and then, and the walk goes on along the rebuilt tag. Unset, or
+    // answered false, the walk stops with the damaged-index error.
+    std::function<bool(const std::string& text)> onRepairOffer;
 
 private:
     int m_errorCode = 0;

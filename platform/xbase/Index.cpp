@@ -254,9 +254,45 @@ std::int64_t TableIndex::Last()
     });
 }
 
-std::int64_t TableIndex::Next(std::int64_t recNo) { return Walk(recNo, true); }
+std::int64_t TableIndex::Next(std::int64_t recNo) { return WalkOrRepair(recNo, true); }
 
-std::int64_t TableIndex::Prior(std::int64_t recNo) { return Walk(recNo, false); }
+std::int64_t TableIndex::Prior(std::int64_t recNo) { return WalkOrRepair(recNo, false); }
+
+namespace {
+// A walk that found the tag does not follow the table (told apart from other damage, for the repair offer).
+class WalkDamage : public XbaseError {
+public:
+    explicit WalkDamage(std::string message) : XbaseError(code::kErrData, std::move(message)) {}
+};
+}  // namespace
+
+std::int64_t TableIndex::WalkOrRepair(std::int64_t recNo, bool next)
+{
+    const CdxCursor start = m_selected->m_cursor;  // the key the walk came to this record by
+    try {
+        return Walk(recNo, next);
+    } catch (const WalkDamage& e) {
+        if (!m_engine.onRepairOffer || !m_engine.onRepairOffer(e.Message() + kAskIndexRepair)) throw;
+        int rc = code::kErrData;
+        try {
+            rc = Reindex();
+        } catch (const XbaseError&) {
+        }
+        if (rc != code::kSuccess) throw XbaseError(code::kErrData, e.Message() + kErrTextIndexRepairLater);
+    }
+    // Along the rebuilt tag, on from the key the walk had reached, so that no record comes twice.
+    IndexTag& t = *m_selected;
+    return ReadIndex([&]() -> std::int64_t {
+        CdxCursor& c = t.m_cursor;
+        const bool there = t.m_tag->GoTo(c, start.key, start.recno);
+        if (next) {
+            if (!there) return c.positioned ? c.recno : 0;
+            return t.m_tag->Next(c) ? c.recno : 0;
+        }
+        if (!c.positioned) return t.m_tag->Last(c) ? c.recno : 0;
+        return t.m_tag->Prev(c) ? c.recno : 0;
+    });
+}
 
 std::int64_t TableIndex::Walk(std::int64_t recNo, bool next)
 {
@@ -293,8 +329,8 @@ std::int64_t TableIndex::Walk(std::int64_t recNo, bool next)
             const bool forward = next != t.Descending();
             const int order = cdx::CompareEntry(c.key, c.recno, fromKey, static_cast<std::uint32_t>(recNo));
             if (forward ? order <= 0 : order >= 0)
-                throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() + " (tag " + t.Name() +
-                                                     " does not follow record " + std::to_string(recNo) + ")");
+                throw WalkDamage(kErrTextIndexDamaged + m_cdx->Path() + " (tag " + t.Name() +
+                                 " does not follow record " + std::to_string(recNo) + ")");
         }
         return result;
     });

@@ -134,6 +134,8 @@ private:
     bool Sync(IndexTag& tag, std::int64_t recNo, const char* record);
     std::vector<char> RecordOnDisk(std::int64_t recNo);
     std::int64_t Walk(std::int64_t recNo, bool next);
+    // Walk; where it finds the tag does not follow the table, the engine's repair offer.
+    std::int64_t WalkOrRepair(std::int64_t recNo, bool next);
     std::string Damage();
     int SeekResultCode(IndexTag& tag, SeekResult r);
     int RebuildIndex(const std::vector<TagInfo>& tags);

@@ -33,6 +33,7 @@ inline constexpr const char* kErrTextIndexDamaged = "Index file is damaged: ";
 inline constexpr const char* kErrTextIndexFull = "Index file is full: ";
 inline constexpr const char* kErrTextIndexRepairLater =
     "; close the table everywhere else (or open it for writing) so that its index can be rebuilt";
+inline constexpr const char* kAskIndexRepair = "\nRebuild the index from the table now?";
 inline constexpr const char* kNoticeIndexRebuilt =
     "Index file was damaged and has been rebuilt from the table: ";
 inline constexpr const char* kErrTextIndexChanged = "Index file changed under unsaved changes: ";

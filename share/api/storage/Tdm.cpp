@@ -11,6 +11,8 @@ Tdm::Tdm()
     xbase::TableIndex::Install(m_engine);
     // What the engine mended on its own (an index rebuilt on open) is told to the user.
     m_engine.onNotice = [](const std::string& text) { ui::ShowInfo(text); };
+    // An index found not to follow its table during a walk: the user is asked whether to rebuild it now.
+    m_engine.onRepairOffer = [](const std::string& text) { return ui::Confirm(text); };
 }
 
 Tdm& dm() { return App::Instance().GetOrCreate<Tdm>(); }

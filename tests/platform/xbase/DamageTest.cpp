@@ -179,6 +179,56 @@ TEST_F(DamageTest, AWalkAlongATagThatDoesNotFollowTheTableStops)
     EXPECT_EQ(order, want);
 }
 
+// The walk that finds the damage offers the repair: taken, the tags are rebuilt and the walk goes on past
+// the key it had reached, each record once; declined, or when the table is open elsewhere, the walk stops
+// with the damage error.
+TEST_F(DamageTest, AWalkThatFindsTheDamageOffersTheRepair)
+{
+    struct Case {
+        const char* what;
+        bool accept;
+        bool openElsewhere;
+        bool walks;
+    };
+    const Case cases[] = {
+        {"declined", false, false, false},
+        {"taken", true, false, true},
+        {"taken while the table is open elsewhere", true, true, false},
+    };
+    std::vector<std::string> keys = {"c", "b"};
+    for (int i = 0; i < 12; ++i) keys.push_back("x" + std::to_string(10 + i));
+    // Along the damaged tag "b" (2), then "c", which record 1 no longer has; the rest follows the rebuilt tag.
+    std::vector<std::int64_t> want = {2, 1};
+    for (std::int64_t r = 3; r <= 14; ++r) want.push_back(r);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTable(keys);
+        ChangeWithoutIndex(1, "a");
+        std::vector<std::string> asked;
+        m_engine.onRepairOffer = [&](const std::string& text) {
+            asked.push_back(text);
+            return c.accept;
+        };
+        auto t = Table::Open(m_engine, PathOf("d.dbf"));
+        std::unique_ptr<Table> other;
+        if (c.openElsewhere) other = Table::Open(m_engine, PathOf("d.dbf"));
+        TableIndex* x = TableIndex::Of(*t);
+        x->Select(x->FindTag("BYNAME"));
+        try {
+            EXPECT_EQ(Walk(*t), want);
+            EXPECT_TRUE(c.walks);
+            ExpectTagFollowsRecords(*t);
+        } catch (const XbaseError& e) {
+            EXPECT_FALSE(c.walks) << e.what();
+            EXPECT_EQ(e.Code(), code::kErrData);
+            EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("d.cdx"), std::string::npos) << asked[0];
+        m_engine.onRepairOffer = nullptr;
+    }
+}
+
 // A new table takes its name only once its memo file and index are complete; a table that cannot be made
 // leaves an old one of the same name as it was, and no files of its own.
 TEST_F(DamageTest, NewTablesAppearWholeUnderTheirNames)
