@@ -102,12 +102,13 @@ std::string NoteFor(long id, long val)
             }
         };
         for (;;) {
+            // Batches are one pick in five: they are long, so that many kills land inside one.
             const unsigned pick = random() % 20;
-            if (pick < 9) {
+            if (pick < 8) {
                 append();
-            } else if (pick < 16) {
+            } else if (pick < 14) {
                 update(false);
-            } else if (pick < 18) {
+            } else if (pick < 16) {
                 update(true);
             } else {
                 // A batch under the file lock, saved by Flush and by letting the lock go.
@@ -177,10 +178,11 @@ TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
         }
         ::close(pipeEnds[1]);
         // The kill comes at a random point of the writer's work: after it reported a random number of
-        // saved changes, and a random pause more.
+        // saved changes, and a random pause more. Few changes are enough: where the kill lands inside a
+        // change is what the pause decides, and the table grows over ten rounds.
         std::string report;
         char buf[65536];
-        const long lines = 1 + static_cast<long>(random() % 30);
+        const long lines = 1 + static_cast<long>(random() % 12);
         while (std::count(report.begin(), report.end(), '\n') < lines) {
             const ssize_t n = ::read(pipeEnds[0], buf, sizeof buf);
             if (n <= 0) break;
