@@ -363,6 +363,31 @@ std::string TableIndex::Damage()
     });
 }
 
+// A writer that died while changing the index leaves its changing mark, and from then on the index may not
+// follow the table. The next writer finds it before its own change: it rebuilds the tags when it can have
+// the table alone; otherwise its change is refused with the damaged-index error, and the mark stays for the
+// next open. (Under the file lock a change already made holds the mark itself, and is never thrown away.)
+void TableIndex::MendLeftChange()
+{
+    if (!m_cdx || m_cdx->Mark() != CdxFile::ChangeMark::Left) return;
+    const std::string what = m_cdx->Path() + " (a change of the index was cut short)";
+    bool rebuilt = false;
+    if (!m_table.ReadOnly() && Exclusive()) {
+        try {
+            rebuilt = RebuildIndex(TagInfos()) == code::kSuccess;
+        } catch (...) {
+            m_table.DbfFile().TryLock(kLockOpen, 1, false);
+            throw;
+        }
+        m_table.DbfFile().TryLock(kLockOpen, 1, false);
+    }
+    if (!rebuilt) {
+        m_engine.SetErrorCode(code::kErrData);
+        throw XbaseError(code::kErrData, kErrTextIndexDamaged + what + kErrTextIndexRepairLater);
+    }
+    if (m_engine.onNotice) m_engine.onNotice(kNoticeIndexRebuilt + what);
+}
+
 void TableIndex::RepairIfDamaged()
 {
     const std::string damage = Damage();
@@ -548,6 +573,7 @@ int TableIndex::BeforeFieldChange(Table&, std::int64_t recNo)
 
 int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, const char* newRec)
 {
+    MendLeftChange();
     if (!HoldsRecord(recNo)) {
         if (int rc = LockRecord(recNo)) return rc;
         m_autoLocks.insert(recNo);
@@ -622,6 +648,7 @@ void TableIndex::WriteAborted(Table&)
 
 int TableIndex::BeforeAppend(Table&, const char* newRec)
 {
+    MendLeftChange();
     if (!m_fileLock) {
         if (!m_table.DbfFile().Lock(kLockHeader, 1, true, m_engine.lockAttempts, m_engine.lockDelayMs)) {
             m_engine.SetErrorCode(code::kErrLock);
@@ -716,10 +743,7 @@ int TableIndex::Pack()
         if (m_cdx) m_cdx->BeginChange();
         m_table.PackFiles();
         if (sole) m_table.SetSoleWriter(true);
-        std::vector<TagInfo> tags;
-        for (const auto& t : m_tags)
-            tags.push_back(TagInfo{t->Name(), t->Expression(), t->Filter(), t->Unique(), t->Descending()});
-        rc = RebuildIndex(tags);
+        rc = RebuildIndex(TagInfos());
     } catch (...) {
         m_table.DbfFile().TryLock(kLockOpen, 1, false);
         throw;
@@ -729,13 +753,15 @@ int TableIndex::Pack()
     return rc;
 }
 
-int TableIndex::Reindex()
+std::vector<TagInfo> TableIndex::TagInfos() const
 {
     std::vector<TagInfo> tags;
     for (const auto& t : m_tags)
         tags.push_back(TagInfo{t->Name(), t->Expression(), t->Filter(), t->Unique(), t->Descending()});
-    return Reindex(tags);
+    return tags;
 }
+
+int TableIndex::Reindex() { return Reindex(TagInfos()); }
 
 int TableIndex::Reindex(const std::vector<TagInfo>& tags)
 {

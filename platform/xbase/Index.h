@@ -99,6 +99,9 @@ public:
     // that lacks any of the last records, is rebuilt from the records and the engine's onNotice told;
     // when the table is open read-only or elsewhere, the damaged-index error is raised instead.
     void RepairIfDamaged();
+    // The same while open: the index left marked by a writer that died while changing it is rebuilt
+    // before this handle changes anything, or the change is refused (see Index.cpp).
+    void MendLeftChange();
 
     // Removes the records marked deleted, compacts the memo file and rebuilds every tag. Needs the table to
     // be open nowhere else: code::kErrLock otherwise.
@@ -137,6 +140,7 @@ private:
     // Walk; where it finds the tag does not follow the table, the engine's repair offer.
     std::int64_t WalkOrRepair(std::int64_t recNo, bool next);
     std::string Damage();
+    std::vector<TagInfo> TagInfos() const;  // the present tags' definitions
     int SeekResultCode(IndexTag& tag, SeekResult r);
     int RebuildIndex(const std::vector<TagInfo>& tags);
     bool Exclusive();

@@ -153,6 +153,106 @@ Saved ParseReport(const std::string& text)
     return s;
 }
 
+// A writer process and the end of the pipe it reports on.
+struct Child {
+    pid_t pid = -1;
+    int reports = -1;
+    long firstId = 0;
+    std::string report;
+};
+
+Child StartWriter(const std::string& path, long firstId, unsigned seed)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        Writer(path, firstId, seed, pipeEnds[1]);
+    }
+    ::close(pipeEnds[1]);
+    return {pid, pipeEnds[0], firstId, {}};
+}
+
+// Reads the child's reports until it has reported `lines` saved changes in all (or its pipe ends).
+void ReadUntil(Child& c, long lines)
+{
+    char buf[65536];
+    while (std::count(c.report.begin(), c.report.end(), '\n') < lines) {
+        const ssize_t n = ::read(c.reports, buf, sizeof buf);
+        if (n <= 0) break;
+        c.report.append(buf, std::size_t(n));
+    }
+}
+
+// Kills the child after a random pause of up to 3 ms and reads the rest of its reports. A child that
+// stopped on its own failed (it runs until killed).
+void Kill(Child& c, std::mt19937& random)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    ::kill(c.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(c.pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "writer ended with " << WEXITSTATUS(status);
+    char buf[65536];
+    for (ssize_t n; (n = ::read(c.reports, buf, sizeof buf)) > 0;) c.report.append(buf, std::size_t(n));
+    ::close(c.reports);
+}
+
+// Opens the table after the kills: every change the writers reported saved is there, each memo is the one
+// its record names, every tag holds exactly the keys of the records, and appending again works.
+void CheckAfterKills(Engine& engine, const std::string& path, const std::vector<Child>& writers)
+{
+    auto t = Table::Open(engine, path);
+    TableIndex& x = *TableIndex::Of(*t);
+    std::vector<Saved> saved;
+    for (const Child& c : writers) saved.push_back(ParseReport(c.report));
+    std::map<long, std::int64_t> recordOf;
+    std::vector<std::vector<std::pair<std::string, std::uint32_t>>> want(std::size_t(x.TagCount()));
+    for (std::int64_t r = 1; r <= t->RecCount(); ++r) {
+        ASSERT_EQ(t->Go(r), 0);
+        const long id = t->FieldByName("ID")->Long();
+        const long val = t->FieldByName("VAL")->Long();
+        recordOf[id] = r;
+        EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), NoteFor(id, val)) << "record " << r;
+        for (int i = 0; i < x.TagCount(); ++i)
+            if (auto key = x.TagAt(i).KeyOf(t->Record()))
+                want[std::size_t(i)].emplace_back(*key, static_cast<std::uint32_t>(r));
+        for (std::size_t w = 0; w < writers.size(); ++w) {
+            if (id < writers[w].firstId || id >= writers[w].firstId + 1000000L) continue;
+            auto v = saved[w].value.find(id);
+            EXPECT_GE(val, v == saved[w].value.end() ? 0 : v->second) << "id " << id;
+            EXPECT_TRUE(!saved[w].deleted.count(id) || t->Deleted()) << "id " << id;
+        }
+    }
+    for (const Saved& s : saved)
+        for (long id : s.appended) EXPECT_TRUE(recordOf.count(id)) << "saved append lost: " << id;
+    for (int i = 0; i < x.TagCount(); ++i) {
+        auto& w = want[std::size_t(i)];
+        std::sort(w.begin(), w.end());
+        EXPECT_EQ(x.TagAt(i).Cdx().Entries(), w) << x.TagAt(i).Name();
+    }
+    // Appending again works and goes into every tag.
+    const long againId = writers.front().firstId - 1;
+    ASSERT_EQ(t->AppendStart(), 0);
+    t->Blank();
+    t->FieldByName("ID")->AssignLong(againId);
+    t->FieldByName("NAME")->Assign("again");
+    t->FieldByName("NOTE")->MemoAssign(NoteFor(againId, 0));
+    ASSERT_EQ(t->Append(), 0);
+    ASSERT_EQ(t->Flush(), 0);
+    for (int i = 0; i < x.TagCount(); ++i) {
+        auto key = x.TagAt(i).KeyOf(t->Record());
+        ASSERT_TRUE(key.has_value());
+        EXPECT_TRUE(x.TagAt(i).Cdx().HasEntry(*key, static_cast<std::uint32_t>(t->RecNo())))
+            << x.TagAt(i).Name();
+    }
+    const std::string cdx = x.Cdx()->Path();
+    t.reset();
+    CdxCheckResult check = CheckCdxFile(cdx, [](const std::string& tag) { return tag == "BYVAL" ? 'N' : 'C'; });
+    for (const auto& p : check.problems) ADD_FAILURE() << p;
+}
+
 TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
 {
     test::TempDir dir;
@@ -167,85 +267,51 @@ TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
         SCOPED_TRACE("round " + std::to_string(round));
         // A fresh table now and then keeps the checks of each round short.
         if (round % 10 == 0) Table::Create(engine, path, Fields(), Tags());
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-        const long firstId = (round + 1) * 1000000L;
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(pipeEnds[0]);
-            Writer(path, firstId, static_cast<unsigned>(random()), pipeEnds[1]);
-        }
-        ::close(pipeEnds[1]);
+        Child writer = StartWriter(path, (round + 1) * 1000000L, static_cast<unsigned>(random()));
+        ASSERT_GT(writer.pid, 0);
         // The kill comes at a random point of the writer's work: after it reported a random number of
         // saved changes, and a random pause more. Few changes are enough: where the kill lands inside a
         // change is what the pause decides, and the table grows over ten rounds.
-        std::string report;
-        char buf[65536];
-        const long lines = 1 + static_cast<long>(random() % 12);
-        while (std::count(report.begin(), report.end(), '\n') < lines) {
-            const ssize_t n = ::read(pipeEnds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            report.append(buf, std::size_t(n));
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        // A child that stopped on its own failed (it runs until killed).
-        ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended with " << WEXITSTATUS(status);
-        for (ssize_t n; (n = ::read(pipeEnds[0], buf, sizeof buf)) > 0;) report.append(buf, std::size_t(n));
-        ::close(pipeEnds[0]);
-        const Saved saved = ParseReport(report);
-
-        auto t = Table::Open(engine, path);
-        TableIndex& x = *TableIndex::Of(*t);
-        std::map<long, std::int64_t> recordOf;
-        std::vector<std::vector<std::pair<std::string, std::uint32_t>>> want(std::size_t(x.TagCount()));
-        for (std::int64_t r = 1; r <= t->RecCount(); ++r) {
-            ASSERT_EQ(t->Go(r), 0);
-            const long id = t->FieldByName("ID")->Long();
-            const long val = t->FieldByName("VAL")->Long();
-            recordOf[id] = r;
-            EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), NoteFor(id, val)) << "record " << r;
-            for (int i = 0; i < x.TagCount(); ++i)
-                if (auto key = x.TagAt(i).KeyOf(t->Record()))
-                    want[std::size_t(i)].emplace_back(*key, static_cast<std::uint32_t>(r));
-            if (id >= firstId) {
-                auto v = saved.value.find(id);
-                EXPECT_GE(val, v == saved.value.end() ? 0 : v->second) << "id " << id;
-                EXPECT_TRUE(!saved.deleted.count(id) || t->Deleted()) << "id " << id;
-            }
-        }
-        for (long id : saved.appended) EXPECT_TRUE(recordOf.count(id)) << "saved append lost: " << id;
-        for (int i = 0; i < x.TagCount(); ++i) {
-            auto& w = want[std::size_t(i)];
-            std::sort(w.begin(), w.end());
-            EXPECT_EQ(x.TagAt(i).Cdx().Entries(), w) << x.TagAt(i).Name();
-        }
-        // Appending again works and goes into every tag.
-        ASSERT_EQ(t->AppendStart(), 0);
-        t->Blank();
-        t->FieldByName("ID")->AssignLong(firstId - 1);
-        t->FieldByName("NAME")->Assign("again");
-        t->FieldByName("NOTE")->MemoAssign(NoteFor(firstId - 1, 0));
-        ASSERT_EQ(t->Append(), 0);
-        ASSERT_EQ(t->Flush(), 0);
-        for (int i = 0; i < x.TagCount(); ++i) {
-            auto key = x.TagAt(i).KeyOf(t->Record());
-            ASSERT_TRUE(key.has_value());
-            EXPECT_TRUE(x.TagAt(i).Cdx().HasEntry(*key, static_cast<std::uint32_t>(t->RecNo())))
-                << x.TagAt(i).Name();
-        }
-        const std::string cdx = x.Cdx()->Path();
-        t.reset();
-        CdxCheckResult check =
-            CheckCdxFile(cdx, [](const std::string& tag) { return tag == "BYVAL" ? 'N' : 'C'; });
-        for (const auto& p : check.problems) ADD_FAILURE() << p;
+        ReadUntil(writer, 1 + static_cast<long>(random() % 12));
+        Kill(writer, random);
+        CheckAfterKills(engine, path, {writer});
         if (HasFailure()) break;
     }
     RecordProperty("repairs", repairs);
     std::printf("%d kills, %d indexes rebuilt on open\n", rounds, repairs);
+}
+
+// Two writers on one table, taking turns through the locks; one is killed at a random point. The other
+// goes on (it finds what the killed one left half-done and mends it before its own next change), and is
+// killed in turn; then the table holds what both reported saved and its tags follow it.
+TEST(KillTest, OneOfTwoWritersKilledLeavesTheOtherWorkingAndNoUnnoticedDamage)
+{
+    test::TempDir dir;
+    const std::string path = (dir / "k.dbf").string();
+    Engine engine;
+    TableIndex::Install(engine);
+    std::mt19937 random(20261214);
+    const int rounds = 16;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 8 == 0) Table::Create(engine, path, Fields(), Tags());
+        std::vector<Child> writers;
+        for (int w = 0; w < 2; ++w) {
+            writers.push_back(
+                StartWriter(path, (2 * round + w + 1) * 1000000L, static_cast<unsigned>(random())));
+            ASSERT_GT(writers.back().pid, 0);
+        }
+        ReadUntil(writers[0], 1 + static_cast<long>(random() % 12));
+        Kill(writers[0], random);
+        // The survivor keeps saving changes after the kill.
+        const long before = std::count(writers[1].report.begin(), writers[1].report.end(), '\n');
+        ReadUntil(writers[1], before + 3 + static_cast<long>(random() % 6));
+        EXPECT_GE(std::count(writers[1].report.begin(), writers[1].report.end(), '\n'), before + 3)
+            << "the other writer stopped after the kill";
+        Kill(writers[1], random);
+        CheckAfterKills(engine, path, writers);
+        if (HasFailure()) break;
+    }
 }
 
 }  // namespace
