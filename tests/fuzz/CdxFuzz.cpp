@@ -1,5 +1,6 @@
 // The index file (CDX) of a fixed table: opened read-only and walked along every tag both ways with seeks,
-// then opened for writing (which rebuilds an index found damaged) and appended to.
+// then opened for writing (which rebuilds an index found damaged), appended to and walked with the repair
+// taken.
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/XbaseFuzz.h"
 
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Exception&) {
     }
     try {
+        // Written to, a walk that finds damage takes the repair it is offered.
+        engine.onRepairOffer = [](const std::string&) { return true; };
         auto t = xbase::Table::Open(engine, path);
         if (xbase::TableIndex* x = xbase::TableIndex::Of(*t)) {
             if (x->TagCount() > 0) x->Select(&x->TagAt(0));

@@ -34,11 +34,12 @@ inline void ReadAllFields(xbase::Table& t)
     }
 }
 
-// Walks the table in its present order both ways. A walk may stop early with an error, but never visits
-// more records than the table counts: the engine promises to stop a walk that goes round.
+// Walks the table in its present order both ways. A walk may stop early with an error, but never goes
+// round: it visits each record at most once along the damaged tag, and once more along the tag rebuilt
+// when the repair it offered was taken.
 inline void WalkBothWays(xbase::Table& t)
 {
-    const std::int64_t limit = t.RecCount() + 1;
+    const std::int64_t limit = 2 * (t.RecCount() + 1);
     std::int64_t steps = 0;
     for (int rc = t.Top(); rc == 0; rc = t.Skip(1)) {
         ReadAllFields(t);
