@@ -63,4 +63,8 @@ inline constexpr const char* kCompareUnsupportedPost = "\"!";
 inline constexpr const char* kParseString = "无法分析字符串";
 inline constexpr const char* kParseDate = "无法分析日期常量";
 
+// The evaluator.
+inline constexpr const char* kNoSuchCell = "no such cell: ";
+inline constexpr const char* kEvalSequenceError = "表公式求值序列有错误!请重新编辑任务";
+
 }  // namespace qs::formula::texts

@@ -1,5 +1,7 @@
 #include "share/api/seams/AnalysisSeam.h"
 
+#include <cmath>
+
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "share/api/Texts.h"
@@ -42,5 +44,44 @@ std::string TAbsentAnalysisSeam::GetAnalysePickText(TCell&) { return {}; }
 bool TAbsentAnalysisSeam::GetGroupDefTexts(const TLinkObj&, std::string&, std::string&) { return false; }
 
 bool IsSortedAreaCell(TCell& cell) { return Seam<IAnalysisSeam>().IsSortedAreaCell(cell); }
+
+std::unique_ptr<IValueAccumulator> TAbsentAnalysisSeam::MakeValueAccumulator(int kind)
+{
+    return MakeStandardAccumulator(kind);
+}
+
+namespace {
+
+// Keeps the values: the deviations need the mean of them all first.
+class TStandardAccumulator : public IValueAccumulator {
+public:
+    explicit TStandardAccumulator(int kind) : m_kind(kind) {}
+    void Reset() override { m_values.clear(); }
+    void Add(double value) override { m_values.push_back(value); }
+    double Result() const override
+    {
+        if (m_values.empty()) return 0;
+        double sum = 0;
+        for (double v : m_values) sum += v;
+        if (m_kind < 5 || m_kind > 7) return sum;
+        const double n = static_cast<double>(m_values.size());
+        const double mean = sum / n;
+        double total = 0;
+        for (double v : m_values) total += m_kind == 5 ? std::fabs(v - mean) : (v - mean) * (v - mean);
+        const double result = total / n;
+        return m_kind == 7 ? std::sqrt(result) : result;
+    }
+
+private:
+    int m_kind;
+    std::vector<double> m_values;
+};
+
+}  // namespace
+
+std::unique_ptr<IValueAccumulator> MakeStandardAccumulator(int kind)
+{
+    return std::make_unique<TStandardAccumulator>(kind);
+}
 
 }  // namespace qs::api

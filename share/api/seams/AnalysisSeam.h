@@ -23,6 +23,19 @@ class TFXQ;
 class TanalyseObj;
 class TTask;
 
+// A value accumulator of the list analysis: reset, fed values, asked for the result (0 with no values).
+class IValueAccumulator {
+public:
+    virtual ~IValueAccumulator() = default;
+    virtual void Reset() = 0;
+    virtual void Add(double value) = 0;
+    virtual double Result() const = 0;
+};
+
+// The accumulators every list analysis has: 5 mean absolute deviation, 6 population variance, 7 population
+// standard deviation; other kinds the sum. The analysis subsystem adds its own kinds to these.
+std::unique_ptr<IValueAccumulator> MakeStandardAccumulator(int kind);
+
 // The task's named filters.
 class TFilters2 {
 public:
@@ -87,6 +100,8 @@ public:
     virtual bool GetGroupDefTexts(const TLinkObj& groupDef, std::string& text, std::string& expression) = 0;
     // The form of a report name that new report names are numbered from.
     virtual std::string NormalizeReportName(const std::string& name) = 0;
+    // The value accumulator of the list analysis for a kind.
+    virtual std::unique_ptr<IValueAccumulator> MakeValueAccumulator(int kind) = 0;
 };
 
 class TAbsentAnalysisSeam : public IAnalysisSeam {
@@ -109,6 +124,7 @@ public:
     std::string GetAnalysePickText(TCell&) override;                              // ""
     bool GetGroupDefTexts(const TLinkObj&, std::string&, std::string&) override;  // false
     std::string NormalizeReportName(const std::string& name) override;            // the name as it is
+    std::unique_ptr<IValueAccumulator> MakeValueAccumulator(int kind) override;   // the standard ones
 };
 
 // False without the analysis subsystem.

@@ -1,0 +1,609 @@
+// The string machine: compiled texts and their pre-split items read in postfix order over a stack of
+// value texts, the operators, the IF rule and the final conversion by the result type letter.
+#include "formula/CalcContext.h"
+
+#include "formula/Compiler.h"
+#include "lib/NumFormat.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/seams/FormulaSeam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace qs::formula {
+
+namespace {
+
+// Thrown where the evaluation fails as a whole (pushing the error marker, an error outside IF).
+struct TEvalFailed {};
+
+// How deep evaluations are nested (functions that evaluate further texts); the current cell is cleared
+// when the outermost one ends.
+int g_depth = 0;
+
+bool IsBlank(std::string_view v)
+{
+    for (char c : v)
+        if (static_cast<unsigned char>(c) > 32) return false;
+    return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A number computed from operands: the error marker for a fault that C++ would let pass as inf or NaN.
+std::string NumberResult(double x)
+{
+    if (!std::isfinite(x)) return kErrorMarker;
+    return F8(x == 0 ? 0.0 : x);  // no "-0.00000000" for a negated zero
+}
+
+std::string Arithmetic(IOperandResolver& resolver, char op, const std::string& l, const std::string& r)
+{
+    if ((op == '*' || op == '/') && (l == "NULL" || r == "NULL")) return "NULL";
+    const double a = OperandNumber(resolver, l);
+    const double b = OperandNumber(resolver, r);
+    switch (op) {
+    case '+':
+    case '-':
+    case '*':
+        if (a == kNotANumber || b == kNotANumber) return kErrorMarker;
+        return NumberResult(op == '+' ? a + b : op == '-' ? a - b : a * b);
+    default: break;
+    }
+    // Division: by no value gives no value, 0 / 0 gives 0, by zero the error marker.
+    if ((std::fabs(b) < 0.000001 || b == kNotANumber) && OperandValue(resolver, r).empty()) return "NULL";
+    if (a != kNotANumber && b != kNotANumber && b != 0) return NumberResult(a / b);
+    if (a == 0 && b == 0) return "0.00000000";
+    return kErrorMarker;
+}
+
+std::string Word(bool value) { return value ? "TRUE" : "FALSE"; }
+
+// Both sides resolved to value texts first (references to the cells' operands).
+void Resolve(IOperandResolver& resolver, std::string& v)
+{
+    if (!v.empty() && !IsDigit(v[0]) && v[0] != '.' && v[0] != '-') v = ResolveComparand(resolver, v);
+}
+
+bool Equal(std::string l, std::string r)
+{
+    if (l == r) return true;
+    if ((l.empty() && r == "NULL") || (r.empty() && l == "NULL")) return true;
+    if ((l == "\"\"" && r == "NULL") || (r == "\"\"" && l == "NULL")) return true;
+    if (!l.empty() && !r.empty() && !(HasNumericStart(l) && HasNumericStart(r))) return false;
+    if (r.empty() && !l.empty() && l[0] == '"') return l == "\"\"";
+    if (l.empty() && !r.empty() && r[0] == '"') return r == "\"\"";
+    if (IsBlank(l) && IsBlank(r)) return false;
+    if (IsNullText(l) && IsNullText(r)) return true;
+    if (l.empty()) l = "0";
+    if (r.empty()) r = "0";
+    double a = 0, b = 0;
+    return ReadNumber(l, a) && ReadNumber(r, b) && std::fabs(a - b) < 0.00001;
+}
+
+// l < r; with exact, numbers compare without tolerance (">" is this with the sides exchanged).
+bool Less(std::string l, std::string r, bool exact)
+{
+    if (l == r) return false;
+    if ((l.empty() && r == "NULL") || (r.empty() && l == "NULL")) return false;
+    if (l == "NULL" && !r.empty()) {
+        if (r[0] == '"')
+            l.clear();
+        else if (HasNumericStart(r))
+            l = "0";
+    }
+    if (r == "NULL" && !l.empty()) {
+        if (l[0] == '"')
+            r.clear();
+        else if (HasNumericStart(l))
+            r = "0";
+    }
+    if (!l.empty() && !r.empty() && !(HasNumericStart(l) && HasNumericStart(r))) return l < r;
+    double a = 0, b = 0;
+    if (r.empty() && !l.empty()) {
+        if (!(HasNumericStart(l) && ReadNumber(l, a))) return false;
+        r = "0";
+    }
+    if (!l.empty() || r.empty()) {
+        if (IsBlank(l) && IsBlank(r)) return l < r;
+        if (IsNullText(l) && IsNullText(r)) return false;
+        if (ReadNumber(l, a) && ReadNumber(r, b)) {
+            if (exact) return a < b;
+            if (std::fabs(a - b) < 0.000001) return false;
+            return a < b;
+        }
+        return l < r;
+    }
+    // l empty, r not.
+    if (r[0] == '"') return r != "\"\"";
+    double x = 0;
+    if (!ReadNumber(r, x)) x = 0;
+    if (std::fabs(x) < 0.000001) return false;
+    return x > 0.000001;
+}
+
+std::string Compare(IOperandResolver& resolver, char op, std::string l, std::string r)
+{
+    Resolve(resolver, l);
+    Resolve(resolver, r);
+    switch (op) {
+    case '=': return Word(Equal(std::move(l), std::move(r)));
+    case 'N': return Word(!Equal(std::move(l), std::move(r)));
+    case '<': return Word(Less(std::move(l), std::move(r), false));
+    case 'G': return Word(!Less(std::move(l), std::move(r), false));
+    case '>': return Word(Less(std::move(r), std::move(l), true));
+    default:  // 'L', "<="
+        return Word(!Less(std::move(r), std::move(l), true));
+    }
+}
+
+// Reads the items of a compiled text after its type letter: each item up to the next separator, its
+// leading characters of code 32 or below skipped. End() is where the last item read ends (the reading
+// position); a block moves the reader past its end mark.
+class TItemReader {
+public:
+    explicit TItemReader(const std::string& compiled) : m_text(compiled), m_pos(1)
+    {
+        if (m_pos < m_text.size() && static_cast<unsigned char>(m_text[m_pos]) <= 32) ++m_pos;
+    }
+    bool Next(std::string_view& item)
+    {
+        if (m_pos >= m_text.size()) return false;
+        m_end = std::min(m_text.find(kItemSeparator, m_pos), m_text.size());
+        std::size_t start = m_pos;
+        while (start < m_end && static_cast<unsigned char>(m_text[start]) <= 32) ++start;
+        item = std::string_view(m_text).substr(start, m_end - start);
+        m_pos = m_end + 1;
+        return true;
+    }
+    std::size_t End() const { return m_end; }
+    // The text of a conditional-row block: from the reading position to its end mark "%)%".
+    std::string_view Block()
+    {
+        const std::size_t stop = m_text.find("%)%", m_end);
+        const std::size_t blockEnd = stop == std::string::npos ? m_text.size() : stop;
+        m_pos = stop == std::string::npos ? m_text.size() : stop + 3;
+        return std::string_view(m_text).substr(m_end, blockEnd - m_end);
+    }
+
+private:
+    const std::string& m_text;
+    std::size_t m_pos;
+    std::size_t m_end = 0;
+};
+
+// The value stack: popping an empty stack gives "NULL"; pushing the error marker fails the evaluation.
+class TStack {
+public:
+    TStack() { m_items.reserve(16); }
+    void Push(std::string v)
+    {
+        if (IsErrorMarker(v)) throw TEvalFailed{};
+        m_items.push_back(std::move(v));
+    }
+    std::string Pop()
+    {
+        if (m_items.empty()) return "NULL";
+        std::string v = std::move(m_items.back());
+        m_items.pop_back();
+        return v;
+    }
+    bool Empty() const { return m_items.empty(); }
+
+private:
+    std::vector<std::string> m_items;
+};
+
+// The argument text of a call: the values down to the call marker, each followed by the separator.
+std::string PopArguments(TStack& stack)
+{
+    std::string arguments;
+    bool first = true;
+    while (!stack.Empty()) {
+        std::string v = stack.Pop();
+        if (v == "(") break;
+        if (!first) v += kItemSeparator;
+        arguments.insert(0, v);
+        first = false;
+    }
+    return arguments;
+}
+
+bool IsOperatorChar(char c)
+{
+    switch (c) {
+    case '!':
+    case '&':
+    case '*':
+    case '+':
+    case '/':
+    case '=':
+    case '^':
+    case '|':
+    case '~': return true;
+    default: return false;
+    }
+}
+
+// The block kind of an item: 8 SUMIF, 9 COUNTIF, 10 MAXIF, 0 none.
+int BlockKind(std::string_view item)
+{
+    if (item.starts_with("(SUMIF;")) return 8;
+    if (item.starts_with("(COUNTIF;")) return 9;
+    if (item.starts_with("(MAXIF;")) return 10;
+    return 0;
+}
+
+std::string ApplyBlock(TCalcContext& host, int kind, std::string_view block)
+{
+    if (kind == 8) return SumIfBlock(host, block);
+    if (kind == 9) return CountIfBlock(host, block);
+    return MaxIfBlock(host, block);
+}
+
+// The last value converted by the result type letter. The pre-split items give no "0" for an empty
+// number and no value for a memo.
+std::string FinalValue(IOperandResolver& resolver, char type, const std::string& v, bool items)
+{
+    switch (type) {
+    case '*': return v;
+    case 'M':
+        if (items) return "NULL";
+        [[fallthrough]];
+    case 'C':
+    case 'E':
+        if (v.size() < 2) return "\"\"";
+        if (v[0] == '"') return v;
+        return Quote(OperandValue(resolver, v));
+    case 'D': {
+        std::string d = OperandValue(resolver, v);
+        if (!d.empty() && d[0] != '#') d = "#" + d + "#";
+        return d;
+    }
+    case 'I':
+    case 'N': {
+        std::string d = OperandValue(resolver, v);
+        return d.empty() && !items ? "0" : d;
+    }
+    case 'L': return OperandValue(resolver, v);
+    default: return "NULL";
+    }
+}
+
+// Ends the current cell's use when the outermost evaluation ends.
+class TDepth {
+public:
+    TDepth() { ++g_depth; }
+    ~TDepth()
+    {
+        if (--g_depth == 0 && App::Exists()) api::CalcSwitches().CurrentCell = nullptr;
+    }
+    TDepth(const TDepth&) = delete;
+    TDepth& operator=(const TDepth&) = delete;
+};
+
+}  // namespace
+
+std::string F8(double x) { return lib::FormatNumberPlain(8, x); }
+
+std::string ApplyBinary(IOperandResolver& resolver, char op, const std::string& l, const std::string& r)
+{
+    switch (op) {
+    case '+':
+    case '-':
+    case '*':
+    case '/': return Arithmetic(resolver, op, l, r);
+    case '^': return Quote(OperandValue(resolver, l) + OperandValue(resolver, r));
+    case '&':
+        if (OperandBool(resolver, l) == "FALSE") return "FALSE";
+        return Word(OperandBool(resolver, r) != "FALSE");
+    case '|':
+        if (OperandBool(resolver, l) == "TRUE") return "TRUE";
+        return Word(OperandBool(resolver, r) == "TRUE");
+    default: return Compare(resolver, op, l, r);
+    }
+}
+
+std::string ApplyUnary(IOperandResolver& resolver, char op, const std::string& r)
+{
+    if (op == '!') return Word(OperandBool(resolver, r) != "TRUE");
+    const double x = OperandNumber(resolver, r);
+    if (x == kNotANumber) return kErrorMarker;
+    return NumberResult(-x);
+}
+
+std::string TCalcContext::Evaluate(const std::string& compiled)
+{
+    TDepth depth;
+    return EvaluateText(compiled);
+}
+
+std::string TCalcContext::EvaluateText(const std::string& compiled)
+{
+    if (compiled.empty() || static_cast<unsigned char>(compiled[0]) < 32) return kErrorMarker;
+    const char type = compiled[0];
+    const std::string_view body = std::string_view(compiled).substr(1);
+    TStack stack;
+    // The IF rule: a failure before the end of an IF call (found by its text) gives NULL and reading goes
+    // on; any other failure fails the formula.
+    auto ifRule = [&](std::size_t readPos, bool last) {
+        const std::size_t at = last ? body.rfind("15\x01)") : body.find("15\x01)");
+        if (at == std::string_view::npos || at + 1 < readPos) throw TEvalFailed{};
+        stack.Push("NULL");
+    };
+    try {
+        TItemReader reader(compiled);
+        std::string_view item;
+        while (reader.Next(item)) {
+            if (item.empty()) continue;
+            const std::size_t end = reader.End();
+            const char c = item[0];
+            if (c == '"' || c == '#' || c == '@' || IsDigit(c) || IsLetter(c)) {
+                stack.Push(std::string(item));
+            } else if (c == '(') {
+                if (const int kind = item.size() >= 3 ? BlockKind(item) : 0) {
+                    stack.Push(ApplyBlock(*this, kind, reader.Block()));
+                } else {
+                    stack.Push("(");
+                }
+            } else if (c == ')') {
+                const std::string id = stack.Pop();
+                const std::string arguments = PopArguments(stack);
+                std::string result = CallFunction(id, arguments);
+                if (IsErrorMarker(result))
+                    ifRule(end, false);
+                else
+                    stack.Push(std::move(result));
+            } else if (c == '+' || c == '*' || c == '/' || (c == '-' && item.size() == 1)) {
+                const std::string r = stack.Pop();
+                const std::string l = stack.Pop();
+                std::string result = Arithmetic(*this, c, l, r);
+                if (IsErrorMarker(result))
+                    ifRule(end, c == '/');
+                else
+                    stack.Push(std::move(result));
+            } else if (c == '-') {
+                stack.Push(std::string(item));
+            } else if (c == '<' || c == '>' || c == '=' || c == '&' || c == '|' || c == '^') {
+                char op = c;
+                if (c == '<') op = item.size() == 1 ? '<' : item[1] == '=' ? 'L' : 'N';
+                if (c == '>') op = item.size() == 2 ? 'G' : '>';
+                const std::string r = stack.Pop();
+                const std::string l = stack.Pop();
+                stack.Push(ApplyBinary(*this, op, l, r));
+            } else if (c == '!' || c == '~') {
+                const std::string r = stack.Pop();
+                stack.Push(ApplyUnary(*this, c, r));
+            }
+        }
+        return FinalValue(*this, type, stack.Pop(), false);
+    } catch (const TEvalFailed&) {
+        return kErrorMarker;
+    } catch (const std::exception&) {
+        return kErrorMarker;
+    }
+}
+
+std::string TCalcContext::EvaluateItems(const lib::TExpItemList& items, char typeLetter)
+{
+    TDepth depth;
+    return EvaluateItemList(items, typeLetter);
+}
+
+std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char typeLetter)
+{
+    const std::size_t n = items.size();
+    bool hasIf = false;
+    for (std::size_t i = 1; i < n && !hasIf; ++i) hasIf = items[i]->kind == 3 && items[i - 1]->text == "15";
+    auto ifRule = [&](TStack& stack) {
+        if (!hasIf) throw TEvalFailed{};
+        stack.Push("NULL");
+    };
+    TStack stack;
+    try {
+        for (std::size_t i = 0; i < n; ++i) {
+            const lib::TExpItem& item = *items[i];
+            switch (item.kind) {
+            case 1: {
+                const char op = item.text.empty() ? ' ' : item.text[0];
+                if (op == '!' || op == '~') {
+                    const std::string r = stack.Pop();
+                    stack.Push(ApplyUnary(*this, op, r));
+                    break;
+                }
+                const std::string r = stack.Pop();
+                const std::string l = stack.Pop();
+                if (op == '+' || op == '-' || op == '*' || op == '/') {
+                    std::string result = Arithmetic(*this, op, l, r);
+                    if (IsErrorMarker(result))
+                        ifRule(stack);
+                    else
+                        stack.Push(std::move(result));
+                } else {
+                    stack.Push(ApplyBinary(*this, op, l, r));
+                }
+                break;
+            }
+            case 2: stack.Push("("); break;
+            case 3: {
+                const std::string id = stack.Pop();
+                const std::string arguments = PopArguments(stack);
+                std::string result = CallFunction(id, arguments);
+                if (IsErrorMarker(result))
+                    ifRule(stack);
+                else if (result == "NULL")
+                    stack.Push({});
+                else
+                    stack.Push(std::move(result));
+                break;
+            }
+            case 5: {
+                // The first argument of HIS and HIS1 is the cell's name, not its value.
+                const bool byName = i + 3 < n && items[i + 3]->kind == 3 &&
+                                    (items[i + 2]->text == "115" || items[i + 2]->text == "116");
+                if (byName) {
+                    stack.Push(item.text);
+                } else {
+                    std::string v = CellOperandOf(static_cast<api::TDataCell*>(item.cell));
+                    if (v == "NULL") v.clear();
+                    stack.Push(std::move(v));
+                }
+                break;
+            }
+            case 7: {
+                auto* cell = static_cast<api::TDataCell*>(item.cell);
+                api::TReport* owner = cell ? cell->GetReport() : nullptr;
+                TCalcContext there(owner ? *owner : m_report);
+                std::string v = there.EarlierPeriodCellValue(cell, item.periodCount, true);
+                if (v == "NULL") v.clear();
+                stack.Push(std::move(v));
+                break;
+            }
+            case 8:
+            case 9:
+            case 10: stack.Push(ApplyBlock(*this, item.kind, item.text)); break;
+            default:  // constants, ranges
+                stack.Push(item.text);
+                break;
+            }
+        }
+        return FinalValue(*this, typeLetter, stack.Pop(), true);
+    } catch (const TEvalFailed&) {
+        return kErrorMarker;
+    } catch (const std::exception&) {
+        return kErrorMarker;
+    }
+}
+
+std::string TCalcContext::CallFunction(std::string_view id, std::string_view arguments)
+{
+    int n = 0;
+    if (id.empty() || id.size() > 4) return "NULL";
+    for (char c : id) {
+        if (!IsDigit(c)) return "NULL";
+        n = n * 10 + (c - '0');
+    }
+    bool found = false;
+    std::string result = CallAggregate(*this, n, arguments, found);
+    if (found) return result;
+    switch (n) {
+    // No implementation in this evaluator (some have one in the tree calculator); 48, 49 and 133
+    // arrive as conditional-row blocks, not as calls.
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 26:
+    case 47:
+    case 48:
+    case 49:
+    case 80:
+    case 81:
+    case 92:
+    case 99:
+    case 122:
+    case 133:
+    case 134:
+    case 151:
+    case 152:
+    // Values from other rows, reports, tasks and periods: not in this evaluator yet.
+    case 90:
+    case 101:
+    case 102:
+    case 108:
+    case 115:
+    case 116:
+    case 117:
+    case 123:
+    case 132:
+    case 135:
+    case 136: return "NULL";
+    default: break;
+    }
+    if ((n >= 53 && n <= 61) || (n >= 137 && n <= 149)) return "NULL";
+    if (TBuiltinFn fn = FindBuiltin(n)) return fn(*this, arguments);
+    return "NULL";
+}
+
+std::string TCalcContext::EvalFormatted(const std::string& compiled, int decimals)
+{
+    if (compiled.empty()) return {};
+    const std::string result = Evaluate(compiled);
+    if (result.empty()) return {};
+    return FormatCalcResult(compiled[0], decimals, result);
+}
+
+std::string TCalcContext::EvalFormulaText(const std::string& formula)
+{
+    return EvalCompiledText(formula::CompileFormulaSilent(m_report, "", formula));
+}
+
+void BuildExpItemList(api::TReport& report, const std::string& compiled, lib::TExpItemList& items)
+{
+    if (compiled.empty() || static_cast<unsigned char>(compiled[0]) < 32) return;
+    TItemReader reader(compiled);
+    std::string_view item;
+    while (reader.Next(item)) {
+        if (item.empty()) continue;
+        auto add = [&](int kind, std::string text) {
+            auto e = std::make_unique<lib::TExpItem>();
+            e->kind = kind;
+            e->text = std::move(text);
+            items.push_back(std::move(e));
+            return items.back().get();
+        };
+        const char c = item[0];
+        if (c == '"' || c == '#' || IsDigit(c) || item == "NULL" || item == "TRUE" || item == "FALSE") {
+            add(4, std::string(item));
+        } else if (IsOperatorChar(c)) {
+            add(1, std::string(1, c));
+        } else if (c == '(') {
+            const int kind = item.size() >= 3 ? BlockKind(item) : 0;
+            if (kind == 0) {
+                add(2, "(");
+            } else {
+                add(kind, std::string(reader.Block()));
+            }
+        } else if (c == ')') {
+            add(3, ")");
+        } else if (c == '-') {
+            add(item.size() == 1 ? 1 : 4, std::string(item));
+        } else if (c == '<') {
+            add(1, item.size() == 1 ? "<" : item[1] == '=' ? "L" : "N");
+        } else if (c == '>') {
+            add(1, item.size() == 1 ? ">" : "G");
+        } else if (c == '@') {
+            lib::TExpItem* e = add(7, std::string(item));
+            std::size_t p = 2;
+            int count = 0;
+            while (p < item.size() && IsDigit(item[p])) count = count * 10 + (item[p++] - '0');
+            e->periodCount = count;
+            e->namePos = static_cast<std::int32_t>(p);
+            e->cell = report.FindDataCell(std::string(item.substr(p)));
+        } else if (IsLetter(c)) {
+            if (item.find(':') != std::string_view::npos) {
+                add(6, std::string(item));
+            } else {
+                lib::TExpItem* e = add(5, std::string(item));
+                e->cell = report.FindDataCell(e->text);
+            }
+        }
+    }
+}
+
+void CollectEarlierPeriodRefs(const std::string& compiled, std::vector<std::string>& list)
+{
+    for (std::string& ref : api::ExtractPrevPeriodRefs(compiled)) list.push_back(std::move(ref));
+}
+
+}  // namespace qs::formula
