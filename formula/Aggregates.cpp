@@ -271,7 +271,7 @@ bool VisitPlanarRows(TCalcContext& host, api::TReport& planar, const std::string
     } else {
         periods.push_back(bbq);
     }
-    TCalcContext rows(planar);
+    TCalcContext rows = host.On(planar);
     for (const std::string& period : periods) {
         lib::TIntList recNos;
         api::CollectKeyRecNos(*table, api::MakeRecordKey(period, userid, btype) + "0", recNos);
@@ -295,7 +295,7 @@ std::string RunBlock(TCalcContext& host, std::string_view text, TBlockKind kind)
         api::TTask* task = host.Task();
         api::TReport* planar = task ? task->GetReportByName(lib::Trim(prefix.Rest)) : nullptr;
         if (!planar) return kErrorMarker;
-        TCalcContext rows(*planar);
+        TCalcContext rows = host.On(*planar);
         double sum = 0;
         long long count = 0;
         double max = 0;

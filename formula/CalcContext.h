@@ -15,13 +15,16 @@
 
 namespace qs::api {
 class TCell;
-}
+struct TCalcSwitches;
+}  // namespace qs::api
 
 namespace qs::formula {
 
 class TCalcContext : public IBuiltinHost {
 public:
-    explicit TCalcContext(api::TReport& report) : m_report(report) {}
+    explicit TCalcContext(api::TReport& report);
+    // A context on another report with the same switches.
+    TCalcContext On(api::TReport& report) const { return TCalcContext(report, m_switches); }
 
     // ---- evaluation ----
     // Evaluates a compiled text; never raises (a failure gives the error marker). Clears the current cell.
@@ -77,6 +80,14 @@ public:
     int CurrentRecordNo();
 
 private:
+    TCalcContext(api::TReport& report, api::TCalcSwitches* switches) : m_report(report), m_switches(switches)
+    {
+    }
+    bool SheetMode() const;
+    bool BatchMode() const;
+    bool BalancedValues() const;
+    // Records a cell name or an earlier-period reference in the audit trace while one is kept.
+    void Trace(const std::string& name) const;
     std::string EvaluateText(const std::string& compiled);
     std::string EvaluateItemList(const lib::TExpItemList& items, char typeLetter);
     std::string NumberCellText(api::TDataCell& cell);
@@ -84,6 +95,7 @@ private:
     std::string CachedEarlierValue(const std::string& cellName, int count, bool convert, bool& haveList);
 
     api::TReport& m_report;
+    api::TCalcSwitches* m_switches;  // nullptr without an App
 };
 
 // The report named before "->" in the reference, else report; nullptr when that report does not exist.

@@ -28,16 +28,6 @@ namespace qs::formula {
 
 namespace {
 
-bool SheetMode() { return App::Exists() && api::CalcSwitches().SheetModeFlag; }
-bool BatchMode() { return App::Exists() && api::CalcSwitches().BatchModeFlag; }
-bool BalancedValues() { return App::Exists() && api::CalcSwitches().BalancedValuesFlag; }
-
-void Trace(const std::string& name)
-{
-    if (!App::Exists()) return;
-    if (std::vector<std::string>* trace = api::CalcSwitches().AuditTrace) trace->push_back(name);
-}
-
 xbase::Table* TableOf(const api::TReport& report)
 {
     return report.MainTable ? report.MainTable->Table() : nullptr;
@@ -59,9 +49,9 @@ std::string RecordKeyOf(const xbase::Table& t)
 
 // The current key of the mode: the task's in sheet mode, the information report's current record in
 // table mode. False when there is none.
-bool CurrentKey(api::TTask& task, std::string& bbq, std::string& userid, std::string& btype)
+bool CurrentKey(bool sheetMode, api::TTask& task, std::string& bbq, std::string& userid, std::string& btype)
 {
-    if (SheetMode()) {
+    if (sheetMode) {
         bbq = task.CurrentBbq;
         userid = task.CurrentUserid;
         btype = task.CurrentBtype;
@@ -84,12 +74,23 @@ std::string UpperName(std::string name)
 
 }  // namespace
 
+TCalcContext::TCalcContext(api::TReport& report)
+    : m_report(report), m_switches(App::Exists() ? &api::CalcSwitches() : nullptr)
+{
+}
+
+bool TCalcContext::SheetMode() const { return m_switches && m_switches->SheetModeFlag; }
+bool TCalcContext::BatchMode() const { return m_switches && m_switches->BatchModeFlag; }
+bool TCalcContext::BalancedValues() const { return m_switches && m_switches->BalancedValuesFlag; }
+
+void TCalcContext::Trace(const std::string& name) const
+{
+    if (m_switches && m_switches->AuditTrace) m_switches->AuditTrace->push_back(name);
+}
+
 api::TTask* TCalcContext::Task() { return m_report.Task; }
 
-api::TDataCell* TCalcContext::CurrentCell()
-{
-    return App::Exists() ? api::CalcSwitches().CurrentCell : nullptr;
-}
+api::TDataCell* TCalcContext::CurrentCell() { return m_switches ? m_switches->CurrentCell : nullptr; }
 
 api::TReport* ReportOfRef(api::TReport& report, std::string_view ref)
 {
@@ -123,6 +124,7 @@ bool TCalcContext::BringToXxbKey(api::TReport& report)
 std::string TCalcContext::GetCellValue(api::TDataCell& cell)
 {
     api::TReport& r = cell.GetReport() ? *cell.GetReport() : m_report;
+    if (&r != &m_report) return On(r).GetCellValue(cell);
     if (SheetMode() || IsCalcSheetKind(r) || BalancedValues()) {
         if (r.IsPlanar()) {
             if (SheetMode()) {
@@ -144,7 +146,7 @@ void TCalcContext::SetCellValue(api::TDataCell& cell, const std::string& value)
 {
     api::TReport* owner = cell.GetReport();
     if (owner && owner != &m_report) {
-        TCalcContext(*owner).SetCellValue(cell, value);
+        On(*owner).SetCellValue(cell, value);
         return;
     }
     api::TReport& r = m_report;
@@ -172,8 +174,28 @@ void TCalcContext::SetCellValue(api::TDataCell& cell, const std::string& value)
     cell.WriteValueToTable(value);
 }
 
+namespace {
+
+// A number text exactly as the rounding to the decimals would give it (no blanks, commas or exponent, and
+// that many decimals): the common case of stored numbers, taken without copying it around.
+bool IsRoundedNumber(const std::string& text, int decimals)
+{
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t digitsStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digitsStart) return false;
+    if (i == text.size()) return decimals == 0;
+    if (text[i] != '.' || decimals <= 0 || decimals > 8) return false;
+    const std::size_t point = i++;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i == text.size() && i - point - 1 == static_cast<std::size_t>(decimals);
+}
+
+}  // namespace
+
 std::string TCalcContext::ToOperand(char typeLetter, int decimals, const std::string& stored)
 {
+    if (typeLetter == 'N' && !BalancedValues() && IsRoundedNumber(stored, decimals)) return stored;
     std::string text = stored;
     if (typeLetter == 'I' || typeLetter == 'N') {
         text = lib::Trim(text);
@@ -207,12 +229,12 @@ std::string TCalcContext::ToOperand(char typeLetter, int decimals, const std::st
 std::string TCalcContext::CellOperandOf(api::TDataCell* cell)
 {
     if (!cell) return "NULL";
-    if (cell->MainCell) Trace(cell->MainCell->GetName());
     api::TReport* owner = cell->GetReport();
-    TCalcContext there(owner ? *owner : m_report);
-    std::string value = there.GetCellValue(*cell);
+    if (owner && owner != &m_report) return On(*owner).CellOperandOf(cell);
+    if (cell->MainCell && m_switches && m_switches->AuditTrace) Trace(cell->MainCell->GetName());
+    std::string value = GetCellValue(*cell);
     if (value == "NULL") value.clear();
-    return there.ToOperand(cell->GetTypeChar(), cell->Decimals, value);
+    return ToOperand(cell->GetTypeChar(), cell->Decimals, value);
 }
 
 std::string TCalcContext::CellValueByName(const std::string& ref)
@@ -302,7 +324,7 @@ std::string TCalcContext::EarlierPeriodOperand(const std::string& ref, bool conv
     const std::string name = ref.substr(p);
     api::TReport* report = ReportOfRef(m_report, name);
     if (!report) return "NULL";
-    TCalcContext there(*report);
+    TCalcContext there = On(*report);
     if (BatchMode()) {
         bool haveList = false;
         std::string v = there.CachedEarlierValue(name, count, convert, haveList);
@@ -329,7 +351,7 @@ std::string TCalcContext::EarlierPeriodCellValue(api::TDataCell* cell, int count
     if (!owner || IsCalcSheetKind(*owner) || !owner->Task) return "NULL";
     xbase::Table* t = TableOf(*owner);
     std::string bbq, userid, btype;
-    if (!t || !CurrentKey(*owner->Task, bbq, userid, btype)) return "NULL";
+    if (!t || !CurrentKey(SheetMode(), *owner->Task, bbq, userid, btype)) return "NULL";
     const std::string earlier = lib::OffsetBbq(bbq, owner->Task->BbqType, -count);
     api::TTablePosition keep(*t);
     if (!api::SeekRecordKey(*t, earlier, userid, btype)) return "NULL";
@@ -352,7 +374,7 @@ bool TCalcContext::ExpandCellRange(const std::string& range, std::vector<std::st
     lib::ParseCellRef(first, row1, col1);
     lib::ParseCellRef(colon == std::string::npos ? std::string() : text.substr(colon + 1), row2, col2);
     if (col2 < col1) return true;
-    TCalcContext there(*report);
+    TCalcContext there = On(*report);
     for (int col = col1; col <= col2; ++col)
         for (int row = row1; row <= row2; ++row)
             if (report->IsMainCellAt(row, col)) list.push_back(there.GetCellOperandAt(row, col));

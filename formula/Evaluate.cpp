@@ -180,25 +180,35 @@ private:
 };
 
 // The value stack: popping an empty stack gives "NULL"; pushing the error marker fails the evaluation.
+// The first values live in the object itself (formulas rarely stack more), so that an evaluation
+// allocates no stack.
 class TStack {
 public:
-    TStack() { m_items.reserve(16); }
     void Push(std::string v)
     {
         if (IsErrorMarker(v)) throw TEvalFailed{};
-        m_items.push_back(std::move(v));
+        if (m_size < kInline)
+            m_inline[m_size] = std::move(v);
+        else
+            m_more.push_back(std::move(v));
+        ++m_size;
     }
     std::string Pop()
     {
-        if (m_items.empty()) return "NULL";
-        std::string v = std::move(m_items.back());
-        m_items.pop_back();
+        if (m_size == 0) return "NULL";
+        --m_size;
+        if (m_size < kInline) return std::move(m_inline[m_size]);
+        std::string v = std::move(m_more.back());
+        m_more.pop_back();
         return v;
     }
-    bool Empty() const { return m_items.empty(); }
+    bool Empty() const { return m_size == 0; }
 
 private:
-    std::vector<std::string> m_items;
+    static constexpr std::size_t kInline = 12;
+    std::string m_inline[kInline];
+    std::vector<std::string> m_more;
+    std::size_t m_size = 0;
 };
 
 // The argument text of a call: the values down to the call marker, each followed by the separator.
@@ -214,6 +224,27 @@ std::string PopArguments(TStack& stack)
         first = false;
     }
     return arguments;
+}
+
+// Pops the function id and its arguments down to the call marker and runs the function. IF, the most
+// frequent call, takes its three arguments off the stack without building the argument text.
+std::string CallFromStack(TCalcContext& host, TStack& stack)
+{
+    const std::string id = stack.Pop();
+    if (id != "15") return host.CallFunction(id, PopArguments(stack));
+    std::string args[3];  // the first three arguments: the last popped
+    while (!stack.Empty()) {
+        std::string v = stack.Pop();
+        if (v == "(") break;
+        args[2] = std::move(args[1]);
+        args[1] = std::move(args[0]);
+        args[0] = std::move(v);
+    }
+    try {
+        return host.Bool(args[0]) == "TRUE" ? std::move(args[1]) : std::move(args[2]);
+    } catch (const std::exception&) {
+        return kErrorMarker;
+    }
 }
 
 bool IsOperatorChar(char c)
@@ -280,13 +311,16 @@ std::string FinalValue(IOperandResolver& resolver, char type, const std::string&
 // Ends the current cell's use when the outermost evaluation ends.
 class TDepth {
 public:
-    TDepth() { ++g_depth; }
+    explicit TDepth(api::TCalcSwitches* switches) : m_switches(switches) { ++g_depth; }
     ~TDepth()
     {
-        if (--g_depth == 0 && App::Exists()) api::CalcSwitches().CurrentCell = nullptr;
+        if (--g_depth == 0 && m_switches) m_switches->CurrentCell = nullptr;
     }
     TDepth(const TDepth&) = delete;
     TDepth& operator=(const TDepth&) = delete;
+
+private:
+    api::TCalcSwitches* m_switches;
 };
 
 }  // namespace
@@ -321,7 +355,7 @@ std::string ApplyUnary(IOperandResolver& resolver, char op, const std::string& r
 
 std::string TCalcContext::Evaluate(const std::string& compiled)
 {
-    TDepth depth;
+    TDepth depth(m_switches);
     return EvaluateText(compiled);
 }
 
@@ -354,9 +388,7 @@ std::string TCalcContext::EvaluateText(const std::string& compiled)
                     stack.Push("(");
                 }
             } else if (c == ')') {
-                const std::string id = stack.Pop();
-                const std::string arguments = PopArguments(stack);
-                std::string result = CallFunction(id, arguments);
+                std::string result = CallFromStack(*this, stack);
                 if (IsErrorMarker(result))
                     ifRule(end, false);
                 else
@@ -393,17 +425,21 @@ std::string TCalcContext::EvaluateText(const std::string& compiled)
 
 std::string TCalcContext::EvaluateItems(const lib::TExpItemList& items, char typeLetter)
 {
-    TDepth depth;
+    TDepth depth(m_switches);
     return EvaluateItemList(items, typeLetter);
 }
 
 std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char typeLetter)
 {
     const std::size_t n = items.size();
-    bool hasIf = false;
-    for (std::size_t i = 1; i < n && !hasIf; ++i) hasIf = items[i]->kind == 3 && items[i - 1]->text == "15";
+    // Whether the formula holds an IF is asked only when something fails.
+    auto hasIfCall = [&] {
+        for (std::size_t i = 1; i < n; ++i)
+            if (items[i]->kind == 3 && items[i - 1]->text == "15") return true;
+        return false;
+    };
     auto ifRule = [&](TStack& stack) {
-        if (!hasIf) throw TEvalFailed{};
+        if (!hasIfCall()) throw TEvalFailed{};
         stack.Push("NULL");
     };
     TStack stack;
@@ -433,9 +469,7 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
             }
             case 2: stack.Push("("); break;
             case 3: {
-                const std::string id = stack.Pop();
-                const std::string arguments = PopArguments(stack);
-                std::string result = CallFunction(id, arguments);
+                std::string result = CallFromStack(*this, stack);
                 if (IsErrorMarker(result))
                     ifRule(stack);
                 else if (result == "NULL")
@@ -460,7 +494,7 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
             case 7: {
                 auto* cell = static_cast<api::TDataCell*>(item.cell);
                 api::TReport* owner = cell ? cell->GetReport() : nullptr;
-                TCalcContext there(owner ? *owner : m_report);
+                TCalcContext there = On(owner ? *owner : m_report);
                 std::string v = there.EarlierPeriodCellValue(cell, item.periodCount, true);
                 if (v == "NULL") v.clear();
                 stack.Push(std::move(v));

@@ -4,6 +4,7 @@
 #include "platform/base/Error.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace qs::formula {
 
@@ -16,6 +17,16 @@ bool HasNumericStart(std::string_view v) noexcept
 
 bool ReadNumber(std::string_view v, double& x) noexcept
 {
+    // Plain decimal texts (what the evaluator writes and cells hold) are read directly; blanks, "+" and
+    // exponents go the library's way.
+    if (!v.empty() && (v[0] == '-' || v[0] == '.' || (v[0] >= '0' && v[0] <= '9'))) {
+        double quick = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), quick, std::chars_format::fixed);
+        if (r.ec == std::errc() && r.ptr == v.data() + v.size()) {
+            x = quick;
+            return true;
+        }
+    }
     long double value = 0;
     if (!lib::TryStrToFloat(v, value)) return false;
     x = static_cast<double>(value);

@@ -99,9 +99,16 @@ std::string RoundNumStr(std::string_view numText, int decimals)
         return t;
     }
     const auto want = static_cast<std::size_t>(decimals);
-    if (point == std::string::npos) return t + "." + std::string(want, '0');
+    if (point == std::string::npos) {
+        t += '.';
+        t.append(want, '0');
+        return t;
+    }
     const std::size_t have = t.size() - point - 1;
-    if (have <= want) return t + std::string(want - have, '0');
+    if (have <= want) {
+        t.append(want - have, '0');
+        return t;
+    }
     const char dropped = t[point + 1 + want];
     t.resize(point + 1 + want);
     if (dropped >= '5' && dropped <= '9') IncrementDigits(t, t.size());

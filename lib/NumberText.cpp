@@ -1,8 +1,10 @@
 #include "lib/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "lib/StrUtil.h"
@@ -163,31 +165,57 @@ std::string FloatToStrGeneral(long double value, int precision)
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*Le", precision - 1, value);
-    std::string text = buffer;
-    const std::size_t ePos = text.find('e');
-    const int exponent = std::atoi(text.c_str() + ePos + 1) + 1;  // value = 0.digits * 10^exponent
-    std::string digits;
-    for (std::size_t i = 0; i < ePos; ++i)
-        if (text[i] >= '0' && text[i] <= '9') digits += text[i];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out = value < 0 ? "-" : "";
+    if (precision < 1) precision = 1;
+    if (precision > 40) precision = 40;
+    // The significant digits and the exponent, in characters on the stack (numbers are formatted often).
+    char text[96];
+    char* end = text;
+    // A value that a double holds exactly takes the quick exact conversion, which rounds as printf does.
+    if (const auto d = static_cast<double>(value); static_cast<long double>(d) == value) {
+        end = std::to_chars(text, text + sizeof text - 1, d, std::chars_format::scientific, precision - 1).ptr;
+    } else {
+        const int n = std::snprintf(text, sizeof text, "%.*Le", precision - 1, value);
+        end = text + std::min<int>(std::max(n, 0), static_cast<int>(sizeof text) - 1);
+    }
+    *end = '\0';  // atoi reads the exponent up to here
+    const char* ePos = std::find(text, end, 'e');
+    const int exponent = std::atoi(ePos + 1) + 1;  // value = 0.digits * 10^exponent
+    char digits[64];
+    std::size_t count = 0;
+    for (const char* p = text; p < ePos; ++p)
+        if (*p >= '0' && *p <= '9') digits[count++] = *p;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    char out[160];
+    std::size_t o = 0;
+    if (value < 0) out[o++] = '-';
+    auto put = [&](const char* from, std::size_t n) {
+        std::memcpy(out + o, from, n);
+        o += n;
+    };
     if (exponent > precision || exponent < -3) {
-        out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent - 1);
+        out[o++] = digits[0];
+        if (count > 1) {
+            out[o++] = '.';
+            put(digits + 1, count - 1);
+        }
+        out[o++] = 'E';
+        o = static_cast<std::size_t>(std::to_chars(out + o, out + sizeof out, exponent - 1).ptr - out);
     } else if (exponent <= 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exponent), '0') + digits;
+        put("0.", 2);
+        for (int i = 0; i < -exponent; ++i) out[o++] = '0';
+        put(digits, count);
     } else {
         const auto intDigits = static_cast<std::size_t>(exponent);
-        if (digits.size() <= intDigits) {
-            out += digits + std::string(intDigits - digits.size(), '0');
+        if (count <= intDigits) {
+            put(digits, count);
+            for (std::size_t i = count; i < intDigits; ++i) out[o++] = '0';
         } else {
-            out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+            put(digits, intDigits);
+            out[o++] = '.';
+            put(digits + intDigits, count - intDigits);
         }
     }
-    return out;
+    return std::string(out, o);
 }
 
 std::string StrToHex(std::string_view bytes)
