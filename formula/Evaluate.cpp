@@ -13,7 +13,9 @@
 #include "share/api/seams/FormulaSeam.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 namespace qs::formula {
@@ -37,31 +39,94 @@ bool IsBlank(std::string_view v)
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// A number computed from operands: the error marker for a fault that C++ would let pass as inf or NaN.
-std::string NumberResult(double x)
+// A number written with 8 decimals is an integer count of 10^-8 (scaled, with the sign kept apart for
+// "-0.00000000"). Where that count is certain from the double itself, the text is written from it and
+// later operators take the number without reading the text back; otherwise the library formats it.
+// The library rounds the 15 significant digits of x half up at the 8th decimal: below 10^6 those digits
+// are within 0.05 of a count of x * 10^8, and the product is within 0.01 of its true value, so a
+// fraction farther than 0.1 from one half rounds the same either way.
+bool ScaledCount(double x, std::int64_t& count)
 {
-    if (!std::isfinite(x)) return kErrorMarker;
-    return F8(x == 0 ? 0.0 : x);  // no "-0.00000000" for a negated zero
+    const double ax = std::fabs(x);
+    if (!(ax < 1e6)) return false;
+    const double t = ax * 1e8;
+    const double whole = std::floor(t);
+    const double frac = t - whole;
+    if (std::fabs(frac - 0.5) <= 0.1) return false;
+    count = static_cast<std::int64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    return true;
+}
+
+std::string ScaledText(std::int64_t count, bool negative)
+{
+    char buffer[32];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, count / 100000000).ptr;
+    std::int64_t rest = count % 100000000;
+    *end++ = '.';
+    for (int i = 7; i >= 0; --i) {
+        end[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    end += 8;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(end - buffer) + 1);
+    if (negative) text += '-';
+    text.append(buffer, end);
+    return text;
+}
+
+// An operand of an arithmetic operator: a value text, or a number already known (written with 8
+// decimals, so never "NULL" nor empty).
+struct TArithOperand {
+    const std::string* text = nullptr;
+    double number = 0;
+    bool IsNullWord() const { return text && *text == "NULL"; }
+    double Number(IOperandResolver& resolver) const { return text ? OperandNumber(resolver, *text) : number; }
+    bool HasNoValue(IOperandResolver& resolver) const
+    {
+        return text && OperandValue(resolver, *text).empty();
+    }
+};
+
+struct TArithResult {
+    enum { kNumber, kNull, kError } kind;
+    double x = 0;
+};
+
+TArithResult Arithmetic(IOperandResolver& resolver, char op, const TArithOperand& l, const TArithOperand& r)
+{
+    if ((op == '*' || op == '/') && (l.IsNullWord() || r.IsNullWord())) return {TArithResult::kNull};
+    const double a = l.Number(resolver);
+    const double b = r.Number(resolver);
+    double x = 0;
+    if (op != '/') {
+        if (a == kNotANumber || b == kNotANumber) return {TArithResult::kError};
+        x = op == '+' ? a + b : op == '-' ? a - b : a * b;
+    } else {
+        // Division: by no value gives no value, 0 / 0 gives 0, by zero the error marker.
+        if ((std::fabs(b) < 0.000001 || b == kNotANumber) && r.HasNoValue(resolver))
+            return {TArithResult::kNull};
+        if (a == 0 && b == 0 && a != kNotANumber) return {TArithResult::kNumber, 0};
+        if (a == kNotANumber || b == kNotANumber || b == 0) return {TArithResult::kError};
+        x = a / b;
+    }
+    // A fault that C++ would let pass as inf or NaN is an error; a negated zero is no "-0.00000000".
+    if (!std::isfinite(x)) return {TArithResult::kError};
+    return {TArithResult::kNumber, x == 0 ? 0.0 : x};
+}
+
+std::string ResultText(const TArithResult& result)
+{
+    switch (result.kind) {
+    case TArithResult::kNumber: return F8(result.x);
+    case TArithResult::kNull: return "NULL";
+    default: return kErrorMarker;
+    }
 }
 
 std::string Arithmetic(IOperandResolver& resolver, char op, const std::string& l, const std::string& r)
 {
-    if ((op == '*' || op == '/') && (l == "NULL" || r == "NULL")) return "NULL";
-    const double a = OperandNumber(resolver, l);
-    const double b = OperandNumber(resolver, r);
-    switch (op) {
-    case '+':
-    case '-':
-    case '*':
-        if (a == kNotANumber || b == kNotANumber) return kErrorMarker;
-        return NumberResult(op == '+' ? a + b : op == '-' ? a - b : a * b);
-    default: break;
-    }
-    // Division: by no value gives no value, 0 / 0 gives 0, by zero the error marker.
-    if ((std::fabs(b) < 0.000001 || b == kNotANumber) && OperandValue(resolver, r).empty()) return "NULL";
-    if (a != kNotANumber && b != kNotANumber && b != 0) return NumberResult(a / b);
-    if (a == 0 && b == 0) return "0.00000000";
-    return kErrorMarker;
+    return ResultText(Arithmetic(resolver, op, TArithOperand{&l}, TArithOperand{&r}));
 }
 
 std::string Word(bool value) { return value ? "TRUE" : "FALSE"; }
@@ -181,35 +246,91 @@ private:
 
 // The value stack: popping an empty stack gives "NULL"; pushing the error marker fails the evaluation.
 // The first values live in the object itself (formulas rarely stack more), so that an evaluation
-// allocates no stack.
+// allocates no stack. A number result is kept as its count of 10^-8 where that is certain, and written
+// as text only when something takes it as text.
 class TStack {
 public:
     void Push(std::string v)
     {
         if (IsErrorMarker(v)) throw TEvalFailed{};
-        if (m_size < kInline)
-            m_inline[m_size] = std::move(v);
-        else
-            m_more.push_back(std::move(v));
-        ++m_size;
+        TSlot& slot = Next();
+        slot.text = std::move(v);
+        slot.scaled = false;
+    }
+    void PushNumber(double x)
+    {
+        std::int64_t count = 0;
+        if (!ScaledCount(x, count)) {
+            Push(lib::FormatNumberPlain(8, x));
+            return;
+        }
+        TSlot& slot = Next();
+        slot.count = count;
+        slot.negative = x < 0;
+        slot.scaled = true;
     }
     std::string Pop()
     {
         if (m_size == 0) return "NULL";
-        --m_size;
-        if (m_size < kInline) return std::move(m_inline[m_size]);
-        std::string v = std::move(m_more.back());
-        m_more.pop_back();
+        TSlot& slot = Top();
+        std::string v = slot.scaled ? ScaledText(slot.count, slot.negative) : std::move(slot.text);
+        Drop();
         return v;
+    }
+    // The top value as an operand of arithmetic: a known number, or its text kept in holder.
+    TArithOperand PopOperand(std::string& holder)
+    {
+        TArithOperand operand;
+        if (m_size > 0 && Top().scaled) {
+            // As the text would be read (see ReadNumber).
+            const long double value = static_cast<long double>(Top().count) / 1e8L;
+            operand.number = static_cast<double>(Top().negative ? -value : value);
+            Drop();
+            return operand;
+        }
+        holder = Pop();
+        operand.text = &holder;
+        return operand;
     }
     bool Empty() const { return m_size == 0; }
 
 private:
+    struct TSlot {
+        std::string text;
+        std::int64_t count = 0;
+        bool negative = false;
+        bool scaled = false;
+    };
+    TSlot& Next()
+    {
+        if (m_size++ < kInline) return m_inline[m_size - 1];
+        return m_more.emplace_back();
+    }
+    TSlot& Top() { return m_size <= kInline ? m_inline[m_size - 1] : m_more.back(); }
+    void Drop()
+    {
+        if (m_size-- > kInline) m_more.pop_back();
+    }
+
     static constexpr std::size_t kInline = 12;
-    std::string m_inline[kInline];
-    std::vector<std::string> m_more;
+    TSlot m_inline[kInline];
+    std::vector<TSlot> m_more;
     std::size_t m_size = 0;
 };
+
+// Pops R and L and pushes L op R; false when the operator fails (the caller applies the IF rule).
+bool StackArithmetic(IOperandResolver& resolver, TStack& stack, char op)
+{
+    std::string rText, lText;
+    const TArithOperand r = stack.PopOperand(rText);
+    const TArithOperand l = stack.PopOperand(lText);
+    const TArithResult result = Arithmetic(resolver, op, l, r);
+    switch (result.kind) {
+    case TArithResult::kNumber: stack.PushNumber(result.x); return true;
+    case TArithResult::kNull: stack.Push("NULL"); return true;
+    default: return false;
+    }
+}
 
 // The argument text of a call: the values down to the call marker, each followed by the separator.
 std::string PopArguments(TStack& stack)
@@ -325,7 +446,12 @@ private:
 
 }  // namespace
 
-std::string F8(double x) { return lib::FormatNumberPlain(8, x); }
+std::string F8(double x)
+{
+    std::int64_t count = 0;
+    if (ScaledCount(x, count)) return ScaledText(count, x < 0);
+    return lib::FormatNumberPlain(8, x);
+}
 
 std::string ApplyBinary(IOperandResolver& resolver, char op, const std::string& l, const std::string& r)
 {
@@ -350,7 +476,7 @@ std::string ApplyUnary(IOperandResolver& resolver, char op, const std::string& r
     if (op == '!') return Word(OperandBool(resolver, r) != "TRUE");
     const double x = OperandNumber(resolver, r);
     if (x == kNotANumber) return kErrorMarker;
-    return NumberResult(-x);
+    return ResultText({TArithResult::kNumber, x == 0 ? 0.0 : -x});
 }
 
 std::string TCalcContext::Evaluate(const std::string& compiled)
@@ -394,13 +520,7 @@ std::string TCalcContext::EvaluateText(const std::string& compiled)
                 else
                     stack.Push(std::move(result));
             } else if (c == '+' || c == '*' || c == '/' || (c == '-' && item.size() == 1)) {
-                const std::string r = stack.Pop();
-                const std::string l = stack.Pop();
-                std::string result = Arithmetic(*this, c, l, r);
-                if (IsErrorMarker(result))
-                    ifRule(end, c == '/');
-                else
-                    stack.Push(std::move(result));
+                if (!StackArithmetic(*this, stack, c)) ifRule(end, c == '/');
             } else if (c == '-') {
                 stack.Push(std::string(item));
             } else if (c == '<' || c == '>' || c == '=' || c == '&' || c == '|' || c == '^') {
@@ -454,15 +574,11 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
                     stack.Push(ApplyUnary(*this, op, r));
                     break;
                 }
-                const std::string r = stack.Pop();
-                const std::string l = stack.Pop();
                 if (op == '+' || op == '-' || op == '*' || op == '/') {
-                    std::string result = Arithmetic(*this, op, l, r);
-                    if (IsErrorMarker(result))
-                        ifRule(stack);
-                    else
-                        stack.Push(std::move(result));
+                    if (!StackArithmetic(*this, stack, op)) ifRule(stack);
                 } else {
+                    const std::string r = stack.Pop();
+                    const std::string l = stack.Pop();
                     stack.Push(ApplyBinary(*this, op, l, r));
                 }
                 break;

@@ -4,7 +4,7 @@
 #include "platform/base/Error.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 
 namespace qs::formula {
 
@@ -15,18 +15,46 @@ bool HasNumericStart(std::string_view v) noexcept
     return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
 }
 
-bool ReadNumber(std::string_view v, double& x) noexcept
+namespace {
+
+// A plain decimal of at most 15 significant digits ([-]digits[.digits]) is an exact integer divided by an
+// exact power of ten. One extended division rounds it as the library's extended parse does, and the
+// double then holds what the library's reading gives.
+bool ReadPlainDecimal(std::string_view v, double& x) noexcept
 {
-    // Plain decimal texts (what the evaluator writes and cells hold) are read directly; blanks, "+" and
-    // exponents go the library's way.
-    if (!v.empty() && (v[0] == '-' || v[0] == '.' || (v[0] >= '0' && v[0] <= '9'))) {
-        double quick = 0;
-        const auto r = std::from_chars(v.data(), v.data() + v.size(), quick, std::chars_format::fixed);
-        if (r.ec == std::errc() && r.ptr == v.data() + v.size()) {
-            x = quick;
-            return true;
+    static constexpr long double kPowers[] = {1e0L, 1e1L, 1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                              1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L};
+    std::size_t i = 0;
+    const bool negative = !v.empty() && v[0] == '-';
+    if (negative) ++i;
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false, any = false;
+    for (; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (mantissa != 0 || c != '0') ++digits;
+            if (digits > 15) return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
         }
     }
+    if (!any || decimals > 15) return false;
+    const long double value = static_cast<long double>(mantissa) / kPowers[decimals];
+    x = static_cast<double>(negative ? -value : value);
+    return true;
+}
+
+}  // namespace
+
+bool ReadNumber(std::string_view v, double& x) noexcept
+{
+    if (ReadPlainDecimal(v, x)) return true;
     long double value = 0;
     if (!lib::TryStrToFloat(v, value)) return false;
     x = static_cast<double>(value);

@@ -3,12 +3,16 @@
 #include "formula/CalcContext.h"
 
 #include "formula/Compiler.h"
+#include "lib/NumFormat.h"
+#include "lib/NumberText.h"
 #include "platform/base/Error.h"
 #include "share/api/report/CalcSwitches.h"
 #include "tests/formula/FormulaFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 
@@ -137,6 +141,40 @@ TEST(EvaluateTest, OperatorsOverEveryKindOfOperand)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.l) + " " + c.op + " " + c.r);
         EXPECT_EQ(Apply(c.op, c.l, c.r), c.result);
+    }
+}
+
+// Results are written from their count of 10^-8 where that count is certain: the texts must be those
+// of the library's rounding of the 15 significant digits, also next to halves and at the range's edges.
+TEST(EvaluateTest, NumberTextsAreTheLibrarysRounding)
+{
+    std::vector<double> values = {0,           1,      -1,         0.5,          2.675,           1.005,
+                                  -0.5e-8,     0.5e-8, 0.49999e-8, 12345.678905, 999999.99999999, 1e6,
+                                  -999999.995, 1e-9,   -1e-12,     1.0 / 3,      2.0 / 3};
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / static_cast<double>(1ULL << 53);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, static_cast<int>(next() * 14) - 7);
+        const double x = (next() - 0.5) * scale;
+        values.push_back(x);
+        // Next to a half of the last decimal, where the two roundings could part.
+        values.push_back(std::floor(x * 1e8) / 1e8 + 0.5e-8);
+        values.push_back(std::round(x * 100) / 100 * (next() * 3));
+    }
+    for (double x : values) {
+        SCOPED_TRACE(x);
+        ASSERT_EQ(F8(x), lib::FormatNumberPlain(8, x));
+        double back = 0;
+        ASSERT_TRUE(ReadNumber(F8(x), back));
+        long double reference = 0;
+        ASSERT_TRUE(lib::TryStrToFloat(F8(x), reference));
+        ASSERT_EQ(back, static_cast<double>(reference));
+        // The count kept on the stack is read as the text would be.
+        Cells cells;
+        ASSERT_EQ(ApplyBinary(cells, '+', "0", F8(x)), F8(back));
     }
 }
 
