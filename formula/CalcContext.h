@@ -62,7 +62,7 @@ public:
     // The operand of the grid cell at that position; '' when there is none.
     std::string GetCellOperandAt(int row, int col);
     // A stored text as an operand of the type letter.
-    std::string ToOperand(char typeLetter, int decimals, const std::string& stored);
+    std::string ToOperand(char typeLetter, int decimals, std::string stored);
     void StoreCellResult(api::TDataCell& cell, const std::string& result, bool repaint);
     void StoreResultByName(const std::string& ref, const std::string& result, bool repaint);
     // "@-" count reference: with convert an operand of the cell's type, else the stored text; "NULL"

@@ -193,10 +193,10 @@ bool IsRoundedNumber(const std::string& text, int decimals)
 
 }  // namespace
 
-std::string TCalcContext::ToOperand(char typeLetter, int decimals, const std::string& stored)
+std::string TCalcContext::ToOperand(char typeLetter, int decimals, std::string stored)
 {
     if (typeLetter == 'N' && !BalancedValues() && IsRoundedNumber(stored, decimals)) return stored;
-    std::string text = stored;
+    std::string text = std::move(stored);
     if (typeLetter == 'I' || typeLetter == 'N') {
         text = lib::Trim(text);
         text.erase(std::remove(text.begin(), text.end(), ','), text.end());
@@ -234,7 +234,7 @@ std::string TCalcContext::CellOperandOf(api::TDataCell* cell)
     if (cell->MainCell && m_switches && m_switches->AuditTrace) Trace(cell->MainCell->GetName());
     std::string value = GetCellValue(*cell);
     if (value == "NULL") value.clear();
-    return ToOperand(cell->GetTypeChar(), cell->Decimals, value);
+    return ToOperand(cell->GetTypeChar(), cell->Decimals, std::move(value));
 }
 
 std::string TCalcContext::CellValueByName(const std::string& ref)

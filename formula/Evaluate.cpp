@@ -57,22 +57,58 @@ bool ScaledCount(double x, std::int64_t& count)
     return true;
 }
 
-std::string ScaledText(std::int64_t count, bool negative)
+constexpr std::int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+constexpr long double kPowersOfTenL[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L};
+
+// The text of count * 10^-decimals (decimals 0 to 8).
+std::string ScaledText(std::int64_t count, int decimals, bool negative)
 {
-    char buffer[32];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, count / 100000000).ptr;
-    std::int64_t rest = count % 100000000;
-    *end++ = '.';
-    for (int i = 7; i >= 0; --i) {
-        end[i] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
+    char buffer[40];
+    const std::int64_t unit = kPowersOfTen[decimals];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, count / unit).ptr;
+    if (decimals > 0) {
+        std::int64_t rest = count % unit;
+        *end++ = '.';
+        for (int i = decimals - 1; i >= 0; --i) {
+            end[i] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        end += decimals;
     }
-    end += 8;
     std::string text;
     text.reserve(static_cast<std::size_t>(end - buffer) + 1);
     if (negative) text += '-';
     text.append(buffer, end);
     return text;
+}
+
+// A number text exactly as ScaledText writes it ([-]digits[.digits], no leading zeros, at most 8
+// decimals and 15 significant digits), as its count; false for any other text.
+bool ScanScaled(std::string_view v, std::int64_t& count, int& decimals, bool& negative)
+{
+    std::size_t i = 0;
+    negative = !v.empty() && v[0] == '-';
+    if (negative) ++i;
+    const std::size_t intStart = i;
+    count = 0;
+    int digits = 0;
+    while (i < v.size() && IsDigit(v[i])) {
+        count = count * 10 + (v[i++] - '0');
+        if (count != 0 && ++digits > 15) return false;
+    }
+    const std::size_t intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && v[intStart] == '0')) return false;
+    decimals = 0;
+    if (i < v.size()) {
+        if (v[i++] != '.') return false;
+        while (i < v.size() && IsDigit(v[i]) && decimals < 9) {
+            count = count * 10 + (v[i++] - '0');
+            if (count != 0 && ++digits > 15) return false;
+            ++decimals;
+        }
+        if (i != v.size() || decimals == 0 || decimals > 8) return false;
+    }
+    return true;
 }
 
 // An operand of an arithmetic operator: a value text, or a number already known (written with 8
@@ -264,16 +300,25 @@ public:
             Push(lib::FormatNumberPlain(8, x));
             return;
         }
-        TSlot& slot = Next();
-        slot.count = count;
-        slot.negative = x < 0;
-        slot.scaled = true;
+        PushScaled(count, 8, x < 0);
+    }
+    // A number text as its count, where it has the form ScaledText writes; otherwise as text.
+    void PushNumberText(std::string v)
+    {
+        std::int64_t count = 0;
+        int decimals = 0;
+        bool negative = false;
+        if (ScanScaled(v, count, decimals, negative))
+            PushScaled(count, decimals, negative);
+        else
+            Push(std::move(v));
     }
     std::string Pop()
     {
         if (m_size == 0) return "NULL";
         TSlot& slot = Top();
-        std::string v = slot.scaled ? ScaledText(slot.count, slot.negative) : std::move(slot.text);
+        std::string v =
+            slot.scaled ? ScaledText(slot.count, slot.decimals, slot.negative) : std::move(slot.text);
         Drop();
         return v;
     }
@@ -283,7 +328,7 @@ public:
         TArithOperand operand;
         if (m_size > 0 && Top().scaled) {
             // As the text would be read (see ReadNumber).
-            const long double value = static_cast<long double>(Top().count) / 1e8L;
+            const long double value = static_cast<long double>(Top().count) / kPowersOfTenL[Top().decimals];
             operand.number = static_cast<double>(Top().negative ? -value : value);
             Drop();
             return operand;
@@ -298,9 +343,18 @@ private:
     struct TSlot {
         std::string text;
         std::int64_t count = 0;
+        int decimals = 0;
         bool negative = false;
         bool scaled = false;
     };
+    void PushScaled(std::int64_t count, int decimals, bool negative)
+    {
+        TSlot& slot = Next();
+        slot.count = count;
+        slot.decimals = decimals;
+        slot.negative = negative;
+        slot.scaled = true;
+    }
     TSlot& Next()
     {
         if (m_size++ < kInline) return m_inline[m_size - 1];
@@ -449,7 +503,7 @@ private:
 std::string F8(double x)
 {
     std::int64_t count = 0;
-    if (ScaledCount(x, count)) return ScaledText(count, x < 0);
+    if (ScaledCount(x, count)) return ScaledText(count, 8, x < 0);
     return lib::FormatNumberPlain(8, x);
 }
 
@@ -555,7 +609,7 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
     // Whether the formula holds an IF is asked only when something fails.
     auto hasIfCall = [&] {
         for (std::size_t i = 1; i < n; ++i)
-            if (items[i]->kind == 3 && items[i - 1]->text == "15") return true;
+            if (items[i].kind == 3 && items[i - 1].text == "15") return true;
         return false;
     };
     auto ifRule = [&](TStack& stack) {
@@ -565,7 +619,7 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
     TStack stack;
     try {
         for (std::size_t i = 0; i < n; ++i) {
-            const lib::TExpItem& item = *items[i];
+            const lib::TExpItem& item = items[i];
             switch (item.kind) {
             case 1: {
                 const char op = item.text.empty() ? ' ' : item.text[0];
@@ -596,14 +650,14 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
             }
             case 5: {
                 // The first argument of HIS and HIS1 is the cell's name, not its value.
-                const bool byName = i + 3 < n && items[i + 3]->kind == 3 &&
-                                    (items[i + 2]->text == "115" || items[i + 2]->text == "116");
+                const bool byName = i + 3 < n && items[i + 3].kind == 3 &&
+                                    (items[i + 2].text == "115" || items[i + 2].text == "116");
                 if (byName) {
                     stack.Push(item.text);
                 } else {
                     std::string v = CellOperandOf(static_cast<api::TDataCell*>(item.cell));
                     if (v == "NULL") v.clear();
-                    stack.Push(std::move(v));
+                    stack.PushNumberText(std::move(v));
                 }
                 break;
             }
@@ -706,11 +760,10 @@ void BuildExpItemList(api::TReport& report, const std::string& compiled, lib::TE
     while (reader.Next(item)) {
         if (item.empty()) continue;
         auto add = [&](int kind, std::string text) {
-            auto e = std::make_unique<lib::TExpItem>();
-            e->kind = kind;
-            e->text = std::move(text);
-            items.push_back(std::move(e));
-            return items.back().get();
+            lib::TExpItem& e = items.emplace_back();
+            e.kind = kind;
+            e.text = std::move(text);
+            return &e;
         };
         const char c = item[0];
         if (c == '"' || c == '#' || IsDigit(c) || item == "NULL" || item == "TRUE" || item == "FALSE") {

@@ -22,8 +22,8 @@ struct TExpItem {
     std::int32_t namePos = 0;      // kind 7: where the cell name begins inside the text
 };
 
-// A list of items owns them.
-using TExpItemList = std::vector<std::unique_ptr<TExpItem>>;
+// A list of items, held in one block: evaluating a formula walks them in order.
+using TExpItemList = std::vector<TExpItem>;
 
 // Releases every item of the list and clears it.
 void DisposeExpItems(TExpItemList& list);

@@ -9,9 +9,8 @@ using namespace qs::lib;
 TEST(ExpItem, DisposeReleasesEveryItem)
 {
     TExpItemList items;
-    items.push_back(std::make_unique<TExpItem>());
-    items.back()->text = "A1";
-    items.push_back(std::make_unique<TExpItem>());
+    items.emplace_back().text = "A1";
+    items.emplace_back();
     DisposeExpItems(items);
     EXPECT_TRUE(items.empty());
 }

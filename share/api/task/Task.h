@@ -486,7 +486,7 @@ public:
     std::unique_ptr<TCodeDictionary> CodeDictionary;
     std::unique_ptr<TRegisterInfo> RegInfo;
     std::vector<TCell*> FoundCells;  // references
-    std::vector<std::unique_ptr<lib::TExpItem>> RangeExpItems;
+    std::vector<lib::TExpItem> RangeExpItems;
     std::vector<TOwned<TChatInfo>> Charts;
     TOwned<TUpdatelogTable> UpdateLog = NoOwned<TUpdatelogTable>();
     TOwned<TSubmitLog> SubmitLog = NoOwned<TSubmitLog>();

@@ -220,9 +220,7 @@ TEST_F(DataCellInput, FormulaItemsAreRebuiltAndEarlierPeriodsRegistered)
             while (start <= compiled.size()) {
                 std::size_t end = compiled.find('\x01', start);
                 if (end == std::string::npos) end = compiled.size();
-                auto item = std::make_unique<lib::TExpItem>();
-                item->text = compiled.substr(start, end - start);
-                items.push_back(std::move(item));
+                items.emplace_back().text = compiled.substr(start, end - start);
                 start = end + 1;
             }
         }
@@ -237,13 +235,13 @@ TEST_F(DataCellInput, FormulaItemsAreRebuiltAndEarlierPeriodsRegistered)
                         "B1\x01+\x01"
                         "1");
     ASSERT_EQ(a.ExpItems.size(), 4u);
-    EXPECT_EQ(a.ExpItems[1]->text, "B1");
+    EXPECT_EQ(a.ExpItems[1].text, "B1");
     EXPECT_TRUE(report.PrevPeriodBuffers.empty());
 
     // A new formula replaces the items; its earlier-period reference is registered with the report.
     a.BuildFormulaItems("@-1B1", "N\x01@-1B1");
     ASSERT_EQ(a.ExpItems.size(), 2u);
-    EXPECT_EQ(a.ExpItems[1]->text, "@-1B1");
+    EXPECT_EQ(a.ExpItems[1].text, "@-1B1");
     ASSERT_EQ(report.PrevPeriodBuffers.size(), 1u);
     EXPECT_EQ(report.PrevPeriodBuffers[0].first, "@-1");
     ASSERT_EQ(report.PrevPeriodBuffers[0].second.size(), 1u);

@@ -215,9 +215,8 @@ protected:
                 std::size_t start = 0;
                 for (;;) {
                     const std::size_t end = hz.find('\x01', start);
-                    auto item = std::make_unique<lib::TExpItem>();
-                    item->text = hz.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                    items.push_back(std::move(item));
+                    items.emplace_back().text =
+                        hz.substr(start, end == std::string::npos ? std::string::npos : end - start);
                     if (end == std::string::npos) break;
                     start = end + 1;
                 }
@@ -232,7 +231,7 @@ protected:
     static std::vector<std::string> Texts(const lib::TExpItemList& items)
     {
         std::vector<std::string> out;
-        for (const auto& item : items) out.push_back(item->text);
+        for (const auto& item : items) out.push_back(item.text);
         return out;
     }
 

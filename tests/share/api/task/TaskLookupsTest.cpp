@@ -296,9 +296,7 @@ TEST_F(TaskLookupsTest, RangeConditionItems)
         void BuildExpItemList(TReport& report, const std::string& compiled, lib::TExpItemList& items) override
         {
             for (char c : compiled) {
-                auto item = std::make_unique<lib::TExpItem>();
-                item->text = report.Name + c;
-                items.push_back(std::move(item));
+                items.emplace_back().text = report.Name + c;
             }
         }
     };
@@ -308,10 +306,10 @@ TEST_F(TaskLookupsTest, RangeConditionItems)
     m_task.RangeCondition.Compiled = "ab";
     m_task.CompileRangeCondition();
     ASSERT_EQ(m_task.RangeExpItems.size(), 2u);
-    EXPECT_EQ(m_task.RangeExpItems[1]->text, "XXBb");
+    EXPECT_EQ(m_task.RangeExpItems[1].text, "XXBb");
     m_task.CompileRangeItems("c");  // the earlier items are released first
     ASSERT_EQ(m_task.RangeExpItems.size(), 1u);
-    EXPECT_EQ(m_task.RangeExpItems[0]->text, "XXBc");
+    EXPECT_EQ(m_task.RangeExpItems[0].text, "XXBc");
 }
 
 TEST_F(TaskLookupsTest, RoundingBalanceThroughTheAuditSeam)
