@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qs::api {
 class TReport;
@@ -31,6 +32,15 @@ public:
     virtual api::TDataCell* CurrentCell() = 0;
     // Evaluates a further compiled text on the same report (nested evaluation).
     virtual std::string Evaluate(const std::string& compiled) = 0;
+
+    // ---- added for the functions on texts and on units, reports and tasks; each has a default for a
+    // host without reports (constants only), which the evaluator overrides ----
+
+    // The operands of the cells of a range (A1:B2, R->A1:B2), column by column and within a column row
+    // by row; false when the range cannot be expanded (its report is unknown).
+    virtual bool ExpandCellRange(const std::string& range, std::vector<std::string>& operands);
+    // The audit trace is on (the cell being calculated is then not read as SELF).
+    virtual bool AuditTracing() { return false; }
 };
 
 using TBuiltinFn = std::string (*)(IBuiltinHost& host, std::string_view arguments);

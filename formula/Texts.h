@@ -67,4 +67,9 @@ inline constexpr const char* kParseDate = "无法分析日期常量";
 inline constexpr const char* kNoSuchCell = "no such cell: ";
 inline constexpr const char* kEvalSequenceError = "表公式求值序列有错误!请重新编辑任务";
 
+// The built-in functions.
+inline constexpr const char* kReptTooMany = "计算REPT时重复次数太多,最大100!";
+inline constexpr int kReptLimit = 100;
+inline constexpr const char* kDeadLock = "dead Lock!";
+
 }  // namespace qs::formula::texts
