@@ -262,7 +262,9 @@ std::string IsUpperUnit(TArgs& a)
         if (!api::SeekRecordKey(*table, key.bbq, upper, "9")) return "FALSE";
         const std::string userid = api::RecGetUserid(*table);
         const std::string upid = lib::Trim(api::RecGetUpid(*table));
-        if (userid == code || upid == code || userid == regUser || upid == regUser) return "TRUE";
+        if (userid == code || upid == code) return "TRUE";
+        // An installation registered without a unit reaches no unit of the chain.
+        if (!regUser.empty() && (userid == regUser || upid == regUser)) return "TRUE";
         if (std::find(visited.begin(), visited.end(), userid) != visited.end())
             throw Exception(texts::kDeadLock);
         visited.push_back(userid);
