@@ -26,10 +26,14 @@ std::string DateText(std::string v)
     return v;
 }
 
+// The digits at pos (at most len of them) as a number; anything else in them fails.
 int DatePart(std::string_view text, std::size_t pos, std::size_t len)
 {
+    if (pos >= text.size()) Fail();
+    const std::string_view digits = text.substr(pos, len);
     std::int32_t value = 0;
-    if (pos >= text.size() || !lib::TryStrToInt(text.substr(pos, len), value)) Fail();
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos || !lib::TryStrToInt(digits, value))
+        Fail();
     return value;
 }
 
@@ -138,10 +142,7 @@ std::string DxDate(TArgs& a)
     const std::string text = DateText(v);
     const TDateParts d = ReadDate(v);
     std::string out;
-    for (char c : text.substr(0, 4)) {
-        if (c < '0' || c > '9') Fail();
-        out += kDigitWords[c - '0'];
-    }
+    for (char c : text.substr(0, 4)) out += kDigitWords[c - '0'];  // ReadDate took these as digits
     out += "年";
     if (d.month > 9) out += "十";
     if (d.month != 10) out += kDigitWords[d.month % 10];

@@ -2,6 +2,7 @@
 // texts to numbers, and numbers written in Chinese.
 #include "formula/BuiltinsCommon.h"
 #include "formula/FormulaTools.h"
+#include "formula/Texts.h"
 #include "lib/NumFormat.h"
 #include "lib/StrUtil.h"
 
@@ -214,7 +215,7 @@ std::string GroupText(std::string_view g)
     return s;
 }
 
-// The capital amount text of x, "整" at its end.
+// The capital amount text of x (not negative), "整" at its end.
 std::string CapitalAmount(long double x)
 {
     std::string fraction;
@@ -222,6 +223,7 @@ std::string CapitalAmount(long double x)
     if (f != 0) {
         const auto jiao = static_cast<std::size_t>(std::trunc(f * 10 + 0.0001L));
         const auto fen = static_cast<std::size_t>(RoundHalfAway(f * 100 + 0.0001L) % 10);
+        if (jiao > 9) Fail();  // a fraction within 0.0001 of a whole yuan has no jiao digit
         if (jiao != 0) {
             fraction = std::string(kCapitalDigits[jiao]) + "角";
             if (fen != 0) fraction += std::string(kCapitalDigits[fen]) + "分";
@@ -258,16 +260,18 @@ std::string CapitalAmount(long double x)
     return text;
 }
 
+// Negative numbers are written as "负" and the amount or numerals of their magnitude.
 std::string Rmbdx(TArgs& a)
 {
     const long double x = a.Number();
     if (std::fabs(x) < 0.01L) return Quote("零元整");
-    return Quote(CapitalAmount(x));
+    return Quote((x < 0 ? texts::kNegative : "") + CapitalAmount(std::fabs(x)));
 }
 
 std::string NumUpper(TArgs& a)
 {
-    const long double x = a.Number();
+    const long double signedX = a.Number();
+    const long double x = std::fabs(signedX);
     std::string text = CapitalAmount(std::trunc(x));
     for (auto [from, to] : {std::pair{"元", ""}, {"整", ""}, {"佰", "百"}, {"仟", "千"}, {"拾", "十"}})
         text = lib::ReplaceAllStr(text, from, to);
@@ -283,7 +287,7 @@ std::string NumUpper(TArgs& a)
         }
     }
     while (text.ends_with("零")) text.resize(text.size() - std::string_view("零").size());
-    return Quote(text);
+    return Quote((signedX < 0 ? texts::kNegative : "") + text);
 }
 
 constexpr TBuiltinEntry kEntries[] = {

@@ -71,5 +71,6 @@ inline constexpr const char* kEvalSequenceError = "表公式求值序列有错�
 inline constexpr const char* kReptTooMany = "计算REPT时重复次数太多,最大100!";
 inline constexpr int kReptLimit = 100;
 inline constexpr const char* kDeadLock = "dead Lock!";
+inline constexpr const char* kNegative = "负";
 
 }  // namespace qs::formula::texts
