@@ -288,18 +288,37 @@ TEST_F(BuiltinsTest, Dates)
 TEST_F(BuiltinsTest, TodayIsTheLocalDateInItsOwnForm)
 {
     // Fourteen hours ahead of UTC: for most of every day the local date differs from the UTC date.
-    test::ScopedEnv tz("TZ", "<+14>-14");
-    tzset();
-    const std::time_t now = std::time(nullptr) + 14 * 3600;
-    std::tm ahead{};
-    gmtime_r(&now, &ahead);
     char expected[16];
-    std::strftime(expected, sizeof expected, "#%Y%m%d#", &ahead);
-    const std::string today = host.Call("TODAY", {});
-    const std::string clock = host.Call("NOW", {});
+    std::string today, clock;
+    {
+        test::ScopedEnv tz("TZ", "<+14>-14");
+        tzset();
+        const std::time_t now = std::time(nullptr) + 14 * 3600;
+        std::tm ahead{};
+        gmtime_r(&now, &ahead);
+        std::strftime(expected, sizeof expected, "#%Y%m%d#", &ahead);
+        today = host.Call("TODAY", {});
+        clock = host.Call("NOW", {});
+    }
     tzset();
     EXPECT_EQ(today, expected);
     EXPECT_TRUE(std::regex_match(clock, std::regex(R"("\d{1,2}:\d{1,2}:\d{1,2}")"))) << clock;
+}
+
+TEST_F(BuiltinsTest, EveryFunctionOnNumbersTextsDatesUnitsAndReportsIsFound)
+{
+    const int ids[] = {4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  16,  18,  25,  27,  28,
+                       29,  30,  31,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,  43,  44,
+                       45,  46,  62,  63,  64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,
+                       75,  76,  79,  82,  83,  84,  85,  86,  87,  88,  89,  91,  93,  94,  95,
+                       96,  97,  98,  100, 103, 104, 105, 106, 109, 110, 111, 112, 113, 114, 118,
+                       119, 120, 121, 124, 125, 126, 127, 128, 129, 130, 131, 150};
+    const TBuiltinFn noValue = FindBuiltin(17);  // COS: none in this evaluator
+    ASSERT_NE(noValue, nullptr);
+    for (int id : ids) {
+        EXPECT_NE(FindBuiltin(id), nullptr) << id;
+        EXPECT_NE(FindBuiltin(id), noValue) << id;
+    }
 }
 
 TEST_F(BuiltinsTest, IdsWithoutAnImplementationGiveNoValue)
