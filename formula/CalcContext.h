@@ -72,7 +72,9 @@ public:
     std::string EarlierPeriodCellValue(api::TDataCell* cell, int count, bool convert);
     // The operands of a range's main cells, column by column (A1:B2 gives A1, A2, B1, B2); false when the
     // range's report does not exist.
-    bool ExpandCellRange(const std::string& range, std::vector<std::string>& list);
+    bool ExpandCellRange(const std::string& range, std::vector<std::string>& list) override;
+    // An audit trace is being kept (SELF then reads nothing).
+    bool AuditTracing() override;
     // The cell's default value formatted for it; '' without a default-value formula.
     std::string GetDefaultValue(api::TDataCell& cell);
     void ApplyDefaultValues(bool all);

@@ -411,4 +411,6 @@ int TCalcContext::CurrentRecordNo()
     return t->Eof() ? -1 : static_cast<int>(t->RecNo());
 }
 
+bool TCalcContext::AuditTracing() { return m_switches && m_switches->AuditTrace != nullptr; }
+
 }  // namespace qs::formula
