@@ -1,13 +1,16 @@
 #include "lib/Progress.h"
 
 #include "lib/NumberText.h"
+#include "lib/Texts.h"
 #include "lib/uProgress.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace qs::lib {
 
-TProgress::TProgress() : m_clock(SteadyClockMs) { m_runStart = m_clock(); }
+TProgress::TProgress() : m_clock(SteadyClockMs) { m_runStart = m_lastEstimate = m_clock(); }
 
 TProgress::~TProgress() = default;
 
@@ -18,7 +21,7 @@ void TProgress::AddLogLine(const std::string& /*text*/) {}
 void TProgress::SetRange(int min, int max, int step)
 {
     m_step = step;
-    m_runStart = m_clock();
+    m_runStart = m_lastEstimate = m_clock();
     Track(min, max, min);
 }
 
@@ -53,7 +56,7 @@ void TProgress::CheckCancel()
 void TProgress::SetClock(TClock clock)
 {
     m_clock = clock ? std::move(clock) : TClock(SteadyClockMs);
-    m_runStart = m_clock();
+    m_runStart = m_lastEstimate = m_clock();
 }
 
 std::int64_t TProgress::EstimateMsLeft(std::int64_t elapsedMs, int min, int max, int position)
@@ -61,7 +64,14 @@ std::int64_t TProgress::EstimateMsLeft(std::int64_t elapsedMs, int min, int max,
     const std::int64_t done = static_cast<std::int64_t>(position) - min;
     if (done <= 0) return -1;
     const std::int64_t left = std::max<std::int64_t>(static_cast<std::int64_t>(max) - position, 0);
-    return elapsedMs * left / done;
+    return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(elapsedMs) / done * left));
+}
+
+std::string TProgress::EstimateText(std::int64_t msLeft)
+{
+    std::string duration;
+    MsToDurationText(static_cast<std::uint32_t>(std::clamp<std::int64_t>(msLeft, 0, UINT32_MAX)), duration);
+    return texts::kEstimatePrefix + duration;
 }
 
 void TProgress::Track(int min, int max, int position)
@@ -69,9 +79,12 @@ void TProgress::Track(int min, int max, int position)
     m_min = min;
     m_max = std::max(min, max);
     m_position = std::clamp(position, m_min, m_max);
-    if (!m_showEstimate) return;
-    const std::int64_t left = EstimateMsLeft(m_clock() - m_runStart, m_min, m_max, m_position);
-    if (left >= 0) SetEstimateText(ClockDurationText(left, false));
+    if (!m_showEstimate || m_position == m_min) return;
+    // At most one estimate in five seconds, the first five seconds after the range was set.
+    const std::int64_t now = m_clock();
+    if (now - m_lastEstimate <= kEstimateInterval) return;
+    SetEstimateText(EstimateText(EstimateMsLeft(now - m_runStart, m_min, m_max, m_position)));
+    m_lastEstimate = now;
 }
 
 }  // namespace qs::lib

@@ -31,7 +31,8 @@ public:
 
     // Run when a cancel is requested (RequestCancel).
     void SetCancelHandler(std::function<void()> handler);
-    // With it on, every move of the bar shows the time left as SetEstimateText.
+    // With it on, a move of the bar shows the time left as SetEstimateText: not while the position is at
+    // min, and at most once in kEstimateInterval ms (so the first one comes after that time).
     void SetShowEstimate(bool show);
     // What a window's cancel button calls: the request is remembered and the handler runs.
     void RequestCancel();
@@ -43,8 +44,11 @@ public:
     void SetClock(TClock clock);
 
     // The time left of a run that went from min to position in elapsed ms and goes on to max, at the same
-    // pace; -1 when nothing was done yet.
+    // pace (rounded half to even); -1 when nothing was done yet.
     static std::int64_t EstimateMsLeft(std::int64_t elapsedMs, int min, int max, int position);
+    // "估计剩余时间：" and the whole hours, minutes and seconds that are not 0.
+    static std::string EstimateText(std::int64_t msLeft);
+    static constexpr std::int64_t kEstimateInterval = 5000;
 
 protected:
     // Windows that keep their own bar report each move here, so that the estimate follows it.
@@ -58,6 +62,7 @@ private:
     bool m_cancelRequested = false;
     bool m_showEstimate = false;
     std::int64_t m_runStart = 0;
+    std::int64_t m_lastEstimate = 0;
     std::function<void()> m_cancelHandler;
     TClock m_clock;
 };

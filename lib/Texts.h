@@ -135,6 +135,7 @@ inline constexpr const char* kDefaultGdCodeName = "监控属性";
 
 // The progress object and its wait window.
 inline constexpr const char* kCancel = "cancel";  // the text of the cancel exception
+inline constexpr const char* kEstimatePrefix = "估计剩余时间：";
 inline constexpr const char* kWaitCaption = "正在汇总...";
 inline constexpr const char* kElapsedLabel = "已经花费时间：";
 inline constexpr const char* kCounterLabel = "处理记录条数：";

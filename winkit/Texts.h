@@ -14,6 +14,17 @@ inline constexpr const char* kInvalidClipboardFormat = "Invalid clipboard format
 inline constexpr const char* kCodeGroupMissing = "代码组不存在!";
 inline constexpr const char* kCannotOpenCodeGroup = "不能打开代码组:";
 
+// Progress and wait windows.
+inline constexpr const char* kCancelButton = "取消";
+inline constexpr const char* kStopButton = "终止";
+inline constexpr const char* kConfirmStopCaption = "确认终止";
+inline constexpr const char* kConfirmStopJob = "您确实希望终止吗？";
+inline constexpr const char* kFormwait2Caption = "请等待...  ";
+inline constexpr const char* kFormwait2Outer = "成批刷新分析表";
+inline constexpr const char* kFormwait2Inner = "正在刷新分析表：";
+inline constexpr const char* kElapsedPrompt = "已经花费时间：";
+inline constexpr const char* kStepCountPrompt = "处理记录条数：";
+
 // The record navigator's buttons, in index order.
 inline constexpr const char* kNavigatorHints[8] = {"第一页", "前一行", "下一行", "最后一页",
                                                    "插 入",  "删除",   "录入",   "保存"};

@@ -369,26 +369,53 @@ public:
     std::vector<std::string> estimates;
 };
 
-TEST(ProgressArea, EstimatesTheTimeLeftAtTheSamePace)
+TEST(ProgressArea, EstimatesTheTimeLeftAtTheSamePaceEveryFiveSeconds)
 {
     qs::App app;
     std::int64_t now = 0;
     EstimateRecorder progress;
     progress.SetClock([&now] { return now; });
     progress.SetRange(0, 100, 5);
+    now = 10000;
     progress.StepBy(10);  // not asked for yet
     EXPECT_TRUE(progress.estimates.empty());
 
     progress.SetShowEstimate(true);
+    now = 0;
     progress.SetRange(0, 100, 5);
+    now = 9000;
     progress.SetPosition(0);  // nothing done: no estimate
     now = 10000;
     progress.StepBy(25);  // 25 in 10 s: 75 more take 30 s
-    now = 12000;
-    progress.StepIt();  // 30 in 12 s: 70 more take 28 s
+    now = 15000;
+    progress.StepIt();  // within five seconds of the last one: none
+    now = 15001;
+    progress.StepIt();  // 35 in 15.001 s: 65 more take 27.859 s
     now = 30LL * 3600 * 1000;
     progress.SetPosition(50);  // no wrap at a day
-    EXPECT_EQ(progress.estimates, (std::vector<std::string>{"0小时0分30秒", "0小时0分28秒", "30小时0分0秒"}));
+    EXPECT_EQ(progress.estimates,
+              (std::vector<std::string>{"估计剩余时间：30秒", "估计剩余时间：27秒", "估计剩余时间：30小时"}));
+}
+
+TEST(ProgressArea, EstimateTexts)
+{
+    const struct {
+        std::int64_t elapsed;
+        int position;
+        const char* text;
+    } cases[] = {
+        {10000, 40, "估计剩余时间：15秒"},
+        {3723000, 50, "估计剩余时间：1小时2分3秒"},
+        {3605000, 50, "估计剩余时间：1小时5秒"},
+        {999, 50, "估计剩余时间："},  // under a second: the bare prefix
+        {2000, 100, "估计剩余时间："},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TProgress::EstimateText(TProgress::EstimateMsLeft(c.elapsed, 0, 100, c.position)), c.text)
+            << c.elapsed << " " << c.position;
+    EXPECT_EQ(TProgress::EstimateMsLeft(5, 0, 100, 2), 245);  // 2.5 * 98
+    EXPECT_EQ(TProgress::EstimateMsLeft(1, 0, 5, 2), 2);      // 1.5: half to even
+    EXPECT_EQ(TProgress::EstimateMsLeft(5, 0, 5, 2), 8);      // 7.5: half to even
 }
 
 TEST(ProgressArea, CancelRequestRaisesCancelAtTheNextCheck)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -198,9 +200,11 @@ TEST_F(ProgressArea, FormProgressReportsThroughItsForm)
         progress.StepIt();
         positions.push_back(form.ProgressBar->value());
     }
-    EXPECT_EQ(positions, (std::vector<int>{3, 6, 9, 0}));  // past the maximum: back to the minimum
-    progress.SetPosition(4);                               // 4 of 10 in 6 s: 6 more take 9 s
-    EXPECT_EQ(form.Label14->text(), Q("0小时0分9秒"));
+    EXPECT_EQ(positions, (std::vector<int>{3, 6, 9, 0}));      // past the maximum: back to the minimum
+    EXPECT_EQ(form.Label14->text(), Q("估计剩余时间：14秒"));  // 3 of 10 in 6 s
+    now = 12000;
+    progress.SetPosition(4);  // 4 of 10 in 12 s: 6 more take 18 s
+    EXPECT_EQ(form.Label14->text(), Q("估计剩余时间：18秒"));
     progress.SetPosition(50);
     EXPECT_EQ(form.ProgressBar->value(), 10);
 
@@ -225,6 +229,40 @@ TEST_F(ProgressArea, TaskWaitFormCountsTheReportsWhileShown)
     form.SetPosition(3);
     form.StepIt();  // past the last report the bar starts again
     EXPECT_EQ(form.ProgressBar()->value(), 0);
+}
+
+TEST_F(ProgressArea, TaskWaitFormCannotBeClosedAndReportsThroughItsProgress)
+{
+    TfmWait& form = InstallTaskWaitForm();
+    form.show();
+    QCloseEvent close;
+    QApplication::sendEvent(&form, &close);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.windowTitle(), Q("打开任务"));
+
+    IProgress& progress = form.Progress();
+    progress.SetCaption("保存任务");
+    progress.SetHint("正在打开报表：资产负债表");
+    progress.AddMessage("读取数据");
+    EXPECT_EQ(form.windowTitle(), Q("保存任务"));
+    EXPECT_EQ(form.CaptionLabel()->text(), Q("正在打开报表：资产负债表"));
+    EXPECT_EQ(form.MessageLabel()->text(), Q("读取数据"));
+    progress.SetRange(5, 2, 1, 0);  // a maximum below the minimum: the minimum
+    EXPECT_EQ(progress.GetMax(0), 5);
+    progress.SetRange(0, 10, 3, 0);
+    progress.StepIt(0);
+    progress.StepBy(2, 0);
+    progress.SetRange(0, 99, 1, 1);  // other bars: nothing
+    progress.StepIt(1);
+    EXPECT_EQ(progress.GetPosition(0), 10);  // kept at 5 by the new range, then 3 and 2 further
+    EXPECT_EQ(progress.GetMax(0), 10);
+    EXPECT_FALSE(progress.Cancelled());
+    EXPECT_NO_THROW(progress.CheckCancel());
+
+    form.hide();
+    form.show();
+    EXPECT_TRUE(form.MessageLabel()->text().isEmpty());  // hiding empties the message line
 }
 
 }  // namespace
