@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,10 @@ namespace {
 
 constexpr std::string_view kSignature = "QSOLEOBJ";
 constexpr std::size_t kHeaderSize = 8 + 4;
+constexpr std::string_view kStreamSignature = "BDOC";
+constexpr std::size_t kStreamHeaderSize = 4 + 4 + 4;
+// The first bytes of a structured-storage (compound) file.
+constexpr std::string_view kCompoundSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 constexpr std::size_t kMaxData = std::numeric_limits<std::uint32_t>::max() - 0x10000;  // room for the rest
 
 struct OpenerHolder {
@@ -136,13 +141,18 @@ int TOleContainer::GetState() const
     return m_open ? osOpen : osLoaded;
 }
 
-void TOleContainer::Close() { m_open = false; }
+void TOleContainer::Close()
+{
+    if (!m_loaded) throw Exception(kEmptyOleContainer);
+    m_open = false;
+}
 
 void TOleContainer::DestroyObject()
 {
     const bool had = m_loaded;
     m_fileName.clear();
     m_data.clear();
+    m_storage.clear();
     m_loaded = false;
     m_open = false;
     if (had) ViewChanged();
@@ -153,6 +163,7 @@ void TOleContainer::SetObject(const std::string& fileName, std::string bytes)
     if (bytes.size() > kMaxData) throw Exception(kObjectFileTooLarge + fileName);
     m_fileName = PlainFileName(fileName);
     m_data = std::move(bytes);
+    m_storage.clear();
     m_loaded = true;
     m_open = false;
     ViewChanged();
@@ -160,7 +171,8 @@ void TOleContainer::SetObject(const std::string& fileName, std::string bytes)
 
 void TOleContainer::DoVerb(int /*verb*/)
 {
-    if (!m_loaded) return;
+    if (!m_loaded) throw Exception(kEmptyOleContainer);
+    if (IsForeign()) throw EDocumentOpen(kForeignOleObject);
     auto* holder = App::Instance().Find<OpenerHolder>();
     if (!holder || !holder->opener) throw EDocumentOpen(kNoDocumentOpener + m_fileName);
     const std::string path = App::Instance().GetOrCreate<TempFolder>().NewSubfolder() + "/" + m_fileName;
@@ -178,35 +190,81 @@ bool TOleContainer::InsertObjectDialog()
     return true;
 }
 
-void TOleContainer::LoadFromStream(std::string_view stream)
+namespace {
+
+// The file name and bytes of a file record, or false when record is not one.
+bool ParseFileRecord(std::string_view record, std::string& name, std::string& data)
 {
     // Every length is checked against the bytes there before anything is taken.
-    if (stream.size() < kHeaderSize + 2 || stream.substr(0, kSignature.size()) != kSignature ||
-        GetU(stream, 8, 4) != stream.size() - kHeaderSize)
-        throw Exception(kInvalidStreamFormat);
-    const std::size_t nameLength = GetU(stream, kHeaderSize, 2);
+    if (record.size() < kHeaderSize + 2 || record.substr(0, kSignature.size()) != kSignature ||
+        GetU(record, 8, 4) != record.size() - kHeaderSize)
+        return false;
+    const std::size_t nameLength = GetU(record, kHeaderSize, 2);
     const std::size_t dataAt = kHeaderSize + 2 + nameLength;
-    if (dataAt + 4 > stream.size() || GetU(stream, dataAt, 4) != stream.size() - dataAt - 4)
+    if (dataAt + 4 > record.size() || GetU(record, dataAt, 4) != record.size() - dataAt - 4) return false;
+    name = std::string(record.substr(kHeaderSize + 2, nameLength));
+    data = std::string(record.substr(dataAt + 4));
+    return true;
+}
+
+void AppendFileRecord(std::string& out, const std::string& name, const std::string& data)
+{
+    const std::size_t size = 2 + name.size() + 4 + data.size();
+    out.append(kSignature);
+    PutU32(out, static_cast<std::uint32_t>(size));
+    PutU16(out, static_cast<std::uint32_t>(name.size()));
+    out.append(name);
+    PutU32(out, static_cast<std::uint32_t>(data.size()));
+    out.append(data);
+}
+
+}  // namespace
+
+void TOleContainer::LoadFromStream(std::string_view stream)
+{
+    std::string name, data;
+    if (ParseFileRecord(stream, name, data)) {
+        SetObject(name, std::move(data));
+        return;
+    }
+    if (stream.size() < kStreamHeaderSize || stream.substr(0, 4) != kStreamSignature ||
+        GetU(stream, 8, 4) != stream.size() - kStreamHeaderSize)
         throw Exception(kInvalidStreamFormat);
-    SetObject(std::string(stream.substr(kHeaderSize + 2, nameLength)), std::string(stream.substr(dataAt + 4)));
+    const std::uint32_t aspect = GetU(stream, 4, 4);
+    const std::string_view image = stream.substr(kStreamHeaderSize);
+    if (image.substr(0, kCompoundSignature.size()) == kCompoundSignature) {
+        m_fileName.clear();
+        m_data.clear();
+        m_storage = std::string(image);
+        m_aspect = aspect;
+        m_loaded = true;
+        m_open = false;
+        ViewChanged();
+        return;
+    }
+    if (!ParseFileRecord(image, name, data)) throw Exception(kInvalidStreamFormat);
+    m_aspect = aspect;
+    SetObject(name, std::move(data));
 }
 
 void TOleContainer::SaveToStream(std::string& out) const
 {
-    if (!m_loaded) return;
-    const std::size_t size = 2 + m_fileName.size() + 4 + m_data.size();
-    out.reserve(out.size() + kHeaderSize + size);
-    out.append(kSignature);
-    PutU32(out, static_cast<std::uint32_t>(size));
-    PutU16(out, static_cast<std::uint32_t>(m_fileName.size()));
-    out.append(m_fileName);
-    PutU32(out, static_cast<std::uint32_t>(m_data.size()));
-    out.append(m_data);
+    if (!m_loaded) throw Exception(kEmptyOleContainer);
+    std::string image;
+    if (IsForeign())
+        image = m_storage;
+    else
+        AppendFileRecord(image, m_fileName, m_data);
+    out.reserve(out.size() + kStreamHeaderSize + image.size());
+    out.append(kStreamSignature);
+    PutU32(out, m_aspect);
+    PutU32(out, static_cast<std::uint32_t>(image.size()));
+    out.append(image);
 }
 
 void TOleContainer::SetIconic(bool flag)
 {
-    m_iconic = flag;
+    m_aspect = flag ? kAspectIcon : kAspectContent;
     ViewChanged();
 }
 
@@ -214,8 +272,13 @@ void TOleContainer::PaintTo(ICanvas& canvas, const TRect& rect) const
 {
     canvas.FillRect(rect, clWhite);
     if (!m_loaded) return;
+    if (IsForeign()) {
+        canvas.FrameRect(rect, clGray);
+        canvas.DrawText(rect, kForeignOleCaption);
+        return;
+    }
     const TImageFormat format = DetectImageFormat(m_data);
-    if (!m_iconic && format != TImageFormat::Unknown && format != TImageFormat::Metafile) {
+    if (!Iconic() && format != TImageFormat::Unknown && format != TImageFormat::Metafile) {
         if (canvas.StretchImage(m_data, format, rect, rect)) return;
     }
     // The icon above the name, both inside the rectangle.
@@ -226,6 +289,31 @@ void TOleContainer::PaintTo(ICanvas& canvas, const TRect& rect) const
     canvas.DrawText(
         TRect{rect.Left, rect.Top + side, rect.Right, std::min(rect.Bottom, rect.Top + side + textHeight)},
         m_fileName);
+}
+
+TRect OlePlacement(TPoint extent, const TRect& rect, int sizeMode, bool iconic, TRect* clip)
+{
+    const std::int32_t w = rect.Width(), h = rect.Height();
+    if (clip) *clip = rect;
+    if (!iconic && sizeMode == 2 && extent.X > 0 && extent.Y > 0) {
+        // Fitted into the rectangle, keeping its proportions.
+        if (static_cast<std::int64_t>(w) * extent.Y > static_cast<std::int64_t>(h) * extent.X)
+            extent = {static_cast<std::int32_t>(static_cast<std::int64_t>(extent.X) * h / extent.Y), h};
+        else
+            extent = {w, static_cast<std::int32_t>(static_cast<std::int64_t>(extent.Y) * w / extent.X)};
+    }
+    TRect placed = rect;
+    if (iconic || sizeMode == 2) {
+        placed = {rect.Left, rect.Top, rect.Left + extent.X, rect.Top + extent.Y};
+    } else if (sizeMode == 1) {
+        const std::int32_t left = rect.Left + (w - extent.X) / 2, top = rect.Top + (h - extent.Y) / 2;
+        placed = {left, top, left + extent.X, top + extent.Y};
+    } else if (sizeMode == 0) {
+        placed = {rect.Left, rect.Top, rect.Left + std::min(extent.X, w), rect.Top + std::min(extent.Y, h)};
+        if (clip) *clip = placed;
+    }
+    if (placed.Width() > 10) placed.Right -= static_cast<std::int32_t>(std::nearbyint(placed.Width() * 0.05));
+    return placed;
 }
 
 void TOleContainer::ViewChanged() const

@@ -4,13 +4,21 @@
 // the program does with the copy does not come back into the object.
 //
 // Object stream (little-endian), as SaveToStream writes it and LoadFromStream reads it:
+//   4 bytes  signature "BDOC"
+//   uint32   draw aspect: 1 content, 4 icon
+//   uint32   N, then N bytes of the object's storage image
+// An object embedded on Windows has a structured-storage file as its image; the site keeps it byte for
+// byte, draws a placeholder and never starts anything for it. An object inserted here has as its image
+// a file record:
 //   8 bytes  signature "QSOLEOBJ"
 //   uint32   size: the number of bytes that follow
 //   uint16   n, then n bytes of the file name (UTF-8, without folders)
 //   uint32   m, then m bytes of the file
+// A bare file record (as earlier builds wrote it) is read too.
 #pragma once
 
 #include "platform/base/Error.h"
+#include "platform/ui/Canvas.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,9 +26,6 @@
 #include <string_view>
 
 namespace qs::ui {
-
-class ICanvas;
-struct TRect;
 
 // Opens a file with the desktop's program for its type; raises EDocumentOpen when it cannot.
 using DocumentOpener = std::function<void(const std::string& path)>;
@@ -42,21 +47,27 @@ public:
 
     // osEmpty when the site holds no object; osOpen after the object was shown and until Close.
     int GetState() const;
-    void Close();
+    void Close();  // raises on an empty site, like every operation that needs an object
     void DestroyObject();
     // Any verb shows the object: its bytes are written to a new temporary file that the desktop opens.
+    // An object embedded on Windows cannot be shown here (kForeignOleObject).
     void DoVerb(int verb);
     // Lets the user choose a file through the ui port's file picker; true when a file became the object.
     bool InsertObjectDialog();
     // Raises "Invalid stream format" for data that is not an object stream (the site is then unchanged).
     void LoadFromStream(std::string_view stream);
-    // Appends the object stream to out; nothing when the site is empty.
+    // Appends the object stream to out; raises kEmptyOleContainer when the site is empty.
     void SaveToStream(std::string& out) const;
     void SetIconic(bool flag);
-    bool Iconic() const { return m_iconic; }
+    bool Iconic() const { return m_aspect == kAspectIcon; }
+    // The object came from Windows: its storage image is kept as it was and only a placeholder is drawn.
+    bool IsForeign() const { return !m_storage.empty(); }
     // Draws the object on white into rect: an image file as its picture (unless iconic), any other file
-    // as its icon and name.
+    // as its icon and name, an object from Windows as a framed placeholder.
     void PaintTo(ICanvas& canvas, const TRect& rect) const;
+
+    static constexpr std::uint32_t kAspectContent = 1;
+    static constexpr std::uint32_t kAspectIcon = 4;
 
     // Makes the object from a file's name and bytes (the name is cut to its last path part).
     void SetObject(const std::string& fileName, std::string bytes);
@@ -71,9 +82,16 @@ private:
 
     std::string m_fileName;
     std::string m_data;
+    std::string m_storage;  // the storage image of an object from Windows
+    std::uint32_t m_aspect = kAspectContent;
     bool m_loaded = false;
     bool m_open = false;
-    bool m_iconic = false;
 };
+
+// How an object of extent (pixels) is placed in rect by a size mode: 0 clip (at the top-left, cut to
+// rect), 1 centre, 2 scale (keeping its proportions, at the top-left), 3 stretch, 4 auto size (rect is
+// the object's own). Iconic objects keep their extent at the top-left. A place wider than 10 pixels
+// leaves the right 5 % free. Clip gives the clip rectangle in clip (else rect).
+TRect OlePlacement(TPoint extent, const TRect& rect, int sizeMode, bool iconic, TRect* clip = nullptr);
 
 }  // namespace qs::ui

@@ -89,7 +89,7 @@ bool TRpOleContainer::IsEmpty() const { return m_site->GetState() == ui::TOleCon
 std::string TRpOleContainer::ObjectStream() const
 {
     std::string stream;
-    m_site->SaveToStream(stream);
+    if (!IsEmpty()) m_site->SaveToStream(stream);
     return stream;
 }
 

@@ -42,29 +42,84 @@ protected:
     std::vector<std::string> m_opened;
 };
 
+std::uint32_t U32At(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+std::string U32(std::uint32_t v)
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// A stream as the Windows program writes it: the header and a structured-storage image (its signature
+// and some sectors; the site never looks inside).
+std::string WindowsStream(std::uint32_t aspect)
+{
+    std::string image("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    for (int i = 0; i < 600; ++i) image.push_back(static_cast<char>(i * 7));
+    return "BDOC" + U32(aspect) + U32(static_cast<std::uint32_t>(image.size())) + image;
+}
+
 TEST_F(OleSite, ObjectStreamRoundTrip)
 {
     TOleContainer site;
     EXPECT_EQ(site.GetState(), TOleContainer::osEmpty);
-    EXPECT_EQ(StreamOf(site), "");  // nothing without an object
+    EXPECT_EQ(MessageOf([&] { StreamOf(site); }), kEmptyOleContainer);
+    EXPECT_EQ(MessageOf([&] { site.DoVerb(-1); }), kEmptyOleContainer);
+    EXPECT_EQ(MessageOf([&] { site.Close(); }), kEmptyOleContainer);
 
     const std::string bytes("PK\x03\x04\0\0data\0", 11);
     site.SetObject("C:\\文档\\计划.docx", bytes);
+    site.SetIconic(true);
     EXPECT_EQ(site.FileName(), "计划.docx");  // folders are not kept
     const std::string stream = StreamOf(site);
-    // Signature, then the size of everything after the first 12 bytes.
-    ASSERT_GE(stream.size(), 12u);
-    EXPECT_EQ(stream.substr(0, 8), "QSOLEOBJ");
-    const auto size = static_cast<std::size_t>(static_cast<unsigned char>(stream[8])) |
-                      static_cast<std::size_t>(static_cast<unsigned char>(stream[9])) << 8;
-    EXPECT_EQ(size, stream.size() - 12);
+    // "BDOC", the icon aspect, the image size; the image is the file record, whose size counts what
+    // follows its first 12 bytes.
+    ASSERT_GE(stream.size(), 24u);
+    EXPECT_EQ(stream.substr(0, 4), "BDOC");
+    EXPECT_EQ(U32At(stream, 4), 4u);
+    EXPECT_EQ(U32At(stream, 8), stream.size() - 12);
+    EXPECT_EQ(stream.substr(12, 8), "QSOLEOBJ");
+    EXPECT_EQ(U32At(stream, 20), stream.size() - 24);
 
     TOleContainer copy;
     copy.LoadFromStream(stream);
     EXPECT_EQ(copy.GetState(), TOleContainer::osLoaded);
+    EXPECT_TRUE(copy.Iconic());
     EXPECT_EQ(copy.FileName(), "计划.docx");
     EXPECT_EQ(copy.Data(), bytes);
     EXPECT_EQ(StreamOf(copy), stream);
+
+    TOleContainer old;  // a bare file record, as earlier builds wrote it
+    old.LoadFromStream(stream.substr(12));
+    EXPECT_EQ(old.Data(), bytes);
+}
+
+TEST_F(OleSite, ObjectsFromWindowsAreKeptByteForByteAndNeverStarted)
+{
+    InstallDocumentOpener([this](const std::string& path) { m_opened.push_back(path); });
+    for (std::uint32_t aspect : {1u, 4u}) {
+        const std::string stream = WindowsStream(aspect);
+        TOleContainer site;
+        site.LoadFromStream(stream);
+        EXPECT_EQ(site.GetState(), TOleContainer::osLoaded);
+        EXPECT_TRUE(site.IsForeign());
+        EXPECT_EQ(site.Iconic(), aspect == 4);
+        EXPECT_EQ(StreamOf(site), stream);
+        EXPECT_THROW(site.DoVerb(0), EDocumentOpen);
+        EXPECT_TRUE(m_opened.empty());
+        test::RecordingCanvas canvas;
+        site.PaintTo(canvas, TRect{0, 0, 80, 40});
+        EXPECT_EQ(canvas.Ops(), "fill frame text");  // a placeholder
+        site.SetObject("a.txt", "a");                // replacing it drops the image
+        EXPECT_FALSE(site.IsForeign());
+    }
 }
 
 TEST_F(OleSite, OtherDataIsAnInvalidStreamFormatAndChangesNothing)
@@ -76,21 +131,29 @@ TEST_F(OleSite, OtherDataIsAnInvalidStreamFormatAndChangesNothing)
     std::string shorter = good.substr(0, good.size() - 1);
     std::string badSignature = good;
     badSignature[0] = 'X';
+    std::string badImage = good;
+    badImage[12] = 'X';
     std::string nameTooLong = good;
-    nameTooLong[12] = '\x7F';  // the name length runs past the data length
+    nameTooLong[24] = '\x7F';  // the name length runs past the data length
     std::string sizeBehind = good;
-    sizeBehind[8] = static_cast<char>(sizeBehind[8] + 1);
+    sizeBehind[20] = static_cast<char>(sizeBehind[20] + 1);
     std::string dataLength = good;
-    dataLength[12 + 2 + 5] = '\x06';  // says 6 bytes of file, 5 are there
+    dataLength[24 + 2 + 5] = '\x06';  // says 6 bytes of file, 5 are there
+    std::string imageSize = good;
+    imageSize[8] = static_cast<char>(imageSize[8] + 1);
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty", ""},
         {"a raw document", "PK\x03\x04 not an object stream"},
         {"a trailing byte", longer},
         {"cut short", shorter},
         {"another signature", badSignature},
+        {"an image of another kind", badImage},
         {"a name past the end", nameTooLong},
         {"a size that does not match", sizeBehind},
         {"a data length that does not match", dataLength},
+        {"an image size that does not match", imageSize},
+        {"a Windows stream cut short", WindowsStream(1).substr(0, 100)},
+        {"only the header", "BDOC" + U32(1) + U32(0)},
     };
     for (const auto& [what, data] : cases) {
         SCOPED_TRACE(what);
@@ -100,6 +163,40 @@ TEST_F(OleSite, OtherDataIsAnInvalidStreamFormatAndChangesNothing)
         EXPECT_EQ(site.FileName(), "keep.txt");
         EXPECT_EQ(site.Data(), "kept");
     }
+}
+
+TEST_F(OleSite, SizeModesPlaceTheObject)
+{
+    const TRect rect{10, 20, 210, 120};  // 200 x 100
+    const struct {
+        const char* what;
+        TPoint extent;
+        int mode;
+        bool iconic;
+        TRect placed;
+    } cases[] = {
+        {"stretch: 5 % of 200 kept free", {50, 50}, 3, false, {10, 20, 200, 120}},
+        {"auto size", {50, 50}, 4, false, {10, 20, 200, 120}},
+        {"clip: cut to the rectangle", {300, 60}, 0, false, {10, 20, 200, 80}},
+        {"centre", {100, 50}, 1, false, {60, 45, 155, 95}},
+        {"centre, larger than the rectangle", {301, 101}, 1, false, {-40, 20, 246, 121}},
+        {"scale: wide in a tall place keeps proportions at the top-left", {400, 100}, 2, false, {10, 20, 200, 70}},
+        {"scale: tall", {100, 400}, 2, false, {10, 20, 34, 120}},
+        {"iconic keeps its extent", {32, 32}, 3, true, {10, 20, 40, 52}},
+        {"10 pixels wide keeps its width", {10, 10}, 0, false, {10, 20, 20, 30}},
+    };
+    for (const auto& c : cases) {
+        TRect clip;
+        EXPECT_EQ(OlePlacement(c.extent, rect, c.mode, c.iconic, &clip), c.placed) << c.what;
+        if (c.mode != 0) {
+            EXPECT_EQ(clip, rect) << c.what;
+        }
+    }
+    TRect clip;
+    OlePlacement({300, 60}, rect, 0, false, &clip);
+    EXPECT_EQ(clip, (TRect{10, 20, 210, 80}));  // the object's own place, before the free 5 %
+    // A 200-pixel-wide object stretched is drawn 190 wide.
+    EXPECT_EQ(OlePlacement({1, 1}, TRect{0, 0, 200, 10}, 3, false).Width(), 190);
 }
 
 TEST_F(OleSite, ShowingWritesAPrivateCopyAndOpensIt)
@@ -126,7 +223,7 @@ TEST_F(OleSite, ShowingWritesAPrivateCopyAndOpensIt)
     EXPECT_EQ(site.GetState(), TOleContainer::osLoaded);
     site.DestroyObject();
     EXPECT_EQ(site.GetState(), TOleContainer::osEmpty);
-    site.DoVerb(-1);  // nothing to show
+    EXPECT_EQ(MessageOf([&] { site.DoVerb(-1); }), kEmptyOleContainer);  // nothing to show
     EXPECT_EQ(m_opened.size(), 2u);
 }
 
