@@ -14,6 +14,9 @@ inline constexpr const char* kInvalidClipboardFormat = "Invalid clipboard format
 inline constexpr const char* kCodeGroupMissing = "代码组不存在!";
 inline constexpr const char* kCannotOpenCodeGroup = "不能打开代码组:";
 
+inline constexpr const char* kCannotBindTo = "can not bind to ";
+inline constexpr const char* kCodeGroupNotFound = "没有找到代码组:";
+
 // Progress and wait windows.
 inline constexpr const char* kCancelButton = "取消";
 inline constexpr const char* kStopButton = "终止";
