@@ -17,6 +17,13 @@ inline constexpr const char* kCannotOpenCodeGroup = "不能打开代码组:";
 inline constexpr const char* kCannotBindTo = "can not bind to ";
 inline constexpr const char* kCodeGroupNotFound = "没有找到代码组:";
 
+// The Excel save dialog.
+inline constexpr const char* kExcelSaveCaption = "保存";
+inline constexpr const char* kCannotSaveToRoot = "不能存储到\"其他文档\"根目录下,请选择一个已存在的组保存!";
+inline constexpr const char* kConfirmOverwrite = "已存在，你确定要覆盖吗?";
+inline constexpr const char* kVisitedFolderHint = "转到已访问的目录";
+inline constexpr const char* kUpFolderHint = "上一级目录";
+
 // Progress and wait windows.
 inline constexpr const char* kCancelButton = "取消";
 inline constexpr const char* kStopButton = "终止";
