@@ -2,13 +2,17 @@
 // small hand-made ".COD" file, and how a box draws.
 #include "winkit/CheckBoxes.h"
 
+#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/CellEditInfo.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/storage/CodeDictionary.h"
-#include "tests/share/api/report/DataCellFixture.h"
+#include "share/api/task/Task.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/RecordingCanvas.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +24,13 @@ namespace {
 
 using test::MessageOf;
 
-class CheckBoxes : public test::TaskReportFixture {
+class CheckBoxes : public ::testing::Test {
 protected:
     CheckBoxes()
     {
+        task.FileName = dir.Str() + "TASK.PRJ";
+        report.Name = "BB1";
+        report.SetGridSize(1, 1);
         // A flat group of codes two characters long (the first line), "01 名01" to "80 名80".
         std::string lines = "2\r\n";
         for (int i = 1; i <= 80; ++i) lines += Code(i) + "\t名" + Code(i) + "\r\n";
@@ -31,6 +38,7 @@ protected:
         task.CodeDictionary->LoadFromFolder(dir.Path().string());
     }
 
+    api::TDataCell& Cell() { return *report.GetCell(0, 0)->MainCell()->GetDataCell(); }
     static std::string Code(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
 
     api::TDataCell& BoxCell(char type, int mode, bool onlyChecked = false)
@@ -45,6 +53,11 @@ protected:
         cell.CellEdit->OnlyShowChecked = onlyChecked;
         return cell;
     }
+
+    test::TempDir dir;
+    App app;
+    api::TTask task;
+    api::TcalcRpf report{&task};
 };
 
 TEST_F(CheckBoxes, CodeBoxShowsAtMost51CodesAndKeepsTheOthersInItsValue)

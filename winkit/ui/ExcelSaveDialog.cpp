@@ -40,6 +40,24 @@ QToolButton* NavButton(QWidget* parent, QStyle::StandardPixmap icon, const char*
     return button;
 }
 
+// A page: "保存在" with the folder chooser and the back and up buttons, and the list below.
+void AddPage(QTabWidget* pages, const char* title, QWidget* chooser, QToolButton*& back, QToolButton*& up,
+             QWidget* list)
+{
+    auto* page = new QWidget(pages);
+    auto* layout = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(U("保存在"), page));
+    row->addWidget(chooser, 1);
+    back = NavButton(page, QStyle::SP_ArrowBack, kVisitedFolderHint);
+    up = NavButton(page, QStyle::SP_FileDialogToParent, kUpFolderHint);
+    row->addWidget(back);
+    row->addWidget(up);
+    layout->addLayout(row);
+    layout->addWidget(list);
+    pages->addTab(page, U(title));
+}
+
 bool IsXls(const std::string& name) { return lib::HasFileExt(name, ".xls"); }
 
 }  // namespace
@@ -52,36 +70,12 @@ TfrmgetXVQFilename::TfrmgetXVQFilename(const std::string& taskPath, IStoreGroup&
     m_pages = new QTabWidget(this);
     layout->addWidget(m_pages);
 
-    auto* disk = new QWidget(m_pages);
-    auto* diskLayout = new QVBoxLayout(disk);
-    auto* diskRow = new QHBoxLayout;
-    diskRow->addWidget(new QLabel(U("保存在"), disk));
-    m_drives = new TDrivesComboBox(disk);
-    diskRow->addWidget(m_drives, 1);
-    m_backDrive = NavButton(disk, QStyle::SP_ArrowBack, kVisitedFolderHint);
-    m_upDrive = NavButton(disk, QStyle::SP_FileDialogToParent, kUpFolderHint);
-    diskRow->addWidget(m_backDrive);
-    diskRow->addWidget(m_upDrive);
-    diskLayout->addLayout(diskRow);
-    m_fileView = new TFileView(disk);
-    diskLayout->addWidget(m_fileView);
-    m_pages->addTab(disk, U("磁盘文件"));
-
-    auto* store = new QWidget(m_pages);
-    auto* storeLayout = new QVBoxLayout(store);
-    auto* storeRow = new QHBoxLayout;
-    storeRow->addWidget(new QLabel(U("保存在"), store));
-    m_groupCombo = new QComboBox(store);
-    storeRow->addWidget(m_groupCombo, 1);
-    m_back = NavButton(store, QStyle::SP_ArrowBack, kVisitedFolderHint);
-    m_up = NavButton(store, QStyle::SP_FileDialogToParent, kUpFolderHint);
-    storeRow->addWidget(m_back);
-    storeRow->addWidget(m_up);
-    storeLayout->addLayout(storeRow);
-    m_list = new QListWidget(store);
-    m_list->setViewMode(QListView::ListMode);
-    storeLayout->addWidget(m_list);
-    m_pages->addTab(store, U("XVQ资源管理器"));
+    m_drives = new TDrivesComboBox;
+    m_fileView = new TFileView;
+    AddPage(m_pages, "磁盘文件", m_drives, m_backDrive, m_upDrive, m_fileView);
+    m_groupCombo = new QComboBox;
+    m_list = new QListWidget;
+    AddPage(m_pages, "XVQ资源管理器", m_groupCombo, m_back, m_up, m_list);
 
     // The file-name row is not shown in this use; the selections fill it.
     m_name = new QLineEdit(this);
