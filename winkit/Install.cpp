@@ -2,6 +2,7 @@
 
 #include "platform/base/Seam.h"
 #include "share/api/seams/WinkitSeam.h"
+#include "winkit/CheckBoxes.h"
 
 #include <memory>
 
@@ -9,7 +10,8 @@ namespace qs::winkit {
 
 void Install(App& app)
 {
-    InstallSeam<api::IWinkitSeam>(app, std::make_unique<api::TFormatedBoxClassCollection>());
+    RegisterCheckBoxClasses(
+        InstallSeam<api::IWinkitSeam>(app, std::make_unique<api::TFormatedBoxClassCollection>()));
 }
 
 }  // namespace qs::winkit
