@@ -3,6 +3,7 @@
 #include "lib/NumberText.h"
 #include "lib/ProgressPort.h"
 #include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
 #include "winkit/Dialogs.h"
 #include "winkit/Texts.h"
@@ -402,5 +403,107 @@ void TFormwait2::StopClicked()
 }
 
 TFormwait2& GetFormwait2() { return App::Instance().GetOrCreate<TFormwait2>(); }
+
+// --- TfrmVclProgress2 ---
+
+namespace {
+
+// Either bar of the panel by index (1 the second), or always the second. Outlives the panel safely: once
+// it is gone, the reports go nowhere.
+class TVclProgress2 : public lib::TMyInterfacedObject, public lib::IProgress {
+public:
+    TVclProgress2(TCreateKey key, TfrmVclProgress2* form, bool secondOnly)
+        : TMyInterfacedObject(key), m_form(form), m_secondOnly(secondOnly)
+    {
+    }
+
+    std::int32_t _AddRef() noexcept override { return TMyInterfacedObject::_AddRef(); }
+    std::int32_t _Release() noexcept override { return TMyInterfacedObject::_Release(); }
+
+    void SetCaption(const std::string& /*text*/) override {}
+    void SetHint(const std::string& text) override
+    {
+        if (m_form) m_form->lblState->setText(Q(text));
+    }
+    void AddMessage(const std::string& text) override
+    {
+        ProcessMessages();
+        if (m_form) AppendLine(m_form->Memo1, text);
+    }
+    void SetRange(int min, int max, int step, int barIndex) override
+    {
+        QProgressBar* bar = Bar(barIndex);
+        if (!bar) return;
+        const int position = bar->value();
+        bar->setRange(min, m_secondOnly ? max : std::max(min, max));
+        bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));  // kept inside the new range
+        m_steps[bar == m_form->ProgressBar2 ? 1 : 0] = step;
+    }
+    void StepBy(int n, int barIndex) override
+    {
+        if (QProgressBar* bar = Bar(barIndex)) bar->setValue(std::min(bar->value() + n, bar->maximum()));
+        if (!m_secondOnly) ProcessMessages();
+    }
+    void StepIt(int barIndex) override
+    {
+        if (QProgressBar* bar = Bar(barIndex))
+            bar->setValue(lib::BarStepIt(bar->value(), m_steps[bar == m_form->ProgressBar2 ? 1 : 0],
+                                         bar->minimum(), bar->maximum()));
+        ProcessMessages();
+    }
+    void SetPosition(int value, int barIndex) override
+    {
+        if (QProgressBar* bar = Bar(barIndex)) bar->setValue(std::min(value, bar->maximum()));
+    }
+    int GetMax(int barIndex) override { return Bar(barIndex) ? Bar(barIndex)->maximum() : 0; }
+    int GetPosition(int barIndex) override { return Bar(barIndex) ? Bar(barIndex)->value() : 0; }
+    bool Cancelled() override { return m_form && m_form->Cancelled; }
+    void CheckCancel() override
+    {
+        ProcessMessages();
+        if (Cancelled()) Abort();
+    }
+    void ProcessMessages() override { lib::ProcessMessages(); }
+    lib::TWindowHandle GetHandle() override { return HandleOf(m_form); }
+
+private:
+    QProgressBar* Bar(int barIndex) const
+    {
+        if (!m_form) return nullptr;
+        return m_secondOnly || barIndex == 1 ? m_form->ProgressBar2 : m_form->ProgressBar1;
+    }
+
+    QPointer<TfrmVclProgress2> m_form;
+    bool m_secondOnly;
+    int m_steps[2] = {10, 10};
+};
+
+}  // namespace
+
+TfrmVclProgress2::TfrmVclProgress2(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    lblState = new QLabel(this);
+    layout->addWidget(lblState);
+    auto* row = new QHBoxLayout;
+    Label14 = new QLabel(this);
+    labelBbq = new QLabel(this);
+    row->addWidget(Label14);
+    row->addWidget(labelBbq, 1);
+    layout->addLayout(row);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar2 = new QProgressBar(this);
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(ProgressBar2);
+    for (QProgressBar* bar : {ProgressBar1, ProgressBar2}) bar->setValue(0);
+    Memo1 = NewLog(this);
+    layout->addWidget(Memo1);
+    m_progress = lib::TMyInterfacedObject::Create<TVclProgress2>(this, false);
+    m_progress2 = lib::TMyInterfacedObject::Create<TVclProgress2>(this, true);
+}
+
+TfrmVclProgress2::~TfrmVclProgress2() = default;
+
+void TfrmVclProgress2::ShowSecondBar(bool visible) { ProgressBar2->setVisible(visible); }
 
 }  // namespace qs::winkit

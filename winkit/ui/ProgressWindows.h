@@ -162,4 +162,31 @@ private:
 // The program's batch wait window, made on first use and owned by the App.
 TFormwait2& GetFormwait2();
 
+// The progress panel that packing, publishing, loading and import dialogs embed: a status line, two bars
+// and a log, reported to through two progress objects (Progress: either bar by index, 1 the second;
+// Progress2: always the second bar). Their CheckCancel raises the silent abort once the host set
+// Cancelled.
+class TfrmVclProgress2 : public QWidget {
+public:
+    explicit TfrmVclProgress2(QWidget* parent = nullptr);
+    ~TfrmVclProgress2() override;
+
+    lib::IProgress& Progress() { return *m_progress; }
+    lib::IProgress& Progress2() { return *m_progress2; }
+    lib::TIntfPtr<lib::IProgress> ProgressRef() const { return m_progress; }
+    void ShowSecondBar(bool visible);
+    bool Cancelled = false;
+
+    QLabel* lblState;
+    QLabel* Label14;
+    QLabel* labelBbq;
+    QProgressBar* ProgressBar1;
+    QProgressBar* ProgressBar2;
+    QPlainTextEdit* Memo1;
+
+private:
+    lib::TIntfPtr<lib::IProgress> m_progress;
+    lib::TIntfPtr<lib::IProgress> m_progress2;
+};
+
 }  // namespace qs::winkit

@@ -212,5 +212,39 @@ TEST_F(ProgressWindows, Formwait2CountsStepsAndStopsOnRequest)
     EXPECT_NO_THROW(form.Step(false));
 }
 
+TEST_F(ProgressWindows, VclProgress2DrivesEitherBarAndCancelsSilently)
+{
+    auto form = std::make_unique<TfrmVclProgress2>();
+    lib::IProgress& progress = form->Progress();
+    lib::IProgress& second = form->Progress2();
+    progress.SetCaption("不显示");
+    progress.SetHint("正在打包");
+    EXPECT_EQ(form->lblState->text(), Q("正在打包"));
+    progress.SetRange(5, 2, 1, 0);  // a maximum below the minimum: the minimum
+    EXPECT_EQ(progress.GetMax(0), 5);
+    progress.SetRange(0, 10, 3, 0);
+    progress.SetRange(0, 100, 7, 1);
+    progress.StepIt(0);
+    progress.StepIt(1);
+    second.StepBy(3, 0);                        // the second bar whatever the index
+    EXPECT_EQ(form->ProgressBar1->value(), 8);  // kept at 5 by the new range, then one step of 3
+    EXPECT_EQ(form->ProgressBar2->value(), 10);
+    progress.SetPosition(50, 0);
+    EXPECT_EQ(progress.GetPosition(0), 10);  // at most the maximum
+    progress.AddMessage("一");
+    EXPECT_EQ(form->Memo1->toPlainText(), Q("一"));
+
+    EXPECT_NO_THROW(progress.CheckCancel());
+    form->Cancelled = true;
+    EXPECT_TRUE(second.Cancelled());
+    EXPECT_THROW(progress.CheckCancel(), EAbort);
+
+    // A reference kept past the panel reports nowhere.
+    lib::TIntfPtr<lib::IProgress> kept = form->ProgressRef();
+    form.reset();
+    EXPECT_NO_THROW(kept->StepIt(0));
+    EXPECT_EQ(kept->GetMax(0), 0);
+}
+
 }  // namespace
 }  // namespace qs::winkit
