@@ -15,6 +15,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,8 +28,6 @@ namespace qs::ui {
 namespace {
 
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
-QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 Qt::PenStyle ToQtPenStyle(std::uint8_t style, int width)
 {
@@ -61,18 +60,6 @@ QPainter::CompositionMode ToQtMode(TPenMode mode)
 {
     return mode == TPenMode::NotXor ? QPainter::RasterOp_NotSourceXorDestination
                                     : QPainter::CompositionMode_SourceOver;
-}
-
-QFont ToQFont(const TFontInfo& wanted, const QFont& base)
-{
-    QFont font(base);
-    if (!wanted.Name.empty()) font.setFamily(ToQString(wanted.Name));
-    font.setPixelSize(wanted.Height > 0 ? wanted.Height : 1);
-    font.setBold(wanted.Bold);
-    font.setItalic(wanted.Italic);
-    font.setUnderline(wanted.Underline);
-    font.setStrikeOut(wanted.StrikeOut);
-    return font;
 }
 
 const char* QtFormatName(TImageFormat format)
@@ -152,6 +139,42 @@ void ShowWaitCursor(bool busy)
 }
 
 }  // namespace
+
+QColor ToQColor(TColor c)
+{
+    if ((c & 0xFF000000u) == 0x80000000u) {
+        // A system colour by its index (the colour plan keeps fixed cells in the button face).
+        const QPalette palette = QGuiApplication::palette();
+        switch (c & 0xFFu) {
+        case 1:
+        case 4: return palette.color(QPalette::Window);
+        case 5: return palette.color(QPalette::Base);
+        case 6: return QColor(Qt::black);
+        case 7:
+        case 8: return palette.color(QPalette::Text);
+        case 13: return palette.color(QPalette::Highlight);
+        case 14: return palette.color(QPalette::HighlightedText);
+        case 16: return palette.color(QPalette::Dark);
+        case 17: return palette.color(QPalette::Disabled, QPalette::Text);
+        case 18: return palette.color(QPalette::ButtonText);
+        case 20: return palette.color(QPalette::Light);
+        default: return palette.color(QPalette::Button);
+        }
+    }
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QFont ToQFont(const TFontInfo& wanted, const QFont& base)
+{
+    QFont font(base);
+    if (!wanted.Name.empty()) font.setFamily(ToQString(wanted.Name));
+    font.setPixelSize(wanted.Height > 0 ? wanted.Height : 1);
+    font.setBold(wanted.Bold);
+    font.setItalic(wanted.Italic);
+    font.setUnderline(wanted.Underline);
+    font.setStrikeOut(wanted.StrikeOut);
+    return font;
+}
 
 bool DecodeImage(std::string_view bytes, TImageFormat format, QImage& image)
 {

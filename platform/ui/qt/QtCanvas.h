@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include <QColor>
+#include <QFont>
+
 class QImage;
 class QPainter;
 
@@ -55,6 +58,11 @@ private:
     State m_state;
     std::vector<State> m_saved;
 };
+
+// A colour of the canvas (0x00BBGGRR) as Qt's; 0x80000000 + n is the system colour n (the palette's).
+QColor ToQColor(TColor color);
+// The font of the canvas on the base font: family (when named), pixel height, style.
+QFont ToQFont(const TFontInfo& wanted, const QFont& base);
 
 // Decodes image data of that form; false when Qt cannot read it (metafiles, damaged data).
 bool DecodeImage(std::string_view bytes, TImageFormat format, QImage& image);

@@ -35,6 +35,10 @@ public:
     virtual TOwned<TAuditDetail> MakeAuditDetail(TTask& task, TReport& report) = 0;
     // Writes a row of the task's change log.
     virtual void WriteChangeLogRow(TTask& task, const TChangeLogRow& row) = 0;
+    // Audits the report's values of the current unit as they stand (nothing is saved first; allRows: every
+    // row of a list report) and shows the failures, or with showOk "审核无误！" when there are none. False
+    // when no audit ran.
+    virtual bool AuditReport(TTask& task, TReport& report, bool allRows, bool showOk) = 0;
 };
 
 class TAbsentAuditSeam : public IAuditSeam {
@@ -46,6 +50,7 @@ public:
     TReport* GetBalanceWorkReport(TTask&, TReport&) override { return nullptr; }  // none: the report itself
     TOwned<TAuditDetail> MakeAuditDetail(TTask&, TReport&) override;              // none
     void WriteChangeLogRow(TTask& task, const TChangeLogRow& row) override;  // into the task's change-log table
+    bool AuditReport(TTask&, TReport&, bool, bool) override { return false; }  // nothing is audited
 };
 
 }  // namespace qs::api

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
 #include <functional>
 
@@ -152,6 +154,19 @@ TEST_F(QtCanvasDrawingTest, LogicalAndDevicePointsFollowThePainterTransform)
             painter.translate(5, 5);
             painter.scale(2, 2);
         });
+}
+
+TEST_F(QtCanvasDrawingTest, SystemColoursFillWithThePalettesColours)
+{
+    // 0x8000000F, the button face of fixed cells, is the palette's button colour, not a near-black red.
+    Paint([](QtCanvas& canvas) {
+        canvas.FillRect({0, 0, 10, 10}, 0x8000000F);
+        canvas.FillRect({10, 0, 20, 10}, 0x80000005);
+        canvas.FillRect({20, 0, 30, 10}, 0x000080);
+    });
+    EXPECT_EQ(Pixel(5, 5), QGuiApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(Pixel(15, 5), QGuiApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(Pixel(25, 5), QColor(0x80, 0, 0));
 }
 
 }  // namespace

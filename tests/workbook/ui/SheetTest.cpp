@@ -1,0 +1,428 @@
+// The report sheet and the task book over the sample task, driven as a user would: typing (also through
+// an input method), Enter and Tab in the task's entry order, band selection by dragging, the refusals of
+// the permission check, tabs and their captions, header strips, zoom and scrolling, and a rendered sheet
+// compared with a stored picture.
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/RpTab.h"
+#include "workbook/ui/TaskBook.h"
+
+#include "lib/NumberText.h"
+#include "platform/base/App.h"
+#include "platform/base/Seam.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/seams/AuditSeam.h"
+#include "share/api/seams/FormulaSeam.h"
+#include "share/api/seams/WorkbookSeam.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
+#include "tests/support/MessageOf.h"
+#include "tests/support/QtAppTest.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "workbook/rules/Texts.h"
+#include "workbook/ui/BookEvents.h"
+#include "workbook/ui/Install.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qs::workbook {
+namespace {
+
+// Audits that the sheets ask for, counted.
+class CountingAudit : public api::TAbsentAuditSeam {
+public:
+    bool AuditReport(api::TTask&, api::TReport& report, bool, bool showOk) override
+    {
+        audited.push_back(report.Name + (showOk ? "+ok" : ""));
+        return true;
+    }
+    std::vector<std::string> audited;
+};
+
+// The sample task opened on its second period and first base unit, shown in a task book.
+class SampleBook : public test::QtAppTestOf<> {
+protected:
+    void SetUp() override
+    {
+        ui = &test::InstallScriptedUi();
+        auto audit = std::make_unique<CountingAudit>();
+        audits = audit.get();
+        InstallSeam<api::IAuditSeam>(app, std::move(audit));
+        ui::Install(app);
+        sample = sample::MakeSampleTask(dir.Str() + "sample");
+        Open();
+    }
+    void TearDown() override
+    {
+        book.reset();
+        task.reset();
+    }
+    void Open()
+    {
+        task = std::make_unique<api::TTask>();
+        task->LoadFromFolder(dir.Str() + "sample", true);
+        task->CurrentBbq = sample.Periods[1];
+        task->CurrentUserid = sample.Units[1].UserId;
+        task->CurrentBtype = sample.Units[1].Btype;
+        book = std::make_unique<TTaskBook>(nullptr);
+        book->GetHandle()->resize(700, 400);
+        book->GetHandle()->show();
+        book->SetTask(task.get());
+    }
+    void Close()
+    {
+        book.reset();
+        task.reset();
+    }
+    TRpSheet& Show(const std::string& name)
+    {
+        TRpSheet* sheet = book->FindBookSheet(*task->FindReport(name), true);
+        book->ActivateSheet(*sheet);
+        EXPECT_EQ(book->ActiveSheet(), sheet);
+        return *sheet;
+    }
+    static QPoint CellCentre(TRpSheet& sheet, int row, int col)
+    {
+        return sheet.CellScreenRect(*sheet.Report()->GetCell(row, col)->AreaMain()).center();
+    }
+    static void Select(TRpSheet& sheet, int row, int col)
+    {
+        sheet.Report()->SetSelection({col, row, 1, 1}, false);
+    }
+    static api::TDataCell& Data(TRpSheet& sheet, int row, int col)
+    {
+        return *sheet.Report()->GetCell(row, col)->AreaMain()->GetDataCell();
+    }
+    // The key goes where the user's key would: the widget that has the focus, else the sheet.
+    static void Key(TRpSheet& sheet, Qt::Key key)
+    {
+        QWidget* target = sheet.IsEditing() ? sheet.Editor().GetWindow()->GetHandle() : &sheet.Area();
+        QTest::keyClick(target, key);
+    }
+
+    App app;
+    test::ScriptedUi* ui = nullptr;
+    CountingAudit* audits = nullptr;
+    test::TempDir dir;
+    sample::TSampleTask sample;
+    std::unique_ptr<api::TTask> task;
+    std::unique_ptr<TTaskBook> book;
+};
+
+TEST_F(SampleBook, InstallGivesTheModelTheBookAndItsSheets)
+{
+    EXPECT_TRUE(SeamInstalled<api::IWorkbookSeam>());
+    ASSERT_EQ(api::TaskBook(), static_cast<api::ITaskBook*>(book.get()));
+    api::TReport& b1 = *task->FindReport("B1");
+    EXPECT_EQ(api::TaskBook()->FindSheet(b1, false), book->FindBookSheet(b1, false));
+    EXPECT_EQ(b1.Window, static_cast<api::IReportView*>(book->FindBookSheet(b1, false)));
+    std::vector<std::string> heard;
+    BookEvents().OnSelectionChanged = [&heard](api::TReport& report) { heard.push_back(report.Name); };
+    b1.SetSelection({1, 0, 1, 1}, false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"B1"}));
+    BookEvents().OnSelectionChanged = nullptr;
+    book.reset();
+    EXPECT_EQ(api::TaskBook(), nullptr);
+}
+
+TEST_F(SampleBook, TypedDataIsPostedAndReadsBackAfterTheTaskIsOpenedAgain)
+{
+    TRpSheet& sheet = Show("B1");
+    Select(sheet, 0, 1);
+    QTest::keyClicks(&sheet.Area(), "4321.5");
+    ASSERT_TRUE(sheet.IsEditing());
+    EXPECT_EQ(sheet.Editor().GetText(), "4321.5");  // the burst of typing arrives as one text
+    Key(sheet, Qt::Key_Return);
+    EXPECT_FALSE(sheet.IsEditing());
+    EXPECT_EQ(lib::StrToDoubleDef(Data(sheet, 0, 1).GetValue(), 0), 4321.5);
+    // Enter went on to the next cell that takes entry, row first: B2.
+    EXPECT_EQ(sheet.Report()->GetSelectedCell(), sheet.Report()->GetCell(1, 1));
+    book->SaveCurrentData(false, false);
+    Close();
+
+    Open();
+    TRpSheet& again = Show("B1");
+    EXPECT_EQ(lib::StrToDoubleDef(Data(again, 0, 1).GetValue(), 0), 4321.5);
+    EXPECT_EQ(lib::StrToDoubleDef(Data(again, 1, 1).GetValue(), -1), 810.0);  // the cost, untouched
+}
+
+TEST_F(SampleBook, TextCommittedByAnInputMethodStartsTheEdit)
+{
+    TRpSheet& sheet = Show("B2");
+    Select(sheet, 1, 1);  // the remark, a text cell
+    QInputMethodEvent event;
+    event.setCommitString(QStringLiteral("华东地区"));
+    QApplication::sendEvent(&sheet.Area(), &event);
+    ASSERT_TRUE(sheet.IsEditing());
+    EXPECT_EQ(sheet.Editor().GetText(), "华东地区");
+    Key(sheet, Qt::Key_Tab);
+    EXPECT_EQ(Data(sheet, 1, 1).GetValue(), "华东地区");
+}
+
+TEST_F(SampleBook, EscCancelsAndNothingIsStoredOrAudited)
+{
+    task->AutoAudit = true;
+    TRpSheet& sheet = Show("B1");
+    const std::string before = Data(sheet, 0, 1).GetValue();
+    Select(sheet, 0, 1);
+    QTest::keyClicks(&sheet.Area(), "99");
+    Key(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.IsEditing());
+    EXPECT_EQ(Data(sheet, 0, 1).GetValue(), before);
+    EXPECT_TRUE(audits->audited.empty());
+    // A stored value is audited at once, with the all-clear shown.
+    QTest::keyClicks(&sheet.Area(), "77");
+    Key(sheet, Qt::Key_Return);
+    EXPECT_EQ(audits->audited, (std::vector<std::string>{"B1+ok"}));
+}
+
+TEST_F(SampleBook, RefusalsAreShownAndNoEditStarts)
+{
+    TRpSheet& sheet = Show("B1");
+    Select(sheet, 0, 1);
+    task->InProtect = true;
+    QTest::keyClicks(&sheet.Area(), "5");
+    EXPECT_FALSE(sheet.IsEditing());
+    ASSERT_FALSE(ui->Messages().empty());
+    EXPECT_EQ(ui->Messages().back(), kTaskProtected);
+    task->InProtect = false;
+    // A value the cell refuses keeps the edit open.
+    QTest::keyClicks(&sheet.Area(), "1");
+    ASSERT_TRUE(sheet.IsEditing());
+    sheet.Editor().GetWindow()->SetText("abc");  // as a paste would put it
+    Key(sheet, Qt::Key_Return);
+    EXPECT_TRUE(sheet.IsEditing());
+    EXPECT_EQ(sheet.Report()->GetSelectedCell(), sheet.Report()->GetCell(0, 1));
+}
+
+TEST_F(SampleBook, DraggingSelectsABandAndShiftAddsToTheSelection)
+{
+    TRpSheet& sheet = Show("XXB");
+    api::TCellRange picked;
+    BookEvents().OnSelectArea = [&picked](TRpSheet&, const api::TCellRange& area) { picked = area; };
+    QWidget& view = sheet.Viewport();
+    QTest::mousePress(&view, Qt::LeftButton, {}, CellCentre(sheet, 0, 1));
+    QMouseEvent move(QEvent::MouseMove, CellCentre(sheet, 2, 1), view.mapToGlobal(CellCentre(sheet, 2, 1)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, CellCentre(sheet, 2, 1));
+    EXPECT_EQ(sheet.Report()->Selection, (api::TCellRange{1, 0, 3, 1}));
+    EXPECT_EQ(picked, (api::TCellRange{1, 0, 3, 1}));
+    // The strips mark the selected rows and column.
+    EXPECT_TRUE(book->ColumnStrip().Strip().IsHighlighted(1));
+    EXPECT_TRUE(book->RowStrip().Strip().IsHighlighted(2));
+    EXPECT_FALSE(book->RowStrip().Strip().IsHighlighted(3));
+
+    QTest::mouseClick(&view, Qt::LeftButton, {}, CellCentre(sheet, 1, 1));
+    EXPECT_EQ(sheet.Report()->Selection, (api::TCellRange{1, 1, 1, 1}));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, CellCentre(sheet, 4, 1));
+    EXPECT_EQ(sheet.Report()->Selection, (api::TCellRange{1, 1, 4, 1}));
+    // A union that takes in a fixed cell is refused.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, CellCentre(sheet, 4, 0));
+    EXPECT_EQ(sheet.Report()->Selection, (api::TCellRange{1, 1, 4, 1}));
+    BookEvents().OnSelectArea = nullptr;
+}
+
+TEST_F(SampleBook, TabsCaptionTheSelectedReportAndTheVetoKeepsTheTab)
+{
+    TRpTab& tabs = book->Tabs();
+    ASSERT_EQ(tabs.Count(), 4);
+    EXPECT_EQ(tabs.GetItemText(0), "【XXB】");
+    EXPECT_EQ(tabs.GetItemText(1), "B1");
+    book->SetTabCaptionMode(2);
+    EXPECT_EQ(tabs.GetItemText(0), "【基本信息表】");
+    EXPECT_EQ(tabs.GetItemText(3), "产品明细表");
+    EXPECT_EQ(test::MessageOf([&] { tabs.GetItemText(9); }), kTabError);
+
+    // A user's change posts the data of the sheet left behind.
+    TRpSheet& xxb = *book->ActiveSheet();
+    Select(xxb, 2, 1);
+    QTest::keyClicks(&xxb.Area(), "42");
+    EXPECT_TRUE(tabs.RequestSelect(1));
+    EXPECT_FALSE(xxb.IsEditing());
+    EXPECT_EQ(book->ActiveSheet()->Report()->Name, "B1");
+    EXPECT_EQ(tabs.GetItemText(1), "【收入利润表】");
+    EXPECT_EQ(tabs.GetItemText(0), "基本信息表");
+    EXPECT_EQ(Data(xxb, 2, 1).GetValue(), "42");
+
+    bool told = false;
+    tabs.OnChanging = [](TRpTab&, bool& allow) { allow = false; };
+    tabs.OnChange = [&told](TRpTab&) { told = true; };
+    EXPECT_FALSE(tabs.RequestSelect(2));
+    EXPECT_EQ(tabs.GetSelected(), 1);
+    EXPECT_FALSE(told);
+    tabs.SetSelected(3);  // from code: nobody is told
+    EXPECT_FALSE(told);
+}
+
+TEST_F(SampleBook, AnAnalysisLeftUnkeptIsOfferedAndAReadOnlyUserKeepsIt)
+{
+    auto made = std::make_unique<api::TcalcRpf>(task.get());
+    made->Name = "QL1";
+    made->Kind = api::rkQueryList;
+    made->SetGridSize(1, 1);
+    made->ColWidths = {80};
+    made->RowHeights = {20};
+    api::TReport& analysis = *made;
+    task->AnalysisReports.push_back(api::TReportItem{"QL1", api::AdoptOwned<api::TReport>(std::move(made))});
+    TRpSheet* sheet = book->FindBookSheet(analysis, true);
+    book->NoteNewAnalysis(analysis);
+    book->ActivateSheet(*sheet);
+    EXPECT_EQ(book->TabMode, tmAnalysis);
+    EXPECT_EQ(book->Tabs().GetItemText(0), "【QL1】");
+
+    // A read-only user is told it cannot be saved, and the analysis stays.
+    task->RegInfo->PassWordNeeded = true;
+    task->RegInfo->AdminUserId = "admin";
+    task->LoginUser.Role = 2;
+    book->ActivateSheet(*book->FindBookSheet(*task->FindReport("B1"), false));
+    EXPECT_EQ(book->TabMode, tmData);
+    ASSERT_FALSE(ui->History().empty());
+    EXPECT_EQ(ui->History().back().text, "您是只读用户,\"QL1\"将无法保存!");
+    EXPECT_EQ(ui->History().back().caption, "确认");
+    EXPECT_EQ(task->AnalysisReports.size(), 1u);
+
+    // Anyone else is asked; No discards it.
+    task->LoginUser.Role = 1;
+    book->ActivateSheet(*sheet);
+    ui->AnswerMessage(qs::ui::Answer::No);
+    book->ActivateSheet(*book->FindBookSheet(*task->FindReport("B1"), false));
+    EXPECT_EQ(ui->History().back().text, "是否保存\"QL1\"?");
+    EXPECT_TRUE(task->AnalysisReports.empty());
+    EXPECT_EQ(book->Tabs().Count(), 4);
+    EXPECT_TRUE(ui->AllAnswered());
+}
+
+TEST_F(SampleBook, HeaderStripsSizeColumnsAndFitRows)
+{
+    TRpSheet& sheet = Show("B1");
+    api::TReport& report = *sheet.Report();
+    winkit::TRowColHeader& columns = book->ColumnStrip();
+    ASSERT_EQ(columns.ItemCount(), 2);
+    EXPECT_EQ(book->ColumnStrip().GetCaption(1), "B");
+    EXPECT_EQ(book->RowStrip().GetCaption(1), "2");
+    // Drag the boundary after column A from 100 to 140.
+    columns.MouseDown(100, 5, false);
+    columns.MouseMove(140, 5, true);
+    columns.MouseUp(140, 5);
+    EXPECT_EQ(report.ColWidths[0], 140);
+    EXPECT_EQ(report.ColWidths[1], 100);
+    // A double click on a boundary fits the column before it to its texts: the four-character captions
+    // of column A need less than its 140 pixels, and no column gets less than 15.
+    book->HeaderAutoFit(columns, 1);
+    EXPECT_LT(report.ColWidths[0], 140);
+    EXPECT_GE(report.ColWidths[0], 15);
+    EXPECT_EQ(columns.GetItemSize(0), report.ColWidths[0]);  // the strip follows
+}
+
+TEST_F(SampleBook, ZoomAndScrollingSnapToColumns)
+{
+    book->GetHandle()->resize(260, 200);
+    TRpSheet& sheet = Show("B1");
+    api::TReport& report = *sheet.Report();
+    book->SetZoomIndex(9);
+    EXPECT_FLOAT_EQ(report.ZoomX, 4.0F);
+    EXPECT_EQ(report.DefinitionChanged, 1);
+    sheet.Scroll(ScrollAction::LineForward, true);
+    EXPECT_EQ(sheet.ScrollPos(true), 400);  // the second column's left edge
+    sheet.Scroll(ScrollAction::LineBack, true);
+    EXPECT_EQ(sheet.ScrollPos(true), 0);
+    sheet.Area().horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(sheet.ScrollPos(true), 400);
+    // Fit: the whole content (200 x 72 at zoom 1) in the window.
+    book->SetZoomIndex(0);
+    EXPECT_NEAR(report.ZoomX, sheet.FitFactor(), 1e-6);
+    EXPECT_GT(report.ZoomX, 1.0F);
+}
+
+TEST_F(SampleBook, EnterAndTabFollowTheEntryOrder)
+{
+    // A report of two number columns, made for this test.
+    auto made = std::make_unique<api::TcalcRpf>(task.get());
+    made->Name = "G2";
+    made->SetGridSize(2, 2);
+    made->ColWidths = {80, 80};
+    made->RowHeights = {20, 20};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) made->GetCell(r, c)->MainCell()->GetDataCell()->Width = 10;
+    made->IndexCells();
+    api::TReport& grid = *made;
+    task->Reports.push_back(api::TReportItem{"G2", api::AdoptOwned<api::TReport>(std::move(made))});
+    TRpSheet sheet(nullptr, nullptr);
+    sheet.SetReport(&grid);
+    sheet.GetHandle()->resize(300, 200);
+    sheet.GetHandle()->show();
+    struct Case {
+        bool columnFirst;
+        Qt::Key key;
+        int row, col;
+    } cases[] = {{false, Qt::Key_Return, 0, 1}, {true, Qt::Key_Return, 1, 0}, {false, Qt::Key_Tab, 0, 1},
+                 {true, Qt::Key_Tab, 1, 0},     {false, Qt::Key_Down, 1, 0},  {true, Qt::Key_Right, 0, 1}};
+    for (const Case& c : cases) {
+        task->ColumnFirst = c.columnFirst;
+        Select(sheet, 0, 0);
+        QTest::keyClicks(&sheet.Area(), "7");
+        Key(sheet, c.key);
+        EXPECT_EQ(Data(sheet, 0, 0).GetValue(), "7");
+        EXPECT_EQ(grid.GetSelectedCell(), grid.GetCell(c.row, c.col)) << c.columnFirst << " " << c.key;
+    }
+}
+
+// The sheet as painted, compared with the stored picture pixel by pixel: a pixel differs when a colour
+// channel differs by more than 64, and at most 1.5% may differ (font rendering moves a few pixels).
+void CompareWithPicture(const QImage& painted, const std::string& name)
+{
+    const std::string path = std::string(QS_TEST_DATA_DIR) + "/" + name;
+    if (const char* update = std::getenv("QS_UPDATE_GOLDEN"); update && std::string_view(update) == "1") {
+        painted.save(QString::fromStdString(path));
+        return;
+    }
+    QImage want(QString::fromStdString(path));
+    ASSERT_FALSE(want.isNull()) << path;
+    want = want.convertToFormat(QImage::Format_RGB32);
+    const QImage got = painted.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(got.size(), want.size());
+    int differing = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb a = got.pixel(x, y);
+            const QRgb b = want.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 64 || std::abs(qGreen(a) - qGreen(b)) > 64 ||
+                std::abs(qBlue(a) - qBlue(b)) > 64)
+                ++differing;
+        }
+    EXPECT_LE(differing, got.width() * got.height() * 15 / 1000) << differing << " pixels differ from " << path;
+}
+
+TEST_F(SampleBook, TheRenderedSheetMatchesItsPicture)
+{
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+    TRpSheet& sheet = Show("B1");
+    Select(sheet, 1, 1);
+    QImage painted(260, 110, QImage::Format_RGB32);
+    painted.fill(Qt::magenta);
+    sheet.Viewport().render(&painted, QPoint(), QRegion(0, 0, 260, 110));
+    // The selection frame is drawn: black pixels along the selected cell's left edge.
+    const QRect cell = sheet.CellScreenRect(*sheet.Report()->GetCell(1, 1)->AreaMain());
+    EXPECT_EQ(painted.pixelColor(cell.left() + 2, cell.center().y()), QColor(Qt::black));
+    CompareWithPicture(painted, "B1Sheet.png");
+}
+
+}  // namespace
+}  // namespace qs::workbook

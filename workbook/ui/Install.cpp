@@ -1,0 +1,56 @@
+#include "workbook/ui/Install.h"
+
+#include "platform/base/App.h"
+#include "platform/base/Seam.h"
+#include "share/api/seams/WorkbookSeam.h"
+#include "workbook/ui/BookEvents.h"
+#include "workbook/ui/TaskBook.h"
+
+#include <memory>
+
+namespace qs::workbook {
+
+namespace {
+
+// The task book that exists (the main window makes one).
+struct TBookSlot {
+    TTaskBook* book = nullptr;
+};
+
+class TWorkbookSeam : public api::IWorkbookSeam {
+public:
+    api::ITaskBook* GetTaskBook() override { return App::Instance().GetOrCreate<TBookSlot>().book; }
+    api::TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
+    void DoModifiedChanged(void* sender, bool modified) override
+    {
+        if (BookEvents().OnModifiedChanged) BookEvents().OnModifiedChanged(sender, modified);
+    }
+    void OnReportSelectionChanged(api::TReport& report) override
+    {
+        if (BookEvents().OnSelectionChanged) BookEvents().OnSelectionChanged(report);
+    }
+    // Link areas are printed by the sheet printing, which is not part of this build.
+    int GetLinkPrintRows(api::TReport&, api::TlinkInfor&, const lib::TRect&) override { return 0; }
+};
+
+}  // namespace
+
+TBookEvents& BookEvents() { return App::Instance().GetOrCreate<TBookEvents>(); }
+
+void RegisterTaskBook(TTaskBook* book, bool add)
+{
+    if (!App::Exists()) return;
+    TBookSlot& slot = App::Instance().GetOrCreate<TBookSlot>();
+    if (add)
+        slot.book = book;
+    else if (slot.book == book)
+        slot.book = nullptr;
+}
+
+namespace ui {
+
+void Install(App& app) { InstallSeam<api::IWorkbookSeam>(app, std::make_unique<TWorkbookSeam>()); }
+
+}  // namespace ui
+
+}  // namespace qs::workbook

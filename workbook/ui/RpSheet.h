@@ -1,0 +1,154 @@
+// The window that shows one report of the open task inside the task book: it paints the report's cells
+// through the report model, scrolls with its rows and columns and zooms; typing, F2 or a double click
+// open the in-place editor, whose end stores, recalculates and checks the value; keys move the current
+// cell in the task's entry order and the mouse selects cell ranges and header cells. What the original
+// drew in XOR over the cells (the selection frame, the band of a drag, the outlines of moved header cells,
+// the sizing guide of the header strips) is state here, painted at the end of every paint.
+#pragma once
+
+#include "lib/Records.h"
+#include "share/api/report/CellRange.h"
+#include "share/api/report/Report.h"
+#include "share/api/seams/WorkbookSeam.h"
+#include "winkit/ui/Editor.h"
+#include "winkit/ui/Window.h"
+#include "workbook/rules/SheetGeometry.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractScrollArea;
+class QPainter;
+class QScrollBar;
+
+namespace qs::api {
+class TCell;
+class TDataCell;
+class THeadMainCell;
+class TMainCell;
+}  // namespace qs::api
+
+namespace qs::workbook {
+
+class TTaskBook;
+
+class TRpSheet : public winkit::TWindow, public api::IRpSheet, public api::IReportView {
+public:
+    TRpSheet(TTaskBook* book, QWidget* parent);
+    ~TRpSheet() override;
+
+    // IRpSheet.
+    api::TReport* Report() const override { return m_report; }
+    void InvalidateCell(api::TMainCell& mainCell) override;
+    void RefreshData(int flag) override;
+    void Repaint(bool recordGrid) override;
+
+    // Binds the report (not owned): the sheet becomes its window and hears of its selection changes.
+    void SetReport(api::TReport* report);
+    TTaskBook* Book() const { return m_book; }
+    QAbstractScrollArea& Area() const;
+    QWidget& Viewport() const;
+
+    std::function<void(TRpSheet& sheet, int dx, int dy)> OnScroll;
+    std::function<void(api::TReport& report, const api::TCellRange& range)> OnSelectionChanged;
+
+    // ---- the view ----
+    void UpdateLayout();
+    void UpdateScrollBars();
+    int ScrollPos(bool horizontal) const;
+    // Clamped to the range; the view moves its pixels and fires OnScroll.
+    void ScrollTo(int pos, bool horizontal);
+    void Scroll(ScrollAction action, bool horizontal, int thumb = 0);
+    // The logical point (report pixels at the zoom) shown at the top-left of the view.
+    lib::TIntPair ViewOrigin() const;
+    QPoint LogicalToView(const lib::TIntPair& p) const;
+    lib::TIntPair ViewToLogical(const QPoint& p) const;
+    void EnsureVisible(const lib::TRect& logical);
+    void SelectCell(api::TCell* cell);  // brings the cell into view
+    // The cell's rectangle in view coordinates; a selected header cell's grown to cover its frame.
+    QRect CellScreenRect(api::TMainCell& mainCell) const;
+    void SetZoom(float factor);
+    void SetZoomIndex(int index);
+    float ZoomFactor(int index);
+    float FitFactor();
+    void MoveHeadCells(int dx, int dy, bool scaled);
+    void OffsetHeadCells(const std::vector<api::THeadMainCell*>& list, int dx, int dy, bool scaled);
+    void RefitHeadCells();
+    void SelectHeadCell(api::THeadMainCell& head, bool selected);
+    void Recalc();
+    // The guide line of a header strip's sizing drag across the view (view coordinates; -1 none).
+    void SetGuide(int pos, bool vertical);
+
+    // ---- cell entry ----
+    void CheckCanEdit(api::TCell* cell);
+    void BeginEdit(api::TMainCell& mainCell);
+    // Stores the editor's text unless cancel; a value the cell refuses is shown, the edit stays open and
+    // the silent abort is raised.
+    void EndEdit(bool cancel);
+    bool IsEditing() const;
+    winkit::TRpEditor& Editor() { return *m_editor; }
+    api::TMainCell* EditCell() const { return m_editCell; }
+    void PlaceEditorOnCell(api::TMainCell& mainCell);
+    void AfterCellChanged(api::TMainCell& mainCell);
+    void UpdateBackupMark();
+    // Stores an open edit and writes the report's current record.
+    void PostData();
+    // Typing on the sheet: starts an edit of the selected cell with the text, or adds to an open one.
+    void TypeText(const std::string& text);
+
+    // ---- keys, mouse and selection ----
+    void SetCurrentCell(api::TCell* cell);
+    // True when the sheet handled the key.
+    bool SheetKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void MousePress(const QPoint& view, Qt::KeyboardModifiers modifiers);
+    void MouseMove(const QPoint& view, bool buttonHeld);
+    void MouseRelease(const QPoint& view, Qt::KeyboardModifiers modifiers);
+    void EditAtPoint(const QPoint& view);
+    void ContextMenuAt(const QPoint& view);
+    void Wheel(int delta);
+    // Empties the selected cells that may be written (Delete).
+    void ClearSelectedCells();
+    bool IsMouseDown() const { return m_mouseDown; }
+
+    // ---- painting ----
+    void Paint(QPainter& painter, const QRect& clip);
+    // Whether the data cell shows the drop button of its list or tree editor.
+    bool ShowsDropButton(api::TMainCell& mainCell);
+
+protected:
+    QWidget* CreateWnd(QWidget* parent) override;
+
+private:
+    class SheetArea;
+    void ApplyScrollBar(QScrollBar& bar, bool horizontal, int action);
+    void ReportSelectionChanged(const api::TCellRange& old);
+    lib::TRect BandRect() const;
+    void Guarded(const std::function<void()>& work);
+    api::TCell* NextInEntryOrder(api::TCell* from);
+    void MoveTo(api::TCell* target);
+
+    TTaskBook* m_book;
+    api::TReport* m_report = nullptr;
+    std::unique_ptr<winkit::TRpEditor> m_editor;
+    api::TMainCell* m_editCell = nullptr;
+    api::TMainCell* m_hoverCell = nullptr;
+    // Mouse state of a drag.
+    lib::TIntPair m_downScroll, m_curScroll;
+    QPoint m_downPoint, m_curPoint;
+    bool m_mouseDown = false;
+    bool m_movingHeadCells = false;
+    bool m_updatingScrollBars = false;
+    bool m_scrolling = false;
+    int m_scrollX = 0, m_scrollY = 0;
+    // Overlay state.
+    bool m_showBand = false;
+    int m_guidePos = -1;
+    bool m_guideVertical = true;
+};
+
+}  // namespace qs::workbook

@@ -1,0 +1,162 @@
+// The task book: the one window that shows the open task, one report sheet at a time, chosen by tabs along
+// the bottom, with column letters along the top and row numbers down the left, four small buttons, and,
+// for reports with frozen rows or columns, three panes that repeat the frozen part of the sheet.
+#pragma once
+
+#include "share/api/report/CellRange.h"
+#include "share/api/seams/WorkbookSeam.h"
+#include "winkit/ui/RowColHeader.h"
+#include "winkit/ui/Window.h"
+#include "workbook/rules/TabRules.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QPainter;
+class QToolButton;
+
+namespace qs::api {
+class TReport;
+class TTask;
+}  // namespace qs::api
+
+namespace qs::workbook {
+
+class TRpSheet;
+class TRpTab;
+class TTaskBook;
+
+// The strips of the task book: column letters over the sheet, row numbers beside it.
+class TRpRowColHeader : public winkit::TRowColHeader {
+public:
+    using TRowColHeader::TRowColHeader;
+    std::string GetCaption(int index) const override;
+};
+
+// A pane that repeats the frozen part of the active sheet: 0 the corner (frozen rows of the frozen
+// columns), 1 the frozen rows right of the frozen columns, 2 the frozen columns below the frozen rows.
+class TReportView : public winkit::TWindow {
+public:
+    TReportView(TTaskBook& book, int kind, QWidget* parent);
+    int Kind() const { return m_kind; }
+    void PaintPane(QPainter& painter, const QRect& clip);
+
+protected:
+    QWidget* CreateWnd(QWidget* parent) override;
+
+private:
+    class Pane;
+    TTaskBook& m_book;
+    int m_kind;
+};
+
+class TTaskBook : public winkit::TWindow, public api::ITaskBook {
+public:
+    explicit TTaskBook(QWidget* parent);
+    ~TTaskBook() override;
+
+    // ITaskBook.
+    api::IRpSheet* FindSheet(api::TReport& report, bool open) override;
+    api::IRpSheet* GetActiveSheet() override;
+    void RepaintActiveSheet() override;
+
+    // Binds the task (not owned) and opens a sheet for each of its reports.
+    void SetTask(api::TTask* task);
+    api::TTask* Task() const { return m_task; }
+    void LoadSheets();
+
+    TRpSheet* ActiveSheet() const;
+    api::TReport* GetActiveReport() const;
+    TRpSheet* FindBookSheet(api::TReport& report, bool open);
+    TRpSheet* OpenSheet(api::TReport& report, bool recreate);
+    void ShowReport(api::TReport& report);
+    void ActivateSheet(TRpSheet& sheet);
+    void HideActiveSheet();
+    void HideSheet(TRpSheet& sheet);
+    void CloseSheet(TRpSheet& sheet);
+    // Takes the report out of the task, frees it and deletes its table files.
+    void DeleteReport(api::TReport& report);
+    void RebuildTabs();
+    void ShowActiveSheet();
+    void ShowActiveSheetKeepData();
+    void SetTabCaptionMode(int mode);
+    void SetZoomIndex(int index);
+    void SetFixedRowsCols(int rows, int cols);
+    const std::vector<std::pair<std::string, TRpSheet*>>& TabSheets() const { return m_tabSheets; }
+    int OpenSheetCount() const { return static_cast<int>(m_openSheets.size()); }
+
+    // Layout.
+    void Relayout();
+    void UpdateVisibility();
+    void SyncHeaders(TRpSheet& sheet);
+    void SyncHeaderScroll();
+    void SetSelectAllButtonState(bool selected);
+    bool GetAuditDisplayOption(bool detail) const;
+
+    // The record numbers of the units to work on: all of the current period, or those selected in the
+    // unit list, else the current unit's.
+    std::vector<int> GetSelectedUnits(bool allOfPeriod);
+    // The status-bar figure of the selected cells by the task's aggregate choice.
+    std::string GetSelectionAggregate();
+
+    // Callbacks of the sheets and the strips.
+    void SheetSelectionChanged(TRpSheet& sheet, const api::TCellRange& range);
+    void SheetScrolled(TRpSheet& sheet, int dx, int dy);
+    void HeaderSized(winkit::TRowColHeader& strip, bool isColumns);
+    void HeaderAutoFit(winkit::TRowColHeader& strip, int index1);
+    void SelectAllClick();
+    // Before the tab changes: stores an open edit, saves with audit; refuses when that fails.
+    void TabChanging(bool& allow);
+    // Writes every open sheet's current data; with audit, the active report is audited afterwards.
+    void SaveCurrentData(bool audit, bool ask, bool skipEmptyXxbCheck = false);
+
+    // Analyses made since the task was opened and not yet kept: offered for keeping when the tab mode
+    // changes.
+    void NoteNewAnalysis(api::TReport& report) { m_unkept.insert(&report); }
+    bool IsUnkept(api::TReport& report) const { return m_unkept.count(&report) != 0; }
+
+    TRpTab& Tabs() const { return *m_tabs; }
+    TRpRowColHeader& ColumnStrip() const { return *m_columnStrip; }
+    TRpRowColHeader& RowStrip() const { return *m_rowStrip; }
+    TReportView& Pane(int kind) const { return *m_panes[static_cast<std::size_t>(kind)]; }
+    QToolButton& SelectAllButton() const { return *m_selectAll; }
+
+    bool ShowColumnStrip = true;
+    bool ShowRowStrip = true;
+    TTabMode TabMode = tmData;
+    api::TReport* LastDataReport = nullptr;
+    bool AuditAfterAutoSave = false;
+    bool KeepDataOnShow = false;
+
+protected:
+    QWidget* CreateWnd(QWidget* parent) override;
+    void Resize() override;
+
+private:
+    void Recaption();
+    void StripGuide(winkit::TRowColHeader& strip, int globalPos);
+    bool InQueryMode() const;
+    void FreeSheet(TRpSheet* sheet);
+
+    api::TTask* m_task = nullptr;
+    TRpSheet* m_shownSheet = nullptr;
+    std::vector<std::pair<std::string, std::unique_ptr<TRpSheet>>> m_openSheets;
+    std::vector<std::pair<std::string, TRpSheet*>> m_tabSheets;
+    std::unique_ptr<TRpTab> m_tabs;
+    std::unique_ptr<TRpRowColHeader> m_columnStrip;
+    std::unique_ptr<TRpRowColHeader> m_rowStrip;
+    std::vector<std::unique_ptr<TReportView>> m_panes;
+    QToolButton* m_unitList = nullptr;
+    QToolButton* m_selectReport = nullptr;
+    QToolButton* m_selectAll = nullptr;
+    QToolButton* m_instructions = nullptr;
+    std::set<api::TReport*> m_unkept;
+};
+
+// Makes the book the one the model reaches through the workbook seam (add), or forgets it.
+void RegisterTaskBook(TTaskBook* book, bool add);
+
+}  // namespace qs::workbook
