@@ -7,7 +7,6 @@
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
-#include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtCanvas.h"
 #include "platform/ui/qt/QtText.h"

@@ -35,6 +35,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <memory>
@@ -382,6 +384,74 @@ TEST_F(SampleBook, EnterAndTabFollowTheEntryOrder)
         EXPECT_EQ(Data(sheet, 0, 0).GetValue(), "7");
         EXPECT_EQ(grid.GetSelectedCell(), grid.GetCell(c.row, c.col)) << c.columnFirst << " " << c.key;
     }
+}
+
+TEST_F(SampleBook, FrozenRowsAndColumnsShowThePanesInsteadOfTheStrips)
+{
+    TRpSheet& sheet = Show("XXB");
+    EXPECT_TRUE(book->ColumnStrip().IsVisible());
+    EXPECT_TRUE(book->SelectAllButton().isVisible());
+    EXPECT_EQ(sheet.GetBoundsRect().Left, 20);
+    book->SetFixedRowsCols(1, 1);
+    for (int kind = 0; kind < 3; ++kind) EXPECT_TRUE(book->Pane(kind).IsVisible()) << kind;
+    EXPECT_FALSE(book->ColumnStrip().IsVisible());
+    EXPECT_FALSE(book->SelectAllButton().isVisible());
+    // The sheet starts right of the frozen column and below the frozen row.
+    EXPECT_EQ(sheet.GetBoundsRect().Left, 100);
+    EXPECT_EQ(sheet.GetBoundsRect().Top, 24);
+    EXPECT_EQ(book->Pane(1).GetBoundsRect(), (qs::ui::TRect{100, 0, 700, 24}));
+    EXPECT_EQ(book->Pane(2).GetBoundsRect(), (qs::ui::TRect{0, 24, 100, 380}));
+    // The view begins at the first unfrozen cell.
+    EXPECT_EQ(sheet.ViewToLogical(QPoint(0, 0)), (lib::TIntPair{100, 24}));
+    book->SetFixedRowsCols(0, 0);
+    EXPECT_FALSE(book->Pane(0).IsVisible());
+    EXPECT_TRUE(book->RowStrip().IsVisible());
+}
+
+TEST_F(SampleBook, DeleteEmptiesTheSelectedCellsThatMayBeWritten)
+{
+    TRpSheet& sheet = Show("XXB");
+    Data(sheet, 0, 1).SetText("甲公司");
+    Data(sheet, 1, 1).SetText("123");
+    sheet.Report()->SetSelection({0, 0, 2, 2}, false);
+    QTest::keyClick(&sheet.Area(), Qt::Key_Delete);
+    EXPECT_EQ(Data(sheet, 0, 1).GetValue(), "");
+    EXPECT_EQ(Data(sheet, 1, 1).GetValue(), "");
+    EXPECT_EQ(sheet.Report()->GetCell(0, 0)->AreaMain()->Text, "单位名称");  // fixed text stays
+    task->ReadOnlyState = true;
+    Data(sheet, 0, 1).SetText("乙公司");
+    QTest::keyClick(&sheet.Area(), Qt::Key_Delete);
+    EXPECT_EQ(Data(sheet, 0, 1).GetValue(), "乙公司");
+    EXPECT_EQ(ui->Messages().back(), kReadOnlyState);
+}
+
+TEST_F(SampleBook, QueryModeEndsOnEnterAndEscClearsTheConditions)
+{
+    TRpSheet& sheet = Show("XXB");
+    int executed = 0;
+    BookEvents().OnQueryExecuted = [&executed](TRpSheet&) { ++executed; };
+    task->BrowseMode = 1;
+    task->InProtect = true;  // no permission check in query by example
+    Select(sheet, 0, 1);
+    QTest::keyClick(&sheet.Area(), Qt::Key_Return);
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(sheet.Report()->GetSelectedCell(), sheet.Report()->GetCell(0, 1));  // Enter does not move
+    QTest::keyClick(&sheet.Area(), Qt::Key_Escape);
+    EXPECT_EQ(executed, 2);
+    BookEvents().OnQueryExecuted = nullptr;
+}
+
+TEST_F(SampleBook, TheWheelScrollsALineOnlyWhileTheContentIsTaller)
+{
+    TRpSheet& sheet = Show("XXB");
+    QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&sheet.Viewport(), &down);
+    EXPECT_EQ(sheet.ScrollPos(false), 0);  // six rows fit
+    book->GetHandle()->resize(300, 120);
+    book->SetZoomIndex(8);
+    QApplication::sendEvent(&sheet.Viewport(), &down);
+    EXPECT_EQ(sheet.ScrollPos(false), 48);  // the second row's top at zoom 2
 }
 
 // The sheet as painted, compared with the stored picture pixel by pixel: a pixel differs when a colour
