@@ -37,6 +37,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -178,10 +179,87 @@ private:
     TRpSheet& m_sheet;
 };
 
+// The audit mark: a small button whose double click toggles the current unit's mark.
+class TAuditMarkButton : public QToolButton {
+public:
+    TAuditMarkButton(QWidget* parent, TRpSheet& sheet) : QToolButton(parent), m_sheet(sheet)
+    {
+        setCheckable(true);
+        setAutoRaise(true);
+        setToolTip(ui::ToQString(kAuditMarkHint));
+        setGeometry(3, 3, 17, 17);
+        hide();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        try {
+            m_sheet.ToggleAuditMark();
+        } catch (const std::exception& e) {
+            winkit::ShowExceptionBox(e);
+        }
+    }
+
+private:
+    TRpSheet& m_sheet;
+};
+
 TRpSheet::TRpSheet(TTaskBook* book, QWidget* parent) : m_book(book)
 {
     CreateHandle(parent);
     m_editor = std::make_unique<winkit::TRpEditor>(&Area());
+    m_auditMark = new TAuditMarkButton(&Viewport(), *this);
+}
+
+QWidget& TRpSheet::AuditMarkButton() const { return *m_auditMark; }
+
+void TRpSheet::UpdateAuditMarkButton()
+{
+    api::TTask* task = m_report ? m_report->Task : nullptr;
+    if (!task || !m_report->IsXxb()) {
+        m_auditMark->hide();
+        return;
+    }
+    const bool off = task->IsQueryMode() || task->IsSelectiveSumView() || task->BalanceMode != 0;
+    m_auditMark->setVisible(!off);
+    m_auditMark->setEnabled(!off && !task->IsSameBbhDataset() && !task->InProtect);
+    static_cast<QToolButton*>(m_auditMark)->setChecked(task->IsXxbRecordFlagSet(true));
+    m_auditMark->update();
+}
+
+void TRpSheet::ToggleAuditMark()
+{
+    api::TTask* task = m_report ? m_report->Task : nullptr;
+    if (!task || !m_auditMark->isEnabled()) return;
+    task->SetXxbRecordFlag(!task->IsXxbRecordFlagSet(true), true);
+    UpdateAuditMarkButton();
+}
+
+void TRpSheet::ShowCellHint()
+{
+    api::TTask* task = m_report ? m_report->Task : nullptr;
+    if (!task || !task->ViewCellNote || task->MultiSelection || !HasHandle() || !IsVisible()) return;
+    api::TMainCell* cell = nullptr;
+    const int selected = m_report->CountSelectedCells();
+    if (selected == 1) {
+        api::TCell* current = m_report->GetSelectedCell();
+        cell = current ? current->AreaMain() : nullptr;
+    } else if (selected == 0) {
+        cell = m_hoverCell;
+    }
+    api::TDataCell* data = cell && cell->IsDataCell() ? cell->GetDataCell() : nullptr;
+    if (!data || data->Note.empty()) {
+        winkit::GetHintWindow().HideHint(kCellHintId);
+        return;
+    }
+    std::string note;
+    for (const std::string& line : data->Note) note += (note.empty() ? "" : "\r\n") + line;
+    const QPoint corner = Viewport().mapToGlobal(CellScreenRect(*cell).topRight());
+    winkit::GetHintWindow().ShowHint(corner.x(), corner.y(), kCellHintId, note);
 }
 
 TRpSheet::~TRpSheet()
@@ -224,6 +302,7 @@ void TRpSheet::SetReport(api::TReport* report)
     if (!report) return;
     report->Window = this;
     report->SetRepaintHook([this](const api::TCellRange& old) { ReportSelectionChanged(old); });
+    UpdateAuditMarkButton();
     UpdateLayout();
 }
 
@@ -231,6 +310,7 @@ void TRpSheet::ReportSelectionChanged(const api::TCellRange& /*old*/)
 {
     if (!m_report) return;
     if (OnSelectionChanged) OnSelectionChanged(*m_report, m_report->Selection);
+    ShowCellHint();
     Viewport().update();
 }
 
@@ -453,6 +533,7 @@ void TRpSheet::RefreshData(int flag)
         if (api::THeadMainCell* head = entry.second->HeadMainCell(); !head->IsVisible())
             head->HeadSelected = 0;
     RefitHeadCells();
+    UpdateAuditMarkButton();
     if (HasHandle()) Viewport().update();
 }
 
@@ -851,6 +932,7 @@ void TRpSheet::MouseMove(const QPoint& view, bool buttonHeld)
         api::TMainCell* hover = m_report->HitTest(ViewToLogical(view), true);
         if (BookEvents().OnCellHover) BookEvents().OnCellHover(hover);
         m_hoverCell = hover;
+        ShowCellHint();
         return;
     }
     winkit::GetHintWindow().HideHint(kCellHintId);

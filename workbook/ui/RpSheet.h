@@ -81,6 +81,13 @@ public:
     void RefitHeadCells();
     void SelectHeadCell(api::THeadMainCell& head, bool selected);
     void Recalc();
+    // The audit mark of the information sheet: shown and enabled by the task's state, toggled by a double
+    // click on it.
+    void UpdateAuditMarkButton();
+    void ToggleAuditMark();
+    QWidget& AuditMarkButton() const;
+    // The filling note of the selected cell, or of the cell under the mouse when none is selected.
+    void ShowCellHint();
     // The guide line of a header strip's sizing drag across the view (view coordinates; -1 none).
     void SetGuide(int pos, bool vertical);
 
@@ -134,6 +141,7 @@ private:
 
     TTaskBook* m_book;
     api::TReport* m_report = nullptr;
+    QWidget* m_auditMark = nullptr;
     std::unique_ptr<winkit::TRpEditor> m_editor;
     api::TMainCell* m_editCell = nullptr;
     api::TMainCell* m_hoverCell = nullptr;

@@ -22,6 +22,7 @@
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "winkit/ui/HintWindow.h"
 #include "workbook/rules/Texts.h"
 #include "workbook/ui/BookEvents.h"
 #include "workbook/ui/Install.h"
@@ -452,6 +453,37 @@ TEST_F(SampleBook, TheWheelScrollsALineOnlyWhileTheContentIsTaller)
     book->SetZoomIndex(8);
     QApplication::sendEvent(&sheet.Viewport(), &down);
     EXPECT_EQ(sheet.ScrollPos(false), 48);  // the second row's top at zoom 2
+}
+
+TEST_F(SampleBook, TheInformationSheetCarriesTheAuditMarkAndCellNotesShow)
+{
+    TRpSheet& xxb = Show("XXB");
+    QWidget& mark = xxb.AuditMarkButton();
+    EXPECT_TRUE(mark.isVisible());
+    EXPECT_FALSE(Show("B1").AuditMarkButton().isVisible());
+    Show("XXB");
+    const bool before = task->IsXxbRecordFlagSet(true);
+    QTest::mouseDClick(&mark, Qt::LeftButton);
+    EXPECT_NE(task->IsXxbRecordFlagSet(true), before);
+    task->InProtect = true;
+    xxb.UpdateAuditMarkButton();
+    EXPECT_FALSE(mark.isEnabled());
+    QTest::mouseDClick(&mark, Qt::LeftButton);
+    EXPECT_NE(task->IsXxbRecordFlagSet(true), before);  // unchanged while protected
+    task->BrowseMode = 1;
+    xxb.UpdateAuditMarkButton();
+    EXPECT_FALSE(mark.isVisible());
+    task->BrowseMode = 0;
+    task->InProtect = false;
+
+    // The note of the one selected cell shows; a cell without a note hides it.
+    Select(xxb, 3, 1);
+    EXPECT_TRUE(winkit::GetHintWindow().IsVisible());
+    Select(xxb, 0, 1);
+    EXPECT_FALSE(winkit::GetHintWindow().IsVisible());
+    task->ViewCellNote = false;
+    Select(xxb, 3, 1);
+    EXPECT_FALSE(winkit::GetHintWindow().IsVisible());
 }
 
 // The sheet as painted, compared with the stored picture pixel by pixel: a pixel differs when a colour
