@@ -31,6 +31,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -374,6 +375,24 @@ void TTaskBook::Recaption()
         if (api::TReport* report = m_tabSheets[i].second->Report())
             m_tabs->SetItemText(static_cast<int>(i),
                                 TabCaption(*report, mode, static_cast<int>(i) == selected));
+}
+
+void TTaskBook::RefreshXxbSheet(bool reload)
+{
+    TRpSheet* sheet = ActiveSheet();
+    if (!sheet || !sheet->Report() || !sheet->Report()->IsXxb()) return;
+    sheet->RefreshData(reload ? 1 : 0);
+    sheet->Repaint(true);
+}
+
+void TTaskBook::RepostSheetChanged()
+{
+    if (!m_sheetChangedArmed) return;
+    m_sheetChangedArmed = false;
+    QTimer::singleShot(0, GetHandle(), [this] {
+        m_sheetChangedArmed = true;
+        BookEvents().DoSheetChanged(m_shownSheet);
+    });
 }
 
 void TTaskBook::SetTabCaptionMode(int mode)

@@ -83,6 +83,10 @@ public:
     void ShowActiveSheet();
     void ShowActiveSheetKeepData();
     void SetTabCaptionMode(int mode);
+    // When the information sheet is shown: reloads its data and repaints it.
+    void RefreshXxbSheet(bool reload);
+    // Asks for the sheet-changed notice later; requests while one is pending give one notice.
+    void RepostSheetChanged();
     void SetZoomIndex(int index);
     void SetFixedRowsCols(int rows, int cols);
     const std::vector<std::pair<std::string, TRpSheet*>>& TabSheets() const { return m_tabSheets; }
@@ -154,6 +158,7 @@ private:
     QToolButton* m_selectAll = nullptr;
     QToolButton* m_instructions = nullptr;
     std::set<api::TReport*> m_unkept;
+    bool m_sheetChangedArmed = true;
 };
 
 // Makes the book the one the model reaches through the workbook seam (add), or forgets it.

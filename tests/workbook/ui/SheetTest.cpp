@@ -144,6 +144,26 @@ TEST_F(SampleBook, InstallGivesTheModelTheBookAndItsSheets)
     EXPECT_EQ(api::TaskBook(), nullptr);
 }
 
+TEST_F(SampleBook, RequestsForTheSheetChangedNoticeWhileOnePendsGiveOne)
+{
+    std::vector<std::string> notices;
+    BookEvents().OnSheetChanged = [&notices](TRpSheet* sheet) { notices.push_back(sheet->Report()->Name); };
+    Show("B2");
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back(), "B2");  // showing a sheet tells at once
+    notices.clear();
+    book->RepostSheetChanged();
+    book->RepostSheetChanged();
+    EXPECT_TRUE(notices.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, (std::vector<std::string>{"B2"}));
+    BookEvents().SuppressSheetChanged = true;
+    Show("B1");
+    EXPECT_EQ(notices.size(), 1u);
+    BookEvents().SuppressSheetChanged = false;
+    BookEvents().OnSheetChanged = nullptr;
+}
+
 TEST_F(SampleBook, TypedDataIsPostedAndReadsBackAfterTheTaskIsOpenedAgain)
 {
     TRpSheet& sheet = Show("B1");
