@@ -1,4 +1,5 @@
 // The program: start-up in a fixed order, then the main window's message loop.
+#include "app/TaskArea.h"
 #include "formula/Install.h"
 #include "lib/BlockCipher.h"
 #include "lib/ProgramConst.h"
@@ -16,6 +17,7 @@
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"
 #include "winkit/Install.h"
+#include "workbook/ui/Install.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -73,6 +75,8 @@ int main(int argc, char** argv)
         qs::lib::ui::Install(app);
         qs::formula::Install(app);
         qs::winkit::Install(app);
+        qs::workbook::ui::Install(app);
+        qs::app::UseTaskBook();
         qs::lib::RecordStartupPrinter();
         qs::lib::LoadScramblerKeyFromConfig();
 
