@@ -149,8 +149,9 @@ public:
     bool CheckDataRange();
     // The value-range condition with every "@" replaced by the cell's full name ("report->cell").
     std::string GetDataRangeExp() const;
-    // Whether a new value meets the value-range condition: true without a range or for an empty value;
-    // otherwise the condition with every "@" replaced by the value must evaluate to "T" on the report.
+    // Whether a new value meets the value-range condition: true without a range, for an empty value, or
+    // when the condition (every "@" replaced by the value) compiles or evaluates to nothing; otherwise it
+    // must evaluate to "T" on the report.
     bool CheckValueInRange(const std::string& newValue);
     // The two words of the logical display format joined by ",": "是,否", "真,假", ...
     std::string GetLogicFormatText() const;

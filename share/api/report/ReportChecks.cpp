@@ -21,7 +21,10 @@ namespace qs::api {
 bool TDataCell::CheckValueInRange(const std::string& newValue)
 {
     if (!HasDataRange() || newValue.empty()) return true;
-    return EvalFormulaText(*GetReport(), ReplaceAllText(dataRange, "@", newValue)) == "T";
+    // As CheckDataRange: a condition that compiles or evaluates to nothing holds, so that a value is not
+    // called out of range while no formula language can say.
+    const std::string result = EvalFormulaText(*GetReport(), ReplaceAllText(dataRange, "@", newValue));
+    return result.empty() || result == "T";
 }
 
 std::string TDataCell::GetLogicFormatText() const { return GetLogicWord(true) + "," + GetLogicWord(false); }

@@ -110,6 +110,7 @@ public:
     std::string CompileFormula(api::TReport&, const std::string&, const std::string& formula) override
     {
         compiled.push_back(formula);
+        if (formula.find('?') != std::string::npos) return "";  // does not compile
         return "N" + formula;
     }
     std::string Evaluate(api::TReport&, const std::string& text) override
@@ -171,7 +172,10 @@ TEST_F(EntryTask, TheRangeWarningQuotesTheValueAndTheConditionAsWritten)
     EXPECT_EQ(RangeWarning(cell, "50"), "");
     EXPECT_EQ(RangeWarning(cell, "150"), "您输入的值:150超过该表元设置的取数范围:@<100!");
     EXPECT_EQ(RangeWarning(cell, ""), "");  // an empty value is not tested
-    task.BrowseMode = 1;                    // query by example: no warning
+    cell.dataRange = "@?100";  // a condition that does not compile says nothing against the value
+    EXPECT_EQ(RangeWarning(cell, "150"), "");
+    cell.dataRange = "@<100";
+    task.BrowseMode = 1;  // query by example: no warning
     EXPECT_EQ(RangeWarning(cell, "150"), "");
 }
 

@@ -41,6 +41,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -544,6 +545,25 @@ TEST_F(SampleBook, TheRenderedSheetMatchesItsPicture)
     const QRect cell = sheet.CellScreenRect(*sheet.Report()->GetCell(1, 1)->AreaMain());
     EXPECT_EQ(painted.pixelColor(cell.left() + 2, cell.center().y()), QColor(Qt::black));
     CompareWithPicture(painted, "B1Sheet.png");
+}
+
+TEST_F(SampleBook, BalancedDataShowOnAHatchedBackground)
+{
+    TRpSheet& sheet = Show("B1");
+    const auto background = [&sheet] {
+        QImage painted(40, 40, QImage::Format_RGB32);
+        sheet.Viewport().render(&painted, QPoint(), QRegion(300, 150, 40, 40));  // below and right of the cells
+        std::set<QRgb> colours;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) colours.insert(painted.pixel(x, y));
+        return colours;
+    };
+    EXPECT_EQ(background().size(), 1u);  // plain
+    task->CurrentDataset = "MAIN_PH";
+    sheet.Repaint(false);
+    const std::set<QRgb> hatched = background();
+    EXPECT_TRUE(hatched.count(qRgb(255, 255, 255)));
+    EXPECT_GE(hatched.size(), 2u);
 }
 
 }  // namespace
