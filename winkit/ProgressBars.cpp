@@ -105,8 +105,13 @@ void TCreepingBar::StepInner()
     }
 }
 
-void TCreepingBar::ResetBar(bool outer)
+void TCreepingBar::ResetBar(bool outer, const std::function<void()>& shown)
 {
+    if (!outer)
+        while (m_inner.Position < m_inner.Max) {
+            ++m_inner.Position;
+            if (shown) shown();
+        }
     TBar& bar = outer ? m_outer : m_inner;
     bar = {0, 100, 0};
     m_counter = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qs::lib {
@@ -54,8 +55,9 @@ public:
     // requested (the request is consumed). True when the elapsed time and the step count should be shown
     // again (more than a second since they were last shown).
     bool Step(bool outer, std::int64_t now);
-    // The inner bar runs to its end first; then the bar starts again at 0 of 0 to 100.
-    void ResetBar(bool outer);
+    // The inner bar runs to its end first, one position at a time (shown after each); then the bar starts
+    // again at 0 of 0 to 100.
+    void ResetBar(bool outer, const std::function<void()>& shown = {});
     void SetMax(int value, bool outer);
     void RequestStop() { m_stopRequested = true; }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace qs::winkit;
@@ -84,7 +86,12 @@ TEST(CreepingBar, OuterBarWrapsAndTheClockShowsEverySecond)
     EXPECT_EQ(bars.StepCount(), 3);
     EXPECT_EQ(bars.ElapsedText(5000 + 125000), "0小时2分5秒");
 
-    bars.ResetBar(false);
+    // The inner bar runs up to its end, shown at every position, before it starts again.
+    const int from = bars.Inner().Position;
+    bars.SetMax(from + 3, false);
+    std::vector<int> shown;
+    bars.ResetBar(false, [&] { shown.push_back(bars.Inner().Position); });
+    EXPECT_EQ(shown, (std::vector<int>{from + 1, from + 2, from + 3}));
     EXPECT_EQ(bars.Inner().Max, 100);
     EXPECT_EQ(bars.Inner().Position, 0);
 }

@@ -64,7 +64,13 @@ T* TPickEdit::MakeDropDown()
 
 QListWidget* TPickEdit::ListDropDown()
 {
-    if (!m_list) m_list = MakeDropDown<QListWidget>();
+    if (!m_list) {
+        m_list = MakeDropDown<QListWidget>();
+        // The item under the mouse is the current one, as the pointer moves over the list.
+        m_list->setMouseTracking(true);
+        connect(m_list, &QListWidget::itemEntered, m_list,
+                [list = m_list](QListWidgetItem* item) { list->setCurrentItem(item); });
+    }
     m_dropDown = m_list;
     return m_list;
 }

@@ -385,7 +385,10 @@ void TFormwait2::Step(bool outer)
 
 void TFormwait2::ResetBar(bool outer)
 {
-    m_bars.ResetBar(outer);
+    m_bars.ResetBar(outer, [this] {
+        ShowBars();
+        m_inner->repaint();
+    });
     ShowBars();
 }
 

@@ -93,6 +93,9 @@ TEST_F(PickEdits, DropDownsAskTheOwnerAndPickCodes)
     allow = true;
     QTest::keyClick(field, Qt::Key_Down);
     ASSERT_TRUE(field->DropDownVisible());
+    QListWidget* list = field->ListDropDown();
+    QTest::mouseMove(list->viewport(), list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(list->currentRow(), 1);      // the item under the mouse
     QTest::keyClick(field, Qt::Key_Down);  // to the list
     field->ListDropDown()->setCurrentRow(0);
     QTest::keyClick(field, Qt::Key_Return);
