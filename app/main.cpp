@@ -130,6 +130,9 @@ int main(int argc, char** argv)
         }
 
         form.show();
+        // The request is applied once the loop runs, also where the window is never activated (no
+        // window manager); a later activation finds it consumed.
+        QTimer::singleShot(0, &form, [&form] { form.ApplyAppParam(); });
         const int rc = QApplication::exec();
         notifier.reset();
         if (auto* messenger = app.Find<qs::api::TInstanceMessenger>()) {
