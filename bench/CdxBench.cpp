@@ -171,7 +171,7 @@ void EngineAppend(benchmark::State& state)
         if (state.range(1) && x.LockFile() != 0) state.SkipWithError("file lock refused");
         const int fields = t->NumFields();
         for (const Row& r : rows) {
-            t->AppendStart();
+            if (t->AppendStart() != 0) state.SkipWithError("append refused");
             t->Blank();
             for (int j = 1; j <= fields; ++j) {
                 const std::string& v = r.text[static_cast<std::size_t>(j - 1)];
@@ -203,7 +203,7 @@ void EngineAppendSynced(benchmark::State& state)
         state.ResumeTiming();
         for (int i = 0; i < kSaves; ++i) {
             const Row& r = rows[static_cast<std::size_t>(i)];
-            t->AppendStart();
+            if (t->AppendStart() != 0) state.SkipWithError("append refused");
             t->Blank();
             for (int j = 1; j <= kKeyFields + kNumbers; ++j) t->FieldJ(j).Assign(r.text[std::size_t(j - 1)]);
             if (t->Append() != 0) state.SkipWithError("append refused");
@@ -374,7 +374,7 @@ void EngineWalk(benchmark::State& state)
     std::mt19937 random(13);
     for (auto _ : state) {
         int i = static_cast<int>(random() % kRecords);
-        x.Seek(EngineKey(i, true).substr(0, 14));
+        benchmark::DoNotOptimize(x.Seek(EngineKey(i, true).substr(0, 14)));
         for (int k = 0; k < kWalk && !t.Eof(); ++k) {
             benchmark::DoNotOptimize(t.FieldJ(kKeyFields + 1).Double());
             t.Skip(1);
@@ -439,9 +439,9 @@ void EnginePack(benchmark::State& state)
         x.Select(nullptr);
         for (std::int64_t r = 1; r <= t.RecCount(); r += 10) {
             t.Go(r);
-            t.Delete();
+            if (t.Delete() != 0) state.SkipWithError("delete refused");
         }
-        t.Flush();
+        if (t.Flush() != 0) state.SkipWithError("save refused");
         state.ResumeTiming();
         if (x.Pack() != 0) state.SkipWithError("pack refused");
     }

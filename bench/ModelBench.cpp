@@ -200,7 +200,7 @@ void EngineWrite(benchmark::State& state)
     for (auto _ : state) {
         for (int u = 0; u < Units(); ++u) {
             if (d.index->Seek(d.Key(u)) != 0) {
-                t.AppendStart();
+                if (t.AppendStart() != 0) state.SkipWithError("append refused");
                 t.Blank();
                 t.FieldJ(1).Assign(kBbq);
                 t.FieldJ(2).Assign(UnitId(u));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,10 +90,10 @@ const Fixture& Data()
         auto t = Table::Create(engine, f.path, Layout());
         std::mt19937 random(7);
         for (int i = 0; i < kRecords; ++i) {
-            t->AppendStart();
+            if (t->AppendStart() != 0) throw std::runtime_error("append refused");
             t->Blank();
             FillRecord(*t, i, random);
-            t->Append();
+            if (t->Append() != 0) throw std::runtime_error("append refused");
         }
         t->Close();
         f.size = std::filesystem::file_size(f.path);
@@ -197,10 +198,10 @@ void EngineAppend(benchmark::State& state)
     auto t = Table::Create(engine, path, Layout());
     int i = 0;
     for (auto _ : state) {
-        t->AppendStart();
+        if (t->AppendStart() != 0) state.SkipWithError("append refused");
         t->Blank();
         FillRecord(*t, i++, random);
-        t->Append();
+        if (t->Append() != 0) state.SkipWithError("append refused");
     }
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * t->RecordLength());
@@ -220,7 +221,7 @@ void EngineUpdateOneField(benchmark::State& state)
     for (auto _ : state) {
         t->Go(static_cast<std::int64_t>(random() % kRecords) + 1);
         n3->AssignDouble(static_cast<double>(random() % 1000000) / 100.0);
-        t->Flush();
+        if (t->Flush() != 0) state.SkipWithError("save refused");
     }
     state.SetItemsProcessed(state.iterations());
 }

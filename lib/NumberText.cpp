@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "lib/StrUtil.h"
 #include "lib/Texts.h"
@@ -83,35 +85,49 @@ bool TryStrToInt(std::string_view s, std::int32_t& value) noexcept
     return true;
 }
 
-bool TryStrToFloat(std::string_view s, long double& value) noexcept
+namespace {
+
+// The number without its blanks and sign when s is a plain decimal number (digits, one point, an
+// exponent); the library parser would also take "inf", "nan" or hex.
+std::optional<std::string_view> DecimalBody(std::string_view s, bool& negative, bool& exponent) noexcept
 {
     std::size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
     while (e > b && s[e - 1] == ' ') --e;
-    s = s.substr(b, e - b);
-    std::string_view body = s;
-    bool negative = false;
+    std::string_view body = s.substr(b, e - b);
+    negative = false;
+    exponent = false;
     if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
         negative = body[0] == '-';
         body.remove_prefix(1);
     }
-    // Only digits, one point and an exponent: the library parser would also take "inf", "nan" or hex.
     std::size_t i = 0, digits = 0;
     while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
     if (i < body.size() && body[i] == '.') {
         ++i;
         while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
     }
-    if (digits == 0) return false;
+    if (digits == 0) return std::nullopt;
     if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        exponent = true;
         ++i;
         if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
         std::size_t expDigits = 0;
         while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++expDigits;
-        if (expDigits == 0) return false;
+        if (expDigits == 0) return std::nullopt;
     }
-    if (i != body.size()) return false;
-    std::string plain(body);
+    if (i != body.size()) return std::nullopt;
+    return body;
+}
+
+}  // namespace
+
+bool TryStrToFloat(std::string_view s, long double& value) noexcept
+{
+    bool negative = false, exponent = false;
+    const auto body = DecimalBody(s, negative, exponent);
+    if (!body) return false;
+    std::string plain(*body);
     if (!plain.empty() && plain[0] == '.') plain.insert(plain.begin(), '0');
     long double parsed = 0;
     const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
@@ -154,6 +170,12 @@ bool IsIntegerText(std::string_view s) noexcept
 
 bool IsFloatText(std::string_view s) noexcept
 {
+    // Without an exponent a decimal number of fewer than 4,900 digits is always in range: no parse needed
+    // (stored values are checked this way for every cell of every record read).
+    bool negative = false, exponent = false;
+    const auto body = DecimalBody(s, negative, exponent);
+    if (!body) return false;
+    if (!exponent && body->size() < 4900) return true;
     long double v;
     return TryStrToFloat(s, v);
 }

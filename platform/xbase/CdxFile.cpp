@@ -419,12 +419,14 @@ bool CdxFile::Dirty() const noexcept
     return false;
 }
 
-bool CdxFile::Unchanged()
+std::uint32_t CdxFile::StoredCounter()
 {
     unsigned char h[12];
     m_file.ReadAt(0, h, sizeof h);
-    return GetBe32(h + 8) == m_counter;
+    return GetBe32(h + 8);
 }
+
+bool CdxFile::Unchanged() { return StoredCounter() == m_counter; }
 
 void CdxFile::Refresh()
 {
@@ -450,7 +452,8 @@ void CdxFile::BeginChange()
     if (m_changing) return;
     if (m_readOnly) throw XbaseError(code::kErrWrite, kErrTextReadOnly + Path());
     // Other writers hold the byte shared too; only an opener's momentary test takes it exclusively.
-    if (!m_file.Lock(kLockIndexChanging, 1, false)) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+    if (!m_file.Lock(kLockIndexChanging, 1, false, m_lockAttempts, m_lockDelayMs))
+        throw XbaseError(code::kErrLock, kErrTextLockRequired);
     const unsigned char mark = 1;
     try {
         m_file.WriteAt(kChangingMarkOffset, &mark, 1);

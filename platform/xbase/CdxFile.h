@@ -174,6 +174,8 @@ public:
     // picture of the index as it was; within a CacheOnly scope a page that is not cached is not read from
     // disk but raises CacheMiss, and the reader takes the lock and starts again.
     bool Unchanged();
+    // The change counter as it stands on disk (moved on by every flush of any handle).
+    std::uint32_t StoredCounter();
     struct CacheMiss {};
     class CacheOnly {
     public:
@@ -189,6 +191,12 @@ public:
     // itself change (once; later calls are free), Flush writes the pages and clears it. Mark tells whether
     // the file carries it, held by a writer at work or left by one that is gone.
     void BeginChange();
+    // How BeginChange waits for the changing lock (the engine's lock settings).
+    void SetLockWait(int attempts, int delayMs) noexcept
+    {
+        m_lockAttempts = attempts;
+        m_lockDelayMs = delayMs;
+    }
     bool Changing() const noexcept { return m_changing; }
     enum class ChangeMark { Clear, Held, Left };
     ChangeMark Mark();
@@ -222,6 +230,8 @@ private:
     std::unordered_map<std::uint32_t, std::uint32_t> m_freed;
     std::uint32_t m_freeHead = 0xFFFFFFFFu;
     std::uint32_t m_counter = 0;
+    int m_lockAttempts = kLockAttempts;
+    int m_lockDelayMs = 100;
     std::uint64_t m_fileEnd = 0;
     std::uint64_t m_generation = 1;
     bool m_headerDirty = false;

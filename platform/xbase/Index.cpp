@@ -177,6 +177,7 @@ void TableIndex::AttachTags()
 {
     m_tags.clear();
     if (!m_cdx) return;
+    m_cdx->SetLockWait(m_engine.lockAttempts, m_engine.lockDelayMs);
     for (int i = 0; i < m_cdx->TagCount(); ++i) {
         CdxTag& t = m_cdx->Tag(i);
         std::unique_ptr<Expr> key = Expr::Parse(m_table, t.Def().keyExpr);
@@ -348,19 +349,36 @@ std::string TableIndex::Damage()
     if (mark == CdxFile::ChangeMark::Held) return {};
     // The last records are where a writer that did not keep the index (another program, or one that
     // stopped) leaves its trace.
-    const std::int64_t count = m_table.RecCount();
-    return ReadIndex([&]() -> std::string {
-        for (std::int64_t rec = std::max<std::int64_t>(1, count - kRecordsCheckedOnOpen + 1); rec <= count;
-             ++rec) {
-            const std::vector<char> bytes = RecordOnDisk(rec);
-            for (const auto& t : m_tags) {
-                std::optional<std::string> key = t->KeyOf(bytes.data());
-                if (key && !t->m_tag->HasEntry(*key, static_cast<std::uint32_t>(rec)))
-                    return "record " + std::to_string(rec) + " is missing from tag " + t->Name();
+    const auto missingRecord = [&]() -> std::string {
+        const std::int64_t count = m_table.RecCount();
+        return ReadIndex([&]() -> std::string {
+            for (std::int64_t rec = std::max<std::int64_t>(1, count - kRecordsCheckedOnOpen + 1);
+                 rec <= count; ++rec) {
+                const std::vector<char> bytes = RecordOnDisk(rec);
+                for (const auto& t : m_tags) {
+                    std::optional<std::string> key = t->KeyOf(bytes.data());
+                    if (key && !t->m_tag->HasEntry(*key, static_cast<std::uint32_t>(rec)))
+                        return "record " + std::to_string(rec) + " is missing from tag " + t->Name();
+                }
             }
-        }
-        return {};
-    });
+            return {};
+        });
+    };
+    // Another writer may begin a change after the mark was read; its record is then ahead of the index
+    // until it flushes. A finding stands only when no change was under way at its end and none was
+    // flushed while it was made.
+    constexpr int kPasses = 4;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        const std::uint32_t counter = m_cdx->StoredCounter();
+        std::string missing = missingRecord();
+        if (missing.empty()) return {};
+        const CdxFile::ChangeMark after = m_cdx->Mark();
+        if (after == CdxFile::ChangeMark::Left) return "a change of the index was cut short";
+        if (after == CdxFile::ChangeMark::Held) return {};
+        if (m_cdx->StoredCounter() == counter) return missing;
+    }
+    // Writers kept flushing through every pass: the index is being kept.
+    return {};
 }
 
 // A writer that died while changing the index leaves its changing mark, and from then on the index may not

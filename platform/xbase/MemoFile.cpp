@@ -111,7 +111,8 @@ std::int64_t MemoFile::Write(std::string_view bytes, std::uint32_t type)
     {
         std::uint64_t next = m_next;
         if (!m_held) {
-            if (!m_file.Lock(kLockHeader, 1, true)) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+            if (!m_file.Lock(kLockHeader, 1, true, m_lockAttempts, m_lockDelayMs))
+                throw XbaseError(code::kErrLock, kErrTextLockRequired);
             appendLock.file = &m_file;
             next = NextFreeBlock();
         }
@@ -143,7 +144,8 @@ std::int64_t MemoFile::Write(std::string_view bytes, std::uint32_t type)
 void MemoFile::HoldAppendLock()
 {
     if (m_held || m_file.ReadOnly()) return;
-    if (!m_file.Lock(kLockHeader, 1, true)) throw XbaseError(code::kErrLock, kErrTextLockRequired);
+    if (!m_file.Lock(kLockHeader, 1, true, m_lockAttempts, m_lockDelayMs))
+        throw XbaseError(code::kErrLock, kErrTextLockRequired);
     try {
         m_next = NextFreeBlock();
     } catch (...) {

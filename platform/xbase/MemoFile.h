@@ -35,6 +35,12 @@ public:
     void HoldAppendLock();
     void CommitHeader();
     void ReleaseAppendLock();
+    // How appends wait for the header lock (the engine's lock settings).
+    void SetLockWait(int attempts, int delayMs) noexcept
+    {
+        m_lockAttempts = attempts;
+        m_lockDelayMs = delayMs;
+    }
 
 private:
     struct EntryHead {
@@ -56,6 +62,8 @@ private:
     bool m_held = false;                    // the append lock is held (sole writer)
     std::uint64_t m_next = 0;               // while held: the next free block
     bool m_nextPending = false;             // while held: the header is behind m_next
+    int m_lockAttempts = kLockAttempts;
+    int m_lockDelayMs = 100;
 };
 
 }  // namespace qs::xbase

@@ -345,6 +345,7 @@ void Table::OpenMemo()
     std::string memoPath = FindMemoFile(m_path);
     if (memoPath.empty()) throw XbaseError(code::kErrMemo, kErrTextMemoMissing + MemoPathFor(m_path));
     m_memo = std::make_unique<MemoFile>();
+    m_memo->SetLockWait(m_engine.lockAttempts, m_engine.lockDelayMs);
     m_memo->Open(memoPath, m_readOnly);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qs::lib {
 namespace {
 
@@ -18,10 +20,14 @@ TEST(NumberText, Parsing)
         long double value;
     };
     const Case cases[] = {
-        {" 1.5 ", true, 1.5L}, {"-.5", true, -0.5L}, {"5.", true, 5.0L}, {"1e3", true, 1000.0L},
-        {"1E-2", true, 0.01L}, {"+2", true, 2.0L},   {"", false, 0},     {".", false, 0},
-        {"1e", false, 0},      {"1,5", false, 0},    {"inf", false, 0},  {"0x10", false, 0},
-        {"1 2", false, 0},
+        {" 1.5 ", true, 1.5L}, {"-.5", true, -0.5L},
+        {"5.", true, 5.0L},    {"1e3", true, 1000.0L},
+        {"1E-2", true, 0.01L}, {"+2", true, 2.0L},
+        {"", false, 0},        {".", false, 0},
+        {"1e", false, 0},      {"1,5", false, 0},
+        {"inf", false, 0},     {"0x10", false, 0},
+        {"1 2", false, 0},     {"-", false, 0},
+        {"1.2.3", false, 0},   {"12345678901234567890.25", true, 12345678901234567890.25L},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsFloatText(c.text), c.isFloat) << c.text;
@@ -29,6 +35,9 @@ TEST(NumberText, Parsing)
             EXPECT_EQ(StrToExtendedDef(c.text, -99), c.value) << c.text;
         }
     }
+    // Beyond the range of a long double only with an exponent.
+    EXPECT_TRUE(IsFloatText(std::string(400, '9')));
+    EXPECT_FALSE(IsFloatText("1e99999"));
     EXPECT_FALSE(IsIntegerText(""));
     EXPECT_FALSE(IsIntegerText("-"));
     EXPECT_TRUE(IsIntegerText("-0x7fffffff"));

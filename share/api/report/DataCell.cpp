@@ -222,6 +222,7 @@ std::string TDataCell::GetValue()
 void TDataCell::SetValue(const std::string& text)
 {
     const bool changed = text != Value;
+    DisplayPending = 0;
     if (Value.empty()) DisplayText.clear();
     if (text != kErrMarker && text != kRangeMarker) {
         Value = text;
@@ -246,6 +247,7 @@ void TDataCell::ClearValue()
 {
     Value.clear();
     DisplayText.clear();
+    DisplayPending = 0;
     if (OleObject) OleObject->Clear();
     if (IsCalcSheet()) {
         const TTask* task = GetTask();
@@ -345,11 +347,11 @@ bool TDataCell::ParseInput(const std::string& text, std::string& normalized)
         return static_cast<int>(normalized.size()) <= Width + (Decimals > 0 ? 1 : 0);
     }
     case dtL:
-        for (const auto& pair : kLogicPairs) {
-            if (text == pair[0]) normalized = "T";
-            if (text == pair[1]) normalized = "F";
-            if (!normalized.empty()) return true;
-        }
+        for (const auto& pair : kLogicPairs)
+            if (text == pair[0] || text == pair[1]) {
+                normalized.assign(1, text == pair[0] ? 'T' : 'F');
+                return true;
+            }
         return IsValidValue("");
     case dtD: {
         std::string digits;
@@ -455,14 +457,17 @@ std::string TDataCell::DecodeCodes(const std::string& groupName, const std::stri
 
 std::string TDataCell::FormatValue(const std::string& value)
 {
-    std::string text = FormatForDisplay(IsNumeric() ? WithoutCommas(value) : value, true);
+    // Most stored values hold no separators: no copy for them (every cell of a record read comes here).
+    std::string text = FormatForDisplay(
+        IsNumeric() && value.find(',') != std::string::npos ? WithoutCommas(value) : value, true);
     const TReport* r = GetReport();
     if (r && r->Kind == rkQueryList && Indicator && Indicator->Kind() == lkGroupDefCell) {
         std::string spaced;
         for (char c : text) spaced += c == '@' ? std::string("    ") : std::string(1, c);
         text = std::move(spaced);
     }
-    return text.empty() ? text : Prefix + text + Suffix;
+    if (text.empty() || (Prefix.empty() && Suffix.empty())) return text;
+    return Prefix + text + Suffix;
 }
 
 std::string TDataCell::GetDisplayValue()
@@ -479,13 +484,15 @@ std::string TDataCell::GetDisplayValue()
             return FormatValue(lib::IsFloatText(shown) ? lib::RoundNumStr(shown, task->ReserveredDec) : shown);
         }
     }
-    if (IsCalcSheet()) DisplayText = FormatValue(GetValue());
+    if (IsCalcSheet() || DisplayPending) DisplayText = FormatValue(GetValue());
+    DisplayPending = 0;
     return DisplayText;
 }
 
 void TDataCell::RefreshDisplayText()
 {
     DisplayText = FormatValue(GetValue());
+    DisplayPending = 0;
     if (OleObject) OleObject->SetIconic(OLEFormat != 0);
 }
 
@@ -676,6 +683,7 @@ void TDataCell::LoadValueFromProps()
     const TTask* task = GetTask();
     Value = lib::GetOpt(MainCell->Props, task && !task->CurrentBbq.empty() ? task->CurrentBbq : "Value");
     DisplayText = FormatValue(Value);
+    DisplayPending = 0;
 }
 
 }  // namespace qs::api

@@ -167,7 +167,9 @@ public:
     // ---- fields, in declared order ----
     std::uint8_t isAutoSum = 0;
     std::string Value;
+    // Read it through GetDisplayValue(): a record read leaves it pending (DisplayPending) until it is shown.
     std::string DisplayText;
+    std::uint8_t DisplayPending = 0;
     std::unique_ptr<IFormatedBox> Box;
     std::uint8_t BoxFailed = 0;
     std::uint8_t CodeInput = 0;

@@ -396,9 +396,11 @@ void TReport::ReloadCellValues()
 {
     if (IsListKind(Kind) || !MainTable || !MainTable->Table()) return;
     xbase::Table& t = *MainTable->Table();
+    // Display texts are made when a cell is shown: reading every unit's record (summaries, exports, batch
+    // work) shows none of them.
     for (TDataCell* cell : DataCells) {
         cell->Value = cell->GetFieldText(t);
-        cell->DisplayText = cell->FormatValue(cell->Value);
+        cell->DisplayPending = 1;
     }
     if (IsXxb()) XxbState = RecIsOptionMarkBSet(t) ? 1 : 0;
     Modified = 0;

@@ -290,10 +290,11 @@ TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
 // Two writers on one table, taking turns through the locks; one is killed at a random point. The other
 // goes on (it finds what the killed one left half-done and mends it before its own next change), and is
 // killed in turn; then the table holds what both reported saved and its tags follow it.
-// Not run yet: on a loaded machine it also meets two faults still open, the check on open that runs while
-// the other writer is at work (it can read a new record before that writer has set its changing mark again
-// and report damage that is not there) and the wait for the changing lock, which does not follow the
-// engine's lock settings. Run it with --gtest_also_run_disabled_tests.
+// Not run yet: on a loaded machine it still fails now and then, 2-3 runs in 5: a tag can lack the entry of
+// a record that the survivor appended after the kill (unnoticed on open), and the survivor stops when the
+// killed writer left its changing mark while the table is open elsewhere (refused by design until the
+// table can be had alone) or when the file lock is held longer than its wait. Run it with
+// --gtest_also_run_disabled_tests.
 TEST(KillTest, DISABLED_OneOfTwoWritersKilledLeavesTheOtherWorkingAndNoUnnoticedDamage)
 {
     test::TempDir dir;

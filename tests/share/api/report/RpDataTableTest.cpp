@@ -141,6 +141,17 @@ TEST_F(RpDataTableTest, PostedValuesReadBack)
     EXPECT_EQ(At(*r, 0).Value, "7");
     EXPECT_EQ(At(*r, 1).Value, "");
     EXPECT_EQ(r->MainTable->RecordCount(), 2);
+    // Display texts are made when shown, from the record read last, and a typed value replaces them.
+    m_task.CurrentUserid = "U1";
+    r->LoadCurrentRecord(0);
+    EXPECT_EQ(At(*r, 0).GetDisplayValue(), "1234.50");
+    m_task.CurrentUserid = "单位二";
+    r->LoadCurrentRecord(0);
+    At(*r, 1).SetText("乙");
+    EXPECT_EQ(At(*r, 0).GetDisplayValue(), "7.00");
+    EXPECT_EQ(At(*r, 1).GetDisplayValue(), "乙");
+    r->ClearCellValues();
+    EXPECT_EQ(At(*r, 0).GetDisplayValue(), "");
 }
 
 TEST_F(RpDataTableTest, EveryPlainTypeReadsBackAsItsValueText)
