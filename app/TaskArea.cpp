@@ -3,6 +3,7 @@
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 #include "workbook/ui/RpSheet.h"
+#include "workbook/ui/RpTab.h"
 #include "workbook/ui/TaskBook.h"
 
 #include <memory>
@@ -31,6 +32,12 @@ public:
         const api::TReport* report = m_book.GetActiveReport();
         return report ? report->Kind : -1;
     }
+    void Opened() override
+    {
+        // The first sheet after the information sheet.
+        if (m_book.Tabs().Count() > 1) m_book.Tabs().RequestSelect(1);
+    }
+    void RepaintActive() override { m_book.RepaintActiveSheet(); }
 
 private:
     api::TTask& m_task;

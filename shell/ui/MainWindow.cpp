@@ -23,6 +23,7 @@
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,9 @@ TTaskAreaFactory& AreaFactory()
 }
 
 // The zoom items of the view box: fit, then the fixed scales.
+// Toggles of the open task's switches (checked from the task when it opens).
+const char* const kTaskSwitchActions[] = {"aForbidencalc", "aProtect", "aPrintColor",
+                                          "aSetIgnoreAuditnoteExp"};
 const char* const kZoomItems[] = {"自适应", "25%",  "50%",  "75%",  "100%",
                                   "125%",   "150%", "200%", "300%", "400%"};
 
@@ -160,6 +164,25 @@ void TMainForm::BuildActions()
         if (m_area) m_area->Commit(false);
     };
     m_handlers["aAbout"] = [this] { qs::ui::ShowMessage("关于", m_title); };
+    // Switches of the open task, kept in its definition.
+    m_handlers["aForbidencalc"] = [this] {
+        ToggleTaskSwitch("aForbidencalc", m_task->ForbidenCalc);
+        if (m_area) m_area->RepaintActive();
+    };
+    m_handlers["aProtect"] = [this] {
+        ToggleTaskSwitch("aProtect", m_task->InProtect);
+        qs::ui::ShowMessage("提示", m_task->InProtect ? "系统处于保护状态！" : "已经取消保护状态！",
+                            qs::ui::Icon::Information);
+        UpdateCaption();
+        UpdateActionStates();
+    };
+    m_handlers["aPrintColor"] = [this] {
+        ToggleTaskSwitch("aPrintColor", m_task->IsInPrintColorState);
+        if (m_area) m_area->RepaintActive();
+    };
+    m_handlers["aSetIgnoreAuditnoteExp"] = [this] {
+        ToggleTaskSwitch("aSetIgnoreAuditnoteExp", m_task->Option->ignoreAuditNoteExp);
+    };
 
     for (const TAction& action : m_actions.Items()) {
         auto* qa = new QAction(Q(action.Caption.empty() ? action.Name : action.Caption), this);
@@ -168,6 +191,7 @@ void TMainForm::BuildActions()
         connect(qa, &QAction::triggered, this, [this, name] { Trigger(name); });
         m_qactions[action.Name] = qa;
     }
+    for (const char* name : kTaskSwitchActions) m_qactions.at(name)->setCheckable(true);
     // Only what this program can do goes into the menus.
     for (const TMenuGroup& group : BuiltInMenu()) {
         QMenu* menu = nullptr;
@@ -423,6 +447,8 @@ void TMainForm::OpenTask(const std::string& fileName)
         m_unitScroll = true;
         opening.Step("正在装载数据......");
         if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+        if (m_area) m_area->Opened();
+        MarkTaskSwitches();
         if (reg.RegisterType != 1) m_unitPanel->show();
         StatusPanel(5)->setText(QStringLiteral("浏览修改"));
         const int interval = AutoSaveIntervalMs(m_task->AutoSaveInterval);
@@ -431,6 +457,7 @@ void TMainForm::OpenTask(const std::string& fileName)
         CloseTask(false);
         throw;
     }
+    m_task->Modified = false;
     UpdateCaption();
     UpdateActionStates();
 }
@@ -443,6 +470,25 @@ bool TMainForm::CloseTask(bool ask)
             m_area->Commit(true);  // the task book asks whether to save changed data
         } catch (const EAbort&) {
             return false;
+        }
+    }
+    if (ask && m_task->IsModified()) {
+        if (m_task->IsReadOnlyUser()) {
+            if (!qs::ui::Confirm("只读用户无法保存任务格式,要关闭任务吗?")) return false;
+        } else {
+            const qs::ui::Answer answer =
+                qs::ui::ConfirmYesNoCancel("报表任务参数（表样、系统设置、打印参数等）已经改变，要保存吗？");
+            if (answer == qs::ui::Answer::Cancel) return false;
+            if (answer == qs::ui::Answer::Yes) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                try {
+                    m_task->SaveAll();
+                } catch (...) {
+                    QApplication::restoreOverrideCursor();
+                    throw;
+                }
+                QApplication::restoreOverrideCursor();
+            }
         }
     }
     m_autoSave->stop();
@@ -707,6 +753,23 @@ void TMainForm::AutoSaveTick()
 }
 
 // ---- states ----
+
+void TMainForm::ToggleTaskSwitch(const char* action, bool& value)
+{
+    if (!m_task) return;
+    if (m_area) m_area->Commit(false);
+    value = !value;
+    m_qactions.at(action)->setChecked(value);
+    m_task->Modified = true;
+}
+
+void TMainForm::MarkTaskSwitches()
+{
+    m_qactions.at("aForbidencalc")->setChecked(m_task && m_task->ForbidenCalc);
+    m_qactions.at("aProtect")->setChecked(m_task && m_task->InProtect);
+    m_qactions.at("aPrintColor")->setChecked(m_task && m_task->IsInPrintColorState);
+    m_qactions.at("aSetIgnoreAuditnoteExp")->setChecked(m_task && m_task->Option->ignoreAuditNoteExp);
+}
 
 TActionInputs TMainForm::GatherInputs() const
 {

@@ -45,6 +45,10 @@ public:
     virtual void Commit(bool withAudit) = 0;
     virtual bool Modified() const = 0;
     virtual int CurrentReportKind() const = 0;  // -1 without a sheet
+    // The task is open and its first unit loaded: show the first sheet after the information sheet.
+    virtual void Opened() {}
+    // Paints the shown sheet again (a view switch of the task changed).
+    virtual void RepaintActive() {}
 };
 using TTaskAreaFactory = std::function<std::unique_ptr<ITaskArea>(api::TTask& task, QWidget* parent)>;
 
@@ -121,6 +125,9 @@ private:
                         const std::string& userid, bool force);
     void AddPeriod();
     void AutoSaveTick();
+    // Commits, flips a switch of the open task with its action's check mark and marks the task changed.
+    void ToggleTaskSwitch(const char* action, bool& value);
+    void MarkTaskSwitches();
     void OpenTaskDialog();
     TActionInputs GatherInputs() const;
 

@@ -93,6 +93,43 @@ TEST_F(MainWindow, OpeningATaskShowsItsPeriodsUnitsAndCaption)
     EXPECT_FALSE(form.Action("aClosetask")->isEnabled());
 }
 
+TEST_F(MainWindow, TaskSwitchesAreMarkedToggledAndSavedOnClosing)
+{
+    {
+        TMainForm form("Q");
+        form.OpenTask(Folder());
+        EXPECT_FALSE(form.Task()->IsModified());  // opening leaves the definition unchanged
+        QAction* protect = form.Action("aProtect");
+        ASSERT_TRUE(protect->isCheckable());
+        EXPECT_FALSE(protect->isChecked());
+        protect->trigger();
+        EXPECT_TRUE(form.Task()->InProtect);
+        EXPECT_TRUE(protect->isChecked());
+        EXPECT_NE(form.windowTitle().toStdString().find(" [保护中]"), std::string::npos);
+        form.Action("aForbidencalc")->trigger();
+        EXPECT_TRUE(form.Task()->ForbidenCalc);
+        // Cancel keeps the task open; Yes saves the changed definition.
+        scripted->AnswerMessage(qs::ui::Answer::Cancel);
+        EXPECT_FALSE(form.CloseTask(true));
+        EXPECT_NE(form.Task(), nullptr);
+        scripted->AnswerMessage(qs::ui::Answer::Yes);
+        EXPECT_TRUE(form.CloseTask(true));
+        EXPECT_TRUE(scripted->AllAnswered());
+    }
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    EXPECT_TRUE(form.Task()->InProtect);
+    EXPECT_TRUE(form.Action("aProtect")->isChecked());
+    EXPECT_TRUE(form.Action("aForbidencalc")->isChecked());
+    EXPECT_FALSE(form.Action("aPrintColor")->isChecked());
+    // No: closed without saving.
+    form.Action("aPrintColor")->trigger();
+    scripted->AnswerMessage(qs::ui::Answer::No);
+    EXPECT_TRUE(form.CloseTask(true));
+    form.OpenTask(Folder());
+    EXPECT_FALSE(form.Task()->IsInPrintColorState);
+}
+
 TEST_F(MainWindow, AddingAPeriodPutsItInOrder)
 {
     TMainForm form("Q");
