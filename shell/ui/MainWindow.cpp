@@ -543,7 +543,24 @@ void TMainForm::changeEvent(QEvent* event)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     bool closed = false;
-    Guarded([&] { closed = CloseTask(true); });
+    try {
+        closed = CloseTask(true);
+    } catch (const EAbort&) {
+        closed = false;  // the user cancelled
+    } catch (const std::exception& error) {
+        // A failed save must not trap the user in the program: offer to close without it.
+        const std::string text = error.what();
+        if (!text.empty() &&
+            qs::ui::Port().ShowMessage({"提示", text + " 要强行关闭吗？", qs::ui::Icon::Question,
+                                        qs::ui::Buttons::YesNo}) == qs::ui::Answer::Yes) {
+            try {
+                CloseTask(false);
+            } catch (...) {
+                // Closing anyway: what failed was just reported.
+            }
+            closed = true;
+        }
+    }
     if (closed)
         event->accept();
     else

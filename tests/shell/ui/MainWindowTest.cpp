@@ -130,6 +130,39 @@ TEST_F(MainWindow, TaskSwitchesAreMarkedToggledAndSavedOnClosing)
     EXPECT_FALSE(form.Task()->IsInPrintColorState);
 }
 
+// A task area whose save fails.
+class FailingArea : public ITaskArea {
+public:
+    explicit FailingArea(QWidget* parent) : m_widget(parent) {}
+    QWidget* Widget() override { return &m_widget; }
+    void LoadCurrentKey(bool) override {}
+    void Commit(bool) override { throw Exception("写入失败"); }
+    bool Modified() const override { return true; }
+    int CurrentReportKind() const override { return -1; }
+
+private:
+    QWidget m_widget;
+};
+
+TEST_F(MainWindow, AFailedSaveOnClosingOffersToCloseAnyway)
+{
+    TMainForm::SetTaskAreaFactory(
+        [](api::TTask&, QWidget* parent) { return std::unique_ptr<ITaskArea>(new FailingArea(parent)); });
+    struct Restore {
+        ~Restore() { TMainForm::SetTaskAreaFactory(nullptr); }
+    } restore;
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    scripted->AnswerMessage(qs::ui::Answer::No);
+    EXPECT_FALSE(form.close());
+    EXPECT_NE(form.Task(), nullptr);
+    ASSERT_FALSE(scripted->History().empty());
+    EXPECT_EQ(scripted->History().back().text, "写入失败 要强行关闭吗？");
+    scripted->AnswerMessage(qs::ui::Answer::Yes);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(form.Task(), nullptr);
+}
+
 TEST_F(MainWindow, AddingAPeriodPutsItInOrder)
 {
     TMainForm form("Q");
