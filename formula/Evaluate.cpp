@@ -3,6 +3,7 @@
 #include "formula/CalcContext.h"
 
 #include "formula/Compiler.h"
+#include "formula/RowValues.h"
 #include "lib/NumFormat.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
@@ -697,6 +698,8 @@ std::string TCalcContext::CallFunction(std::string_view id, std::string_view arg
     bool found = false;
     std::string result = CallAggregate(*this, n, arguments, found);
     if (found) return result;
+    result = CallRowFunction(*this, n, arguments, found);
+    if (found) return result;
     switch (n) {
     // No implementation in this evaluator (some have one in the tree calculator); 48, 49 and 133
     // arrive as conditional-row blocks, not as calls.
@@ -719,19 +722,7 @@ std::string TCalcContext::CallFunction(std::string_view id, std::string_view arg
     case 133:
     case 134:
     case 151:
-    case 152:
-    // Values from other rows, reports, tasks and periods: not in this evaluator yet.
-    case 90:
-    case 101:
-    case 102:
-    case 108:
-    case 115:
-    case 116:
-    case 117:
-    case 123:
-    case 132:
-    case 135:
-    case 136: return "NULL";
+    case 152: return "NULL";
     default: break;
     }
     if ((n >= 53 && n <= 61) || (n >= 137 && n <= 149)) return "NULL";

@@ -1,11 +1,14 @@
 #include "formula/QueryCondition.h"
 
 #include "formula/Compiler.h"
+#include "lib/NumFormat.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/Report.h"
+
+#include <vector>
 
 namespace qs::formula {
 
@@ -30,11 +33,11 @@ struct TBound {
     bool Open() const { return Text == "~" || Text == "-~"; }
 };
 
-// The formula of the last interval of an interval list such as "[1,5)" or "(~,5]"; the formula as it was
-// when both bounds are open.
+// The formula of an interval list such as "[1,5)", "(~,5]" or "[1,5),(9,~)": a value passes when it lies
+// in any of the intervals. An interval open at both ends lets every value pass, and so does the list.
 std::string IntervalFormula(const std::string& field, const std::string& condition)
 {
-    std::string formula;
+    std::vector<std::string> parts;
     std::size_t pos = 0;
     for (;;) {
         const std::size_t open = condition.find_first_of("([", pos);
@@ -49,13 +52,11 @@ std::string IntervalFormula(const std::string& field, const std::string& conditi
                             : "(" + field + op + (b.Inclusive ? "=" : "") + enc::AsciiUpper(b.Text) + ")";
         };
         const std::string lo = part(lower, '>'), hi = part(upper, '<');
-        if (!lo.empty() && !hi.empty())
-            formula = "(" + lo + "&" + hi + ")";
-        else if (!lo.empty() || !hi.empty())
-            formula = "(" + lo + hi + ")";
+        if (lo.empty() && hi.empty()) return {};
+        parts.push_back(!lo.empty() && !hi.empty() ? "(" + lo + "&" + hi + ")" : "(" + lo + hi + ")");
         pos = close + 1;
     }
-    return formula;
+    return lib::JoinStrings(parts, "|");
 }
 
 std::string NumberCondition(const std::string& field, const std::string& condition)
@@ -95,6 +96,7 @@ std::string TextCondition(api::TReport& report, const std::string& field, std::s
     return Compiles(report, alternative) ? alternative : std::string();
 }
 
+// A date typed as yyyymmdd after an optional operator; "" for a value that is no date of the calendar.
 std::string DateCondition(const std::string& field, const std::string& condition)
 {
     std::string op = "=", value = condition;
@@ -103,7 +105,10 @@ std::string DateCondition(const std::string& field, const std::string& condition
         op = condition.substr(0, digit);
         value = digit == std::string::npos ? std::string() : condition.substr(digit);
     }
-    lib::PadRightTo(value, 8, '0');
+    // A shortened date is no date: padding ">=200501" would give the 0th day of a month.
+    if (value.size() < 8 || value.find_first_not_of("0123456789") < 8) return {};
+    value.resize(8);
+    if (!lib::IsValidDateText(value)) return {};
     return field + op + "strtodate(\"" + value.substr(0, 4) + "-" + value.substr(4, 2) + "-" +
            value.substr(6, 2) + "\")";
 }
