@@ -40,11 +40,21 @@ xbase::Table* TableOf(const api::TReport& report)
 
 bool SheetMode() { return api::CalcSwitches().SheetModeFlag; }
 
-// The engine keeps the code of the last failure until it is read: a lookup that failed leaves none behind.
-void ResetEngineError(xbase::Table* table)
-{
-    if (table) table->GetEngine().TakeErrorCode();
-}
+// The engine keeps the code of the last failure until it is read: a lookup leaves none behind, however it
+// ends.
+class TEngineErrorReset {
+public:
+    explicit TEngineErrorReset(xbase::Table*& table) : m_table(table) {}
+    ~TEngineErrorReset()
+    {
+        if (m_table) m_table->GetEngine().TakeErrorCode();
+    }
+    TEngineErrorReset(const TEngineErrorReset&) = delete;
+    TEngineErrorReset& operator=(const TEngineErrorReset&) = delete;
+
+private:
+    xbase::Table*& m_table;
+};
 
 bool HasTag(xbase::Table& table, std::string_view tag)
 {
@@ -145,6 +155,7 @@ std::string DetailRowValue(TCalcContext& host, const std::string& name, bool use
 {
     api::TReport& report = host.Report();
     xbase::Table* table = TableOf(report);
+    TEngineErrorReset reset(table);
     try {
         api::TDataCell* cell = report.FindDataCell(name);
         if (!cell) throw Exception(name);
@@ -176,7 +187,6 @@ std::string DetailRowValue(TCalcContext& host, const std::string& name, bool use
                 return host.ToOperand(cell->GetTypeChar(), cell->Decimals, cell->GetFieldText(*table));
         return "NULL";
     } catch (const std::exception&) {
-        ResetEngineError(table);
         return kErrorMarker;
     }
 }
@@ -261,6 +271,7 @@ std::string RelatedTaskValue(TCalcContext& host, const std::string& file, const 
                              const std::string& currentPeriod, int targetType)
 {
     xbase::Table* table = nullptr;
+    TEngineErrorReset reset(table);
     try {
         TOutTable& out = GetOutTableCollection().GetOutTable(file);
         table = &out.Table();
@@ -272,11 +283,8 @@ std::string RelatedTaskValue(TCalcContext& host, const std::string& file, const 
         std::string key = api::MakeRecordKey(period, unit.Code, unit.Type);
         if (out.Planar) key += RowSuffix(selector);
         if (!api::SeekKey(*table, key)) return {};
-        std::string value = FieldOrExpressionValue(host, *table, cell);
-        ResetEngineError(table);
-        return value;
+        return FieldOrExpressionValue(host, *table, cell);
     } catch (const std::exception&) {
-        ResetEngineError(table);
         return kErrorMarker;
     }
 }
@@ -357,17 +365,15 @@ std::string TaskCellValue(TCalcContext& host, const std::string& taskName, const
     api::TReport* report = task->FindReport(reportName);
     xbase::Table* table = report ? TableOf(*report) : nullptr;
     if (!table) return kErrorMarker;
+    TEngineErrorReset reset(table);
     try {
         if (enc::AsciiUpper(target) == "PRE") {
             target = FindPrePeriod(*table, task->BbqList, selector, unitSpec.Type, unitSpec.Code, current);
             if (target.empty()) return kErrorMarker;
         }
-        std::string value = OwnReportValue(host, *report, selector, cell,
-                                           api::MakeRecordKey(target, unitSpec.Code, unitSpec.Type));
-        ResetEngineError(table);
-        return value;
+        return OwnReportValue(host, *report, selector, cell,
+                              api::MakeRecordKey(target, unitSpec.Code, unitSpec.Type));
     } catch (const std::exception&) {
-        ResetEngineError(table);
         return kErrorMarker;
     }
 }

@@ -242,6 +242,25 @@ TEST_F(RowsTask, SubtotalAndDetailRows)
     workbook::Messenger().OnGetGridCellText = nullptr;
 }
 
+// A field of a table's record, or an expression over its numeric fields.
+TEST_F(RowsTask, FieldsAndExpressionsOfARecord)
+{
+    OnRow(1, "水泥");
+    xbase::Table& rows = TableOf("P1");
+    api::RecSetField(rows, "B2", "-5");
+    ASSERT_EQ(rows.Flush(), 0);
+    TCalcContext context(Report("B1"));
+    const struct {
+        const char *name, *value;
+    } cases[] = {
+        {"B2", "-5.00000000"}, {"a2", "\"水泥\""}, {"10-B2", "15"},   // a negative value stays one operand
+        {"B2 * B2", "25"},     {"ABS(B2)", "5"},   {"A2+1", "\x03"},  // not a numeric field
+        {"B2+ZZ", "\x03"},                                            // not a field
+        {"B2+\"1\"", "\x03"},                                         // a text constant
+    };
+    for (const auto& c : cases) EXPECT_EQ(FieldOrExpressionValue(context, rows, c.name), c.value) << c.name;
+}
+
 // Earlier periods of the basic report B1 (income 2100 of unit 1 in the second period, 2000 in the first).
 TEST_F(RowsTask, EarlierPeriodsOfABasicReport)
 {
