@@ -238,10 +238,52 @@ TBlock SplitBlock(std::string_view block, bool withValue)
     return b;
 }
 
-// Visits the rows of the planar report that are not total rows, for the unit of the current key, in the
-// period offset periods away (or every period of the range), that pass the condition; the table stands
-// on each visited row. Table mode for the duration; the information report's record is kept.
-bool VisitPlanarRows(TCalcContext& host, api::TReport& planar, const std::string& condition,
+enum class TBlockKind { Sum, Count, Max };
+
+std::string RunBlock(TCalcContext& host, std::string_view text, TBlockKind kind)
+{
+    try {
+        const TBlock block = SplitBlock(text, kind != TBlockKind::Count);
+        const TPeriodPrefix prefix = ParsePeriodPrefix(block.reportArg);
+        api::TTask* task = host.Task();
+        api::TReport* planar = task ? task->GetReportByName(lib::Trim(prefix.Rest)) : nullptr;
+        if (!planar) return kErrorMarker;
+        TCalcContext rows = host.On(*planar);
+        double sum = 0;
+        long long count = 0;
+        double max = 0;
+        bool haveMax = false;
+        auto rowValue = [&] {
+            double x = 0;
+            if (!ReadNumber(rows.Evaluate(block.value), x)) x = 0;
+            return x;
+        };
+        const bool visited = VisitPlanarRows(
+            host, *planar, [&] { return block.condition.empty() || rows.Evaluate(block.condition) == "TRUE"; },
+            [&] {
+                ++count;
+                if (kind == TBlockKind::Sum) sum += rowValue();
+                if (kind == TBlockKind::Max) {
+                    const double x = rowValue();
+                    if (!haveMax || max < x) max = x;
+                    haveMax = true;
+                }
+            },
+            prefix);
+        if (!visited) return kErrorMarker;
+        switch (kind) {
+        case TBlockKind::Sum: return lib::FloatToStrGeneral(sum);
+        case TBlockKind::Count: return std::to_string(count);
+        default: return haveMax ? lib::FloatToStrGeneral(max) : "NULL";
+        }
+    } catch (const std::exception&) {
+        return kErrorMarker;
+    }
+}
+
+}  // namespace
+
+bool VisitPlanarRows(TCalcContext& host, api::TReport& planar, const std::function<bool()>& accept,
                      const std::function<void()>& action, const TPeriodPrefix& prefix)
 {
     api::TTask* task = host.Task();
@@ -271,64 +313,18 @@ bool VisitPlanarRows(TCalcContext& host, api::TReport& planar, const std::string
     } else {
         periods.push_back(bbq);
     }
-    TCalcContext rows = host.On(planar);
     for (const std::string& period : periods) {
         lib::TIntList recNos;
         api::CollectKeyRecNos(*table, api::MakeRecordKey(period, userid, btype) + "0", recNos);
         for (int i = 0; i < recNos.Count(); ++i) {
             if (api::DbfGoRecord(*table, recNos.Get(i)) < 0) continue;
             if (api::RecGetOption(*table).starts_with("1")) continue;
-            if (!condition.empty() && rows.Evaluate(condition) != "TRUE") continue;
+            if (!accept()) continue;
             action();
         }
     }
     return true;
 }
-
-enum class TBlockKind { Sum, Count, Max };
-
-std::string RunBlock(TCalcContext& host, std::string_view text, TBlockKind kind)
-{
-    try {
-        const TBlock block = SplitBlock(text, kind != TBlockKind::Count);
-        const TPeriodPrefix prefix = ParsePeriodPrefix(block.reportArg);
-        api::TTask* task = host.Task();
-        api::TReport* planar = task ? task->GetReportByName(lib::Trim(prefix.Rest)) : nullptr;
-        if (!planar) return kErrorMarker;
-        TCalcContext rows = host.On(*planar);
-        double sum = 0;
-        long long count = 0;
-        double max = 0;
-        bool haveMax = false;
-        auto rowValue = [&] {
-            double x = 0;
-            if (!ReadNumber(rows.Evaluate(block.value), x)) x = 0;
-            return x;
-        };
-        const bool visited = VisitPlanarRows(
-            host, *planar, block.condition,
-            [&] {
-                ++count;
-                if (kind == TBlockKind::Sum) sum += rowValue();
-                if (kind == TBlockKind::Max) {
-                    const double x = rowValue();
-                    if (!haveMax || max < x) max = x;
-                    haveMax = true;
-                }
-            },
-            prefix);
-        if (!visited) return kErrorMarker;
-        switch (kind) {
-        case TBlockKind::Sum: return lib::FloatToStrGeneral(sum);
-        case TBlockKind::Count: return std::to_string(count);
-        default: return haveMax ? lib::FloatToStrGeneral(max) : "NULL";
-        }
-    } catch (const std::exception&) {
-        return kErrorMarker;
-    }
-}
-
-}  // namespace
 
 std::string CallAggregate(TCalcContext& host, int id, std::string_view arguments, bool& found)
 {

@@ -57,6 +57,25 @@ std::string IntegerText(std::int64_t value);
 // What the conversion functions (ASNUM, ASDATE, ...) take for no value: "", two double quotes or NULL.
 inline bool IsNoValue(std::string_view v) { return v.empty() || v == "\"\"" || v == "NULL"; }
 
+// ---- helpers both evaluators share ----
+
+// The characters of a GBK text that lie wholly within [begin, end), back in UTF-8.
+std::string GbkSlice(std::string_view gbk, std::int64_t begin, std::int64_t end);
+// The byte position of sub in t at a character start, -1 when absent or when sub is empty.
+std::int64_t GbkFind(std::string_view sub, std::string_view t);
+
+// The one argument of a format: a whole number (%d, %x) or a floating-point value.
+struct TFormatArgument {
+    bool isInteger = false;
+    std::int64_t integer = 0;
+    long double real = 0;
+};
+// The format text with its one argument put in, by the platform's format rules; fails where they raise.
+std::string FormatText(std::string_view f, const TFormatArgument& arg);
+
+// The capital amount text of x (not negative), "整" at its end; fails beyond sixteen digits.
+std::string CapitalAmount(long double x);
+
 struct TBuiltinEntry {
     int id;
     TBuiltinFn fn;

@@ -12,6 +12,79 @@
 
 namespace qs::formula::builtins {
 
+// ---- Chinese amounts and numerals ----
+
+constexpr std::array<const char*, 10> kCapitalDigits = {"零", "壹", "贰", "叁", "肆",
+                                                        "伍", "陆", "柒", "捌", "玖"};
+constexpr std::array<const char*, 10> kPlainDigits = {"零", "一", "二", "三", "四",
+                                                      "五", "六", "七", "八", "九"};
+
+// One group of four digits: 仟, 佰 and 拾 after the non-zero digits, 零 for the gaps.
+namespace {
+
+std::string GroupText(std::string_view g)
+{
+    const int c1 = g[0] - '0', c2 = g[1] - '0', c3 = g[2] - '0', c4 = g[3] - '0';
+    std::string s = kCapitalDigits[static_cast<std::size_t>(c1)];
+    if (c1 != 0) s += "仟";
+    if (c2 != 0)
+        s += std::string(kCapitalDigits[static_cast<std::size_t>(c2)]) + "佰";
+    else if (c1 != 0)
+        s += "零";
+    if (c3 != 0)
+        s += std::string(kCapitalDigits[static_cast<std::size_t>(c3)]) + "拾";
+    else if (c2 != 0)
+        s += "零";
+    if (c4 != 0) s += kCapitalDigits[static_cast<std::size_t>(c4)];
+    return s;
+}
+
+}  // namespace
+
+std::string CapitalAmount(long double x)
+{
+    std::string fraction;
+    const long double f = x - std::trunc(x);
+    if (f != 0) {
+        const auto jiao = static_cast<std::size_t>(std::trunc(f * 10 + 0.0001L));
+        const auto fen = static_cast<std::size_t>(RoundHalfAway(f * 100 + 0.0001L) % 10);
+        if (jiao > 9) Fail();  // a fraction within 0.0001 of a whole yuan has no jiao digit
+        if (jiao != 0) {
+            fraction = std::string(kCapitalDigits[jiao]) + "角";
+            if (fen != 0) fraction += std::string(kCapitalDigits[fen]) + "分";
+        } else {
+            fraction = std::string("零") + kCapitalDigits[fen] + "分";
+        }
+    }
+    if (x < 1) return fraction + "整";
+    const long double whole = std::trunc(x + 0.000001L);
+    if (whole >= 1e16L) Fail();  // sixteen digits at most
+    std::string digits = std::to_string(static_cast<std::int64_t>(whole));
+    digits.insert(0, 16 - digits.size(), '0');
+    const std::string_view d = digits;
+    const auto nonZero = [&](int i) { return d.substr(static_cast<std::size_t>(i) * 4, 4) != "0000"; };
+    const auto group = [&](int i) { return GroupText(d.substr(static_cast<std::size_t>(i) * 4, 4)); };
+    std::string text;
+    if (nonZero(0)) text += group(0) + "万";
+    if (nonZero(1))
+        text += group(1) + "亿";
+    else if (nonZero(0))
+        text += "零";
+    if (nonZero(2))
+        text += group(2) + "万";
+    else if (nonZero(1))
+        text += "零";
+    if (nonZero(3))
+        text += group(3);
+    else if (nonZero(2))
+        text += "零";
+    if (text.starts_with("零")) text.erase(0, std::string_view("零").size());
+    text += "元" + fraction + "整";
+    for (auto [from, to] : {std::pair{"零零", "零"}, {"零元", "元"}, {"零万", "万"}, {"零亿", "亿"}})
+        text = lib::ReplaceAllStr(text, from, to);
+    return text;
+}
+
 namespace {
 
 // A floating-point result that C++ would give silently as an infinity or NaN, or that no double holds
@@ -188,76 +261,6 @@ std::string Str(IBuiltinHost& host, std::string_view arguments)
     } catch (const std::exception&) {
         return "NULL";
     }
-}
-
-// ---- Chinese amounts and numerals ----
-
-constexpr std::array<const char*, 10> kCapitalDigits = {"零", "壹", "贰", "叁", "肆",
-                                                        "伍", "陆", "柒", "捌", "玖"};
-constexpr std::array<const char*, 10> kPlainDigits = {"零", "一", "二", "三", "四",
-                                                      "五", "六", "七", "八", "九"};
-
-// One group of four digits: 仟, 佰 and 拾 after the non-zero digits, 零 for the gaps.
-std::string GroupText(std::string_view g)
-{
-    const int c1 = g[0] - '0', c2 = g[1] - '0', c3 = g[2] - '0', c4 = g[3] - '0';
-    std::string s = kCapitalDigits[static_cast<std::size_t>(c1)];
-    if (c1 != 0) s += "仟";
-    if (c2 != 0)
-        s += std::string(kCapitalDigits[static_cast<std::size_t>(c2)]) + "佰";
-    else if (c1 != 0)
-        s += "零";
-    if (c3 != 0)
-        s += std::string(kCapitalDigits[static_cast<std::size_t>(c3)]) + "拾";
-    else if (c2 != 0)
-        s += "零";
-    if (c4 != 0) s += kCapitalDigits[static_cast<std::size_t>(c4)];
-    return s;
-}
-
-// The capital amount text of x (not negative), "整" at its end.
-std::string CapitalAmount(long double x)
-{
-    std::string fraction;
-    const long double f = x - std::trunc(x);
-    if (f != 0) {
-        const auto jiao = static_cast<std::size_t>(std::trunc(f * 10 + 0.0001L));
-        const auto fen = static_cast<std::size_t>(RoundHalfAway(f * 100 + 0.0001L) % 10);
-        if (jiao > 9) Fail();  // a fraction within 0.0001 of a whole yuan has no jiao digit
-        if (jiao != 0) {
-            fraction = std::string(kCapitalDigits[jiao]) + "角";
-            if (fen != 0) fraction += std::string(kCapitalDigits[fen]) + "分";
-        } else {
-            fraction = std::string("零") + kCapitalDigits[fen] + "分";
-        }
-    }
-    if (x < 1) return fraction + "整";
-    const long double whole = std::trunc(x + 0.000001L);
-    if (whole >= 1e16L) Fail();  // sixteen digits at most
-    std::string digits = std::to_string(static_cast<std::int64_t>(whole));
-    digits.insert(0, 16 - digits.size(), '0');
-    const std::string_view d = digits;
-    const auto nonZero = [&](int i) { return d.substr(static_cast<std::size_t>(i) * 4, 4) != "0000"; };
-    const auto group = [&](int i) { return GroupText(d.substr(static_cast<std::size_t>(i) * 4, 4)); };
-    std::string text;
-    if (nonZero(0)) text += group(0) + "万";
-    if (nonZero(1))
-        text += group(1) + "亿";
-    else if (nonZero(0))
-        text += "零";
-    if (nonZero(2))
-        text += group(2) + "万";
-    else if (nonZero(1))
-        text += "零";
-    if (nonZero(3))
-        text += group(3);
-    else if (nonZero(2))
-        text += "零";
-    if (text.starts_with("零")) text.erase(0, std::string_view("零").size());
-    text += "元" + fraction + "整";
-    for (auto [from, to] : {std::pair{"零零", "零"}, {"零元", "元"}, {"零万", "万"}, {"零亿", "亿"}})
-        text = lib::ReplaceAllStr(text, from, to);
-    return text;
 }
 
 // Negative numbers are written as "负" and the amount or numerals of their magnitude.

@@ -16,7 +16,88 @@
 
 namespace qs::formula::builtins {
 
+// ---- FORMAT: the platform's format rules for one argument, interpreted here ----
+
 namespace {
+
+constexpr int kMaxFormatWidth = 1024;
+
+// Digits at pos as a number (at most kMaxFormatWidth); -1 when there are none.
+int ReadFormatNumber(std::string_view f, std::size_t& pos)
+{
+    if (pos >= f.size() || f[pos] < '0' || f[pos] > '9') return -1;
+    int n = 0;
+    while (pos < f.size() && f[pos] >= '0' && f[pos] <= '9') {
+        n = n * 10 + (f[pos++] - '0');
+        if (n > kMaxFormatWidth) Fail();
+    }
+    return n;
+}
+
+// "1.50000000000000E+000": digits significant digits, the exponent signed with at least three digits.
+std::string ScientificText(long double x, int digits)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*LE", std::clamp(digits, 1, 18) - 1, x);
+    std::string s = buf;
+    const std::size_t e = s.find('E');
+    std::string exponent = s.substr(e + 2);
+    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+    if (exponent.size() < 3) exponent.insert(0, 3 - exponent.size(), '0');
+    return s.substr(0, e + 2) + exponent;
+}
+
+// x with exactly decimals digits after the point, halves rounded away from zero on the written digits.
+std::string FixedText(long double x, int decimals)
+{
+    if (std::fabs(x) >= 1e18L) return ScientificText(x, 18);
+    if (decimals <= 8) return lib::FormatNumberPlain(decimals, x);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*Lf", std::min(decimals, 18), x);
+    return buf;
+}
+
+std::string FormatOne(char type, int precision, const TFormatArgument& arg)
+{
+    switch (type) {
+    case 'D': {
+        if (!arg.isInteger) Fail();
+        std::string digits = std::to_string(arg.integer < 0 ? -static_cast<std::uint64_t>(arg.integer)
+                                                            : static_cast<std::uint64_t>(arg.integer));
+        if (precision > static_cast<int>(digits.size()))
+            digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
+        return arg.integer < 0 ? "-" + digits : digits;
+    }
+    case 'E':
+        if (arg.isInteger) Fail();
+        return ScientificText(arg.real, precision < 0 ? 15 : precision);
+    case 'F':
+        if (arg.isInteger) Fail();
+        return FixedText(arg.real, precision < 0 ? 2 : precision);
+    case 'G':
+        if (arg.isInteger) Fail();
+        return lib::FloatToStrGeneral(arg.real, std::clamp(precision < 0 ? 15 : precision, 1, 18));
+    case 'N':
+        if (arg.isInteger) Fail();
+        return lib::InsertThousandSeps(FixedText(arg.real, precision < 0 ? 2 : precision));
+    case 'M':  // the currency format of the Chinese regional settings: ¥1,234.50 and ¥-1.00
+        if (arg.isInteger) Fail();
+        return "¥" + lib::InsertThousandSeps(FixedText(arg.real, precision < 0 ? 2 : precision));
+    case 'X': {
+        if (!arg.isInteger) Fail();
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(arg.integer));
+        std::string digits = buf;
+        if (precision > static_cast<int>(digits.size()))
+            digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
+        return digits;
+    }
+    default:  // S, P, U and anything else do not take this argument
+        Fail();
+    }
+}
+
+}  // namespace
 
 // The characters of a GBK text that lie wholly within [begin, end), back in UTF-8.
 std::string GbkSlice(std::string_view gbk, std::int64_t begin, std::int64_t end)
@@ -30,6 +111,67 @@ std::string GbkSlice(std::string_view gbk, std::int64_t begin, std::int64_t end)
     }
     return enc::GbkToUtf8(out);
 }
+
+// The byte position of sub in t at a character start, -1 when absent or when sub is empty.
+std::int64_t GbkFind(std::string_view sub, std::string_view t)
+{
+    if (sub.empty()) return -1;
+    for (std::size_t pos = 0; pos < t.size(); pos += enc::GbkCharLength(t, pos))
+        if (t.substr(pos).starts_with(sub)) return static_cast<std::int64_t>(pos);
+    return -1;
+}
+
+// The format text with its one argument put in; fails where the platform's formatting raises.
+std::string FormatText(std::string_view f, const TFormatArgument& arg)
+{
+    std::string out;
+    bool argumentUsed = false;
+    for (std::size_t pos = 0; pos < f.size();) {
+        const char c = f[pos++];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (pos >= f.size()) Fail();
+        if (f[pos] == '%') {
+            out += '%';
+            ++pos;
+            continue;
+        }
+        int number = ReadFormatNumber(f, pos);
+        if (pos < f.size() && f[pos] == ':') {  // an argument index: only the first argument exists
+            if (number != 0) Fail();
+            argumentUsed = false;
+            ++pos;
+            number = ReadFormatNumber(f, pos);
+        }
+        bool leftAlign = false;
+        if (number < 0 && pos < f.size() && f[pos] == '-') {
+            leftAlign = true;
+            ++pos;
+            number = ReadFormatNumber(f, pos);
+        }
+        const int width = number;
+        int precision = -1;
+        if (pos < f.size() && f[pos] == '.') {
+            ++pos;
+            precision = std::max(0, ReadFormatNumber(f, pos));
+        }
+        if (pos >= f.size() || argumentUsed) Fail();
+        const char type = static_cast<char>(f[pos] >= 'a' && f[pos] <= 'z' ? f[pos] - 'a' + 'A' : f[pos]);
+        ++pos;
+        std::string text = FormatOne(type, precision, arg);
+        argumentUsed = true;
+        if (width > static_cast<int>(text.size())) {
+            const std::string pad(static_cast<std::size_t>(width) - text.size(), ' ');
+            text = leftAlign ? text + pad : pad + text;
+        }
+        out += text;
+    }
+    return out;
+}
+
+namespace {
 
 std::string Left(TArgs& a)
 {
@@ -53,15 +195,6 @@ std::string Mid(TArgs& a)
     const int n = a.Count();
     if (n <= 0) return Quote("");
     return Quote(GbkSlice(t, start, start + n));
-}
-
-// The byte position of sub in t at a character start, -1 when absent or when sub is empty.
-std::int64_t GbkFind(std::string_view sub, std::string_view t)
-{
-    if (sub.empty()) return -1;
-    for (std::size_t pos = 0; pos < t.size(); pos += enc::GbkCharLength(t, pos))
-        if (t.substr(pos).starts_with(sub)) return static_cast<std::int64_t>(pos);
-    return -1;
 }
 
 std::string FindIn(TArgs& a)
@@ -162,132 +295,6 @@ std::string Rept(TArgs& a)
     std::string out;
     for (std::int64_t i = 0; i < n; ++i) out += t;
     return Quote(out);
-}
-
-// ---- FORMAT: the platform's format rules for one argument, interpreted here ----
-
-struct TFormatArgument {
-    bool isInteger = false;
-    std::int64_t integer = 0;
-    long double real = 0;
-};
-
-constexpr int kMaxFormatWidth = 1024;
-
-// Digits at pos as a number (at most kMaxFormatWidth); -1 when there are none.
-int ReadFormatNumber(std::string_view f, std::size_t& pos)
-{
-    if (pos >= f.size() || f[pos] < '0' || f[pos] > '9') return -1;
-    int n = 0;
-    while (pos < f.size() && f[pos] >= '0' && f[pos] <= '9') {
-        n = n * 10 + (f[pos++] - '0');
-        if (n > kMaxFormatWidth) Fail();
-    }
-    return n;
-}
-
-// "1.50000000000000E+000": digits significant digits, the exponent signed with at least three digits.
-std::string ScientificText(long double x, int digits)
-{
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%.*LE", std::clamp(digits, 1, 18) - 1, x);
-    std::string s = buf;
-    const std::size_t e = s.find('E');
-    std::string exponent = s.substr(e + 2);
-    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-    if (exponent.size() < 3) exponent.insert(0, 3 - exponent.size(), '0');
-    return s.substr(0, e + 2) + exponent;
-}
-
-// x with exactly decimals digits after the point, halves rounded away from zero on the written digits.
-std::string FixedText(long double x, int decimals)
-{
-    if (std::fabs(x) >= 1e18L) return ScientificText(x, 18);
-    if (decimals <= 8) return lib::FormatNumberPlain(decimals, x);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%.*Lf", std::min(decimals, 18), x);
-    return buf;
-}
-
-std::string FormatOne(char type, int precision, const TFormatArgument& arg)
-{
-    switch (type) {
-    case 'D': {
-        if (!arg.isInteger) Fail();
-        std::string digits = std::to_string(arg.integer < 0 ? -static_cast<std::uint64_t>(arg.integer)
-                                                            : static_cast<std::uint64_t>(arg.integer));
-        if (precision > static_cast<int>(digits.size()))
-            digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
-        return arg.integer < 0 ? "-" + digits : digits;
-    }
-    case 'E':
-        if (arg.isInteger) Fail();
-        return ScientificText(arg.real, precision < 0 ? 15 : precision);
-    case 'F':
-        if (arg.isInteger) Fail();
-        return FixedText(arg.real, precision < 0 ? 2 : precision);
-    case 'G':
-        if (arg.isInteger) Fail();
-        return lib::FloatToStrGeneral(arg.real, std::clamp(precision < 0 ? 15 : precision, 1, 18));
-    case 'N':
-        if (arg.isInteger) Fail();
-        return lib::InsertThousandSeps(FixedText(arg.real, precision < 0 ? 2 : precision));
-    case 'M':  // the currency format of the Chinese regional settings: ¥1,234.50 and ¥-1.00
-        if (arg.isInteger) Fail();
-        return "¥" + lib::InsertThousandSeps(FixedText(arg.real, precision < 0 ? 2 : precision));
-    default:  // S, P, U, X and anything else do not take this argument
-        Fail();
-    }
-}
-
-// The format text with its one argument put in; fails where the platform's formatting raises.
-std::string FormatText(std::string_view f, const TFormatArgument& arg)
-{
-    std::string out;
-    bool argumentUsed = false;
-    for (std::size_t pos = 0; pos < f.size();) {
-        const char c = f[pos++];
-        if (c != '%') {
-            out += c;
-            continue;
-        }
-        if (pos >= f.size()) Fail();
-        if (f[pos] == '%') {
-            out += '%';
-            ++pos;
-            continue;
-        }
-        int number = ReadFormatNumber(f, pos);
-        if (pos < f.size() && f[pos] == ':') {  // an argument index: only the first argument exists
-            if (number != 0) Fail();
-            argumentUsed = false;
-            ++pos;
-            number = ReadFormatNumber(f, pos);
-        }
-        bool leftAlign = false;
-        if (number < 0 && pos < f.size() && f[pos] == '-') {
-            leftAlign = true;
-            ++pos;
-            number = ReadFormatNumber(f, pos);
-        }
-        const int width = number;
-        int precision = -1;
-        if (pos < f.size() && f[pos] == '.') {
-            ++pos;
-            precision = std::max(0, ReadFormatNumber(f, pos));
-        }
-        if (pos >= f.size() || argumentUsed) Fail();
-        const char type = static_cast<char>(f[pos] >= 'a' && f[pos] <= 'z' ? f[pos] - 'a' + 'A' : f[pos]);
-        ++pos;
-        std::string text = FormatOne(type, precision, arg);
-        argumentUsed = true;
-        if (width > static_cast<int>(text.size())) {
-            const std::string pad(static_cast<std::size_t>(width) - text.size(), ' ');
-            text = leftAlign ? text + pad : pad + text;
-        }
-        out += text;
-    }
-    return out;
 }
 
 std::string Format(TArgs& a)

@@ -9,6 +9,7 @@
 #include "formula/Builtins.h"
 #include "lib/ExpItem.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ struct TCalcSwitches;
 }  // namespace qs::api
 
 namespace qs::formula {
+
+struct TPeriodPrefix;
 
 class TCalcContext : public IBuiltinHost {
 public:
@@ -117,6 +120,16 @@ std::string F8(double x);
 
 // The functions of aggregates, logic and ranks (by id) and the conditional-row blocks; "NULL" handled
 // by the caller for ids these do not own. Found is false for an id that is not theirs.
+// Visits the rows of the planar report that are not total rows, for the unit of the current key, in the
+// period the prefix names (or every period of its range), that accept passes; the table stands on each
+// visited row. Table mode for the duration; the information report's record is kept. False when the task
+// or the planar report's table is missing.
+bool VisitPlanarRows(TCalcContext& host, api::TReport& planar, const std::function<bool()>& accept,
+                     const std::function<void()>& action, const TPeriodPrefix& prefix);
+// The current key of the mode: the task's in sheet mode, the information report's current record in
+// table mode. False when there is none.
+bool CurrentKey(bool sheetMode, api::TTask& task, std::string& bbq, std::string& userid, std::string& btype);
+
 std::string CallAggregate(TCalcContext& host, int id, std::string_view arguments, bool& found);
 std::string SumIfBlock(TCalcContext& host, std::string_view block);
 std::string CountIfBlock(TCalcContext& host, std::string_view block);

@@ -47,8 +47,14 @@ std::string RecordKeyOf(const xbase::Table& t)
     return api::MakeRecordKey(api::RecGetBbq(t), api::RecGetUserid(t), api::RecGetBtype(t));
 }
 
-// The current key of the mode: the task's in sheet mode, the information report's current record in
-// table mode. False when there is none.
+std::string UpperName(std::string name)
+{
+    if (const std::size_t arrow = name.rfind("->"); arrow != std::string::npos) name.erase(0, arrow + 2);
+    return enc::AsciiUpper(lib::Trim(name));
+}
+
+}  // namespace
+
 bool CurrentKey(bool sheetMode, api::TTask& task, std::string& bbq, std::string& userid, std::string& btype)
 {
     if (sheetMode) {
@@ -65,14 +71,6 @@ bool CurrentKey(bool sheetMode, api::TTask& task, std::string& bbq, std::string&
     btype = api::RecGetBtype(*t);
     return true;
 }
-
-std::string UpperName(std::string name)
-{
-    if (const std::size_t arrow = name.rfind("->"); arrow != std::string::npos) name.erase(0, arrow + 2);
-    return enc::AsciiUpper(lib::Trim(name));
-}
-
-}  // namespace
 
 TCalcContext::TCalcContext(api::TReport& report)
     : m_report(report), m_switches(App::Exists() ? &api::CalcSwitches() : nullptr)

@@ -5,6 +5,8 @@
 #include "formula/Compiler.h"
 #include "formula/FormulaTools.h"
 #include "formula/QueryCondition.h"
+#include "formula/tree/Parser.h"
+#include "formula/tree/Providers.h"
 #include "platform/base/Seam.h"
 #include "share/api/seams/FormulaSeam.h"
 
@@ -13,8 +15,26 @@
 namespace qs::formula {
 namespace {
 
-// The compiler, the formula tools, the calculating report and the text evaluator behind the model's
-// formula seam. What is not built yet (calculation runs, parsed conditions) keeps the absent behaviour.
+// A condition parsed into a tree with its report's value provider and evaluated for each unit.
+class TTreeCondition : public api::ICompiledCondition {
+public:
+    TTreeCondition(std::shared_ptr<tree::IValueProvider> provider, std::unique_ptr<tree::TNode> root)
+        : m_provider(std::move(provider)), m_root(std::move(root))
+    {
+    }
+    bool Evaluate() override
+    {
+        const TValue* value = tree::GetExpCalculator().Calc(*m_provider, m_root.get());
+        return value && value->AsBoolean();
+    }
+
+private:
+    std::shared_ptr<tree::IValueProvider> m_provider;
+    std::unique_ptr<tree::TNode> m_root;
+};
+
+// The compiler, the formula tools, the calculating report, the text evaluator and the tree calculator
+// behind the model's formula seam. What is not built yet (calculation runs) keeps the absent behaviour.
 class TFormulaSeam : public api::TAbsentFormulaSeam {
 public:
     std::unique_ptr<api::TReport> MakeReport(api::TTask* task) override
@@ -50,6 +70,24 @@ public:
     std::string GetFormulaCellList(api::TReport& report, const std::string& formula) override
     {
         return formula::GetFormulaCellList(report, formula);
+    }
+    std::unique_ptr<api::ICompiledCondition> ParseCondition(api::TReport& report,
+                                                            const std::string& compiled) override
+    {
+        std::shared_ptr<tree::IValueProvider> provider = tree::GetRpfExpValueProviders().GetProvider(report);
+        std::unique_ptr<tree::TNode> root = tree::GetExpCalculator().Parse(*provider, compiled);
+        if (!root) return nullptr;
+        return std::make_unique<TTreeCondition>(std::move(provider), std::move(root));
+    }
+    void TaskClosing(const api::TTask& task) noexcept override
+    {
+        if (tree::TRpfExpValueProviders* providers = tree::FindRpfExpValueProviders())
+            providers->ForgetTask(&task);
+    }
+    void ReportClosing(const api::TReport& report) noexcept override
+    {
+        if (tree::TRpfExpValueProviders* providers = tree::FindRpfExpValueProviders())
+            providers->ForgetReport(&report);
     }
 };
 

@@ -73,4 +73,18 @@ inline constexpr int kReptLimit = 100;
 inline constexpr const char* kDeadLock = "dead Lock!";
 inline constexpr const char* kNegative = "负";
 
+// The tree calculator.
+inline constexpr const char* kFuncNotSupported = "Not surported function:";
+inline constexpr const char* kCellObjNotFound = "can not find cellobj:";
+inline constexpr const char* kClauseImpossible = "imposiable!";
+inline constexpr const char* kNoSumifParser = "can not find parser when parse sumif";
+inline constexpr const char* kNoCountifParser = "can not find parser when parse countif";
+inline constexpr const char* kPlanarKeyError = "变长表关键字定义错误!";
+inline constexpr const char* kInvalidFloat = "Invalid floating point operation";
+inline constexpr const char* kDivisionByZero = "Division by zero";
+inline constexpr const char* kInvalidDate = "Invalid argument to date encode";
+inline constexpr const char* kNotAnInteger = "is not a valid integer value";
+// A value provider kept past the closing of its task (or the freeing of its report).
+inline constexpr const char* kProviderClosed = "取数报表已关闭，请重新打开任务后再计算";
+
 }  // namespace qs::formula::texts

@@ -16,6 +16,7 @@
 #include "share/api/report/ReportStream.h"
 #include "share/api/report/Undo.h"
 #include "share/api/seams/AnalysisSeam.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/task/DynamicAnalysis.h"
 #include "share/api/task/Task.h"
@@ -71,6 +72,7 @@ TReport::TReport(TTask* task) { InitFields(task); }
 TReport::~TReport()
 {
     ForgetUndoObject(this);
+    NotifyReportClosing(*this);
     FreeOwned();
 }
 

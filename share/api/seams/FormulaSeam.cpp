@@ -93,6 +93,16 @@ std::string FormatCalcResult(TReport& report, char typeChar, int decimals, const
     return Seam<IFormulaSeam>().FormatCalcResult(report, typeChar, decimals, value);
 }
 
+void NotifyTaskClosing(const TTask& task) noexcept
+{
+    if (IFormulaSeam* seam = FindSeam<IFormulaSeam>()) seam->TaskClosing(task);
+}
+
+void NotifyReportClosing(const TReport& report) noexcept
+{
+    if (IFormulaSeam* seam = FindSeam<IFormulaSeam>()) seam->ReportClosing(report);
+}
+
 std::unique_ptr<ICompiledCondition> ParseCompiledCondition(TReport& report, const std::string& compiled)
 {
     return Seam<IFormulaSeam>().ParseCondition(report, compiled);

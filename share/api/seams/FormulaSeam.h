@@ -61,6 +61,10 @@ public:
     // Prepares the report's formulas when its task opens it (compiles them and builds its calculation
     // order).
     virtual void InitReportFormulas(TReport& report) = 0;
+    // A task or a report is going: what the language keeps of it (value providers) is forgotten, so that
+    // nothing reads it afterwards.
+    virtual void TaskClosing(const TTask& task) noexcept = 0;
+    virtual void ReportClosing(const TReport& report) noexcept = 0;
 };
 
 // No formula language: nothing compiles and nothing evaluates.
@@ -78,6 +82,8 @@ public:
     void CalcSequenceCells(TReport&, bool, bool) override;                                 // nothing
     std::unique_ptr<ICompiledCondition> ParseCondition(TReport&, const std::string&) override;  // nullptr
     void InitReportFormulas(TReport&) override;                                                 // nothing
+    void TaskClosing(const TTask&) noexcept override {}                                         // nothing
+    void ReportClosing(const TReport&) noexcept override {}                                     // nothing
 };
 
 // The calls the model makes, over Seam<IFormulaSeam>().
@@ -95,6 +101,11 @@ std::string EvalFormulaText(TReport& report, const std::string& formula);
 std::string FormatCalcResult(TReport& report, char typeChar, int decimals, const std::string& value);
 // nullptr for a text that is not a compiled formula, and while no formula language is installed.
 std::unique_ptr<ICompiledCondition> ParseCompiledCondition(TReport& report, const std::string& compiled);
+
+// Tell the installed formula language that a task or a report is going (nothing without an App or a
+// language).
+void NotifyTaskClosing(const TTask& task) noexcept;
+void NotifyReportClosing(const TReport& report) noexcept;
 
 // Every part of a compiled formula that begins with the byte 0x01 followed by "@-", up to the next 0x01
 // (the references to earlier periods).

@@ -65,6 +65,7 @@ TTask::TTask()
 TTask::~TTask()
 {
     ForgetUndoObject(this);
+    NotifyTaskClosing(*this);
     // The usage information exists only when something used it; a failure to keep it is not worth an
     // error while the task goes.
     if (UseInfMap && !FileName.empty()) {
