@@ -184,9 +184,11 @@ void Combinations(P& p, const A& args, TValue& r)
     const int n = I(p, args, 0);
     const int k = I(p, args, 1);
     std::uint32_t product = 1;
-    for (int i = 0; i < k; ++i) product *= static_cast<std::uint32_t>(n - i);
+    // Once a factor of zero (or 32 factors of two) made the product 0 it stays 0.
+    for (int i = 0; i < k && product != 0; ++i)
+        product *= static_cast<std::uint32_t>(n) - static_cast<std::uint32_t>(i);
     auto value = static_cast<std::int32_t>(product);
-    for (int i = 1; i <= k; ++i) value /= i;
+    for (int i = 1; i <= k && value != 0; ++i) value /= i;
     r.SetInteger(value);
 }
 
@@ -194,7 +196,7 @@ void Fact(P& p, const A& args, TValue& r)
 {
     const int n = I(p, args, 0);
     long double f = 1;
-    for (int i = 2; i <= n; ++i) f *= i;
+    for (int i = 2; i <= n && std::isfinite(f); ++i) f *= i;
     r.SetNumber(Checked(f));
 }
 
@@ -205,7 +207,7 @@ void Parity(P& p, const A& args, TValue& r)
 {
     const int n = I(p, args, 0);
     const bool isEven = n % 2 == 0;
-    r.SetInteger(isEven == Even ? n : n + (n < 0 ? -1 : 1));
+    r.SetNumber(isEven == Even ? n : static_cast<long double>(n) + (n < 0 ? -1 : 1));
 }
 
 void Mod(P& p, const A& args, TValue& r)

@@ -58,6 +58,12 @@ public:
     using TProviderClass =
         std::function<std::shared_ptr<TExpValueProvider>(TRpfExpValueProviders& owner, api::TReport& report)>;
 
+    TRpfExpValueProviders() = default;
+    // Providers still held elsewhere are detached: they must not reach the registry or their reports.
+    ~TRpfExpValueProviders() { ClearProviders(); }
+    TRpfExpValueProviders(const TRpfExpValueProviders&) = delete;
+    TRpfExpValueProviders& operator=(const TRpfExpValueProviders&) = delete;
+
     // The report's provider, made on first request with the registered class.
     std::shared_ptr<IValueProvider> GetProvider(api::TReport& report);
     // Detaches and drops every provider.

@@ -2,6 +2,7 @@
 // values, and the functions whose result is undefined (null, never the value of an earlier evaluation).
 #include "formula/tree/Funcimpl.h"
 #include "tests/formula/tree/TreeFixture.h"
+#include "tests/support/MessageOf.h"
 
 #include <cmath>
 
@@ -148,6 +149,15 @@ TEST_F(TreeFunctions, AnUndefinedResultLeavesNoStaleValue)
         value.SetDataType('N').SetNumber(7);
         Provider()->GetFunction(id)(*Provider(), {}, value);
         EXPECT_TRUE(value.IsNull()) << id;
+    }
+}
+
+TEST_F(TreeFunctions, FunctionsTheTreeDoesNotCalculateSayWhich)
+{
+    for (const auto& [id, name] : {std::pair{19, "ASIN"}, {21, "ASINH"}, {22, "DEGREES"}, {23, "RADIANS"}}) {
+        TValue value;
+        EXPECT_EQ(test::MessageOf([&] { Provider()->GetFunction(id)(*Provider(), {}, value); }),
+                  std::string("Not surported function:") + name);
     }
 }
 

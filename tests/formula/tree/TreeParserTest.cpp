@@ -133,6 +133,47 @@ TEST_F(TreeParser, ProvidersAreKeptPerReportUntilCleared)
     EXPECT_EQ(GetExpCalculator().Calc(*first, root.get()), nullptr);
 }
 
+TEST_F(TreeParser, AProviderClassOfItsOwnMakesItsOwnNodes)
+{
+    // An analysis subsystem's provider: earlier periods from its own store.
+    class Fixed : public TPreCellNode {
+    public:
+        using TPreCellNode::TPreCellNode;
+        TValue& Eval(IValueProvider&) override
+        {
+            Value.SetNull(false).SetNumber(42 + Offset);
+            return Value;
+        }
+    };
+    class Own : public TExpValueProvider {
+    public:
+        using TExpValueProvider::TExpValueProvider;
+        std::unique_ptr<TPreCellNode> MakePreCellNode(const std::string& item, api::TDataCell* cell,
+                                                      int offset) override
+        {
+            return std::make_unique<Fixed>(item, cell, offset);
+        }
+    };
+    TRpfExpValueProviders& providers = GetRpfExpValueProviders();
+    providers.SetProviderClass([](TRpfExpValueProviders& owner, api::TReport& report) {
+        return std::make_shared<Own>(owner, report);
+    });
+    Set("A1", "1");
+    EXPECT_EQ(Calc("@-1A1+A1"), "42");
+    providers.SetProviderClass({});
+}
+
+TEST_F(TreeParser, AGoneRegistryLeavesItsProvidersDetached)
+{
+    std::shared_ptr<IValueProvider> kept;
+    {
+        TRpfExpValueProviders local;
+        kept = local.GetProvider(r);
+        EXPECT_EQ(&kept->GetReport(), &r);
+    }
+    EXPECT_EQ(test::MessageOf([&] { kept->GetReportProvider("OTHER"); }), texts::kProviderClosed);
+}
+
 TEST_F(TreeParser, ClosingATaskForgetsItsProviders)
 {
     auto closing = std::make_unique<api::TTask>();
