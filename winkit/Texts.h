@@ -35,6 +35,12 @@ inline constexpr const char* kFormwait2Inner = "正在刷新分析表：";
 inline constexpr const char* kElapsedPrompt = "已经花费时间：";
 inline constexpr const char* kStepCountPrompt = "处理记录条数：";
 
+// The property grid.
+inline constexpr const char* kDuplicateProperty = "属性重复";
+inline constexpr const char* kPropertyNamePrompt = "属性名：";
+inline constexpr const char* kPropertyCaptionPrompt = "属性中文名：";
+inline constexpr const char* kCustomColorCaption = "自定义...";
+
 // The record navigator's buttons, in index order.
 inline constexpr const char* kNavigatorHints[8] = {"第一页", "前一行", "下一行", "最后一页",
                                                    "插 入",  "删除",   "录入",   "保存"};

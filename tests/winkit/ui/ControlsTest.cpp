@@ -2,6 +2,7 @@
 #include "platform/base/Error.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/QtAppTest.h"
+#include "tests/support/QtTyping.h"
 #include "tests/support/ScriptedUi.h"
 #include "winkit/ui/ButtonList.h"
 #include "winkit/ui/Controls.h"
@@ -332,11 +333,7 @@ void SearchGroup(const std::string& text, lib::TStringMap& map, const TMyCombobo
     }
 }
 
-// Types text into a widget, one key per character (QTest's key clicks know only ASCII).
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
-}
+using test::TypeText;
 
 TEST_F(Controls, TypingIntoASearchBoxListsResultsAndClosingBringsTheItemsBack)
 {
@@ -345,7 +342,7 @@ TEST_F(Controls, TypingIntoASearchBoxListsResultsAndClosingBringsTheItemsBack)
     combo.OnSearch = SearchGroup;
     combo.GetHandle()->show();
     QLineEdit& edit = *combo.Combo().lineEdit();
-    Type(&edit, QStringLiteral("业"));
+    TypeText(&edit, QStringLiteral("业"));
     ASSERT_TRUE(combo.IsSearching());
     EXPECT_EQ(combo.GetCount(), 3);
     EXPECT_EQ(combo.GetItemText(0), "01 农业");
@@ -360,7 +357,7 @@ TEST_F(Controls, TypingIntoASearchBoxListsResultsAndClosingBringsTheItemsBack)
     EXPECT_EQ(combo.GetItemText(0), "甲");
     EXPECT_EQ(combo.GetCount(), 2);
 
-    Type(&edit, QStringLiteral("工"));  // "业工" finds nothing
+    TypeText(&edit, QStringLiteral("工"));  // "业工" finds nothing
     EXPECT_EQ(combo.GetCount(), 0);
     combo.SetText("工");  // a text set by the program searches as well
     ASSERT_EQ(combo.GetCount(), 1);
@@ -378,7 +375,7 @@ TEST_F(Controls, ALeafOnlyTreeBoxSearchesOnlyForLeaves)
     combo.LeafOnly = true;
     combo.OnSearch = SearchGroup;
     combo.GetHandle()->show();
-    Type(combo.Combo().lineEdit(), QStringLiteral("业"));  // 01 and 02 have children
+    TypeText(combo.Combo().lineEdit(), QStringLiteral("业"));  // 01 and 02 have children
     ASSERT_EQ(combo.GetCount(), 1);
     EXPECT_EQ(combo.GetItemText(0), "03 商业");
     EXPECT_FALSE(combo.GetTree().IsVisible());  // search results drop as a list
