@@ -238,6 +238,34 @@ TEST_F(PropertyViews, ReadOnlyRowsAndClearing)
     EXPECT_EQ(view.CurValue(), "x");
 }
 
+TEST_F(PropertyViews, TheDividerDragsAndTheValueColumnTakesTheRest)
+{
+    const int y = view.RowRect(0).center().y();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(121, y));
+    QTest::mouseMove(view.viewport(), QPoint(150, y));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(150, y));
+    EXPECT_EQ(view.CaptionWidth(), 150);
+    EXPECT_EQ(view.ValueWidth(), view.viewport()->width() - 151);
+    EXPECT_EQ(Editor().geometry(), QRect(151, view.RowRect(0).top() + 1, view.ValueWidth(), 16));
+    EXPECT_EQ(view.CurrentRow(), 0);  // sizing selects nothing
+    view.resize(400, 200);
+    EXPECT_EQ(Editor().width(), view.viewport()->width() - 151);
+}
+
+TEST_F(PropertyViews, TheOwnerDrawsAfterTheGridOnShownRowsOnly)
+{
+    std::vector<std::pair<int, int>> drawn;
+    view.OnDrawCell = [&](QPainter&, int col, int row, const QRect& rect) {
+        drawn.emplace_back(col, row);
+        EXPECT_EQ(rect.left(), col == 0 ? 0 : view.CaptionWidth() + 1);
+    };
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    view.viewport()->render(&image);
+    const std::vector<std::pair<int, int>> shown = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2},
+                                                    {1, 2}, {0, 4}, {1, 4}, {0, 5}, {1, 5}};
+    EXPECT_EQ(drawn, shown);  // row 3 belongs to a closed group
+}
+
 TEST_F(PropertyViews, SwatchesShowTheColourOfTheValue)
 {
     // The colour row drawn off the current row: a swatch 2 pixels in, framed in black.
