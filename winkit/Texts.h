@@ -45,4 +45,9 @@ inline constexpr const char* kCustomColorCaption = "自定义...";
 inline constexpr const char* kNavigatorHints[8] = {"第一页", "前一行", "下一行", "最后一页",
                                                    "插 入",  "删除",   "录入",   "保存"};
 
+// The record grid and its page.
+inline constexpr const char* kRecordUnreachable = "error:1111";
+inline constexpr const char* kInvalidCellValue = "无效的表元值！";
+inline constexpr const char* kConfirmDeleteRow = "确实要删除吗?";
+
 }  // namespace qs::winkit

@@ -300,6 +300,18 @@ void TRpDataset::RecordLock()
     }
 }
 
+void TRpDataset::Unlock()
+{
+    xbase::Table& t = Require();
+    const int rc = t.Flush();
+    if (xbase::TableIndex* x = Index()) x->UnlockAll();
+    if (rc) {
+        m_engine.TakeErrorCode();
+        throw xbase::XbaseError(
+            rc, rc == xbase::code::kUnique ? texts::kUniqueKeyViolation : texts::kLockRequired);
+    }
+}
+
 void TRpDataset::Delete()
 {
     xbase::Table& t = Require();

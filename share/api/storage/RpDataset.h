@@ -119,6 +119,9 @@ public:
 
     // Locks the current record; raises "Lock Required." when another program holds it.
     void RecordLock();
+    // Writes a changed current record and lets go of the record locks; a refused write raises as Skip's
+    // does, the locks going all the same.
+    void Unlock();
     // Marks the current record deleted.
     void Delete();
     // The current record's number, or -1 before the first record and 0 at end of file.
