@@ -109,7 +109,7 @@ void TRecordGrid::SetCellText(int row, int col, const std::string& text)
     std::string old;
     GetCellText(row, col, old);
     if (value == old) return;
-    if (m_dataview.Count() == 0 && m_dataview.AppendBlank()) InitNewRow(row);
+    if (m_dataview.Count() == 0 && m_dataview.AppendBlank() >= 0) InitNewRow(row);
     SetCellValue(row, col, value);
     Modified = true;
     CellValueChanged(row, col);
@@ -146,8 +146,9 @@ void TRecordGrid::InvalidateCellRange(const TCellRange& range)
 {
     ui::TRect r{ColumnLeft(range.Col), RowTop(range.Row), ColumnLeft(range.Col + range.ColCount),
                 RowTop(range.Row + range.RowCount)};
-    // The last row's bottom border lies one pixel below it.
+    // The borders of the last row and column lie one pixel outside them.
     if (range.Row + range.RowCount >= RowCount()) ++r.Bottom;
+    if (range.Col + range.ColCount >= ColCount()) ++r.Right;
     InvalidateArea(r, false);
 }
 
@@ -168,7 +169,8 @@ void TRecordGrid::RedrawRows(int oldRowCount)
 {
     const int count = RowCount();
     if (count < oldRowCount)
-        InvalidateArea({ColumnLeft(0), RowTop(count), ColumnLeft(ColCount()), RowTop(oldRowCount) + 1}, true);
+        InvalidateArea({ColumnLeft(0), RowTop(count), ColumnLeft(ColCount()) + 1, RowTop(oldRowCount) + 1},
+                       true);
     InvalidateAll(false);
 }
 
@@ -276,7 +278,7 @@ bool TRecordGrid::MoveDown()
     // On the last row: the page moves up by one record, or a blank row follows the table's last one.
     if (m_dataview.Scroll(1) > 0) {
         MoveToCell(row, CurCol);
-    } else if (CanInsert() && m_dataview.AppendBlank()) {
+    } else if (CanInsert() && m_dataview.AppendBlank() >= 0) {
         Modified = true;
         MoveToCell(RowCount() - 1, 0);
         InitNewRow(RowCount() - 1);
@@ -500,12 +502,8 @@ bool TRecordGrid::InsertRow(bool before)
     if (Modified) row = PostRecord(row);
     if (row < 0) row = std::clamp(CurRow, 0, RowCount() - 1);
     if (!before) ++row;
-    if (row < RowCount()) {
-        m_dataview.InsertBlank(row);
-    } else {
-        m_dataview.AppendBlank();
-        row = RowCount() - 1;
-    }
+    row = m_dataview.InsertBlank(row);  // after the last row it is appended
+    if (row < 0) return false;
     MoveToCell(row, 0);
     InitNewRow(row);
     Modified = true;

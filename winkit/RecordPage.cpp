@@ -62,19 +62,25 @@ int TRpDataview::LastStored() const
     return -1;
 }
 
+// The object of slot from moved to slot to (counted after its removal); a new one when that slot held
+// none. The number of loaded records is the caller's to change.
+TRecord& TRpDataview::MoveSlot(int from, int to)
+{
+    std::unique_ptr<TRecord> record = std::move(m_records[static_cast<std::size_t>(from)]);
+    m_records.erase(m_records.begin() + from);
+    if (!record) record = std::make_unique<TRecord>();
+    to = std::clamp(to, 0, static_cast<int>(m_records.size()));
+    m_records.insert(m_records.begin() + to, std::move(record));
+    return *m_records[static_cast<std::size_t>(to)];
+}
+
 // The object for slot index, taken from the last slot (a spare, or the last record dropping off the
 // bottom), or, when the slot is at the bottom of a full page, from the first one: the page then scrolls up
-// by one. The number of loaded records is the caller's to change. Only for a page with slots.
+// by one. Only for a page with slots.
 TRecord& TRpDataview::TakeSlot(int index)
 {
     const int capacity = Capacity();
-    const int source = index >= capacity - 1 && m_count == capacity ? 0 : capacity - 1;
-    std::unique_ptr<TRecord> record = std::move(m_records[static_cast<std::size_t>(source)]);
-    m_records.erase(m_records.begin() + source);
-    if (!record) record = std::make_unique<TRecord>();
-    index = std::clamp(index, 0, static_cast<int>(m_records.size()));
-    m_records.insert(m_records.begin() + index, std::move(record));
-    return *m_records[static_cast<std::size_t>(index)];
+    return MoveSlot(index >= capacity - 1 && m_count == capacity ? 0 : capacity - 1, index);
 }
 
 void TRpDataview::LoadRecord(TRecord& record)
@@ -169,18 +175,29 @@ int TRpDataview::Scroll(int n)
     return n <= 0 ? FetchBackward(-n) : FetchForward(n);
 }
 
-bool TRpDataview::InsertBlank(int index)
+int TRpDataview::InsertBlank(int index)
 {
-    if (Capacity() == 0) return false;
-    TRecord& record = TakeSlot(std::clamp(index, 0, m_count));
-    record.Strings.assign(static_cast<std::size_t>(FieldCount()), std::string());
-    record.RecNo = -1;
-    record.Changed = false;
-    m_count = std::min(m_count + 1, Capacity());
-    return true;
+    const int capacity = Capacity();
+    if (capacity == 0) return -1;
+    index = std::clamp(index, 0, m_count);
+    TRecord* record = nullptr;
+    if (m_count == capacity && capacity > 1 && index == capacity - 1) {
+        // Before the bottom record of a full page: the first record drops off the top, and the blank row
+        // stands above the record it was put before.
+        index = capacity - 2;
+        record = &MoveSlot(0, index);
+    } else {
+        record = &TakeSlot(index);
+        index = std::min(index, capacity - 1);
+    }
+    record->Strings.assign(static_cast<std::size_t>(FieldCount()), std::string());
+    record->RecNo = -1;
+    record->Changed = false;
+    m_count = std::min(m_count + 1, capacity);
+    return index;
 }
 
-bool TRpDataview::AppendBlank() { return InsertBlank(m_count < Capacity() ? m_count : m_count - 1); }
+int TRpDataview::AppendBlank() { return InsertBlank(m_count); }
 
 namespace {
 

@@ -69,11 +69,13 @@ public:
     int PageDown() { return Scroll(Capacity()); }
     int PageUp() { return Scroll(-Capacity()); }
 
-    // A blank record after the last loaded one; on a full page the first record drops off the top. False
-    // on a page without slots.
-    bool AppendBlank();
-    // A blank record at slot index (0 to Count); False on a page without slots.
-    bool InsertBlank(int index);
+    // A blank record after the last loaded one; on a full page the first record drops off the top. The
+    // slot it stands in; -1 on a page without slots.
+    int AppendBlank();
+    // A blank record before the record at slot index (after the last one for index Count or more); on a
+    // full page the last record drops off the bottom, or, for a blank before the bottom record, the first
+    // one off the top. The slot it stands in; -1 on a page without slots.
+    int InsertBlank(int index);
     // Deletes the slot's record from the table when it is stored and can be reached, drops it from the page
     // and, on a page that was full, fetches one record to close the gap.
     void DeleteRecord(int index);
@@ -95,6 +97,7 @@ public:
 private:
     int FieldCount() const;
     std::string FieldName(int index) const;  // 1-based
+    TRecord& MoveSlot(int from, int to);
     TRecord& TakeSlot(int index);
     void LoadRecord(TRecord& record);
     bool GoToStored(std::int32_t recNo);

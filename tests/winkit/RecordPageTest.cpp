@@ -117,11 +117,19 @@ const MoveCase kMoveCases[] = {
          return p.Count();
      },
      2, "01 02", 10},
-    {"AppendBlankOnAFullPageScrollsUpByOne", 10, 3, [](TRpDataview& p) { return int{p.AppendBlank()}; }, 1,
+    {"AppendBlankOnAFullPageScrollsUpByOne", 10, 3, [](TRpDataview& p) { return p.AppendBlank(); }, 2,
      "02 03 -", 10},
-    {"AppendBlankOnAShortPage", 2, 3, [](TRpDataview& p) { return int{p.AppendBlank()}; }, 1, "01 02 -", 2},
-    {"InsertBlankPushesTheLastRecordOff", 10, 3, [](TRpDataview& p) { return int{p.InsertBlank(1)}; }, 1,
+    {"AppendBlankOnAShortPage", 2, 3, [](TRpDataview& p) { return p.AppendBlank(); }, 2, "01 02 -", 2},
+    {"InsertBlankPushesTheLastRecordOff", 10, 3, [](TRpDataview& p) { return p.InsertBlank(1); }, 1,
      "01 - 02", 10},
+    {"InsertBlankBeforeTheBottomRecordScrollsUp", 10, 3, [](TRpDataview& p) { return p.InsertBlank(2); }, 1,
+     "02 - 03", 10},
+    {"InsertBlankAfterTheLastRecordAppends", 10, 3, [](TRpDataview& p) { return p.InsertBlank(3); }, 2,
+     "02 03 -", 10},
+    {"InsertBlankOnAOneRowPageTakesItsPlace", 10, 1, [](TRpDataview& p) { return p.InsertBlank(0); }, 0, "-",
+     10},
+    {"InsertBlankOnAShortPageKeepsEveryRecord", 2, 3, [](TRpDataview& p) { return p.InsertBlank(0); }, 0,
+     "- 01 02", 2},
     {"FetchingWalksOnFromTheLastStoredRecord", 10, 4,
      [](TRpDataview& p) {
          p.AppendBlank();  // 02 03 04 -
@@ -191,8 +199,8 @@ TEST_F(RecordPage, APageWithoutSlotsDoesNothing)
     EXPECT_EQ(page.Fill(false, 2), 0);
     EXPECT_EQ(page.PageDown(), 0);
     EXPECT_EQ(page.PageUp(), 0);
-    EXPECT_FALSE(page.AppendBlank());
-    EXPECT_FALSE(page.InsertBlank(0));
+    EXPECT_EQ(page.AppendBlank(), -1);
+    EXPECT_EQ(page.InsertBlank(0), -1);
     EXPECT_EQ(page.PostRecord(0), -1);
     page.DeleteRecord(0);
     page.ReloadAround(0);
@@ -215,7 +223,7 @@ TEST_F(RecordPage, SlotsMadeBeforeTheTableAreFilledByTheFirstReload)
 TEST_F(RecordPage, PostingABlankRowWithoutTextsDropsItAndWritesNothing)
 {
     Page(2, 3);
-    ASSERT_TRUE(page.AppendBlank());
+    ASSERT_EQ(page.AppendBlank(), 2);
     EXPECT_EQ(page.GetRecord(2).Count(), 2);  // one empty text per field
     EXPECT_EQ(page.PostRecord(2), -1);
     EXPECT_EQ(PageCodes(page), "01 02");
@@ -227,7 +235,7 @@ TEST_F(RecordPage, PostingANewRecordAppendsItAndRebuildsThePageAroundIt)
     Page(5, 3);
     std::string seen;
     page.OnBeforePost = [&](TRpDataview&) { seen = table->GetFieldText("CODE") + table->GetFieldText("NAME"); };
-    ASSERT_TRUE(page.AppendBlank());  // 02 03 -
+    ASSERT_EQ(page.AppendBlank(), 2);  // 02 03 -
     page.GetRecord(2).Strings = {"07", "new"};
     page.GetRecord(2).Changed = true;
     const int at = page.PostRecord(2);
@@ -311,7 +319,7 @@ TEST_F(RecordPage, AFailedPostLeavesNothingHalfWritten)
     page.OnBeforePost = [](TRpDataview&) { throw Exception("refused"); };
     page.GetRecord(0).Strings[1] = "half";
     EXPECT_EQ(MessageOf([&] { page.PostRecord(0); }), "refused");
-    ASSERT_TRUE(page.AppendBlank());
+    ASSERT_EQ(page.AppendBlank(), 2);
     page.GetRecord(2).Strings = {"09", "new"};
     EXPECT_EQ(MessageOf([&] { page.PostRecord(2); }), "refused");
     // The next moves write nothing of either.
@@ -325,7 +333,7 @@ TEST_F(RecordPage, DeleteEventsSurroundAStoredDeleteOnly)
     page.OnBeforeDelete = [&](TRpDataview&) { events.push_back("before " + table->GetFieldText("CODE")); };
     page.OnAfterDelete = [&](TRpDataview& p) { events.push_back("after " + PageCodes(p)); };
     page.DeleteRecord(1);
-    ASSERT_TRUE(page.InsertBlank(0));
+    ASSERT_EQ(page.InsertBlank(0), 0);
     page.DeleteRecord(0);
     EXPECT_EQ(events, (std::vector<std::string>{"before 02", "after 01 03 04"}));
 }
