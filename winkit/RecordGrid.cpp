@@ -318,15 +318,21 @@ bool TRecordGrid::TypeText(const std::string& text, bool several)
     return !several;
 }
 
+bool TRecordGrid::PostForCellAt(ui::TPoint point, int& col, int& row)
+{
+    CellAtPoint(point, col, row);
+    if (row != CurRow) PostRow();
+    return IsValidCell(row, col);
+}
+
 void TRecordGrid::MouseUp(ui::TPoint point, bool ctrl)
 {
     TakeFocus();
     if (!MouseSeen) return;
     int col = 0, row = 0;
-    CellAtPoint(point, col, row);
-    if (row != CurRow) PostRow();
+    const bool valid = PostForCellAt(point, col, row);
     MoveToCell(row, col);
-    if (!IsValidCell(row, col)) return;
+    if (!valid) return;
     if (ctrl) {
         SelectRow(row, !IsRowSelected(row));
         InvalidateRow(row);
@@ -339,9 +345,7 @@ void TRecordGrid::MouseUp(ui::TPoint point, bool ctrl)
 void TRecordGrid::EditAtPoint(ui::TPoint point)
 {
     int col = 0, row = 0;
-    CellAtPoint(point, col, row);
-    if (row != CurRow) PostRow();
-    if (!IsValidCell(row, col)) return;
+    if (!PostForCellAt(point, col, row)) return;
     BeginEdit(row, col);
     if (!Editing) return;
     UpdateCurrentRecord();
@@ -351,9 +355,7 @@ void TRecordGrid::EditAtPoint(ui::TPoint point)
 void TRecordGrid::SelectAtPoint(ui::TPoint point)
 {
     int col = 0, row = 0;
-    CellAtPoint(point, col, row);
-    if (row != CurRow) PostRow();
-    if (!IsValidCell(row, col)) return;
+    if (!PostForCellAt(point, col, row)) return;
     MoveToCell(row, col);
     UpdateCurrentRecord();
     if (!IsRowSelected(row)) {

@@ -206,6 +206,9 @@ protected:
     bool MoveDown();
     bool MoveUp();
     TCellRange CellRangeFromRect(const ui::TRect& rect);
+    // The cell at a point of a mouse action; the current row is posted when the point lies on another
+    // row. True for a valid cell.
+    bool PostForCellAt(ui::TPoint point, int& col, int& row);
     void DrawCurrentCellFrame(ui::ICanvas& canvas);
     // The editor's place: the cell moved in by one pixel at the left and top.
     ui::TRect EditorRectOfCell(int row, int col);

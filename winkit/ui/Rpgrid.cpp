@@ -106,10 +106,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton) return;
-        if (m_grid.m_skipRelease) {
-            m_grid.m_skipRelease = false;
-            return;
-        }
+        // The release that ends a double click which opened the editor belongs to the editor, which now
+        // covers the point; the grid holds the mouse only because the press was its own.
+        QWidget* editor = m_grid.Editing ? m_grid.Editor().Handle() : nullptr;
+        if (editor && editor->isVisible() && editor->geometry().contains(event->position().toPoint())) return;
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
         m_grid.Guarded([&] { m_grid.MouseUp(PointOf(*event), ctrl); });
     }
@@ -117,7 +117,6 @@ protected:
     {
         if (event->button() != Qt::LeftButton) return;
         m_grid.Guarded([&] { m_grid.EditAtPoint(PointOf(*event)); });
-        m_grid.m_skipRelease = m_grid.Editing;
     }
     // Tab moves between cells, not between windows.
     bool focusNextPrevChild(bool) override { return false; }

@@ -61,8 +61,6 @@ private:
 
     std::unique_ptr<TEditor> m_editor;
     std::vector<std::vector<TBoxRef>> m_columnBoxes;
-    // The release that follows a double click that opened the editor belongs to the editor.
-    bool m_skipRelease = false;
 };
 
 }  // namespace qs::winkit
