@@ -325,6 +325,10 @@ bool TRecordGrid::PostForCellAt(ui::TPoint point, int& col, int& row)
     return IsValidCell(row, col);
 }
 
+void TRecordGrid::MouseDown() { MouseSeen = true; }
+
+void TRecordGrid::MouseMove(ui::TPoint) {}
+
 void TRecordGrid::MouseUp(ui::TPoint point, bool ctrl)
 {
     TakeFocus();

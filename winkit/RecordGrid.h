@@ -128,9 +128,10 @@ public:
     // (an input method's word) the editor gets them all; with one it is left empty and the result is true:
     // the caller hands that key on to the editor, which types it itself.
     bool TypeText(const std::string& text, bool several);
-    // A button press and its release, at a point in the window.
-    void MouseDown() { MouseSeen = true; }
-    void MouseUp(ui::TPoint point, bool ctrl);
+    // A button press and its release, and the mouse moving, at a point in the window.
+    virtual void MouseDown();
+    virtual void MouseUp(ui::TPoint point, bool ctrl);
+    virtual void MouseMove(ui::TPoint point);
     // A double click: edits the cell there, the caret where the user clicked.
     void EditAtPoint(ui::TPoint point);
     // A right click: the cell there becomes current; a selected row keeps the whole selection.

@@ -221,6 +221,8 @@ void TRpDataview::DeleteRecord(int index)
     const bool stored = GoToStored(record.RecNo);
     if (stored) {
         if (OnBeforeDelete) OnBeforeDelete(*this);
+        // The handler may have moved the table: what goes is this row's record, never the one current now.
+        if (OnBeforeDelete && !GoToStored(record.RecNo)) throw Exception(kRecordUnreachable);
         try {
             m_dataset->LockAndDelete();
             m_dataset->Unlock();

@@ -330,12 +330,16 @@ TEST_F(RecordPage, DeleteEventsSurroundAStoredDeleteOnly)
 {
     Page(4, 3);
     std::vector<std::string> events;
-    page.OnBeforeDelete = [&](TRpDataview&) { events.push_back("before " + table->GetFieldText("CODE")); };
+    page.OnBeforeDelete = [&](TRpDataview&) {
+        events.push_back("before " + table->GetFieldText("CODE"));
+        table->GoTop();  // a handler that looks elsewhere does not change which record goes
+    };
     page.OnAfterDelete = [&](TRpDataview& p) { events.push_back("after " + PageCodes(p)); };
     page.DeleteRecord(1);
     ASSERT_EQ(page.InsertBlank(0), 0);
     page.DeleteRecord(0);
     EXPECT_EQ(events, (std::vector<std::string>{"before 02", "after 01 03 04"}));
+    EXPECT_EQ(TableRows(), "01/n01 03/n03 04/n04");
 }
 
 TEST_F(RecordPage, RefreshRecordReadsTheTableAgain)

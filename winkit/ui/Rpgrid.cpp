@@ -56,6 +56,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_InputMethodEnabled);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
     }
 
 protected:
@@ -101,7 +102,11 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton) m_grid.MouseDown();
+        if (event->button() == Qt::LeftButton) m_grid.Guarded([this] { m_grid.MouseDown(); });
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        m_grid.Guarded([&] { m_grid.MouseMove(PointOf(*event)); });
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {

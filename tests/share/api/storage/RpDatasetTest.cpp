@@ -7,6 +7,7 @@
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Lock.h"
 #include "platform/xbase/Table.h"
+#include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/Tdm.h"
 #include "tests/support/MessageOf.h"
@@ -195,6 +196,20 @@ TEST_F(RpDatasetTest, AppendingReportsEveryRefusal)
     ASSERT_EQ(xbase::TableIndex::Of(*other)->LockRecord(2), 0);
     ASSERT_TRUE(ds->GotoRecNo(2));
     EXPECT_EQ(MessageOf([&] { ds->LockAndDelete(); }), "Lock Required.");
+}
+
+TEST_F(RpDatasetTest, UnlockWritesTheRecordAndLetsOtherHandlesLockIt)
+{
+    auto ds = Make(2);
+    auto other = xbase::Table::Open(m_engine, ds->GetFileName());
+    ASSERT_TRUE(ds->GotoRecNo(1));
+    ds->RecordLock();
+    ds->SetFieldText("AMOUNT", "42");
+    EXPECT_NE(xbase::TableIndex::Of(*other)->LockRecord(1), 0);
+    ds->Unlock();
+    EXPECT_EQ(xbase::TableIndex::Of(*other)->LockRecord(1), 0);
+    ASSERT_EQ(other->Go(1), 0);
+    EXPECT_EQ(DbfGetFieldText(*other, "AMOUNT"), "42");
 }
 
 TEST_F(RpDatasetTest, TagsScopesAndSeeks)
