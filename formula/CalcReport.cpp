@@ -2,6 +2,7 @@
 
 #include "formula/CalcContext.h"
 #include "formula/Texts.h"
+#include "lib/RtlText.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "share/api/report/CalcSwitches.h"
@@ -48,6 +49,10 @@ void TcalcRpf::LoadCalcSequence()
     CalcCellList.clear();
     EvalSequence.clear();
     const std::string_view text = ExpCalcSequence;
+    if (lib::Trim(text).empty()) {
+        DeriveCalcSequence();
+        return;
+    }
     const std::size_t bars = text.find("||");
     for (std::string& name : SplitNames(text.substr(0, bars))) {
         api::TDataCell* cell = FindCell(name) ? FindDataCell(name) : nullptr;

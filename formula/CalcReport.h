@@ -25,11 +25,53 @@ public:
     void IndexCells() override;
 
     // Reads "names || names" into CalcCellList and EvalSequence; raises for a name of the evaluation
-    // sequence that names no cell (the lists stay as far as they were filled).
+    // sequence that names no cell (the lists stay as far as they were filled). A report without an order
+    // text calculates every formula cell in the evaluation sequence, each after the cells it reads.
     void LoadCalcSequence();
+
+    // ---- calculation runs (CalcRuns.cpp) ----
+    // After the user set a cell: a variable-length report calculates whole, others their dependents.
+    void RecalcAfterChange(api::TDataCell& cell) override;
+    bool IsCellCalculable(const api::TDataCell& cell) override { return CanCalcCell(cell); }
+    bool IsCellEnabled(const api::TDataCell& cell) override { return CalcConditionHolds(cell); }
+    // Whether a run calculates the cell now: not an auto-sum number of a basic report while the unit is a
+    // summary unit, not a cell whose formula is SELF(), and only when its calculation condition holds.
+    bool CanCalcCell(const api::TDataCell& cell);
+    // The cell's calculation condition holds; with the task's "forbidencalc" a basic report (but the
+    // information report) calculates only formulas that read earlier periods.
+    bool CalcConditionHolds(const api::TDataCell& cell);
+    // Recalculates the cells of the evaluation sequence that depend on the cell name, from its place in
+    // the sequence on, and their dependents in turn; a cell already being recalculated further up (one
+    // that depends on itself, directly or through a range) is not entered again.
+    void RecalcDependents(const std::string& name);
+    // The compiled formula of the cell cellName reads the cell name: as an item, or inside a range
+    // (also the quoted range list of RANK). A text search on the compiled formula, without parsing.
+    bool IsDependent(const std::string& name, const std::string& cellName) const;
 
     TCalcList CalcCellList;
     TCalcList EvalSequence;
+
+private:
+    void RecalcDependentsOf(const std::string& name, std::vector<const api::TDataCell*>& chain);
+    void DeriveCalcSequence();
 };
+
+// The runs over a report's calculation order (nothing for a report that is not a calculating report of
+// the formula language). Each sets the current cell, evaluates the cell's formula (its pre-split items
+// where it has them) and stores the result in the current mode; a failing formula stores the error
+// marker and the run goes on. A full calculation is CalcFormulaCells, then CalcSequenceCells without
+// onlyCrossReport.
+void CalcFormulaCells(api::TReport& rpf, bool repaint);
+// With onlyCrossReport only the cells whose written formula reads another report ("->").
+void CalcSequenceCells(api::TReport& rpf, bool onlyCrossReport, bool repaint);
+// Both lists by compiled text, without the calculation rule: numbers only unless allTypes; auto-sum
+// numbers never.
+void RecalcReportCells(api::TReport& rpf, bool allTypes, bool repaint);
+// When the report's values changed since the last such run: the basic reports of its related-report list
+// calculate their formula cells and their cross-report sequence cells.
+void CalcRelatedReports(api::TReport& report);
+// The distinct names the task's reports (not the variable-length ones) give in their related-report
+// lists, of reports that exist and are of a basic kind.
+std::vector<std::string> CollectReferencedReports(api::TReport& report);
 
 }  // namespace qs::formula

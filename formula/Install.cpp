@@ -7,7 +7,10 @@
 #include "formula/QueryCondition.h"
 #include "formula/tree/Parser.h"
 #include "formula/tree/Providers.h"
+#include "lib/RtlText.h"
 #include "platform/base/Seam.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/seams/FormulaSeam.h"
 
 #include <memory>
@@ -15,26 +18,8 @@
 namespace qs::formula {
 namespace {
 
-// A condition parsed into a tree with its report's value provider and evaluated for each unit.
-class TTreeCondition : public api::ICompiledCondition {
-public:
-    TTreeCondition(std::shared_ptr<tree::IValueProvider> provider, std::unique_ptr<tree::TNode> root)
-        : m_provider(std::move(provider)), m_root(std::move(root))
-    {
-    }
-    bool Evaluate() override
-    {
-        const TValue* value = tree::GetExpCalculator().Calc(*m_provider, m_root.get());
-        return value && value->AsBoolean();
-    }
-
-private:
-    std::shared_ptr<tree::IValueProvider> m_provider;
-    std::unique_ptr<tree::TNode> m_root;
-};
-
-// The compiler, the formula tools, the calculating report, the text evaluator and the tree calculator
-// behind the model's formula seam. What is not built yet (calculation runs) keeps the absent behaviour.
+// The compiler, the formula tools, the calculating report with its calculation runs, the text evaluator
+// and the tree calculator behind the model's formula seam.
 class TFormulaSeam : public api::TAbsentFormulaSeam {
 public:
     std::unique_ptr<api::TReport> MakeReport(api::TTask* task) override
@@ -88,6 +73,40 @@ public:
     {
         if (tree::TRpfExpValueProviders* providers = tree::FindRpfExpValueProviders())
             providers->ForgetReport(&report);
+    }
+    void CalcFormulaCells(api::TReport& report, bool repaint) override
+    {
+        formula::CalcFormulaCells(report, repaint);
+    }
+    void CalcSequenceCells(api::TReport& report, bool onlyCrossReport, bool repaint) override
+    {
+        formula::CalcSequenceCells(report, onlyCrossReport, repaint);
+    }
+    void RecalcReportCells(api::TReport& report, bool allTypes, bool repaint) override
+    {
+        formula::RecalcReportCells(report, allTypes, repaint);
+    }
+    void CalcRelatedReports(api::TReport& report) override { formula::CalcRelatedReports(report); }
+    std::vector<std::string> CollectReferencedReports(api::TReport& report) override
+    {
+        return formula::CollectReferencedReports(report);
+    }
+    // A formula stored only as written (no compiled half) is compiled once its task has opened every
+    // report, so that it calculates; then the report's cells take their expression items.
+    void InitReportFormulas(api::TReport& report) override
+    {
+        bool compiled = false;
+        {
+            api::TSwitchGuard quiet(api::CalcSwitches().FormulaErrorBoxFlag, false);
+            for (api::TDataCell* cell : report.DataCells) {
+                lib::TExp& exp = cell->FormulaExp;
+                if (!exp.Hz.empty() || lib::Trim(exp.Zz).empty()) continue;
+                exp.Hz = formula::CompileFormula(report, "", exp.Zz);
+                compiled = compiled || !exp.Hz.empty();
+            }
+        }
+        if (compiled) report.IndexCells();
+        report.CompileCells();
     }
 };
 

@@ -19,14 +19,15 @@
 
 namespace qs::test {
 
-inline api::TReport& AddGridReport(api::TTask& task, const std::string& name, std::uint8_t kind, int rows,
-                                   int cols)
+// A report of rows x cols data cells added to the task; Report is the class the report is made of.
+template <class Report = api::TcalcRpf>
+Report& AddGridReport(api::TTask& task, const std::string& name, std::uint8_t kind, int rows, int cols)
 {
-    auto report = api::MakeOwned<api::TcalcRpf>(&task);
+    auto report = api::MakeOwned<Report>(&task);
     report->Name = name;
     report->Kind = kind;
     report->SetGridSize(rows, cols);
-    api::TReport& ref = *report;
+    Report& ref = *report;
     task.Reports.push_back({name, api::AdoptOwned<api::TReport>(std::move(report))});
     return ref;
 }

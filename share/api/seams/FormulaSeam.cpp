@@ -34,6 +34,9 @@ std::string TAbsentFormulaSeam::FormatCalcResult(TReport&, char, int, const std:
 }
 void TAbsentFormulaSeam::CalcFormulaCells(TReport&, bool) {}
 void TAbsentFormulaSeam::CalcSequenceCells(TReport&, bool, bool) {}
+void TAbsentFormulaSeam::RecalcReportCells(TReport&, bool, bool) {}
+void TAbsentFormulaSeam::CalcRelatedReports(TReport&) {}
+std::vector<std::string> TAbsentFormulaSeam::CollectReferencedReports(TReport&) { return {}; }
 std::unique_ptr<ICompiledCondition> TAbsentFormulaSeam::ParseCondition(TReport&, const std::string&)
 {
     return nullptr;

@@ -55,6 +55,14 @@ public:
     // Evaluates the calculation list (or the evaluation sequence) of the report and stores the results.
     virtual void CalcFormulaCells(TReport& report, bool repaint) = 0;
     virtual void CalcSequenceCells(TReport& report, bool onlyCrossReport, bool repaint) = 0;
+    // Both lists by compiled text without the calculation rule (numbers only unless allTypes), as after
+    // summaries and imports.
+    virtual void RecalcReportCells(TReport& report, bool allTypes, bool repaint) = 0;
+    // When the report's values changed since the last such run, the reports of its related-report list
+    // calculate (their formula cells and cross-report sequence cells).
+    virtual void CalcRelatedReports(TReport& report) = 0;
+    // The distinct basic reports that the task's reports name in their related-report lists.
+    virtual std::vector<std::string> CollectReferencedReports(TReport& report) = 0;
     // Parses a compiled text with the value provider of the report; nullptr for a text that is not a
     // compiled formula (tokens separated by the byte 1, the first the result type letter).
     virtual std::unique_ptr<ICompiledCondition> ParseCondition(TReport& report, const std::string& compiled) = 0;
@@ -80,6 +88,9 @@ public:
     std::string FormatCalcResult(TReport&, char, int, const std::string& value) override;  // value as it is
     void CalcFormulaCells(TReport&, bool) override;                                        // nothing
     void CalcSequenceCells(TReport&, bool, bool) override;                                 // nothing
+    void RecalcReportCells(TReport&, bool, bool) override;                                 // nothing
+    void CalcRelatedReports(TReport&) override;                                            // nothing
+    std::vector<std::string> CollectReferencedReports(TReport&) override;                  // none
     std::unique_ptr<ICompiledCondition> ParseCondition(TReport&, const std::string&) override;  // nullptr
     void InitReportFormulas(TReport&) override;                                                 // nothing
     void TaskClosing(const TTask&) noexcept override {}                                         // nothing
