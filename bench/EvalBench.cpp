@@ -2,7 +2,8 @@
 // six shapes over the cells of a report in sheet mode, each evaluated 1,000 times, through the text
 // evaluator (Evaluate, which reads the compiled text, and EvaluateItems, which reads the pre-split items
 // the calculation runs use) and through muparser over the same expressions with the cells as variables.
-// Prints the ratios of both to muparser (goal for EvaluateItems: no worse than 10).
+// Prints the ratios of both to muparser, each the fastest of three runs (goal for EvaluateItems: no worse
+// than 10).
 #include "bench/RunWithRatios.h"
 #include "formula/CalcContext.h"
 #include "formula/Compiler.h"
@@ -18,7 +19,6 @@
 #include <muParser.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,6 +39,7 @@ struct TBench {
     api::TReport* report = nullptr;
     std::vector<std::string> compiled;
     std::vector<lib::TExpItemList> items;
+    std::vector<char> types;     // the result type letters, kept apart as a calculation run has them at hand
     std::vector<double> values;  // the cells' values for muparser, row by row
     std::vector<std::unique_ptr<mu::Parser>> parsers;
 
@@ -67,6 +68,7 @@ struct TBench {
             compiled.push_back(formula::CompileFormula(*report, "", ours));
             if (compiled.back().empty()) throw std::runtime_error("does not compile: " + ours);
             formula::BuildExpItemList(*report, compiled.back(), items[static_cast<std::size_t>(i)]);
+            types.push_back(compiled.back()[0]);
             auto parser = std::make_unique<mu::Parser>();
             for (int row = 0; row < kRows; ++row)
                 for (int col = 0; col < kCols; ++col)
@@ -135,7 +137,7 @@ void EvaluateItems(benchmark::State& state)
             for (int i = 0; i < kFormulas; ++i)
                 bytes += context
                              .EvaluateItems(b.items[static_cast<std::size_t>(i)],
-                                            b.compiled[static_cast<std::size_t>(i)][0])
+                                            b.types[static_cast<std::size_t>(i)])
                              .size();
     benchmark::DoNotOptimize(bytes);
 }
@@ -150,41 +152,26 @@ void MuParser(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
 }
 
-BENCHMARK(Evaluate)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(EvaluateItems)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(MuParser)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Evaluate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(EvaluateItems)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(MuParser)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            m_seconds[run.run_name.function_name] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    void PrintRatios() const
-    {
-        const auto text = m_seconds.find("Evaluate"), items = m_seconds.find("EvaluateItems"),
-                   peer = m_seconds.find("MuParser");
-        if (text == m_seconds.end() || items == m_seconds.end() || peer == m_seconds.end() || peer->second <= 0)
-            return;
-        const double n = static_cast<double>(kFormulas) * kPasses;
-        std::printf(
-            "\n%.0f formulas: Evaluate %.0f ns, EvaluateItems %.0f ns, muparser %.0f ns per formula\n", n,
-            text->second / n * 1e9, items->second / n * 1e9, peer->second / n * 1e9);
-        std::printf(
-            "Ratio to muparser: Evaluate %.1f, EvaluateItems %.1f (goal: EvaluateItems no worse than 10)\n",
-            text->second / peer->second, items->second / peer->second);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
+void PrintRatios(const bench::TRatioReporter& r)
+{
+    if (!r.Ran({"Evaluate", "EvaluateItems", "MuParser"})) return;
+    const double text = r.Seconds("Evaluate"), items = r.Seconds("EvaluateItems"),
+                 peer = r.Seconds("MuParser");
+    const double n = static_cast<double>(kFormulas) * kPasses;
+    std::printf("\n%.0f formulas: Evaluate %.0f ns, EvaluateItems %.0f ns, muparser %.0f ns per formula\n", n,
+                text / n * 1e9, items / n * 1e9, peer / n * 1e9);
+    std::printf(
+        "Ratio to muparser: Evaluate %.1f, EvaluateItems %.1f (goal: EvaluateItems no worse than 10)\n",
+        text / peer, items / peer);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return qs::bench::RunWithRatios<RatioReporter>(argc, argv, [](RatioReporter& r) { r.PrintRatios(); });
+    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, PrintRatios);
 }

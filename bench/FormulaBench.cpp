@@ -2,6 +2,7 @@
 // chains, other-report and earlier-period references, conditional clauses) on a task of three reports.
 // The peer is a plain lexer pass over the same texts, the floor that no compiler can go below. Prints
 // formulas per second and the ratio to the lexer.
+#include "bench/RunWithRatios.h"
 #include "formula/Compiler.h"
 #include "platform/base/App.h"
 #include "platform/ui/UserInteraction.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,37 +115,18 @@ void Lex(benchmark::State& state)
 BENCHMARK(Compile)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lex)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            m_seconds[run.run_name.function_name] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    void PrintRatios() const
-    {
-        const auto compile = m_seconds.find("Compile"), lex = m_seconds.find("Lex");
-        if (compile == m_seconds.end() || lex == m_seconds.end() || lex->second <= 0) return;
-        std::printf("\nCompiling %d formulas: %.1f ms, %.0f formulas/s (goal: well under a second)\n",
-                    kFormulas, compile->second * 1000, kFormulas / compile->second);
-        std::printf("Ratio to a plain lexer pass over the same texts: %.1f\n", compile->second / lex->second);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
+void PrintRatios(const bench::TRatioReporter& r)
+{
+    const double compile = r.Seconds("Compile"), lex = r.Seconds("Lex");
+    if (!r.Ran({"Compile", "Lex"})) return;
+    std::printf("\nCompiling %d formulas: %.1f ms, %.0f formulas/s (goal: well under a second)\n", kFormulas,
+                compile * 1000, kFormulas / compile);
+    std::printf("Ratio to a plain lexer pass over the same texts: %.1f\n", compile / lex);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, PrintRatios);
 }
