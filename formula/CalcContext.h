@@ -60,6 +60,10 @@ public:
     void SetCellValue(api::TDataCell& cell, const std::string& value);
     // The cell's value as an operand of its type; "NULL" for no cell.
     std::string CellOperandOf(api::TDataCell* cell);
+    // In sheet mode, without an audit trace or balanced values: the operand text of a number cell of a
+    // basic report when it is the stored text itself (empty, or already rounded to the cell's decimals),
+    // where it lies; nullptr where CellOperandOf must decide. owner is the cell's report.
+    const std::string* PlainNumberOperand(api::TDataCell& cell, const api::TReport* owner);
     // The operand of the cell a reference names; raises for a reference that names no cell.
     std::string CellValueByName(const std::string& ref);
     // The operand of the grid cell at that position; '' when there is none.

@@ -11,6 +11,7 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
@@ -51,6 +52,24 @@ std::string UpperName(std::string name)
 {
     if (const std::size_t arrow = name.rfind("->"); arrow != std::string::npos) name.erase(0, arrow + 2);
     return enc::AsciiUpper(lib::Trim(name));
+}
+
+// Both current records hold the same key. Their key fields' bytes are compared first (no texts made, as
+// this is asked for every cell read and written in table mode); bytes that differ may still spell the
+// same key (a NULL field, another width), which the key texts decide.
+bool SameRecordKey(const xbase::Table& a, const xbase::Table& b)
+{
+    if (a.Eof() || b.Eof()) return RecordKeyOf(a) == RecordKeyOf(b);
+    bool same = true;
+    for (const char* name : {"BBQ", "USERID", "BTYPE"}) {
+        const xbase::Field* fa = a.FieldByName(name);
+        const xbase::Field* fb = b.FieldByName(name);
+        if (!fa || !fb || fa->IsNull() || fb->IsNull() || fa->Raw() != fb->Raw()) {
+            same = false;
+            break;
+        }
+    }
+    return same || RecordKeyOf(a) == RecordKeyOf(b);
 }
 
 }  // namespace
@@ -114,8 +133,7 @@ bool TCalcContext::BringToXxbKey(api::TReport& report)
     const api::TReport* xxb = report.Task->GetXxbReport();
     const xbase::Table* x = xxb ? TableOf(*xxb) : nullptr;
     if (!x || x->Eof()) return false;
-    const std::string key = RecordKeyOf(*x);
-    if (RecordKeyOf(*t) == key) return true;
+    if (SameRecordKey(*t, *x)) return true;
     return api::SeekRecordKey(*t, api::RecGetBbq(*x), api::RecGetUserid(*x), api::RecGetBtype(*x));
 }
 
@@ -233,6 +251,19 @@ std::string TCalcContext::CellOperandOf(api::TDataCell* cell)
     std::string value = GetCellValue(*cell);
     if (value == "NULL") value.clear();
     return ToOperand(cell->GetTypeChar(), cell->Decimals, std::move(value));
+}
+
+const std::string* TCalcContext::PlainNumberOperand(api::TDataCell& cell, const api::TReport* owner)
+{
+    static const std::string empty;
+    if (!m_switches || !m_switches->SheetModeFlag || m_switches->BalancedValuesFlag || m_switches->AuditTrace)
+        return nullptr;
+    if (!owner || owner->IsPlanar() || IsCalcSheetKind(*owner) || owner->RecordPending ||
+        cell.GetTypeChar() != 'N')
+        return nullptr;
+    const std::string& value = cell.Value;
+    if (value.empty() || value == "NULL") return &empty;
+    return IsRoundedNumber(value, cell.Decimals) ? &value : nullptr;
 }
 
 std::string TCalcContext::CellValueByName(const std::string& ref)

@@ -306,20 +306,12 @@ public:
     // A number text as its count, where it has the form ScaledText writes; otherwise as text.
     void PushNumberText(std::string v)
     {
-        std::int64_t count = 0;
-        int decimals = 0;
-        bool negative = false;
-        if (ScanScaled(v, count, decimals, negative))
-            PushScaled(count, decimals, negative);
-        else
-            Push(std::move(v));
+        if (!TryPushScaled(v)) Push(std::move(v));
     }
     std::string Pop()
     {
         if (m_size == 0) return "NULL";
-        TSlot& slot = Top();
-        std::string v =
-            slot.scaled ? ScaledText(slot.count, slot.decimals, slot.negative) : std::move(slot.text);
+        std::string v = TextOf(Top());
         Drop();
         return v;
     }
@@ -328,10 +320,7 @@ public:
     {
         TArithOperand operand;
         if (m_size > 0 && Top().scaled) {
-            // As the text would be read (see ReadNumber).
-            const long double value = static_cast<long double>(Top().count) / kPowersOfTenL[Top().decimals];
-            operand.number = static_cast<double>(Top().negative ? -value : value);
-            Drop();
+            operand.number = PopNumber();
             return operand;
         }
         holder = Pop();
@@ -340,14 +329,67 @@ public:
     }
     bool Empty() const { return m_size == 0; }
 
-private:
+    // A number text as PushNumberText takes it, read where it lies.
+    void PushNumberView(std::string_view v)
+    {
+        if (!TryPushScaled(v)) Push(std::string(v));
+    }
+    // The value depth places below the top is a known number.
+    bool IsNumberAt(std::size_t depth) const { return depth < m_size && At(depth).scaled; }
+    // Pops a known number as its text would be read (see ReadNumber).
+    double PopNumber()
+    {
+        const double x = NumberOf(Top());
+        Drop();
+        return x;
+    }
+
     struct TSlot {
         std::string text;
         std::int64_t count = 0;
         int decimals = 0;
         bool negative = false;
         bool scaled = false;
+        bool IsText(std::string_view t) const { return !scaled && text == t; }
     };
+    // The top value as it lies (a known number stays one); an empty stack gives "NULL".
+    TSlot PopSlot()
+    {
+        if (m_size == 0) return TSlot{"NULL"};
+        TSlot slot = std::move(Top());
+        Drop();
+        return slot;
+    }
+    void PushSlot(TSlot slot)
+    {
+        if (!slot.scaled && IsErrorMarker(slot.text)) throw TEvalFailed{};
+        Next() = std::move(slot);
+    }
+    static std::string TextOf(TSlot& slot)
+    {
+        return slot.scaled ? ScaledText(slot.count, slot.decimals, slot.negative) : std::move(slot.text);
+    }
+
+private:
+    bool TryPushScaled(std::string_view v)
+    {
+        std::int64_t count = 0;
+        int decimals = 0;
+        bool negative = false;
+        if (!ScanScaled(v, count, decimals, negative)) return false;
+        PushScaled(count, decimals, negative);
+        return true;
+    }
+    static double NumberOf(const TSlot& slot)
+    {
+        const long double value = static_cast<long double>(slot.count) / kPowersOfTenL[slot.decimals];
+        return static_cast<double>(slot.negative ? -value : value);
+    }
+    const TSlot& At(std::size_t depth) const
+    {
+        const std::size_t i = m_size - 1 - depth;
+        return i < kInline ? m_inline[i] : m_more[i - kInline];
+    }
     void PushScaled(std::int64_t count, int decimals, bool negative)
     {
         TSlot& slot = Next();
@@ -423,6 +465,57 @@ std::string CallFromStack(TCalcContext& host, TStack& stack)
     }
 }
 
+// Two known numbers compared as their texts would be: "=" within 0.00001, "<" within 0.000001, ">"
+// exactly (see Equal and Less).
+bool CompareNumbers(char op, double l, double r)
+{
+    const auto less = [](double a, double b, bool exact) {
+        if (exact) return a < b;
+        return !(std::fabs(a - b) < 0.000001) && a < b;
+    };
+    switch (op) {
+    case '=': return std::fabs(l - r) < 0.00001;
+    case 'N': return !(std::fabs(l - r) < 0.00001);
+    case '<': return less(l, r, false);
+    case 'G': return !less(l, r, false);
+    case '>': return less(r, l, true);
+    default: return !less(r, l, true);  // 'L', "<="
+    }
+}
+
+bool IsComparison(char op)
+{
+    return op == '=' || op == 'N' || op == '<' || op == 'G' || op == '>' || op == 'L';
+}
+
+// IF over the pre-split items: the arguments stay as they lie on the stack (a number is not written out
+// and read back); the result is what CallFromStack would give, "NULL" pushed as the empty text.
+void StackIf(TCalcContext& host, TStack& stack)
+{
+    stack.Pop();  // the id
+    TStack::TSlot args[3];
+    while (!stack.Empty()) {
+        TStack::TSlot v = stack.PopSlot();
+        if (v.IsText("(")) break;
+        args[2] = std::move(args[1]);
+        args[1] = std::move(args[0]);
+        args[0] = std::move(v);
+    }
+    bool holds = false;
+    if (args[0].IsText("TRUE") || args[0].IsText("FALSE")) {
+        holds = args[0].text == "TRUE";
+    } else {
+        try {
+            holds = host.Bool(TStack::TextOf(args[0])) == "TRUE";
+        } catch (const std::exception&) {
+            throw TEvalFailed{};  // the caller applies the IF rule
+        }
+    }
+    TStack::TSlot& result = holds ? args[1] : args[2];
+    if (result.IsText("NULL")) result.text.clear();
+    stack.PushSlot(std::move(result));
+}
+
 bool IsOperatorChar(char c)
 {
     switch (c) {
@@ -457,7 +550,7 @@ std::string ApplyBlock(TCalcContext& host, int kind, std::string_view block)
 
 // The last value converted by the result type letter. The pre-split items give no "0" for an empty
 // number and no value for a memo.
-std::string FinalValue(IOperandResolver& resolver, char type, const std::string& v, bool items)
+std::string FinalValue(IOperandResolver& resolver, char type, std::string v, bool items)
 {
     switch (type) {
     case '*': return v;
@@ -476,6 +569,8 @@ std::string FinalValue(IOperandResolver& resolver, char type, const std::string&
     }
     case 'I':
     case 'N': {
+        // A number is its own value.
+        if (!v.empty() && (IsDigit(v[0]) || v[0] == '-' || v[0] == '+' || v[0] == '.')) return v;
         std::string d = OperandValue(resolver, v);
         return d.empty() && !items ? "0" : d;
     }
@@ -624,6 +719,12 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
             switch (item.kind) {
             case 1: {
                 const char op = item.text.empty() ? ' ' : item.text[0];
+                if (op == '~' && stack.IsNumberAt(0)) {
+                    const double x = stack.PopNumber();
+                    if (x == kNotANumber) throw TEvalFailed{};
+                    stack.PushNumber(x == 0 ? 0.0 : -x);
+                    break;
+                }
                 if (op == '!' || op == '~') {
                     const std::string r = stack.Pop();
                     stack.Push(ApplyUnary(*this, op, r));
@@ -631,6 +732,10 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
                 }
                 if (op == '+' || op == '-' || op == '*' || op == '/') {
                     if (!StackArithmetic(*this, stack, op)) ifRule(stack);
+                } else if (IsComparison(op) && stack.IsNumberAt(0) && stack.IsNumberAt(1)) {
+                    const double r = stack.PopNumber();
+                    const double l = stack.PopNumber();
+                    stack.Push(Word(CompareNumbers(op, l, r)));
                 } else {
                     const std::string r = stack.Pop();
                     const std::string l = stack.Pop();
@@ -640,6 +745,14 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
             }
             case 2: stack.Push("("); break;
             case 3: {
+                if (i > 0 && items[i - 1].kind == 4 && items[i - 1].text == "15") {
+                    try {
+                        StackIf(*this, stack);
+                    } catch (const TEvalFailed&) {
+                        ifRule(stack);
+                    }
+                    break;
+                }
                 std::string result = CallFromStack(*this, stack);
                 if (IsErrorMarker(result))
                     ifRule(stack);
@@ -653,10 +766,15 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
                 // The first argument of HIS and HIS1 is the cell's name, not its value.
                 const bool byName = i + 3 < n && items[i + 3].kind == 3 &&
                                     (items[i + 2].text == "115" || items[i + 2].text == "116");
+                auto* cell = static_cast<api::TDataCell*>(item.cell);
                 if (byName) {
                     stack.Push(item.text);
+                } else if (const std::string* plain =
+                               cell ? PlainNumberOperand(*cell, static_cast<const api::TReport*>(item.report))
+                                    : nullptr) {
+                    stack.PushNumberView(*plain);
                 } else {
-                    std::string v = CellOperandOf(static_cast<api::TDataCell*>(item.cell));
+                    std::string v = CellOperandOf(cell);
                     if (v == "NULL") v.clear();
                     stack.PushNumberText(std::move(v));
                 }
@@ -674,7 +792,11 @@ std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char 
             case 8:
             case 9:
             case 10: stack.Push(ApplyBlock(*this, item.kind, item.text)); break;
-            default:  // constants, ranges
+            case 4:
+                // A number constant as a known number (its text unchanged), so that it is not read again.
+                stack.PushNumberView(item.text);
+                break;
+            default:  // ranges
                 stack.Push(item.text);
                 break;
             }
@@ -789,7 +911,9 @@ void BuildExpItemList(api::TReport& report, const std::string& compiled, lib::TE
                 add(6, std::string(item));
             } else {
                 lib::TExpItem* e = add(5, std::string(item));
-                e->cell = report.FindDataCell(e->text);
+                auto* cell = report.FindDataCell(e->text);
+                e->cell = cell;
+                e->report = cell ? cell->GetReport() : nullptr;
             }
         }
     }

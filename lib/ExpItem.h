@@ -14,10 +14,11 @@ class TStringMap;
 
 // One item of a pre-split compiled text.
 struct TExpItem {
-    std::int32_t kind = 0;  // 1 operator, 2 "(", 3 ")", 4 constant, 5 cell, 6 cell range, 7 earlier-period
-                            // cell, 8 SUMIF, 9 COUNTIF, 10 MAXIF block
-    void* cell = nullptr;   // the bound cell object (kinds 5 and 7); observed, owned by its report
-    std::string text;       // the item text (an operator's one-character code)
+    std::int32_t kind = 0;   // 1 operator, 2 "(", 3 ")", 4 constant, 5 cell, 6 cell range, 7 earlier-period
+                             // cell, 8 SUMIF, 9 COUNTIF, 10 MAXIF block
+    void* cell = nullptr;    // the bound cell object (kinds 5 and 7); observed, owned by its report
+    void* report = nullptr;  // the report that holds the bound cell (read without walking the cell)
+    std::string text;        // the item text (an operator's one-character code)
     std::int32_t periodCount = 0;  // kind 7
     std::int32_t namePos = 0;      // kind 7: where the cell name begins inside the text
 };
