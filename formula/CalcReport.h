@@ -4,6 +4,7 @@
 // formulas, display conditions and default values through the text evaluator.
 #pragma once
 
+#include "formula/Audit.h"
 #include "share/api/report/CalcRpf.h"
 
 #include <string>
@@ -50,6 +51,29 @@ public:
 
     TCalcList CalcCellList;
     TCalcList EvalSequence;
+
+    // ---- the audit (formula/Audit.h: TAuditor on this report) ----
+    std::string Audit(const TAuditScope& scope, TAuditResultList* results, std::vector<std::string>* codes)
+    {
+        return TAuditor(*this).Audit(scope, results, codes);
+    }
+    bool ItemsPass(const lib::TExpItemList& items) { return TAuditor(*this).ItemsPass(items); }
+    bool FormulaPasses(const std::string& compiled) { return TAuditor(*this).FormulaPasses(compiled); }
+    bool CollectEmptyCells(std::vector<std::string>& list) { return TAuditor(*this).CollectEmptyCells(list); }
+    bool TraceAuditItem(int index, const std::string& formula)
+    {
+        return TAuditor(*this).TraceAuditItem(index, formula);
+    }
+    void MarkAuditCells(bool mark, int kind) { TAuditor(*this).MarkAuditCells(mark, kind); }
+    TAuditSides EvalAuditSides(const std::string& formula) { return TAuditor(*this).EvalAuditSides(formula); }
+    std::string FormulaWithValues(const std::string& formula, const std::string& compiled)
+    {
+        return TAuditor(*this).FormulaWithValues(formula, compiled);
+    }
+    bool CheckUseridAudit(const std::string& formula, const std::string& id, const std::string& upId)
+    {
+        return TAuditor(*this).CheckUseridAudit(formula, id, upId);
+    }
 
 private:
     void RecalcDependentsOf(const std::string& name, std::vector<const api::TDataCell*>& chain);

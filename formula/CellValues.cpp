@@ -102,7 +102,13 @@ bool TCalcContext::BalancedValues() const { return m_switches && m_switches->Bal
 
 void TCalcContext::Trace(const std::string& name) const
 {
-    if (m_switches && m_switches->AuditTrace) m_switches->AuditTrace->push_back(name);
+    if (!m_switches || !m_switches->AuditTrace || !m_switches->ListAllFailures || name.empty()) return;
+    // Lower-case full references, each once; a cell written without its report is this report's.
+    std::string entry = enc::AsciiLower(name);
+    if (entry[0] != '@' && entry.find("->") == std::string::npos)
+        entry = enc::AsciiLower(m_report.Name) + "->" + entry;
+    std::vector<std::string>& list = *m_switches->AuditTrace;
+    if (std::find(list.begin(), list.end(), entry) == list.end()) list.push_back(std::move(entry));
 }
 
 api::TTask* TCalcContext::Task() { return m_report.Task; }

@@ -1,5 +1,6 @@
 #include "formula/Install.h"
 
+#include "formula/AuditSeam.h"
 #include "formula/CalcContext.h"
 #include "formula/CalcReport.h"
 #include "formula/Compiler.h"
@@ -11,6 +12,7 @@
 #include "platform/base/Seam.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
 
 #include <memory>
@@ -112,6 +114,11 @@ public:
 
 }  // namespace
 
-void Install(App& app) { InstallSeam<api::IFormulaSeam>(app, std::make_unique<TFormulaSeam>()); }
+void Install(App& app)
+{
+    InstallSeam<api::IFormulaSeam>(app, std::make_unique<TFormulaSeam>());
+    // The audit through this evaluation until an audit subsystem installs its own.
+    if (!SeamInstalled<api::IAuditSeam>()) InstallSeam<api::IAuditSeam>(app, MakeAuditSeam());
+}
 
 }  // namespace qs::formula

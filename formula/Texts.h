@@ -87,4 +87,24 @@ inline constexpr const char* kNotAnInteger = "is not a valid integer value";
 // A value provider kept past the closing of its task (or the freeing of its report).
 inline constexpr const char* kProviderClosed = "取数报表已关闭，请重新打开任务后再计算";
 
+// The audit.
+inline constexpr const char* kAuditCaption = "审核公式:";
+inline constexpr const char* kAuditFormulaSuffix = "审核公式";
+inline constexpr const char* kUnitCodeCaption = "单位代码";
+inline constexpr const char* kStrictMark = "●";
+inline constexpr const char* kMark = "▲";
+inline constexpr const char* kRangeCode = "CHECKRANGE";
+inline constexpr const char* kRangeInfo = "表元的值超过取值范围!";
+inline constexpr const char* kDifferencePre = "左右差额：";
+inline constexpr const char* kLeftSide = "公式左边：";
+inline constexpr const char* kRightSide = "公式右边：";
+inline constexpr const char* kFormulaPart = " 审核公式:";
+inline constexpr const char* kAuditResultCaption = "审核结果：";
+inline constexpr const char* kAuditOk = "审核无误！";
+inline constexpr const char* kBatchUnclosed = "batch formula without \"]\": ";
+inline constexpr const char* kBatchEmptyCell = "batch part with an empty cell: ";
+inline constexpr const char* kBatchBadRange = "batch part with a range that names no cells: ";
+inline constexpr const char* kBatchCountPre = "batch formula ";
+inline constexpr const char* kBatchCountPost = ": a part holds fewer cells than the first";
+
 }  // namespace qs::formula::texts

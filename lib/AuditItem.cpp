@@ -13,6 +13,34 @@ TAuditItem::TAuditItem() : SubItems(std::make_unique<TAuditItemList>()) {}
 
 TAuditItem::~TAuditItem() = default;
 
+std::unique_ptr<TAuditItem> TAuditItem::CreateFrom(const TAuditItem& item)
+{
+    auto copy = std::make_unique<TAuditItem>();
+    copy->Zz = item.Zz;
+    copy->Hz = item.Hz;
+    copy->Note = item.Note;
+    copy->Kind = item.Kind;
+    copy->Level = item.Level;
+    copy->AuditTag = item.AuditTag;
+    copy->CanEditAuditNote = item.CanEditAuditNote;
+    copy->InfoDetail.AddFrom(item.InfoDetail);
+    copy->Inform = item.Inform;
+    copy->InterRow = item.InterRow;
+    copy->Lzz = item.Lzz;
+    copy->Rzz = item.Rzz;
+    copy->Lhz = item.Lhz;
+    copy->Rhz = item.Rhz;
+    copy->Number = item.Number;
+    copy->RefCells = item.RefCells;
+    copy->ExpHash = item.ExpHash;
+    copy->WarnOnly = item.WarnOnly;
+    copy->Expanded = item.Expanded;
+    copy->Selected = item.Selected;
+    copy->m_initialZz = item.m_initialZz;
+    copy->m_initialHz = item.m_initialHz;
+    return copy;
+}
+
 void TAuditItem::SetInitialTexts(std::string formula, std::string compiled)
 {
     m_initialZz = std::move(formula);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/ExpItem.h"
 #include "lib/StringMap.h"
 
 namespace qs::lib {
@@ -20,6 +21,9 @@ public:
     ~TAuditItem();
     TAuditItem(const TAuditItem&) = delete;
     TAuditItem& operator=(const TAuditItem&) = delete;
+
+    // A new item with every field of item but its expression items and sub-items (both start empty).
+    static std::unique_ptr<TAuditItem> CreateFrom(const TAuditItem& item);
 
     // The formula / compiled text as first given, or the current one when none was kept.
     std::string InitialFormula() const { return m_initialZz.empty() ? Zz : m_initialZz; }
@@ -45,6 +49,11 @@ public:
     std::string ExpHash;              // the expression-hash text that the text writer sets
     bool WarnOnly = false;            // the task's code audits: a failure only warns
     std::unique_ptr<TAuditItemList> SubItems;
+    // Working state of the audit: made from a batch formula, taking part in the next run, and the
+    // pre-split compiled formula that the run evaluates.
+    bool Expanded = false;
+    bool Selected = true;
+    TExpItemList ExpItems;
 
 private:
     std::string m_initialZz, m_initialHz;

@@ -36,19 +36,23 @@ inline TDataCell& Data(TReport& r, int row, int col, std::uint8_t type, int widt
     dc.DataType = type;
     dc.Width = static_cast<std::uint8_t>(width);
     dc.Decimals = static_cast<std::uint8_t>(decimals);
+    dc.AllowNull = 1;  // cells that must be filled say so
     dc.id = ++r.MaxCellUniqueId;
     return dc;
 }
 
-inline void AddAudit(TReport& r, const std::string& formula, const std::string& note)
+// An audit line of level 1 to 5 (0: a plausibility check); its row number is its place among the lines.
+inline lib::TAuditItem& AddAudit(TReport& r, const std::string& formula, const std::string& note, int level = 1)
 {
     if (r.AuditItems.Count() == 0)
         r.AuditItems.Add(std::make_unique<lib::TAuditItem>());  // the built-in check
     auto item = std::make_unique<lib::TAuditItem>();
     item->Zz = formula;
     item->Note = note;
-    item->Level = 1;
-    r.AuditItems.Add(std::move(item));
+    item->Level = level;
+    item->Kind = level == 0;
+    item->Number = r.AuditItems.Count();
+    return r.AuditItems.Add(std::move(item));
 }
 
 inline std::unique_ptr<TcalcRpf> NewReport(TTask& task, const std::string& name, int kind, int rows, int cols)

@@ -2,10 +2,12 @@
 #include "scripts/sampletask/SampleBuild.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "lib/AuditItem.h"
 #include "lib/IniFile.h"
 #include "lib/NumFormat.h"
+#include "platform/base/Error.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Table.h"
 #include "share/api/folder/TaskFolder.h"
@@ -61,7 +63,9 @@ std::unique_ptr<TcalcRpf> Xxb(TTask& task)
     return r;
 }
 
-// B1: income, cost and profit (= income - cost); B2: tax (= B1 profit * 25%) and a remark.
+// B1: income (required, never negative), cost (required) and profit (= income - cost). Audit lines within
+// the report, against the earlier period, over a range, one batch line over B1:B3 with its prompt and
+// detail following the cell, and a plausibility line (level 0).
 std::unique_ptr<TcalcRpf> Basic1(TTask& task)
 {
     auto r = NewReport(task, "B1", rkBasic, 3, 2);
@@ -70,29 +74,56 @@ std::unique_ptr<TcalcRpf> Basic1(TTask& task)
     TDataCell& income = Data(*r, 0, 1, dtN, 14, 2);
     income.isAutoSum = 1;
     income.Havesprt = 1;
+    income.AllowNull = 0;
+    income.DetailName = "营业收入";
+    income.dataRange = "@>=0";
     Text(*r, 1, 0, "营业成本");
-    Data(*r, 1, 1, dtN, 14, 2).isAutoSum = 1;
+    TDataCell& cost = Data(*r, 1, 1, dtN, 14, 2);
+    cost.isAutoSum = 1;
+    cost.AllowNull = 0;
+    cost.DetailName = "营业成本";
     Text(*r, 2, 0, "利润总额");
     TDataCell& profit = Data(*r, 2, 1, dtN, 14, 2);
     profit.isAutoSum = 1;
     profit.FormulaExp.Zz = "B1-B2";
-    AddAudit(*r, "B3=B1-B2", "利润总额应等于营业收入减营业成本");
-    AddAudit(*r, "B1>=0", "营业收入不能为负");
+    profit.DetailName = "利润总额";
+    AddAudit(*r, "B3=B1-B2", "利润总额应等于营业收入减营业成本").AuditTag = "SH00000101";
+    AddAudit(*r, "B1>=0", "营业收入不能为负").AuditTag = "SH00000102";
+    AddAudit(*r, "B1>=@-1B1", "营业收入不应低于上期", 2).AuditTag = "SH00000103";
+    lib::TAuditItem& batch = AddAudit(*r, "[B1:B3]>=0", "指标值<#=[B1:B3]#>不能为负");
+    batch.AuditTag = "SH00000104";
+    batch.InfoDetail.WriteString("本期值", "[B1:B3]");
+    AddAudit(*r, "SUM(B1:B2)>=B3", "收入与成本之和不应小于利润总额").AuditTag = "SH00000105";
+    AddAudit(*r, "B2<=B1", "营业成本一般不超过营业收入", 0).AuditTag = "SH00000106";
     r->IndexCells();
     return r;
 }
 
+// B2: tax (= B1 profit * 25%), a remark, the tax of the earlier period and income plus cost over a range
+// of B1. Audit lines across reports; the last (level 3, its prompt naming the tax) fails for every unit,
+// since the tax is a quarter of the profit.
 std::unique_ptr<TcalcRpf> Basic2(TTask& task)
 {
-    auto r = NewReport(task, "B2", rkBasic, 2, 2);
+    auto r = NewReport(task, "B2", rkBasic, 4, 2);
     r->DetailName = "税费表";
     Text(*r, 0, 0, "应纳税额");
     TDataCell& tax = Data(*r, 0, 1, dtN, 14, 2);
     tax.isAutoSum = 1;
     tax.FormulaExp.Zz = "B1->B3*0.25";
+    tax.DetailName = "应纳税额";
     Text(*r, 1, 0, "备注");
     Data(*r, 1, 1, dtC, 40);
-    AddAudit(*r, "B1>=0", "应纳税额不能为负");
+    Text(*r, 2, 0, "上期应纳税额");
+    Data(*r, 2, 1, dtN, 14, 2).FormulaExp.Zz = "@-1B1";
+    Text(*r, 3, 0, "收入成本合计");
+    Data(*r, 3, 1, dtN, 14, 2).FormulaExp.Zz = "SUM(B1->B1:B1->B2)";
+    AddAudit(*r, "B1>=0", "应纳税额不能为负").AuditTag = "SH00000201";
+    AddAudit(*r, "B1=B1->B3*0.25", "应纳税额应为利润总额的25%").AuditTag = "SH00000202";
+    AddAudit(*r, "B4=B1->B1+B1->B2", "收入成本合计应等于营业收入加营业成本").AuditTag = "SH00000203";
+    lib::TAuditItem& failing = AddAudit(*r, "B1<=B1->B3*0.2", "应纳税额<#=B1#>超过了利润总额的20%", 3);
+    failing.AuditTag = "SH00000204";
+    failing.CanEditAuditNote = true;
+    failing.InfoDetail.WriteString("利润总额", "B1->B3");
     r->IndexCells();
     return r;
 }
@@ -113,6 +144,24 @@ std::unique_ptr<TcalcRpf> Planar(TTask& task)
 
 double Income(int unit, int period) { return 1000.0 * (unit + 1) + 100.0 * period; }
 double Cost(int unit, int period) { return 400.0 * (unit + 1) + 10.0 * period; }
+
+// The tax of the first period (a summary unit's of its units).
+double EarlierTax(int unit)
+{
+    double profit = 0;
+    for (int c = (unit == 0 ? 1 : unit); c <= (unit == 0 ? 3 : unit); ++c)
+        profit += Income(c, 0) - Cost(c, 0);
+    return profit * 0.25;
+}
+
+// Value ranges take part in audits as logic audit (the range of B1's income).
+void WriteDataRangeOption(const std::string& folder)
+{
+    const std::string dir = fs::CreateFolders(folder, std::string(taskfolder::kResource));
+    std::ofstream out(dir + std::string(taskfolder::kDataRange), std::ios::binary);
+    out << "zbdatarangecheck=1\r\nB1->B1\r\n";
+    if (!out.flush()) throw Exception("sample range option not written: " + dir);
+}
 
 }  // namespace
 
@@ -157,6 +206,7 @@ TSampleTask MakeSampleTask(const std::string& dir)
         desktop.UpdateFile();
     }
 
+    WriteDataRangeOption(folder);
     // The unit list.
     WriteUnitList(folder, sample.Units, [](const TSampleUnit&) { return 3; });
 
@@ -199,6 +249,8 @@ TSampleTask MakeSampleTask(const std::string& dir)
             b2.LoadCurrentRecord(0);
             b2.DataCells[0]->SetText(Num((income - cost) * 0.25));
             b2.DataCells[1]->SetText(unit.Btype == "9" ? "汇总" : "");
+            b2.DataCells[2]->SetText(p == 0 ? "" : Num(EarlierTax(ui)));
+            b2.DataCells[3]->SetText(Num(income + cost));
             b2.PostCurrentRecord();
 
             // Rows of the variable-length report: two products per unit.

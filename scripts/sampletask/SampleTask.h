@@ -2,6 +2,10 @@
 // report with mark fields, two basic reports with formulas and audit lines, a variable-length report, a
 // unit list of one summary unit with three base units, data of every unit in two periods in the main
 // dataset, the period list and the folder's "desktop.ini", so that every operation on a task accepts it.
+// The formulas read their own report, another report, the earlier period and ranges; the audit lines do
+// too, with levels (one a plausibility check), a batch line, prompts and details with values, required
+// cells and a value range that takes part in audits. Every audit line passes for every unit and period
+// except one of B2 ("B1<=B1->B3*0.2", level 3, code "SH00000204").
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "formula/QueryCondition.h"
 #include "platform/base/Seam.h"
+#include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "tests/formula/FormulaFixture.h"
 
@@ -22,6 +23,7 @@ protected:
 TEST_F(Installed, TheModelCompilesThroughTheSeam)
 {
     ASSERT_TRUE(SeamInstalled<api::IFormulaSeam>());
+    EXPECT_TRUE(SeamInstalled<api::IAuditSeam>());  // until an audit subsystem installs its own
     EXPECT_EQ(test::Visible(api::CompileFormula(r, "", "A1+1")), "N|A1|1|+");
     EXPECT_EQ(api::CompileFormulaSilent(r, "A1", "A1+"), "");
     EXPECT_TRUE(ui->History().empty());

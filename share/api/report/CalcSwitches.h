@@ -4,8 +4,10 @@
 // start). Batch mode: earlier-period values come from the reports' earlier-period caches. Balanced values:
 // calculations read and write the pending rounding-balance values of adjusted cells. The current cell: the
 // data cell whose formula is being calculated. The audit trace, while set, collects the names of the cells
-// and earlier-period references that evaluations read. Work switches them for a while through
-// TSwitchGuard / TValueGuard, which restore them also when the work raises.
+// and earlier-period references that evaluations read (kept only while all failures are listed). The audit
+// run lists every failure, or stops at the first one when neither all failures are asked for nor the run
+// is outside the batch audit (both switches are on except while the batch audit runs). Work switches them for
+// a while through TSwitchGuard / TValueGuard, which restore them also when the work raises.
 #pragma once
 
 #include <string>
@@ -24,6 +26,8 @@ struct TCalcSwitches {
     bool BalancedValuesFlag = false;
     TDataCell* CurrentCell = nullptr;
     std::vector<std::string>* AuditTrace = nullptr;
+    bool ListAllFailures = true;
+    bool NotInBatch = true;
 };
 
 // The switches of the running program (owned by the App, made on first use).

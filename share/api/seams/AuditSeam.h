@@ -7,6 +7,8 @@
 
 #include "share/api/task/TaskParts.h"
 
+#include <string>
+
 namespace qs::lib {
 class TAuditItemList;
 }
@@ -15,6 +17,12 @@ namespace qs::api {
 
 class TTask;
 struct TChangeLogRow;
+
+// What identifies the audit note of one failure: the unit's key, the row of a list report ("NULL" for a
+// fixed report), the failed formula, the item code and the report.
+struct TAuditNoteKey {
+    std::string Bbq, Userid, Btype, RowKey, Formula, Code, Report;
+};
 
 class IAuditSeam {
 public:
@@ -39,6 +47,15 @@ public:
     // row of a list report) and shows the failures, or with showOk "审核无误！" when there are none. False
     // when no audit ran.
     virtual bool AuditReport(TTask& task, TReport& report, bool allRows, bool showOk) = 0;
+    // The audit note of a failure in the task's audit-detail table: whether one is recorded, and its
+    // deletion (when an item passes again).
+    virtual bool FindAuditNote(TTask& task, const TAuditNoteKey& key) = 0;
+    virtual void DeleteAuditNote(TTask& task, const TAuditNoteKey& key) = 0;
+    // Deletes the audit-note sheet's notes of the report's defined item itemIndex for the row key and formula.
+    virtual void DeleteSheetNotes(TTask& task, TReport& report, int itemIndex, const std::string& rowKey,
+                                  const std::string& formula) = 0;
+    // How value ranges take part in audits: 0 not, 1 as logic audit, 2 as plausibility audit.
+    virtual int DataRangeMode(TTask& task) = 0;
 };
 
 class TAbsentAuditSeam : public IAuditSeam {
@@ -50,7 +67,12 @@ public:
     TReport* GetBalanceWorkReport(TTask&, TReport&) override { return nullptr; }  // none: the report itself
     TOwned<TAuditDetail> MakeAuditDetail(TTask&, TReport&) override;              // none
     void WriteChangeLogRow(TTask& task, const TChangeLogRow& row) override;  // into the task's change-log table
-    bool AuditReport(TTask&, TReport&, bool, bool) override { return false; }  // nothing is audited
+    bool AuditReport(TTask&, TReport&, bool, bool) override { return false; }    // nothing is audited
+    bool FindAuditNote(TTask&, const TAuditNoteKey&) override { return false; }  // no note
+    void DeleteAuditNote(TTask&, const TAuditNoteKey&) override {}               // nothing
+    void DeleteSheetNotes(TTask&, TReport&, int, const std::string&, const std::string&) override {
+    }                                                 // nothing
+    int DataRangeMode(TTask&) override { return 0; }  // ranges take no part
 };
 
 }  // namespace qs::api

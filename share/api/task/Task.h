@@ -474,6 +474,8 @@ public:
     std::string SuspectField;
     std::string BackUserCell;
     std::string BackupDateCell;
+    // The cells and earlier-period references an audit formula read (lower-case "report->cell"), each once.
+    std::vector<std::string> AuditTraceList;
     // After a unit's suspect mark changed (bound at construction: smark the opposite, qmark set) and after
     // a record's smark changed (bound: qmark set).
     std::function<void(bool flag)> OnSuspectChanged;

@@ -40,7 +40,7 @@ TEST(SampleTask, LoadsWhole)
     ASSERT_EQ(task.Reports.size(), sample.Reports.size());
     for (const std::string& name : sample.Reports) ASSERT_NE(task.FindReport(name), nullptr) << name;
     EXPECT_EQ(task.GetXxbReport()->Name, "XXB");
-    EXPECT_EQ(task.FindReport("B1")->AuditItems.Count(), 3);  // the built-in check and two lines
+    EXPECT_EQ(task.FindReport("B1")->AuditItems.Count(), 7);  // the built-in check and six lines
     EXPECT_EQ(task.FindReport("B1")->DataCells[2]->FormulaExp.Zz, "B1-B2");
     EXPECT_EQ(task.FindReport("P1")->Kind, rkPlanar);
 
