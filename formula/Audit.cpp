@@ -378,12 +378,20 @@ void ExpandAuditItem(api::TReport& report, lib::TAuditItem& item, lib::TAuditIte
     }
 }
 
+void BuildWorkingAudits(api::TReport& report, lib::TAuditItemList& list)
+{
+    // The links of defined items refer to working items of the list being rebuilt: renewed afterwards.
+    for (int i = 0; i < report.AuditItems.Count(); ++i)
+        if (lib::TAuditItem& item = report.AuditItems.GetItem(i); item.SubItems) item.SubItems->Clear();
+    report.AuditItemsLinked = 0;
+    for (int i = 0; i < report.AuditItems.Count(); ++i)
+        ExpandAuditItem(report, report.AuditItems.GetItem(i), list);
+}
+
 void PrepareWorkingAudits(api::TReport& report)
 {
     report.CompiledAudits.Clear();
-    for (int i = 0; i < report.AuditItems.Count(); ++i)
-        ExpandAuditItem(report, report.AuditItems.GetItem(i), report.CompiledAudits);
-    report.AuditItemsLinked = 0;
+    BuildWorkingAudits(report, report.CompiledAudits);
     report.LinkAuditItems();
 }
 
@@ -454,6 +462,7 @@ std::string TAuditor::Audit(const TAuditScope& scope, TAuditResultList* results,
 {
     std::vector<std::string> own;
     std::vector<std::string>& list = codes ? *codes : own;
+    if (results) results->clear();  // no failure of an earlier run stays, also when nothing is audited
     api::TTask* task = m_report.Task;
     if (task && task->GetAuditDetailReport() == &m_report) return {};
     const bool balance = task && task->BalanceMode != 0;

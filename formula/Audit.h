@@ -108,6 +108,9 @@ private:
 
 // Expands one defined item into the working items appended to list.
 void ExpandAuditItem(api::TReport& report, lib::TAuditItem& item, lib::TAuditItemList& list);
+// Appends the working items of every defined item of the report to list (the report's working list
+// being rebuilt); the defined items' links to working items are cleared, to be made again.
+void BuildWorkingAudits(api::TReport& report, lib::TAuditItemList& list);
 // Rebuilds the report's working items from its defined ones and links batch items to theirs.
 void PrepareWorkingAudits(api::TReport& report);
 // The code a failure of the working item is known by: for an item made from a batch formula its code,

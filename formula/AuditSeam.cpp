@@ -38,8 +38,7 @@ class TFormulaAuditSeam : public api::TAbsentAuditSeam {
 public:
     void InitAudits(api::TReport& report, lib::TAuditItemList& compiled) override
     {
-        for (int i = 0; i < report.AuditItems.Count(); ++i)
-            ExpandAuditItem(report, report.AuditItems.GetItem(i), compiled);
+        BuildWorkingAudits(report, compiled);
     }
 
     bool AuditReport(api::TTask&, api::TReport& report, bool, bool showOk) override

@@ -639,6 +639,16 @@ TEST_F(SampleAudit, TheInstalledSeamAuditsAReportAndShowsItsFailures)
     // when the file changes.
     Report("B2").CompileCells();
     EXPECT_EQ(Report("B2").CompiledAudits.Count(), 5);
+    // The batch line links its working items, made anew with every compilation.
+    TcalcRpf& b1 = Report("B1");
+    for (int round = 0; round < 2; ++round) {
+        b1.CompileCells();
+        b1.LinkAuditItems();
+        const lib::TAuditItemList& links = *b1.AuditItems.GetItem(4).SubItems;
+        ASSERT_EQ(links.Count(), 3);
+        EXPECT_EQ(&links.GetItem(1), &b1.CompiledAudits.GetItem(5));
+        EXPECT_EQ(links.GetItem(1).Zz, "B2>=0");
+    }
     std::ofstream(task.GetResourcePath() + "/datarange.txt", std::ios::trunc) << "zbdatarangecheck=x\r\n";
     std::filesystem::last_write_time(task.GetResourcePath() + "/datarange.txt",
                                      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
