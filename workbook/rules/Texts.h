@@ -43,3 +43,17 @@ inline constexpr const char* kBalanceDataset = "Main_PH";
 inline constexpr const char* kWritableTaxDatasets[] = {"地税", "国税", "外税"};
 
 }  // namespace qs::workbook
+
+namespace qs::workbook {
+
+// Printing.
+inline constexpr const char* kPrinterAccessFailed = "访问打印机失败！";
+inline constexpr const char* kPrintFailed = "打印失败，请检查打印机是否连通！";
+inline constexpr const char* kBatchPrintFailed = "打印失败，请检查打印机是否连通！?";
+inline constexpr const char* kNoReportToPrint = "No Report to Print!";
+inline constexpr const char* kAndOtherReports = "等报表";
+inline constexpr const char* kInvalidPrintRange = "打印范围无效！";
+inline constexpr const char* kPrintToFile = "打印到文件";
+inline constexpr const char* kPdfFilter = "PDF文件 (*.pdf)";
+
+}  // namespace qs::workbook

@@ -4,6 +4,7 @@
 #include "platform/base/Seam.h"
 #include "share/api/seams/WorkbookSeam.h"
 #include "workbook/ui/BookEvents.h"
+#include "workbook/ui/ReportPrinting.h"
 #include "workbook/ui/TaskBook.h"
 
 #include <memory>
@@ -29,8 +30,10 @@ public:
     {
         if (BookEvents().OnSelectionChanged) BookEvents().OnSelectionChanged(report);
     }
-    // Link areas are printed by the sheet printing, which is not part of this build.
-    int GetLinkPrintRows(api::TReport&, api::TlinkInfor&, const lib::TRect&) override { return 0; }
+    int GetLinkPrintRows(api::TReport& report, api::TlinkInfor& link, const lib::TRect& cellRect) override
+    {
+        return LinkedRowsPerPage(report, link, cellRect);
+    }
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "workbook/rules/EntryRules.h"
 #include "workbook/rules/Texts.h"
 #include "workbook/ui/BookEvents.h"
+#include "workbook/ui/ReportPrinting.h"
 #include "workbook/ui/TaskBook.h"
 
 #include <QAbstractScrollArea>
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace qs::workbook {
 
@@ -569,6 +571,20 @@ lib::TRect TRpSheet::BandRect() const
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
 }
 
+void TRpSheet::PaintLinkedCells(QPainter& painter, const lib::TRect& logical)
+{
+    if (m_report->IsPlanar() || !m_report->Task) return;
+    std::set<api::TMainCell*> done;
+    for (int r = 0; r < m_report->RowCount; ++r)
+        for (int c = 0; c < m_report->ColCount; ++c) {
+            api::TMainCell* cell = m_report->AreaMainCellAt(r, c);
+            if (!cell || !cell->Link || !cell->Link->IsValid() || !done.insert(cell).second) continue;
+            const lib::TRect rect = cell->GetRect();
+            if (ToQRect(rect).intersects(ToQRect(logical)))
+                PaintLinkedReport(*m_report, painter, *cell->Link, rect);
+        }
+}
+
 void TRpSheet::Paint(QPainter& painter, const QRect& clip)
 {
     if (!m_report) {
@@ -592,6 +608,7 @@ void TRpSheet::Paint(QPainter& painter, const QRect& clip)
         ui::QtCanvas canvas(painter);
         m_report->PaintRect(canvas, logical, true, m_report->GetScrollRange());
     }
+    PaintLinkedCells(painter, logical);
     painter.setRenderHint(QPainter::Antialiasing, false);
     // Selected header cells: a red frame 3 pixels outside.
     for (const auto& entry : m_report->HeadCells) {

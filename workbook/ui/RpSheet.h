@@ -124,6 +124,8 @@ public:
 
     // ---- painting ----
     void Paint(QPainter& painter, const QRect& clip);
+    // The variable-length tables linked into cells, drawn over their host cells.
+    void PaintLinkedCells(QPainter& painter, const lib::TRect& logical);
     // Whether the data cell shows the drop button of its list or tree editor.
     bool ShowsDropButton(api::TMainCell& mainCell);
 

@@ -89,6 +89,16 @@ public:
     // Paints the cell with background, borders and the raised look of fixed cells.
     void Paint(ui::ICanvas& canvas) { PaintEx(canvas, true, true, true); }
     void PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool raised);
+    // What a page printer draws differently from the sheet: the cell at another place (a record band),
+    // with another text (record fields, page sums, the empty form) or other border lines; unset parts
+    // keep the cell's own.
+    struct TPaintOverride {
+        const lib::TRect* Rect = nullptr;
+        const std::string* Text = nullptr;
+        const std::array<lib::TBorderLine, 4>* Borders = nullptr;
+    };
+    void PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool raised,
+                 const TPaintOverride& override);
 
     TDataCell* GetDataCell();  // made on first request for a data cell; nullptr for a fixed cell
     TLayout& GetLayout();      // made on first request from Flags

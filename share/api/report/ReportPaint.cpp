@@ -106,12 +106,19 @@ void OrderForPainting(std::vector<TMainCell*>& cells)
 
 void TMainCell::PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool raised)
 {
+    PaintEx(canvas, background, borders, raised, TPaintOverride{});
+}
+
+void TMainCell::PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool raised,
+                        const TPaintOverride& override)
+{
     TReport* report = Cell ? Cell->Report : nullptr;
     if (!report) return;
     if (auto* head = dynamic_cast<THeadMainCell*>(this); head && !head->IsVisible()) return;
     TTask* task = report->Task;
     const bool printColours = task && task->IsInPrintColorState;
-    const lib::TRect rect = GetRect();
+    const lib::TRect rect = override.Rect ? *override.Rect : GetRect();
+    const std::array<lib::TBorderLine, 4>& lines = override.Borders ? *override.Borders : Borders;
     const ui::TRect uiRect = ToUi(rect);
     ui::TCanvasState state(canvas);
 
@@ -137,11 +144,11 @@ void TMainCell::PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool
             brushColour = kSilver;
         }
         ui::TRect fill = uiRect;
-        if (borders && !lib::IsEmptyLine(this->Borders[0])) fill.Left += 1;
+        if (borders && !lib::IsEmptyLine(lines[0])) fill.Left += 1;
         lib::FillCellBackground(canvas, fill, colour, brush, brushColour);
     }
     if (borders)
-        lib::DrawCellBorders(canvas, uiRect, Borders,
+        lib::DrawCellBorders(canvas, uiRect, lines,
                              raised && IsFixCell() && report->FixCellDefaultColor && !printColours);
 
     const ui::TFontInfo font = lib::CanvasFont(Font, report->GetZoomFactor());
@@ -159,21 +166,22 @@ void TMainCell::PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool
         if (Picture) Picture->Paint(canvas, uiRect);
     } else if (Kind == mkLines) {
         DrawLinesAndLabels(canvas, *this, rect);
-    } else if (box) {
+    } else if (box && !override.Text) {
         const std::string text = GetDisplayText();
         if (!report->Printing || !lib::Trim(text).empty())
             box->Paint(canvas, uiRect, Selected ? 1 : 0, report->ZoomY, report->ZoomX);
-    } else if (IsVisible()) {
-        if (data && data->OleObject) {
+    } else if (IsVisible() || override.Rect) {
+        if (data && data->OleObject && !override.Text) {
             if (!(task && task->IsQueryMode())) data->OleObject->Paint(canvas, uiRect);
         } else {
             const ui::TRect inner{uiRect.Left + 2, uiRect.Top + 1, uiRect.Right - 1, uiRect.Bottom - 1};
             canvas.SetBrush({ui::bsClear, ui::clWhite});
-            lib::DrawLayoutText(canvas, inner, PaintedText(*this, *report), TextLayoutOf(GetLayout()));
+            lib::DrawLayoutText(canvas, inner, override.Text ? *override.Text : PaintedText(*this, *report),
+                                TextLayoutOf(GetLayout()));
         }
     }
 
-    if (Selected && report->GetSelectedCell() != Cell) {
+    if (Selected && !report->Printing && report->GetSelectedCell() != Cell) {
         // The current cell carries the sheet's frame instead.
         if (task && task->MultiSelection)
             lib::DrawXorFilledRect(canvas, uiRect, kMultiSelection);

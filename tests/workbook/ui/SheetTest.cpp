@@ -18,6 +18,7 @@
 #include "share/api/seams/WorkbookSeam.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
@@ -507,32 +508,6 @@ TEST_F(SampleBook, TheInformationSheetCarriesTheAuditMarkAndCellNotesShow)
     EXPECT_FALSE(winkit::GetHintWindow().IsVisible());
 }
 
-// The sheet as painted, compared with the stored picture pixel by pixel: a pixel differs when a colour
-// channel differs by more than 64, and at most 1.5% may differ (font rendering moves a few pixels).
-void CompareWithPicture(const QImage& painted, const std::string& name)
-{
-    const std::string path = std::string(QS_TEST_DATA_DIR) + "/" + name;
-    if (const char* update = std::getenv("QS_UPDATE_GOLDEN"); update && std::string_view(update) == "1") {
-        painted.save(QString::fromStdString(path));
-        return;
-    }
-    QImage want(QString::fromStdString(path));
-    ASSERT_FALSE(want.isNull()) << path;
-    want = want.convertToFormat(QImage::Format_RGB32);
-    const QImage got = painted.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(got.size(), want.size());
-    int differing = 0;
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x) {
-            const QRgb a = got.pixel(x, y);
-            const QRgb b = want.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) > 64 || std::abs(qGreen(a) - qGreen(b)) > 64 ||
-                std::abs(qBlue(a) - qBlue(b)) > 64)
-                ++differing;
-        }
-    EXPECT_LE(differing, got.width() * got.height() * 15 / 1000) << differing << " pixels differ from " << path;
-}
-
 TEST_F(SampleBook, TheRenderedSheetMatchesItsPicture)
 {
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
@@ -544,7 +519,7 @@ TEST_F(SampleBook, TheRenderedSheetMatchesItsPicture)
     // The selection frame is drawn: black pixels along the selected cell's left edge.
     const QRect cell = sheet.CellScreenRect(*sheet.Report()->GetCell(1, 1)->AreaMain());
     EXPECT_EQ(painted.pixelColor(cell.left() + 2, cell.center().y()), QColor(Qt::black));
-    CompareWithPicture(painted, "B1Sheet.png");
+    test::CompareWithPicture(painted, "B1Sheet.png");
 }
 
 TEST_F(SampleBook, BalancedDataShowOnAHatchedBackground)
