@@ -280,6 +280,8 @@ void PrintPlanarPage(api::TReport& report, TPrintInfo& info, ui::ICanvas& canvas
         static_cast<int>(std::floor(rowHeight * info.PlanarRowsPerPage)) - report.GetRowHeightPx(dataRow);
     const bool subtotals = info.TotalsMode == tmSubtotalsOnOthers && report.HasRowsAfterDataRow() && !lastPage;
     const std::vector<api::TMainCell*> rowCells = CellsOfRow(report, dataRow);
+    // Analysis lists keep their rows under one fixed key rather than the unit's.
+    const bool fixedKey = report.IsAnalysisKind();
     std::map<int, long double> pageSums;
     bool hasRecord = records && recNo != kNoPage && records->Go(recNo);
 
@@ -290,7 +292,8 @@ void PrintPlanarPage(api::TReport& report, TPrintInfo& info, ui::ICanvas& canvas
         const bool marked = option.starts_with("1");
         const bool subtotalRow = option.starts_with("A");
         const bool lastRowOfPage = i == info.PlanarRowsPerPage - 1;
-        const bool shaded = report.ColorRow ? i % 2 == dataRow % 2 : subtotalRow;
+        const bool shaded = report.ColorRow ? i % 2 == dataRow % 2
+                                            : subtotalRow || (marked && fixedKey && info.PrintEmptyRows);
         for (std::size_t k = 0; k < rowCells.size(); ++k) {
             api::TMainCell& cell = *rowCells[k];
             lib::TRect rect = cell.GetRect();
@@ -353,7 +356,12 @@ void PrintPlanarPage(api::TReport& report, TPrintInfo& info, ui::ICanvas& canvas
             if (cell->Cell->Row != r) continue;
             lib::TRect rect = cell->GetRect();
             if (!footer) {
-                PrintCell(report, info, canvas, *cell, rect, GridCellText(report, *cell), cell->Borders);
+                std::array<lib::TBorderLine, 4> borders = cell->Borders;
+                if (fixedKey && cell->GetBottomRow() > dataRow) {
+                    borders[3] = borders[1];
+                    borders[3].Width = 1;
+                }
+                PrintCell(report, info, canvas, *cell, rect, GridCellText(report, *cell), borders);
                 continue;
             }
             rect.Top += extra;

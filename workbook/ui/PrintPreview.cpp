@@ -153,11 +153,8 @@ void TfmPreview::OpenFor(api::TReport& report)
         ComboBox1->findText(QString::number(report.PrintOption.PreViewRate) + QStringLiteral("%"));
     ComboBox1->setCurrentIndex(index >= 0 ? index : kAutoZoomItem);
     m_filling = false;
-    if (index < 0) {
-        SetZoomItem(kAutoZoomItem);
-        return;
-    }
     RefreshPreview();
+    if (index < 0) SetZoomItem(kAutoZoomItem);  // fitted to the page just laid out
 }
 
 void TfmPreview::RefreshPreview()
@@ -222,8 +219,6 @@ void TfmPreview::SetZoomItem(int index)
     m_filling = true;
     ComboBox1->setCurrentIndex(index);
     m_filling = false;
-    if (index == kAutoZoomItem && m_info.Page.Right == 0)
-        m_info.Page = {0, 0, 794, 1123};  // before the first layout
     m_report->PrintOption.PreViewRate = ZoomOfItem(index);
     m_report->DefinitionChanged = 1;
     RefreshPreview();

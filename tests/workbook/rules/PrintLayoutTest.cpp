@@ -15,6 +15,7 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskParts.h"
 #include "tests/support/RecordingCanvas.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/api/SampleTaskFixture.h"
@@ -199,7 +200,9 @@ protected:
         list->PrintOption.AutoFit = 0;
         list->PrintOption.FillScreen = 0;
         list->PrintOption.HCenter = list->PrintOption.VCenter = 0;
-        return *list;
+        api::TReport& made = *list;
+        task->AddReport(api::AdoptOwned<api::TReport>(std::move(list)));  // linked cells find it by name
+        return made;
     }
     api::TReport& Report(const std::string& name) { return *task->FindReport(name); }
 
@@ -207,7 +210,7 @@ protected:
     test::TempDir dir;
     sample::TSampleTask sample;
     std::unique_ptr<api::TTask> task;
-    std::unique_ptr<api::TcalcRpf> list;
+    std::unique_ptr<api::TcalcRpf> list;  // the list being made, until the task takes it
 };
 
 TEST_F(PrintReports, FitNeverEnlargesAndFillStretchesEachWay)
@@ -356,6 +359,35 @@ TEST_F(PrintReports, PageNumbersAndTheTitlesPageSuffix)
     RecordingDevice titled;
     PrintPageAt(p2, heads, titled, 1);
     EXPECT_TRUE(titled.Drew("产品明细（二）")) << testing::PrintToString(titled.Texts());
+}
+
+TEST_F(PrintReports, AHostPrintsOncePerPageOfItsLinkedList)
+{
+    MakeList(45);
+    auto host = sample::NewReport(*task, "H1", api::rkBasic, 2, 2);
+    sample::Text(*host, 0, 0, "产品清单");
+    api::TMainCell& cell = sample::Text(*host, 1, 0, "");
+    host->MergeArea({0, 1, 1, 2});
+    host->RowHeights[1] = 400;
+    host->IndexCells();
+    cell.Link = std::make_unique<api::TlinkInfor>(&cell);
+    cell.Link->SetLinkText("P2");
+    cell.Link->PrintRowcount = 20;
+    ASSERT_TRUE(cell.Link->IsValid());
+    TPrintInfo info;
+    LayoutReport(*host, info, kA4);
+    EXPECT_EQ(info.PageCount, 3);
+
+    RecordingDevice device;
+    PrintPageAt(*host, info, device, 1);
+    EXPECT_TRUE(device.Drew("产品清单"));
+    EXPECT_TRUE(device.Drew("产品21"));
+    EXPECT_TRUE(device.Drew("产品40"));
+    EXPECT_FALSE(device.Drew("产品41"));
+    EXPECT_TRUE(device.Drew("合计"));  // each page of a linked list carries its totals
+    // The list is mapped into the host cell: its own mapping starts at the cell's top-left.
+    ASSERT_GE(device.mappings.size(), 2u);
+    EXPECT_DOUBLE_EQ(device.mappings[1].OriginY, info.Margins.Top + 24);
 }
 
 TEST_F(PrintReports, TheEmptyFormPrintsFixedTextsOnly)
