@@ -51,12 +51,15 @@ std::unique_ptr<TcalcRpf> Xxb(TTask& task)
     Data(*r, 4, 1, dtC, 1).Note = {"是否参与BI分析"};
     Text(*r, 5, 0, "修改过");
     Data(*r, 5, 1, dtC, 1).Note = {"是否修改过"};
+    // The marks are set by the program, not typed: a unit's information may be saved without them.
+    for (int row = 3; row <= 5; ++row) r->GetCell(row, 1)->MainCell()->GetDataCell()->AllowNull = 1;
     for (const char* name : {"BACKUSER", "BACKUPDATE"}) {
         TMainCell& mc = *r->AddHeadCell(name).MainCell();
         mc.Kind = mkData;
         TDataCell& dc = *mc.GetDataCell();
         dc.DataType = dtC;
         dc.Width = 20;
+        dc.AllowNull = 1;  // filled only for returned data
         dc.id = ++r->MaxCellUniqueId;
     }
     r->IndexCells();

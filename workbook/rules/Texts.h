@@ -42,6 +42,57 @@ inline constexpr const char* kAuditMarkHint = "双击修改合理性审核标记
 inline constexpr const char* kBalanceDataset = "Main_PH";
 inline constexpr const char* kWritableTaxDatasets[] = {"地税", "国税", "外税"};
 
+// Copy, paste and clear.
+inline constexpr const char* kOleNoClipboard = "OLE表元不支持复制、粘贴、剪切!";
+inline constexpr const char* kUndoPasteText = "粘贴文字";
+inline constexpr const char* kUndoChangeData = "修改数据";
+
+// Saving, calculating, deleting and auditing report sets.
+inline constexpr const char* kUnitCycle = "发现上下级关系形成循环！";
+inline constexpr const char* kNotEmpty = "不能为空！";
+inline constexpr const char* kCellWord = "表元";
+inline constexpr const char* kAskSaveChanged = "数据已经修改，是否保存?";
+inline constexpr const char* kCaptionSure = "请确定";
+inline constexpr const char* kCalculating = "正在计算(共有";
+inline constexpr const char* kAuditing = "正在审核(共有";
+inline constexpr const char* kSetsSuffix = "套报表)...";
+inline constexpr const char* kDeleting = "正在删除...";
+inline constexpr const char* kDeleteRowHint =
+    "该按扭是用来删除全套报表的。如果要删除变长表的一行，\r\n请按键盘Ctrl+Delete。\r\n";
+inline constexpr const char* kAskDeleteNewUnit = "确定要删除新增用户的的全套报表吗？";
+inline constexpr const char* kAskDelete = "确定要删除";
+inline constexpr const char* kAskDeleteSets = "的全套报表吗？";
+inline constexpr const char* kAskDeleteReattach = "的全套报表并将他的下级单位作为其上级的下级吗？";
+inline constexpr const char* kAskDeleteWithSubs = "及其所有下级单位的全套报表吗？";
+inline constexpr const char* kAskDeleteSelected = "确定要删除选择的";
+inline constexpr const char* kAskDeleteSelectedTail = "个报表户的全套报表吗？";
+inline constexpr const char* kRowsFailed = "至少有一行数据没通过审核！";
+inline constexpr const char* kAskShowAudit = "审核未通过，要看审核信息吗？";
+inline constexpr const char* kAuditResultCaption = "审核结果：";
+inline constexpr const char* kCaptionAudit = "审核";
+inline constexpr const char* kBalanceAuditCurrentOnly = "舍位平衡状态下只能审核当前报表!";
+inline constexpr const char* kCaptionBatchAuditOptions = "成批审核选项";
+inline constexpr const char* kAskListAllFailures =
+    "是否自动列出所有未通过的审核条目?\r\n———————————————————————————————\r\n**如果您选择“是”：\r\n"
+    "　　系统将自动列出所有未通过审核的详细信息，包括公式和提示。这种方式可能会花费更多时间。\r\n\r\n"
+    "**如果您选择“否”：\r\n"
+    "　　系统将只在审核后自动列出所有未通过审核的单位；若您想查看每一户的审核明细，则可以选中该户后按审核按钮"
+    "。"
+    "\r\n\r\n**如果您选择“取消”：\r\n　　系统将终止当前操作。";
+inline constexpr const char* kFailedSetsHead = "共有";
+inline constexpr const char* kFailedSetsTail = "套报表没有通过审核!";
+inline constexpr const char* kCaptionBatchAuditResult = "成批审核结果";
+inline constexpr const char* kListFailedUnits = "在报表户列表中列出未通过审核的报表户";
+inline constexpr const char* kViewAuditResults = "立即查看审核结果";
+inline constexpr const char* kFailedUnitsFilter = "【未通过审核】";
+inline constexpr const char* kPlanarRowsFailed = ":至少有一行变长表数据没有通过审核!";
+inline constexpr const char* kFailedRowKeys = " 审核不通过的行的关键字值如下：";
+inline constexpr const char* kLeftSide = "公式左边：";
+inline constexpr const char* kRightSide = "公式右边：";
+inline constexpr const char* kSideEnd = "； ";
+inline constexpr const char* kRelatedIndicators = "相关指标：";
+inline constexpr const char* kReason = "原因:";
+
 }  // namespace qs::workbook
 
 namespace qs::workbook {

@@ -6,6 +6,7 @@
 #include "share/api/report/CellRange.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace qs::api {
@@ -36,6 +37,12 @@ struct TBookEvents {
     std::function<void(void* sender, bool modified)> OnModifiedChanged;
     // A report's cell selection changed.
     std::function<void(api::TReport& report)> OnSelectionChanged;
+    // A save wrote the information report's record (added: a unit that was new).
+    std::function<void(api::TReport& xxb, bool added)> OnUnitsChanged;
+    // The unit list was filtered to the record numbers of the task's query list; the caption of the
+    // filter is UnitFilterCaption.
+    std::function<void()> OnUnitsFiltered;
+    std::string UnitFilterCaption;
     // Set while the formula wizard is open: in a query mode clicks then pick cells instead of editing.
     bool FormulaWizardOpen = false;
 

@@ -902,32 +902,6 @@ bool TRpSheet::SheetKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return false;
 }
 
-void TRpSheet::ClearSelectedCells()
-{
-    if (!m_report) return;
-    CheckCanEdit(nullptr);
-    const api::TCellRange range = m_report->Selection;
-    if (!api::TReport::IsValidRange(range)) return;
-    api::TUndoGroup undo("修改数据");
-    std::vector<api::TMainCell*> cleared;
-    for (int r = range.row; r < range.row + range.rowCount; ++r)
-        for (int c = range.col; c < range.col + range.colCount; ++c) {
-            api::TCell* cell = m_report->GetCell(r, c);
-            if (!cell || !cell->IsMaincell()) continue;
-            api::TMainCell& main = *cell->MainCell();
-            if (!m_report->CanEditCell(main)) continue;
-            api::TDataCell* data = main.GetDataCell();
-            if (!data) continue;
-            api::UndoAddObject(&main);
-            data->SetText("");
-            if (data->OleObject) data->OleObject->Clear();
-            InvalidateCell(main);
-            cleared.push_back(&main);
-        }
-    undo.Commit();
-    for (api::TMainCell* main : cleared) AfterCellChanged(*main);
-}
-
 void TRpSheet::MousePress(const QPoint& view, Qt::KeyboardModifiers modifiers)
 {
     winkit::GetHintWindow().HideHint(kCellHintId);

@@ -118,8 +118,21 @@ public:
     void EditAtPoint(const QPoint& view);
     void ContextMenuAt(const QPoint& view);
     void Wheel(int delta);
-    // Empties the selected cells that may be written (Delete).
-    void ClearSelectedCells();
+
+    // ---- copy, paste and clear (SheetClipboard.cpp) ----
+    // The report has a selection range of at least one cell.
+    bool HasSelectionRange() const;
+    // The text of the selected header cell, else of the selection range; raises for an OLE cell.
+    std::string GetCopyText();
+    // Spreads a text of TAB-separated columns and CR LF separated rows over the cells from the selection's
+    // top-left cell, as one undo operation.
+    void PasteText(const std::string& text);
+    // Empties the selected cells that may be written (Delete), as one undo operation; embedded documents
+    // stay unless clearOle.
+    void ClearSelectedCells(bool clearOle = false);
+    // Through the program's clipboard.
+    void CopyToClipboard();
+    void PasteFromClipboard();
     bool IsMouseDown() const { return m_mouseDown; }
 
     // ---- painting ----

@@ -743,14 +743,4 @@ void TTaskBook::TabChanging(bool& allow)
     allow = true;
 }
 
-void TTaskBook::SaveCurrentData(bool audit, bool /*ask*/, bool /*skipEmptyXxbCheck*/)
-{
-    if (!m_task) return;
-    for (auto& entry : m_openSheets) entry.second->PostData();
-    if (BookEvents().OnModifiedChanged) BookEvents().OnModifiedChanged(this, false);
-    api::TReport* report = GetActiveReport();
-    if (audit && report && report->Modified == 0)
-        qs::Seam<api::IAuditSeam>().AuditReport(*m_task, *report, report->IsPlanar(), false);
-}
-
 }  // namespace qs::workbook

@@ -7,6 +7,7 @@
 #include "share/api/seams/WorkbookSeam.h"
 #include "winkit/ui/RowColHeader.h"
 #include "winkit/ui/Window.h"
+#include "workbook/rules/ReportSets.h"
 #include "workbook/rules/TabRules.h"
 
 #include <memory>
@@ -114,8 +115,52 @@ public:
     void SelectAllClick();
     // Before the tab changes: stores an open edit, saves with audit; refuses when that fails.
     void TabChanging(bool& allow);
-    // Writes every open sheet's current data; with audit, the active report is audited afterwards.
+
+    // ---- report sets of the current unit or the selected units (TaskBookSets.cpp) ----
+    // Commits the current report set: ends the edit, checks, asks (with ask and the task's option), calculates
+    // the related reports, writes every tab sheet, and audits the active report when it changed (audit).
+    // Nothing while no unit is current, nothing changed, or the task shows a computed result, balanced
+    // values or query by example. skipEmptyXxbCheck leaves out the required cells of the information report.
     void SaveCurrentData(bool audit, bool ask, bool skipEmptyXxbCheck = false);
+    bool AnySheetModified() const;
+    // True, or raises the required information that is missing (see CheckXxbRequired of the rules).
+    bool CheckXxbRequired(TRpSheet* sheet);
+    // Reloads what the sheets show; reload: every sheet bound to units, else the working sheet only.
+    void RefreshData(bool reload);
+    void CalculateActiveSheet();
+    // Calculates the report sets of the selected units (else the current unit's) on the tables.
+    void CalculateAllSets();
+    void CalculateShownSheets(const std::vector<std::string>& referenced);
+    // The delete action: asks, then deletes the report sets of the selected units; true when deleted.
+    bool DeleteReportSets();
+    void DeleteUnitSets(const std::vector<int>& units, const std::vector<api::TReport*>& reports);
+    // Audits the sheet's report (a list report's current row unless allRows); the failures go to audit.
+    bool AuditSheet(TRpSheet& sheet, bool allRows, int mode, api::TReportAudit& audit);
+    void AuditSheetAndReport(TRpSheet* sheet, bool allRows, bool showOk, int mode, bool noSave);
+    void AuditActiveSheet(bool allRows, bool showOk, int mode);
+    // After a save: audits the active fixed report and offers the failures; showing them ends the
+    // operation that saved (silent abort).
+    void AuditAfterSave();
+    void ShowAuditWindow(api::TReport& report, const api::TReportAudit& audit);
+    // Audits all reports of the selected units (or the current unit).
+    void BatchAudit(int mode);
+    // Writes the audit result into the information table's current record when the request asks for it.
+    void RecordAuditResult(bool passed);
+    // The audit of all reports of the current unit; the distinct failed levels go to levels, and without
+    // interactive the message lines to lines.
+    bool AuditUnitReports(bool interactive, int mode, std::vector<std::string>& levels,
+                          TBatchAuditLines* lines);
+    // The summary action's records of the registered summary unit.
+    void AddSummaryRecords();
+    bool SummaryRecordExists();
+
+    TAuditRequest AuditRequest;
+    // Set by the summary action; the next save of the information report runs the summary.
+    bool SummaryPending = false;
+    int SummaryOption1 = 0;
+    int SummaryOption2 = 0;
+    // The lines a batch audit collects for the audit result viewer.
+    std::vector<std::string> AuditMessageLines;
 
     // Analyses made since the task was opened and not yet kept: offered for keeping when the tab mode
     // changes.
@@ -144,6 +189,8 @@ private:
     void StripGuide(winkit::TRowColHeader& strip, int globalPos);
     bool InQueryMode() const;
     void FreeSheet(TRpSheet* sheet);
+    void FilterToFailedUnits(const std::vector<int>& units);
+    std::vector<int> SortedByKey(std::vector<int> units) const;
 
     api::TTask* m_task = nullptr;
     TRpSheet* m_shownSheet = nullptr;

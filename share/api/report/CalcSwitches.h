@@ -26,6 +26,8 @@ struct TCalcSwitches {
     bool BalancedValuesFlag = false;
     TDataCell* CurrentCell = nullptr;
     std::vector<std::string>* AuditTrace = nullptr;
+    // The audit lists every failed item (off: it stops at the first failing report of a unit), and runs
+    // outside a batch audit (off while one runs).
     bool ListAllFailures = true;
     bool NotInBatch = true;
 };

@@ -8,6 +8,7 @@
 #include "share/api/task/TaskParts.h"
 
 #include <string>
+#include <vector>
 
 namespace qs::lib {
 class TAuditItemList;
@@ -22,6 +23,28 @@ struct TChangeLogRow;
 // fixed report), the failed formula, the item code and the report.
 struct TAuditNoteKey {
     std::string Bbq, Userid, Btype, RowKey, Formula, Code, Report;
+};
+
+// One failed item of a report's audit.
+struct TAuditFailure {
+    std::string Message;
+    int Level = 0;
+    // The comparison's two sides rendered with their values and the difference text; without a left side
+    // the related indicators stand instead.
+    bool HasSides = false;
+    std::string Left;
+    std::string Right;
+    std::string Difference;
+    std::string RelatedIndicators;
+    int ItemIndex = -1;  // in the report's compiled audit items
+};
+
+// What one audit of a report gives: the failed items and the levels of the failed items joined with ","
+// (for a list report also the keys of the rows that failed).
+struct TReportAudit {
+    std::vector<TAuditFailure> Items;
+    std::string FailedCodes;
+    std::vector<std::string> FailedRowKeys;
 };
 
 class IAuditSeam {
@@ -56,6 +79,24 @@ public:
                                   const std::string& formula) = 0;
     // How value ranges take part in audits: 0 not, 1 as logic audit, 2 as plausibility audit.
     virtual int DataRangeMode(TTask& task) = 0;
+    // Audits the report's values of the current unit with the mode and gives the failures.
+    virtual TReportAudit AuditReportItems(TTask& task, TReport& report, int mode) = 0;
+    // Audits the current row of a list report's grid, or every row with allRows.
+    virtual TReportAudit AuditPlanarRows(TTask& task, TReport& report, bool allRows) = 0;
+    // The audit window: whether it (or the check-all window) is shown; emptied; given the results of one
+    // report (batch: one unit's reports collected into it) and shown.
+    virtual bool IsAuditWindowShown(TTask& task) = 0;
+    virtual void ResetAuditWindow(TTask& task) = 0;
+    virtual void ShowAuditResults(TTask& task, TReport& report, const TReportAudit& audit, bool batch) = 0;
+    // The note recorded for a failed item of the current unit.
+    virtual std::string GetAuditItemNote(TTask& task, TReport& report, const TAuditFailure& item) = 0;
+    // The audit result viewer over the message lines of a batch audit, under the title.
+    virtual void ShowAuditMessages(TTask& task, const std::string& title,
+                                   const std::vector<std::string>& lines) = 0;
+    // The summary of the current unit over the task's reports, with the summary action's two options.
+    virtual void SummariseCurrentUnit(TTask& task, int option1, int option2) = 0;
+    // The rounding balance of the current unit again, with formulas.
+    virtual void RebalanceCurrentUnit(TTask& task) = 0;
 };
 
 class TAbsentAuditSeam : public IAuditSeam {
@@ -73,6 +114,16 @@ public:
     void DeleteSheetNotes(TTask&, TReport&, int, const std::string&, const std::string&) override {
     }                                                 // nothing
     int DataRangeMode(TTask&) override { return 0; }  // ranges take no part
+    bool AuditReport(TTask&, TReport&, bool, bool) override { return false; }       // nothing is audited
+    TReportAudit AuditReportItems(TTask&, TReport&, int) override { return {}; }    // nothing fails
+    TReportAudit AuditPlanarRows(TTask&, TReport&, bool) override { return {}; }    // nothing fails
+    bool IsAuditWindowShown(TTask&) override { return false; }                      // no window
+    void ResetAuditWindow(TTask&) override {}                                       // nothing
+    void ShowAuditResults(TTask&, TReport&, const TReportAudit&, bool) override {}  // nothing shown
+    std::string GetAuditItemNote(TTask&, TReport&, const TAuditFailure&) override { return {}; }     // none
+    void ShowAuditMessages(TTask&, const std::string&, const std::vector<std::string>&) override {}  // nothing
+    void SummariseCurrentUnit(TTask&, int, int) override {}  // nothing is summed
+    void RebalanceCurrentUnit(TTask&) override {}            // nothing
 };
 
 }  // namespace qs::api

@@ -73,6 +73,11 @@ public:
     // nothing reads it afterwards.
     virtual void TaskClosing(const TTask& task) noexcept = 0;
     virtual void ReportClosing(const TReport& report) noexcept = 0;
+    // After a save: when a value of the report changed since the last run, calculates each existing fixed
+    // report named in its related-report list.
+    virtual void CalcRelatedReports(TReport& report) = 0;
+    // The distinct names of the related-report lists of the task's reports.
+    virtual std::vector<std::string> CollectReferencedReports(TTask& task) = 0;
 };
 
 // No formula language: nothing compiles and nothing evaluates.
@@ -95,6 +100,8 @@ public:
     void InitReportFormulas(TReport&) override;                                                 // nothing
     void TaskClosing(const TTask&) noexcept override {}                                         // nothing
     void ReportClosing(const TReport&) noexcept override {}                                     // nothing
+    void CalcRelatedReports(TReport&) override {}                                               // nothing
+    std::vector<std::string> CollectReferencedReports(TTask&) override { return {}; }           // none
 };
 
 // The calls the model makes, over Seam<IFormulaSeam>().
