@@ -893,12 +893,20 @@ bool TRpSheet::SheetKeyDown(int key, Qt::KeyboardModifiers modifiers)
         }
         return false;  // the main window hears Esc too
     case Qt::Key_Delete: ClearSelectedCells(); return true;
+    case Qt::Key_C:
+    case Qt::Key_V:
+        // Until the main window carries its edit actions, the sheet copies and pastes itself.
+        if (!(modifiers & Qt::ControlModifier)) break;
+        if (key == Qt::Key_C)
+            CopyToClipboard();
+        else
+            PasteFromClipboard();
+        return true;
     case Qt::Key_F2:
         if (current && current->AreaMain()) BeginEdit(*current->AreaMain());
         return true;
     default: break;
     }
-    (void)modifiers;
     return false;
 }
 

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QTest>
 
 #include <functional>
@@ -103,7 +104,11 @@ public:
 // Calculation runs recorded with the unit and the switches they ran under.
 class FakeFormulas : public api::TAbsentFormulaSeam {
 public:
-    void CalcFormulaCells(api::TReport& report, bool) override { Note("calc " + report.Name, report); }
+    void CalcFormulaCells(api::TReport& report, bool) override
+    {
+        Note("calc " + report.Name, report);
+        if (runs.back().starts_with(abortAt) && !abortAt.empty()) Abort();
+    }
     void CalcSequenceCells(api::TReport& report, bool onlyCross, bool) override
     {
         Note((onlyCross ? "cross " : "seq ") + report.Name, report);
@@ -117,6 +122,7 @@ public:
                        (s.BatchModeFlag ? " batch" : ""));
     }
     std::vector<std::string> runs;
+    std::string abortAt;
 };
 
 class ReportSets : public test::QtAppTestOf<> {
@@ -368,6 +374,14 @@ TEST_F(ReportSets, CalculatingAllSetsWorksOnTheTablesPerUnitAndPutsTheKeyBack)
     EXPECT_EQ(api::CalcSwitches().SheetModeFlag, sheetMode);
     EXPECT_FALSE(api::CalcSwitches().BatchModeFlag);
     EXPECT_EQ(task->CurrentUserid, sample.Units[1].UserId);
+    // An abort in the middle (the progress window's) leaves the switches and the key as they were.
+    calcs->abortAt = "calc B1@" + sample.Units[2].UserId;
+    EXPECT_THROW(book->CalculateAllSets(), EAbort);
+    EXPECT_EQ(api::CalcSwitches().SheetModeFlag, sheetMode);
+    EXPECT_FALSE(api::CalcSwitches().BatchModeFlag);
+    EXPECT_EQ(task->CurrentUserid, sample.Units[1].UserId);
+    EXPECT_EQ(task->CurrentBtype, sample.Units[1].Btype);
+    EXPECT_TRUE(lib::HZWaitObj().IsFinished());
 }
 
 TEST_F(ReportSets, DeletingSetsAsksTheQuestionThatFitsTheUnit)
@@ -578,10 +592,10 @@ TEST_F(ReportSets, PastingIsOneUndoOperationAndCopyingPutsTheSheetTextOnTheClipb
     EXPECT_EQ(Data("XXB", 0).GetValue(), name);
     Data("XXB", 1).SetText("甲\r\n乙");
     sheet.Report()->SetSelection({1, 1, 1, 1}, false);
-    sheet.CopyToClipboard();
+    QTest::keyClick(&sheet.Area(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(winkit::Clipboard().GetAsText(), "\"甲\n乙\"");
     sheet.Report()->SetSelection({1, 0, 1, 1}, false);
-    sheet.PasteFromClipboard();
+    QTest::keyClick(&sheet.Area(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Data("XXB", 0).GetValue(), "甲\r\n乙");
 }
 
