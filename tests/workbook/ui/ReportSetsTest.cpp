@@ -74,6 +74,10 @@ public:
     {
         shown.push_back(report.Name + (batch ? "+batch" : ""));
     }
+    void SummariseCurrentUnit(api::TTask& task, int option1, int option2) override
+    {
+        summaries.push_back(task.CurrentUserid + ":" + std::to_string(option1) + std::to_string(option2));
+    }
     void ShowAuditMessages(api::TTask&, const std::string& title, const std::vector<std::string>& lines) override
     {
         viewerTitle = title;
@@ -96,7 +100,7 @@ public:
     }
 
     std::map<std::string, std::string> codes;
-    std::vector<std::string> audited, shown, viewerLines;
+    std::vector<std::string> audited, shown, viewerLines, summaries;
     std::string viewerTitle, failWith;
     bool windowShown = false;
 };
@@ -572,6 +576,33 @@ TEST_F(ReportSets, ABatchAuditListsTheFailedUnitsAndPutsTheSwitchesBack)
     EXPECT_EQ(api::CalcSwitches().SheetModeFlag, sheetMode);
     EXPECT_TRUE(lib::HZWaitObj().IsFinished());
     EXPECT_TRUE(ui->AllAnswered());
+}
+
+TEST_F(ReportSets, TheSummaryActionAddsTheRegisteredUnitsRecordsAndTheNextSaveSums)
+{
+    task->RegInfo->UserId = "320100000000999";
+    task->RegInfo->UserName = "新汇总户";
+    EXPECT_FALSE(book->SummaryRecordExists());
+    book->AddSummaryRecords();
+    EXPECT_TRUE(book->SummaryRecordExists());
+    for (const char* report : {"XXB", "B1", "B2"}) {
+        xbase::Table& table = *task->FindReport(report)->MainTable->Table();
+        EXPECT_TRUE(api::SeekRecordKey(table, task->CurrentBbq, "320100000000999", "9")) << report;
+    }
+    EXPECT_FALSE(api::SeekRecordKey(*task->FindReport("P1")->MainTable->Table(), task->CurrentBbq,
+                                    "320100000000999", "9"));
+    EXPECT_EQ(api::RecGetUsername(*task->XxbTable()), "新汇总户");
+    // The pending summary runs with the save of the information report, once.
+    Show("XXB");
+    book->SummaryPending = true;
+    book->SummaryOption1 = 1;
+    book->SummaryOption2 = 0;
+    Data("XXB", 1).SetText("025-2");
+    book->SaveCurrentData(false, false);
+    Data("XXB", 1).SetText("025-3");
+    book->SaveCurrentData(false, false);
+    EXPECT_EQ(audits->summaries, (std::vector<std::string>{sample.Units[1].UserId + ":10"}));
+    EXPECT_FALSE(book->SummaryPending);
 }
 
 // ---- copy, paste and clear on a sheet ----
