@@ -96,6 +96,6 @@ void RecalcReportCells(api::TReport& rpf, bool allTypes, bool repaint);
 void CalcRelatedReports(api::TReport& report);
 // The distinct names the task's reports (not the variable-length ones) give in their related-report
 // lists, of reports that exist and are of a basic kind.
-std::vector<std::string> CollectReferencedReports(api::TReport& report);
+std::vector<std::string> CollectReferencedReports(api::TTask& task);
 
 }  // namespace qs::formula

@@ -244,11 +244,9 @@ void CalcRelatedReports(api::TReport& report)
     }
 }
 
-std::vector<std::string> CollectReferencedReports(api::TReport& report)
+std::vector<std::string> CollectReferencedReports(api::TTask& task)
 {
     std::vector<std::string> list;
-    if (!report.Task) return list;
-    api::TTask& task = *report.Task;
     for (const auto* reports : {&task.Reports, &task.AnalysisReports})
         for (const api::TReportItem& item : *reports) {
             if (!item.Object || item.Object->IsPlanar()) continue;

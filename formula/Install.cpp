@@ -89,9 +89,9 @@ public:
         formula::RecalcReportCells(report, allTypes, repaint);
     }
     void CalcRelatedReports(api::TReport& report) override { formula::CalcRelatedReports(report); }
-    std::vector<std::string> CollectReferencedReports(api::TReport& report) override
+    std::vector<std::string> CollectReferencedReports(api::TTask& task) override
     {
-        return formula::CollectReferencedReports(report);
+        return formula::CollectReferencedReports(task);
     }
     // A formula stored only as written (no compiled half) is compiled once its task has opened every
     // report, so that it calculates; then the report's cells take their expression items.

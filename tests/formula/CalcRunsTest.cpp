@@ -406,7 +406,7 @@ TEST_F(CalcRuns, ReferencedReportsAreCollectedOnce)
     other.RelationshipRps = "R OTHER";
     plan.RelationshipRps = "XXB";  // a variable-length report's list is not read
     xxb.RelationshipRps = "PLAN";
-    EXPECT_EQ(CollectReferencedReports(r), (std::vector<std::string>{"OTHER", "R", "PLAN"}));
+    EXPECT_EQ(CollectReferencedReports(task), (std::vector<std::string>{"OTHER", "R", "PLAN"}));
 }
 
 // The sample task opened with the formula language: its formulas were compiled when it opened and, with

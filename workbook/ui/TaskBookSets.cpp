@@ -443,7 +443,7 @@ bool TTaskBook::AuditUnitReports(bool interactive, int mode, std::vector<std::st
             audits.ShowAuditResults(*m_task, *report, audit, true);
             continue;
         }
-        if (!api::CalcSwitches().AuditListAllFailures) break;
+        if (!api::CalcSwitches().ListAllFailures) break;
         if (lines) lines->AddReport(*m_task, *report, audit, userid, userName);
     }
     return passed;
@@ -471,7 +471,7 @@ void TTaskBook::FilterToFailedUnits(const std::vector<int>& units)
 void TTaskBook::BatchAudit(int mode)
 {
     api::TCalcSwitches& switches = api::CalcSwitches();
-    switches.AuditListAllFailures = true;
+    switches.ListAllFailures = true;
     if (!HasUnit(m_task)) return;
     SaveCurrentData(false, true);
     const std::vector<int> units = SortedByKey(GetSelectedUnits(AuditRequest.AllUnitsOfPeriod));
@@ -502,7 +502,7 @@ void TTaskBook::BatchAudit(int mode)
     const ui::Answer listAll = Ask(kCaptionBatchAuditOptions, kAskListAllFailures, ui::Icon::Question,
                                    ui::Buttons::YesNoCancel, true);
     if (listAll == ui::Answer::Cancel) return;
-    switches.AuditListAllFailures = listAll == ui::Answer::Yes;
+    switches.ListAllFailures = listAll == ui::Answer::Yes;
     std::vector<int> failed;
     {
         // The switches go back also when an abort or an error ends the run.
@@ -511,15 +511,15 @@ void TTaskBook::BatchAudit(int mode)
             api::TCalcSwitches& switches;
             ~TRestore()
             {
-                switches.AuditListAllFailures = true;
-                switches.AuditNotInBatch = true;
+                switches.ListAllFailures = true;
+                switches.NotInBatch = true;
                 book.AuditMessageLines.clear();
             }
         } restore{*this, switches};
         TUnitProgress progress(SetsProgressCaption(kAuditing, static_cast<int>(units.size())), units.size());
         api::TSwitchGuard sheetMode(switches.SheetModeFlag, false);
         AuditMessageLines.clear();
-        switches.AuditNotInBatch = false;
+        switches.NotInBatch = false;
         xbase::Table* xxbTable = m_task->XxbTable();
         for (int recNo : units) {
             if (xxbTable && api::DbfGoRecord(*xxbTable, recNo) > 0) {
@@ -537,7 +537,7 @@ void TTaskBook::BatchAudit(int mode)
             }
             progress.Step();
         }
-        const bool details = switches.AuditListAllFailures;
+        const bool details = switches.ListAllFailures;
         if (failed.empty()) {
             Ask(kCaptionAudit, kAuditOk, ui::Icon::Information, ui::Buttons::Ok, true);
             return;

@@ -36,7 +36,7 @@ void TAbsentFormulaSeam::CalcFormulaCells(TReport&, bool) {}
 void TAbsentFormulaSeam::CalcSequenceCells(TReport&, bool, bool) {}
 void TAbsentFormulaSeam::RecalcReportCells(TReport&, bool, bool) {}
 void TAbsentFormulaSeam::CalcRelatedReports(TReport&) {}
-std::vector<std::string> TAbsentFormulaSeam::CollectReferencedReports(TReport&) { return {}; }
+std::vector<std::string> TAbsentFormulaSeam::CollectReferencedReports(TTask&) { return {}; }
 std::unique_ptr<ICompiledCondition> TAbsentFormulaSeam::ParseCondition(TReport&, const std::string&)
 {
     return nullptr;

@@ -62,7 +62,7 @@ public:
     // calculate (their formula cells and cross-report sequence cells).
     virtual void CalcRelatedReports(TReport& report) = 0;
     // The distinct basic reports that the task's reports name in their related-report lists.
-    virtual std::vector<std::string> CollectReferencedReports(TReport& report) = 0;
+    virtual std::vector<std::string> CollectReferencedReports(TTask& task) = 0;
     // Parses a compiled text with the value provider of the report; nullptr for a text that is not a
     // compiled formula (tokens separated by the byte 1, the first the result type letter).
     virtual std::unique_ptr<ICompiledCondition> ParseCondition(TReport& report, const std::string& compiled) = 0;
@@ -73,11 +73,6 @@ public:
     // nothing reads it afterwards.
     virtual void TaskClosing(const TTask& task) noexcept = 0;
     virtual void ReportClosing(const TReport& report) noexcept = 0;
-    // After a save: when a value of the report changed since the last run, calculates each existing fixed
-    // report named in its related-report list.
-    virtual void CalcRelatedReports(TReport& report) = 0;
-    // The distinct names of the related-report lists of the task's reports.
-    virtual std::vector<std::string> CollectReferencedReports(TTask& task) = 0;
 };
 
 // No formula language: nothing compiles and nothing evaluates.
@@ -95,13 +90,11 @@ public:
     void CalcSequenceCells(TReport&, bool, bool) override;                                 // nothing
     void RecalcReportCells(TReport&, bool, bool) override;                                 // nothing
     void CalcRelatedReports(TReport&) override;                                            // nothing
-    std::vector<std::string> CollectReferencedReports(TReport&) override;                  // none
+    std::vector<std::string> CollectReferencedReports(TTask&) override;                    // none
     std::unique_ptr<ICompiledCondition> ParseCondition(TReport&, const std::string&) override;  // nullptr
     void InitReportFormulas(TReport&) override;                                                 // nothing
     void TaskClosing(const TTask&) noexcept override {}                                         // nothing
     void ReportClosing(const TReport&) noexcept override {}                                     // nothing
-    void CalcRelatedReports(TReport&) override {}                                               // nothing
-    std::vector<std::string> CollectReferencedReports(TTask&) override { return {}; }           // none
 };
 
 // The calls the model makes, over Seam<IFormulaSeam>().

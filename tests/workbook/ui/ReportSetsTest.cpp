@@ -87,8 +87,8 @@ public:
     {
         const std::string unit = UnitOf(task);
         const auto& s = api::CalcSwitches();
-        audited.push_back(report.Name + "@" + unit + (s.AuditNotInBatch ? "" : " batch") +
-                          (s.AuditListAllFailures ? "" : " first") + (s.SheetModeFlag ? " sheet" : ""));
+        audited.push_back(report.Name + "@" + unit + (s.NotInBatch ? "" : " batch") +
+                          (s.ListAllFailures ? "" : " first") + (s.SheetModeFlag ? " sheet" : ""));
         if (unit == failWith) throw Exception("audit broke");
         api::TReportAudit audit;
         auto found = codes.find(report.Name + "@" + unit);
@@ -564,15 +564,15 @@ TEST_F(ReportSets, ABatchAuditListsTheFailedUnitsAndPutsTheSwitchesBack)
     EXPECT_EQ(audits->viewerLines[1], "B2：收入应大于成本");
     EXPECT_EQ(audits->viewerLines[2], "公式左边：B1=100； 公式右边：B2=200； 左右差额：-100");
     EXPECT_TRUE(book->AuditMessageLines.empty());
-    EXPECT_TRUE(api::CalcSwitches().AuditListAllFailures);
-    EXPECT_TRUE(api::CalcSwitches().AuditNotInBatch);
+    EXPECT_TRUE(api::CalcSwitches().ListAllFailures);
+    EXPECT_TRUE(api::CalcSwitches().NotInBatch);
     EXPECT_EQ(api::CalcSwitches().SheetModeFlag, sheetMode);
     // An error in the middle of the run leaves the switches as they were, too.
     audits->failWith = sample.Units[3].UserId;
     ui->AnswerMessage(qs::ui::Answer::No);
     EXPECT_THROW(book->BatchAudit(0), Exception);
-    EXPECT_TRUE(api::CalcSwitches().AuditListAllFailures);
-    EXPECT_TRUE(api::CalcSwitches().AuditNotInBatch);
+    EXPECT_TRUE(api::CalcSwitches().ListAllFailures);
+    EXPECT_TRUE(api::CalcSwitches().NotInBatch);
     EXPECT_EQ(api::CalcSwitches().SheetModeFlag, sheetMode);
     EXPECT_TRUE(lib::HZWaitObj().IsFinished());
     EXPECT_TRUE(ui->AllAnswered());
