@@ -114,7 +114,6 @@ public:
     void DeleteSheetNotes(TTask&, TReport&, int, const std::string&, const std::string&) override {
     }                                                                               // nothing
     int DataRangeMode(TTask&) override { return 0; }                                // ranges take no part
-    bool AuditReport(TTask&, TReport&, bool, bool) override { return false; }       // nothing is audited
     TReportAudit AuditReportItems(TTask&, TReport&, int) override { return {}; }    // nothing fails
     TReportAudit AuditPlanarRows(TTask&, TReport&, bool) override { return {}; }    // nothing fails
     bool IsAuditWindowShown(TTask&) override { return false; }                      // no window
