@@ -20,6 +20,24 @@
 namespace qs::formula {
 namespace {
 
+// A condition parsed into a tree with its report's value provider and evaluated for each unit.
+class TTreeCondition : public api::ICompiledCondition {
+public:
+    TTreeCondition(std::shared_ptr<tree::IValueProvider> provider, std::unique_ptr<tree::TNode> root)
+        : m_provider(std::move(provider)), m_root(std::move(root))
+    {
+    }
+    bool Evaluate() override
+    {
+        const TValue* value = tree::GetExpCalculator().Calc(*m_provider, m_root.get());
+        return value && value->AsBoolean();
+    }
+
+private:
+    std::shared_ptr<tree::IValueProvider> m_provider;
+    std::unique_ptr<tree::TNode> m_root;
+};
+
 // The compiler, the formula tools, the calculating report with its calculation runs, the text evaluator
 // and the tree calculator behind the model's formula seam.
 class TFormulaSeam : public api::TAbsentFormulaSeam {
