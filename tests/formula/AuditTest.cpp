@@ -18,6 +18,7 @@
 #include "share/api/task/TaskOption.h"
 #include "tests/formula/FormulaFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -288,20 +289,12 @@ protected:
     {
         ui = &test::InstallScriptedUi();
         Install(app);
-        sample = sample::MakeSampleTask(dir.Str() + "sample");
-        task.LoadFromFolder(dir.Str() + "sample", true);
-        task.OpenReportTables(task.Reports);
+        sample = test::LoadSampleTask(task, dir.Str() + "sample");
         Open(1, 1);
     }
     void Open(std::size_t unit, std::size_t period)
     {
-        const sample::TSampleUnit& u = sample.Units[unit];
-        task.CurrentBbq = sample.Periods[period];
-        task.CurrentUserid = u.UserId;
-        task.CurrentUpid = u.Upid;
-        task.CurrentBtype = u.Btype;
-        ASSERT_TRUE(Report("XXB").SeekKey(task.CurrentBbq, u.UserId, u.Btype));
-        for (const char* name : {"XXB", "B1", "B2"}) Report(name).LoadCurrentRecord(0);
+        ASSERT_TRUE(test::PutSampleTaskOn(task, sample, unit, period));
     }
     TcalcRpf& Report(const std::string& name) { return dynamic_cast<TcalcRpf&>(*task.FindReport(name)); }
     void Set(const std::string& report, const std::string& cell, const std::string& value)

@@ -24,6 +24,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
 #include "workbook/engine/Messenger.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +55,7 @@ protected:
     {
         test::InstallScriptedUi();
         Install(app);
-        sample = sample::MakeSampleTask(dir.Str() + "sample");
-        task.LoadFromFolder(dir.Str() + "sample", true);
-        task.OpenReportTables(task.Reports);
+        sample = test::LoadSampleTask(task, dir.Str() + "sample");
         task.LoadBbqList();
         // Total rows of P1 for unit 1: 41 in the first period, 43 in the second.
         xbase::Table& rows = TableOf("P1");

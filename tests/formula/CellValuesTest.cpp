@@ -15,6 +15,7 @@
 #include "share/api/storage/RpRecord.h"
 #include "tests/formula/FormulaFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
 #include "workbook/engine/Messenger.h"
 
 #include <gtest/gtest.h>
@@ -183,16 +184,9 @@ protected:
     {
         test::InstallScriptedUi();
         Install(app);
-        sample = sample::MakeSampleTask(dir.Str() + "sample");
-        task.LoadFromFolder(dir.Str() + "sample", true);
-        task.OpenReportTables(task.Reports);
+        sample = test::LoadSampleTask(task, dir.Str() + "sample");
         // The base unit 1 in the second period, in the sheets and on the information report's record.
-        const sample::TSampleUnit& u = sample.Units[1];
-        task.CurrentBbq = sample.Periods[1];
-        task.CurrentUserid = u.UserId;
-        task.CurrentBtype = u.Btype;
-        ASSERT_TRUE(Report("XXB").SeekKey(task.CurrentBbq, u.UserId, u.Btype));
-        for (const char* name : {"XXB", "B1", "B2"}) Report(name).LoadCurrentRecord(0);
+        ASSERT_TRUE(test::PutSampleTaskOn(task, sample, 1, 1));
     }
 
     api::TReport& Report(const std::string& name) { return *task.FindReport(name); }

@@ -14,6 +14,7 @@
 #include "tests/formula/tree/TreeFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,9 @@ protected:
     {
         test::InstallScriptedUi();
         Install(app);
-        sample = sample::MakeSampleTask(dir.Str() + "sample");
-        task.LoadFromFolder(dir.Str() + "sample", true);
-        task.OpenReportTables(task.Reports);
+        sample = test::LoadSampleTask(task, dir.Str() + "sample");
         // The base unit 1 in the second period, in the sheets and on the information report's record.
-        const sample::TSampleUnit& u = sample.Units[1];
-        task.CurrentBbq = sample.Periods[1];
-        task.CurrentUserid = u.UserId;
-        task.CurrentBtype = u.Btype;
-        ASSERT_TRUE(Report("XXB").SeekKey(task.CurrentBbq, u.UserId, u.Btype));
-        for (const char* name : {"XXB", "B1", "B2"}) Report(name).LoadCurrentRecord(0);
+        ASSERT_TRUE(test::PutSampleTaskOn(task, sample, 1, 1));
         api::CalcSwitches().SheetModeFlag = true;
     }
 

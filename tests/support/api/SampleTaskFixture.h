@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 
 #include <memory>
@@ -21,6 +22,31 @@ inline std::unique_ptr<api::TTask> OpenSampleTask(const std::string& folder, sam
     task->CurrentUserid = sample.Units[static_cast<std::size_t>(unit)].UserId;
     task->CurrentBtype = sample.Units[static_cast<std::size_t>(unit)].Btype;
     return task;
+}
+
+// Writes the sample task into folder and loads it into task with its report tables open.
+inline sample::TSampleTask LoadSampleTask(api::TTask& task, const std::string& folder)
+{
+    sample::TSampleTask sample = sample::MakeSampleTask(folder);
+    task.LoadFromFolder(folder, true);
+    task.OpenReportTables(task.Reports);
+    return sample;
+}
+
+// Puts the task on one of the sample's units in one of its periods (indexes into the sample's lists), in
+// the sheets and on the information report's record, and reads that unit's records of XXB, B1 and B2.
+// False when the information report holds no such record.
+inline bool PutSampleTaskOn(api::TTask& task, const sample::TSampleTask& sample, std::size_t unit,
+                            std::size_t period)
+{
+    const sample::TSampleUnit& u = sample.Units[unit];
+    task.CurrentBbq = sample.Periods[period];
+    task.CurrentUserid = u.UserId;
+    task.CurrentUpid = u.Upid;
+    task.CurrentBtype = u.Btype;
+    if (!task.FindReport("XXB")->SeekKey(task.CurrentBbq, u.UserId, u.Btype)) return false;
+    for (const char* name : {"XXB", "B1", "B2"}) task.FindReport(name)->LoadCurrentRecord(0);
+    return true;
 }
 
 }  // namespace qs::test
