@@ -2,10 +2,13 @@
 
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
+#include "workbook/ui/PrintDialogs.h"
+#include "workbook/ui/ReportPrinting.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/RpTab.h"
 #include "workbook/ui/TaskBook.h"
 
+#include <limits>
 #include <memory>
 
 namespace qs::app {
@@ -38,6 +41,21 @@ public:
         if (m_book.Tabs().Count() > 1) m_book.Tabs().RequestSelect(1);
     }
     void RepaintActive() override { m_book.RepaintActiveSheet(); }
+    void Print() override
+    {
+        if (api::TReport* report = m_book.GetActiveReport())
+            workbook::PrintReportPages(*report, 1, std::numeric_limits<int>::max(), true, 1);
+    }
+    void Preview() override
+    {
+        if (api::TReport* report = m_book.GetActiveReport())
+            workbook::ShowPrintPreview(*report, m_book.GetHandle());
+    }
+    void PrintSetup() override
+    {
+        if (api::TReport* report = m_book.GetActiveReport())
+            workbook::ShowPrintSetup(*report, nullptr, m_book.GetHandle());
+    }
 
 private:
     api::TTask& m_task;

@@ -164,6 +164,15 @@ void TMainForm::BuildActions()
         if (m_area) m_area->Commit(false);
     };
     m_handlers["aAbout"] = [this] { qs::ui::ShowMessage("关于", m_title); };
+    m_handlers["aPrint"] = [this] {
+        if (m_area) m_area->Print();
+    };
+    m_handlers["apreview"] = [this] {
+        if (m_area) m_area->Preview();
+    };
+    m_handlers["aprintcfg"] = [this] {
+        if (m_area) m_area->PrintSetup();
+    };
     // Switches of the open task, kept in its definition.
     m_handlers["aForbidencalc"] = [this] {
         ToggleTaskSwitch("aForbidencalc", m_task->ForbidenCalc);

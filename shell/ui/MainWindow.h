@@ -49,6 +49,10 @@ public:
     virtual void Opened() {}
     // Paints the shown sheet again (a view switch of the task changed).
     virtual void RepaintActive() {}
+    // The shown report printed on the program's printer, previewed, or its print settings edited.
+    virtual void Print() {}
+    virtual void Preview() {}
+    virtual void PrintSetup() {}
 };
 using TTaskAreaFactory = std::function<std::unique_ptr<ITaskArea>(api::TTask& task, QWidget* parent)>;
 

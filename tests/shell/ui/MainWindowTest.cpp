@@ -144,6 +144,43 @@ private:
     QWidget m_widget;
 };
 
+// A task area that notes what the main window asks of it.
+class RecordingArea : public ITaskArea {
+public:
+    RecordingArea(QWidget* parent, std::vector<std::string>& calls) : m_widget(parent), m_calls(calls) {}
+    QWidget* Widget() override { return &m_widget; }
+    void LoadCurrentKey(bool) override {}
+    void Commit(bool) override {}
+    bool Modified() const override { return false; }
+    int CurrentReportKind() const override { return 0; }
+    void Opened() override { m_calls.push_back("opened"); }
+    void Print() override { m_calls.push_back("print"); }
+    void Preview() override { m_calls.push_back("preview"); }
+    void PrintSetup() override { m_calls.push_back("setup"); }
+
+private:
+    QWidget m_widget;
+    std::vector<std::string>& m_calls;
+};
+
+TEST_F(MainWindow, PrintActionsReachTheTaskArea)
+{
+    std::vector<std::string> calls;
+    TMainForm::SetTaskAreaFactory([&calls](api::TTask&, QWidget* parent) {
+        return std::unique_ptr<ITaskArea>(new RecordingArea(parent, calls));
+    });
+    struct Restore {
+        ~Restore() { TMainForm::SetTaskAreaFactory(nullptr); }
+    } restore;
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    for (const char* name : {"aPrint", "apreview", "aprintcfg"}) {
+        ASSERT_TRUE(form.Action(name)->isEnabled()) << name;
+        form.Action(name)->trigger();
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"opened", "print", "preview", "setup"}));
+}
+
 TEST_F(MainWindow, AFailedSaveOnClosingOffersToCloseAnyway)
 {
     TMainForm::SetTaskAreaFactory(
