@@ -63,15 +63,15 @@ bool ReadCount(const std::string& text, int& count)
 // "period:unit:cell" ("@-n" n periods before; "*" and a code a summary unit).
 std::string TotalRow(TCalcContext& host, TArgs& a)
 {
-    const std::string spec = a.Value();
-    std::string periodSpec, unitSpec, ref = spec;
-    const std::size_t first = spec.find(':');
+    const std::string reference = a.Value();
+    std::string periodPart, unitPart, ref = reference;
+    const std::size_t first = reference.find(':');
     if (first != std::string::npos) {
-        const std::size_t second = spec.find(':', first + 1);
+        const std::size_t second = reference.find(':', first + 1);
         if (second == std::string::npos) return "NULL";
-        periodSpec = spec.substr(0, first);
-        unitSpec = spec.substr(first + 1, second - first - 1);
-        ref = spec.substr(second + 1);
+        periodPart = reference.substr(0, first);
+        unitPart = reference.substr(first + 1, second - first - 1);
+        ref = reference.substr(second + 1);
     }
     ref = enc::AsciiUpper(lib::Trim(ref));
     api::TReport* report = ReportOfRef(host.Report(), ref);
@@ -84,16 +84,16 @@ std::string TotalRow(TCalcContext& host, TArgs& a)
     TModeKey mode;
     if (!GetModeKey(task, mode)) return "NULL";
     std::string period = mode.Bbq;
-    if (const std::size_t at = periodSpec.find('@'); at != std::string::npos && periodSpec.size() >= 3) {
+    if (const std::size_t at = periodPart.find('@'); at != std::string::npos && periodPart.size() >= 3) {
         int count = 0;
-        if (!ReadCount(periodSpec.substr(at + 1), count)) return "NULL";
+        if (!ReadCount(periodPart.substr(at + 1), count)) return "NULL";
         period = lib::OffsetBbq(period, task.BbqType, count);
-    } else if (!periodSpec.empty()) {
-        period = periodSpec;
+    } else if (!periodPart.empty()) {
+        period = periodPart;
     }
     period = PeriodText(period);
-    const bool summary = !unitSpec.empty() && unitSpec[0] == '*';
-    std::string code = summary ? unitSpec.substr(1) : unitSpec;
+    const bool summary = !unitPart.empty() && unitPart[0] == '*';
+    std::string code = summary ? unitPart.substr(1) : unitPart;
     // "*" alone: the summary record of the current unit, as TC and TASK_CELL read it.
     if (code.empty()) code = mode.Userid;
     const std::string btype = summary ? "9" : SheetMode() ? "0" : mode.Btype;
@@ -257,10 +257,10 @@ std::string FormulaAt(TCalcContext& host, TArgs& a)
 // TC("task:report:cell", period, unit): a number of a report of this or a related task.
 std::string TaskCellNumber(TCalcContext& host, TArgs& a)
 {
-    const std::string spec = a.ValueNotError();
+    const std::string reference = a.ValueNotError();
     const std::string period = a.ValueNotError();
     const std::string unit = a.ValueNotError();
-    const std::vector<std::string> parts = lib::SplitStr(spec, ":");
+    const std::vector<std::string> parts = lib::SplitStr(reference, ":");
     auto part = [&](std::size_t i) { return i < parts.size() ? lib::Trim(parts[i]) : std::string(); };
     std::string value = TaskCellValue(host, part(0), part(1), part(2), unit, period);
     if (!value.empty() && value[0] == '"') value = Unquote(value);

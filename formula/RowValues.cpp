@@ -241,33 +241,33 @@ std::string TargetPeriod(const std::string& period, int ownType, int targetType)
     return BbqToPeriodKey(padded, ownType, targetType);
 }
 
-struct TUnitSpec {
+struct TUnitKey {
     std::string Code, Type;
 };
 
 // "" the unit of the mode, "*" alone the information report's current unit as a summary unit, "*" and a
 // code that code's summary record, a code that base unit.
-bool ParseUnitSpec(api::TTask& task, const TModeKey& mode, const std::string& unit, TUnitSpec& spec)
+bool ParseUnitKey(api::TTask& task, const TModeKey& mode, const std::string& unit, TUnitKey& parsed)
 {
     if (unit.empty()) {
-        spec = {mode.Userid, mode.Btype};
+        parsed = {mode.Userid, mode.Btype};
         return true;
     }
     if (unit[0] != '*') {
-        spec = {unit, "0"};
+        parsed = {unit, "0"};
         return true;
     }
-    spec = {unit.substr(1), "9"};
-    if (spec.Code.empty()) {
+    parsed = {unit.substr(1), "9"};
+    if (parsed.Code.empty()) {
         const xbase::Table* xxb = task.XxbTable();
         if (!xxb || xxb->Eof()) return false;
-        spec.Code = api::RecGetUserid(*xxb);
+        parsed.Code = api::RecGetUserid(*xxb);
     }
     return true;
 }
 
 std::string RelatedTaskValue(TCalcContext& host, const std::string& file, const std::string& selector,
-                             const std::string& cell, const TUnitSpec& unit, std::string period,
+                             const std::string& cell, const TUnitKey& unit, std::string period,
                              const std::string& currentPeriod, int targetType)
 {
     xbase::Table* table = nullptr;
@@ -313,15 +313,15 @@ std::string OwnReportValue(TCalcContext& host, api::TReport& report, const std::
 
 }  // namespace
 
-std::string TaskCellValue(TCalcContext& host, const std::string& taskName, const std::string& reportSpec,
+std::string TaskCellValue(TCalcContext& host, const std::string& taskName, const std::string& reportText,
                           const std::string& cell, const std::string& unit, const std::string& period)
 {
     api::TTask* task = host.Task();
     if (!task) return "NULL";
-    std::string selector, reportName = reportSpec;
-    if (const std::size_t at = reportSpec.find('@'); at != std::string::npos) {
-        selector = reportSpec.substr(0, at);
-        reportName = reportSpec.substr(at + 1);
+    std::string selector, reportName = reportText;
+    if (const std::size_t at = reportText.find('@'); at != std::string::npos) {
+        selector = reportText.substr(0, at);
+        reportName = reportText.substr(at + 1);
     }
     reportName = lib::Trim(reportName);
     if (reportName.empty()) reportName = host.Report().Name;
@@ -358,9 +358,9 @@ std::string TaskCellValue(TCalcContext& host, const std::string& taskName, const
     }
     if (!fs::FileExists(file)) return "NULL";
 
-    TUnitSpec unitSpec;
-    if (!ParseUnitSpec(*task, mode, unit, unitSpec)) return kErrorMarker;
-    if (related) return RelatedTaskValue(host, file, selector, cell, unitSpec, target, current, targetType);
+    TUnitKey unitKey;
+    if (!ParseUnitKey(*task, mode, unit, unitKey)) return kErrorMarker;
+    if (related) return RelatedTaskValue(host, file, selector, cell, unitKey, target, current, targetType);
 
     api::TReport* report = task->FindReport(reportName);
     xbase::Table* table = report ? TableOf(*report) : nullptr;
@@ -368,11 +368,11 @@ std::string TaskCellValue(TCalcContext& host, const std::string& taskName, const
     TEngineErrorReset reset(table);
     try {
         if (enc::AsciiUpper(target) == "PRE") {
-            target = FindPrePeriod(*table, task->BbqList, selector, unitSpec.Type, unitSpec.Code, current);
+            target = FindPrePeriod(*table, task->BbqList, selector, unitKey.Type, unitKey.Code, current);
             if (target.empty()) return kErrorMarker;
         }
         return OwnReportValue(host, *report, selector, cell,
-                              api::MakeRecordKey(target, unitSpec.Code, unitSpec.Type));
+                              api::MakeRecordKey(target, unitKey.Code, unitKey.Type));
     } catch (const std::exception&) {
         return kErrorMarker;
     }

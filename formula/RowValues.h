@@ -36,9 +36,9 @@ std::string DetailRowValue(TCalcContext& host, const std::string& name, bool use
 
 // The value of a cell (or field, or expression over fields) of a report of this task (taskName empty) or
 // of a related task, at a period ("" the current one, "@n" n periods on, "PRE" the latest earlier period
-// with data) and a unit ("" the current one, a code, "*" and a code for its summary record); reportSpec is
+// with data) and a unit ("" the current one, a code, "*" and a code for its summary record); reportText is
 // [row selector "@"] report name ("HJH" selects the total row of a variable-length report).
-std::string TaskCellValue(TCalcContext& host, const std::string& taskName, const std::string& reportSpec,
+std::string TaskCellValue(TCalcContext& host, const std::string& taskName, const std::string& reportText,
                           const std::string& cell, const std::string& unit, const std::string& period);
 
 // The latest period before currentPeriod (in the sorted list periods) for which the table has a record of

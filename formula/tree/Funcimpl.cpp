@@ -667,19 +667,19 @@ std::string OctalFormat(const std::string& f, std::int64_t x)
     const std::size_t percent = f.find('%');
     const std::size_t letter = f.find_first_of("oO", percent + 1);
     if (letter == std::string::npos) throw Exception(texts::kIllegal);
-    const std::string spec = f.substr(percent + 1, letter - percent - 1);
+    const std::string format = f.substr(percent + 1, letter - percent - 1);
     int width = 0, digits = 0;
-    const std::size_t point = spec.find('.');
+    const std::size_t point = format.find('.');
     const auto number = [](const std::string& t) {
         std::int32_t n = 0;
         if (!t.empty() && !lib::TryStrToInt(t, n)) throw Exception(texts::kIllegal);
         return std::clamp(n, 0, 1024);
     };
     if (point == std::string::npos) {
-        digits = number(spec);
+        digits = number(format);
     } else {
-        width = number(spec.substr(0, point));
-        digits = number(spec.substr(point + 1));
+        width = number(format.substr(0, point));
+        digits = number(format.substr(point + 1));
     }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%llo", static_cast<unsigned long long>(x));
