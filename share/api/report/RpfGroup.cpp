@@ -1,5 +1,6 @@
 #include "share/api/report/RpfGroup.h"
 
+#include "lib/PropText.h"
 #include "lib/StreamRecords.h"
 #include "lib/StreamUtil.h"
 
@@ -27,6 +28,20 @@ void TQueryOption::LoadFromStream(lib::TStream& stream)
     CurrentBBQ = lib::ReadValue<std::uint8_t>(stream) != 0;
     lib::ReadCStr(Filter.Zz, stream);
     lib::ReadCStr(Filter.Hz, stream);
+}
+
+void TQueryOption::SaveOptions(std::string& text) const
+{
+    lib::WritePropStr(text, "FromBBQ", FromBBQ, "");
+    lib::WritePropStr(text, "ToBBQ", ToBBQ, "");
+    lib::WritePropBool(text, "CurrentBBQ", CurrentBBQ, false);
+    lib::WritePropExp(text, "Filter", Filter);
+}
+
+void TListQueryOption::SaveOptions(std::string& text) const
+{
+    TQueryOption::SaveOptions(text);
+    lib::WritePropInt(text, "QueryType", QueryType);
 }
 
 void TListQueryOption::SaveToStream(lib::TStream& stream) const
@@ -57,6 +72,12 @@ void TRpfGroup::LoadFromStream(lib::TStream& stream)
 {
     lib::ReadCStr(Name, stream);
     for (int kind : kStreamOrder) m_options[static_cast<std::size_t>(kind)]->LoadFromStream(stream);
+}
+
+void TRpfGroup::SaveOptions(std::string& text) const
+{
+    lib::WritePropStr(text, "Name", Name, "");
+    for (int kind : kStreamOrder) m_options[static_cast<std::size_t>(kind)]->SaveOptions(text);
 }
 
 void TRpfGroup::SetTask(TTask* task)

@@ -29,6 +29,8 @@ public:
     // FromBBQ, ToBBQ, CurrentBBQ, the filter's source and compiled text.
     virtual void SaveToStream(lib::TStream& stream) const;
     virtual void LoadFromStream(lib::TStream& stream);
+    // The option's keys as a CR LF property text ("FromBBQ", "ToBBQ", "CurrentBBQ", "Filter").
+    virtual void SaveOptions(std::string& text) const;
     virtual bool IsListOption() const { return false; }
 
     std::string FromBBQ;
@@ -46,6 +48,7 @@ public:
     // The base part, then QueryType.
     void SaveToStream(lib::TStream& stream) const override;
     void LoadFromStream(lib::TStream& stream) override;
+    void SaveOptions(std::string& text) const override;  // the base keys, then "QueryType"
     bool IsListOption() const override { return true; }
 
     std::uint8_t QueryType = 0;  // 0 the base records, 1 the summary records
@@ -60,6 +63,9 @@ public:
     // The name, then the options of kinds 2, 5, 3 and 4 in that order.
     void SaveToStream(lib::TStream& stream) const;
     void LoadFromStream(lib::TStream& stream);
+    // "Name", then the keys of the options of kinds 2, 5, 3 and 4 into the same text: a later option's
+    // value replaces an earlier one's of the same key.
+    void SaveOptions(std::string& text) const;
     void SetTask(TTask* task);
     // The option of an analysis kind (2 to 5); nullptr for other kinds.
     TQueryOption* Option(int kind) const;

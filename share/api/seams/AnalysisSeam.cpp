@@ -37,6 +37,10 @@ std::string TAbsentAnalysisSeam::GetTempzbFolder(TTask& /*task*/)
 TDataCell* TAbsentAnalysisSeam::FindUseridZbCell(TReport&) { return nullptr; }
 std::string TAbsentAnalysisSeam::GetSortCellNames(TReport&, const std::string&) { return {}; }
 std::string TAbsentAnalysisSeam::NormalizeReportName(const std::string& name) { return name; }
+
+std::string TAbsentAnalysisSeam::ReportTextCellKeys(const TDataCell&) { return {}; }
+std::string TAbsentAnalysisSeam::ReportTextArea(TReport&, const TFXQ&) { return {}; }
+std::string TAbsentAnalysisSeam::ReportTextAnalyseSetup(TReport&) { return {}; }
 bool TAbsentAnalysisSeam::IsSortedAreaCell(TCell&) { return false; }
 bool TAbsentAnalysisSeam::DescribeFxq(const TFXQ&, TFxqArea&) { return false; }
 bool TAbsentAnalysisSeam::GetFloatLines(const TanalyseObj&, std::vector<int>&, bool&) { return false; }

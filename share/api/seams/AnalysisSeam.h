@@ -102,6 +102,11 @@ public:
     virtual std::string NormalizeReportName(const std::string& name) = 0;
     // The value accumulator of the list analysis for a kind.
     virtual std::unique_ptr<IValueAccumulator> MakeValueAccumulator(int kind) = 0;
+    // For the report text file: a data cell's analysis-object keys as CR LF "name=value" lines, an
+    // analysis area as its "<fxq …>" … "</fxq>" element, an analysis report's settings lines.
+    virtual std::string ReportTextCellKeys(const TDataCell& cell) = 0;
+    virtual std::string ReportTextArea(TReport& report, const TFXQ& area) = 0;
+    virtual std::string ReportTextAnalyseSetup(TReport& report) = 0;
 };
 
 class TAbsentAnalysisSeam : public IAnalysisSeam {
@@ -125,6 +130,9 @@ public:
     bool GetGroupDefTexts(const TLinkObj&, std::string&, std::string&) override;  // false
     std::string NormalizeReportName(const std::string& name) override;            // the name as it is
     std::unique_ptr<IValueAccumulator> MakeValueAccumulator(int kind) override;   // the standard ones
+    std::string ReportTextCellKeys(const TDataCell&) override;                    // "": nothing written
+    std::string ReportTextArea(TReport&, const TFXQ&) override;                   // ""
+    std::string ReportTextAnalyseSetup(TReport&) override;                        // ""
 };
 
 // False without the analysis subsystem.
