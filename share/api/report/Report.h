@@ -560,6 +560,9 @@ public:
 void CollectDataCells(const TReport& report, const std::string& names, std::vector<TDataCell*>& list);
 // Sorts data cells: order 0 by row then column, 1 by column then row, 2 by their ids; each ascending.
 void SortCellList(std::vector<TDataCell*>& list, int order);
+// Whether a code is offered under the option: mode 1 codes above its level (level 0, empty codes and groups
+// of fewer levels pass), mode 2 leaf codes, other modes every code.
+bool CodePassesDispOption(const TCode& group, const std::string& code, const TCodeDispOption& option);
 // The first data cell (of DataCells) of type C whose code group is groupName (exact case); nullptr when none.
 TDataCell* FindCodeCell(const TReport& report, const std::string& groupName);
 // FindCodeCell with the group that "GD_CODENAME" of "system.cfg" names ("监控属性" by default): the

@@ -581,6 +581,14 @@ void TReport::FillPrevPeriodBuffers(const std::string& bbq, const std::string& u
     DbfGoRecord(t, remembered);
 }
 
+bool CodePassesDispOption(const TCode& group, const std::string& code, const TCodeDispOption& option)
+{
+    if (option.Mode == 2) return group.IsLeafCode(code);
+    if (option.Mode != 1) return true;
+    if (option.Level == 0 || code.empty() || group.GetLevelCount() < option.Level) return true;
+    return group.GetCodeLevel(code) < option.Level;
+}
+
 bool TReport::FilterByCodeLevel()
 {
     const int mode = CodeDispOption.Mode;
@@ -589,11 +597,8 @@ bool TReport::FilterByCodeLevel()
     if (!MainTable || !MainTable->Table() || MainTable->Table()->Eof()) return true;
     TCode* group = Task->CodeDictionary->GetCode(HzCodeCell->DataCell->CodeName, false);
     if (!group) return true;
-    const std::string code = lib::Trim(HzCodeCell->DataCell->GetFieldText(*MainTable->Table()));
-    if (mode == 2) return group->IsLeafCode(code);
-    const int level = CodeDispOption.Level;
-    if (level == 0 || code.empty() || group->GetLevelCount() < level) return true;
-    return group->GetCodeLevel(code) < level;
+    return CodePassesDispOption(*group, lib::Trim(HzCodeCell->DataCell->GetFieldText(*MainTable->Table())),
+                                CodeDispOption);
 }
 
 bool TReport::FilterByRowDisplayExp()

@@ -1,6 +1,7 @@
 #include "share/api/storage/RpRecord.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "lib/IntList.h"
 #include "lib/NumberText.h"
@@ -227,6 +228,36 @@ void AppendCopyOfRecord(xbase::Table& dest, const xbase::Table& source)
         dest.AppendCancel();
         if (rc == xbase::code::kUnique) throw Exception(texts::kUniqueKeyViolation);
         throw xbase::XbaseError(rc, texts::kAppendFailed + dest.Path());
+    }
+}
+
+void AppendCopyWithinTable(xbase::Table& table)
+{
+    // Appending replaces the record buffer, so the values are taken out first.
+    std::vector<std::string> values;
+    for (int j = 1; j <= table.NumFields(); ++j) {
+        const xbase::Field& f = table.FieldJ(j);
+        values.push_back(f.IsMemo() ? f.MemoBytes() : std::string(f.Raw()));
+    }
+    if (table.AppendStart(false) != xbase::code::kSuccess || table.Blank() != xbase::code::kSuccess) {
+        table.GetEngine().TakeErrorCode();
+        table.AppendCancel();
+        throw Exception(texts::kAppendStartFailed);
+    }
+    for (int j = 1; j <= table.NumFields(); ++j) {
+        xbase::Field& f = table.FieldJ(j);
+        const std::string& value = values[static_cast<std::size_t>(j - 1)];
+        if (const int rc = f.IsMemo() ? f.MemoAssignBytes(value) : f.AssignRaw(value)) {
+            table.GetEngine().TakeErrorCode();
+            table.AppendCancel();
+            throw xbase::XbaseError(rc, texts::kAppendFailed + table.Path());
+        }
+    }
+    if (int rc = table.Append()) {
+        table.GetEngine().TakeErrorCode();
+        table.AppendCancel();
+        if (rc == xbase::code::kUnique) throw Exception(texts::kUniqueKeyViolation);
+        throw xbase::XbaseError(rc, texts::kAppendFailed + table.Path());
     }
 }
 

@@ -99,6 +99,8 @@ void DeleteAllRecords(xbase::Table& table);
 void CopyRecordFields(xbase::Table& dest, const xbase::Table& source);
 void AppendCopyOfRecord(xbase::Table& dest, const xbase::Table& source);
 void CopyKeyRecords(std::string_view key, xbase::Table& dest, xbase::Table& source);
+// Appends to the table a copy of its current record, memo contents included; the copy becomes current.
+void AppendCopyWithinTable(xbase::Table& table);
 
 // Goes to record n when 1 <= n <= the record count and answers n; otherwise end of file and -1.
 int DbfGoRecord(xbase::Table& table, std::int64_t n);

@@ -115,6 +115,25 @@ void CopyUnitRecordToDataset(TReport& report, TRpDataset& dataset);
 // third 地税; padded on the left with "0"), in that order.
 std::vector<std::pair<std::string, TRpDataset*>> GetTaxTablesOfMask(TReport& report, const std::string& mask);
 
+// ---- units in a new period ----
+struct TUser;
+// The units of srcBbq get records in newBbq in every report: the registered base unit alone, or after
+// "即将添加报表户清单中的全部报表户，是否继续?" every unit of the report-unit list.
+void AddUnitsToPeriod(TTask& task, const std::vector<TReport*>& reports, const std::string& srcBbq,
+                      const std::string& newBbq);
+// The unit's records of newBbq in every report: the information record copied from srcBbq (or made blank),
+// planar rows from the code table and from the previous period, one calculated record elsewhere.
+void AddUnitToReports(const TUser& unit, const std::string& srcBbq, const std::string& newBbq, TTask& task,
+                      const std::vector<TReport*>& reports);
+// The two row sources of a planar report for a unit's new period; each does nothing unless the report asks
+// for it. A code group the dictionary lacks gives no rows.
+void FillRowsFromCodeTable(TReport& report, const std::string& bbq, const std::string& userid,
+                           const std::string& btype);
+void CarryPlanarRows(TReport& report, const std::string& bbq, const std::string& userid,
+                     const std::string& btype);
+// The information table's records of the current period that pass the query-by-example unit filter.
+void CollectQbeUnitRecords(TTask& task, lib::TIntList& list);
+
 // ---- other ----
 
 struct TTaskKindFlags {
