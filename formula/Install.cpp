@@ -6,6 +6,7 @@
 #include "formula/Compiler.h"
 #include "formula/FormulaTools.h"
 #include "formula/QueryCondition.h"
+#include "formula/RowValues.h"
 #include "formula/tree/Parser.h"
 #include "formula/tree/Providers.h"
 #include "lib/RtlText.h"
@@ -57,6 +58,11 @@ public:
     std::string EvalCompiledText(api::TReport& report, const std::string& compiled) override
     {
         return TCalcContext(report).EvalCompiledText(compiled);
+    }
+    std::string TotalRowValue(api::TReport& report, api::TDataCell& cell) override
+    {
+        TCalcContext host(report);
+        return formula::TotalRowValue(host, cell);
     }
     std::string FormatCalcResult(api::TReport&, char typeChar, int decimals, const std::string& value) override
     {

@@ -28,6 +28,7 @@ void TAbsentFormulaSeam::BuildExpItemList(TReport&, const std::string&, lib::TEx
 std::string TAbsentFormulaSeam::GetFormulaCellList(TReport&, const std::string&) { return {}; }
 std::string TAbsentFormulaSeam::Evaluate(TReport&, const std::string&) { return {}; }
 std::string TAbsentFormulaSeam::EvalCompiledText(TReport&, const std::string&) { return {}; }
+std::string TAbsentFormulaSeam::TotalRowValue(TReport&, TDataCell&) { return {}; }
 std::string TAbsentFormulaSeam::FormatCalcResult(TReport&, char, int, const std::string& value)
 {
     return value;

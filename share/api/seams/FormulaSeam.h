@@ -49,6 +49,8 @@ public:
     virtual std::string Evaluate(TReport& report, const std::string& compiled) = 0;
     // Evaluates and formats the result by its type (numbers with 8 decimals).
     virtual std::string EvalCompiledText(TReport& report, const std::string& compiled) = 0;
+    // The text of a variable-length report's total row in the data cell's column; '' when there is none.
+    virtual std::string TotalRowValue(TReport& report, TDataCell& cell) = 0;
     // Formats an evaluation result by its result type letter.
     virtual std::string FormatCalcResult(TReport& report, char typeChar, int decimals,
                                          const std::string& value) = 0;
@@ -85,6 +87,7 @@ public:
     std::string GetFormulaCellList(TReport&, const std::string&) override;                 // ""
     std::string Evaluate(TReport&, const std::string&) override;                           // ""
     std::string EvalCompiledText(TReport&, const std::string&) override;                   // ""
+    std::string TotalRowValue(TReport&, TDataCell&) override;                              // ""
     std::string FormatCalcResult(TReport&, char, int, const std::string& value) override;  // value as it is
     void CalcFormulaCells(TReport&, bool) override;                                        // nothing
     void CalcSequenceCells(TReport&, bool, bool) override;                                 // nothing

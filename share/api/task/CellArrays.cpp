@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/Texts.h"
@@ -15,6 +17,7 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/seams/WorkbookSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/task/Task.h"
 
@@ -254,6 +257,24 @@ bool CellMatchesText(TMainCell& cell, const std::string& text, bool exact)
     return plain && lib::TryStrToFloat(text, a) && lib::TryStrToFloat(value, b) && a == b;
 }
 
+TCell* FindNextCell(TReport& report, TCell* cell, const std::string& text, bool onlyEnterable,
+                    bool includeFixed, bool exact)
+{
+    const TCellRange range = report.GetScrollRange();
+    for (TCell* next = report.NextCell(range, cell, onlyEnterable, includeFixed, false); next;
+         next = report.NextCell(range, next, onlyEnterable, includeFixed, false)) {
+        if (TMainCell* main = next->MainCell(); main && CellMatchesText(*main, text, exact)) return next;
+    }
+    return nullptr;
+}
+
+TDataCell* FindDataCell(const TReport& report, const std::function<bool(TDataCell&)>& predicate)
+{
+    for (TDataCell* cell : report.DataCells)
+        if (predicate(*cell)) return cell;
+    return nullptr;
+}
+
 std::string GetCellCaptionAlong(TReport& report, TDataCell& cell, int direction)
 {
     TCell* at = cell.MainCell ? cell.MainCell->GetCell() : nullptr;
@@ -360,9 +381,93 @@ std::string GetRefValueText(TTask& task, const std::string& ref, TReport* report
             return data->GetValue();
         return GetCellFieldValue(*data, *owner->CurrentTable);
     }
+    // A fixed cell of a variable-length report stands for the total row in its column.
+    if (TCell* cell = owner && owner->IsPlanar() ? owner->FindCell(cellName) : nullptr) {
+        const int row = owner->FirstDataRow();
+        TCell* below = row >= 0 ? owner->GetCell(row, cell->Col) : nullptr;
+        TMainCell* main = below ? below->MainCell() : nullptr;
+        if (TDataCell* column = main && main->IsDataCell() ? main->GetDataCell() : nullptr)
+            return Seam<IFormulaSeam>().TotalRowValue(*owner, *column);
+    }
     TReport* on = report ? report : xxb;
     if (!on) return {};
     return EvalCompiledText(*on, CompileFormulaSilent(*on, "", ref));
+}
+
+// ---- borders and header cells ----
+
+namespace {
+
+void RepaintShown(TMainCell& cell)
+{
+    TReport* report = cell.GetCell() ? cell.GetCell()->Report : nullptr;
+    ITaskBook* book = report ? TaskBook() : nullptr;
+    if (IRpSheet* sheet = book ? book->FindSheet(*report, false) : nullptr) sheet->InvalidateCell(cell);
+}
+
+// The main cell at the grid position, when the position holds one.
+TMainCell* MainCellAt(TReport& report, int row, int col)
+{
+    TCell* cell = report.GetCell(row, col);
+    return cell && cell->IsMaincell() ? cell->MainCell() : nullptr;
+}
+
+// Every position is empty (outside the grid) or a main cell.
+bool FreeOrMain(TReport& report, std::initializer_list<std::pair<int, int>> positions)
+{
+    for (const auto& [row, col] : positions) {
+        TCell* cell = report.GetCell(row, col);
+        if (cell && !cell->IsMaincell()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetCellBorders(TMainCell& cell, const std::array<lib::TBorderLine, 4>& borders, int flags)
+{
+    TCell* at = cell.GetCell();
+    TReport* report = at ? at->Report : nullptr;
+    if (!report) return;
+    const int right = cell.GetRightCol();
+    const int bottom = cell.GetBottomRow();
+    if (flags & 1) cell.Borders[0] = borders[0];
+    if (flags & 2) cell.Borders[1] = borders[1];
+    if ((flags & 4) && right >= report->ColCount) cell.Borders[2] = borders[2];
+    if ((flags & 8) && bottom >= report->RowCount) cell.Borders[3] = borders[3];
+    RepaintShown(cell);
+    // A side shared with the next cells is drawn by them: their left (top) border takes it.
+    if ((flags & 4) && FreeOrMain(*report, {{at->Row, right}, {bottom, right}})) {
+        for (int row = at->Row; row < bottom; ++row) {
+            if (TMainCell* next = MainCellAt(*report, row, right)) {
+                next->Borders[0] = borders[2];
+                RepaintShown(*next);
+            }
+        }
+    }
+    if ((flags & 8) && FreeOrMain(*report, {{bottom, at->Col}, {bottom, right}})) {
+        for (int col = at->Col; col < right; ++col) {
+            if (TMainCell* next = MainCellAt(*report, bottom, col)) {
+                next->Borders[1] = borders[3];
+                RepaintShown(*next);
+            }
+        }
+    }
+}
+
+void ShiftHeadCells(TReport& report, int y, int deltaY, bool scaled)
+{
+    if (scaled && report.ZoomY != 0) {
+        const double d = deltaY / static_cast<double>(report.ZoomY);
+        deltaY = static_cast<int>(d < 0 ? d - 0.5 : d + 0.5);
+    }
+    for (const auto& [name, head] : report.HeadCells) {
+        THeadMainCell& cell = *head->HeadMainCell();
+        if (cell.Position.Bottom > y) {
+            cell.Position.Top += deltaY;
+            cell.Position.Bottom += deltaY;
+        }
+    }
 }
 
 // ---- selections and balance roots ----

@@ -4,6 +4,8 @@
 // count, column count), as everywhere in the report model.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,12 @@ std::string CheckCellMappingMsg(TTask& task, const std::string& def, bool numeri
 // Not exact: the text occurs in a fixed cell's shown text or a data cell's value. Exact: equal ignoring
 // case, and for a number cell a plain number (no exponent) of the same value.
 bool CellMatchesText(TMainCell& cell, const std::string& text, bool exact);
+// The first cell after cell in the report's scrollable range, row by row without wrapping, whose main cell
+// matches the text; nullptr at the end.
+TCell* FindNextCell(TReport& report, TCell* cell, const std::string& text, bool onlyEnterable,
+                    bool includeFixed, bool exact);
+// The first data cell of the report's list for which the predicate holds; nullptr when none does.
+TDataCell* FindDataCell(const TReport& report, const std::function<bool(TDataCell&)>& predicate);
 // Direction 0 left, 1 right, 2 up, 3 down: the shown texts of the distinct fixed cells met on the way to the
 // grid's edge, the last met first; the cell's name when there are none.
 std::string GetCellCaptionAlong(TReport& report, TDataCell& cell, int direction);
@@ -88,6 +96,15 @@ bool IsCalcItemRef(const TTask& task, const std::string& ref);
 // (in its report, or in report); else the reference evaluated as a formula on report (the information
 // report without one).
 std::string GetRefValueText(TTask& task, const std::string& ref, TReport* report);
+
+// ---- borders and header cells ----
+
+// Flags 1 left, 2 top, 4 right, 8 bottom: the cell's own sides (right and bottom only at the grid's last
+// column or row), and the right (bottom) border also as the left (top) border of the main cells just right
+// of (below) the area. Cells shown on a sheet are repainted.
+void SetCellBorders(TMainCell& cell, const std::array<lib::TBorderLine, 4>& borders, int flags);
+// Moves every header cell whose bottom lies below y by deltaY; scaled: deltaY is in zoomed pixels.
+void ShiftHeadCells(TReport& report, int y, int deltaY, bool scaled);
 
 // ---- selections and balance roots ----
 

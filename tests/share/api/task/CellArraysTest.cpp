@@ -31,6 +31,10 @@ public:
     {
         return "value of " + compiled;
     }
+    std::string TotalRowValue(TReport&, TDataCell& cell) override
+    {
+        return "total of " + cell.MainCell->GetName();
+    }
 };
 
 class CellArraysTest : public ::testing::Test {
@@ -166,6 +170,52 @@ TEST_F(CellArraysTest, FindingAndDescribingCells)
     EXPECT_EQ(GetReportCaption(report), "详细");
 }
 
+TEST_F(CellArraysTest, SearchingWalksForwardWithoutWrapping)
+{
+    report.GetCell(1, 0)->MainCell()->GetDataCell()->SetValue("1");
+    report.GetCell(1, 1)->MainCell()->GetDataCell()->SetValue("10");
+    TCell* first = FindNextCell(report, report.GetCell(0, 0), "1", false, true, false);
+    ASSERT_EQ(first, report.GetCell(1, 0));
+    EXPECT_EQ(FindNextCell(report, first, "1", false, true, false), report.GetCell(1, 1));
+    EXPECT_EQ(FindNextCell(report, report.GetCell(1, 1), "1", false, true, false), nullptr);  // no wrap
+    EXPECT_EQ(FindNextCell(report, report.GetCell(0, 0), "10.00", false, true, true), report.GetCell(1, 1));
+
+    EXPECT_EQ(FindDataCell(report, [](TDataCell& c) { return c.GetValue() == "10"; }),
+              report.GetCell(1, 1)->MainCell()->GetDataCell());
+    EXPECT_EQ(FindDataCell(report, [](TDataCell&) { return false; }), nullptr);
+}
+
+TEST_F(CellArraysTest, BordersReachTheNeighboursThatDrawThem)
+{
+    const lib::TBorderLine red{0x0000FF, 2, 0};
+    const std::array<lib::TBorderLine, 4> borders{red, red, red, red};
+    TMainCell& a2 = *report.GetCell(1, 0)->MainCell();
+    TMainCell& b2 = *report.GetCell(1, 1)->MainCell();
+    SetCellBorders(a2, borders, 4);
+    EXPECT_NE(a2.Borders[2], red);  // not the grid's last column: the neighbour draws the side
+    EXPECT_EQ(b2.Borders[0], red);
+    SetCellBorders(b2, borders, 4 | 8);
+    EXPECT_EQ(b2.Borders[2], red);  // the last column and row draw their own sides
+    EXPECT_EQ(b2.Borders[3], red);
+    // The title's bottom is the top of both cells below its area.
+    SetCellBorders(*report.GetCell(0, 0)->MainCell(), borders, 8);
+    EXPECT_EQ(a2.Borders[1], red);
+    EXPECT_EQ(b2.Borders[1], red);
+}
+
+TEST_F(CellArraysTest, HeaderCellsBelowALineMove)
+{
+    THeadCell& above = report.AddTitleCell("上", 0, nullptr, true, {40, 10});
+    THeadCell& below = report.AddTitleCell("下", 0, nullptr, false, {40, 10});
+    const lib::TRect a = above.HeadMainCell()->Position, b = below.HeadMainCell()->Position;
+    report.ZoomY = 2.0f;
+    ShiftHeadCells(report, a.Bottom, 9, true);  // 9 zoomed pixels are 5 stored ones (4.5 rounded away)
+    EXPECT_EQ(above.HeadMainCell()->Position.Top, a.Top);
+    EXPECT_EQ(below.HeadMainCell()->Position.Top, b.Top + 5);
+    ShiftHeadCells(report, a.Bottom, -5, false);
+    EXPECT_EQ(below.HeadMainCell()->Position.Top, b.Top);
+}
+
 TEST_F(CellArraysTest, SelectionsAndBalanceRoots)
 {
     EXPECT_FALSE(AllSelectedIn(report, {"A2"}));  // nothing selected
@@ -221,6 +271,8 @@ TEST_F(CellArraysTest, MappingsAndReferenceValuesOnTheSampleTask)
     EXPECT_EQ(GetRefValueText(task, "B1->B1", nullptr), "12.5");
     EXPECT_EQ(GetRefValueText(task, "B1", b1), "12.5");
     EXPECT_EQ(GetRefValueText(task, "%其他%", b1), "value of N%其他%");  // no item: a formula on the report
+    // A fixed cell of the variable-length report stands for the total row in its column.
+    EXPECT_EQ(GetRefValueText(task, "P1->B1", nullptr), "total of B2");
 }
 
 }  // namespace
