@@ -1,0 +1,247 @@
+// A unit's records across a large task: a generated task of 10,000 units (a root, 100 summary units under
+// it, the base units spread under those), 20 basic reports (the information report first) and 12 monthly
+// periods. Measured: changing a base unit's code in every report and period (ChangeUnitCode, 240 tables
+// and periods), and collecting a summary unit's subtree in the information table (CollectUnitTreeRecords,
+// recursive). Peers in the same run over the same tables: the engine called directly — a seek and a
+// write of USERID per report and period, and the seeks on the tree tag down the same subtree.
+// QS_UNITS_BENCH_UNITS sets another number of units.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/RunWithRatios.h"
+#include "lib/IntList.h"
+#include "platform/base/App.h"
+#include "platform/xbase/Field.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/Task.h"
+#include "share/api/task/UnitRecords.h"
+
+namespace {
+
+using namespace qs;
+
+constexpr int kReports = 20;
+constexpr int kPeriods = 12;
+constexpr int kGroups = 100;
+
+int Units()
+{
+    static const int units = [] {
+        const char* e = std::getenv("QS_UNITS_BENCH_UNITS");
+        return e && std::atoi(e) > kGroups + 1 ? std::atoi(e) : 10000;
+    }();
+    return units;
+}
+
+std::string Folder()
+{
+    static const std::string dir = [] {
+        char tmpl[] = "/tmp/qs-units-bench-XXXXXX";
+        return std::string(::mkdtemp(tmpl)) + "/";
+    }();
+    return dir;
+}
+
+std::string Period(int p)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "2024%02d--", p + 1);
+    return b;
+}
+
+// Unit 0 is the root, units 1..kGroups the summary units under it, the rest base units under those.
+std::string UnitId(int u) { return "3202" + std::to_string(1000000 + u); }
+bool IsSummary(int u) { return u <= kGroups; }
+std::string UpidOf(int u)
+{
+    return u == 0 ? std::string() : IsSummary(u) ? UnitId(0) : UnitId(1 + u % kGroups);
+}
+
+struct Task {
+    App app;
+    api::TTask task;
+    std::vector<xbase::Table*> tables;  // the reports' tables, the information table first
+
+    Task()
+    {
+        task.FileName = Folder() + "TASK.PRJ";
+        task.XxbName = "XXB";
+        task.BbqType = 1;
+        for (int p = 0; p < kPeriods; ++p) task.BbqList.push_back(Period(p));
+        task.CurrentBbq = task.BbqList.front();
+        for (int r = 0; r < kReports; ++r) {
+            auto report = std::make_unique<api::TcalcRpf>(&task);
+            report->Name = r == 0 ? "XXB" : "B" + std::to_string(r);
+            report->Kind = api::rkBasic;
+            report->SetGridSize(1, 4);
+            for (int c = 0; c < 4; ++c) {
+                api::TDataCell& dc = *report->GetCell(0, c)->MainCell()->GetDataCell();
+                dc.DataType = r == 0 ? api::dtC : api::dtN;
+                dc.Width = 12;
+                dc.Decimals = r == 0 ? 0 : 2;
+            }
+            report->IndexCells();
+            report->OpenDataTable();
+            tables.push_back(report->CurrentTable->Table());
+            task.Reports.push_back({report->Name, api::AdoptOwned<api::TReport>(std::move(report))});
+        }
+        std::fprintf(stderr, "Writing %d units x %d reports x %d periods ...\n", Units(), kReports, kPeriods);
+        for (std::size_t r = 0; r < tables.size(); ++r) {
+            for (int p = 0; p < kPeriods; ++p) {
+                for (int u = 0; u < Units(); ++u) {
+                    const char* btype = IsSummary(u) ? "9" : "0";
+                    if (r == 0)
+                        api::AppendKeyRecord(tables[r], Period(p), UnitId(u), btype,
+                                             "单位" + std::to_string(u), UpidOf(u));
+                    else
+                        api::AppendKeyRecord(tables[r], Period(p), UnitId(u), btype, "", "");
+                }
+            }
+            if (tables[r]->Flush() != 0) std::fprintf(stderr, "flush failed\n");
+        }
+    }
+};
+
+Task& TheTask()
+{
+    static Task t;
+    return t;
+}
+
+// A base unit in the middle of the key order; its code moves between two values.
+int Changed() { return kGroups + 1 + (Units() - kGroups - 1) / 2; }
+std::string NewCode(int round) { return round % 2 ? UnitId(Changed()) : "3202X" + std::to_string(Changed()); }
+
+void ModelChangeCode(benchmark::State& state)
+{
+    Task& t = TheTask();
+    int round = 0;
+    for (auto _ : state) {
+        const std::string from = NewCode(round + 1), to = NewCode(round);
+        api::ChangeUnitCode(t.task, true, UpidOf(Changed()), from, "0", UpidOf(Changed()), to, "");
+        ++round;
+    }
+    if (round % 2)
+        api::ChangeUnitCode(t.task, true, UpidOf(Changed()), NewCode(0), "0", UpidOf(Changed()), NewCode(1),
+                            "");
+}
+
+std::string Key(const std::string& bbq, const std::string& userid, const char* btype)
+{
+    std::string user = userid;
+    user.resize(18, ' ');
+    return bbq + user + btype;
+}
+
+void EngineChangeCode(benchmark::State& state)
+{
+    Task& t = TheTask();
+    int round = 0;
+    for (auto _ : state) {
+        const std::string from = NewCode(round + 1), to = NewCode(round);
+        for (xbase::Table* table : t.tables) {
+            xbase::TableIndex& index = *xbase::TableIndex::Of(*table);
+            index.Select(index.FindTag(api::kMainIndexTag));
+            xbase::Field& userid = *table->FieldByName("USERID");
+            for (int p = 0; p < kPeriods; ++p) {
+                if (index.Seek(Key(Period(p), from, "0")) != 0) state.SkipWithError("unit missing");
+                userid.Assign(to);
+                if (table->Flush() != 0) state.SkipWithError("write refused");
+            }
+        }
+        ++round;
+    }
+    if (round % 2) {  // back to the code the model's run starts from
+        for (xbase::Table* table : t.tables) {
+            xbase::TableIndex& index = *xbase::TableIndex::Of(*table);
+            for (int p = 0; p < kPeriods; ++p)
+                if (index.Seek(Key(Period(p), NewCode(0), "0")) == 0) {
+                    table->FieldByName("USERID")->Assign(NewCode(1));
+                    (void)table->Flush();
+                }
+        }
+    }
+}
+
+void ModelCollectTree(benchmark::State& state)
+{
+    Task& t = TheTask();
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        lib::TIntList list;
+        api::CollectUnitTreeRecords(list, t.task, Period(5), true, UnitId(0));
+        found = list.Count();
+    }
+    if (found != Units()) state.SkipWithError("subtree incomplete");
+}
+
+// The same walk on the tree tag: the root's children, and the children of each summary unit among them.
+void EngineCollectTree(benchmark::State& state)
+{
+    Task& t = TheTask();
+    xbase::Table& xxb = *t.tables.front();
+    xbase::TableIndex& index = *xbase::TableIndex::Of(xxb);
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        index.Select(index.FindTag(api::kTreeIndexTag));
+        std::vector<std::int64_t> recNos;
+        std::vector<std::string> pending{UnitId(0)};
+        while (!pending.empty()) {
+            std::string upid = pending.back();
+            pending.pop_back();
+            upid.resize(18, ' ');
+            const std::string prefix = Period(5) + upid;
+            for (int rc = index.Seek(prefix); rc == 0; rc = index.SeekNext(prefix)) {
+                recNos.push_back(xxb.RecNo());
+                if (xxb.FieldByName("BTYPE")->Str() == "9") pending.push_back(api::RecGetUserid(xxb));
+            }
+        }
+        index.Select(index.FindTag(api::kMainIndexTag));
+        found = static_cast<std::int64_t>(recNos.size()) + 1;  // and the root's own record
+    }
+    if (found != Units()) state.SkipWithError("subtree incomplete");
+}
+
+BENCHMARK(ModelChangeCode)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineChangeCode)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelCollectTree)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineCollectTree)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public bench::TRatioReporter {
+public:
+    void PrintRatios() const
+    {
+        std::printf("\n%d units, %d reports, %d periods:\n", Units(), kReports, kPeriods);
+        const std::pair<const char*, const char*> pairs[] = {{"ModelChangeCode", "EngineChangeCode"},
+                                                             {"ModelCollectTree", "EngineCollectTree"}};
+        for (const auto& [model, engine] : pairs) {
+            if (!Ran({model, engine})) continue;
+            std::printf("  %-17s %.3f ms, engine %.3f ms: %.2f x the plain loop\n", model,
+                        Seconds(model) * 1000, Seconds(engine) * 1000, Seconds(model) / Seconds(engine));
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qs::bench::RunWithRatios<RatioReporter>(argc, argv, [](RatioReporter& reporter) {
+        reporter.PrintRatios();
+        std::filesystem::remove_all(Folder());
+    });
+}
