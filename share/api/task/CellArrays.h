@@ -97,6 +97,18 @@ bool IsCalcItemRef(const TTask& task, const std::string& ref);
 // report without one).
 std::string GetRefValueText(TTask& task, const std::string& ref, TReport* report);
 
+// ---- link cells ----
+
+// A fixed cell whose link names an existing variable-length report of the task.
+bool IsLinkCell(TMainCell& cell);
+// For every link cell of the report: the linked sheet (found or opened in the task book) reloads, and the
+// link starts again at its table's first record (-9 for an empty table).
+void RefreshLinkCells(TReport& report);
+// Direction 0 one record back, 1 one record forward, 2 a page back, 3 a page forward: moves the first
+// linked record the link area shows; true when it changed. A forward move that would show fewer rows than
+// a page leaves it.
+bool PageLinkCell(TMainCell& cell, int direction);
+
 // ---- borders and header cells ----
 
 // Flags 1 left, 2 top, 4 right, 8 bottom: the cell's own sides (right and bottom only at the grid's last
