@@ -62,6 +62,10 @@ public:
     int AssignN(const char* bytes, std::size_t length) { return Assign(std::string_view(bytes, length)); }
     int AssignLong(std::int64_t value);
     int AssignDouble(double value);
+    // An N or F field takes a plain decimal text ("-12.5": no sign but "-", no leading zero, no exponent,
+    // at most the field's decimals, at most 15 digits) as the bytes AssignDouble would write for its value,
+    // without converting it; false, and nothing written, for any other text or field, or when it does not fit.
+    bool AssignPlainDecimal(std::string_view text);
     int AssignDateTime(std::string_view text);  // "YYYYMMDDhh:mm:ss" (a D field takes the date part)
     int AssignNull();
     int MemoAssign(std::string_view text);  // M: UTF-8 text; G, X: bytes

@@ -113,6 +113,40 @@ int Field::AssignDouble(double value)
     return code::kSuccess;
 }
 
+bool Field::AssignPlainDecimal(std::string_view text)
+{
+    if ((m_diskType != 'N' && m_diskType != 'F') || text.empty()) return false;
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    const std::size_t intBegin = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    const std::size_t intEnd = i;
+    if (intEnd == intBegin || (text[intBegin] == '0' && intEnd - intBegin > 1)) return false;
+    std::string_view frac;
+    if (i < text.size()) {
+        if (text[i] != '.') return false;
+        frac = text.substr(i + 1);
+        for (char c : frac)
+            if (c < '0' || c > '9') return false;
+    }
+    if (frac.size() > static_cast<std::size_t>(m_decimals)) return false;
+    if (intEnd - intBegin + frac.size() > 15) return false;  // beyond a double's digits printf would round
+    if (intBegin == 1 && text.find_first_not_of("0.", 1) == std::string_view::npos) return false;  // -0
+    const std::size_t decimals = static_cast<std::size_t>(m_decimals);
+    const std::size_t n = intEnd + (decimals > 0 ? 1 + decimals : 0);
+    if (n > static_cast<std::size_t>(m_length)) return false;
+    if (Prepare() != code::kSuccess) return false;
+    char* p = Buffer() + (std::size_t(m_length) - n);
+    std::memset(Buffer(), ' ', std::size_t(m_length) - n);
+    std::memcpy(p, text.data(), intEnd);
+    if (decimals > 0) {
+        p[intEnd] = '.';
+        if (!frac.empty()) std::memcpy(p + intEnd + 1, frac.data(), frac.size());
+        std::memset(p + intEnd + 1 + frac.size(), '0', decimals - frac.size());
+    }
+    SetNull(false);
+    return true;
+}
+
 int Field::AssignLong(std::int64_t value)
 {
     if (m_diskType == 'I' || m_diskType == 'Y') {

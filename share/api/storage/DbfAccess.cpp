@@ -314,6 +314,11 @@ void DbfFieldSetText(Table& table, Field& field, std::string_view text)
     case 'F':
     case 'N':
     case 'I': {
+        // Values the model holds are plain decimals: written as they stand, without a conversion.
+        if (f->AssignPlainDecimal(text)) {
+            LockCheck(table);
+            return;
+        }
         double v = 0;
         // A text that is no number is refused rather than stored as 0.
         if (!ReadNumber(text, v))

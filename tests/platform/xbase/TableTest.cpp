@@ -1,6 +1,7 @@
 // The table engine on its own: records in place, positions, appends, deletes, memos, NULLs, damaged files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -322,6 +323,31 @@ TEST_F(TableTest, ValuesThatDoNotFitAreRefused)
     EXPECT_EQ(t->FieldByName("AMOUNT")->Assign(""), 0);
     EXPECT_EQ(t->FieldByName("AMOUNT")->Str(), "        ");
     EXPECT_FALSE(t->FieldByName("AMOUNT")->IsNull());
+}
+
+TEST_F(TableTest, PlainDecimalsAreWrittenAsTheirValueWithoutConversion)
+{
+    auto t = MakeAllTypes();
+    AppendRows(*t, 1);
+    Field& amount = *t->FieldByName("AMOUNT");  // N 8,2
+    // Taken: the bytes are the ones the value itself would give.
+    for (const char* text : {"0", "12", "12.5", "-12.34", "0.05", "99999.99", "-9999.99", "7.", "-0.5"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(amount.AssignDouble(std::strtod(text, nullptr)), 0);
+        const std::string expected(amount.Raw());
+        ASSERT_EQ(amount.AssignDouble(1), 0);
+        EXPECT_TRUE(amount.AssignPlainDecimal(text));
+        EXPECT_EQ(std::string(amount.Raw()), expected);
+    }
+    // Left to the converting path: nothing written.
+    ASSERT_EQ(amount.AssignDouble(1), 0);
+    for (const char* text :
+         {"", "012", "+1", "1e2", " 1", "1.234", "-0", "-0.00", "123456.00", "1,5", ".5", "-"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(amount.AssignPlainDecimal(text));
+        EXPECT_EQ(std::string(amount.Raw()), "    1.00");
+    }
+    EXPECT_FALSE(t->FieldByName("NAME")->AssignPlainDecimal("1"));  // not a number field
 }
 
 TEST_F(TableTest, HooksSeeOldAndNewRecordsAndCanRefuse)
