@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>

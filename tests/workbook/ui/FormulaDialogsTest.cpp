@@ -207,6 +207,19 @@ TEST_F(FormulaDialogs, PickingCellsOnASheetInsertsTheirNamesWhileTheWizardIsShow
     EXPECT_EQ(Messenger().OnSelectArea.target_type().name(), before);  // the hub's handler is back
 }
 
+// A task that closes under the wizard or the picker ends them: nothing waits on its reports afterwards.
+TEST_F(FormulaDialogs, ClosingTheTaskEndsTheFormsThatHoldItsReports)
+{
+    std::string formula = "B1>0";
+    Later<TExpFormWis>([this](TExpFormWis&) { CloseFormulaForms(*task); });
+    EXPECT_FALSE(EditFormulaDlg(b1, "过滤条件", formula, 'L', true, "", true));
+    EXPECT_EQ(formula, "B1>0");
+    std::vector<std::string> list{"B1"};
+    Later<TPickUpCellsForm>([this](TPickUpCellsForm&) { ClosePickUpForms(*task); });
+    EXPECT_FALSE(PickUpCellsDlg(*b1, list, "CDILN", false));
+    EXPECT_EQ(list, std::vector<std::string>{"B1"});
+}
+
 TEST_F(FormulaDialogs, TheFunctionBrowserListsCategoriesAndInsertsAnEntry)
 {
     const std::string file = dir.Str() + "funclist.txt";
