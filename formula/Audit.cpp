@@ -431,24 +431,69 @@ std::string AuditDifferenceText(api::TReport& report, const std::string& leftCom
 
 std::string AuditResultText(api::TReport& report, const TAuditResultList& results)
 {
-    std::vector<std::string> lines;
+    return AuditFailuresText(report.Name, AuditFailures(report, results));
+}
+
+std::vector<api::TAuditFailure> AuditFailures(api::TReport& report, const TAuditResultList& results)
+{
+    std::vector<api::TAuditFailure> failures;
     TAuditor auditor(report);
     for (const auto& [key, result] : results) {
-        std::string line = result.Mark + result.ReportName + "：" + result.InfoText;
-        if (!result.Formula.empty()) line += texts::kFormulaPart + result.Formula;
-        lines.push_back(std::move(line));
-        if (!result.Detail.empty()) {
-            lines.push_back(result.Detail);
-            continue;
-        }
-        if (key != kAuditItemKey) continue;
+        api::TAuditFailure& failure = failures.emplace_back();
+        failure.Message = result.InfoText;
+        failure.Code = result.Code;
+        failure.Formula = result.Formula;
+        failure.Mark = result.Mark;
+        failure.Detail = result.Detail;
+        failure.Level = result.Item ? result.Item->Level : (result.Mark == texts::kStrictMark ? 0 : 1);
+        for (int i = 0; result.Item && i < report.CompiledAudits.Count(); ++i)
+            if (&report.CompiledAudits.GetItem(i) == result.Item) failure.ItemIndex = i;
         const TAuditSides sides = auditor.EvalAuditSides(result.Formula);
-        if (sides.LeftCompiled.empty()) continue;
-        lines.push_back(texts::kLeftSide + auditor.FormulaWithValues(sides.LeftText, sides.LeftCompiled));
-        lines.push_back(texts::kRightSide + auditor.FormulaWithValues(sides.RightText, sides.RightCompiled));
-        lines.push_back(AuditDifferenceText(report, sides.LeftCompiled, sides.RightCompiled));
+        if (key == kAuditItemKey && !sides.LeftCompiled.empty()) {
+            failure.HasSides = true;
+            failure.Left = auditor.FormulaWithValues(sides.LeftText, sides.LeftCompiled);
+            failure.Right = auditor.FormulaWithValues(sides.RightText, sides.RightCompiled);
+            failure.Difference = AuditDifferenceText(report, sides.LeftCompiled, sides.RightCompiled);
+        } else {
+            std::vector<std::string> cells = sides.LeftCells;
+            for (const std::string& cell : sides.RightCells) AddOnce(cells, cell);
+            failure.RelatedIndicators = RelatedIndicatorsText(report, cells);
+        }
+    }
+    return failures;
+}
+
+std::string AuditFailuresText(const std::string& reportName, const std::vector<api::TAuditFailure>& failures)
+{
+    std::vector<std::string> lines;
+    for (const api::TAuditFailure& failure : failures) {
+        std::string line = failure.Mark + reportName + "：" + failure.Message;
+        if (!failure.Formula.empty()) line += texts::kFormulaPart + failure.Formula;
+        lines.push_back(std::move(line));
+        if (!failure.Detail.empty()) {
+            lines.push_back(failure.Detail);
+        } else if (failure.HasSides) {
+            lines.push_back(texts::kLeftSide + failure.Left);
+            lines.push_back(texts::kRightSide + failure.Right);
+            lines.push_back(failure.Difference);
+        }
     }
     return Join(lines, "\r\n");
+}
+
+std::string RelatedIndicatorsText(api::TReport& report, const std::vector<std::string>& cells)
+{
+    std::string text;
+    TCalcContext context(report);
+    for (const std::string& entry : cells) {
+        if (entry.empty() || entry[0] == '@') continue;
+        api::TCell* cell = report.FindCell(enc::AsciiUpper(entry));
+        api::TMainCell* main = cell ? cell->AreaMain() : nullptr;
+        api::TDataCell* data = main && !main->IsFixCell() ? main->GetDataCell() : nullptr;
+        if (!data) continue;
+        text += main->GetFullName() + "=" + context.GetCellValue(*data) + "; ";
+    }
+    return text;
 }
 
 // ---- the run ----

@@ -9,6 +9,7 @@
 #include "lib/AuditItem.h"
 #include "lib/ExpItem.h"
 #include "lib/StringMap.h"
+#include "share/api/seams/AuditSeam.h"
 
 #include <functional>
 #include <string>
@@ -130,6 +131,14 @@ std::string AuditDifferenceText(api::TReport& report, const std::string& leftCom
 // The text lines of a run's failures as a user reads them: mark, report, prompt and formula, then the
 // detail, or the sides with their values and difference.
 std::string AuditResultText(api::TReport& report, const TAuditResultList& results);
+// A run's failures as the task book and the audit windows take them: with both sides rendered with their
+// values and the difference for a comparison, else the related indicators. Evaluated on the report's
+// data as it stands, so a list report must still stand on the row that failed.
+std::vector<api::TAuditFailure> AuditFailures(api::TReport& report, const TAuditResultList& results);
+std::string AuditFailuresText(const std::string& reportName, const std::vector<api::TAuditFailure>& failures);
+// The cells (lower-case full references as the trace records them) with their values: "name=value; "
+// pairs; references to earlier periods are left out.
+std::string RelatedIndicatorsText(api::TReport& report, const std::vector<std::string>& cells);
 
 // The audit of one report for the current unit and period.
 class TAuditor {

@@ -2,15 +2,21 @@
 
 #include "formula/Audit.h"
 #include "formula/Texts.h"
+#include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/folder/TaskFolder.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/AuditSeam.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/task/Task.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -34,6 +40,21 @@ int ReadDataRangeMode(const std::string& file)
     return lib::StrToIntDefault(lib::Trim(line.substr(eq + 1)), 0);
 }
 
+// Which formulas an audit of the book's kind runs: 0 all, 1 those within the report, 2 those between
+// reports (as the batch audit's kinds).
+TAuditScope ScopeOf(int mode) { return {true, mode == 1 || mode == 2 ? mode : 0}; }
+
+// The key of the unit whose rows a list report audits: the information report's current record, which
+// the batch audit moves from unit to unit; the task's current key where there is none.
+std::string UnitKeyOf(api::TTask& task)
+{
+    if (const api::TReport* xxb = task.GetXxbReport())
+        if (const std::string bbq = xxb->GetFieldText("BBQ"); !lib::Trim(bbq).empty())
+            return api::TTask::MakeRecordKey(bbq, lib::Trim(xxb->GetFieldText("USERID")),
+                                             xxb->GetFieldText("BTYPE"));
+    return api::TTask::MakeRecordKey(task.CurrentBbq, task.CurrentUserid, task.CurrentBtype);
+}
+
 class TFormulaAuditSeam : public api::TAbsentAuditSeam {
 public:
     void InitAudits(api::TReport& report, lib::TAuditItemList& compiled) override
@@ -51,6 +72,86 @@ public:
         else if (showOk)
             ui::ShowMessage(caption, texts::kAuditOk);
         return true;
+    }
+
+    api::TReportAudit AuditReportItems(api::TTask&, api::TReport& report, int mode) override
+    {
+        TAuditResultList results;
+        api::TReportAudit audit;
+        audit.FailedCodes = TAuditor(report).Audit(ScopeOf(mode), &results, nullptr);
+        audit.Items = AuditFailures(report, results);
+        return audit;
+    }
+
+    // Every row: the unit's records of the report's table, read from the table (sheet mode off); the
+    // current row: the data as the formulas read it now. The sides of a failure are rendered while its
+    // row is current.
+    api::TReportAudit AuditPlanarRows(api::TTask& task, api::TReport& report, bool allRows) override
+    {
+        api::TReportAudit audit;
+        std::vector<std::string> codes;
+        xbase::Table* table = report.MainTable ? report.MainTable->Table() : nullptr;
+        // True when the row failed.
+        const auto auditRow = [&] {
+            TAuditResultList results;
+            std::vector<std::string> rowCodes;
+            TAuditor(report).Audit({}, &results, &rowCodes);
+            if (rowCodes.empty()) return false;
+            for (const std::string& code : rowCodes)
+                if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+            for (api::TAuditFailure& failure : AuditFailures(report, results))
+                audit.Items.push_back(std::move(failure));
+            if (table && !table->Eof()) {
+                std::string key =
+                    lib::Trim(report.GetKeyTextAtRecord(static_cast<int>(table->RecNo()), ",", false));
+                if (!key.empty()) audit.FailedRowKeys.push_back(std::move(key));
+            }
+            return true;
+        };
+        if (!allRows) {
+            auditRow();
+        } else if (table) {
+            const api::TCalcSwitches& switches = api::CalcSwitches();
+            api::TTablePosition keep(*table);
+            lib::TIntList recNos;
+            api::CollectKeyRecNos(*table, UnitKeyOf(task), recNos);
+            api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+            for (int i = 0; i < recNos.Count(); ++i) {
+                if (api::DbfGoRecord(*table, recNos.Get(i)) <= 0) continue;
+                // Outside "list every failure" a batch stops at the first row that fails.
+                if (auditRow() && !switches.ListAllFailures && !switches.NotInBatch) break;
+            }
+        }
+        audit.FailedCodes = lib::JoinStrings(codes, ",");
+        return audit;
+    }
+
+    // No audit window stays open here: each report's failures are shown in a message as they come, so
+    // there is nothing to empty and nothing is shown between audits.
+    bool IsAuditWindowShown(api::TTask&) override { return false; }
+    void ResetAuditWindow(api::TTask&) override {}
+    void ShowAuditResults(api::TTask&, api::TReport& report, const api::TReportAudit& audit, bool) override
+    {
+        const std::string text = AuditFailuresText(report.Name, audit.Items);
+        if (!text.empty()) ui::ShowMessage(texts::kAuditResultCaption + report.Name, text, ui::Icon::Warning);
+    }
+    void ShowAuditMessages(api::TTask&, const std::string& title, const std::vector<std::string>& lines) override
+    {
+        std::string text = title;
+        for (const std::string& line : lines) text += "\r\n" + line;
+        ui::ShowMessage(texts::kAuditViewerCaption, text);
+    }
+    // The notes of failures live on the audit-note sheet, which only the audit subsystem makes: without
+    // it no note was ever recorded (GetAuditItemNote keeps the empty answer).
+
+    // Not built before the audit subsystem: the user is told so rather than left to think it ran.
+    void SummariseCurrentUnit(api::TTask&, int, int) override
+    {
+        ui::ShowMessage(texts::kHintCaption, texts::kSummaryUnavailable);
+    }
+    void RebalanceCurrentUnit(api::TTask&) override
+    {
+        ui::ShowMessage(texts::kHintCaption, texts::kBalanceUnavailable);
     }
 
     // Read again only when the file changed.

@@ -8,9 +8,11 @@
 #include "formula/CalcReport.h"
 #include "formula/Compiler.h"
 #include "formula/Install.h"
+#include "formula/Texts.h"
 #include "lib/Md5.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
+#include "scripts/sampletask/SampleBuild.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
@@ -646,6 +648,92 @@ TEST_F(SampleAudit, TheInstalledSeamAuditsAReportAndShowsItsFailures)
     std::filesystem::last_write_time(task.GetResourcePath() + "/datarange.txt",
                                      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
     EXPECT_EQ(audit.DataRangeMode(task), 0);
+}
+
+// What the task book gets of the installed seam: the failures with their sides or related indicators,
+// by the kind of formulas asked for, and a list report's failing rows with their keys.
+TEST_F(SampleAudit, TheInstalledSeamGivesTheBookItsFailures)
+{
+    api::IAuditSeam& seam = Seam<api::IAuditSeam>();
+    struct Case {
+        int mode;
+        const char* codes;
+        std::size_t items;
+    };
+    // The failing line reads another report: left out when only formulas within the report are asked for.
+    for (const Case& c : {Case{0, "3", 1}, Case{1, "", 0}, Case{2, "3", 1}, Case{7, "3", 1}}) {
+        const api::TReportAudit audit = seam.AuditReportItems(task, Report("B2"), c.mode);
+        EXPECT_EQ(audit.FailedCodes, c.codes) << c.mode;
+        EXPECT_EQ(audit.Items.size(), c.items) << c.mode;
+    }
+    const api::TReportAudit b2 = seam.AuditReportItems(task, Report("B2"), 0);
+    ASSERT_EQ(b2.Items.size(), 1u);
+    const api::TAuditFailure& failure = b2.Items[0];
+    EXPECT_EQ(failure.Message, "应纳税额322.5超过了利润总额的20%");
+    EXPECT_EQ(failure.Level, 3);
+    EXPECT_EQ(failure.Code, "SH00000204");
+    EXPECT_EQ(failure.Formula, "B1<=B1->B3*0.2");
+    EXPECT_EQ(failure.Mark, "▲");
+    ASSERT_GE(failure.ItemIndex, 0);
+    EXPECT_EQ(Report("B2").CompiledAudits.GetItem(failure.ItemIndex).AuditTag, "SH00000204");
+    ASSERT_TRUE(failure.HasSides);
+    EXPECT_TRUE(failure.Left.ends_with("=322.5")) << failure.Left;
+    EXPECT_TRUE(failure.Right.ends_with("=258")) << failure.Right;  // a fifth of the profit 1290
+    EXPECT_EQ(failure.Difference, "左右差额：64.5");
+    EXPECT_EQ(AuditFailuresText("B2", b2.Items),
+              "▲B2：应纳税额322.5超过了利润总额的20% 审核公式:B1<=B1->B3*0.2\r\n利润总额=1290");
+
+    // A failure without a comparison names the cells it read with their values.
+    Set("B1", "B2", "");
+    const api::TReportAudit b1 = seam.AuditReportItems(task, Report("B1"), 0);
+    ASSERT_FALSE(b1.Items.empty());
+    EXPECT_EQ(b1.Items[0].Code, "SH00000000");
+    EXPECT_FALSE(b1.Items[0].HasSides);
+    EXPECT_EQ(b1.Items[0].RelatedIndicators, "B1->B2=; ");
+
+    // The rows of the list report: every row of the unit read from the table, the failing row by its key.
+    TcalcRpf& p1 = Report("P1");
+    sample::AddAudit(p1, "B2<22", "数量过大").AuditTag = "SH00000401";  // unit 1 in 2025: 21 and 22
+    p1.CompiledAudits.Clear();
+    const api::TReportAudit rows = seam.AuditPlanarRows(task, p1, true);
+    EXPECT_EQ(rows.FailedCodes, "1");
+    ASSERT_EQ(rows.Items.size(), 1u);
+    EXPECT_EQ(rows.Items[0].Code, "SH00000401");
+    EXPECT_EQ(rows.FailedRowKeys, std::vector<std::string>{"水泥"});
+    EXPECT_TRUE(api::CalcSwitches().SheetModeFlag);  // back on after the walk over the table
+    {
+        // In a batch that lists only the failed units the walk stops at the first failing row.
+        api::TSwitchGuard all(api::CalcSwitches().ListAllFailures, false);
+        api::TSwitchGuard batch(api::CalcSwitches().NotInBatch, false);
+        p1.AuditItems.GetItem(1).Zz = "B2<0";
+        p1.CompiledAudits.Clear();
+        const api::TReportAudit first = seam.AuditPlanarRows(task, p1, true);  // both rows fail
+        EXPECT_EQ(first.FailedRowKeys.size(), 1u);
+        EXPECT_TRUE(first.Items.empty());  // the failure is counted, not listed
+    }
+}
+
+// What the seam shows while no audit window exists, and what it says of what it cannot do.
+TEST_F(SampleAudit, TheInstalledSeamShowsResultsAndSaysWhatIsNotAvailable)
+{
+    api::IAuditSeam& seam = Seam<api::IAuditSeam>();
+    EXPECT_FALSE(seam.IsAuditWindowShown(task));
+    const api::TReportAudit audit = seam.AuditReportItems(task, Report("B2"), 0);
+    seam.ShowAuditResults(task, Report("B2"), audit, false);
+    ASSERT_FALSE(ui->History().empty());
+    EXPECT_EQ(ui->History().back().caption, "审核结果：B2");
+    EXPECT_EQ(ui->History().back().text, AuditFailuresText("B2", audit.Items));
+    const std::size_t shown = ui->History().size();
+    seam.ShowAuditResults(task, Report("B1"), {}, true);  // nothing failed: nothing to show
+    EXPECT_EQ(ui->History().size(), shown);
+
+    seam.ShowAuditMessages(task, "共有1套报表没有通过审核!", {"###1（一）###", "B2：错"});
+    EXPECT_EQ(ui->History().back().caption, "审核结果");
+    EXPECT_EQ(ui->History().back().text, "共有1套报表没有通过审核!\r\n###1（一）###\r\nB2：错");
+    seam.SummariseCurrentUnit(task, 0, 0);
+    EXPECT_EQ(ui->History().back().text, texts::kSummaryUnavailable);
+    seam.RebalanceCurrentUnit(task);
+    EXPECT_EQ(ui->History().back().text, texts::kBalanceUnavailable);
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ struct TAuditFailure {
     std::string Difference;
     std::string RelatedIndicators;
     int ItemIndex = -1;  // in the report's compiled audit items
+    // What the audit window lists of it: the item code ("CHECKRANGE" for a value range), the formula,
+    // the mark ("●" level 0, else "▲") and the detail lines "name=value" joined by CR LF.
+    // (Initialised here so that brace lists naming only the fields above stay complete.)
+    std::string Code{};
+    std::string Formula{};
+    std::string Mark{};
+    std::string Detail{};
 };
 
 // What one audit of a report gives: the failed items and the levels of the failed items joined with ","
