@@ -17,11 +17,12 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/task/ReportInfos.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/UnitRecords.h"
 #include "winkit/ui/HintWindow.h"
+#include "workbook/engine/Messenger.h"
 #include "workbook/rules/EntryRules.h"
 #include "workbook/rules/SheetGeometry.h"
 #include "workbook/rules/Texts.h"
-#include "workbook/ui/BookEvents.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/RpTab.h"
 
@@ -148,11 +149,10 @@ TTaskBook::TTaskBook(QWidget* parent)
     m_selectAll = MakeButton(w, kTipSelectAll, "◢");
     m_instructions = MakeButton(w, kTipInstructions, "?");
     QObject::connect(m_unitList, &QToolButton::clicked, m_unitList, [this] {
-        if (BookEvents().OnButtonClick) BookEvents().OnButtonClick(*this, 0);
+        Messenger().DoButtonClick(nullptr, 0);  // a tool button, not a kit button: none to name
     });
-    QObject::connect(m_selectReport, &QToolButton::clicked, m_selectReport, [this] {
-        if (BookEvents().OnReportManage) BookEvents().OnReportManage(*this);
-    });
+    QObject::connect(m_selectReport, &QToolButton::clicked, m_selectReport,
+                     [this] { Messenger().DoReportManage(this); });
     QObject::connect(m_selectAll, &QToolButton::clicked, m_selectAll, [this] {
         try {
             SelectAllClick();
@@ -391,7 +391,7 @@ void TTaskBook::RepostSheetChanged()
     m_sheetChangedArmed = false;
     QTimer::singleShot(0, GetHandle(), [this] {
         m_sheetChangedArmed = true;
-        BookEvents().DoSheetChanged(m_shownSheet);
+        Messenger().DoSheetChanged(m_shownSheet);
     });
 }
 
@@ -469,7 +469,7 @@ void TTaskBook::ShowActiveSheet()
     SyncHeaders(*sheet);
     SyncHeaderScroll();
     SheetSelectionChanged(*sheet, report.Selection);
-    BookEvents().DoSheetChanged(sheet);
+    Messenger().DoSheetChanged(sheet);
     if (!KeepDataOnShow) sheet->RefreshData(0);
     sheet->SetVisible(true);
     if (report.IsBasicKind()) LastDataReport = &report;
@@ -589,22 +589,25 @@ bool TTaskBook::GetAuditDisplayOption(bool detail) const
     return m_task->AddProps && enc::SameText(lib::Trim(m_task->AddProps->ReadString(key, "")), "true");
 }
 
-std::vector<int> TTaskBook::GetSelectedUnits(bool allOfPeriod)
+std::vector<int> TTaskBook::GetSelectedUnits(bool allOfPeriod, bool sorted)
 {
     std::vector<int> units;
     if (!m_task) return units;
+    lib::TIntList list;
     if (allOfPeriod) {
-        lib::TIntList list;
         m_task->FindXxbRecNos(list, m_task->CurrentBbq);
-        for (int i = 0; i < list.Count(); ++i) units.push_back(list.Get(i));
-        return units;
+    } else {
+        Messenger().GetSelectedUnits(list);
+        if (list.Count() == 0 && !lib::Trim(m_task->CurrentUserid).empty())
+            m_task->FindXxbRecNos(list, api::TTask::MakeRecordKey(m_task->CurrentBbq, m_task->CurrentUserid,
+                                                                  m_task->CurrentBtype));
     }
-    if (BookEvents().OnGetSelectedUnits) BookEvents().OnGetSelectedUnits(units);
-    if (units.empty() && !lib::Trim(m_task->CurrentUserid).empty()) {
-        lib::TIntList list;
-        m_task->FindXxbRecNos(
-            list, api::TTask::MakeRecordKey(m_task->CurrentBbq, m_task->CurrentUserid, m_task->CurrentBtype));
-        for (int i = 0; i < list.Count(); ++i) units.push_back(list.Get(i));
+    for (int i = 0; i < list.Count(); ++i) units.push_back(list.Get(i));
+    xbase::Table* table = m_task->XxbTable();
+    if (sorted && table) {
+        std::vector<std::int32_t> recNos(units.begin(), units.end());
+        api::SortRecNosByKey(*table, recNos);  // puts the table back on its record
+        units.assign(recNos.begin(), recNos.end());
     }
     return units;
 }

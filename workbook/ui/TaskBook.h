@@ -102,8 +102,8 @@ public:
     bool GetAuditDisplayOption(bool detail) const;
 
     // The record numbers of the units to work on: all of the current period, or those selected in the
-    // unit list, else the current unit's.
-    std::vector<int> GetSelectedUnits(bool allOfPeriod);
+    // unit list, else the current unit's; sorted: in the order of their record keys.
+    std::vector<int> GetSelectedUnits(bool allOfPeriod, bool sorted = false);
     // The status-bar figure of the selected cells by the task's aggregate choice.
     std::string GetSelectionAggregate();
 
@@ -190,7 +190,6 @@ private:
     bool InQueryMode() const;
     void FreeSheet(TRpSheet* sheet);
     void FilterToFailedUnits(const std::vector<int>& units);
-    std::vector<int> SortedByKey(std::vector<int> units) const;
 
     api::TTask* m_task = nullptr;
     TRpSheet* m_shownSheet = nullptr;

@@ -24,6 +24,7 @@
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
 #include "share/api/task/UnitRecords.h"
+#include "workbook/engine/Messenger.h"
 #include "workbook/rules/Texts.h"
 #include "workbook/ui/BookEvents.h"
 #include "workbook/ui/RpSheet.h"
@@ -171,8 +172,8 @@ void TTaskBook::SaveCurrentData(bool audit, bool ask, bool skipEmptyXxbCheck)
         TWaitCursor cursor;
         for (auto& entry : m_tabSheets) entry.second->PostData();
     }
-    if (BookEvents().OnModifiedChanged) BookEvents().OnModifiedChanged(this, false);
-    if (xxbSaved && BookEvents().OnUnitsChanged) BookEvents().OnUnitsChanged(*xxb, xxbWasNew);
+    Messenger().DoModifiedChanged(this, false);
+    if (xxbSaved) Messenger().DoUnitsChanged(xxb, xxbWasNew);
     // A Yes to the audit question ends the operation that saved, but only after the save has finished.
     std::exception_ptr auditEnded;
     if (activeModified && audit) try {
@@ -449,15 +450,6 @@ bool TTaskBook::AuditUnitReports(bool interactive, int mode, std::vector<std::st
     return passed;
 }
 
-std::vector<int> TTaskBook::SortedByKey(std::vector<int> units) const
-{
-    xbase::Table* table = m_task ? m_task->XxbTable() : nullptr;
-    if (!table) return units;
-    std::vector<std::int32_t> recNos(units.begin(), units.end());
-    api::SortRecNosByKey(*table, recNos);
-    return {recNos.begin(), recNos.end()};
-}
-
 void TTaskBook::FilterToFailedUnits(const std::vector<int>& units)
 {
     m_task->ClearQueryConditions();
@@ -465,7 +457,7 @@ void TTaskBook::FilterToFailedUnits(const std::vector<int>& units)
     m_task->QueryRecNos = std::make_unique<lib::TIntList>();
     for (int recNo : units) m_task->QueryRecNos->Add(recNo);
     BookEvents().UnitFilterCaption = kFailedUnitsFilter;
-    if (BookEvents().OnUnitsFiltered) BookEvents().OnUnitsFiltered();
+    Messenger().DoQueryExecuted(nullptr);
 }
 
 void TTaskBook::BatchAudit(int mode)
@@ -474,7 +466,7 @@ void TTaskBook::BatchAudit(int mode)
     switches.ListAllFailures = true;
     if (!HasUnit(m_task)) return;
     SaveCurrentData(false, true);
-    const std::vector<int> units = SortedByKey(GetSelectedUnits(AuditRequest.AllUnitsOfPeriod));
+    const std::vector<int> units = GetSelectedUnits(AuditRequest.AllUnitsOfPeriod, true);
     bool currentOnly = units.size() < 2;
     if (!currentOnly && m_task->BalanceMode != 0) {
         if (Ask(kCaptionHint, kBalanceAuditCurrentOnly, ui::Icon::Information, ui::Buttons::OkCancel) ==
