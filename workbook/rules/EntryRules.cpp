@@ -3,6 +3,7 @@
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
@@ -95,8 +96,15 @@ std::string SelectionAggregate(api::TTask& task, const std::vector<api::TReport*
     const std::string compiled = api::CompileFormula(*xxb, AggregateName(choice),
                                                      std::string(AggregateName(choice)) + "(" + names + ")");
     if (compiled.empty()) return {};
-    const std::string value = api::EvaluateCompiled(*xxb, compiled);
-    const int decimals = task.BalanceMode != 0 ? task.ReserveredDec : cells.front()->Decimals;
+    // In the rounding balance the cells' balanced values count.
+    const bool balance = task.BalanceMode != 0;
+    std::string value;
+    {
+        api::TSwitchGuard balanced(api::CalcSwitches().BalancedValuesFlag,
+                                   balance || api::CalcSwitches().BalancedValuesFlag);
+        value = api::EvaluateCompiled(*xxb, compiled);
+    }
+    const int decimals = balance ? task.ReserveredDec : cells.front()->Decimals;
     return api::FormatCalcResult(*xxb, compiled.front(), decimals, value);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
 #include "share/api/seams/WorkbookSeam.h"
+#include "workbook/engine/Messenger.h"
 #include "workbook/ui/BookEvents.h"
 #include "workbook/ui/ReportPrinting.h"
 #include "workbook/ui/TaskBook.h"
@@ -24,12 +25,9 @@ public:
     api::TRpTaskRegMgr* GetTaskRegMgr() override { return nullptr; }
     void DoModifiedChanged(void* sender, bool modified) override
     {
-        if (BookEvents().OnModifiedChanged) BookEvents().OnModifiedChanged(sender, modified);
+        Messenger().DoModifiedChanged(sender, modified);
     }
-    void OnReportSelectionChanged(api::TReport& report) override
-    {
-        if (BookEvents().OnSelectionChanged) BookEvents().OnSelectionChanged(report);
-    }
+    void OnReportSelectionChanged(api::TReport& report) override { Messenger().DoSelectionChanged(&report); }
     int GetLinkPrintRows(api::TReport& report, api::TlinkInfor& link, const lib::TRect& cellRect) override
     {
         return LinkedRowsPerPage(report, link, cellRect);

@@ -16,7 +16,9 @@
 #include "share/api/task/Task.h"
 #include "winkit/Dialogs.h"
 #include "winkit/EditorRules.h"
+#include "winkit/ui/FormatedBox.h"
 #include "winkit/ui/HintWindow.h"
+#include "workbook/engine/Messenger.h"
 #include "workbook/rules/EditPermission.h"
 #include "workbook/rules/EntryRules.h"
 #include "workbook/rules/Texts.h"
@@ -555,10 +557,13 @@ void TRpSheet::Recalc()
 bool TRpSheet::ShowsDropButton(api::TMainCell& mainCell)
 {
     if (!m_report || mainCell.IsFixCell()) return false;
-    api::TDataCell* data = mainCell.GetDataCell();
-    if (!data || data->UsesBox()) return false;
-    api::TCodeDictionary* codes = m_report->Task ? m_report->Task->CodeDictionary.get() : nullptr;
-    return winkit::EditorKindOfCell(*data, codes) > winkit::ekMemo && m_report->CanEditCell(mainCell);
+    return winkit::ShowsDropButton(mainCell, m_report->Task ? m_report->Task->CodeDictionary.get() : nullptr);
+}
+
+QRect TRpSheet::DropButtonOf(api::TMainCell& mainCell) const
+{
+    const QFontMetrics metrics(winkit::QFontOf(mainCell.Font, m_report->GetZoomFactor()));
+    return ToQRect(DropButtonRect(mainCell.GetRect(), metrics.size(0, QStringLiteral("g啊")).height()));
 }
 
 lib::TRect TRpSheet::BandRect() const
@@ -606,6 +611,7 @@ void TRpSheet::Paint(QPainter& painter, const QRect& clip)
                              clip.bottom() + 1 + origin.Y};
     {
         ui::QtCanvas canvas(painter);
+        PlaceCellBoxes(canvas);
         m_report->PaintRect(canvas, logical, true, m_report->GetScrollRange());
     }
     PaintLinkedCells(painter, logical);
@@ -631,10 +637,7 @@ void TRpSheet::Paint(QPainter& painter, const QRect& clip)
         }
         api::TMainCell* main = selected->AreaMain();
         if (main && ShowsDropButton(*main)) {
-            const QFontMetrics metrics(
-                ui::ToQFont(lib::CanvasFont(main->Font, m_report->GetZoomFactor()), painter.font()));
-            const QRect button =
-                ToQRect(DropButtonRect(main->GetRect(), metrics.size(0, QStringLiteral("g啊")).height()));
+            const QRect button = DropButtonOf(*main);
             QStyleOptionButton option;
             option.rect = button;
             option.state = QStyle::State_Enabled | QStyle::State_Raised;
@@ -696,7 +699,6 @@ void TRpSheet::BeginEdit(api::TMainCell& mainCell)
     if (!data || !m_report->CanEditCell(mainCell) || (query && BookEvents().FormulaWizardOpen)) return;
     api::BeginUndo(mainCell.GetName() + kEntryUndo);
     api::UndoAddObject(&mainCell);
-    m_editor->SetFont(ui::ToQFont(lib::CanvasFont(mainCell.Font, m_report->GetZoomFactor()), Area().font()));
     m_editor->BindCell(*data, task ? task->CodeDictionary.get() : nullptr, task && task->BrowseMode == 1);
     if (data->OleObject) {
         if (task && task->BrowseMode == 1) throw Exception(kNoOleInQuery);
@@ -869,7 +871,7 @@ bool TRpSheet::SheetKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (queryMode) {
-            if (BookEvents().OnQueryExecuted) BookEvents().OnQueryExecuted(*this);
+            Messenger().DoQueryExecuted(static_cast<TRpSheet*>(this));
             return true;
         }
         MoveTo(NextInEntryOrder(current));
@@ -889,7 +891,7 @@ bool TRpSheet::SheetKeyDown(int key, Qt::KeyboardModifiers modifiers)
         }
         if (queryMode && task) {
             task->ClearQueryConditions();
-            if (BookEvents().OnQueryExecuted) BookEvents().OnQueryExecuted(*this);
+            Messenger().DoQueryExecuted(static_cast<TRpSheet*>(this));
         }
         return false;  // the main window hears Esc too
     case Qt::Key_Delete: ClearSelectedCells(); return true;
@@ -929,7 +931,7 @@ void TRpSheet::MouseMove(const QPoint& view, bool buttonHeld)
     if (!m_report) return;
     if (!buttonHeld || !m_mouseDown) {
         api::TMainCell* hover = m_report->HitTest(ViewToLogical(view), true);
-        if (BookEvents().OnCellHover) BookEvents().OnCellHover(hover);
+        Messenger().DoCellHover(hover);
         m_hoverCell = hover;
         ShowCellHint();
         return;
@@ -994,6 +996,7 @@ void TRpSheet::MouseRelease(const QPoint& view, Qt::KeyboardModifiers modifiers)
         }
         m_report->SetSelection(range, false);
         if (clicked) SelectCell(clicked->GetCell());
+        if (clicked && !shift && !ctrl) ClickCellBox(*clicked, ViewToLogical(view));
         if (secondClick && clicked->IsDataCell()) {
             const lib::TIntPair at = ViewToLogical(view);
             const auto inside = [&at](const lib::TRect& r) {
@@ -1003,9 +1006,8 @@ void TRpSheet::MouseRelease(const QPoint& view, Qt::KeyboardModifiers modifiers)
             api::TTask* task = m_report->Task;
             if (ShowsDropButton(*clicked)) {
                 CheckCanEdit(nullptr);
-                const QFontMetrics metrics(
-                    ui::ToQFont(lib::CanvasFont(clicked->Font, m_report->GetZoomFactor()), Area().font()));
-                if (inside(DropButtonRect(clicked->GetRect(), metrics.size(0, QStringLiteral("g啊")).height()))) {
+                const QRect button = DropButtonOf(*clicked);
+                if (inside({button.left(), button.top(), button.right() + 1, button.bottom() + 1})) {
                     BeginEdit(*clicked);
                     if (auto* combo = dynamic_cast<winkit::TMyCombobox*>(m_editor->GetWindow()))
                         combo->Combo().showPopup();
@@ -1016,7 +1018,8 @@ void TRpSheet::MouseRelease(const QPoint& view, Qt::KeyboardModifiers modifiers)
             }
         }
     }
-    if (BookEvents().OnSelectArea) BookEvents().OnSelectArea(*this, m_report->Selection);
+    const api::TCellRange& area = m_report->Selection;
+    Messenger().DoSelectArea(this, {area.col, area.row, area.rowCount, area.colCount});
 }
 
 void TRpSheet::EditAtPoint(const QPoint& view)
@@ -1049,7 +1052,7 @@ void TRpSheet::ContextMenuAt(const QPoint& view)
         SetCurrentCell(main->GetCell());
     }
     Area().setFocus(Qt::OtherFocusReason);
-    if (BookEvents().OnContextMenu) BookEvents().OnContextMenu(TMenuSender::Sheet);
+    Messenger().DoContextMenu(static_cast<TRpSheet*>(this));
 }
 
 }  // namespace qs::workbook

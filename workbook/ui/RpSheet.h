@@ -33,6 +33,10 @@ class THeadMainCell;
 class TMainCell;
 }  // namespace qs::api
 
+namespace qs::ui {
+class ICanvas;
+}
+
 namespace qs::workbook {
 
 class TTaskBook;
@@ -139,8 +143,17 @@ public:
     void Paint(QPainter& painter, const QRect& clip);
     // The variable-length tables linked into cells, drawn over their host cells.
     void PaintLinkedCells(QPainter& painter, const lib::TRect& logical);
-    // Whether the data cell shows the drop button of its list or tree editor.
+    // Whether the data cell shows the drop button of its list or tree editor (the kit's rule, for cells
+    // that are not fixed).
     bool ShowsDropButton(api::TMainCell& mainCell);
+    // Where that button sits, in report pixels at the zoom.
+    QRect DropButtonOf(api::TMainCell& mainCell) const;
+    // The buttons of the cells' embedded boxes laid out over their cells at the zoom (canvas: the one the
+    // report is painted on); not for list reports.
+    void PlaceCellBoxes(ui::ICanvas& canvas);
+    // A click at the logical point on a button of the cell's box: the button flips and the cell takes the
+    // box's value (a refused edit raises). False when no button of a box is there.
+    bool ClickCellBox(api::TMainCell& mainCell, const lib::TIntPair& logical);
 
 protected:
     QWidget* CreateWnd(QWidget* parent) override;

@@ -2,8 +2,8 @@
 
 #include "platform/base/Error.h"
 #include "platform/ui/qt/QtText.h"
+#include "workbook/engine/Messenger.h"
 #include "workbook/rules/Texts.h"
-#include "workbook/ui/BookEvents.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -126,7 +126,7 @@ bool TRpTab::RequestSelect(int index)
 
 bool TRpTab::ContextMenu(int, int)
 {
-    if (BookEvents().OnContextMenu) BookEvents().OnContextMenu(TMenuSender::Tabs);
+    Messenger().DoContextMenu(this);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/base/Seam.h"
 #include "share/api/report/AnalyseObj.h"
 #include "share/api/report/CalcRpf.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/seams/FormulaSeam.h"
@@ -115,6 +116,7 @@ public:
     }
     std::string Evaluate(api::TReport&, const std::string& text) override
     {
+        balanced.push_back(api::CalcSwitches().BalancedValuesFlag);
         if (text.rfind("N", 0) != 0) return "";
         const std::string formula = text.substr(1);
         if (formula.find("<100") != std::string::npos) return std::stod(formula) < 100 ? "TRUE" : "FALSE";
@@ -130,6 +132,7 @@ public:
         return std::string(1, type) + std::to_string(decimals) + ":" + value;
     }
     std::vector<std::string> compiled;
+    std::vector<bool> balanced;  // the balanced-values switch at each evaluation
 };
 
 class EntryTask : public ::testing::Test {
@@ -190,9 +193,12 @@ TEST_F(EntryTask, TheAggregateOfTheSelectedNumberCells)
     EXPECT_EQ(formula->compiled.back(), "SUM(B1->A1,B1->B1)");
     EXPECT_EQ(SelectionAggregate(task, reports, 1), "N1:12");
     EXPECT_EQ(formula->compiled.back(), "AVE(B1->A1,B1->B1)");
+    EXPECT_FALSE(formula->balanced.back());
     task.BalanceMode = api::kBalanceBasicReports;
     task.ReserveredDec = 4;
     EXPECT_EQ(SelectionAggregate(task, reports, 2), "N4:12");
+    EXPECT_TRUE(formula->balanced.back());  // the balanced values count, for the evaluation only
+    EXPECT_FALSE(api::CalcSwitches().BalancedValuesFlag);
     report->SetSelection({0, 0, 1, 1}, false);  // one cell: nothing to aggregate
     EXPECT_EQ(SelectionAggregate(task, reports, 5), "");
 }

@@ -31,6 +31,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "winkit/ui/Clipboard.h"
+#include "workbook/engine/Messenger.h"
 #include "workbook/rules/Texts.h"
 #include "workbook/ui/BookEvents.h"
 #include "workbook/ui/Install.h"
@@ -148,10 +149,11 @@ public:  // the cases of the tables set the state through the fixture
         book = std::make_unique<TTaskBook>(nullptr);
         book->GetHandle()->resize(700, 400);
         book->SetTask(task.get());
-        BookEvents().OnModifiedChanged = [this](void*, bool modified) { saves += modified ? 0 : 1; };
+        Messenger().OnModifiedChanged = [this](void*, bool modified) { saves += modified ? 0 : 1; };
     }
     void TearDown() override
     {
+        Messenger() = TMessenger{};
         BookEvents() = TBookEvents{};
         book.reset();
         task.reset();
@@ -191,7 +193,9 @@ public:  // the cases of the tables set the state through the fixture
     {
         std::vector<int> recNos;
         for (int u : unitIndexes) recNos.push_back(XxbRecNo(u));
-        BookEvents().OnGetSelectedUnits = [recNos](std::vector<int>& list) { list = recNos; };
+        Messenger().OnGetSelectedUnits = [recNos](lib::TIntList& list) {
+            for (int recNo : recNos) list.Add(recNo);
+        };
     }
     bool HasRecord(const std::string& report, int unitIndex)
     {
@@ -320,7 +324,7 @@ TEST_F(ReportSets, TheInformationReportNeedsItsNameAndRequiredCells)
 {
     TRpSheet& sheet = Show("XXB");
     std::vector<std::pair<api::TReport*, bool>> heard;
-    BookEvents().OnUnitsChanged = [&heard](api::TReport& xxb, bool added) { heard.emplace_back(&xxb, added); };
+    Messenger().OnUnitsChanged = [&heard](api::TReport* xxb, bool added) { heard.emplace_back(xxb, added); };
     api::TDataCell& name = Data("XXB", 0);
     api::TDataCell& phone = Data("XXB", 1);
     name.SetText("");
@@ -535,7 +539,8 @@ TEST_F(ReportSets, ABatchAuditListsTheFailedUnitsAndPutsTheSwitchesBack)
     SelectUnits({1, 2, 3});
     audits->codes["B2@" + sample.Units[2].UserId] = "1";
     std::vector<int> filtered;
-    BookEvents().OnUnitsFiltered = [this, &filtered] {
+    Messenger().OnQueryExecuted = [this, &filtered](void* sender) {
+        EXPECT_EQ(sender, nullptr);
         for (int i = 0; i < task->QueryRecNos->Count(); ++i) filtered.push_back(task->QueryRecNos->Get(i));
     };
     const bool sheetMode = api::CalcSwitches().SheetModeFlag = true;

@@ -24,8 +24,8 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "winkit/ui/HintWindow.h"
+#include "workbook/engine/Messenger.h"
 #include "workbook/rules/Texts.h"
-#include "workbook/ui/BookEvents.h"
 #include "workbook/ui/Install.h"
 
 #include <gtest/gtest.h>
@@ -138,10 +138,10 @@ TEST_F(SampleBook, InstallGivesTheModelTheBookAndItsSheets)
     EXPECT_EQ(api::TaskBook()->FindSheet(b1, false), book->FindBookSheet(b1, false));
     EXPECT_EQ(b1.Window, static_cast<api::IReportView*>(book->FindBookSheet(b1, false)));
     std::vector<std::string> heard;
-    BookEvents().OnSelectionChanged = [&heard](api::TReport& report) { heard.push_back(report.Name); };
+    Messenger().OnSelectionChanged = [&heard](api::TReport* report) { heard.push_back(report->Name); };
     b1.SetSelection({1, 0, 1, 1}, false);
     EXPECT_EQ(heard, (std::vector<std::string>{"B1"}));
-    BookEvents().OnSelectionChanged = nullptr;
+    Messenger().OnSelectionChanged = nullptr;
     book.reset();
     EXPECT_EQ(api::TaskBook(), nullptr);
 }
@@ -149,7 +149,7 @@ TEST_F(SampleBook, InstallGivesTheModelTheBookAndItsSheets)
 TEST_F(SampleBook, RequestsForTheSheetChangedNoticeWhileOnePendsGiveOne)
 {
     std::vector<std::string> notices;
-    BookEvents().OnSheetChanged = [&notices](TRpSheet* sheet) { notices.push_back(sheet->Report()->Name); };
+    Messenger().OnSheetChanged = [&notices](TRpSheet* sheet) { notices.push_back(sheet->Report()->Name); };
     Show("B2");
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.back(), "B2");  // showing a sheet tells at once
@@ -159,11 +159,11 @@ TEST_F(SampleBook, RequestsForTheSheetChangedNoticeWhileOnePendsGiveOne)
     EXPECT_TRUE(notices.empty());
     QCoreApplication::processEvents();
     EXPECT_EQ(notices, (std::vector<std::string>{"B2"}));
-    BookEvents().SuppressSheetChanged = true;
+    Messenger().SuppressSheetChanged = true;
     Show("B1");
     EXPECT_EQ(notices.size(), 1u);
-    BookEvents().SuppressSheetChanged = false;
-    BookEvents().OnSheetChanged = nullptr;
+    Messenger().SuppressSheetChanged = false;
+    Messenger().OnSheetChanged = nullptr;
 }
 
 TEST_F(SampleBook, TypedDataIsPostedAndReadsBackAfterTheTaskIsOpenedAgain)
@@ -240,7 +240,11 @@ TEST_F(SampleBook, DraggingSelectsABandAndShiftAddsToTheSelection)
 {
     TRpSheet& sheet = Show("XXB");
     api::TCellRange picked;
-    BookEvents().OnSelectArea = [&picked](TRpSheet&, const api::TCellRange& area) { picked = area; };
+    TRpSheet* pickedOn = nullptr;
+    Messenger().OnSelectArea = [&picked, &pickedOn](TRpSheet* on, TCellArea area) {
+        pickedOn = on;
+        picked = {area.Col, area.Row, area.RowCount, area.ColCount};
+    };
     QWidget& view = sheet.Viewport();
     QTest::mousePress(&view, Qt::LeftButton, {}, CellCentre(sheet, 0, 1));
     QMouseEvent move(QEvent::MouseMove, CellCentre(sheet, 2, 1), view.mapToGlobal(CellCentre(sheet, 2, 1)),
@@ -249,6 +253,7 @@ TEST_F(SampleBook, DraggingSelectsABandAndShiftAddsToTheSelection)
     QTest::mouseRelease(&view, Qt::LeftButton, {}, CellCentre(sheet, 2, 1));
     EXPECT_EQ(sheet.Report()->Selection, (api::TCellRange{1, 0, 3, 1}));
     EXPECT_EQ(picked, (api::TCellRange{1, 0, 3, 1}));
+    EXPECT_EQ(pickedOn, &sheet);
     // The strips mark the selected rows and column.
     EXPECT_TRUE(book->ColumnStrip().Strip().IsHighlighted(1));
     EXPECT_TRUE(book->RowStrip().Strip().IsHighlighted(2));
@@ -261,7 +266,7 @@ TEST_F(SampleBook, DraggingSelectsABandAndShiftAddsToTheSelection)
     // A union that takes in a fixed cell is refused.
     QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, CellCentre(sheet, 4, 0));
     EXPECT_EQ(sheet.Report()->Selection, (api::TCellRange{1, 1, 4, 1}));
-    BookEvents().OnSelectArea = nullptr;
+    Messenger().OnSelectArea = nullptr;
 }
 
 TEST_F(SampleBook, TabsCaptionTheSelectedReportAndTheVetoKeepsTheTab)
@@ -452,7 +457,7 @@ TEST_F(SampleBook, QueryModeEndsOnEnterAndEscClearsTheConditions)
 {
     TRpSheet& sheet = Show("XXB");
     int executed = 0;
-    BookEvents().OnQueryExecuted = [&executed](TRpSheet&) { ++executed; };
+    Messenger().OnQueryExecuted = [&executed, &sheet](void* sender) { executed += sender == &sheet ? 1 : 100; };
     task->BrowseMode = 1;
     task->InProtect = true;  // no permission check in query by example
     Select(sheet, 0, 1);
@@ -461,7 +466,7 @@ TEST_F(SampleBook, QueryModeEndsOnEnterAndEscClearsTheConditions)
     EXPECT_EQ(sheet.Report()->GetSelectedCell(), sheet.Report()->GetCell(0, 1));  // Enter does not move
     QTest::keyClick(&sheet.Area(), Qt::Key_Escape);
     EXPECT_EQ(executed, 2);
-    BookEvents().OnQueryExecuted = nullptr;
+    Messenger().OnQueryExecuted = nullptr;
 }
 
 TEST_F(SampleBook, TheWheelScrollsALineOnlyWhileTheContentIsTaller)
