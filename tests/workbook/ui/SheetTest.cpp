@@ -12,6 +12,7 @@
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
+#include "share/api/report/CellEditInfo.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
@@ -23,6 +24,8 @@
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "winkit/CheckBoxes.h"
+#include "winkit/Install.h"
 #include "winkit/ui/HintWindow.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/Texts.h"
@@ -544,6 +547,46 @@ TEST_F(SampleBook, BalancedDataShowOnAHatchedBackground)
     const std::set<QRgb> hatched = background();
     EXPECT_TRUE(hatched.count(qRgb(255, 255, 255)));
     EXPECT_GE(hatched.size(), 2u);
+}
+
+// A logical cell shown as a check box: the sheet lays the box out over its cell, and a click on the box
+// writes the cell, unless the task refuses edits.
+TEST_F(SampleBook, ACheckBoxInACellTakesClicksThroughThePermissionCheck)
+{
+    winkit::Install(app);  // the box classes
+    TRpSheet& sheet = Show("XXB");
+    api::TDataCell& cell = *sheet.Report()->GetCell(4, 1)->AreaMain()->GetDataCell();
+    cell.DataType = api::dtL;
+    cell.EnumInput = 1;
+    cell.CellEdit = std::make_unique<api::TCellEditInfo>();
+    cell.CellEdit->Mode = 1;
+    cell.ClearBox();
+    cell.SetValue("F");
+    ASSERT_TRUE(cell.UsesBox());
+    sheet.Viewport().grab();  // paints, which lays the box out
+    auto* box = dynamic_cast<winkit::TCellCheckBox*>(cell.GetBox());
+    ASSERT_NE(box, nullptr);
+    ASSERT_FALSE(box->Group().Buttons().empty());
+    const qs::ui::TRect button = box->Group().Buttons()[0].Rect;
+    ASSERT_GT(button.Width(), 0);
+    const lib::TRect r = cell.MainCell->GetRect();
+    const QPoint at = sheet.LogicalToView(
+        {r.Left + (button.Left + button.Right) / 2, r.Top + (button.Top + button.Bottom) / 2});
+    struct Case {
+        bool protect;
+        const char* value;
+    };
+    for (const Case& c : {Case{true, "F"}, Case{false, "T"}}) {
+        task->InProtect = c.protect;
+        QTest::mouseClick(&sheet.Viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(cell.GetValue(), c.value) << c.protect;
+        if (c.protect) {
+            EXPECT_EQ(ui->Messages().back(), kTaskProtected);
+        }
+    }
+    // Beside the buttons a click only selects the cell.
+    QTest::mouseClick(&sheet.Viewport(), Qt::LeftButton, {}, sheet.LogicalToView({r.Right - 2, r.Bottom - 2}));
+    EXPECT_EQ(cell.GetValue(), "T");
 }
 
 }  // namespace
