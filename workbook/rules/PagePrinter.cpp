@@ -539,4 +539,14 @@ void PrintPageAt(api::TReport& report, TPrintInfo& info, IPageDevice& device, in
     PrintPage(report, info, device, records.get(), pageIndex, recNo);
 }
 
+void PrintPageFromRecord(api::TReport& report, TPrintInfo& info, IPageDevice& device, int recNo, bool byKeyCells)
+{
+    auto records = report.IsPlanar() && recNo > 0 ? OpenReportRecords(report, byKeyCells) : nullptr;
+    if (!records || !records->Go(recNo)) {
+        PrintPageAt(report, info, device, 0);
+        return;
+    }
+    PrintPage(report, info, device, records.get(), 0, recNo);
+}
+
 }  // namespace qs::workbook

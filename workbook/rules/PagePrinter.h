@@ -31,6 +31,10 @@ void LayoutReport(api::TReport& report, TPrintInfo& info, const lib::TIntPair& p
 
 // Draws page pageIndex (0-based): a variable-length report's table first moves to the page's first record.
 void PrintPageAt(api::TReport& report, TPrintInfo& info, IPageDevice& device, int pageIndex);
+// Draws the first page of a variable-length report from the record recNo on (the page's first record
+// otherwise, or when the report's rows do not hold recNo); byKeyCells orders the rows by the key cells.
+void PrintPageFromRecord(api::TReport& report, TPrintInfo& info, IPageDevice& device, int recNo,
+                         bool byKeyCells);
 
 // The page number line ("第n页") of a page, when the task numbers its pages.
 std::string PageNumberText(int pageIndex, int firstPageNumber);

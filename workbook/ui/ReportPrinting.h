@@ -70,8 +70,8 @@ bool EnsureOutputFile(QPrinter& printer, const std::string& name);
 // Writes every page of the report into a PDF file (no printer needed); the number of pages.
 int PrintReportToPdf(api::TReport& report, const std::string& fileName);
 
-// Draws the first page of a linked variable-length table into its host cell's rectangle on a sheet
-// (logical pixels of the sheet's painter), the outer lines left to the host cell.
+// Draws a page of a linked variable-length table from the link's record on into its host cell's rectangle
+// on a sheet (logical pixels of the sheet's painter), the outer lines left to the host cell.
 void PaintLinkedReport(api::TReport& host, QPainter& painter, api::TlinkInfor& link, const lib::TRect& rect);
 // The record rows a linked table shows in a cell of that rectangle on screen.
 int LinkedRowsPerPage(api::TReport& host, api::TlinkInfor& link, const lib::TRect& rect);

@@ -537,6 +537,10 @@ void TRpSheet::RefreshData(int flag)
         if (api::THeadMainCell* head = entry.second->HeadMainCell(); !head->IsVisible())
             head->HeadSelected = 0;
     RefitHeadCells();
+    if (m_report->Kind == api::rkView) {
+        qs::Seam<api::IFormulaSeam>().CalcFormulaCells(*m_report, false);
+        RereadLinks();
+    }
     UpdateAuditMarkButton();
     if (HasHandle()) Viewport().update();
 }
@@ -866,6 +870,16 @@ bool TRpSheet::SheetKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Up:
     case Qt::Key_Down: EndEdit(false); break;  // a refused value stops the key here
     default: break;
+    }
+    // On a link cell the vertical keys move the rows it shows, and do nothing else.
+    if (api::TMainCell* main = current ? current->AreaMain() : nullptr;
+        main && main->Link && main->Link->IsValid()) {
+        const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+        if (page || key == Qt::Key_Up || key == Qt::Key_Down) {
+            const int rows = page ? LinkPageRows(*main) : 1;
+            MoveLinkRecord(*main, key == Qt::Key_Up || key == Qt::Key_PageUp ? -rows : rows);
+            return true;
+        }
     }
     switch (key) {
     case Qt::Key_Return:

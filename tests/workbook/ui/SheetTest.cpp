@@ -589,5 +589,44 @@ TEST_F(SampleBook, ACheckBoxInACellTakesClicksThroughThePermissionCheck)
     EXPECT_EQ(cell.GetValue(), "T");
 }
 
+// A fixed cell that shows the rows of the list report P1 (two rows per unit): the vertical keys move the
+// row it shows first within the rows and leave the selection where it is; a refresh starts it again.
+TEST_F(SampleBook, TheKeysOfALinkCellMoveTheRowsItShows)
+{
+    TRpSheet& sheet = Show("B1");
+    api::TMainCell& host = *sheet.Report()->GetCell(0, 0)->AreaMain();
+    host.Text.clear();
+    host.Link = std::make_unique<api::TlinkInfor>(&host);
+    host.Link->SetLinkText("P1");
+    ASSERT_TRUE(host.Link->IsValid());
+    sheet.RereadLinks();
+    const int first = host.Link->RecordPos;
+    ASSERT_GT(first, 0);
+    Select(sheet, 0, 0);
+    struct Case {
+        Qt::Key key;
+        bool onFirst;  // where the link stands afterwards
+    };
+    const Case cases[] = {{Qt::Key_Down, false}, {Qt::Key_Down, false},     {Qt::Key_Up, true},
+                          {Qt::Key_Up, true},    {Qt::Key_PageDown, false}, {Qt::Key_PageUp, true}};
+    int second = 0;
+    for (const Case& c : cases) {
+        Key(sheet, c.key);
+        EXPECT_EQ(host.Link->RecordPos == first, c.onFirst) << c.key;
+        if (!c.onFirst) second = host.Link->RecordPos;
+        EXPECT_EQ(sheet.Report()->GetSelectedCell(), sheet.Report()->GetCell(0, 0));
+    }
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    sheet.Viewport().grab();  // draws from the link's row
+    Key(sheet, Qt::Key_Down);
+    sheet.RereadLinks();
+    EXPECT_EQ(host.Link->RecordPos, first);
+    // Elsewhere Down moves the selection as before.
+    Select(sheet, 0, 1);
+    Key(sheet, Qt::Key_Down);
+    EXPECT_EQ(sheet.Report()->GetSelectedCell(), sheet.Report()->GetCell(1, 1));
+}
+
 }  // namespace
 }  // namespace qs::workbook
