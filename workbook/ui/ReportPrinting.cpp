@@ -210,7 +210,7 @@ void PaintLinkedReport(api::TReport& host, QPainter& painter, api::TlinkInfor& l
     painter.save();
     try {
         TPainterPageDevice device(painter, false, 96, 96);
-        PrintPageFromRecord(*linked, info, device, link.RecordPos, link.NeedsSortByKey());
+        PrintPageFromRecord(*linked, info, device, link.RefreshMark, link.NeedsSortByKey());
     } catch (const std::exception&) {  // a linked table that cannot be drawn leaves its cell empty
     }
     painter.restore();

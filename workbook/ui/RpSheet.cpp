@@ -13,6 +13,7 @@
 #include "share/api/report/Undo.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/task/CellArrays.h"
 #include "share/api/task/Task.h"
 #include "winkit/Dialogs.h"
 #include "winkit/EditorRules.h"
@@ -539,7 +540,7 @@ void TRpSheet::RefreshData(int flag)
     RefitHeadCells();
     if (m_report->Kind == api::rkView) {
         qs::Seam<api::IFormulaSeam>().CalcFormulaCells(*m_report, false);
-        RereadLinks();
+        api::RefreshLinkCells(*m_report);
     }
     UpdateAuditMarkButton();
     if (HasHandle()) Viewport().update();
@@ -871,13 +872,15 @@ bool TRpSheet::SheetKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Down: EndEdit(false); break;  // a refused value stops the key here
     default: break;
     }
-    // On a link cell the vertical keys move the rows it shows, and do nothing else.
-    if (api::TMainCell* main = current ? current->AreaMain() : nullptr;
-        main && main->Link && main->Link->IsValid()) {
-        const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
-        if (page || key == Qt::Key_Up || key == Qt::Key_Down) {
-            const int rows = page ? LinkPageRows(*main) : 1;
-            MoveLinkRecord(*main, key == Qt::Key_Up || key == Qt::Key_PageUp ? -rows : rows);
+    // On a link cell the vertical keys page the rows it shows, and do nothing else.
+    if (api::TMainCell* main = current ? current->AreaMain() : nullptr; main && api::IsLinkCell(*main)) {
+        const int direction = key == Qt::Key_Up         ? 0
+                              : key == Qt::Key_Down     ? 1
+                              : key == Qt::Key_PageUp   ? 2
+                              : key == Qt::Key_PageDown ? 3
+                                                        : -1;
+        if (direction >= 0) {
+            if (api::PageLinkCell(*main, direction)) InvalidateCell(*main);
             return true;
         }
     }

@@ -31,7 +31,6 @@ class TCell;
 class TDataCell;
 class THeadMainCell;
 class TMainCell;
-class TlinkInfor;
 }  // namespace qs::api
 
 namespace qs::ui {
@@ -149,13 +148,6 @@ public:
     bool ShowsDropButton(api::TMainCell& mainCell);
     // Where that button sits, in report pixels at the zoom.
     QRect DropButtonOf(api::TMainCell& mainCell) const;
-    // Link cells: the linked report (none for the sheet's own); moves the record the cell shows first by
-    // delta rows, within the table's rows (true when it moved, the cell then repainted); the rows the cell
-    // shows at a time; every link back at its table's first row, the linked sheets refreshed.
-    api::TReport* LinkedReportOf(api::TlinkInfor& link) const;
-    bool MoveLinkRecord(api::TMainCell& mainCell, int delta);
-    int LinkPageRows(api::TMainCell& mainCell);
-    void RereadLinks();
     // The buttons of the cells' embedded boxes laid out over their cells at the zoom (canvas: the one the
     // report is painted on); not for list reports.
     void PlaceCellBoxes(ui::ICanvas& canvas);

@@ -50,10 +50,6 @@ public:
     std::int32_t PrintRowcount = 0;
     std::int32_t RefreshMark = 1;
     TMainCell* MainCell;
-    // The record of the linked table that the cell shows first on screen (0: its first row; kNoLinkRecord:
-    // the table has no row); moved by the sheet's keys, not stored.
-    std::int32_t RecordPos = 0;
-    static constexpr std::int32_t kNoLinkRecord = -9;
 };
 
 // Edge bits of TCell::Flags.
