@@ -93,6 +93,11 @@ inline constexpr char kD4GoFailed[] = "d4go failed!";
 inline constexpr char kUserlistDeadLock[] = "userlist dead lock:";
 inline constexpr char kUnitCodeTooLong[] = "单位代码超过20个字符:";
 
+// Facades of the task model (internal errors, English).
+inline constexpr char kFacadeClosed[] = "the task behind this interface is closed";
+inline constexpr char kFacadeNoXxb[] = "the task has no information report";
+inline constexpr char kFacadeNoTable[] = "the report's data table is not open: ";
+
 // Data cells.
 inline constexpr char kInvalidCellValue[] = "无效的表元值！";
 inline constexpr char kInvalidCellValueWith[] = "无效的表元值：\r\n";

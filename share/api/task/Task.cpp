@@ -64,6 +64,8 @@ TTask::TTask()
 
 TTask::~TTask()
 {
+    // The exchange code's facades go first, while everything they stand on is still whole.
+    NetTask.reset();
     ForgetUndoObject(this);
     NotifyTaskClosing(*this);
     // The usage information exists only when something used it; a failure to keep it is not worth an

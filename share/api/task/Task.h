@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/Records.h"
+#include "lib/class/uInterface.h"
 #include "platform/base/Error.h"
 #include "share/api/task/TaskParts.h"
 
@@ -31,6 +32,7 @@ class Table;
 namespace qs::api {
 
 class TCodeDictionary;
+class ITask;
 class TMainCell;
 class TRegisterInfo;
 class TRelTaskList;
@@ -238,6 +240,9 @@ public:
     void FindXxbRecNos(lib::TIntList& list, const std::string& keyPrefix);
     // The information report's data table, nullptr while it is not open.
     xbase::Table* XxbTable() const;
+    // The facade through which the exchange code works on the task, made on first use and kept until the
+    // task goes; empty for a task without an information report.
+    lib::TIntfPtr<ITask> GetNetTaskIntf();
 
     // ---- head-cell variables (TaskVariables.cpp) ----
     // What replaces "%name%" in a head cell: a cell of the information report, a calculated indicator, or
