@@ -14,12 +14,14 @@
 #include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Table.h"
+#include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
+#include "tests/share/api/report/GridFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/api/SampleTaskFixture.h"
@@ -407,6 +409,89 @@ TEST_F(FacadeTest, DatasetsAreListedCreatedAndSelected)
     EXPECT_EQ(other.Get(), intf->GetReportByName("B1")->GetDataFor("other").Get());
     EXPECT_NE(other.Get(), b1.Get());
     EXPECT_THROW(intf->GetReportByName("B1")->GetDataFor("../x"), Exception);
+}
+
+TEST_F(FacadeTest, AnalysisReportFacadesFollowTheTasksList)
+{
+    const auto addSheet = [&](const char* name) {
+        auto sheet = std::make_unique<TcalcRpf>(task.get());
+        sheet->Name = name;
+        sheet->Kind = rkFormatCal;
+        sheet->SetGridSize(1, 1);
+        sheet->IndexCells();
+        task->AddReport(AdoptOwned<TReport>(std::move(sheet)));
+    };
+    EXPECT_EQ(intf->GetAnalysisReportCount(), 0);
+    addSheet("F1");
+    lib::TIntfPtr<IRpReport> f1 = intf->GetReportByName("f1");
+    ASSERT_TRUE(f1);
+    EXPECT_EQ(f1->GetReportObject(), task->AnalysisReports[0].Object.get());
+    EXPECT_EQ(f1->GetTypeName(), "RPType_FormatCal");
+    EXPECT_FALSE(f1->IsDataReport());
+    EXPECT_EQ(intf->GetAnalysisReportCount(), 1);
+
+    // Basic reports are taken once, when the facade is made.
+    test::AddTaskReport(*task, "B9", rkBasic, 1, dtN);
+    EXPECT_FALSE(intf->GetReportByName("B9"));
+
+    // A removed analysis report: the facades are made anew over the right reports, and one kept across the
+    // change answers that it is closed.
+    addSheet("F2");
+    task->AnalysisReports.erase(task->AnalysisReports.begin());
+    lib::TIntfPtr<IRpReport> f2 = intf->GetReportByName("F2");
+    ASSERT_TRUE(f2);
+    EXPECT_EQ(f2->GetReportObject(), task->AnalysisReports[0].Object.get());
+    EXPECT_EQ(intf->GetAnalysisReport(0).Get(), f2.Get());
+    EXPECT_FALSE(intf->GetAnalysisReport(1));
+    EXPECT_THROW(f1->GetName(), EFacadeClosed);
+}
+
+// A report of its own: a merged fixed title over two data cells, the second an OLE cell, and a header
+// cell above the grid.
+TEST(ReportFacade, CellsOfAMergedTitleAndTwoDataCells)
+{
+    App app;
+    TcalcRpf report(nullptr);
+    report.Name = "R";
+    report.SetGridSize(2, 2);
+    test::Merge(report, 0, 0, 0, 1);
+    report.GetCell(0, 0)->MainCell()->MakeTextCell("标题");
+    report.GetCell(1, 0)->MainCell()->GetDataCell()->DataType = dtN;
+    report.GetCell(1, 1)->MainCell()->GetDataCell()->DataType = dtX;
+    THeadCell& head = report.AddHeadCell("H1");
+    head.HeadMainCell()->MakeTextCell("表头");
+    head.HeadMainCell()->Position = {0, 0, 40, 12};
+    report.IndexCells();
+    TFacadePtr<TRpBrindlen> facade = MakeReportFacade(report);
+
+    EXPECT_EQ(facade->GetGridCellCount(), 4);
+    EXPECT_EQ(facade->GetCellObjectCount(), 5);
+    EXPECT_EQ(facade->GetCellCount(), 2);
+    lib::TIntfPtr<ICell> title = facade->GetCellAt(0, 1);
+    EXPECT_EQ(title->GetName(), "A1");
+    EXPECT_EQ(title->GetColSpan(), 2);
+    EXPECT_EQ(title->GetEndCol(), 2);
+    EXPECT_FALSE(title->IsMainCell());
+    EXPECT_TRUE(title->IsFixCell());
+    EXPECT_EQ(title->GetText(), "标题");
+    EXPECT_EQ(facade->GetDataCellIntf(0)->GetName(), "A2");
+    EXPECT_EQ(facade->GetDataCellIntf(1)->GetName(), "B2");
+    EXPECT_EQ(facade->IndexOfCellName("R->b2"), 1);
+
+    lib::TIntfPtr<ICell> top = facade->GetCell(facade->GetGridCellCount());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->GetName(), "H1");
+    EXPECT_TRUE(top->IsHeadCell());
+    EXPECT_TRUE(top->IsTopHeadCell());
+    EXPECT_FALSE(top->IsFootCell());
+    EXPECT_FALSE(facade->GetCell(facade->GetCellObjectCount()));
+
+    // The OLE (long-text) cell: no type letter in the package record, 'X' on the cell.
+    EXPECT_EQ(facade->GetCellInfo(1).DataType, '\0');
+    EXPECT_EQ(facade->GetDataCellIntf(1)->GetDataType(), 'X');
+    EXPECT_TRUE(facade->IsMemoCell(1));
+    EXPECT_FALSE(facade->IsMemoCell(0));
+    EXPECT_EQ(facade->GetCellInfo(0).DataType, 'N');
 }
 
 }  // namespace
