@@ -215,6 +215,7 @@ bool TPropertyView::SelectRow(int row)
     if (m_row >= 0 && !Commit(m_row)) return false;
     m_row = row;
     LoadEditor();
+    if (OnSelectCell) OnSelectCell(row);
     // The new row scrolls into view.
     const int top = RowTop(row);
     if (top < 0)

@@ -80,6 +80,8 @@ public:
     // Asks for a colour for the "..." item of a colour list; nullopt when the user cancels. Unset: the
     // desktop's colour dialog.
     std::function<std::optional<ui::TColor>(ui::TColor initial)> OnPickColor;
+    // Another row became the current one.
+    std::function<void(int row)> OnSelectCell;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

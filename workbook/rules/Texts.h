@@ -108,3 +108,18 @@ inline constexpr const char* kPrintToFile = "打印到文件";
 inline constexpr const char* kPdfFilter = "PDF文件 (*.pdf)";
 
 }  // namespace qs::workbook
+
+namespace qs::workbook {
+
+// Cell properties and borders.
+inline constexpr const char* kCellPropCaption = "表元属性";
+inline constexpr const char* kCellPropSaveQuestion = "表元某些属性已修改,要保存吗?";
+inline constexpr const char* kDecimalsRangeHead = "小数位数只能在0和";
+inline constexpr const char* kDecimalsRangeTail = "之间!";
+inline constexpr const char* kMemoCaption = "编辑";
+inline constexpr const char* kEnumItemsCaption = "枚举输入";
+inline constexpr const char* kBorderCaption = "编辑边框";
+inline constexpr const char* kButtonOk = "确定";
+inline constexpr const char* kButtonCancel = "取消";
+
+}  // namespace qs::workbook
