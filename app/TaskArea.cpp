@@ -2,6 +2,7 @@
 
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
+#include "workbook/ui/CellPropsDialog.h"
 #include "workbook/ui/PrintDialogs.h"
 #include "workbook/ui/ReportPrinting.h"
 #include "workbook/ui/RpSheet.h"
@@ -55,6 +56,12 @@ public:
     {
         if (api::TReport* report = m_book.GetActiveReport())
             workbook::ShowPrintSetup(*report, nullptr, m_book.GetHandle());
+    }
+    void CellProperties() override
+    {
+        api::TReport* report = m_book.GetActiveReport();
+        if (report && workbook::EditSelectedCellProperties(m_task, *report, m_book.GetHandle()))
+            m_book.RepaintActiveSheet();
     }
 
 private:

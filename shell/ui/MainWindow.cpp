@@ -173,6 +173,9 @@ void TMainForm::BuildActions()
     m_handlers["aprintcfg"] = [this] {
         if (m_area) m_area->PrintSetup();
     };
+    m_handlers["aCellprop"] = [this] {
+        if (m_area) m_area->CellProperties();
+    };
     // Switches of the open task, kept in its definition.
     m_handlers["aForbidencalc"] = [this] {
         ToggleTaskSwitch("aForbidencalc", m_task->ForbidenCalc);

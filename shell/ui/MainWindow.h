@@ -53,6 +53,8 @@ public:
     virtual void Print() {}
     virtual void Preview() {}
     virtual void PrintSetup() {}
+    // The properties of the shown sheet's selected cell, or of its selected cells.
+    virtual void CellProperties() {}
 };
 using TTaskAreaFactory = std::function<std::unique_ptr<ITaskArea>(api::TTask& task, QWidget* parent)>;
 

@@ -4,6 +4,7 @@
 #include "platform/ui/qt/QtText.h"
 #include "share/api/folder/Instances.h"
 #include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/report/Undo.h"
 #include "share/api/task/CellArrays.h"
@@ -298,6 +299,9 @@ bool EditSelectedCellProperties(api::TTask& task, api::TReport& report, QWidget*
             applied = ShowMultiCellProperties(task, report, parent);
         } else if (api::TCell* cell = report.GetSelectedCell()) {
             applied = ShowCellPropertyDialog(*cell, parent);
+            api::TMainCell* main = cell->LinkedMaincell();
+            if (applied && main && !main->IsFixCell())
+                if (api::TDataCell* data = main->GetDataCell()) data->RefreshDisplayText();
             if (applied) report.Modified = 1;
         }
     } catch (...) {
