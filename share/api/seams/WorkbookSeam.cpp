@@ -11,15 +11,6 @@ namespace qs::api {
 
 namespace {
 
-struct MarkConfig {
-    lib::TStringMap map{"\r\n", "="};
-    MarkConfig()
-    {
-        const std::string file = fs::Resolve(fs::ProgramDir(), "MarkConfig.cfg");
-        if (fs::FileExists(file)) map.LoadFromFile(file);
-    }
-};
-
 struct PrintingState {
     bool printing = false;
 };
@@ -34,11 +25,29 @@ IWorkbookSeam& IWorkbookSeam::Absent()
 
 ITaskBook* TaskBook() { return Seam<IWorkbookSeam>().GetTaskBook(); }
 
-lib::TStringMap& GetMarkCellDetailConfig() { return App::Instance().GetOrCreate<MarkConfig>().map; }
+TMarkCellDetailNameConfig::TMarkCellDetailNameConfig() : lib::TStringMap("\r\n", "=")
+{
+    const std::string file = fs::Resolve(fs::ProgramDir(), "MarkConfig.cfg");
+    if (fs::FileExists(file)) LoadFromFile(file);
+}
 
-std::string GetQmarkDetailName() { return GetMarkCellDetailConfig().ReadString("qmark", "是否修改过"); }
+std::string TMarkCellDetailNameConfig::GetModifiedMarkName() const
+{
+    return ReadString("qmark", "是否修改过");
+}
 
-std::string GetSmarkDetailName() { return GetMarkCellDetailConfig().ReadString("smark", "是否参与BI分析"); }
+std::string TMarkCellDetailNameConfig::GetBIMarkName() const { return ReadString("smark", "是否参与BI分析"); }
+
+TMarkCellDetailNameConfig& GetMarkConfig()
+{
+    return App::Instance().GetOrCreate<TMarkCellDetailNameConfig>();
+}
+
+lib::TStringMap& GetMarkCellDetailConfig() { return GetMarkConfig(); }
+
+std::string GetQmarkDetailName() { return GetMarkConfig().GetModifiedMarkName(); }
+
+std::string GetSmarkDetailName() { return GetMarkConfig().GetBIMarkName(); }
 
 bool PrintingFlag() { return App::Exists() && App::Instance().GetOrCreate<PrintingState>().printing; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lib/Records.h"
+#include "lib/StringMap.h"
 
 #include <memory>
 #include <string>
@@ -69,9 +70,18 @@ public:
 // The open task book, or nullptr.
 ITaskBook* TaskBook();
 
-// "MarkConfig.cfg" beside the program (name=value lines), loaded on first use.
+// The detail names of the information report's mark cells: "MarkConfig.cfg" beside the program
+// (name=value lines, never written), loaded on first use; an empty map without the file.
+class TMarkCellDetailNameConfig : public lib::TStringMap {
+public:
+    TMarkCellDetailNameConfig();
+    // "qmark", "是否修改过" when absent: the cell of the unit's modified mark.
+    std::string GetModifiedMarkName() const;
+    // "smark", "是否参与BI分析" when absent: the cell of the unit's BI-analysis mark.
+    std::string GetBIMarkName() const;
+};
+TMarkCellDetailNameConfig& GetMarkConfig();
 lib::TStringMap& GetMarkCellDetailConfig();
-// Its "qmark" (default "是否修改过") and "smark" (default "是否参与BI分析").
 std::string GetQmarkDetailName();
 std::string GetSmarkDetailName();
 

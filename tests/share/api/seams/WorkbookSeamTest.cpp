@@ -36,6 +36,9 @@ TEST(Workbook, MarkNamesFromTheConfigurationBesideTheProgram)
     App app;
     EXPECT_EQ(GetQmarkDetailName(), "改过");
     EXPECT_EQ(GetSmarkDetailName(), "是否参与BI分析");
+    EXPECT_EQ(GetMarkConfig().GetModifiedMarkName(), "改过");
+    EXPECT_EQ(GetMarkConfig().GetBIMarkName(), "是否参与BI分析");
+    EXPECT_EQ(&GetMarkCellDetailConfig(), &GetMarkConfig());  // one map, made once
 }
 
 TEST(Workbook, NoHubMeansNoSheetsAndPrintingIsOff)
