@@ -148,7 +148,14 @@ TCellPropFormBase::TCellPropFormBase(QWidget* parent) : QDialog(parent)
                                           bool& canChange) {
         PropertyViewValueChanged(name, value, canChange);
     };
-    PropertyView->OnBtnNotify = [this](QWidget*, const std::string& name) { PropertyViewBtnNotify(name); };
+    PropertyView->OnBtnNotify = [this](QWidget*, const std::string& name) {
+        // A dialog that cannot open (a border style it cannot show) leaves the row as it was.
+        try {
+            PropertyViewBtnNotify(name);
+        } catch (const std::exception& e) {
+            winkit::ShowExceptionBox(e);
+        }
+    };
     PropertyView->OnSelectCell = [this](int row) {
         StatusBar->showMessage(Q(PropertyView->Rows().Row(row).Caption));
     };

@@ -328,6 +328,16 @@ TEST_F(CellPropsDialogTest, BorderSidesSelectStylesAndColours)
     EXPECT_EQ(again.Side(1).StyleIndex, 8);
 }
 
+TEST_F(CellPropsDialogTest, ABorderStyleTheDialogCannotShowKeepsTheSheetOpenAndUnchanged)
+{
+    Cell(0, 1).LinkedMaincell()->Borders[1] = {0, 1, 12};  // pen style 12: no line style of the dialog
+    TCellPropertyForm form(Cell(0, 1));
+    form.FillRows();
+    Press(*form.PropertyView, "Borders");  // the real dialog refuses to open, silently
+    EXPECT_FALSE(form.Modified());
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
 TEST_F(CellPropsDialogTest, ARightSideTheNeighboursRefuseIsNeitherSelectedNorWritten)
 {
     bb->MergeArea({1, 0, 2, 1});  // B1:B2 reaches below A1: the right side of A1 is refused
