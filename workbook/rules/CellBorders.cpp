@@ -3,22 +3,12 @@
 #include "platform/base/Error.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/Report.h"
-#include "share/api/seams/WorkbookSeam.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace qs::workbook {
 
 namespace {
-
-void Repaint(api::TMainCell& mainCell)
-{
-    api::TReport* report = mainCell.Cell ? mainCell.Cell->Report : nullptr;
-    if (!report) return;
-    if (api::ITaskBook* book = api::TaskBook())
-        if (api::IRpSheet* sheet = book->FindSheet(*report, false)) sheet->InvalidateCell(mainCell);
-}
 
 // A neighbour position is whole when it lies outside the grid or is the origin of its area.
 bool IsWholeAt(const api::TReport& report, int row, int col)
@@ -121,36 +111,6 @@ bool CanSetCellBorderSide(api::TMainCell& mainCell, int side)
         return IsWholeAt(*report, bottom, area.col) && IsWholeAt(*report, bottom, right);
     }
     return false;
-}
-
-void SetCellBorders(api::TMainCell& mainCell, const std::array<lib::TBorderLine, 4>& sides, int changedMask)
-{
-    api::TReport* report = mainCell.Cell ? mainCell.Cell->Report : nullptr;
-    const api::TCellRange area = mainCell.GetCellRange();
-    const int right = area.col + area.colCount;
-    const int bottom = area.row + area.rowCount;
-    if (changedMask & 1) mainCell.Borders[0] = sides[0];
-    if (changedMask & 2) mainCell.Borders[1] = sides[1];
-    if (report && (changedMask & 4) && right >= report->ColCount) mainCell.Borders[2] = sides[2];
-    if (report && (changedMask & 8) && bottom >= report->RowCount) mainCell.Borders[3] = sides[3];
-    Repaint(mainCell);
-    if (!report) return;
-    // A right (bottom) side becomes the left (top) side of every origin cell along that edge.
-    const auto spread = [&](int side, int neighbourSide, int from, int to, auto cellAt) {
-        for (int i = from; i < to; ++i) {
-            api::TCell* cell = cellAt(i);
-            if (!cell || !cell->IsMaincell() || !cell->MainCell()) continue;
-            cell->MainCell()->Borders[static_cast<std::size_t>(neighbourSide)] =
-                sides[static_cast<std::size_t>(side)];
-            Repaint(*cell->MainCell());
-        }
-    };
-    if ((changedMask & 4) && right < report->ColCount && CanSetCellBorderSide(mainCell, 2))
-        spread(2, 0, area.row, std::min<int>(bottom, report->RowCount),
-               [&](int row) { return report->GetCell(row, right); });
-    if ((changedMask & 8) && bottom < report->RowCount && CanSetCellBorderSide(mainCell, 3))
-        spread(3, 1, area.col, std::min<int>(right, report->ColCount),
-               [&](int col) { return report->GetCell(bottom, col); });
 }
 
 }  // namespace qs::workbook

@@ -1,7 +1,6 @@
 // The four border sides of a cell as the border dialog edits them: the side records with their style
-// words, the dialog's ten line styles, the side a click in the preview picks, and storing changed sides
-// into a report's cells (a right or bottom side goes to the neighbours' left or top sides where they
-// allow it).
+// words, the dialog's ten line styles, the side a click in the preview picks, and which sides may be set
+// (a right or bottom side is stored by the neighbours along that edge, api::SetCellBorders).
 #pragma once
 
 #include "lib/Records.h"
@@ -78,14 +77,8 @@ std::uint32_t StyleWithIndex(std::uint32_t style, int index);
 int PickBorderSide(const lib::TRect& inner, lib::TIntPair point);
 
 // Left and top always; right and bottom where the area lies on the grid's last column or row, or where
-// the neighbours along that edge are whole (the position right of the area's first row and the one
-// diagonally below-right of it, or below its first column and diagonally below-right, are outside the
-// grid or origins of their areas).
+// the neighbours along that edge are whole, so that the model's SetCellBorders hands the side to them (the
+// position right of the area's first row and the one diagonally below-right of it, or below its first column
+// and diagonally below-right, are outside the grid or origins of their areas).
 bool CanSetCellBorderSide(api::TMainCell& mainCell, int side);
-// Stores the sides of changedMask (1 left, 2 top, 4 right, 8 bottom): left and top on the main cell, right
-// and bottom on it where its area reaches the grid's last column or row, and a right (bottom) side that
-// may be set also as the left (top) side of every origin cell along that edge. Changed cells are
-// repainted in the report's open sheet.
-void SetCellBorders(api::TMainCell& mainCell, const std::array<lib::TBorderLine, 4>& sides, int changedMask);
-
 }  // namespace qs::workbook

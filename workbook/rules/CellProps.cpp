@@ -9,6 +9,7 @@
 #include "share/api/report/Report.h"
 #include "share/api/report/Undo.h"
 #include "share/api/storage/CodeDictionary.h"
+#include "share/api/task/CellArrays.h"
 #include "share/api/task/Task.h"
 #include "workbook/rules/Texts.h"
 
@@ -523,7 +524,7 @@ void ApplyCellProperty(api::TCell& cell, const TCellPropRow& row, const std::str
     case K::PrintColor: layout.PrintColor = PrintColorOf(value); return;
     case K::Borders:
         if (const auto* borders = std::get_if<std::shared_ptr<TBorderDef>>(&row.Object); borders && *borders)
-            SetCellBorders(*main, (*borders)->Lines(), (*borders)->ChangedSides());
+            api::SetCellBorders(*main, (*borders)->Lines(), (*borders)->ChangedSides());
         return;
     case K::LinkedPlanar: link().SetLinkText(value); return;
     case K::PrintRowcount: link().PrintRowcount = lib::StrToIntDefault(lib::Trim(value), 0); return;

@@ -153,9 +153,12 @@ TSetBorderForm::TSetBorderForm(TBorderDef& borders, QWidget* parent)
     m_sides[0].Selected = true;
     ShowSelected();
 
+    // A click chooses the entry even when it is the side's present one; keys move the choice.
     connect(ListBox, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) ChooseStyle(row);
     });
+    connect(ListBox, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ChooseStyle(ListBox->row(item)); });
 }
 
 lib::TRect TSetBorderForm::InnerRect() const

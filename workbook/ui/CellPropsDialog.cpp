@@ -1,5 +1,6 @@
 #include "workbook/ui/CellPropsDialog.h"
 
+#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/qt/QtText.h"
 #include "share/api/folder/Instances.h"
@@ -32,15 +33,10 @@ namespace {
 
 QString Q(const std::string& text) { return ui::ToQString(text); }
 
+// The formula editor the program connects, kept by the App.
 struct FormulaHook {
     TEditFormulaHook hook;
 };
-
-FormulaHook& TheFormulaHook()
-{
-    static FormulaHook hook;
-    return hook;
-}
 
 bool PickFontDialog(lib::TFont& font, QWidget* parent)
 {
@@ -66,11 +62,16 @@ TCellPropDialogs::TCellPropDialogs()
 {
 }
 
-void SetEditFormulaHook(TEditFormulaHook hook) { TheFormulaHook().hook = std::move(hook); }
+void SetEditFormulaHook(TEditFormulaHook hook)
+{
+    App::Instance().GetOrCreate<FormulaHook>().hook = std::move(hook);
+}
 
 bool EditFormulaText(api::TReport* report, const std::string& title, std::string& formula, char resultType)
 {
-    if (const TEditFormulaHook& hook = TheFormulaHook().hook) return hook(report, title, formula, resultType);
+    if (const FormulaHook* connected = App::Exists() ? App::Instance().Find<FormulaHook>() : nullptr;
+        connected && connected->hook)
+        return connected->hook(report, title, formula, resultType);
     return EditMemoDlg(formula, title);
 }
 

@@ -1,5 +1,5 @@
-// Border sides as tables: style words to the dialog's line styles and back, the side a click picks, which
-// right and bottom sides the neighbours allow, and where stored sides land on a report with merged areas.
+// Border sides as tables: style words to the dialog's line styles and back, the side a click picks, and
+// which right and bottom sides the neighbours allow on a report with merged areas.
 #include "workbook/rules/CellBorders.h"
 
 #include "platform/base/App.h"
@@ -107,29 +107,6 @@ TEST_F(CellBordersTest, RightAndBottomSidesWhereTheNeighboursAreWhole)
         EXPECT_EQ(CanSetCellBorderSide(Main(c.row, c.col), c.side), c.allowed)
             << c.row << "," << c.col << " side " << c.side;
     }
-}
-
-TEST_F(CellBordersTest, StoredSidesLandOnTheCellAndItsNeighbours)
-{
-    const lib::TBorderLine red{0x0000FF, 2, lib::psSolid};
-    const lib::TBorderLine none{};
-    const std::array<lib::TBorderLine, 4> sides = {red, red, red, red};
-
-    // B1:B2 changes right and bottom: C1 and C2 take the right side as their left, B3 the bottom as its top.
-    SetCellBorders(Main(0, 1), sides, 4 | 8);
-    EXPECT_EQ(Main(0, 2).Borders[0], red);
-    EXPECT_EQ(Main(1, 2).Borders[0], red);
-    EXPECT_EQ(Main(2, 1).Borders[1], red);
-    EXPECT_EQ(Main(0, 1).Borders[2], none);  // not on the last column: the neighbours hold it
-    EXPECT_EQ(Main(0, 1).Borders[0], none);  // not in the mask
-
-    // C3 on the last column and row keeps its own right and bottom sides.
-    SetCellBorders(Main(2, 2), sides, 1 | 2 | 4 | 8);
-    for (int side = 0; side < 4; ++side) EXPECT_EQ(Main(2, 2).Borders[side], red) << side;
-
-    // A1's right side is refused by the merged area: nothing lands right of it.
-    SetCellBorders(Main(0, 0), sides, 4);
-    EXPECT_EQ(Main(0, 1).Borders[0], none);
 }
 
 TEST(CellBorderRules, ChangedSidesMakeTheMask)
