@@ -6,6 +6,8 @@
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/report/CalcSwitches.h"
+#include "share/api/storage/CodeDictionary.h"
+#include "share/api/task/Task.h"
 #include "winkit/Dialogs.h"
 #include "winkit/ui/Treeview.h"
 #include "workbook/rules/PropTexts.h"
@@ -894,6 +896,16 @@ void EditCodeGroups(const std::string& folder, const std::string& taskFolder, QW
     if (!lib::IsDirectory(folder)) return;
     TFormEditCode form(folder, taskFolder, parent);
     form.exec();
+}
+
+void RunCodeGroupEditor(api::TTask& task, QWidget* parent)
+{
+    const std::string folder = task.GetResourcePath() + "/";
+    EditCodeGroups(folder, task.Folder(), parent);
+    if (task.CodeDictionary) {
+        task.CodeDictionary->Clear();
+        task.CodeDictionary->LoadFromFolder(folder);
+    }
 }
 
 }  // namespace qs::workbook

@@ -23,6 +23,10 @@ class QTableWidget;
 class QToolBar;
 class QTreeWidget;
 
+namespace qs::api {
+class TTask;
+}
+
 namespace qs::workbook {
 
 class TFormEditCode : public QDialog {
@@ -131,5 +135,8 @@ private:
 
 // Loads every group file of folder and shows the editor modally.
 void EditCodeGroups(const std::string& folder, const std::string& taskFolder, QWidget* parent = nullptr);
+// The main window's "代码组编辑": the editor on the task's group folder, then the task's code dictionary
+// emptied and read again from the folder, so that the sheets see the edited groups.
+void RunCodeGroupEditor(api::TTask& task, QWidget* parent = nullptr);
 
 }  // namespace qs::workbook

@@ -2,7 +2,9 @@
 
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
+#include "share/api/Texts.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/report/Undo.h"
 #include "share/api/storage/Code.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/task/Task.h"
@@ -665,6 +667,15 @@ bool ShowReportPropertyDialog(api::TReport& report, QWidget* parent)
     return form.ClosedWithOk();
 }
 
+bool RunReportPropertyAction(api::TReport& report, QWidget* parent)
+{
+    api::TUndoGroup undo(api::texts::kUndoReportProperties);
+    api::UndoAddObject(&report);
+    if (!ShowReportPropertyDialog(report, parent)) return false;
+    undo.Commit();
+    return true;
+}
+
 // ---- the code-group properties ----
 
 TDefCodeForm::TDefCodeForm(api::TTask& task, QWidget* parent) : QDialog(parent), m_task(task)
@@ -783,6 +794,13 @@ bool EditCodeGroupProperties(api::TTask& task, QWidget* parent)
     QEventLoop loop;
     while (!form.Closed()) loop.processEvents(QEventLoop::WaitForMoreEvents);
     return form.Result();
+}
+
+bool RunCodeGroupPropertiesAction(api::TTask& task, QWidget* parent)
+{
+    if (!EditCodeGroupProperties(task, parent)) return false;
+    task.Modified = true;
+    return true;
 }
 
 }  // namespace qs::workbook

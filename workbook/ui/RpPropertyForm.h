@@ -185,6 +185,9 @@ private:
 
 // Shows the dialog without modality and waits until it has closed; true when it closed with OK.
 bool ShowReportPropertyDialog(api::TReport& report, QWidget* parent = nullptr);
+// The main window's "报表属性": the dialog inside the undo operation "报表属性" (the report copied first),
+// committed on OK and dropped otherwise. True on OK: the caller refreshes the sheet.
+bool RunReportPropertyAction(api::TReport& report, QWidget* parent = nullptr);
 
 // ---- "代码组属性" ----
 
@@ -216,5 +219,7 @@ private:
 
 // Shows the dialog without modality and waits until it has closed; true when it closed with OK.
 bool EditCodeGroupProperties(api::TTask& task, QWidget* parent = nullptr);
+// The main window's "设置代码组": the dialog, the task marked modified when it returns true.
+bool RunCodeGroupPropertiesAction(api::TTask& task, QWidget* parent = nullptr);
 
 }  // namespace qs::workbook

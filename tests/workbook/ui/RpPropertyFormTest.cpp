@@ -7,6 +7,7 @@
 #include "formula/Install.h"
 #include "platform/base/App.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Undo.h"
 #include "share/api/storage/Code.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -134,6 +136,35 @@ TEST_F(PropertyDialogs, OkStoresOrStaysOpenWithTheError)
     EXPECT_TRUE(cancelled.Closed());
     EXPECT_FALSE(cancelled.ClosedWithOk());
     EXPECT_EQ(b1.Alias, "别名");
+}
+
+// The action waits for the modeless dialog; a timer plays the user.
+TEST_F(PropertyDialogs, TheActionIsOneUndoableOperation)
+{
+    api::TReport& b1 = Report("B1");
+    b1.Alias = "旧";
+    const auto answer = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* form = dynamic_cast<TRpPropertyForm*>(w); form && form->isVisible()) {
+                    form->AliasEdit->setText(QStringLiteral("新"));
+                    if (ok)
+                        form->ApplyAndClose();
+                    else
+                        form->close();
+                }
+        });
+    };
+    answer(false);
+    EXPECT_FALSE(RunReportPropertyAction(b1));
+    EXPECT_EQ(api::GetUndoFactory().UndoCount(), 0);
+    answer(true);
+    EXPECT_TRUE(RunReportPropertyAction(b1));
+    EXPECT_EQ(b1.Alias, "新");
+    ASSERT_EQ(api::GetUndoFactory().UndoCount(), 1);
+    EXPECT_FALSE(api::GetUndoFactory().IsOpen());
+    api::GetUndoFactory().Undo();
+    EXPECT_EQ(b1.Alias, "旧");
 }
 
 TEST_F(PropertyDialogs, ColourPlanSchemes)
