@@ -254,9 +254,7 @@ std::string ApplyReportProps(api::TReport& report, const TRpPropValues& v)
     if (!report.IsXxb()) {
         const std::string condition = lib::Trim(v.DispCondition);
         if (!condition.empty()) {
-            api::TReport* xxb = report.Task ? report.Task->GetXxbReport() : nullptr;
-            if (!IsLogicalResult(
-                    api::CompileFormulaSilent(xxb ? *xxb : report, kDispConditionCaption, condition)))
+            if (!IsLogicalResult(api::CompileFormulaSilent(report, kDispConditionCaption, condition)))
                 return std::string(kDispConditionCaption) + kDefinitionInvalid;
         }
         report.dispcondition = condition;

@@ -98,6 +98,12 @@ bool TUpdateDbCellValuFactory::ApplyToUnit(std::int64_t recNo, TApplyMode mode)
     return true;
 }
 
+void TUpdateDbCellValuFactory::RestorePositions()
+{
+    for (const TRpfCellCollection& c : m_collection)
+        if (xbase::Table* table = TableOf(c.Report); table && c.RecNo > 0) api::DbfGoRecord(*table, c.RecNo);
+}
+
 std::vector<api::TDataCell*> UnitInfoCells(api::TTask& task, const api::TReport* currentReport)
 {
     std::vector<api::TDataCell*> cells;
@@ -146,11 +152,17 @@ bool UpdateCellsToPeriods(api::TTask& task, const std::vector<api::TDataCell*>& 
         if (!chosen) return false;
         mode = *chosen;
     }
+    // Also when a write fails: the sheets' tables go back where they were.
     struct Restore {
+        TUpdateDbCellValuFactory& factory;
         xbase::Table& table;
         std::int64_t recNo;
-        ~Restore() { api::DbfGoRecord(table, recNo); }
-    } restore{*xxbTable, saved};
+        ~Restore()
+        {
+            factory.RestorePositions();
+            api::DbfGoRecord(table, recNo);
+        }
+    } restore{factory, *xxbTable, saved};
     for (int recNo : unitRecNos) factory.ApplyToUnit(recNo, mode);
     return true;
 }

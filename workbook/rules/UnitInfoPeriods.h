@@ -43,6 +43,8 @@ public:
     // that unit's own records). False when the record cannot be reached.
     bool ApplyToUnit(std::int64_t recNo, TApplyMode mode);
     const std::vector<TRpfCellCollection>& Collection() const { return m_collection; }
+    // The reports' tables back on the records they were on when collected.
+    void RestorePositions();
 
 private:
     void ReadOwnValues(const std::string& userid, const std::string& btype);

@@ -781,10 +781,12 @@ void TFormEditCode::reject()
 
 void TFormEditCode::closeEvent(QCloseEvent* event)
 {
-    if (CanClose())
-        event->accept();
-    else
+    if (!CanClose()) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    QDialog::reject();  // ends a modal run as the close box does
 }
 
 // ---- files ----

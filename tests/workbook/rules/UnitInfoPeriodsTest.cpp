@@ -67,14 +67,30 @@ TEST_F(UnitInfoPeriods, OneUnitGetsItsValueInEveryPeriodWithoutAQuestion)
 {
     const std::string p0 = sample.Periods[0], p1 = sample.Periods[1];
     const int unit0 = RecNoOf(0);
-    const std::int64_t before = Xxb().RecNo();
     task.FindReport("XXB")->FindDataCell("B2")->SetValue("12345");
-    ASSERT_TRUE(UpdateCellsToPeriods(task, Cells(), sample.Periods, {unit0}));
+    // A cell of another report goes to that report's records of the same unit.
+    api::TReport& b1 = *task.FindReport("B1");
+    xbase::Table& b1Table = *b1.MainTable->Table();
+    api::TDataCell& amount = *b1.FindDataCell("B2");
+    const auto& u = sample.Units[0];
+    const auto amountIn = [&](const std::string& bbq) {
+        EXPECT_TRUE(api::SeekRecordKey(b1Table, bbq, u.UserId, u.Btype));
+        return std::stod(api::DbfGetFieldText(b1Table, amount.GetDbFieldName()));
+    };
+    const double current = std::stod(amount.GetValue());
+    ASSERT_NE(amountIn(p0), current);
+    ASSERT_TRUE(api::SeekRecordKey(b1Table, p1, u.UserId, u.Btype));
+    const std::int64_t b1Record = b1Table.RecNo();
+    std::vector<api::TDataCell*> cells = Cells();
+    cells.push_back(&amount);
+    // The current period first: the last write moves the tables away from the current records.
+    ASSERT_TRUE(UpdateCellsToPeriods(task, cells, {p1, p0}, {unit0}));
     EXPECT_TRUE(ui->History().empty());
     EXPECT_EQ(Phone(0, p0), "12345");
     EXPECT_EQ(Phone(0, p1), "12345");  // the current period too
     EXPECT_NE(Phone(1, p0), "12345");
-    (void)before;
+    EXPECT_EQ(b1Table.RecNo(), b1Record);
+    EXPECT_DOUBLE_EQ(amountIn(p0), current);
 }
 
 TEST_F(UnitInfoPeriods, TwoUnitsInEitherModeOrStopped)

@@ -197,6 +197,23 @@ TEST_F(CodeEditor, SwitchingGroupsWithAChangeAsks)
     EXPECT_EQ(FileLines("HY")[1], "0100\t改过");
 }
 
+TEST_F(CodeEditor, ClosingWithAChangeAsks)
+{
+    auto e = Open();
+    e->show();
+    ASSERT_TRUE(e->SelectGroup(1));
+    Type(*e, 0, 2, "改过");
+    ui->AnswerMessage(ui::Answer::Cancel);
+    EXPECT_FALSE(e->close());
+    EXPECT_TRUE(e->isVisible());
+    ui->AnswerMessage(ui::Answer::No);
+    EXPECT_TRUE(e->close());
+    EXPECT_FALSE(e->isVisible());
+    e.reset();  // the group is written once more on the way out: as it was read
+    EXPECT_EQ(FileLines("HY")[1], "0100\t农业");
+    EXPECT_TRUE(ui->AllAnswered());
+}
+
 TEST_F(CodeEditor, LocatingByPrefixOrSuffix)
 {
     auto e = Open();
