@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace qs::xbase {
+class Table;
+}
+
 namespace qs::api {
 class TCell;
 struct TCalcSwitches;
@@ -22,6 +26,7 @@ struct TCalcSwitches;
 namespace qs::formula {
 
 struct TPeriodPrefix;
+struct TScaled;
 
 class TCalcContext : public IBuiltinHost {
 public:
@@ -99,6 +104,20 @@ private:
     void Trace(const std::string& name) const;
     std::string EvaluateText(const std::string& compiled);
     std::string EvaluateItemList(const lib::TExpItemList& items, char typeLetter);
+    // The number path of decoded items (NumberPath.cpp); false where the general path must evaluate.
+    bool EvaluateNumberPath(const lib::TExpItemList& items, char typeLetter, std::string& result);
+    // A number cell's operand for the number path: 1 a number, 2 no value, 0 the general path decides.
+    // The reports whose tables stand at the current key, as found once in an evaluation.
+    struct TReportsAtKey {
+        struct TEntry {
+            const api::TReport* report = nullptr;
+            xbase::Table* table = nullptr;  // nullptr: no record of the key (every cell reads empty)
+        };
+        TEntry entries[4];
+        TEntry spare;
+        std::size_t count = 0;
+    };
+    int NumberCellOperand(api::TDataCell& cell, const api::TReport* owner, TScaled& out, TReportsAtKey& atKey);
     std::string NumberCellText(api::TDataCell& cell);
     bool BringToXxbKey(api::TReport& report);
     std::string CachedEarlierValue(const std::string& cellName, int count, bool convert, bool& haveList);
@@ -113,6 +132,8 @@ api::TReport* ReportOfRef(api::TReport& report, std::string_view ref);
 std::string FormatCalcResult(char typeLetter, int decimals, const std::string& value);
 // Splits a compiled text into expression items appended to items, cells bound on the report.
 void BuildExpItemList(api::TReport& report, const std::string& compiled, lib::TExpItemList& items);
+// Decodes a list's items for the evaluator's number path (where every item has its step).
+void DecodeNumberSteps(api::TReport& report, lib::TExpItemList& items);
 // Appends every earlier-period item (the whole "@-" count and cell name) of a compiled text.
 void CollectEarlierPeriodRefs(const std::string& compiled, std::vector<std::string>& list);
 

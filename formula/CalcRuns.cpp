@@ -61,7 +61,8 @@ void CalcList(TcalcRpf& rpf, const TcalcRpf::TCalcList& list, bool onlyCrossRepo
         if (!rpf.CanCalcCell(*cell)) continue;
         // Evaluating the calculation condition ended the current cell's use; SELF reads it again.
         SetCurrentCell(cell);
-        context.StoreResultByName(name, EvaluateCell(rpf, *cell), repaint);
+        // The item's cell is the one its name found when the order was read: stored without a lookup.
+        context.StoreCellResult(*cell, EvaluateCell(rpf, *cell), repaint);
     }
 }
 

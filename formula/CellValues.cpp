@@ -57,13 +57,35 @@ std::string UpperName(std::string name)
 // Both current records hold the same key. Their key fields' bytes are compared first (no texts made, as
 // this is asked for every cell read and written in table mode); bytes that differ may still spell the
 // same key (a NULL field, another width), which the key texts decide.
+// The key fields of a table (BBQ, USERID, BTYPE; nullptr where missing), found by name once while the
+// table stays open: a few tables are compared for every cell read and written in table mode.
+const xbase::Field* const* KeyFields(const xbase::Table& t)
+{
+    struct TEntry {
+        std::uint64_t serial;
+        const xbase::Field* fields[3];
+    };
+    static TEntry cache[8] = {};
+    static unsigned next = 0;
+    for (const TEntry& e : cache)
+        if (e.serial == t.Serial()) return e.fields;
+    TEntry& e = cache[next++ % 8];
+    e.serial = t.Serial();
+    e.fields[0] = t.FieldByName("BBQ");
+    e.fields[1] = t.FieldByName("USERID");
+    e.fields[2] = t.FieldByName("BTYPE");
+    return e.fields;
+}
+
 bool SameRecordKey(const xbase::Table& a, const xbase::Table& b)
 {
     if (a.Eof() || b.Eof()) return RecordKeyOf(a) == RecordKeyOf(b);
+    const xbase::Field* const* ka = KeyFields(a);
+    const xbase::Field* const* kb = KeyFields(b);
     bool same = true;
-    for (const char* name : {"BBQ", "USERID", "BTYPE"}) {
-        const xbase::Field* fa = a.FieldByName(name);
-        const xbase::Field* fb = b.FieldByName(name);
+    for (int i = 0; i < 3; ++i) {
+        const xbase::Field* fa = ka[i];
+        const xbase::Field* fb = kb[i];
         if (!fa || !fb || fa->IsNull() || fb->IsNull() || fa->Raw() != fb->Raw()) {
             same = false;
             break;
@@ -193,7 +215,8 @@ void TCalcContext::SetCellValue(api::TDataCell& cell, const std::string& value)
             api::AppendKeyRecord(t, api::RecGetBbq(*x), api::RecGetUserid(*x), api::RecGetBtype(*x), "", "");
         api::DbfGoRecord(*t, rec);
     }
-    cell.WriteValueToTable(value);
+    // The cell's own table (a cell of no report writes nothing).
+    if (owner) cell.WriteValueToDataset(*t, value);
 }
 
 namespace {

@@ -3,7 +3,9 @@
 #include "formula/CalcContext.h"
 
 #include "formula/Compiler.h"
+#include "formula/EvalCore.h"
 #include "formula/RowValues.h"
+#include "formula/ScaledNumber.h"
 #include "lib/NumFormat.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
@@ -39,78 +41,6 @@ bool IsBlank(std::string_view v)
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A number written with 8 decimals is an integer count of 10^-8 (scaled, with the sign kept apart for
-// "-0.00000000"). Where that count is certain from the double itself, the text is written from it and
-// later operators take the number without reading the text back; otherwise the library formats it.
-// The library rounds the 15 significant digits of x half up at the 8th decimal: below 10^6 those digits
-// are within 0.05 of a count of x * 10^8, and the product is within 0.01 of its true value, so a
-// fraction farther than 0.1 from one half rounds the same either way.
-bool ScaledCount(double x, std::int64_t& count)
-{
-    const double ax = std::fabs(x);
-    if (!(ax < 1e6)) return false;
-    const double t = ax * 1e8;
-    const double whole = std::floor(t);
-    const double frac = t - whole;
-    if (std::fabs(frac - 0.5) <= 0.1) return false;
-    count = static_cast<std::int64_t>(whole) + (frac > 0.5 ? 1 : 0);
-    return true;
-}
-
-constexpr std::int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-constexpr long double kPowersOfTenL[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L};
-
-// The text of count * 10^-decimals (decimals 0 to 8).
-std::string ScaledText(std::int64_t count, int decimals, bool negative)
-{
-    char buffer[40];
-    const std::int64_t unit = kPowersOfTen[decimals];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, count / unit).ptr;
-    if (decimals > 0) {
-        std::int64_t rest = count % unit;
-        *end++ = '.';
-        for (int i = decimals - 1; i >= 0; --i) {
-            end[i] = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        end += decimals;
-    }
-    std::string text;
-    text.reserve(static_cast<std::size_t>(end - buffer) + 1);
-    if (negative) text += '-';
-    text.append(buffer, end);
-    return text;
-}
-
-// A number text exactly as ScaledText writes it ([-]digits[.digits], no leading zeros, at most 8
-// decimals and 15 significant digits), as its count; false for any other text.
-bool ScanScaled(std::string_view v, std::int64_t& count, int& decimals, bool& negative)
-{
-    std::size_t i = 0;
-    negative = !v.empty() && v[0] == '-';
-    if (negative) ++i;
-    const std::size_t intStart = i;
-    count = 0;
-    int digits = 0;
-    while (i < v.size() && IsDigit(v[i])) {
-        count = count * 10 + (v[i++] - '0');
-        if (count != 0 && ++digits > 15) return false;
-    }
-    const std::size_t intDigits = i - intStart;
-    if (intDigits == 0 || (intDigits > 1 && v[intStart] == '0')) return false;
-    decimals = 0;
-    if (i < v.size()) {
-        if (v[i++] != '.') return false;
-        while (i < v.size() && IsDigit(v[i]) && decimals < 9) {
-            count = count * 10 + (v[i++] - '0');
-            if (count != 0 && ++digits > 15) return false;
-            ++decimals;
-        }
-        if (i != v.size() || decimals == 0 || decimals > 8) return false;
-    }
-    return true;
-}
 
 // An operand of an arithmetic operator: a value text, or a number already known (written with 8
 // decimals, so never "NULL" nor empty).
@@ -296,12 +226,12 @@ public:
     }
     void PushNumber(double x)
     {
-        std::int64_t count = 0;
-        if (!ScaledCount(x, count)) {
+        TScaled s;
+        if (!ScaleResult(x, s)) {
             Push(lib::FormatNumberPlain(8, x));
             return;
         }
-        PushScaled(count, 8, x < 0);
+        PushScaled(s);
     }
     // A number text as its count, where it has the form ScaledText writes; otherwise as text.
     void PushNumberText(std::string v)
@@ -346,16 +276,14 @@ public:
 
     struct TSlot {
         std::string text;
-        std::int64_t count = 0;
-        int decimals = 0;
-        bool negative = false;
+        TScaled number;
         bool scaled = false;
         bool IsText(std::string_view t) const { return !scaled && text == t; }
     };
     // The top value as it lies (a known number stays one); an empty stack gives "NULL".
     TSlot PopSlot()
     {
-        if (m_size == 0) return TSlot{"NULL"};
+        if (m_size == 0) return TSlot{"NULL", {}, false};
         TSlot slot = std::move(Top());
         Drop();
         return slot;
@@ -367,35 +295,27 @@ public:
     }
     static std::string TextOf(TSlot& slot)
     {
-        return slot.scaled ? ScaledText(slot.count, slot.decimals, slot.negative) : std::move(slot.text);
+        return slot.scaled ? ScaledText(slot.number) : std::move(slot.text);
     }
 
 private:
     bool TryPushScaled(std::string_view v)
     {
-        std::int64_t count = 0;
-        int decimals = 0;
-        bool negative = false;
-        if (!ScanScaled(v, count, decimals, negative)) return false;
-        PushScaled(count, decimals, negative);
+        TScaled s;
+        if (!ScanScaled(v, s)) return false;
+        PushScaled(s);
         return true;
     }
-    static double NumberOf(const TSlot& slot)
-    {
-        const long double value = static_cast<long double>(slot.count) / kPowersOfTenL[slot.decimals];
-        return static_cast<double>(slot.negative ? -value : value);
-    }
+    static double NumberOf(const TSlot& slot) { return ScaledValue(slot.number); }
     const TSlot& At(std::size_t depth) const
     {
         const std::size_t i = m_size - 1 - depth;
         return i < kInline ? m_inline[i] : m_more[i - kInline];
     }
-    void PushScaled(std::int64_t count, int decimals, bool negative)
+    void PushScaled(const TScaled& s)
     {
         TSlot& slot = Next();
-        slot.count = count;
-        slot.decimals = decimals;
-        slot.negative = negative;
+        slot.number = s;
         slot.scaled = true;
     }
     TSlot& Next()
@@ -465,29 +385,6 @@ std::string CallFromStack(TCalcContext& host, TStack& stack)
     }
 }
 
-// Two known numbers compared as their texts would be: "=" within 0.00001, "<" within 0.000001, ">"
-// exactly (see Equal and Less).
-bool CompareNumbers(char op, double l, double r)
-{
-    const auto less = [](double a, double b, bool exact) {
-        if (exact) return a < b;
-        return !(std::fabs(a - b) < 0.000001) && a < b;
-    };
-    switch (op) {
-    case '=': return std::fabs(l - r) < 0.00001;
-    case 'N': return !(std::fabs(l - r) < 0.00001);
-    case '<': return less(l, r, false);
-    case 'G': return !less(l, r, false);
-    case '>': return less(r, l, true);
-    default: return !less(r, l, true);  // 'L', "<="
-    }
-}
-
-bool IsComparison(char op)
-{
-    return op == '=' || op == 'N' || op == '<' || op == 'G' || op == '>' || op == 'L';
-}
-
 // IF over the pre-split items: the arguments stay as they lie on the stack (a number is not written out
 // and read back); the result is what CallFromStack would give, "NULL" pushed as the empty text.
 void StackIf(TCalcContext& host, TStack& stack)
@@ -548,6 +445,46 @@ std::string ApplyBlock(TCalcContext& host, int kind, std::string_view block)
     return MaxIfBlock(host, block);
 }
 
+// Ends the current cell's use when the outermost evaluation ends.
+class TDepth {
+public:
+    explicit TDepth(api::TCalcSwitches* switches) : m_switches(switches) { ++g_depth; }
+    ~TDepth()
+    {
+        if (--g_depth == 0 && m_switches) m_switches->CurrentCell = nullptr;
+    }
+    TDepth(const TDepth&) = delete;
+    TDepth& operator=(const TDepth&) = delete;
+
+private:
+    api::TCalcSwitches* m_switches;
+};
+
+}  // namespace
+
+// Two known numbers compared as their texts would be: "=" within 0.00001, "<" within 0.000001, ">"
+// exactly (see Equal and Less).
+bool CompareNumbers(char op, double l, double r)
+{
+    const auto less = [](double a, double b, bool exact) {
+        if (exact) return a < b;
+        return !(std::fabs(a - b) < 0.000001) && a < b;
+    };
+    switch (op) {
+    case '=': return std::fabs(l - r) < 0.00001;
+    case 'N': return !(std::fabs(l - r) < 0.00001);
+    case '<': return less(l, r, false);
+    case 'G': return !less(l, r, false);
+    case '>': return less(r, l, true);
+    default: return !less(r, l, true);  // 'L', "<="
+    }
+}
+
+bool IsComparison(char op)
+{
+    return op == '=' || op == 'N' || op == '<' || op == 'G' || op == '>' || op == 'L';
+}
+
 // The last value converted by the result type letter. The pre-split items give no "0" for an empty
 // number and no value for a memo.
 std::string FinalValue(IOperandResolver& resolver, char type, std::string v, bool items)
@@ -579,27 +516,10 @@ std::string FinalValue(IOperandResolver& resolver, char type, std::string v, boo
     }
 }
 
-// Ends the current cell's use when the outermost evaluation ends.
-class TDepth {
-public:
-    explicit TDepth(api::TCalcSwitches* switches) : m_switches(switches) { ++g_depth; }
-    ~TDepth()
-    {
-        if (--g_depth == 0 && m_switches) m_switches->CurrentCell = nullptr;
-    }
-    TDepth(const TDepth&) = delete;
-    TDepth& operator=(const TDepth&) = delete;
-
-private:
-    api::TCalcSwitches* m_switches;
-};
-
-}  // namespace
-
 std::string F8(double x)
 {
-    std::int64_t count = 0;
-    if (ScaledCount(x, count)) return ScaledText(count, 8, x < 0);
+    TScaled s;
+    if (ScaleResult(x, s)) return ScaledText(s);
     return lib::FormatNumberPlain(8, x);
 }
 
@@ -701,6 +621,12 @@ std::string TCalcContext::EvaluateItems(const lib::TExpItemList& items, char typ
 
 std::string TCalcContext::EvaluateItemList(const lib::TExpItemList& items, char typeLetter)
 {
+    try {
+        std::string result;
+        if (EvaluateNumberPath(items, typeLetter, result)) return result;
+    } catch (const std::exception&) {
+        // The general path meets the same failure and gives its outcome.
+    }
     const std::size_t n = items.size();
     // Whether the formula holds an IF is asked only when something fails.
     auto hasIfCall = [&] {
@@ -868,6 +794,7 @@ std::string TCalcContext::EvalFormulaText(const std::string& formula)
 void BuildExpItemList(api::TReport& report, const std::string& compiled, lib::TExpItemList& items)
 {
     if (compiled.empty() || static_cast<unsigned char>(compiled[0]) < 32) return;
+    const bool whole = items.empty();
     TItemReader reader(compiled);
     std::string_view item;
     while (reader.Next(item)) {
@@ -917,6 +844,8 @@ void BuildExpItemList(api::TReport& report, const std::string& compiled, lib::TE
             }
         }
     }
+    // A list appended to another keeps the general path.
+    if (whole) DecodeNumberSteps(report, items);
 }
 
 void CollectEarlierPeriodRefs(const std::string& compiled, std::vector<std::string>& list)

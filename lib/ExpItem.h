@@ -21,6 +21,15 @@ struct TExpItem {
     std::string text;        // the item text (an operator's one-character code)
     std::int32_t periodCount = 0;  // kind 7
     std::int32_t namePos = 0;      // kind 7: where the cell name begins inside the text
+
+    // The items decoded once for the evaluator's number path (filled by the formula language's item
+    // builder; a list built otherwise keeps them empty and is evaluated item by item).
+    std::int32_t step = 0;    // what the item does on that path
+    bool numberPath = false;  // first item: the whole list has its steps
+    std::int64_t scaled = 0;  // a number constant: count * 10^-scaledDecimals, sign apart
+    std::int32_t scaledDecimals = 0;
+    bool scaledNegative = false;
+    std::vector<void*> rangeCells;  // a cell range: its data cells, column by column
 };
 
 // A list of items, held in one block: evaluating a formula walks them in order.

@@ -8,6 +8,7 @@
 #include "formula/Install.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/CalcSwitches.h"
@@ -258,6 +259,52 @@ TEST_F(SampleTask, TableModeReadsAndWritesAtTheInformationRecord)
     EXPECT_EQ(Eval("B1", "B3+B1"), "5.00000000");
     // The sheets were not touched.
     EXPECT_EQ(Report("B1").FindDataCell("B1")->Value, shown);
+}
+
+// The number path reads number fields in table mode without making texts: for every form a number field
+// may hold, the pre-split items give what the compiled text gives, and what they give read the long way.
+TEST_F(SampleTask, TableModeItemsGiveWhatTheTextGivesForEveryStoredForm)
+{
+    api::TReport& b1 = Report("B1");
+    xbase::Table& t = *b1.MainTable->Table();
+    ASSERT_TRUE(api::SeekRecordKey(t, task.CurrentBbq, task.CurrentUserid, task.CurrentBtype));
+    xbase::Field& income = *t.FieldByName(b1.FindDataCell("B1")->GetDbFieldName());
+    xbase::Field& cost = *t.FieldByName(b1.FindDataCell("B2")->GetDbFieldName());
+    const char* stored[] = {"12.5",   "-0.00",          "0",           "000012.50", "0.0001", "0.00001",
+                            "12.345", "-7.05",          ".5",          "-.25",      "5.",     "1e3",
+                            "12-3",   "99999999999.99", "123456789012"};
+    const char* formulas[] = {"B1+B2",        "B1*B2-B2",  "B1/B2", "IF(B1>B2,B1-B2,B2-B1)",
+                              "SUM(B1:B2)*3", "B2->B1+B1", "-B1",   "B1=B2",
+                              "B1*1000000"};
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    TCalcContext context(b1);
+    std::vector<std::string> trace;
+    ASSERT_EQ(income.Type(), 'N');
+    const auto put = [](xbase::Field& field, const std::string& text) {
+        // Right-aligned in the field's width, as the engine and other programs write numbers.
+        if (text.size() > static_cast<std::size_t>(field.Length())) return -1;
+        return field.AssignRaw(std::string(static_cast<std::size_t>(field.Length()) - text.size(), ' ') + text);
+    };
+    for (const char* first : stored)
+        for (const char* second : {"3", "-0.5", ""}) {
+            if (put(income, first) != 0) continue;  // a form the engine refuses to hold
+            if (*second)
+                ASSERT_EQ(put(cost, second), 0);
+            else
+                ASSERT_EQ(cost.AssignNull(), 0);
+            for (const char* formula : formulas) {
+                SCOPED_TRACE(std::string(first) + " / " + second + ": " + formula);
+                const std::string compiled = CompileFormula(b1, "", formula);
+                ASSERT_FALSE(compiled.empty());
+                lib::TExpItemList items;
+                BuildExpItemList(b1, compiled, items);
+                const std::string fast = context.EvaluateItems(items, compiled[0]);
+                const std::string text = context.Evaluate(compiled);
+                EXPECT_EQ(fast.empty() && compiled[0] == 'N' ? "0" : fast, text);
+                api::TValueGuard<std::vector<std::string>*> traced(api::CalcSwitches().AuditTrace, &trace);
+                EXPECT_EQ(context.EvaluateItems(items, compiled[0]), fast);
+            }
+        }
 }
 
 // The rows of the variable-length report P1 (two products per unit and period: quantities 21 and 22 for

@@ -10,6 +10,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtCanvas.h"
 #include "platform/ui/qt/QtText.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
@@ -296,7 +297,12 @@ void TTaskBook::ActivateSheet(TRpSheet& sheet)
         }
         TabMode = mode;
     }
-    if (!InQueryMode()) RebuildTabs();
+    if (!InQueryMode()) {
+        // Rebuilding the tabs shows the sheet still active again: its cells keep what was typed (a reload
+        // would drop values not yet saved, which the sheet about to be shown may read).
+        api::TValueGuard<bool> keep(KeepDataOnShow, true);
+        RebuildTabs();
+    }
     for (std::size_t i = 0; i < m_tabSheets.size(); ++i)
         if (m_tabSheets[i].second == &sheet && static_cast<int>(i) != m_tabs->GetSelected()) {
             m_tabs->SetSelected(static_cast<int>(i));

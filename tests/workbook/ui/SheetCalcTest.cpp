@@ -81,5 +81,17 @@ TEST_F(CalculatingBook, TypingAndRecalculatingChangeTheFormulaCells)
     EXPECT_EQ(Number(b2, 0, 1), (5000 - 810) * 0.25);  // the tax reads the profit of the other sheet
 }
 
+TEST_F(CalculatingBook, RecalculatingAnotherSheetBeforeASaveTakesTheTypedValueAcross)
+{
+    TRpSheet& b1 = Show("B1");
+    b1.Report()->SetSelection({1, 0, 1, 1}, false);
+    QTest::keyClicks(&b1.Area(), "5000");
+    QTest::keyClick(b1.Editor().GetWindow()->GetHandle(), Qt::Key_Return);
+    TRpSheet& b2 = Show("B2");
+    b2.Recalc();
+    EXPECT_EQ(Number(b2, 0, 1), (5000 - 810) * 0.25);
+    EXPECT_EQ(Number(b1, 2, 1), 5000 - 810);  // what was typed is still there
+}
+
 }  // namespace
 }  // namespace qs::workbook
