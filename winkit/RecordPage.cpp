@@ -4,9 +4,11 @@
 #include "platform/base/Error.h"
 #include "platform/xbase/Table.h"
 #include "share/api/storage/RpDataset.h"
+#include "share/api/storage/TablePosition.h"
 #include "winkit/Texts.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qs::winkit {
 
@@ -16,6 +18,32 @@ bool TRecord::IsEmpty() const
 }
 
 TRpDataview::~TRpDataview() = default;
+
+// The range of the page for the outermost walk.
+class TRpDataview::TWalk {
+public:
+    explicit TWalk(TRpDataview& view) : m_view(view)
+    {
+        if (m_view.m_walking++ == 0 && !m_view.m_rangeTag.empty() && m_view.m_dataset &&
+            m_view.m_dataset->Table())
+            m_range.emplace(*m_view.m_dataset->Table(), m_view.m_rangeTag, m_view.m_rangeLow,
+                            m_view.m_rangeHigh);
+    }
+    ~TWalk() { --m_view.m_walking; }
+    TWalk(const TWalk&) = delete;
+    TWalk& operator=(const TWalk&) = delete;
+
+private:
+    TRpDataview& m_view;
+    std::optional<api::TTableRange> m_range;
+};
+
+void TRpDataview::SetRange(const std::string& tag, const std::string& low, const std::string& high)
+{
+    m_rangeTag = tag;
+    m_rangeLow = low;
+    m_rangeHigh = high;
+}
 
 int TRpDataview::FieldCount() const
 {
@@ -120,6 +148,7 @@ int TRpDataview::LoadLast()
 int TRpDataview::FetchForward(int n)
 {
     if (!m_dataset || n <= 0 || Capacity() == 0) return 0;
+    TWalk walk(*this);
     bool more = false;
     if (const int last = LastStored(); last >= 0) {
         // A record that went away under the page leaves nothing to walk from.
@@ -143,6 +172,7 @@ int TRpDataview::FetchForward(int n)
 int TRpDataview::FetchBackward(int n)
 {
     if (!m_dataset || n <= 0 || Capacity() == 0) return 0;
+    TWalk walk(*this);
     bool more = false;
     if (const int first = FirstStored(); first >= 0) {
         if (!m_dataset->GotoRecNo(m_records[static_cast<std::size_t>(first)]->RecNo)) return 0;

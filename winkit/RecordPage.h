@@ -44,6 +44,10 @@ public:
     // The table read and written (not owned; nullptr: none). Nothing is loaded.
     void SetDataset(api::TRpDataset* dataset) { m_dataset = dataset; }
     api::TRpDataset* Dataset() const { return m_dataset; }
+    // Shows only the records of one key range of a tag: each walk of the page selects the tag and the range
+    // and puts the table's order back afterwards, so that others who share the table see all of it. An
+    // empty tag: the table's own order.
+    void SetRange(const std::string& tag, const std::string& low, const std::string& high);
 
     int Capacity() const { return static_cast<int>(m_records.size()); }
     int Count() const { return m_count; }
@@ -104,7 +108,11 @@ private:
     int FirstStored() const;
     int LastStored() const;
 
+    class TWalk;
+
     api::TRpDataset* m_dataset = nullptr;
+    std::string m_rangeTag, m_rangeLow, m_rangeHigh;
+    int m_walking = 0;
     std::vector<std::unique_ptr<TRecord>> m_records;
     int m_count = 0;
 };

@@ -122,4 +122,20 @@ inline constexpr const char* kBorderCaption = "编辑边框";
 inline constexpr const char* kButtonOk = "确定";
 inline constexpr const char* kButtonCancel = "取消";
 
+// The grid of variable-length reports.
+inline constexpr const char* kGridSubtotal = "小计";
+inline constexpr const char* kGridCodeEmpty = "代码表元不能为空！";
+inline constexpr const char* kGridKeyCellPrefix = "关键字表元";
+inline constexpr const char* kGridKeyCellSuffix = "不能为空！";
+inline constexpr const char* kGridCodeExists = "代码已存在！";
+inline constexpr const char* kGridUnitCodePrefix = "单位代码表元";
+inline constexpr const char* kGridUnitCodeExistsPrefix = "单位代码:";
+inline constexpr const char* kGridUnitCodeExistsSuffix = "已存在！";
+inline constexpr const char* kGridRecordUnreachable = "error:1111";
+inline constexpr const char* kGridSubtotalNotDeleted = "小计行不能被删除！";
+inline constexpr const char* kGridConfirmDeletePrefix = "你确实要删除选择的";
+inline constexpr const char* kGridConfirmDeleteSuffix = "条记录吗?";
+inline constexpr const char* kGridConfirmCaption = "请确定";
+inline constexpr const char* kGridInsertHint = "单击插入新的数据行";
+
 }  // namespace qs::workbook

@@ -40,24 +40,6 @@ constexpr char kAnalysisUserid[] = "Addition";
 
 bool IsListKind(int kind) { return kind == rkPlanar || kind == rkQueryList || kind == rkHoriList; }
 
-// Numbers compare by value, '' and "NULL" as 0; other texts upper-cased.
-bool ValueChanged(const TDataCell& cell, const std::string& value, const std::string& stored,
-                  std::string& oldShown)
-{
-    oldShown = enc::AsciiUpper(stored);
-    if (cell.IsNumeric()) {
-        const auto zero = [](const std::string& t) {
-            return t.empty() || enc::AsciiUpper(t) == "NULL" ? std::string("0") : t;
-        };
-        oldShown = zero(oldShown);
-        long double a = 0, b = 0;
-        if (lib::TryStrToFloat(zero(value), a) && lib::TryStrToFloat(oldShown, b)) return a != b;
-        return zero(value) != oldShown;
-    }
-    // Both sides upper-cased, so that a value holding lower-case letters is not logged on every post.
-    return enc::AsciiUpper(value) != oldShown;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -448,7 +430,7 @@ void TReport::WriteChangeLog()
     for (TDataCell* cell : DataCells) {
         if (!IsPlainTypeLetter(cell->GetTypeChar())) continue;
         std::string oldShown;
-        if (!ValueChanged(*cell, cell->Value, cell->GetFieldText(t), oldShown)) continue;
+        if (!ChangeLogValueDiffers(*cell, cell->Value, cell->GetFieldText(t), oldShown)) continue;
         TChangeLogRow row;
         row.Bbq = Task->CurrentBbq;
         row.Userid = Task->CurrentUserid;

@@ -50,4 +50,34 @@ private:
     bool m_keepTag = false;
 };
 
+// Walks only the records of one key range of a tag for a scope: the tag is selected and restricted to keys
+// from low to high; afterwards the range goes and the tag selected before is selected again, also when the
+// work raises. The record the table stands on is left as the work left it.
+class TTableRange {
+public:
+    TTableRange(xbase::Table& table, std::string_view tag, std::string_view low, std::string_view high)
+        : m_index(xbase::TableIndex::Of(table))
+    {
+        m_tag = m_index ? m_index->Selected() : nullptr;
+        xbase::IndexTag* wanted = m_index && !tag.empty() ? m_index->FindTag(tag) : nullptr;
+        if (!wanted) return;
+        m_index->Select(wanted);
+        m_index->SetScope(low, high);
+        m_set = true;
+    }
+    ~TTableRange()
+    {
+        if (!m_set) return;
+        m_index->ClearScope();
+        m_index->Select(m_tag);
+    }
+    TTableRange(const TTableRange&) = delete;
+    TTableRange& operator=(const TTableRange&) = delete;
+
+private:
+    xbase::TableIndex* m_index;
+    xbase::IndexTag* m_tag = nullptr;
+    bool m_set = false;
+};
+
 }  // namespace qs::api

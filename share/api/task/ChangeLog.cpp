@@ -1,10 +1,13 @@
 #include "share/api/task/ChangeLog.h"
 
+#include "lib/NumberText.h"
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/task/Task.h"
@@ -86,6 +89,23 @@ std::string GetChangeLogFileName(const std::string& folder)
 void WriteChangeLogRow(TTask& task, const TChangeLogRow& row)
 {
     Seam<IAuditSeam>().WriteChangeLogRow(task, row);
+}
+
+bool ChangeLogValueDiffers(const TDataCell& cell, const std::string& value, const std::string& stored,
+                           std::string& oldShown)
+{
+    oldShown = enc::AsciiUpper(stored);
+    if (cell.IsNumeric()) {
+        const auto zero = [](const std::string& t) {
+            return t.empty() || enc::AsciiUpper(t) == "NULL" ? std::string("0") : t;
+        };
+        oldShown = zero(oldShown);
+        long double a = 0, b = 0;
+        if (lib::TryStrToFloat(zero(value), a) && lib::TryStrToFloat(oldShown, b)) return a != b;
+        return zero(value) != oldShown;
+    }
+    // Both sides upper-cased, so that a value holding lower-case letters is not logged on every post.
+    return enc::AsciiUpper(value) != oldShown;
 }
 
 }  // namespace qs::api

@@ -10,6 +10,7 @@
 
 namespace qs::api {
 
+class TDataCell;
 class TTask;
 
 struct TChangeLogRow {
@@ -64,6 +65,12 @@ private:
 
 // folder + "_LOG\ChangeLOG.DBF"; makes the "_LOG" folder when it is missing.
 std::string GetChangeLogFileName(const std::string& folder);
+
+// Whether a cell's value differs from its stored text as the change log counts changes: numbers by value,
+// '' and "NULL" as 0; other texts ignoring the case of ASCII letters. oldShown := the stored text as the
+// log records it.
+bool ChangeLogValueDiffers(const TDataCell& cell, const std::string& value, const std::string& stored,
+                           std::string& oldShown);
 
 // Writes the row through the audit seam (whose absent form writes into the task's change-log table).
 void WriteChangeLogRow(TTask& task, const TChangeLogRow& row);
