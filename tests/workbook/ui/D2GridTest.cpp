@@ -1,0 +1,124 @@
+// The grid of a variable-length report driven as a user drives it: a row typed into the grid, posted when
+// the user leaves it, with its parent-code subtotal row and the column total, read back from the tables
+// after the task is opened anew.
+#include "workbook/ui/D2Grid.h"
+
+#include "formula/Install.h"
+#include "lib/RtlText.h"
+#include "platform/base/App.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/Task.h"
+#include "tests/support/QtAppTest.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/api/PlanarTaskFixture.h"
+#include "tests/support/api/SampleTaskFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace qs::workbook {
+namespace {
+
+class PlanarGridWindow : public test::QtAppTest {
+protected:
+    void SetUp() override
+    {
+        test::InstallScriptedUi();
+        formula::Install(app);
+        api::CalcSwitches().SheetModeFlag = true;
+        folder = dir.Str() + "sample/";
+        sample = sample::MakeSampleTask(folder);
+        test::AddPlanarCodeReport(folder);
+        Open();
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        task.reset();
+    }
+    void Open()
+    {
+        grid.reset();
+        task = std::make_unique<api::TTask>();
+        task->LoadFromFolder(folder, true);
+        task->OpenReportTables(task->Reports);
+        ASSERT_TRUE(test::PutSampleTaskOn(*task, sample, 1, 1));
+        grid = std::make_unique<TRpDBGrid>(*task->FindReport(test::kPlanarCodeReport), nullptr, nullptr);
+        grid->GetHandle()->resize(300, 5 * grid->RowHeight());
+        grid->GetHandle()->show();
+        grid->PrepareGridDataset();
+    }
+    QWidget& Editor() { return *grid->Editor().Handle(); }
+    // Types text into the current cell and stores it with Enter.
+    void Type(const std::string& text)
+    {
+        QTest::keyClick(grid->GetHandle(), text[0]);
+        ASSERT_TRUE(grid->Editing);
+        QTest::keyClicks(&Editor(), QString::fromStdString(text.substr(1)));
+        QTest::keyClick(&Editor(), Qt::Key_Return);
+        ASSERT_FALSE(grid->Editing);
+    }
+    std::string Text(int row, int col)
+    {
+        std::string text;
+        grid->GetCellText(row, col, text);
+        return lib::Trim(text);
+    }
+
+    App app;
+    test::TempDir dir;
+    std::string folder;
+    sample::TSampleTask sample;
+    std::unique_ptr<api::TTask> task;
+    std::unique_ptr<TRpDBGrid> grid;
+};
+
+TEST_F(PlanarGridWindow, ATypedRowIsPostedWithItsSubtotalAndReadBackAfterReopening)
+{
+    ASSERT_EQ(grid->Dataview().Count(), 0);  // the unit has no rows yet
+    Type("0101");
+    EXPECT_EQ(Text(0, 2), "7");  // the new row took its default
+    Type("5");
+    EXPECT_EQ(lib::Trim(grid->Rules().GetTotalCell(1)->Text), "5");  // the total follows the typing
+    QTest::keyClick(grid->GetHandle(), Qt::Key_Down);                // leaving the row posts it
+    // The blank row after the last record holds only its default: leaving it posts nothing.
+    QTest::keyClick(grid->GetHandle(), Qt::Key_Up);
+    grid->Rules().WriteTotalsRecord();  // as the task book's save does
+    EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 2u);
+
+    Open();
+    ASSERT_EQ(grid->Dataview().Count(), 2);
+    EXPECT_EQ(Text(0, 0), "01");  // the parent-code subtotal row comes first
+    EXPECT_EQ(Text(0, 1), "5");
+    EXPECT_FALSE(grid->CanEdit(0, 1));  // and cannot be typed into
+    EXPECT_EQ(Text(1, 0), "0101");
+    EXPECT_EQ(Text(1, 1), "5");
+    EXPECT_EQ(Text(1, 2), "7");
+    EXPECT_TRUE(grid->CanEdit(1, 1));
+    EXPECT_EQ(grid->Rules().Totals[1], 5);
+    EXPECT_EQ(lib::Trim(grid->Rules().GetTotalCell(1)->Text), "5");
+}
+
+TEST_F(PlanarGridWindow, ASubtotalRowIsNeitherSelectedNorDeleted)
+{
+    Type("0201");
+    Type("3");
+    QTest::keyClick(grid->GetHandle(), Qt::Key_Down);
+    QTest::keyClick(grid->GetHandle(), Qt::Key_Up);
+    grid->SelectAllRows();
+    EXPECT_EQ(grid->Selection().Count(), 1);  // the typed row only
+    grid->MoveToCell(0, 1);
+    ASSERT_EQ(Text(0, 0), "02");
+    EXPECT_FALSE(grid->DeleteCurrentRow());
+    EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 2u);
+}
+
+}  // namespace
+}  // namespace qs::workbook
