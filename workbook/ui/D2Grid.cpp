@@ -415,17 +415,16 @@ void TRpDBGrid::DeleteAllRows()
 std::string TRpDBGrid::GetCopyText()
 {
     std::string text;
-    const bool emptyNumbers = Report().Task && Report().Task->IsQueryMode();
     const auto add = [&](const TRowTexts& row) {
         std::vector<TClipField> fields;
         for (int col = 0; col < ColCount(); ++col) {
             api::TDataCell* data = m_rules.ColumnData(col);
             fields.push_back({m_rules.RowColumnText(row, col), data && data->IsNumeric()});
         }
-        text += GridRecordClipText(fields, emptyNumbers, m_rules.RowField(row, "OPTION"));
+        text += GridRecordClipText(fields, false, m_rules.RowField(row, "OPTION"));
     };
     if (Selection().Count() == 0) {
-        if (HasCurrentCell() && CurRow < Dataview().Count()) add(RowTexts(CurRow));
+        if (HasCurrentCell()) GetCellText(CurRow, CurCol, text);
         return text;
     }
     api::TRpDataset* table = GetDataset();
@@ -470,6 +469,13 @@ std::string TRpDBGrid::AuditRows(int mode, bool refresh, std::vector<TGridAuditR
     }
     if (refresh) RefreshRows(false, false);
     return failed;
+}
+
+void TRpDBGrid::ClearCurrentCell()
+{
+    if (!HasCurrentCell() || Editing || !CanEdit(CurRow, CurCol)) return;
+    SetCellText(CurRow, CurCol, std::string());
+    InvalidateCell(CurRow, CurCol);
 }
 
 void TRpDBGrid::SetMarkedRecord(int recNo, const std::string& cellNames)

@@ -55,9 +55,11 @@ public:
     bool DeleteSelectedWithConfirm();
     void DeleteAllRows();
 
-    // Copy and paste.
+    // Copy and paste: the current cell's text when no rows are selected, else the selected records.
     std::string GetCopyText();
     void PasteText(const std::string& text);
+    // The clear action: the current cell emptied when it may be written.
+    void ClearCurrentCell();
 
     // Audits: every record of the range; the failed codes joined with ",".
     std::string AuditRows(int mode, bool refresh, std::vector<TGridAuditRow>* results,

@@ -24,6 +24,7 @@
 #include "workbook/rules/EntryRules.h"
 #include "workbook/rules/Texts.h"
 #include "workbook/ui/BookEvents.h"
+#include "workbook/ui/D2Grid.h"
 #include "workbook/ui/ReportPrinting.h"
 #include "workbook/ui/TaskBook.h"
 
@@ -274,6 +275,7 @@ TRpSheet::~TRpSheet()
         if (m_report->Window == this) m_report->Window = nullptr;
         m_report->SetRepaintHook(nullptr);
     }
+    m_grid.reset();
     m_editor.reset();
 }
 
@@ -303,12 +305,33 @@ void TRpSheet::SetReport(api::TReport* report)
         if (m_report->Window == this) m_report->Window = nullptr;
         m_report->SetRepaintHook(nullptr);
     }
+    if (m_report != report) m_grid.reset();
     m_report = report;
     if (!report) return;
     report->Window = this;
     report->SetRepaintHook([this](const api::TCellRange& old) { ReportSelectionChanged(old); });
+    if (report->IsPlanar() && !m_grid) {
+        m_grid = std::make_unique<TRpDBGrid>(*report, this, &Viewport());
+        m_grid->PrepareGridDataset();
+    }
     UpdateAuditMarkButton();
     UpdateLayout();
+}
+
+void TRpSheet::PlaceGrid()
+{
+    if (!m_grid || !m_report) return;
+    api::TMainCell* first = m_grid->GetColumnCell(0);
+    const int row = m_report->FirstDataRow();
+    if (!first || row < 0) {
+        m_grid->SetVisible(false);
+        return;
+    }
+    const lib::TRect r = first->GetRect();
+    const QPoint at = LogicalToView({r.Left, m_report->GetRowTop(row)});
+    m_grid->SetBounds(at.x(), at.y(), m_grid->ColumnLeft(m_grid->ColCount()) + 1,
+                      std::max(1, m_report->GetRowHeightPx(row)));
+    m_grid->SetVisible(true);
 }
 
 void TRpSheet::ReportSelectionChanged(const api::TCellRange& /*old*/)
@@ -362,7 +385,11 @@ void TRpSheet::UpdateScrollBars()
     m_updatingScrollBars = false;
 }
 
-void TRpSheet::UpdateLayout() { UpdateScrollBars(); }
+void TRpSheet::UpdateLayout()
+{
+    UpdateScrollBars();
+    PlaceGrid();
+}
 
 void TRpSheet::ScrollTo(int pos, bool horizontal)
 {
@@ -534,6 +561,7 @@ void TRpSheet::RefreshData(int flag)
 {
     if (!m_report) return;
     m_report->LoadCurrentRecord(static_cast<std::uint8_t>(flag));
+    if (m_grid) m_grid->PrepareGridDataset();  // the rows of the unit and period now current
     for (const auto& entry : m_report->HeadCells)
         if (api::THeadMainCell* head = entry.second->HeadMainCell(); !head->IsVisible())
             head->HeadSelected = 0;
@@ -551,6 +579,11 @@ void TRpSheet::Recalc()
     if (!m_report) return;
     if (m_report->Task) m_report->Task->SetCurrentBbq(m_report->Task->CurrentBbq);
     RefitHeadCells();
+    if (m_grid) {
+        m_grid->Reload(true);
+        Viewport().update();
+        return;
+    }
     qs::Seam<api::IFormulaSeam>().CalcFormulaCells(*m_report, true);
     qs::Seam<api::IFormulaSeam>().CalcSequenceCells(*m_report, false, true);
     Viewport().update();
@@ -792,6 +825,7 @@ void TRpSheet::PostData()
 {
     EndEdit(false);
     if (!m_report || !m_report->Task || lib::Trim(m_report->Task->CurrentUserid).empty()) return;
+    if (m_grid && !m_report->Task->ShowingComputedResult) m_grid->PostRow();
     if (!m_report->Task->IsSelectiveSumView()) {
         if (m_report->Kind != api::rkHoriList) m_report->PostCurrentRecord();
     } else {

@@ -39,6 +39,7 @@ class ICanvas;
 
 namespace qs::workbook {
 
+class TRpDBGrid;
 class TTaskBook;
 
 class TRpSheet : public winkit::TWindow, public api::IRpSheet, public api::IReportView {
@@ -52,8 +53,13 @@ public:
     void RefreshData(int flag) override;
     void Repaint(bool recordGrid) override;
 
-    // Binds the report (not owned): the sheet becomes its window and hears of its selection changes.
+    // Binds the report (not owned): the sheet becomes its window and hears of its selection changes. A
+    // variable-length report gets its grid over the template row.
     void SetReport(api::TReport* report);
+    // The grid of a variable-length report, nullptr for other reports.
+    TRpDBGrid* Grid() const { return m_grid.get(); }
+    // Lays the grid over the report's template row.
+    void PlaceGrid();
     TTaskBook* Book() const { return m_book; }
     QAbstractScrollArea& Area() const;
     QWidget& Viewport() const;
@@ -137,6 +143,9 @@ public:
     // Through the program's clipboard.
     void CopyToClipboard();
     void PasteFromClipboard();
+    // The cut action: copies, then deletes the selected grid records of a list report without a selection
+    // range, or clears the selected cells.
+    void CutToClipboard();
     bool IsMouseDown() const { return m_mouseDown; }
 
     // ---- painting ----
@@ -171,6 +180,7 @@ private:
     api::TReport* m_report = nullptr;
     QWidget* m_auditMark = nullptr;
     std::unique_ptr<winkit::TRpEditor> m_editor;
+    std::unique_ptr<TRpDBGrid> m_grid;
     api::TMainCell* m_editCell = nullptr;
     api::TMainCell* m_hoverCell = nullptr;
     // Mouse state of a drag.

@@ -26,6 +26,7 @@ class TTask;
 
 namespace qs::workbook {
 
+class TRpDBGrid;
 class TRpSheet;
 class TRpTab;
 class TTaskBook;
@@ -144,6 +145,10 @@ public:
     void ShowAuditWindow(api::TReport& report, const api::TReportAudit& audit);
     // Audits all reports of the selected units (or the current unit).
     void BatchAudit(int mode);
+    // Audits the current row of the active variable-length sheet, marking its record for the audit window.
+    void AuditCurrentRecord();
+    // The audit of a grid's current row (its audit tag set), or of all its rows.
+    api::TReportAudit AuditGridRows(TRpDBGrid& grid, bool allRows, int mode);
     // Writes the audit result into the information table's current record when the request asks for it.
     void RecordAuditResult(bool passed);
     // The audit of all reports of the current unit; the distinct failed levels go to levels, and without

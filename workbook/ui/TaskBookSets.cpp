@@ -25,8 +25,10 @@
 #include "share/api/task/TaskOption.h"
 #include "share/api/task/UnitRecords.h"
 #include "workbook/engine/Messenger.h"
+#include "workbook/rules/GridRules.h"
 #include "workbook/rules/Texts.h"
 #include "workbook/ui/BookEvents.h"
+#include "workbook/ui/D2Grid.h"
 #include "workbook/ui/RpSheet.h"
 
 #include <QApplication>
@@ -130,7 +132,8 @@ bool HasLevel(const std::vector<std::string>& levels, const char* level)
 bool TTaskBook::AnySheetModified() const
 {
     return std::any_of(m_tabSheets.begin(), m_tabSheets.end(), [](const auto& entry) {
-        return entry.second->Report() && entry.second->Report()->Modified != 0;
+        const TRpDBGrid* grid = entry.second->Grid();
+        return (entry.second->Report() && entry.second->Report()->Modified != 0) || (grid && grid->Modified);
     });
 }
 
@@ -146,6 +149,10 @@ void TTaskBook::SaveCurrentData(bool audit, bool ask, bool skipEmptyXxbCheck)
     if (!HasUnit(m_task) || !sheet) return;
     sheet->EndEdit(false);
     if (m_task->ShowingComputedResult || m_task->BalanceMode != 0 || m_task->BrowseMode == 1) return;
+    if (TRpDBGrid* grid = sheet->Grid()) {
+        grid->PostRow();
+        grid->Rules().WriteTotalsRecord();
+    }
     if (!AnySheetModified()) return;
     api::TReport* active = sheet->Report();
     const bool activeModified = active && active->Modified != 0;
@@ -227,6 +234,11 @@ void TTaskBook::CalculateShownSheets(const std::vector<std::string>& referenced)
     api::IFormulaSeam& formulas = qs::Seam<api::IFormulaSeam>();
     for (auto& entry : m_tabSheets) {
         api::TReport* report = entry.second->Report();
+        if (report && report->Kind == api::rkPlanar && entry.second->Grid() && PlanarTakesPart(*m_task)) {
+            entry.second->Grid()->PrepareGridDataset();
+            entry.second->Grid()->Reload(false);
+            continue;
+        }
         if (!report || report->Kind != api::rkBasic) continue;
         formulas.CalcFormulaCells(*report, false);
         formulas.CalcSequenceCells(*report, false, false);
@@ -346,13 +358,47 @@ bool TTaskBook::AuditSheet(TRpSheet& sheet, bool allRows, int mode, api::TReport
     api::TReport* report = sheet.Report();
     if (!report || !m_task) return true;
     api::IAuditSeam& audits = qs::Seam<api::IAuditSeam>();
-    if (report->IsPlanar())
+    if (TRpDBGrid* grid = sheet.Grid())
+        audit = AuditGridRows(*grid, allRows, mode);
+    else if (report->IsPlanar())
         audit = audits.AuditPlanarRows(*m_task, *report, allRows);
     else
         audit = audits.AuditReportItems(*m_task, *report, mode);
     const bool passed = AuditSchemePasses(m_task->AuditScopeMode, audit.FailedCodes);
     if (IsHardAuditFailure(audit.FailedCodes)) RecordAuditResult(false);
     return passed;
+}
+
+api::TReportAudit TTaskBook::AuditGridRows(TRpDBGrid& grid, bool allRows, int mode)
+{
+    api::TReportAudit audit;
+    if (grid.Dataview().Count() == 0) return audit;  // no rows: nothing fails
+    if (allRows) {
+        std::vector<TGridAuditRow> rows;
+        audit.FailedCodes = grid.AuditRows(mode, true, &rows, nullptr);
+        for (const TGridAuditRow& row : rows) audit.FailedRowKeys.push_back(row.Texts);
+        return audit;
+    }
+    const int recNo = grid.GetRecNo(grid.CurRow);
+    api::TRpDataset* table = grid.GetDataset();
+    if (recNo <= 0 || !table || !table->Table()) return audit;
+    WithTableMode(table, [&] {
+        if (api::DbfGoRecord(*table->Table(), recNo) > 0)
+            audit = qs::Seam<api::IAuditSeam>().AuditReportItems(*m_task, grid.Report(), mode);
+    });
+    grid.SetRowShtag(grid.CurRow, RowAuditTag(audit.FailedCodes));
+    return audit;
+}
+
+void TTaskBook::AuditCurrentRecord()
+{
+    SaveCurrentData(true, true);
+    TRpSheet* sheet = ActiveSheet();
+    TRpDBGrid* grid = sheet ? sheet->Grid() : nullptr;
+    if (!grid || grid->GetRecNo(grid->CurRow) <= 0) return;
+    grid->SetMarkedRecord(grid->GetRecNo(grid->CurRow), std::string());
+    grid->UpdateCurrentRecord();
+    AuditActiveSheet(true, true, 1);
 }
 
 void TTaskBook::ShowAuditWindow(api::TReport& report, const api::TReportAudit& audit)
@@ -433,7 +479,13 @@ bool TTaskBook::AuditUnitReports(bool interactive, int mode, std::vector<std::st
         api::TReportAudit audit;
         if (report->IsPlanar()) {
             if (!PlanarTakesPart(*m_task)) continue;
-            audit = audits.AuditPlanarRows(*m_task, *report, true);
+            TRpSheet* sheet = FindBookSheet(*report, false);
+            if (TRpDBGrid* grid = sheet ? sheet->Grid() : nullptr) {
+                grid->PrepareGridDataset();  // the rows of the unit being audited
+                audit = AuditGridRows(*grid, true, mode);
+            } else {
+                audit = audits.AuditPlanarRows(*m_task, *report, true);
+            }
         } else {
             audit = audits.AuditReportItems(*m_task, *report, mode);
         }
