@@ -8,11 +8,13 @@
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/AuditSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/ChangeLog.h"
@@ -317,6 +319,63 @@ TEST_F(PlanarGrid, PastedRecordsSkipCopiedSubtotalsAndJoinTheTotals)
     EXPECT_GT(RecordOf("0102"), 0);
     EXPECT_EQ(SubtotalRows(), "01=6 02=2");
     EXPECT_EQ(rules->Totals[1], 8);
+}
+
+// An audit that reads the quantity of the record the table stands on: above 10 fails hard (level 1),
+// above 5 only as a plausibility check (level 0). It notes the sheet mode it ran in.
+class QuantityAudit : public api::TAbsentAuditSeam {
+public:
+    api::TReportAudit AuditReportItems(api::TTask&, api::TReport& report, int) override
+    {
+        sheetModes.push_back(api::CalcSwitches().SheetModeFlag);
+        const double quantity = GridNumber(
+            api::RecGetField(*report.MainTable->Table(), report.FindDataCell("B2")->GetDbFieldName()));
+        api::TReportAudit audit;
+        if (quantity > 10)
+            audit.FailedCodes = "1";
+        else if (quantity > 5)
+            audit.FailedCodes = "0";
+        return audit;
+    }
+    std::vector<bool> sheetModes;
+};
+
+TEST_F(PlanarGrid, RowAuditsTagEveryRecordThroughTheAuditOnTheTable)
+{
+    auto owned = std::make_unique<QuantityAudit>();
+    QuantityAudit& audit = *owned;
+    InstallSeam<api::IAuditSeam>(app, std::move(owned));
+    // Posting tags the record as it is written.
+    Post({"0101", "3"});
+    Post({"0102", "7"});
+    Post({"0201", "12"});
+    const std::map<std::string, std::string> posted = {{"0101", "1"}, {"0102", "2"}, {"0201", "0"}};
+    xbase::Table& t = *Table().Table();
+    for (const auto& [code, tag] : posted) {
+        api::DbfGoRecord(t, RecordOf(code));
+        EXPECT_EQ(lib::Trim(api::RecGetField(t, "SHTAG")), tag) << code;
+    }
+    // An audit of all rows: after the quantities changed behind the grid's back.
+    for (const auto& [code, quantity] : std::map<std::string, std::string>{{"0101", "20"}, {"0201", "1"}}) {
+        api::DbfGoRecord(t, RecordOf(code));
+        Table().RecordLock();
+        api::RecSetField(t, rules->ColumnData(1)->GetDbFieldName(), quantity);
+        Table().Unlock();
+    }
+    std::vector<TGridAuditRow> failed;
+    std::vector<std::string> codes;
+    // In table order: the subtotal of 01 (10, a warning) first.
+    EXPECT_EQ(rules->AuditRows(1, &failed, codes), "0,1");
+    const std::map<std::string, std::string> audited = {{"0101", "0"}, {"0102", "2"}, {"0201", "1"}};
+    for (const auto& [code, tag] : audited) {
+        api::DbfGoRecord(t, RecordOf(code));
+        EXPECT_EQ(lib::Trim(api::RecGetField(t, "SHTAG")), tag) << code;
+    }
+    // The subtotal rows are records of the range too: 01 (10) and 02 (12) fail besides 0101 and 0102.
+    ASSERT_EQ(failed.size(), 4u);
+    EXPECT_EQ(rules->AuditRows(2, &failed, codes), "0,1");  // mode 2 audits nothing more
+    for (bool sheetMode : audit.sheetModes) EXPECT_FALSE(sheetMode);
+    EXPECT_TRUE(api::CalcSwitches().SheetModeFlag);
 }
 
 TEST_F(PlanarGrid, TableWorkPutsSheetModeBackAlsoWhenItRaises)

@@ -2,6 +2,8 @@
 // the user leaves it, with its parent-code subtotal row and the column total, read back from the tables
 // after the task is opened anew.
 #include "workbook/ui/D2Grid.h"
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/TaskBook.h"
 
 #include "formula/Install.h"
 #include "lib/RtlText.h"
@@ -118,6 +120,77 @@ TEST_F(PlanarGridWindow, ASubtotalRowIsNeitherSelectedNorDeleted)
     ASSERT_EQ(Text(0, 0), "02");
     EXPECT_FALSE(grid->DeleteCurrentRow());
     EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 2u);
+}
+
+// The task book showing the variable-length reports of the sample task through their grids.
+class PlanarSheet : public PlanarGridWindow {
+protected:
+    void SetUp() override
+    {
+        PlanarGridWindow::SetUp();
+        grid.reset();
+        book = std::make_unique<TTaskBook>(nullptr);
+        book->GetHandle()->resize(700, 400);
+        book->GetHandle()->show();
+        book->SetTask(task.get());
+    }
+    void TearDown() override
+    {
+        book.reset();
+        PlanarGridWindow::TearDown();
+    }
+    TRpSheet& Show(const char* name)
+    {
+        TRpSheet* sheet = book->FindBookSheet(*task->FindReport(name), true);
+        book->ActivateSheet(*sheet);
+        sheet->RefreshData(0);
+        return *sheet;
+    }
+
+    std::unique_ptr<TTaskBook> book;
+};
+
+TEST_F(PlanarSheet, TheGridLiesOverTheTemplateRowAndTheSavePostsItsRowAndTotals)
+{
+    TRpSheet& sheet = Show(test::kPlanarCodeReport);
+    ASSERT_NE(sheet.Grid(), nullptr);
+    TRpDBGrid& shown = *sheet.Grid();
+    api::TReport& report = *sheet.Report();
+    const QPoint at = sheet.LogicalToView({report.GetColLeft(0), report.GetRowTop(1)});
+    EXPECT_EQ(shown.GetHandle()->geometry(),
+              QRect(at, QSize(report.GetColLeft(3) - report.GetColLeft(0) + 1, report.GetRowHeightPx(1))));
+    EXPECT_TRUE(shown.GetHandle()->isVisible());
+    EXPECT_EQ(book->GetActiveReport(), &report);
+    EXPECT_EQ(FindReportGrid(&report), &shown);
+    shown.SetCellText(0, 0, "0102");
+    shown.SetCellText(0, 1, "4");
+    EXPECT_TRUE(book->AnySheetModified());
+    book->SaveCurrentData(false, false);
+    EXPECT_FALSE(shown.Modified);
+    book.reset();  // the book goes before its task
+    Open();
+    EXPECT_EQ(Text(1, 0), "0102");
+    EXPECT_EQ(Text(1, 1), "4");
+    EXPECT_EQ(grid->Rules().Totals[1], 4);  // the save wrote the totals record
+}
+
+TEST_F(PlanarSheet, CopiedRecordsPasteAsNewRecordsThroughTheSheet)
+{
+    TRpSheet& sheet = Show("P1");
+    TRpDBGrid& shown = *sheet.Grid();
+    // The sample's template row is one grid row high: the grid pages through the unit's records.
+    const auto records = [&shown] { return shown.Rules().RangeRecords(true).size(); };
+    ASSERT_EQ(records(), 2u);
+    shown.SelectAllRows();
+    sheet.Report()->SetSelection({}, false);
+    const std::string copied = sheet.GetCopyText();
+    EXPECT_EQ(copied, "钢材\t21\t0\r\n水泥\t22\t0\r\n");  // one column more than the grid
+    sheet.PasteText(copied);
+    EXPECT_EQ(records(), 4u);
+    // Cutting deletes the selected records.
+    shown.SelectAllRows();
+    sheet.CutToClipboard();
+    EXPECT_EQ(records(), 0u);
 }
 
 }  // namespace
