@@ -32,6 +32,7 @@ namespace qs::workbook {
 namespace {
 
 constexpr ui::TColor kHighlight = 0x8000000D;
+constexpr int kGridHintId = 0x5107;
 
 // The grids alive now, so that the calculation's grid-cell events find the one of a report.
 std::vector<TRpDBGrid*>& LiveGrids()
@@ -508,6 +509,78 @@ void TRpDBGrid::MouseDown()
 }
 
 bool TRpDBGrid::ShowsInsertButton() { return CanInsert() && !IsPivotToolReport(Report()) && !Editing; }
+
+ui::TRect TRpDBGrid::InsertMarkRect(int row)
+{
+    const ui::TRect r = GetCellRect(row, 0);
+    return {r.Left + 1, (r.Top + r.Bottom) / 2, r.Left + std::min(8, r.Width()) + 3, r.Bottom};
+}
+
+namespace {
+
+bool Inside(const ui::TRect& r, ui::TPoint p, int grow)
+{
+    return p.X >= r.Left - grow && p.X < r.Right + grow && p.Y >= r.Top - grow && p.Y < r.Bottom + grow;
+}
+
+}  // namespace
+
+void TRpDBGrid::ShowNote(int row, int col)
+{
+    api::TTask* task = Report().Task;
+    api::TDataCell* data = m_rules.ColumnData(col);
+    // Notes only for the first row shown, so that the balloon does not hide the rows being typed.
+    if (!task || !task->ViewCellNote || !data || data->Note.empty() || row != 0) {
+        winkit::GetHintWindow().HideHint(kGridHintId);
+        return;
+    }
+    std::string note;
+    for (const std::string& line : data->Note) note += (note.empty() ? "" : "\r\n") + line;
+    const ui::TRect r = GetCellRect(row, col);
+    const QPoint corner = GetHandle()->mapToGlobal(QPoint(r.Right, r.Top));
+    winkit::GetHintWindow().ShowHint(corner.x(), corner.y(), kGridHintId, note);
+}
+
+void TRpDBGrid::MouseMove(ui::TPoint point)
+{
+    if (ShowsInsertButton() && HasCurrentCell() && Inside(InsertMarkRect(CurRow), point, 2)) {
+        const ui::TRect mark = InsertMarkRect(CurRow);
+        const QPoint corner = GetHandle()->mapToGlobal(QPoint(mark.Right, mark.Bottom));
+        winkit::GetHintWindow().ShowHint(corner.x(), corner.y(), kGridHintId, kGridInsertHint);
+        return;
+    }
+    int col = 0, row = 0;
+    CellAtPoint(point, col, row);
+    if (!IsValidCell(row, col)) return;
+    ShowNote(row, col);
+    Messenger().DoCellHover(m_rules.ColumnCell(col));
+}
+
+void TRpDBGrid::MouseUp(ui::TPoint point, bool ctrl)
+{
+    const int oldRow = CurRow;
+    const bool onMark = MouseSeen && !ctrl && ShowsInsertButton() && !IsReadOnly() && HasCurrentCell() &&
+                        Inside(InsertMarkRect(oldRow), point, 0);
+    if (onMark) {
+        TakeFocus();
+        EndEdit(false);
+        InsertRow(false);
+        return;
+    }
+    if (ctrl && MouseSeen && Selection().Count() == 0 && HasCurrentCell()) SelectRow(oldRow, true);
+    TMyDBGrid::MouseUp(point, ctrl);
+    int col = 0, row = 0;
+    CellAtPoint(point, col, row);
+    if (!IsValidCell(row, col)) {
+        winkit::GetHintWindow().HideHint(kGridHintId);
+        return;
+    }
+    ShowNote(row, col);
+    if (api::TMainCell* main = m_rules.ColumnCell(col)) {
+        const auto range = main->GetCellRange();
+        Messenger().DoSelectArea(m_sheet, {range.col, range.row, range.rowCount, range.colCount});
+    }
+}
 
 void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
 {

@@ -94,6 +94,10 @@ public:
     bool DeleteCurrentRow() override;
     bool CanInsert() override;
     void MouseDown() override;
+    void MouseMove(ui::TPoint point) override;
+    void MouseUp(ui::TPoint point, bool ctrl) override;
+    // The insert mark of a row: the lower half of the first cell's left edge.
+    ui::TRect InsertMarkRect(int row);
 
 protected:
     std::unique_ptr<winkit::TEditor> CreateEditor() override;
@@ -101,6 +105,7 @@ protected:
 
 private:
     bool ShowsInsertButton();
+    void ShowNote(int row, int col);
     void ShowTotalCell(api::TMainCell& cell);
 
     TPlanarGridRules m_rules;

@@ -122,6 +122,29 @@ TEST_F(PlanarGridWindow, ASubtotalRowIsNeitherSelectedNorDeleted)
     EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 2u);
 }
 
+TEST_F(PlanarGridWindow, AClickOnTheInsertMarkAddsARowAfterTheCurrentOne)
+{
+    Type("0101");
+    Type("5");
+    QTest::keyClick(grid->GetHandle(), Qt::Key_Down);
+    QTest::keyClick(grid->GetHandle(), Qt::Key_Up);
+    Open();
+    ASSERT_EQ(grid->Dataview().Count(), 2);
+    grid->MoveToCell(1, 0);
+    const ui::TRect mark = grid->InsertMarkRect(1);
+    QTest::mouseClick(grid->GetHandle(), Qt::LeftButton, {},
+                      QPoint((mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2));
+    ASSERT_EQ(grid->Dataview().Count(), 3);
+    EXPECT_EQ(grid->CurRow, 2);
+    EXPECT_EQ(grid->GetRecNo(2), -1);  // not stored until it holds more than its defaults
+    EXPECT_EQ(Text(2, 2), "7");
+    // A click elsewhere in the cell only moves there.
+    const ui::TRect cell = grid->GetCellRect(1, 1);
+    QTest::mouseClick(grid->GetHandle(), Qt::LeftButton, {}, QPoint(cell.Left + 20, cell.Top + 5));
+    EXPECT_EQ(grid->Dataview().Count(), 2);  // the new row held only defaults and went
+    EXPECT_EQ(grid->CurRow, 1);
+}
+
 // The task book showing the variable-length reports of the sample task through their grids.
 class PlanarSheet : public PlanarGridWindow {
 protected:
