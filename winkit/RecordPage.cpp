@@ -160,11 +160,13 @@ int TRpDataview::FetchForward(int n)
     }
     int loaded = 0;
     while (more && loaded < n) {
-        TRecord& target =
-            m_count < Capacity() ? *m_records[static_cast<std::size_t>(m_count++)] : TakeSlot(m_count - 1);
-        LoadRecord(target);
-        ++loaded;
-        more = loaded < n && m_dataset->Skip(1) == 1;
+        if (!Filter || Filter()) {
+            TRecord& target = m_count < Capacity() ? *m_records[static_cast<std::size_t>(m_count++)]
+                                                   : TakeSlot(m_count - 1);
+            LoadRecord(target);
+            if (++loaded >= n) break;
+        }
+        more = m_dataset->Skip(1) == 1;
     }
     return loaded;
 }
@@ -183,11 +185,13 @@ int TRpDataview::FetchBackward(int n)
     }
     int loaded = 0;
     while (more && loaded < n) {
-        TRecord& target = TakeSlot(0);
-        m_count = std::min(m_count + 1, Capacity());
-        LoadRecord(target);
-        ++loaded;
-        more = loaded < n && m_dataset->Skip(-1) == -1;
+        if (!Filter || Filter()) {
+            TRecord& target = TakeSlot(0);
+            m_count = std::min(m_count + 1, Capacity());
+            LoadRecord(target);
+            if (++loaded >= n) break;
+        }
+        more = m_dataset->Skip(-1) == -1;
     }
     return loaded;
 }

@@ -48,6 +48,8 @@ public:
     // and puts the table's order back afterwards, so that others who share the table see all of it. An
     // empty tag: the table's own order.
     void SetRange(const std::string& tag, const std::string& low, const std::string& high);
+    // A record filter: a record stands on the page only when it accepts the table's current record.
+    std::function<bool()> Filter;
 
     int Capacity() const { return static_cast<int>(m_records.size()); }
     int Count() const { return m_count; }

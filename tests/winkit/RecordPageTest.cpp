@@ -356,3 +356,33 @@ TEST_F(RecordPage, RefreshRecordReadsTheTableAgain)
 
 }  // namespace
 }  // namespace qs::winkit
+
+namespace qs::winkit {
+namespace {
+
+// A range of the tag and a record filter: the page walks only what both let through, forward and back,
+// and the table is left in its own order for others afterwards.
+TEST_F(RecordPage, ARangeAndAFilterLimitThePageWalks)
+{
+    Page(9, 3);
+    page.SetRange("CODE", "02", "07");
+    page.Filter = [this] { return table->GetFieldText("CODE") != "04"; };
+    page.Reload();
+    EXPECT_EQ(PageCodes(page), "02 03 05");
+    page.PageDown();
+    EXPECT_EQ(PageCodes(page), "05 06 07");
+    page.PageUp();
+    EXPECT_EQ(PageCodes(page), "02 03 05");
+    EXPECT_EQ(page.LoadLast(), 3);
+    EXPECT_EQ(PageCodes(page), "05 06 07");
+    // Outside a walk the table has its own order back, and the tag its whole range.
+    table->GoTop();
+    EXPECT_EQ(table->GetFieldText("CODE"), "01");
+    table->SetTag("CODE");
+    EXPECT_TRUE(table->Seek("09"));
+    table->GoTop();
+    EXPECT_EQ(table->GetFieldText("CODE"), "01");
+}
+
+}  // namespace
+}  // namespace qs::winkit

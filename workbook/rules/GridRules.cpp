@@ -154,6 +154,13 @@ api::TRpDataset* TPlanarGridRules::PrepareDataset()
     // information report's record instead.
     m_key = m_report.GetCurrentKey();
     Bind(m_report.MainTable.get());
+    m_filter = nullptr;
+    api::TReport* report = &m_report;
+    api::TDataCell* key = KeyCellData();
+    if (key && SummarisesByCode() && KeyCodeGroup() && m_report.CodeDispOption.Mode != 0)
+        m_filter = [report] { return report->FilterByCodeLevel(); };
+    else if (m_report.Kind == api::rkPlanar && ListsSubordinateTotals())
+        m_filter = [report] { return report->FilterSubtotalRows(); };
     return m_table;
 }
 
@@ -250,7 +257,8 @@ std::string TPlanarGridRules::DisplayText(const TRowTexts& row, int col) const
 bool TPlanarGridRules::IsReadOnly() const
 {
     api::TTask* task = m_report.Task;
-    if (m_report.IsSummaryUnitData() || !task || lib::Trim(task->CurrentUserid).empty()) return true;
+    if (m_report.IsSummaryUnitData() || !task || lib::Trim(task->CurrentUserid).empty() || m_filter)
+        return true;
     if (m_report.IsAnalysisKind() && !m_report.IsTempIndicatorReport && !IsPivotToolReport(m_report) &&
         !m_report.IsSameUnitReport)
         return true;
@@ -472,7 +480,7 @@ std::vector<int> TPlanarGridRules::RangeRecords(bool withParentRows) const
     api::TTableRange range(t, RangeTag(), m_key + "0", m_key + "0");
     m_table->GoTop();
     while (!m_table->Eof()) {
-        if (withParentRows || !lib::Trim(api::RecGetOption(t)).starts_with('1'))
+        if ((withParentRows || !lib::Trim(api::RecGetOption(t)).starts_with('1')) && (!m_filter || m_filter()))
             list.push_back(static_cast<int>(t.RecNo()));
         if (m_table->Skip(1) != 1) break;
     }

@@ -167,6 +167,9 @@ public:
 
     // The tag the range of the key's ordinary records is walked in.
     std::string RangeTag() const;
+    // The record filter of the range (none: every record): the code levels the report shows, or the
+    // subordinates' subtotal rows a summary unit's list leaves out. It reads the table's current record.
+    const std::function<bool()>& RecordFilter() const { return m_filter; }
 
 private:
     // Fills the record being appended or edited and posts it (its number), or abandons it when that fails.
@@ -181,6 +184,7 @@ private:
     api::TReport& m_report;
     api::TRpDataset* m_table = nullptr;
     std::string m_key;
+    std::function<bool()> m_filter;
     std::vector<api::TMainCell*> m_columns;
 };
 

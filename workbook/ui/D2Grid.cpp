@@ -100,6 +100,7 @@ void TRpDBGrid::PrepareGridDataset()
     SetDataset(table);
     const std::string range = m_rules.Key() + "0";
     Dataview().SetRange(m_rules.RangeTag(), range, range);
+    Dataview().Filter = m_rules.RecordFilter();
     UpdatePageSize();
     RefreshRows(true, false);
 }
@@ -342,8 +343,9 @@ void TRpDBGrid::DeleteRow(int row)
     if (row < 0 || row >= Dataview().Count()) return;
     winkit::TRecord& record = Dataview().GetRecord(row);
     if (m_rules.KeyCellData() && !record.IsNew()) {
+        // Its parent-code rows change or go with it: the page is read again.
         m_rules.DeleteRecords({record.RecNo});
-        Dataview().ReloadAround(row);
+        Dataview().Reload();
     } else {
         std::vector<double> values;
         m_rules.RowNumbers(record.Strings, true, false, values);

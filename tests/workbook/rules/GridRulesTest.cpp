@@ -378,6 +378,20 @@ TEST_F(PlanarGrid, RowAuditsTagEveryRecordThroughTheAuditOnTheTable)
     EXPECT_TRUE(api::CalcSwitches().SheetModeFlag);
 }
 
+TEST_F(PlanarGrid, ACodeLevelOptionFiltersTheRowsAndMakesTheGridReadOnly)
+{
+    Post({"0101", "5"});
+    Post({"0201", "2"});
+    EXPECT_FALSE(rules->IsReadOnly());
+    rules->Report().CodeDispOption.Mode = 2;  // leaf codes only
+    ASSERT_NE(rules->PrepareDataset(), nullptr);
+    EXPECT_TRUE(rules->IsReadOnly());
+    EXPECT_EQ(rules->RangeRecords(true).size(), 2u);  // the subtotal rows of 01 and 02 are not shown
+    rules->Report().CodeDispOption.Mode = 0;
+    ASSERT_NE(rules->PrepareDataset(), nullptr);
+    EXPECT_EQ(rules->RangeRecords(true).size(), 4u);
+}
+
 TEST_F(PlanarGrid, TableWorkPutsSheetModeBackAlsoWhenItRaises)
 {
     EXPECT_THROW(WithTableMode(rules->Table(),

@@ -17,6 +17,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/api/PlanarTaskFixture.h"
 #include "tests/support/api/SampleTaskFixture.h"
+#include "workbook/rules/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,6 @@ class PlanarGridWindow : public test::QtAppTest {
 protected:
     void SetUp() override
     {
-        test::InstallScriptedUi();
         formula::Install(app);
         api::CalcSwitches().SheetModeFlag = true;
         folder = dir.Str() + "sample/";
@@ -75,6 +75,7 @@ protected:
     }
 
     App app;
+    test::ScriptedUi& ui = test::InstallScriptedUi();
     test::TempDir dir;
     std::string folder;
     sample::TSampleTask sample;
@@ -119,7 +120,15 @@ TEST_F(PlanarGridWindow, ASubtotalRowIsNeitherSelectedNorDeleted)
     grid->MoveToCell(0, 1);
     ASSERT_EQ(Text(0, 0), "02");
     EXPECT_FALSE(grid->DeleteCurrentRow());
+    EXPECT_EQ(ui.Messages().back(), kGridSubtotalNotDeleted);
     EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 2u);
+    // The typed row goes when the user agrees, and its subtotal with it.
+    grid->MoveToCell(1, 1);
+    ui.AnswerMessage(ui::Answer::Yes);
+    EXPECT_TRUE(grid->DeleteCurrentRow());
+    EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 0u);
+    EXPECT_EQ(grid->Dataview().Count(), 0);
+    EXPECT_EQ(grid->Rules().Totals[1], 0);
 }
 
 TEST_F(PlanarGridWindow, AClickOnTheInsertMarkAddsARowAfterTheCurrentOne)
