@@ -122,6 +122,28 @@ void MergeLevels(std::vector<std::string>& levels, const std::string& failedCode
             levels.push_back(level);
 }
 
+// Binds the grids of the book's sheets again for the current unit when the scope ends: work over many
+// units binds them to each unit in turn.
+class TGridRebind {
+public:
+    explicit TGridRebind(const std::vector<std::pair<std::string, TRpSheet*>>& sheets) : m_sheets(sheets) {}
+    ~TGridRebind()
+    {
+        for (const auto& entry : m_sheets)
+            if (TRpDBGrid* grid = entry.second->Grid()) try {
+                    grid->PrepareGridDataset();
+                } catch (const std::exception&) {
+                    // Only reached while another failure is on its way out, or for a table that went; the
+                    // sheet's next refresh binds it again.
+                }
+    }
+    TGridRebind(const TGridRebind&) = delete;
+    TGridRebind& operator=(const TGridRebind&) = delete;
+
+private:
+    const std::vector<std::pair<std::string, TRpSheet*>>& m_sheets;
+};
+
 bool HasLevel(const std::vector<std::string>& levels, const char* level)
 {
     return std::find(levels.begin(), levels.end(), level) != levels.end();
@@ -254,6 +276,7 @@ void TTaskBook::CalculateAllSets()
     const std::vector<int> units = GetSelectedUnits(false);
     xbase::Table* xxbTable = m_task->XxbTable();
     {
+        TGridRebind rebind(m_tabSheets);
         TUnitProgress progress(SetsProgressCaption(kCalculating, static_cast<int>(units.size())), units.size());
         api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
         api::TSwitchGuard batchMode(api::CalcSwitches().BatchModeFlag, true);
@@ -560,6 +583,7 @@ void TTaskBook::BatchAudit(int mode)
                 book.AuditMessageLines.clear();
             }
         } restore{*this, switches};
+        TGridRebind rebind(m_tabSheets);
         TUnitProgress progress(SetsProgressCaption(kAuditing, static_cast<int>(units.size())), units.size());
         api::TSwitchGuard sheetMode(switches.SheetModeFlag, false);
         AuditMessageLines.clear();
