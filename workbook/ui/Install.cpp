@@ -5,7 +5,10 @@
 #include "share/api/seams/WorkbookSeam.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/ui/BookEvents.h"
+#include "workbook/ui/CellPropsDialog.h"
+#include "workbook/ui/FormulaWizard.h"
 #include "workbook/ui/ReportPrinting.h"
+#include "workbook/ui/RpPropertyForm.h"
 #include "workbook/ui/TaskBook.h"
 
 #include <memory>
@@ -50,7 +53,18 @@ void RegisterTaskBook(TTaskBook* book, bool add)
 
 namespace ui {
 
-void Install(App& app) { InstallSeam<api::IWorkbookSeam>(app, std::make_unique<TWorkbookSeam>()); }
+void Install(App& app)
+{
+    InstallSeam<api::IWorkbookSeam>(app, std::make_unique<TWorkbookSeam>());
+    // The property sheets edit their formulas in the formula wizard.
+    SetEditFormulaHook([](api::TReport* report, const std::string& title, std::string& formula, char type) {
+        return EditFormulaDlg(report, title, formula, type);
+    });
+    PropDialogHooks().EditFormula = [](const TFormulaRequest& request, std::string& formula) {
+        return EditFormulaDlg(request.Report, request.Title, formula, request.ResultType, true,
+                              request.Caption, false, request.CodePicking);
+    };
+}
 
 }  // namespace ui
 
