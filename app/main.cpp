@@ -1,5 +1,5 @@
 // The program: start-up in a fixed order, then the main window's message loop.
-#include "app/TaskArea.h"
+#include "app/area/TaskArea.h"
 #include "formula/Install.h"
 #include "lib/BlockCipher.h"
 #include "lib/ProgramConst.h"

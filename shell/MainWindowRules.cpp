@@ -1,6 +1,8 @@
 #include "shell/MainWindowRules.h"
 
 #include "platform/encoding/Gbk.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
 
 #include <array>
 
@@ -48,6 +50,26 @@ int AutoSaveIntervalMs(int setting)
     static constexpr std::array<int, 8> kMinutes = {0, 1, 3, 5, 8, 10, 30, 60};
     if (setting < 0 || setting >= static_cast<int>(kMinutes.size())) return 0;
     return kMinutes[static_cast<std::size_t>(setting)] * 60000;
+}
+
+std::pair<std::string, std::string> CellDescription(api::TMainCell& cell, const std::string& indicator)
+{
+    const std::string name = cell.GetName();
+    api::TDataCell* data = cell.IsDataCell() ? cell.GetDataCell() : nullptr;
+    if (!data) return {name + ":固定表元", ""};
+    std::string first = name + ":" + api::DataTypeName(data->DataType) + "[" + std::to_string(data->Width);
+    if (data->DataType == api::dtN) first += ":" + std::to_string(data->Decimals);
+    first += "]";
+    if (!indicator.empty()) return {first, "指标:" + indicator};
+    return {first, !data->FormulaExp.Zz.empty() ? data->FormulaExp.Zz : data->DefaultExp.Zz};
+}
+
+std::string AggregatePanelText(int kind, const std::string& value)
+{
+    static constexpr std::array<const char*, 6> kNames = {"无", "平均值", "最大值", "最小值", "计数", "合计"};
+    if (value.empty() || kind <= 0 || kind >= static_cast<int>(kNames.size())) return {};
+    if (kind == 4) return value;
+    return std::string(kNames[static_cast<std::size_t>(kind)]) + "=" + value;
 }
 
 }  // namespace qs::shell

@@ -4,7 +4,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace qs::api {
+class TMainCell;
+}
 
 namespace qs::shell {
 
@@ -32,5 +37,14 @@ std::optional<std::string> FilterExceptionText(const std::string& message);
 // The auto-save interval in milliseconds for the task's auto-save setting (an index into 0 (off), 1, 3, 5,
 // 8, 10, 30 and 60 minutes); 0 for off and for an index outside the table.
 int AutoSaveIntervalMs(int setting);
+
+// The description of the cell under the mouse, in two parts for status panels 2 and 3: a fixed cell's
+// name and "固定表元"; a data cell's name, type, width (and decimals of a floating cell), then the indicator
+// that an analysis area gives for it (indicator, when not empty), else its formula or default text.
+std::pair<std::string, std::string> CellDescription(api::TMainCell& cell, const std::string& indicator = {});
+
+// Status panel 4: the aggregate kind's name ("无", "平均值", "最大值", "最小值", "计数", "合计"), "=" and the
+// value; the count alone for kind 4; empty for an empty value.
+std::string AggregatePanelText(int kind, const std::string& value);
 
 }  // namespace qs::shell

@@ -1,41 +1,53 @@
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/MainWindowParts.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
 #include "units/ui/RpTree.h"
 
+#include "lib/DateUtils.h"
 #include "lib/IntList.h"
 #include "lib/OptionText.h"
 #include "lib/RpBbq.h"
 #include "lib/RtlText.h"
+#include "lib/SysConfig.h"
 #include "lib/ui/StartupPicture.h"
 #include "lib/ui/TaskWaitForm.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/folder/TaskRegMgr.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
+#include "workbook/engine/Messenger.h"
+#include "workbook/rules/PrintLayout.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -52,8 +64,6 @@ namespace qs::shell::ui {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 TTaskAreaFactory& AreaFactory()
 {
     static TTaskAreaFactory factory;
@@ -64,8 +74,10 @@ TTaskAreaFactory& AreaFactory()
 // Toggles of the open task's switches (checked from the task when it opens).
 const char* const kTaskSwitchActions[] = {"aForbidencalc", "aProtect", "aPrintColor",
                                           "aSetIgnoreAuditnoteExp"};
-const char* const kZoomItems[] = {"自适应", "25%",  "50%",  "75%",  "100%",
-                                  "125%",   "150%", "200%", "300%", "400%"};
+const char* const kZoomItems[] = {"自适应", "25%",  "50%",  "75%",  "90%",
+                                  "100%",   "120%", "150%", "200%", "400%"};
+// The tab-label kinds and the cell-movement directions, each group with one check mark.
+const char* const kDirectionActions[] = {"aRowfirst", "aColFirst"};
 
 // Key fields are padded as the report tables pad them.
 std::string Pad(std::string text, std::size_t width)
@@ -73,8 +85,6 @@ std::string Pad(std::string text, std::size_t width)
     if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
 }
-
-enum UnitRole { kUserid = Qt::UserRole, kBtype, kUpid };
 
 // While a task opens: the hourglass, the window disabled, the task's wait window with the step's text;
 // all put back however the opening ends.
@@ -144,29 +154,29 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     connect(m_autoSave, &QTimer::timeout, this, [this] { AutoSaveTick(); });
     resize(1024, 720);
     setAcceptDrops(true);
+    InstallHubEvents();
+    qApp->installEventFilter(this);  // F1 anywhere in the program opens the help
     UpdateCaption();
     UpdateActionStates();
 }
 
 TMainForm::~TMainForm()
 {
+    qApp->removeEventFilter(this);
+    RemoveHubEvents();
     m_area.reset();
     m_task.reset();
 }
 
 void TMainForm::BuildActions()
 {
+    BuildBookActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };
     m_handlers["aExit"] = [this] { close(); };
     m_handlers["aAddBBQ"] = [this] { AddPeriod(); };
-    m_handlers["aPost"] = [this] {
-        if (m_area) m_area->Commit(false);
-    };
     m_handlers["aAbout"] = [this] { qs::ui::ShowMessage("关于", m_title); };
-    m_handlers["aPrint"] = [this] {
-        if (m_area) m_area->Print();
-    };
+    m_handlers["aPrint"] = [this] { Print(); };
     m_handlers["apreview"] = [this] {
         if (m_area) m_area->Preview();
     };
@@ -204,6 +214,21 @@ void TMainForm::BuildActions()
         m_qactions[action.Name] = qa;
     }
     for (const char* name : kTaskSwitchActions) m_qactions.at(name)->setCheckable(true);
+    for (const char* name : kTabLabelActions) m_qactions.at(name)->setCheckable(true);
+    for (const char* name : kDirectionActions) m_qactions.at(name)->setCheckable(true);
+    m_qactions.at("aPrintEmptryReport")->setCheckable(true);
+    // Shortcuts the way the menus always showed them.
+    const std::pair<const char*, QKeySequence> shortcuts[] = {{"aPost", QKeySequence::Save},
+                                                              {"aCopy", QKeySequence::Copy},
+                                                              {"aCut", QKeySequence::Cut},
+                                                              {"aPaste", QKeySequence::Paste},
+                                                              {"aSelectall", QKeySequence::SelectAll},
+                                                              {"aCalcAll", QKeySequence(Qt::Key_F9)},
+                                                              {"aAuditAll", QKeySequence(Qt::Key_F10)},
+                                                              {"aProtect", QKeySequence(Qt::Key_F5)},
+                                                              {"aPrintColor", QKeySequence(Qt::Key_F6)},
+                                                              {"aAddBBQ", QKeySequence(Qt::CTRL | Qt::Key_N)}};
+    for (const auto& [name, keys] : shortcuts) m_qactions.at(name)->setShortcut(keys);
     // Only what this program can do goes into the menus.
     for (const TMenuGroup& group : BuiltInMenu()) {
         QMenu* menu = nullptr;
@@ -217,6 +242,12 @@ void TMainForm::BuildActions()
 
 void TMainForm::BuildToolBar()
 {
+    // Report, resource and dataset management and task editing, always at hand.
+    m_quickBar = addToolBar(QStringLiteral("quickBar"));
+    m_quickBar->setObjectName(QStringLiteral("quickBar"));
+    m_quickBar->setMovable(false);
+    for (const char* name : {"aReportManage", "aXVQDataManager", "aDatasetmanage", "aEdittask"})
+        m_quickBar->addAction(m_qactions.at(name));
     QToolBar* bar = addToolBar(QStringLiteral("ToolBar5"));
     bar->setObjectName(QStringLiteral("ToolBar5"));
     bar->addAction(m_qactions.at("aOpenTask"));
@@ -233,8 +264,21 @@ void TMainForm::BuildToolBar()
     m_zoomCombo = new QComboBox(bar);
     m_zoomCombo->setObjectName(QStringLiteral("ViewRateComb"));
     for (const char* item : kZoomItems) m_zoomCombo->addItem(QString::fromUtf8(item));
-    m_zoomCombo->setCurrentIndex(4);
+    m_zoomCombo->setCurrentIndex(5);  // 100%
     bar->addWidget(m_zoomCombo);
+    connect(m_zoomCombo, &QComboBox::activated, this, [this](int index) {
+        Guarded([&] {
+            if (!m_task || !m_area) return;
+            try {
+                m_area->Commit(true);
+            } catch (...) {
+                if (const api::TReport* report = m_area->ActiveReport())
+                    m_zoomCombo->setCurrentIndex(report->viewRate);
+                throw;
+            }
+            m_area->SetZoom(index);
+        });
+    });
 }
 
 void TMainForm::BuildUnitPanel()
@@ -265,12 +309,14 @@ void TMainForm::BuildUnitPanel()
     m_unitGrid->verticalHeader()->hide();
     m_unitGrid->horizontalHeader()->setStretchLastSection(true);
     m_unitPages->addWidget(m_unitGrid);
+    m_unitGrid->setMouseTracking(true);
     connect(m_unitGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
         if (m_unitScroll && row != previous) Guarded([&] { UnitRowChanged(row); });
     });
     m_unitTree = new units::ui::TRpTree(m_unitPages);
     m_unitTree->OnError = [this](const std::exception& error) { HandleException(error); };
     m_unitPages->addWidget(m_unitTree);
+    m_unitTree->setMouseTracking(true);
     connect(m_unitTree, &QTreeWidget::currentItemChanged, this, [this] {
         if (m_unitScroll && TreeShown()) Guarded([&] { TreeNodeChanged(); });
     });
@@ -352,8 +398,10 @@ void TMainForm::TreeNodeChanged()
     units::TUnitNode* node = m_unitTree->SelectedNode();
     if (!node || !m_task) return;
     if (node->RecNo < 0) return;  // a unit without a record in the period shows nothing
+    AskSaveSelectiveSum();
     if (m_area) m_area->Commit(true);
     SetCurrentUnit(m_task->CurrentBbq, m_unitTree->Model().GetNodeUpid(*node), node->Btype, node->Code, false);
+    FireUnitSelected(m_unitTree);
 }
 
 void TMainForm::BuildStatusBar()
@@ -431,6 +479,10 @@ void TMainForm::OpenTask(const std::string& fileName)
     registry.SaveToRegistry();
 
     m_task = std::move(task);
+    // No sheet-changed notices while the book is built; one when it stands.
+    workbook::TMessenger& hub = workbook::Messenger();
+    const bool busy = hub.SuppressSheetChanged;
+    hub.SuppressSheetChanged = true;
     try {
         opening.Step("正在打开数据库");
         if (AreaFactory()) {
@@ -459,17 +511,26 @@ void TMainForm::OpenTask(const std::string& fileName)
         m_unitScroll = true;
         opening.Step("正在装载数据......");
         if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+        // The installation's own unit, when it has a summary record in the period, comes first.
+        if (!reg.UserId.empty()) LocateUnit(reg.UserId, "9");
         if (m_area) m_area->Opened();
-        MarkTaskSwitches();
+        ApplyTaskViewSettings();
         if (reg.RegisterType != 1) m_unitPanel->show();
         StatusPanel(5)->setText(QStringLiteral("浏览修改"));
         const int interval = AutoSaveIntervalMs(m_task->AutoSaveInterval);
         if (interval > 0) m_autoSave->start(interval);
+        m_task->Modified = false;
+        m_task->CreateTime = lib::NowLocal();
+        UpdateCaption();
+        m_task->LoadSuspectUnits();
+        EnsureOwnUnit();
     } catch (...) {
+        hub.SuppressSheetChanged = busy;
         CloseTask(false);
         throw;
     }
-    m_task->Modified = false;
+    hub.SuppressSheetChanged = busy;
+    if (!busy) SheetChanged();
     UpdateCaption();
     UpdateActionStates();
 }
@@ -546,6 +607,9 @@ void TMainForm::ApplyAppParam()
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_area &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        Guarded([&] { m_area->Commit(true); });  // nothing typed is left uncommitted behind the new state
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         ApplyAppParam();
         UpdateActionStates();
@@ -634,7 +698,9 @@ void TMainForm::LoadUnitGrid()
     const bool scroll = m_unitScroll;
     m_unitScroll = false;
     m_unitGrid->setRowCount(0);
-    m_unitGrid->setHorizontalHeaderLabels({QStringLiteral("单位代码"), QStringLiteral("单位名称")});
+    const api::TTaskOption* option = m_task ? m_task->Option.get() : nullptr;
+    m_unitGrid->setHorizontalHeaderLabels({option ? Q(option->UserIdTitle) : QStringLiteral("单位代码"),
+                                           option ? Q(option->UserNameTitle) : QStringLiteral("单位名称")});
     xbase::Table* table = m_task ? m_task->XxbTable() : nullptr;
     if (table && !m_task->CurrentBbq.empty()) {
         lib::TIntList recNos;
@@ -648,6 +714,7 @@ void TMainForm::LoadUnitGrid()
             code->setData(kUserid, Q(userid));
             code->setData(kBtype, Q(btype));
             code->setData(kUpid, Q(api::RecGetUpid(*table)));
+            code->setData(kRecNo, recNos.Get(i));
             m_unitGrid->setItem(row, 0, code);
             m_unitGrid->setItem(row, 1, new QTableWidgetItem(Q(api::RecGetUsername(*table))));
         }
@@ -749,15 +816,17 @@ void TMainForm::AddPeriod()
 void TMainForm::UnitRowChanged(int row)
 {
     if (!m_task || row < 0) return;
+    AskSaveSelectiveSum();
     if (m_area) m_area->Commit(true);
     const QTableWidgetItem* item = m_unitGrid->item(row, 0);
     SetCurrentUnit(m_task->CurrentBbq, item->data(kUpid).toString().toStdString(),
                    item->data(kBtype).toString().toStdString(), item->data(kUserid).toString().toStdString(),
                    false);
+    FireUnitSelected(m_unitGrid);
 }
 
 void TMainForm::SetCurrentUnit(const std::string& bbq, const std::string& upid, const std::string& btype,
-                               const std::string& userid, bool force)
+                               const std::string& userid, bool force, bool newRecord)
 {
     api::TTask& task = *m_task;
     if (enc::SameText(task.CurrentDataset, "Main")) task.MainDatasetBbq = bbq;
@@ -767,7 +836,12 @@ void TMainForm::SetCurrentUnit(const std::string& bbq, const std::string& upid, 
     task.CurrentBtype = btype;
     task.CurrentUpid = upid;
     const int kind = m_area ? m_area->CurrentReportKind() : -1;
-    if (m_area && (force || changed || kind == 1 || kind == 3)) m_area->LoadCurrentKey(false);
+    if (m_area && (force || changed || newRecord || kind == 1 || kind == 3)) {
+        if (task.BalanceMode != 0) task.LeaveBalanceMode();
+        m_area->LoadCurrentKey(newRecord);
+        // Reports whose display condition fails for this unit drop out of the tabs.
+        m_area->RebuildTabs();
+    }
     UpdateCaption();
     UpdateActionStates();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/ActionStates.h"
+#include "shell/AuditRun.h"
 #include "shell/StartUp.h"
 
 #include <QMainWindow>
@@ -23,18 +24,28 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QTimer;
+class QToolBar;
 
 namespace qs::api {
+class TMainCell;
+class TReport;
 class TTask;
+}  // namespace qs::api
+namespace qs::lib {
+class TIntList;
 }
 namespace qs::units::ui {
 class TRpTree;
+}
+namespace qs::workbook {
+class TTaskBook;
 }
 
 namespace qs::shell::ui {
 
 // What the main window asks of the task book that shows the open task's sheets. The workbook installs
-// it; without it the task's area shows the task's reports as a list and no data are edited.
+// it; without it the task's area shows the task's reports as a list and no data are edited. Each
+// operation behind an action does nothing (or answers "nothing there") where the book cannot serve it.
 class ITaskArea {
 public:
     virtual ~ITaskArea() = default;
@@ -49,12 +60,58 @@ public:
     virtual void Opened() {}
     // Paints the shown sheet again (a view switch of the task changed).
     virtual void RepaintActive() {}
-    // The shown report printed on the program's printer, previewed, or its print settings edited.
-    virtual void Print() {}
+    // The shown report printed on the program's printer (pages numbered from startPage, 0: as the report
+    // says), previewed, or its print settings edited.
+    virtual void Print(int /*startPage*/) {}
     virtual void Preview() {}
     virtual void PrintSetup() {}
     // The properties of the shown sheet's selected cell, or of its selected cells.
     virtual void CellProperties() {}
+
+    // ---- the book's sheets ----
+    virtual api::TReport* ActiveReport() const { return nullptr; }
+    // The book that lower layers reach through the event hub; nullptr without one.
+    virtual workbook::TTaskBook* Book() { return nullptr; }
+    // Opens the report's sheet when needed and shows it.
+    virtual void ShowReport(api::TReport& /*report*/) {}
+    // Collects the tabs again (reports whose display condition fails for the current unit drop out).
+    virtual void RebuildTabs() {}
+    virtual void SetTabLabelKind(int /*mode*/) {}
+    virtual void SetZoom(int /*index*/) {}
+    // The statistic of the selected cells under the task's aggregate kind; "" when none.
+    virtual std::string SelectionAggregate() { return {}; }
+    // Whether the sender of a context-menu notice is the sheet tabs (else a sheet).
+    virtual bool IsTabsSender(void* /*sender*/) const { return false; }
+    // An in-place cell editor of the shown sheet is open.
+    virtual bool EditorOpen() const { return false; }
+    // Ends the shown sheet's cell edit; cancel drops the typed text.
+    virtual void EndEdit(bool /*cancel*/) {}
+
+    // ---- the operations behind the main window's actions ----
+    // Commits with audit and question; true when the book had a summary pending and ran it.
+    virtual bool Save()
+    {
+        Commit(true);
+        return false;
+    }
+    virtual void CalcActive() {}
+    virtual void CalcAll() {}
+    // Asks and deletes the report sets of the selected units; true when something was deleted.
+    virtual bool DeleteSelectedUnits() { return false; }
+    // Audits the shown sheet (its current row with rowOnly), with formulas between reports when between.
+    virtual void AuditActive(bool /*rowOnly*/, bool /*between*/) {}
+    // Audits the report sets of the selected units (all units of the period with allUnits).
+    virtual void BatchAudit(int /*kind*/, bool /*allUnits*/) {}
+    virtual void Copy() {}
+    // Clears the selected cells (the selected rows of a variable-length sheet).
+    virtual void Clear() {}
+    virtual void Paste() {}
+    virtual void SelectAll() {}
+    // The print-all dialog over the task's basic reports, then printing for each selected unit.
+    virtual void PrintAll() {}
+    // Freezes or unfreezes the rows and columns of the shown sheet (asking for them); true when the shown
+    // report has frozen rows or columns afterwards.
+    virtual bool ToggleFixedRowsCols() { return false; }
 };
 using TTaskAreaFactory = std::function<std::unique_ptr<ITaskArea>(api::TTask& task, QWidget* parent)>;
 
@@ -99,6 +156,30 @@ public:
     // Moves to the unit of that key in the current period; false when the period has no such unit.
     bool LocateUnit(const std::string& userid, const std::string& btype);
     QTimer* AutoSaveTimer() const { return m_autoSave; }
+    QToolBar* QuickBar() const { return m_quickBar; }
+    ITaskArea* Area() const { return m_area.get(); }
+
+    // Adds or opens the report set of a unit for the period and shows it on the information sheet;
+    // initialise carries the unit's information from its latest earlier period.
+    void AddUnitRecord(const std::string& bbq, const std::string& upid, bool initialise,
+                       const std::string& name, const std::string& btype, const std::string& userid);
+    // An installation registered as one base unit gets its own unit in a period that has no unit yet.
+    void EnsureOwnUnit();
+    // Reads the units of the current period again and shows the current unit among them.
+    void RefreshUnitRecords();
+    void LocateCurrentUnit();
+    // Offers to save a selective-summary result that is shown ("是否保存选择汇总数据?").
+    void AskSaveSelectiveSum();
+    // The one entry of the audit actions: the task's level scope follows the option's levels for the run.
+    void RunAudit(const TAuditRunOption& option, bool applyScope);
+    void ShowReport(api::TReport& report);
+    // Opens a help file: 0 the system help ("HelpFile"), 1 the function list ("FuncFile"), 2 the quick
+    // guide ("manualfile"); a missing file is reported.
+    void ShowHelp(int kind);
+    // Status panel 4 from the selection of the shown sheet.
+    void UpdateAggregatePanel();
+    // The units ticked in the tree or selected in the grid (record numbers of the information table).
+    void GetSelectedUnits(lib::TIntList& recNos) const;
 
     // Another running copy's command (the instance protocol): "activetask" gives the open task's file,
     // "locate" (lines "fn", "bbq", "bbh", "btype") opens and shows that task, period and unit and answers
@@ -111,6 +192,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -128,7 +210,7 @@ private:
     void LoadUnitTree();
     void TreeNodeChanged();
     void SetCurrentUnit(const std::string& bbq, const std::string& upid, const std::string& btype,
-                        const std::string& userid, bool force);
+                        const std::string& userid, bool force, bool newRecord = false);
     void AddPeriod();
     void AutoSaveTick();
     // Commits, flips a switch of the open task with its action's check mark and marks the task changed.
@@ -136,6 +218,22 @@ private:
     void MarkTaskSwitches();
     void OpenTaskDialog();
     TActionInputs GatherInputs() const;
+    void BuildBookActions();
+    void InstallHubEvents();
+    void RemoveHubEvents();
+    void SheetChanged();
+    void CellHover(api::TMainCell* cell);
+    void UnitsChanged(bool rebuild);
+    void QueryExecuted();
+    void FireUnitSelected(void* sender);
+    void UpdateFixCaption();
+    // What opening a task sets from the task: the marks of its switches and view settings, the unit grid's
+    // column titles.
+    void ApplyTaskViewSettings();
+    void SetTabLabelKind(int mode);
+    void SetColumnFirst(bool columnFirst);
+    void Print();
+    void CheckNotProtected() const;
 
     std::string m_title;
     std::unique_ptr<api::TTask> m_task;
@@ -157,6 +255,7 @@ private:
     QWidget* m_reportList = nullptr;
     std::vector<QLabel*> m_panels;
     QTimer* m_autoSave = nullptr;
+    QToolBar* m_quickBar = nullptr;
     int m_periodIndex = -1;
     bool m_unitScroll = false;  // moves in the unit grid load data only once the grid is filled
 };

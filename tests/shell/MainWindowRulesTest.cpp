@@ -1,5 +1,7 @@
 #include "shell/MainWindowRules.h"
 
+#include "tests/support/api/DataCellFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace qs::shell {
@@ -54,6 +56,47 @@ TEST(MainCaption, ExceptionTextsAndAutoSave)
 
     const std::pair<int, int> intervals[] = {{0, 0}, {1, 60000}, {2, 180000}, {7, 3600000}, {8, 0}, {-1, 0}};
     for (const auto& [setting, ms] : intervals) EXPECT_EQ(AutoSaveIntervalMs(setting), ms) << setting;
+}
+
+using CellDescription = test::TaskReportFixture;
+
+TEST_F(CellDescription, NamesTheCellItsTypeAndItsFormulaOrDefault)
+{
+    api::TDataCell& money = Cell(1);
+    money.DataType = api::dtN;
+    money.Width = 12;
+    money.Decimals = 2;
+    money.FormulaExp.Zz = "A1*2";
+    money.DefaultExp.Zz = "0";
+    EXPECT_EQ(shell::CellDescription(*money.MainCell),
+              std::make_pair(std::string("B1:浮点型[12:2]"), std::string("A1*2")));
+    money.FormulaExp.Zz.clear();
+    EXPECT_EQ(shell::CellDescription(*money.MainCell).second, "0");  // the default without a formula
+    EXPECT_EQ(shell::CellDescription(*money.MainCell, "销售额").second, "指标:销售额");
+    money.DataType = api::dtI;
+    money.Width = 8;
+    EXPECT_EQ(shell::CellDescription(*money.MainCell).first, "B1:整型[8]");  // decimals only for floating cells
+
+    api::TMainCell& title = *report.GetCell(0, 0)->MainCell();
+    title.MakeTextCell("标题");
+    EXPECT_EQ(shell::CellDescription(title), std::make_pair(std::string("A1:固定表元"), std::string()));
+}
+
+TEST(AggregatePanel, KindNameAndValue)
+{
+    struct Case {
+        int kind;
+        std::string value, text;
+    };
+    const Case cases[] = {{5, "12.50", "合计=12.50"},
+                          {1, "3", "平均值=3"},
+                          {2, "9", "最大值=9"},
+                          {3, "1", "最小值=1"},
+                          {4, "7", "7"},
+                          {0, "7", ""},
+                          {5, "", ""},
+                          {6, "1", ""}};
+    for (const Case& c : cases) EXPECT_EQ(AggregatePanelText(c.kind, c.value), c.text) << c.kind;
 }
 
 }  // namespace

@@ -3,14 +3,19 @@
 #include "lib/ui/TaskWaitForm.h"
 #include "units/ui/RpTree.h"
 
+#include "lib/IntList.h"
+#include "lib/SysConfig.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/TaskRegMgr.h"
+#include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "workbook/engine/Messenger.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,7 +23,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -154,7 +161,7 @@ public:
     bool Modified() const override { return false; }
     int CurrentReportKind() const override { return 0; }
     void Opened() override { m_calls.push_back("opened"); }
-    void Print() override { m_calls.push_back("print"); }
+    void Print(int startPage) override { m_calls.push_back("print " + std::to_string(startPage)); }
     void Preview() override { m_calls.push_back("preview"); }
     void PrintSetup() override { m_calls.push_back("setup"); }
 
@@ -178,7 +185,7 @@ TEST_F(MainWindow, PrintActionsReachTheTaskArea)
         ASSERT_TRUE(form.Action(name)->isEnabled()) << name;
         form.Action(name)->trigger();
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"opened", "print", "preview", "setup"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"opened", "print 0", "preview", "setup"}));
 }
 
 TEST_F(MainWindow, AFailedSaveOnClosingOffersToCloseAnyway)
@@ -291,6 +298,205 @@ TEST_F(MainWindow, OtherCopiesAskForTheTaskAndLocateUnits)
     EXPECT_EQ(form.Task()->CurrentBbq, "202402--");
     EXPECT_EQ(form.Task()->CurrentUserid, "320100000001002");
     EXPECT_EQ(form.AnswerInstanceCommand("unknown", "x"), "");
+}
+
+// A task area that notes the book operations the actions ask for, with the task's audit scope at the time.
+class BookArea : public ITaskArea {
+public:
+    BookArea(api::TTask& task, QWidget* parent, std::vector<std::string>& calls)
+        : m_task(task), m_widget(parent), m_calls(calls)
+    {
+    }
+    QWidget* Widget() override { return &m_widget; }
+    void LoadCurrentKey(bool) override {}
+    void Commit(bool) override {}
+    bool Modified() const override { return false; }
+    int CurrentReportKind() const override { return 0; }
+    bool Save() override { return Note("save"); }
+    void CalcActive() override { Note("calc"); }
+    void CalcAll() override { Note("calcall"); }
+    bool DeleteSelectedUnits() override { return Note("delete"); }
+    void AuditActive(bool rowOnly, bool between) override
+    {
+        Note("audit row=" + std::to_string(rowOnly) + " between=" + std::to_string(between) + Scope());
+    }
+    void BatchAudit(int kind, bool allUnits) override
+    {
+        Note("batch kind=" + std::to_string(kind) + " all=" + std::to_string(allUnits) + Scope());
+    }
+    void Copy() override { Note("copy"); }
+    void Clear() override { Note("clear"); }
+    void Paste() override { Note("paste"); }
+    void Print(int startPage) override { Note("print " + std::to_string(startPage)); }
+    void SetTabLabelKind(int mode) override { Note("tabs " + std::to_string(mode)); }
+    bool EditorOpen() const override { return editorOpen; }
+    bool editorOpen = false;
+
+private:
+    bool Note(const std::string& call)
+    {
+        m_calls.push_back(call);
+        return false;
+    }
+    std::string Scope() const { return " mode=" + std::to_string(m_task.AuditScopeMode); }
+    api::TTask& m_task;
+    QWidget m_widget;
+    std::vector<std::string>& m_calls;
+};
+
+class BookActions : public MainWindow {
+protected:
+    BookActions()
+    {
+        TMainForm::SetTaskAreaFactory([this](api::TTask& task, QWidget* parent) {
+            auto area = std::make_unique<BookArea>(task, parent, calls);
+            last = area.get();
+            return std::unique_ptr<ITaskArea>(std::move(area));
+        });
+    }
+    ~BookActions() override { TMainForm::SetTaskAreaFactory(nullptr); }
+    std::vector<std::string> Run(TMainForm& form, const char* action)
+    {
+        calls.clear();
+        form.Trigger(action);
+        return calls;
+    }
+    std::vector<std::string> calls;
+    BookArea* last = nullptr;
+};
+
+TEST_F(BookActions, SaveCalculateAndAuditReachTheBook)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    EXPECT_TRUE(form.Action("aAudit")->isEnabled());  // a unit is current
+    form.Task()->SetAuditLevelScope(2);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Run(form, "aPost"), V{"save"});
+    EXPECT_EQ(Run(form, "aCalc"), V{"calc"});
+    EXPECT_EQ(Run(form, "aCalcAll"), V{"calcall"});
+    // The audits run under their own level scope; the task's scope comes back afterwards.
+    EXPECT_EQ(Run(form, "aAudit"), V{"audit row=0 between=0 mode=0"});
+    EXPECT_EQ(Run(form, "aAuditRowAllExp"), V{"audit row=1 between=1 mode=2"});
+    EXPECT_EQ(Run(form, "aWarningAuditall"), V{"batch kind=0 all=0 mode=1"});
+    EXPECT_EQ(Run(form, "aInterCheck"), V{"batch kind=2 all=0 mode=0"});
+    EXPECT_EQ(form.Task()->AuditScopeMode, 2);
+    EXPECT_EQ(form.Task()->AuditLevelScope.count(), 6u);
+    // A base-unit installation calculates everything before it audits.
+    form.Task()->RegInfo->RegisterType = 1;
+    EXPECT_EQ(Run(form, "aAudit"), (V{"calcall", "audit row=0 between=0 mode=0"}));
+}
+
+TEST_F(BookActions, DeletingIsRefusedWhereTheTaskForbidsIt)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Run(form, "aDelete"), V{"delete"});  // nothing deleted: the unit stays
+    EXPECT_FALSE(form.Task()->CurrentUserid.empty());
+    form.Task()->InProtect = true;
+    EXPECT_TRUE(Run(form, "aDelete").empty());
+    form.Task()->InProtect = false;
+    form.Task()->BrowseMode = 1;
+    EXPECT_TRUE(Run(form, "aDelete").empty());
+    EXPECT_EQ(scripted->Messages(), (V{"保护状态下不允许删除报表！", "查询状态下，不能删除报表！"}));
+}
+
+TEST_F(BookActions, ClipboardActionsFollowProtectionAndTheEditor)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Run(form, "aCut"), (V{"copy", "clear"}));
+    EXPECT_EQ(Run(form, "aPaste"), V{"paste"});
+    last->editorOpen = true;  // the editor keeps the keys
+    EXPECT_TRUE(Run(form, "aCopy").empty());
+    EXPECT_TRUE(Run(form, "aCut").empty());
+    EXPECT_TRUE(Run(form, "aPaste").empty());
+    last->editorOpen = false;
+    form.Task()->InProtect = true;
+    EXPECT_TRUE(Run(form, "aCut").empty());  // refused before anything is copied
+    ASSERT_EQ(scripted->Messages().size(), 1u);
+    EXPECT_EQ(scripted->Messages()[0], "当前任务处于保护状态下，不能编辑！\r\n要取消保护状态，请按F5！");
+}
+
+TEST_F(BookActions, PrintingAsksTheFirstPageWhenTheTaskSaysSo)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Run(form, "aPrint"), V{"print 0"});
+    EXPECT_TRUE(scripted->History().empty());
+    form.Task()->DynamicPageNumber = true;
+    scripted->AnswerText(std::string("3"));
+    EXPECT_EQ(Run(form, "aPrint"), V{"print 3"});
+    scripted->AnswerText(std::string("0"));  // below 1 reads as 1
+    EXPECT_EQ(Run(form, "aPrint"), V{"print 1"});
+    scripted->AnswerText(std::nullopt);  // cancelled
+    EXPECT_TRUE(Run(form, "aPrint").empty());
+
+    QAction* empty = form.Action("aPrintEmptryReport");
+    ASSERT_TRUE(empty->isCheckable());
+    form.Trigger("aPrintEmptryReport");
+    EXPECT_TRUE(empty->isChecked());
+    form.OpenTask(Folder());  // opening a task clears the switch
+    EXPECT_FALSE(empty->isChecked());
+}
+
+TEST_F(BookActions, TabLabelsAndDirectionKeepOneMark)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    EXPECT_TRUE(form.Action("aShortName")->isChecked());
+    EXPECT_EQ(Run(form, "aFullName"), std::vector<std::string>{"tabs 2"});
+    EXPECT_EQ(form.Task()->TabFmt, 2);
+    EXPECT_TRUE(form.Task()->IsModified());
+    EXPECT_TRUE(form.Action("aFullName")->isChecked());
+    EXPECT_FALSE(form.Action("aShortName")->isChecked());
+    form.Trigger("aColFirst");
+    EXPECT_TRUE(form.Task()->ColumnFirst);
+    EXPECT_TRUE(form.Action("aColFirst")->isChecked());
+    EXPECT_FALSE(form.Action("aRowfirst")->isChecked());
+}
+
+TEST_F(MainWindow, TheEventHubReachesTheWindowWhileItLives)
+{
+    {
+        TMainForm form("Q");
+        workbook::TMessenger& hub = workbook::Messenger();
+        EXPECT_EQ(hub.GetTaskRegMgr(), &api::GetRpTaskRegMgr());
+        hub.DoOpenTask(Folder(), 0);
+        ASSERT_NE(form.Task(), nullptr);
+        // The units selected in the grid are the batch operations' units.
+        form.UnitGrid()->selectRow(2);
+        QTest::keyClick(form.UnitGrid(), Qt::Key_Down, Qt::ShiftModifier);
+        lib::TIntList units;
+        hub.GetSelectedUnits(units);
+        EXPECT_EQ(units.Count(), 2);
+        // Another unit picked in the grid is announced.
+        std::string announced;
+        hub.OnUnitSelected = [&](void*, const std::string&, const std::string& userid, const std::string&,
+                                 const std::string&, const std::string&) { announced = userid; };
+        form.SelectUnitRow(6);
+        EXPECT_EQ(announced, UnitAt(form, 6));
+    }
+    EXPECT_FALSE(workbook::Messenger().OnOpenTask);  // a closed window leaves no handler behind
+    EXPECT_FALSE(workbook::Messenger().OnUnitSelected);
+}
+
+TEST_F(MainWindow, HelpFilesAreLookedUpBesideTheProgram)
+{
+    test::ScopedEnv home("QUILLSTACK_HOME", dir.Str());
+    TMainForm form("Q");
+    form.Trigger("aHelp");
+    lib::SysConfig().WriteString("FuncFile", "doc/f.chm");
+    form.Trigger("aFunc");
+    QTest::keyRelease(&form, Qt::Key_F1);  // F1 anywhere: the system help
+    const std::vector<std::string> expected{"未找到帮助文件:" + dir.Str() + "XVQ_Help.chm!",
+                                            "未找到帮助文件:" + dir.Str() + "doc/f.chm!",
+                                            "未找到帮助文件:" + dir.Str() + "XVQ_Help.chm!"};
+    EXPECT_EQ(scripted->Messages(), expected);
+    EXPECT_EQ(form.QuickBar()->actions().size(), 4);
 }
 
 }  // namespace

@@ -1,0 +1,252 @@
+#include "app/area/TaskArea.h"
+
+#include "lib/IntList.h"
+#include "lib/ui/QtPrinters.h"
+#include "platform/ui/UserInteraction.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/Task.h"
+#include "workbook/engine/Messenger.h"
+#include "workbook/rules/ReportSets.h"
+#include "workbook/ui/BookEvents.h"
+#include "workbook/ui/CellPropsDialog.h"
+#include "workbook/ui/PrintDialogs.h"
+#include "workbook/ui/ReportPrinting.h"
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/RpTab.h"
+#include "workbook/ui/TaskBook.h"
+
+#include <QPrinter>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace qs::app {
+
+namespace {
+
+class TBookArea : public shell::ui::ITaskArea {
+public:
+    TBookArea(api::TTask& task, QWidget* parent) : m_task(task), m_book(parent) { m_book.SetTask(&task); }
+    QWidget* Widget() override { return m_book.GetHandle(); }
+    void LoadCurrentKey(bool newRecord) override
+    {
+        // Every sheet of the tabs (the information sheet among them, which display conditions read).
+        m_book.RefreshData(true);
+        if (workbook::TRpSheet* sheet = m_book.ActiveSheet(); sheet && newRecord) sheet->RefreshData(1);
+    }
+    void Commit(bool withAudit) override { m_book.SaveCurrentData(withAudit, withAudit); }
+    bool Modified() const override
+    {
+        for (const api::TReportItem& item : m_task.Reports)
+            if (item.Object && item.Object->Modified) return true;
+        return false;
+    }
+    int CurrentReportKind() const override
+    {
+        const api::TReport* report = m_book.GetActiveReport();
+        return report ? report->Kind : -1;
+    }
+    void Opened() override
+    {
+        // The first sheet after the information sheet.
+        if (m_book.Tabs().Count() > 1) m_book.Tabs().RequestSelect(1);
+    }
+    void RepaintActive() override { m_book.RepaintActiveSheet(); }
+    void Print(int startPage) override
+    {
+        api::TReport* report = m_book.GetActiveReport();
+        if (!report) return;
+        if (startPage <= 0) {
+            workbook::PrintReportPages(*report, 1, std::numeric_limits<int>::max(), true, 1);
+            return;
+        }
+        QPrinter& printer = lib::GlobalPrinter();
+        if (!workbook::EnsureOutputFile(printer, report->Name)) return;
+        workbook::PrintManager().PrintReportList({report}, startPage, printer);
+    }
+    void Preview() override
+    {
+        if (api::TReport* report = m_book.GetActiveReport())
+            workbook::ShowPrintPreview(*report, m_book.GetHandle());
+    }
+    void PrintSetup() override
+    {
+        if (api::TReport* report = m_book.GetActiveReport())
+            workbook::ShowPrintSetup(*report, nullptr, m_book.GetHandle());
+    }
+    void CellProperties() override
+    {
+        api::TReport* report = m_book.GetActiveReport();
+        if (report && workbook::EditSelectedCellProperties(m_task, *report, m_book.GetHandle()))
+            m_book.RepaintActiveSheet();
+    }
+
+    api::TReport* ActiveReport() const override { return m_book.GetActiveReport(); }
+    workbook::TTaskBook* Book() override { return &m_book; }
+    void ShowReport(api::TReport& report) override { m_book.ShowReport(report); }
+    void RebuildTabs() override { m_book.RebuildTabs(); }
+    void SetTabLabelKind(int mode) override { m_book.SetTabCaptionMode(mode); }
+    void SetZoom(int index) override { m_book.SetZoomIndex(index); }
+    std::string SelectionAggregate() override { return m_book.GetSelectionAggregate(); }
+    bool IsTabsSender(void* sender) const override { return sender == &m_book.Tabs(); }
+    bool EditorOpen() const override
+    {
+        const workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        return sheet && sheet->IsEditing();
+    }
+    void EndEdit(bool cancel) override
+    {
+        if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->EndEdit(cancel);
+    }
+
+    bool Save() override
+    {
+        const bool pending = m_book.SummaryPending;
+        m_book.SaveCurrentData(true, true);
+        return pending && !m_book.SummaryPending;
+    }
+    void CalcActive() override { m_book.CalculateActiveSheet(); }
+    void CalcAll() override { m_book.CalculateAllSets(); }
+    bool DeleteSelectedUnits() override { return m_book.DeleteReportSets(); }
+    void AuditActive(bool rowOnly, bool /*between*/) override { m_book.AuditActiveSheet(!rowOnly, true, 0); }
+    void BatchAudit(int kind, bool allUnits) override
+    {
+        m_book.AuditRequest.AllUnitsOfPeriod = allUnits;
+        m_book.BatchAudit(kind);
+    }
+    void Copy() override
+    {
+        if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->CopyToClipboard();
+    }
+    void Clear() override
+    {
+        if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->ClearSelectedCells();
+    }
+    void Paste() override
+    {
+        if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->PasteFromClipboard();
+    }
+    void SelectAll() override
+    {
+        workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        if (!sheet || !sheet->Report()) return;
+        sheet->EndEdit(false);
+        api::TReport& report = *sheet->Report();
+        report.SetSelection(report.GetScrollRange(), false);
+        m_book.SetSelectAllButtonState(true);
+    }
+    void PrintAll() override;
+    bool ToggleFixedRowsCols() override;
+
+private:
+    // Prints the reports once, or for each of the selected units in turn.
+    void PrintForUnits(const std::vector<api::TReport*>& reports, int startPage);
+
+    api::TTask& m_task;
+    workbook::TTaskBook m_book;
+};
+
+void TBookArea::PrintAll()
+{
+    std::vector<api::TReport*> basic;
+    for (const api::TReportItem& item : m_task.Reports)
+        if (item.Object && item.Object->Kind == api::rkBasic) basic.push_back(item.Object.get());
+    workbook::TFormList dialog(m_book.GetHandle());
+    dialog.Fill(basic);
+    if (dialog.exec() != QDialog::Accepted) return;
+    std::vector<api::TReport*> chosen;
+    for (int index : dialog.CheckedIndexes()) chosen.push_back(basic.at(static_cast<std::size_t>(index)));
+    if (chosen.empty()) throw Exception("No Report to Print!");
+    int startPage = 0;
+    if (m_task.DynamicPageNumber) {
+        const std::optional<std::string> answer = ui::Port().InputBox("打印页码", "请输入打印起始页码：", "1");
+        if (!answer) return;
+        startPage = std::clamp(std::atoi(answer->c_str()), 1, 10000);
+    }
+    QPrinter& printer = lib::GlobalPrinter();
+    const int copies = printer.copyCount();
+    printer.setCopyCount(dialog.SpinEdit1->value());
+    try {
+        PrintForUnits(chosen, startPage);
+    } catch (...) {
+        printer.setCopyCount(copies);
+        throw;
+    }
+    printer.setCopyCount(copies);
+}
+
+void TBookArea::PrintForUnits(const std::vector<api::TReport*>& reports, int startPage)
+{
+    QPrinter& printer = lib::GlobalPrinter();
+    if (!workbook::EnsureOutputFile(printer, reports.front()->Name)) return;
+    lib::TIntList selected;
+    workbook::Messenger().GetSelectedUnits(selected);
+    xbase::Table* xxb = m_task.XxbTable();
+    if (selected.Count() == 0 || !xxb) {
+        workbook::PrintManager().PrintReportList(reports, startPage, printer);
+        return;
+    }
+    // The current key goes back first, then the reports reload its records, however the run ends.
+    struct TReload {
+        const std::vector<api::TReport*>& reports;
+        ~TReload()
+        {
+            for (api::TReport* report : reports) report->LoadCurrentRecord(0);
+        }
+    } reload{reports};
+    api::TValueGuard<std::string> bbq(m_task.CurrentBbq, m_task.CurrentBbq);
+    api::TValueGuard<std::string> userid(m_task.CurrentUserid, m_task.CurrentUserid);
+    api::TValueGuard<std::string> upid(m_task.CurrentUpid, m_task.CurrentUpid);
+    api::TValueGuard<std::string> btype(m_task.CurrentBtype, m_task.CurrentBtype);
+    for (int i = 0; i < selected.Count(); ++i) {
+        if (api::DbfGoRecord(*xxb, selected.Get(i)) <= 0) continue;
+        m_task.CurrentBbq = api::RecGetBbq(*xxb);
+        m_task.CurrentUserid = api::RecGetUserid(*xxb);
+        m_task.CurrentUpid = api::RecGetUpid(*xxb);
+        m_task.CurrentBtype = api::RecGetBtype(*xxb);
+        for (api::TReport* report : reports) report->LoadCurrentRecord(0);
+        workbook::PrintManager().PrintReportList(reports, startPage, printer);
+    }
+}
+
+bool TBookArea::ToggleFixedRowsCols()
+{
+    api::TReport* report = m_book.GetActiveReport();
+    if (!report || report->IsPlanar()) return report && report->HasFixedRowsCols();
+    if (report->HasFixedRowsCols()) {
+        m_book.SetFixedRowsCols(0, 0);
+    } else {
+        // The proposal: the rows and columns before the first data cell.
+        lib::TIntPair point{0, 0};
+        bool first = true;
+        for (api::TDataCell* cell : report->DataCells) {
+            if (!cell || !cell->MainCell) continue;
+            const api::TCellRange range = cell->MainCell->GetCellRange();
+            point.X = first ? range.col : std::min(point.X, range.col);
+            point.Y = first ? range.row : std::min(point.Y, range.row);
+            first = false;
+        }
+        if (!workbook::ShowFixRowsColsDialog(point, m_book.GetHandle())) return false;
+        m_book.SetFixedRowsCols(point.Y, point.X);
+    }
+    report->DefinitionChanged = 1;
+    return report->HasFixedRowsCols();
+}
+
+}  // namespace
+
+void UseTaskBook()
+{
+    shell::ui::TMainForm::SetTaskAreaFactory([](api::TTask& task, QWidget* parent) {
+        return std::unique_ptr<shell::ui::ITaskArea>(std::make_unique<TBookArea>(task, parent));
+    });
+}
+
+}  // namespace qs::app

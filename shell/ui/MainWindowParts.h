@@ -1,0 +1,19 @@
+// What the main window's source files share: the text conversion at the widget, the item roles of the
+// unit grid and the action groups that keep one check mark.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace qs::shell::ui {
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The data of the unit grid's code column.
+enum UnitRole { kUserid = Qt::UserRole, kBtype, kUpid, kRecNo };
+
+// The tab-label kinds 0 code, 1 alias, 2 full name.
+inline const char* const kTabLabelActions[] = {"aShortName", "aAlias", "aFullName"};
+
+}  // namespace qs::shell::ui

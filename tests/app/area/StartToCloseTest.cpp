@@ -1,0 +1,178 @@
+#include "app/area/TaskArea.h"
+
+#include "formula/Install.h"
+#include "platform/base/App.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
+#include "tests/support/QtAppTest.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "winkit/Install.h"
+#include "workbook/ui/Install.h"
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/TaskBook.h"
+
+#include <QAction>
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace qs::app {
+namespace {
+
+// The program's windows over the sample task, registered as its summary unit's installation, with the
+// registry and settings in the test's folder.
+class StartToClose : public test::QtAppTest {
+protected:
+    StartToClose() : config("XDG_CONFIG_HOME", dir.Str() + "config")
+    {
+        scripted = &test::InstallScriptedUi();
+        formula::Install(app);
+        winkit::Install(app);
+        workbook::ui::Install(app);
+        UseTaskBook();
+        sample = sample::MakeSampleTask(Folder());
+        api::TRegisterInfo reg;
+        reg.Guid = "{5B0E2A41-0C3D-4F5E-8A9B-1C2D3E4F5A6B}";
+        reg.MajorVersion = "{6C1F3B52-1D4E-4A6F-9B0C-2D3E4F5A6B7C}";
+        reg.RegisterType = 0;
+        reg.UserId = sample.Units[0].UserId;
+        reg.UserName = sample.Units[0].UserName;
+        reg.SaveToFiles(Folder() + "task.ini", Folder() + "Userinfo.ini");
+    }
+    ~StartToClose() override { shell::ui::TMainForm::SetTaskAreaFactory(nullptr); }
+    std::string Folder() const { return dir.Str() + "Sample.QVF/"; }
+    shell::TAppParam Request(std::size_t unit) const
+    {
+        return {Folder(), sample.Periods[1], sample.Units[unit].UserId, sample.Units[unit].Btype, ""};
+    }
+    // The shown sheet's first number cell that takes typing (no formula fills it).
+    static api::TDataCell* TypedCell(api::TReport& report)
+    {
+        for (api::TDataCell* cell : report.DataCells)
+            if (cell && cell->MainCell && cell->IsNumeric() && cell->FormulaExp.Zz.empty() &&
+                cell->Width >= 6 && report.CanEditCell(*cell->MainCell))
+                return cell;
+        return nullptr;
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv config;
+    App app;
+    test::ScriptedUi* scripted = nullptr;
+    sample::TSampleTask sample;
+};
+
+TEST_F(StartToClose, AValueTypedAndSavedIsThereAfterReopening)
+{
+    api::TCellRange at;
+    {
+        shell::ui::TMainForm form("Q");
+        form.SetAppParam(Request(1));
+        form.show();
+        form.ApplyAppParam();
+        ASSERT_NE(form.Task(), nullptr) << testing::PrintToString(scripted->Messages());
+        EXPECT_EQ(form.Task()->CurrentUserid, sample.Units[1].UserId);
+        // The first sheet after the information sheet is shown, and named in the status bar.
+        api::TReport* report = form.Area()->ActiveReport();
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->Name, "B1");
+        EXPECT_FALSE(form.StatusPanel(2)->text().isEmpty());
+        EXPECT_FALSE(form.Action("aPost")->isEnabled());  // nothing typed yet
+
+        api::TDataCell* cell = TypedCell(*report);
+        ASSERT_NE(cell, nullptr);
+        at = cell->MainCell->GetCellRange();
+        workbook::TRpSheet* sheet = form.Area()->Book()->ActiveSheet();
+        sheet->SetCurrentCell(cell->MainCell->GetCell());
+        sheet->TypeText("4321");
+        sheet->EndEdit(false);
+        form.UpdateActionStates();
+        ASSERT_TRUE(form.Action("aPost")->isEnabled());
+        form.Action("aPost")->trigger();
+        EXPECT_FALSE(form.Area()->Modified());
+        // Closing asks nothing more: the data are saved and the definition unchanged.
+        EXPECT_TRUE(form.close());
+        EXPECT_EQ(form.Task(), nullptr);
+    }
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    api::TReport* report = form.Area()->ActiveReport();
+    ASSERT_NE(report, nullptr);
+    const auto valueAt = [&] {
+        return report->GetCell(at.row, at.col)->MainCell()->GetDataCell()->GetValueText();
+    };
+    EXPECT_EQ(valueAt(), "4321");
+    // Another unit shows its own value there.
+    form.SelectUnitRow(0);
+    EXPECT_NE(form.Task()->CurrentUserid, sample.Units[1].UserId);
+    EXPECT_NE(valueAt(), "4321");
+    EXPECT_TRUE(scripted->Messages().empty()) << testing::PrintToString(scripted->Messages());
+}
+
+TEST_F(StartToClose, ChangedDataAskBeforeTheWindowCloses)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(2));
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    api::TReport& report = *form.Area()->ActiveReport();
+    api::TDataCell* cell = TypedCell(report);
+    ASSERT_NE(cell, nullptr);
+    workbook::TRpSheet* sheet = form.Area()->Book()->ActiveSheet();
+    sheet->SetCurrentCell(cell->MainCell->GetCell());
+    sheet->TypeText("77");
+    sheet->EndEdit(false);
+    const api::TCellRange at = cell->MainCell->GetCellRange();
+    form.Task()->Option->promtDataChanged = true;  // the task asks before it saves
+    scripted->AnswerMessage(ui::Answer::No);       // not saved: the stored value comes back
+    EXPECT_TRUE(form.close());
+    ASSERT_FALSE(scripted->History().empty());
+    EXPECT_EQ(scripted->History().front().text, "数据已经修改，是否保存?");
+
+    shell::ui::TMainForm again("Q");
+    again.SetAppParam(Request(2));
+    again.ApplyAppParam();
+    ASSERT_NE(again.Task(), nullptr);
+    EXPECT_NE(again.Area()->ActiveReport()->GetCell(at.row, at.col)->MainCell()->GetDataCell()->GetValueText(),
+              "77");
+}
+
+TEST_F(StartToClose, AReportWhoseDisplayConditionFailsLeavesTheTabs)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    // B2 only for units of more than 25 employees (the sample gives unit i 10 * (i + 1)).
+    form.Task()->FindReport("B2")->dispcondition = "B3>25";
+    const auto tabs = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : form.Area()->Book()->TabSheets()) names.push_back(entry.first);
+        return names;
+    };
+    const auto has = [](const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    ASSERT_TRUE(form.LocateUnit(sample.Units[2].UserId, sample.Units[2].Btype));
+    EXPECT_TRUE(has(tabs(), "B2"));
+    ASSERT_TRUE(form.LocateUnit(sample.Units[1].UserId, sample.Units[1].Btype));
+    EXPECT_FALSE(has(tabs(), "B2"));
+    EXPECT_TRUE(has(tabs(), "B1"));
+    ASSERT_TRUE(form.LocateUnit(sample.Units[3].UserId, sample.Units[3].Btype));
+    EXPECT_TRUE(has(tabs(), "B2"));
+}
+
+}  // namespace
+}  // namespace qs::app
