@@ -4,6 +4,7 @@
 #include "lib/BlockCipher.h"
 #include "lib/ProgramConst.h"
 #include "lib/RegUtils.h"
+#include "lib/SysConfig.h"
 #include "lib/ui/Install.h"
 #include "lib/ui/QtPrinters.h"
 #include "lib/ui/StartupPicture.h"
@@ -104,6 +105,12 @@ int main(int argc, char** argv)
 
         qs::shell::ui::TMainForm form(title);
         qapp.MainForm = &form;
+        // The menu set that system.cfg names; the built-in menus stay when its file is missing.
+        try {
+            form.LoadMenuSet(qs::lib::SysConfig().ReadString("Menu", "StandardMenu"));
+        } catch (const std::exception& error) {
+            form.HandleException(error);
+        }
         // The only registered task opens by itself.
         qs::api::TRpTaskRegMgr& registry = qs::api::GetRpTaskRegMgr();
         registry.Reload();

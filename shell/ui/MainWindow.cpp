@@ -156,6 +156,7 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     setAcceptDrops(true);
     InstallHubEvents();
     qApp->installEventFilter(this);  // F1 anywhere in the program opens the help
+    Guarded([this] { LoadMenuSet("XVQMenu"); });
     UpdateCaption();
     UpdateActionStates();
 }
@@ -811,6 +812,11 @@ void TMainForm::AddPeriod()
     m_task->SetCurrentBbq(*answer);
     LoadUnitGrid();
     SetCurrentUnit(*answer, "", "", "", true);
+    // An installation that is one base unit files for itself in the new period. (Carrying the units of
+    // the previous period, "CopyBBHFromPriorBBQ", needs the model's routine for it, which is not built.)
+    if (m_task->RegInfo && m_task->RegInfo->RegisterType == 1 &&
+        !(m_task->Option && m_task->Option->CopyBBHFromPriorBBQ))
+        AddUnitRecord(*answer, "--", true, m_task->RegInfo->UserName, "0", m_task->RegInfo->UserId);
 }
 
 void TMainForm::UnitRowChanged(int row)
@@ -901,8 +907,10 @@ void TMainForm::UpdateActionStates()
         QAction* qa = m_qactions.at(action.Name);
         qa->setEnabled(action.Enabled && m_handlers.count(action.Name) > 0);
         qa->setVisible(action.Visible);
-        if (!action.Caption.empty()) qa->setText(Q(action.Caption));
+        // The fix action's caption says whether the shown sheet has frozen rows and columns.
+        if (!action.Caption.empty() && action.Name != "aSetFix") qa->setText(Q(action.Caption));
     }
+    SyncMenuItems();
 }
 
 void TMainForm::UpdateCaption()

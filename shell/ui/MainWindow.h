@@ -6,6 +6,7 @@
 
 #include "shell/ActionStates.h"
 #include "shell/AuditRun.h"
+#include "shell/MenuFile.h"
 #include "shell/StartUp.h"
 
 #include <QMainWindow>
@@ -15,11 +16,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -176,6 +179,9 @@ public:
     // Opens a help file: 0 the system help ("HelpFile"), 1 the function list ("FuncFile"), 2 the quick
     // guide ("manualfile"); a missing file is reported.
     void ShowHelp(int kind);
+    // Loads the menu set (a "system.cfg" key naming a menu file): the menu bar, and the first time a set
+    // loads, the sheet pop-up and the tool bar. False when the set names no file that exists.
+    bool LoadMenuSet(const std::string& set);
     // Status panel 4 from the selection of the shown sheet.
     void UpdateAggregatePanel();
     // The units ticked in the tree or selected in the grid (record numbers of the information table).
@@ -234,6 +240,11 @@ private:
     void SetColumnFirst(bool columnFirst);
     void Print();
     void CheckNotProtected() const;
+    std::string ActionNameOf(const std::string& command) const;
+    QAction* MenuItemAction(const TMenuElement& element, QObject* owner);
+    void FillMenu(QMenu& menu, const std::vector<TMenuElement>& elements);
+    void BuildFileToolBar(const std::vector<TMenuElement>& elements);
+    void SyncMenuItems();
 
     std::string m_title;
     std::unique_ptr<api::TTask> m_task;
@@ -256,6 +267,12 @@ private:
     std::vector<QLabel*> m_panels;
     QTimer* m_autoSave = nullptr;
     QToolBar* m_quickBar = nullptr;
+    // The menu files read this run (path, text), the items built from them with their actions' names, the
+    // sheet pop-up's elements from the first set loaded.
+    std::map<std::string, std::string> m_menuFiles;
+    std::vector<std::pair<QAction*, std::string>> m_menuItems;
+    std::vector<TMenuElement> m_popupMenu;
+    bool m_menusBuilt = false;
     int m_periodIndex = -1;
     bool m_unitScroll = false;  // moves in the unit grid load data only once the grid is filled
 };

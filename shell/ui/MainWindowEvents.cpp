@@ -74,9 +74,17 @@ void TMainForm::InstallHubEvents()
         if (!m_area) return;
         // The tab control's menu, or the sheet's: the actions of the sheet's pop-up that are enabled.
         QMenu menu(this);
+        const std::size_t fileItems = m_menuItems.size();
         if (m_area->IsTabsSender(sender)) {
             for (const char* name : {"aHideSheet", "aShortName", "aAlias", "aFullName"})
                 menu.addAction(m_qactions.at(name));
+        } else if (!m_popupMenu.empty()) {
+            FillMenu(menu, m_popupMenu);  // the menu file's pop-up
+            UpdateActionStates();
+            for (auto it = m_menuItems.begin() + static_cast<std::ptrdiff_t>(fileItems);
+                 it != m_menuItems.end(); ++it)
+                if (const TAction* action = m_actions.Find(it->second); action && action->Popup)
+                    it->first->setVisible(it->first->isEnabled());
         } else {
             UpdateActionStates();
             for (const TAction& action : m_actions.Items())
@@ -84,6 +92,7 @@ void TMainForm::InstallHubEvents()
                     menu.addAction(m_qactions.at(action.Name));
         }
         if (!menu.isEmpty()) menu.exec(QCursor::pos());
+        m_menuItems.resize(fileItems);  // the pop-up's items went with it
     };
     hub.OnReportManage = [this](workbook::TTaskBook*) { Trigger("aReportManage"); };
     hub.OnButtonClick = [this](workbook::TRpButton*, int) {

@@ -22,6 +22,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QTableWidget>
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ namespace {
 // registry and settings in the test's folder.
 class StartToClose : public test::QtAppTest {
 protected:
-    StartToClose() : config("XDG_CONFIG_HOME", dir.Str() + "config")
+    StartToClose() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
     {
         scripted = &test::InstallScriptedUi();
         formula::Install(app);
@@ -67,6 +68,7 @@ protected:
 
     test::TempDir dir;
     test::ScopedEnv config;
+    test::ScopedEnv home;  // system.cfg beside the "program" in the test's folder
     App app;
     test::ScriptedUi* scripted = nullptr;
     sample::TSampleTask sample;
@@ -172,6 +174,29 @@ TEST_F(StartToClose, AReportWhoseDisplayConditionFailsLeavesTheTabs)
     EXPECT_TRUE(has(tabs(), "B1"));
     ASSERT_TRUE(form.LocateUnit(sample.Units[3].UserId, sample.Units[3].Btype));
     EXPECT_TRUE(has(tabs(), "B2"));
+}
+
+TEST_F(StartToClose, ABaseUnitInstallationFilesForItselfInANewPeriod)
+{
+    api::TRegisterInfo reg;
+    reg.Guid = "{5B0E2A41-0C3D-4F5E-8A9B-1C2D3E4F5A6B}";
+    reg.MajorVersion = "{6C1F3B52-1D4E-4A6F-9B0C-2D3E4F5A6B7C}";
+    reg.RegisterType = 1;
+    reg.UserId = "320999000000001";
+    reg.UserName = "本单位";
+    reg.SaveToFiles(Folder() + "task.ini", Folder() + "Userinfo.ini");
+    shell::ui::TMainForm form("Q");
+    form.OpenTask(Folder());
+    ASSERT_NE(form.Task(), nullptr);
+    scripted->AnswerText(std::string("2026----"));
+    form.Trigger("aAddBBQ");
+    EXPECT_EQ(form.Task()->CurrentBbq, "2026----");
+    ASSERT_EQ(form.UnitGrid()->rowCount(), 1) << testing::PrintToString(scripted->Messages());
+    EXPECT_EQ(form.Task()->CurrentUserid, reg.UserId);
+    EXPECT_EQ(form.Task()->CurrentUpid, "--");
+    EXPECT_EQ(form.Task()->CurrentBtype, "0");
+    EXPECT_EQ(form.UnitGrid()->item(0, 1)->text().toStdString(), reg.UserName);
+    EXPECT_EQ(form.Area()->ActiveReport()->Name, "XXB");  // shown on the information sheet
 }
 
 }  // namespace

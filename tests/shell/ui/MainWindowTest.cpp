@@ -7,6 +7,7 @@
 #include "lib/SysConfig.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/RegisterInfo.h"
@@ -25,7 +26,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+
 #include <QToolBar>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +39,7 @@ namespace {
 // The showcase task in a temporary folder, with the registry and settings kept there too.
 class MainWindow : public test::QtAppTest {
 protected:
-    MainWindow() : config("XDG_CONFIG_HOME", dir.Str() + "config")
+    MainWindow() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
     {
         sample::MakeShowcaseTask(dir.Str() + "Showcase.QVF");
         scripted = &test::InstallScriptedUi();
@@ -48,6 +52,7 @@ protected:
 
     test::TempDir dir;
     test::ScopedEnv config;
+    test::ScopedEnv home;  // system.cfg beside the "program" in the test's folder
     App app;
     test::ScriptedUi* scripted = nullptr;
 };
@@ -486,7 +491,6 @@ TEST_F(MainWindow, TheEventHubReachesTheWindowWhileItLives)
 
 TEST_F(MainWindow, HelpFilesAreLookedUpBesideTheProgram)
 {
-    test::ScopedEnv home("QUILLSTACK_HOME", dir.Str());
     TMainForm form("Q");
     form.Trigger("aHelp");
     lib::SysConfig().WriteString("FuncFile", "doc/f.chm");
@@ -497,6 +501,40 @@ TEST_F(MainWindow, HelpFilesAreLookedUpBesideTheProgram)
                                             "未找到帮助文件:" + dir.Str() + "XVQ_Help.chm!"};
     EXPECT_EQ(scripted->Messages(), expected);
     EXPECT_EQ(form.QuickBar()->actions().size(), 4);
+}
+
+TEST_F(MainWindow, MenusComeFromTheFileThatTheSetNames)
+{
+    {
+        std::ofstream out(dir.Str() + "std.mnu", std::ios::binary);
+        out << enc::Utf8ToGbk(
+            "<Mainmenu>\r\n<mFile Caption=\"任务(&F)\">\r\n<Caption=装入任务 Command=aopentask>\r\n"
+            "<Caption=->\r\n<Caption=保存数据 Command=aPost>\r\n<Caption=无此命令 Command=aNone>\r\n"
+            "</mFile>\r\n</Mainmenu>\r\n<toolbar>\r\n<tb1 Caption=x>\r\n<Caption=保存 Command=aPost>\r\n"
+            "</tb1>\r\n</toolbar>\r\n");
+    }
+    TMainForm form("Q");
+    EXPECT_FALSE(form.LoadMenuSet("StandardMenu"));  // no such key: the built-in menus stay
+    EXPECT_GT(form.menuBar()->actions().size(), 1);
+    lib::SysConfig().WriteString("StandardMenu", "std.mnu");
+    ASSERT_TRUE(form.LoadMenuSet("StandardMenu"));
+    ASSERT_EQ(form.menuBar()->actions().size(), 1);
+    QMenu* file = form.menuBar()->actions()[0]->menu();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->title(), "任务(&F)");
+    QStringList items;
+    for (QAction* item : file->actions()) items << (item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(items.join("|"), "装入任务|-|保存数据|无此命令");  // the file's captions
+    EXPECT_TRUE(file->actions()[0]->isEnabled());
+    EXPECT_FALSE(file->actions()[2]->isEnabled());  // the save action without a task
+    auto* bar = form.findChild<QToolBar*>("ToolBar4");
+    ASSERT_NE(bar, nullptr);
+    form.OpenTask(Folder());
+    EXPECT_TRUE(file->actions()[0]->isEnabled());
+    QStringList buttons;
+    for (const QToolButton* button : bar->findChildren<QToolButton*>())
+        if (button->defaultAction()) buttons << button->defaultAction()->text();
+    EXPECT_EQ(buttons, QStringList{"保存"});
 }
 
 }  // namespace
