@@ -30,6 +30,7 @@
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
+#include "share/api/task/UnitRecords.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/PrintLayout.h"
 
@@ -524,6 +525,13 @@ void TMainForm::OpenTask(const std::string& fileName)
         m_task->CreateTime = lib::NowLocal();
         UpdateCaption();
         m_task->LoadSuspectUnits();
+        // A task that takes its units from the unit list gets them in its only, still empty, period.
+        if (m_task->Option && m_task->Option->CopyBBHFromPriorBBQ && m_task->BbqList.size() == 1 &&
+            m_unitGrid->rowCount() == 0) {
+            api::AddUnitsToPeriod(*m_task, BasicReports(), m_task->BbqList.front(), m_task->BbqList.front());
+            LoadUnitGrid();
+            if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+        }
         EnsureOwnUnit();
     } catch (...) {
         hub.SuppressSheetChanged = busy;
@@ -805,18 +813,43 @@ void TMainForm::AddPeriod()
     }
     const auto at = std::lower_bound(periods.begin(), periods.end(), *answer);
     const int index = static_cast<int>(at - periods.begin());
+    const std::string userid = m_task->CurrentUserid, btype = m_task->CurrentBtype;
     periods.insert(at, *answer);
     m_periodCombo->insertItem(index + 1, Q(m_task->BbqToCaption(*answer)));
     m_periodCombo->setCurrentIndex(index + 1);
     m_periodIndex = index + 1;
     m_task->SetCurrentBbq(*answer);
+    // The units come into the new period: those of the period before it (of the first existing one when it
+    // comes first) where the task says so, else a base-unit installation's own unit. A failure here does
+    // not keep the new period from being shown; it is reported afterwards.
+    std::exception_ptr failure;
+    try {
+        if (m_task->Option && m_task->Option->CopyBBHFromPriorBBQ && periods.size() > 1) {
+            const std::string& source = periods.at(static_cast<std::size_t>(index > 0 ? index - 1 : 1));
+            api::AddUnitsToPeriod(*m_task, BasicReports(), source, *answer);
+        } else if (m_task->RegInfo && m_task->RegInfo->RegisterType == 1) {
+            AddUnitRecord(*answer, "--", true, m_task->RegInfo->UserName, "0", m_task->RegInfo->UserId);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
     LoadUnitGrid();
-    SetCurrentUnit(*answer, "", "", "", true);
-    // An installation that is one base unit files for itself in the new period. (Carrying the units of
-    // the previous period, "CopyBBHFromPriorBBQ", needs the model's routine for it, which is not built.)
-    if (m_task->RegInfo && m_task->RegInfo->RegisterType == 1 &&
-        !(m_task->Option && m_task->Option->CopyBBHFromPriorBBQ))
-        AddUnitRecord(*answer, "--", true, m_task->RegInfo->UserName, "0", m_task->RegInfo->UserId);
+    if (TreeShown()) LoadUnitTree();
+    if (userid.empty() || !LocateUnit(userid, btype)) {
+        if (m_unitGrid->rowCount() > 0)
+            SelectUnitRow(0);
+        else
+            SetCurrentUnit(*answer, "", "", "", true);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+std::vector<api::TReport*> TMainForm::BasicReports() const
+{
+    std::vector<api::TReport*> reports;
+    for (const api::TReportItem& item : m_task->Reports)
+        if (item.Object && item.Object->IsBasicKind()) reports.push_back(item.Object.get());
+    return reports;
 }
 
 void TMainForm::UnitRowChanged(int row)

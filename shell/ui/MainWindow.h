@@ -240,6 +240,7 @@ private:
     void SetColumnFirst(bool columnFirst);
     void Print();
     void CheckNotProtected() const;
+    std::vector<api::TReport*> BasicReports() const;
     std::string ActionNameOf(const std::string& command) const;
     QAction* MenuItemAction(const TMenuElement& element, QObject* owner);
     void FillMenu(QMenu& menu, const std::vector<TMenuElement>& elements);

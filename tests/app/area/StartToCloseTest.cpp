@@ -19,6 +19,7 @@
 #include "workbook/ui/TaskBook.h"
 
 #include <QAction>
+#include <QComboBox>
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -197,6 +198,25 @@ TEST_F(StartToClose, ABaseUnitInstallationFilesForItselfInANewPeriod)
     EXPECT_EQ(form.Task()->CurrentBtype, "0");
     EXPECT_EQ(form.UnitGrid()->item(0, 1)->text().toStdString(), reg.UserName);
     EXPECT_EQ(form.Area()->ActiveReport()->Name, "XXB");  // shown on the information sheet
+}
+
+TEST_F(StartToClose, ANewPeriodTakesTheUnitsOfThePeriodBeforeWhereTheTaskSaysSo)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(2));
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    const int units = form.UnitGrid()->rowCount();
+    ASSERT_GT(units, 1);
+    form.Task()->Option->CopyBBHFromPriorBBQ = true;
+    scripted->AnswerText(std::string("2023----"));  // before every period: the units of the first one
+    scripted->AnswerMessage(ui::Answer::Yes);       // every unit of the unit list
+    form.Trigger("aAddBBQ");
+    EXPECT_EQ(form.Task()->CurrentBbq, "2023----");
+    EXPECT_EQ(form.PeriodCombo()->currentIndex(), 1);
+    EXPECT_EQ(form.UnitGrid()->rowCount(), units) << testing::PrintToString(scripted->Messages());
+    EXPECT_EQ(form.Task()->CurrentUserid, sample.Units[2].UserId);  // the unit shown before, found again
+    EXPECT_TRUE(scripted->AllAnswered());
 }
 
 }  // namespace
