@@ -217,6 +217,7 @@ void TMainForm::BuildActions()
     }
     for (const char* name : kTaskSwitchActions) m_qactions.at(name)->setCheckable(true);
     for (const char* name : kTabLabelActions) m_qactions.at(name)->setCheckable(true);
+    for (const char* name : kAggregateActions) m_qactions.at(name)->setCheckable(true);
     for (const char* name : kDirectionActions) m_qactions.at(name)->setCheckable(true);
     m_qactions.at("aPrintEmptryReport")->setCheckable(true);
     // Shortcuts the way the menus always showed them.
@@ -408,6 +409,17 @@ void TMainForm::TreeNodeChanged()
 
 void TMainForm::BuildStatusBar()
 {
+    // The pop-up of the status bar chooses the statistic of panel 4.
+    statusBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(statusBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!m_task) return;
+        QMenu menu(this);
+        for (int kind = 0; kind < 6; ++kind) {
+            m_qactions.at(kAggregateActions[kind])->setChecked(kind == m_task->SummaryAggregate);
+            menu.addAction(m_qactions.at(kAggregateActions[kind]));
+        }
+        menu.exec(statusBar()->mapToGlobal(at));
+    });
     for (int i = 0; i < 6; ++i) {
         auto* panel = new QLabel(statusBar());
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));

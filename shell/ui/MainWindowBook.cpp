@@ -160,6 +160,14 @@ void TMainForm::BuildBookActions()
         m_handlers[kTabLabelActions[mode]] = [this, mode] { SetTabLabelKind(mode); };
     m_handlers["aRowfirst"] = [this] { SetColumnFirst(false); };
     m_handlers["aColFirst"] = [this] { SetColumnFirst(true); };
+    for (int kind = 0; kind < 6; ++kind)
+        m_handlers[kAggregateActions[kind]] = [this, kind] {
+            if (!m_task) return;
+            m_task->SummaryAggregate = static_cast<std::uint8_t>(kind);
+            m_task->Modified = true;
+            for (int i = 0; i < 6; ++i) m_qactions.at(kAggregateActions[i])->setChecked(i == kind);
+            UpdateAggregatePanel();
+        };
     m_handlers["aHelp"] = [this] { ShowHelp(0); };
     m_handlers["aFunc"] = [this] { ShowHelp(1); };
     m_handlers["amanual"] = [this] { ShowHelp(2); };

@@ -16,4 +16,8 @@ enum UnitRole { kUserid = Qt::UserRole, kBtype, kUpid, kRecNo };
 // The tab-label kinds 0 code, 1 alias, 2 full name.
 inline const char* const kTabLabelActions[] = {"aShortName", "aAlias", "aFullName"};
 
+// The block statistic kinds 0 to 5 of status panel 4.
+inline const char* const kAggregateActions[] = {"ASumNone", "aSumAverage", "aSumMax",
+                                                "aSumMin",  "aSumCount",   "aSumSum"};
+
 }  // namespace qs::shell::ui

@@ -219,5 +219,24 @@ TEST_F(StartToClose, ANewPeriodTakesTheUnitsOfThePeriodBeforeWhereTheTaskSaysSo)
     EXPECT_TRUE(scripted->AllAnswered());
 }
 
+TEST_F(StartToClose, EachZoomItemIsTheScaleTheSheetTakes)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    api::TReport* report = form.Area()->ActiveReport();
+    ASSERT_NE(report, nullptr);
+    // Each zoom item is the scale the sheet takes.
+    for (const auto& [index, factor] : {std::pair{6, 1.2F}, {4, 0.9F}, {5, 1.0F}}) {
+        form.ZoomCombo()->setCurrentIndex(index);
+        emit form.ZoomCombo()->activated(index);
+        EXPECT_FLOAT_EQ(report->GetZoomFactor(), factor) << form.ZoomCombo()->itemText(index).toStdString();
+    }
+    EXPECT_EQ(report->viewRate, 5);
+    scripted->AnswerMessage(ui::Answer::No);  // the changed zoom is not kept
+    EXPECT_TRUE(form.close());
+}
+
 }  // namespace
 }  // namespace qs::app

@@ -335,6 +335,7 @@ public:
     void Print(int startPage) override { Note("print " + std::to_string(startPage)); }
     void SetTabLabelKind(int mode) override { Note("tabs " + std::to_string(mode)); }
     bool EditorOpen() const override { return editorOpen; }
+    std::string SelectionAggregate() override { return "12"; }
     bool editorOpen = false;
 
 private:
@@ -448,7 +449,7 @@ TEST_F(BookActions, PrintingAsksTheFirstPageWhenTheTaskSaysSo)
     EXPECT_FALSE(empty->isChecked());
 }
 
-TEST_F(BookActions, TabLabelsAndDirectionKeepOneMark)
+TEST_F(BookActions, TabLabelsDirectionAndStatisticKeepOneMark)
 {
     TMainForm form("Q");
     form.OpenTask(Folder());
@@ -458,6 +459,14 @@ TEST_F(BookActions, TabLabelsAndDirectionKeepOneMark)
     EXPECT_TRUE(form.Task()->IsModified());
     EXPECT_TRUE(form.Action("aFullName")->isChecked());
     EXPECT_FALSE(form.Action("aShortName")->isChecked());
+    form.Trigger("aSumCount");  // the count alone
+    EXPECT_EQ(form.Task()->SummaryAggregate, 4);
+    EXPECT_EQ(form.StatusPanel(4)->text(), "12");
+    form.Trigger("aSumMax");
+    EXPECT_EQ(form.Task()->SummaryAggregate, 2);
+    EXPECT_EQ(form.StatusPanel(4)->text(), "最大值=12");
+    EXPECT_TRUE(form.Action("aSumMax")->isChecked());
+    EXPECT_FALSE(form.Action("aSumCount")->isChecked());
     form.Trigger("aColFirst");
     EXPECT_TRUE(form.Task()->ColumnFirst);
     EXPECT_TRUE(form.Action("aColFirst")->isChecked());
