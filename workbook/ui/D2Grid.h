@@ -71,14 +71,14 @@ public:
     bool EndEdit(bool cancel) override;
     void CellChanged(int row, int col) override;
     void UpdateCurrentRecord() override;
-    void PaintCells(ui::ICanvas& canvas, const ui::TRect& clip) override;
+    void PaintCells(qs::ui::ICanvas& canvas, const qs::ui::TRect& clip) override;
     bool IsReadOnly() override;
     void CancelRow(int row) override;
     int ColumnLeft(int n) override;
     void GetDisplayText(int row, int col, std::string& text) override;
     void GetCellText(int row, int col, std::string& text) override;
     void SetCellValue(int row, int col, const std::string& text) override;
-    void PaintCell(ui::ICanvas& canvas, int row, int col) override;
+    void PaintCell(qs::ui::ICanvas& canvas, int row, int col) override;
     int RowHeight() override;
     int ColCount() override;
     bool CanEdit(int row, int col) override;
@@ -97,11 +97,11 @@ public:
     void MouseMove(ui::TPoint point) override;
     void MouseUp(ui::TPoint point, bool ctrl) override;
     // The insert mark of a row: the lower half of the first cell's left edge.
-    ui::TRect InsertMarkRect(int row);
+    qs::ui::TRect InsertMarkRect(int row);
 
 protected:
     std::unique_ptr<winkit::TEditor> CreateEditor() override;
-    void ShowEditor(const ui::TRect& rect, const std::string& text) override;
+    void ShowEditor(const qs::ui::TRect& rect, const std::string& text) override;
 
 private:
     bool ShowsInsertButton();

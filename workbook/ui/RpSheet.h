@@ -159,7 +159,7 @@ public:
     QRect DropButtonOf(api::TMainCell& mainCell) const;
     // The buttons of the cells' embedded boxes laid out over their cells at the zoom (canvas: the one the
     // report is painted on); not for list reports.
-    void PlaceCellBoxes(ui::ICanvas& canvas);
+    void PlaceCellBoxes(qs::ui::ICanvas& canvas);
     // A click at the logical point on a button of the cell's box: the button flips and the cell takes the
     // box's value (a refused edit raises). False when no button of a box is there.
     bool ClickCellBox(api::TMainCell& mainCell, const lib::TIntPair& logical);
