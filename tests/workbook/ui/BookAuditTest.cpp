@@ -17,6 +17,7 @@
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/workbook/ui/BookFixture.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/Texts.h"
 #include "workbook/ui/Install.h"
@@ -41,9 +42,7 @@ protected:
         task = std::make_unique<api::TTask>();
         task->LoadFromFolder(dir.Str() + "sample", true);
         SetUnit(1);
-        book = std::make_unique<TTaskBook>(nullptr);
-        book->GetHandle()->resize(700, 400);
-        book->SetTask(task.get());
+        book = test::MakeTestBook(*task, false);
         book->AuditRequest.SetHardLevels();
         Show("B1");  // the values B2's line reads across
     }
@@ -61,12 +60,7 @@ protected:
         task->CurrentUpid = unit.Upid;
         task->CurrentBtype = unit.Btype;
     }
-    TRpSheet& Show(const std::string& name)
-    {
-        TRpSheet* sheet = book->FindBookSheet(*task->FindReport(name), true);
-        book->ActivateSheet(*sheet);
-        return *sheet;
-    }
+    TRpSheet& Show(const std::string& name) { return test::ShowBookSheet(*book, *task, name); }
     int XxbRecNo(std::size_t unit)
     {
         EXPECT_TRUE(

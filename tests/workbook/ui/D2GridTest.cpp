@@ -17,6 +17,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/api/PlanarTaskFixture.h"
 #include "tests/support/api/SampleTaskFixture.h"
+#include "tests/workbook/ui/BookFixture.h"
 #include "workbook/rules/Texts.h"
 
 #include <gtest/gtest.h>
@@ -161,10 +162,7 @@ protected:
     {
         PlanarGridWindow::SetUp();
         grid.reset();
-        book = std::make_unique<TTaskBook>(nullptr);
-        book->GetHandle()->resize(700, 400);
-        book->GetHandle()->show();
-        book->SetTask(task.get());
+        book = test::MakeTestBook(*task, true);
     }
     void TearDown() override
     {

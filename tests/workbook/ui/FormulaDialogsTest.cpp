@@ -17,6 +17,8 @@
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
+#include "tests/workbook/ui/BookFixture.h"
 #include "winkit/ui/EnhanceStrGrid.h"
 #include "winkit/ui/RegControls.h"
 #include "workbook/rules/FormulaTexts.h"
@@ -111,16 +113,8 @@ protected:
         ui = &test::InstallScriptedUi();
         formula::Install(app);
         workbook::ui::Install(app);
-        sample = sample::MakeSampleTask(dir.Str() + "sample");
-        task = std::make_unique<api::TTask>();
-        task->LoadFromFolder(dir.Str() + "sample", true);
-        task->CurrentBbq = sample.Periods[1];
-        task->CurrentUserid = sample.Units[1].UserId;
-        task->CurrentBtype = sample.Units[1].Btype;
-        book = std::make_unique<TTaskBook>(nullptr);
-        book->GetHandle()->resize(700, 400);
-        book->GetHandle()->show();
-        book->SetTask(task.get());
+        task = test::OpenSampleTask(dir.Str() + "sample", sample, 1, 1);
+        book = test::MakeTestBook(*task, true);
         b1 = task->FindReport("B1");
         sheet = book->FindBookSheet(*b1, true);
         book->ActivateSheet(*sheet);

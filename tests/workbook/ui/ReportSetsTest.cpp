@@ -30,6 +30,7 @@
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/workbook/ui/BookFixture.h"
 #include "winkit/ui/Clipboard.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/Texts.h"
@@ -146,9 +147,7 @@ public:  // the cases of the tables set the state through the fixture
         task = std::make_unique<api::TTask>();
         task->LoadFromFolder(dir.Str() + "sample", true);
         SetUnit(1);
-        book = std::make_unique<TTaskBook>(nullptr);
-        book->GetHandle()->resize(700, 400);
-        book->SetTask(task.get());
+        book = test::MakeTestBook(*task, false);
         Messenger().OnModifiedChanged = [this](void*, bool modified) { saves += modified ? 0 : 1; };
     }
     void TearDown() override
@@ -166,12 +165,7 @@ public:  // the cases of the tables set the state through the fixture
         task->CurrentUpid = unit.Upid;
         task->CurrentBtype = unit.Btype;
     }
-    TRpSheet& Show(const std::string& name)
-    {
-        TRpSheet* sheet = book->FindBookSheet(*task->FindReport(name), true);
-        book->ActivateSheet(*sheet);
-        return *sheet;
-    }
+    TRpSheet& Show(const std::string& name) { return test::ShowBookSheet(*book, *task, name); }
     api::TDataCell& Data(const std::string& report, int index)
     {
         return *task->FindReport(report)->DataCells[index];

@@ -13,6 +13,8 @@
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
+#include "tests/workbook/ui/BookFixture.h"
 #include "workbook/ui/Install.h"
 
 #include <gtest/gtest.h>
@@ -32,28 +34,15 @@ protected:
         test::InstallScriptedUi();
         formula::Install(app);
         ui::Install(app);
-        sample = sample::MakeSampleTask(dir.Str() + "sample");
-        task = std::make_unique<api::TTask>();
-        task->LoadFromFolder(dir.Str() + "sample", true);
-        task->CurrentBbq = sample.Periods[1];
-        task->CurrentUserid = sample.Units[1].UserId;
-        task->CurrentBtype = sample.Units[1].Btype;
-        book = std::make_unique<TTaskBook>(nullptr);
-        book->GetHandle()->resize(700, 400);
-        book->GetHandle()->show();
-        book->SetTask(task.get());
+        task = test::OpenSampleTask(dir.Str() + "sample", sample, 1, 1);
+        book = test::MakeTestBook(*task, true);
     }
     void TearDown() override
     {
         book.reset();
         task.reset();
     }
-    TRpSheet& Show(const std::string& name)
-    {
-        TRpSheet* sheet = book->FindBookSheet(*task->FindReport(name), true);
-        book->ActivateSheet(*sheet);
-        return *sheet;
-    }
+    TRpSheet& Show(const std::string& name) { return test::ShowBookSheet(*book, *task, name); }
     static double Number(TRpSheet& sheet, int row, int col)
     {
         return lib::StrToDoubleDef(sheet.Report()->GetCell(row, col)->AreaMain()->GetDataCell()->GetValue(),

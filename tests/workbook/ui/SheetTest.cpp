@@ -25,6 +25,7 @@
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/workbook/ui/BookFixture.h"
 #include "winkit/CheckBoxes.h"
 #include "winkit/Install.h"
 #include "winkit/ui/HintWindow.h"
@@ -89,10 +90,7 @@ protected:
         task->CurrentBbq = sample.Periods[1];
         task->CurrentUserid = sample.Units[1].UserId;
         task->CurrentBtype = sample.Units[1].Btype;
-        book = std::make_unique<TTaskBook>(nullptr);
-        book->GetHandle()->resize(700, 400);
-        book->GetHandle()->show();
-        book->SetTask(task.get());
+        book = test::MakeTestBook(*task, true);
     }
     void Close()
     {
