@@ -3,6 +3,7 @@
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
+#include "shell/ui/LoginDialogs.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -207,6 +208,9 @@ void TMainForm::BuildActions()
     m_handlers["aSetIgnoreAuditnoteExp"] = [this] {
         ToggleTaskSwitch("aSetIgnoreAuditnoteExp", m_task->Option->ignoreAuditNoteExp);
     };
+    m_handlers["aManageUserList"] = [this] { ManageUsers(*m_task); };
+    m_handlers["aModifyPassword"] = [this] { ChangePassword(*m_task); };
+    m_handlers["aLoginLog"] = [this] { ShowLoginLog(*m_task); };
 
     for (const TAction& action : m_actions.Items()) {
         auto* qa = new QAction(Q(action.Caption.empty() ? action.Name : action.Caption), this);
@@ -491,6 +495,7 @@ void TMainForm::OpenTask(const std::string& fileName)
     registry.CheckVersionConflict(reg.Guid, reg.MajorVersion, task->FileName);
     registry.RegisterTask(reg.Guid, reg.MajorVersion, reg.MinorVersion, task->Caption, task->FileName);
     registry.SaveToRegistry();
+    LoginToTask(*task);
 
     m_task = std::move(task);
     // No sheet-changed notices while the book is built; one when it stands.
@@ -594,6 +599,11 @@ bool TMainForm::CloseTask(bool ask)
         m_reportList = nullptr;
     }
     m_taskArea->setCurrentWidget(m_pictures);
+    try {
+        RecordLogin(*m_task);
+    } catch (const std::exception&) {
+        // A log that cannot be written does not keep the task open.
+    }
     m_task.reset();
     m_periodCombo->clear();
     m_unitGrid->setRowCount(0);
@@ -941,6 +951,8 @@ TActionInputs TMainForm::GatherInputs() const
     in.Dataset = task.CurrentDataset;
     in.RegisteredSummaryUnit = task.RegInfo && task.RegInfo->RegisterType == 0;
     in.RegisteredBaseUnit = task.RegInfo && task.RegInfo->RegisterType == 1;
+    in.AdminLogin = task.IsLoginRequired();
+    in.UserRole = task.IsLoginRequired() ? task.LoginUser.Role : 0;
     return in;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/base/App.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
 
 namespace qs::api {
 
@@ -16,5 +17,19 @@ Tdm::Tdm()
 }
 
 Tdm& dm() { return App::Instance().GetOrCreate<Tdm>(); }
+
+std::unique_ptr<xbase::Table> OpenWithIndex(xbase::Engine& engine, const std::string& path)
+{
+    const bool autoOpen = engine.autoOpen;
+    engine.autoOpen = true;
+    try {
+        auto table = xbase::Table::Open(engine, path);
+        engine.autoOpen = autoOpen;
+        return table;
+    } catch (...) {
+        engine.autoOpen = autoOpen;
+        throw;
+    }
+}
 
 }  // namespace qs::api

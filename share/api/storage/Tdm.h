@@ -4,6 +4,13 @@
 
 #include "platform/xbase/Engine.h"
 
+#include <memory>
+#include <string>
+
+namespace qs::xbase {
+class Table;
+}
+
 namespace qs::api {
 
 class Tdm {
@@ -20,5 +27,9 @@ private:
 
 // The App's data module, made on first use.
 Tdm& dm();
+
+// Opens a table with its production index whatever the engine's automatic opening is set to; throws
+// the engine's error.
+std::unique_ptr<xbase::Table> OpenWithIndex(xbase::Engine& engine, const std::string& path);
 
 }  // namespace qs::api

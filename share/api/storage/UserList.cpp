@@ -32,21 +32,6 @@ std::vector<xbase::TagInfo> UserListTags()
             {"I_UPID", "Upid", ".NOT.DELETED()", 0, false}};
 }
 
-// Opens a table with its production index whatever the engine's setting; throws the engine's error.
-std::unique_ptr<xbase::Table> OpenWithIndex(xbase::Engine& engine, const std::string& path)
-{
-    const bool autoOpen = engine.autoOpen;
-    engine.autoOpen = true;
-    try {
-        auto table = xbase::Table::Open(engine, path);
-        engine.autoOpen = autoOpen;
-        return table;
-    } catch (...) {
-        engine.autoOpen = autoOpen;
-        throw;
-    }
-}
-
 }  // namespace
 
 // The field and tag handles of an open unit list.
