@@ -4,6 +4,7 @@
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
 #include "shell/ui/LoginDialogs.h"
+#include "shell/ui/RegInfoEditor.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -489,8 +490,12 @@ void TMainForm::OpenTask(const std::string& fileName)
     }
 
     api::TRegisterInfo& reg = *task->RegInfo;
-    if (reg.Guid.empty() || reg.UserId.empty() || reg.UserName.empty())
-        throw Exception("任务注册信息不完整，请先注册任务: " + file);
+    if (task->IsRegistrationIncomplete()) {
+        QApplication::restoreOverrideCursor();
+        const bool registered = EditTaskRegInfo(*task);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!registered) qs::Abort();
+    }
     api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
     registry.CheckVersionConflict(reg.Guid, reg.MajorVersion, task->FileName);
     registry.RegisterTask(reg.Guid, reg.MajorVersion, reg.MinorVersion, task->Caption, task->FileName);
