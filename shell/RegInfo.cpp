@@ -5,6 +5,7 @@
 #include "formula/CalcReport.h"
 #include "lib/AuditItem.h"
 #include "lib/RtlText.h"
+#include "lib/StrUtil.h"
 #include "lib/SysInfo.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -77,6 +78,21 @@ std::string QuotedKindWord(const api::TTask& task, int kind)
 }
 
 }  // namespace
+
+TCodeSegment ParseCodeSegment(const std::string& line)
+{
+    TCodeSegment segment;
+    const lib::TStringArray parts = lib::SplitStr(line, "\x02");
+    const std::string width = parts.empty() ? std::string() : lib::Trim(parts[0]);
+    if (!width.empty() && width.find_first_not_of("0123456789") == std::string::npos && width.size() < 6) {
+        const int value = std::stoi(width);
+        segment.Width = value == 0 ? 18 : value;
+        segment.WidthGiven = value != 0;
+    }
+    if (parts.size() > 1) segment.Description = parts[1];
+    if (parts.size() > 2) segment.Group = lib::Trim(parts[2]);
+    return segment;
+}
 
 bool IsSdTask(const api::TTask& task) { return task.TaskTag.rfind("SD", 0) == 0; }
 

@@ -29,6 +29,15 @@ struct TRegEntry {
     std::string AdminPassword;
 };
 
+// A line of the task's code format ("useridFormat.sections"): width (20 when missing or no number, 18 for 0), description, group.
+struct TCodeSegment {
+    int Width = 20;
+    bool WidthGiven = false;  // the line gives a number other than 0
+    std::string Description;
+    std::string Group;
+};
+TCodeSegment ParseCodeSegment(const std::string& line);
+
 // Tasks whose tag begins with "SD" follow the tax rules.
 bool IsSdTask(const api::TTask& task);
 std::string CodeCaption(const api::TTask& task);

@@ -3,6 +3,7 @@
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
+#include "shell/ui/AddUnitDialog.h"
 #include "shell/ui/LoginDialogs.h"
 #include "shell/ui/RegInfoEditor.h"
 #include "units/ui/RpTree.h"
@@ -209,6 +210,7 @@ void TMainForm::BuildActions()
     m_handlers["aSetIgnoreAuditnoteExp"] = [this] {
         ToggleTaskSwitch("aSetIgnoreAuditnoteExp", m_task->Option->ignoreAuditNoteExp);
     };
+    m_handlers["aAddUser"] = [this] { AddUser(); };
     m_handlers["aManageUserList"] = [this] { ManageUsers(*m_task); };
     m_handlers["aModifyPassword"] = [this] { ChangePassword(*m_task); };
     m_handlers["aLoginLog"] = [this] { ShowLoginLog(*m_task); };
@@ -817,6 +819,52 @@ void TMainForm::PeriodChanged(int comboIndex)
         else
             SetCurrentUnit(bbq, "", "", "", true);
     }
+}
+
+void TMainForm::AddUser()
+{
+    if (!m_task) return;
+    if (m_task->CurrentBbq.empty()) {
+        qs::ui::ShowMessage("提示", "请先增加报表期，然后才能录入报表！", qs::ui::Icon::Information);
+        return;
+    }
+    if (m_task->InProtect) throw Exception("保护状态下不允许增加报表！");
+    if (m_task->IsReadOnlyUser()) throw Exception("只读用户，不允许增加报表！");
+    if (m_task->IsSameBbhDataset()) throw Exception("只读数据集，不能编辑！");
+    if (m_area) m_area->Commit(true);
+    const api::TRegisterInfo& reg = *m_task->RegInfo;
+    std::string upid = reg.UserId, btype = "0", userid, name;
+    std::string bbq = m_task->CurrentBbq;
+    if (reg.RegisterType == 1) {
+        // An installation of one base unit adds periods, not units.
+        if (!m_task->CurrentUserid.empty()) {
+            const std::vector<std::string>& list = m_task->BbqList;
+            const std::string proposal = lib::OffsetBbq(list.back(), m_task->BbqType, 1);
+            const std::optional<std::string> answer =
+                qs::ui::Port().InputBox("新增报表期", "请输入报表期：", proposal);
+            if (!answer || answer->empty()) return;
+            if (!lib::IsValidBbq(*answer, m_task->BbqType)) throw Exception("报表期不合法: " + *answer);
+            if (std::find(list.begin(), list.end(), *answer) != list.end()) throw Exception("报表期已存在！");
+            m_task->BbqList.push_back(*answer);
+            const int index = static_cast<int>(m_task->BbqList.size());
+            m_periodCombo->insertItem(index, Q(m_task->BbqToCaption(*answer)));
+            m_periodCombo->setCurrentIndex(index);
+            m_periodIndex = index;
+            m_task->SetCurrentBbq(*answer);
+            bbq = *answer;
+        }
+        upid = reg.UpId;
+        userid = reg.UserId;
+        name = reg.UserName;
+    } else {
+        std::string properties;
+        if (!InputNewUnit(this, *m_task, btype, properties, "")) return;
+        userid = lib::ReadOption(properties, "userid");
+        name = lib::ReadOption(properties, "username");
+        upid = lib::ReadOption(properties, "upid");
+        if (const std::string kind = lib::ReadOption(properties, "btype"); !kind.empty()) btype = kind;
+    }
+    if (!userid.empty()) AddUnitRecord(bbq, upid, true, name, btype, userid);
 }
 
 void TMainForm::AddPeriod()

@@ -223,6 +223,8 @@ private:
     void ToggleTaskSwitch(const char* action, bool& value);
     void MarkTaskSwitches();
     void OpenTaskDialog();
+    // "录入报表": a new unit's report set for the current period (a new period for a base-unit installation).
+    void AddUser();
     TActionInputs GatherInputs() const;
     void BuildBookActions();
     void InstallHubEvents();

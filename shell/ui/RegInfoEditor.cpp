@@ -32,31 +32,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A line of the code format: width, description and code group separated by the character 2.
-struct TSegmentLine {
-    int Width = 20;
-    std::string Group;
-};
-
-TSegmentLine ParseSegmentLine(const std::string& line)
-{
-    TSegmentLine segment;
-    const std::size_t first = line.find('\x02');
-    const std::string width = lib::Trim(line.substr(0, first));
-    try {
-        std::size_t used = 0;
-        const int value = width.empty() ? -1 : std::stoi(width, &used);
-        if (used == width.size() && value >= 0) segment.Width = value == 0 ? 18 : value;
-    } catch (const std::exception&) {
-        // No number: the default width.
-    }
-    if (first != std::string::npos) {
-        const std::size_t second = line.find('\x02', first + 1);
-        if (second != std::string::npos) segment.Group = lib::Trim(line.substr(second + 1));
-    }
-    return segment;
-}
-
 api::TCode* FindGroup(api::TTask& task, const std::string& name)
 {
     if (name.empty() || !task.CodeDictionary) return nullptr;
@@ -70,20 +45,24 @@ api::TCode* FindGroup(api::TTask& task, const std::string& name)
 std::vector<std::string> SegmentGroups(const api::TTask& task)
 {
     std::vector<std::string> groups;
-    for (const std::string& line : task.UseridFormat) groups.push_back(ParseSegmentLine(line).Group);
+    for (const std::string& line : task.UseridFormat) groups.push_back(ParseCodeSegment(line).Group);
     return groups;
 }
 
 }  // namespace
 
-void SetupUnitCodeBox(api::TTask& task, winkit::TIpEdit& box)
+void SetupUnitCodeBox(api::TTask& task, winkit::TIpEdit& box, bool addUnit)
 {
     std::vector<std::string> lines = task.UseridFormat;
     if (lines.empty()) lines.emplace_back();
     for (const std::string& line : lines) {
-        const TSegmentLine segment = ParseSegmentLine(line);
+        TCodeSegment segment = ParseCodeSegment(line);
+        const std::string width = lib::Trim(line.substr(0, line.find('\x02')));
+        if (addUnit && (width.empty() || width.find_first_not_of("0123456789") != std::string::npos))
+            segment.Width = 38;  // a code and the unit's name
         api::TCode* code = FindGroup(task, segment.Group);
-        const winkit::TDropKind drop = !code                    ? winkit::TDropKind::None
+        const bool unitList = addUnit && !code && lines.size() == 1;
+        const winkit::TDropKind drop = !code ? (unitList ? winkit::TDropKind::List : winkit::TDropKind::None)
                                        : code->IsHierarchical() ? winkit::TDropKind::Tree
                                                                 : winkit::TDropKind::List;
         const bool fixed = code && code->GetCount() == 1;
@@ -91,21 +70,53 @@ void SetupUnitCodeBox(api::TTask& task, winkit::TIpEdit& box)
         if (!field) break;
         if (fixed) field->setText(Q(code->GetCode(0)));
     }
-    box.OnDropDown = [&task](int number, QWidget* dropDown) {
-        const std::vector<std::string> groups = SegmentGroups(task);
-        const std::size_t index = static_cast<std::size_t>(number - 1);
-        api::TCode* code = index < groups.size() ? FindGroup(task, groups[index]) : nullptr;
-        if (!code) return false;
-        if (auto* tree = qobject_cast<QTreeWidget*>(dropDown)) {
-            tree->clear();
-            winkit::LoadCodeTreeView(*tree, *code, "", 1, 0, "");
-        } else if (auto* list = qobject_cast<QListWidget*>(dropDown)) {
-            list->clear();
-            for (int i = 0; i < code->GetCount(); ++i)
-                list->addItem(Q(code->GetCode(i) + code->GetFieldByIndex(i, 1)));
+    box.OnDropDown = [&task](int number, QWidget* dropDown) { return FillSegmentList(task, number, dropDown); };
+}
+
+bool FillSegmentList(api::TTask& task, int segment, QWidget* dropDown)
+{
+    const std::vector<std::string> groups = SegmentGroups(task);
+    const std::size_t index = static_cast<std::size_t>(segment - 1);
+    api::TCode* code = index < groups.size() ? FindGroup(task, groups[index]) : nullptr;
+    if (!code) return false;
+    if (auto* tree = qobject_cast<QTreeWidget*>(dropDown)) {
+        tree->clear();
+        winkit::LoadCodeTreeView(*tree, *code, "", 1, 0, "");
+    } else if (auto* list = qobject_cast<QListWidget*>(dropDown)) {
+        list->clear();
+        for (int i = 0; i < code->GetCount(); ++i)
+            list->addItem(Q(code->GetCode(i) + code->GetFieldByIndex(i, 1)));
+    }
+    return true;
+}
+
+void FillOrgCode(api::TTask& task, winkit::TIpEdit& box,
+                 const std::function<std::string(const std::string&)>& ask)
+{
+    QWidget* focused = QApplication::focusWidget();
+    winkit::TPickEdit* field = nullptr;
+    for (int i = 1; i <= box.Count(); ++i)
+        if (box.Field(i) == focused && box.Field(i)->hasSelectedText()) field = box.Field(i);
+    if (field) {
+        const std::string result = ask(field->selectedText().toStdString().substr(0, 8));
+        if (lib::Trim(result).empty()) return;
+        field->insert(Q(result));
+    } else {
+        std::string text = box.Text();
+        std::string result;
+        if (IsSdTask(task)) {
+            const std::string input = text.size() > 6 ? text.substr(6, 9) : std::string();
+            result = ask(input.substr(0, 8));
+            if (lib::Trim(result).empty()) return;
+            if (text.size() < 6) text.append(6 - text.size(), '0');
+            result = text.substr(0, 6) + result + (text.size() > 15 ? text.substr(15) : std::string());
+        } else {
+            result = ask(text.substr(0, 8));
+            if (lib::Trim(result).empty()) return;
         }
-        return true;
-    };
+        box.SetText(result);
+    }
+    if (focused) focused->setFocus();
 }
 
 TReginfoEditor::TReginfoEditor(api::TTask& task, QWidget* parent)
@@ -282,31 +293,7 @@ void TReginfoEditor::PasswordToggled(bool checked)
 
 void TReginfoEditor::FillOrgCode()
 {
-    if (!AskOrgCode) return;
-    QWidget* focused = QApplication::focusWidget();
-    winkit::TPickEdit* field = nullptr;
-    for (int i = 1; i <= m_code->Count(); ++i)
-        if (m_code->Field(i) == focused && m_code->Field(i)->hasSelectedText()) field = m_code->Field(i);
-    if (field) {
-        const std::string result = AskOrgCode(field->selectedText().toStdString().substr(0, 8));
-        if (lib::Trim(result).empty()) return;
-        field->insert(Q(result));
-    } else {
-        std::string text = m_code->Text();
-        std::string result;
-        if (IsSdTask(m_task)) {
-            const std::string input = text.size() > 6 ? text.substr(6, 9) : std::string();
-            result = AskOrgCode(input.substr(0, 8));
-            if (lib::Trim(result).empty()) return;
-            if (text.size() < 6) text.append(6 - text.size(), '0');
-            result = text.substr(0, 6) + result + (text.size() > 15 ? text.substr(15) : std::string());
-        } else {
-            result = AskOrgCode(text.substr(0, 8));
-            if (lib::Trim(result).empty()) return;
-        }
-        m_code->SetText(result);
-    }
-    if (focused) focused->setFocus();
+    if (AskOrgCode) ui::FillOrgCode(m_task, *m_code, AskOrgCode);
 }
 
 TRegEntry TReginfoEditor::Entry() const

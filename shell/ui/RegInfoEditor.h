@@ -31,8 +31,16 @@ namespace ui {
 // Builds the segments of a unit-code box from the task's code format: one segment a format line, its
 // width from the line (20 when missing or no number, 18 for 0; a task without a format gets one segment
 // of 20), a code group of one code fixes the segment to that code, a group of several levels drops a
-// tree, another group a list.
-void SetupUnitCodeBox(api::TTask& task, winkit::TIpEdit& box);
+// tree, another group a list. For a new unit (addUnit) a segment without a width holds a code and a name
+// (38), and a single segment without a group drops the units of the unit list.
+void SetupUnitCodeBox(api::TTask& task, winkit::TIpEdit& box, bool addUnit = false);
+// Fills the drop-down of a segment (1-based) from its code group: a tree for a group of levels, else one
+// line a code with its name. False when the segment has no group.
+bool FillSegmentList(api::TTask& task, int segment, QWidget* dropDown);
+// "IDC": the organisation code completed by ask from the selection of the focused segment, or for SD
+// tasks from characters 7 to 15 (placed after the first six), or else from the whole code.
+void FillOrgCode(api::TTask& task, winkit::TIpEdit& box,
+                 const std::function<std::string(const std::string&)>& ask);
 
 // While it exists, formulas that ask for this unit's code, upper code or kind read the values being edited.
 class TReginfoEditor : public QDialog, public formula::IRegistrationForm {
