@@ -4,6 +4,7 @@
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
 #include "shell/ui/AddUnitDialog.h"
+#include "shell/ui/BackupWizard.h"
 #include "shell/ui/LoginDialogs.h"
 #include "shell/ui/RegInfoEditor.h"
 #include "units/ui/RpTree.h"
@@ -211,6 +212,16 @@ void TMainForm::BuildActions()
         ToggleTaskSwitch("aSetIgnoreAuditnoteExp", m_task->Option->ignoreAuditNoteExp);
     };
     m_handlers["aAddUser"] = [this] { AddUser(); };
+    m_handlers["aBackup"] = [this] {
+        BackupTask(this, "", [this](const std::string& taskFile) {
+            if (!m_task || !enc::SameText(fs::Resolve(m_task->FileName), fs::Resolve(taskFile))) return true;
+            if (!qs::ui::Confirm("您要备份的任务已经打开，您是否要关闭当前任务并继续？")) return false;
+            return CloseTask(true);
+        });
+    };
+    m_handlers["aRestore"] = [this] {
+        RestoreTask(this, "", [this](const std::string& file) { OpenTask(file); });
+    };
     m_handlers["aManageUserList"] = [this] { ManageUsers(*m_task); };
     m_handlers["aModifyPassword"] = [this] { ChangePassword(*m_task); };
     m_handlers["aLoginLog"] = [this] { ShowLoginLog(*m_task); };
