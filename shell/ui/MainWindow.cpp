@@ -7,6 +7,7 @@
 #include "shell/ui/BackupWizard.h"
 #include "shell/ui/LoginDialogs.h"
 #include "shell/ui/RegInfoEditor.h"
+#include "shell/ui/TaskFolderDialogs.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -221,6 +222,27 @@ void TMainForm::BuildActions()
     };
     m_handlers["aRestore"] = [this] {
         RestoreTask(this, "", [this](const std::string& file) { OpenTask(file); });
+    };
+    m_handlers["aUnreg"] = [this] { ShowUnregisterTask(this, m_task ? m_task->FileName : std::string()); };
+    m_handlers["aExportTask"] = [this] {
+        if (!m_task) return;
+        if (m_area) m_area->Commit(true);
+        ExportTaskDialog(this, *m_task);
+    };
+    m_handlers["aEditreginfo"] = [this] { EditRegistration(); };
+    m_handlers["aModifyTaskCaption"] = [this] { ModifyTaskCaption(); };
+    m_handlers["aSaveReports"] = [this] {
+        if (!m_task) return;
+        if (m_area) m_area->Commit(true);
+        if (m_task->IsReadOnlyUser()) throw Exception("只读用户,不允许保存任务格式!");
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            m_task->SaveAll();
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
     };
     m_handlers["aManageUserList"] = [this] { ManageUsers(*m_task); };
     m_handlers["aModifyPassword"] = [this] { ChangePassword(*m_task); };
@@ -830,6 +852,46 @@ void TMainForm::PeriodChanged(int comboIndex)
         else
             SetCurrentUnit(bbq, "", "", "", true);
     }
+}
+
+void TMainForm::EditRegistration()
+{
+    if (!m_task) return;
+    if (m_area) m_area->Commit(true);
+    const std::string userid = m_task->CurrentUserid, btype = m_task->CurrentBtype;
+    if (!EditTaskRegInfo(*m_task)) return;
+    LoadUnitGrid();
+    if (TreeShown()) LoadUnitTree();
+    if (m_task->RegInfo->RegisterType == 1) {
+        // One base unit: no unit panel; its own unit is current and calculated.
+        m_unitPanel->hide();
+        EnsureOwnUnit();
+        if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+        if (m_area) m_area->CalcAll();
+    } else {
+        m_unitPanel->show();
+        if (userid.empty() || !LocateUnit(userid, btype)) {
+            if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+        }
+    }
+    UpdateCaption();
+}
+
+void TMainForm::ModifyTaskCaption()
+{
+    if (!m_task) return;
+    if (m_area) m_area->Commit(true);
+    const std::optional<std::string> answer =
+        qs::ui::Port().InputBox("任务标题", "任务标题：", m_task->Caption);
+    if (!answer || lib::Trim(*answer).empty() || *answer == m_task->Caption) return;
+    m_task->Caption = *answer;
+    UpdateCaption();
+    const api::TRegisterInfo& reg = *m_task->RegInfo;
+    api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
+    registry.RegisterTask(reg.Guid, reg.MajorVersion, reg.MinorVersion, m_task->Caption, m_task->FileName);
+    registry.SaveToRegistry();
+    m_task->SaveToFile(m_task->FileName);
+    m_task->Modified = false;
 }
 
 void TMainForm::AddUser()

@@ -225,6 +225,9 @@ private:
     void OpenTaskDialog();
     // "录入报表": a new unit's report set for the current period (a new period for a base-unit installation).
     void AddUser();
+    // "修改注册信息" and "修改任务标题".
+    void EditRegistration();
+    void ModifyTaskCaption();
     TActionInputs GatherInputs() const;
     void BuildBookActions();
     void InstallHubEvents();
