@@ -94,6 +94,19 @@ std::string Pad(std::string text, std::size_t width)
 
 // While a task opens: the hourglass, the window disabled, the task's wait window with the step's text;
 // all put back however the opening ends.
+// Saves the task definition under the hourglass.
+void SaveDefinition(api::TTask& task)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        task.SaveAll();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
 class TOpening {
 public:
     explicit TOpening(QWidget& window) : m_window(window), m_wait(App::Instance().Find<lib::TfmWait>())
@@ -235,14 +248,7 @@ void TMainForm::BuildActions()
         if (!m_task) return;
         if (m_area) m_area->Commit(true);
         if (m_task->IsReadOnlyUser()) throw Exception("只读用户,不允许保存任务格式!");
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            m_task->SaveAll();
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
-        }
-        QApplication::restoreOverrideCursor();
+        SaveDefinition(*m_task);
     };
     m_handlers["aManageUserList"] = [this] { ManageUsers(*m_task); };
     m_handlers["aModifyPassword"] = [this] { ChangePassword(*m_task); };
@@ -619,14 +625,7 @@ bool TMainForm::CloseTask(bool ask)
                 qs::ui::ConfirmYesNoCancel("报表任务参数（表样、系统设置、打印参数等）已经改变，要保存吗？");
             if (answer == qs::ui::Answer::Cancel) return false;
             if (answer == qs::ui::Answer::Yes) {
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-                try {
-                    m_task->SaveAll();
-                } catch (...) {
-                    QApplication::restoreOverrideCursor();
-                    throw;
-                }
-                QApplication::restoreOverrideCursor();
+                SaveDefinition(*m_task);
             }
         }
     }
