@@ -8,6 +8,7 @@
 #include "shell/ui/LoginDialogs.h"
 #include "shell/ui/RegInfoEditor.h"
 #include "shell/ui/TaskFolderDialogs.h"
+#include "shell/ui/TaskGroupsWindow.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -243,6 +244,7 @@ void TMainForm::BuildActions()
         ExportTaskDialog(this, *m_task);
     };
     m_handlers["aEditreginfo"] = [this] { EditRegistration(); };
+    m_handlers["MangeTaskGroup"] = [this] { ManageTaskGroups(this); };
     m_handlers["aModifyTaskCaption"] = [this] { ModifyTaskCaption(); };
     m_handlers["aSaveReports"] = [this] {
         if (!m_task) return;
