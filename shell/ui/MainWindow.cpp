@@ -7,6 +7,7 @@
 #include "shell/ui/BackupWizard.h"
 #include "shell/ui/LoginDialogs.h"
 #include "shell/ui/RegInfoEditor.h"
+#include "shell/ui/RelatedTasksWindow.h"
 #include "shell/ui/TaskFolderDialogs.h"
 #include "shell/ui/TaskGroupsWindow.h"
 #include "units/ui/RpTree.h"
@@ -245,6 +246,12 @@ void TMainForm::BuildActions()
     };
     m_handlers["aEditreginfo"] = [this] { EditRegistration(); };
     m_handlers["MangeTaskGroup"] = [this] { ManageTaskGroups(this); };
+    m_handlers["aRelateTask"] = [this] {
+        if (!m_task || !m_task->RelTasks) return;
+        if (m_area) m_area->Commit(true);
+        if (EditRelatedTasks(m_task->Caption, *m_task->RelTasks, m_task->FileName, this))
+            m_task->Modified = true;
+    };
     m_handlers["aModifyTaskCaption"] = [this] { ModifyTaskCaption(); };
     m_handlers["aSaveReports"] = [this] {
         if (!m_task) return;
