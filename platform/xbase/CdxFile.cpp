@@ -471,8 +471,17 @@ CdxFile::ChangeMark CdxFile::Mark()
     m_file.ReadSome(kChangingMarkOffset, &mark, 1);
     if (mark == 0) return ChangeMark::Clear;
     if (!m_file.TryLock(kLockIndexChanging, 1, true)) return ChangeMark::Held;
+    // The mark read before the lock may be a writer's that has cleared it and let the lock go since: only
+    // the mark read while nobody holds the changing lock says that a writer is gone.
+    mark = 0;
+    try {
+        m_file.ReadSome(kChangingMarkOffset, &mark, 1);
+    } catch (...) {
+        m_file.Unlock(kLockIndexChanging, 1);
+        throw;
+    }
     m_file.Unlock(kLockIndexChanging, 1);
-    return ChangeMark::Left;
+    return mark == 0 ? ChangeMark::Clear : ChangeMark::Left;
 }
 
 void CdxFile::Flush()

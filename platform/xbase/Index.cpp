@@ -94,22 +94,25 @@ std::string IndexTag::SearchKey(std::string_view text) const
 
 // The index file's lock: exclusive around every change, shared around reads. Taking it re-reads the change
 // counter, so pages cached before another program's change are dropped. Nested use is free.
+//
+// Taken for a change, it first mends what a writer that died while changing the index left (its changing
+// mark): the change would otherwise flush over the half-written pages and clear the mark, and the damage
+// would go unnoticed. The mark is looked at under the lock, since a writer seen at work before may have
+// died while this one waited for it.
 class TableIndex::IndexLock {
 public:
     IndexLock(TableIndex& x, bool exclusive) : m_x(x)
     {
         if (!x.m_cdx || x.m_indexLock) return;
-        if (!x.m_cdx->GetFile().Lock(kLockIndex, 1, exclusive, x.m_engine.lockAttempts, x.m_engine.lockDelayMs)) {
-            x.m_engine.SetErrorCode(code::kErrLock);
-            return;
-        }
-        x.m_indexLock = true;
-        m_taken = true;
-        try {
-            x.m_cdx->Refresh();
-        } catch (...) {
+        for (int mends = 0;; ++mends) {
+            if (!Take(exclusive)) return;
+            if (!exclusive || x.m_cdx->Mark() != CdxFile::ChangeMark::Left) return;
             Release();
-            throw;
+            // Each mend rebuilds the index or raises; a mark left again means yet another writer died.
+            if (mends == kMaxMends)
+                throw XbaseError(code::kErrData,
+                                 kErrTextIndexDamaged + x.m_cdx->Path() + kErrTextIndexRepairLater);
+            x.MendLeftChange();
         }
     }
     ~IndexLock() { Release(); }
@@ -126,6 +129,26 @@ public:
     }
 
 private:
+    static constexpr int kMaxMends = 3;
+
+    bool Take(bool exclusive)
+    {
+        TableIndex& x = m_x;
+        if (!x.m_cdx->GetFile().Lock(kLockIndex, 1, exclusive, x.m_engine.lockAttempts, x.m_engine.lockDelayMs)) {
+            x.m_engine.SetErrorCode(code::kErrLock);
+            return false;
+        }
+        x.m_indexLock = true;
+        m_taken = true;
+        try {
+            x.m_cdx->Refresh();
+        } catch (...) {
+            Release();
+            throw;
+        }
+        return true;
+    }
+
     TableIndex& m_x;
     bool m_taken = false;
 };
@@ -382,9 +405,10 @@ std::string TableIndex::Damage()
 }
 
 // A writer that died while changing the index leaves its changing mark, and from then on the index may not
-// follow the table. The next writer finds it before its own change: it rebuilds the tags when it can have
-// the table alone; otherwise its change is refused with the damaged-index error, and the mark stays for the
-// next open. (Under the file lock a change already made holds the mark itself, and is never thrown away.)
+// follow the table. The next writer finds it when it takes the index lock for its own change: it rebuilds the
+// tags when it can have the table alone; otherwise its change is refused with the damaged-index error, and
+// the mark stays for the next open. (Under the file lock a change already made holds the mark itself, and is
+// never thrown away.)
 void TableIndex::MendLeftChange()
 {
     if (!m_cdx || m_cdx->Mark() != CdxFile::ChangeMark::Left) return;
@@ -591,7 +615,6 @@ int TableIndex::BeforeFieldChange(Table&, std::int64_t recNo)
 
 int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, const char* newRec)
 {
-    MendLeftChange();
     if (!HoldsRecord(recNo)) {
         if (int rc = LockRecord(recNo)) return rc;
         m_autoLocks.insert(recNo);
@@ -614,7 +637,12 @@ int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, cons
     // the index changes stay in memory until the lock goes (or Flush).
     std::unique_ptr<IndexLock> lock;
     if (!m_fileLock) {
-        lock = std::make_unique<IndexLock>(*this, true);
+        try {
+            lock = std::make_unique<IndexLock>(*this, true);
+        } catch (...) {
+            WriteAborted(m_table);
+            throw;
+        }
         if (!lock->Ok()) {
             WriteAborted(m_table);
             return code::kErrLock;
@@ -666,7 +694,6 @@ void TableIndex::WriteAborted(Table&)
 
 int TableIndex::BeforeAppend(Table&, const char* newRec)
 {
-    MendLeftChange();
     if (!m_fileLock) {
         if (!m_table.DbfFile().Lock(kLockHeader, 1, true, m_engine.lockAttempts, m_engine.lockDelayMs)) {
             m_engine.SetErrorCode(code::kErrLock);
@@ -678,7 +705,12 @@ int TableIndex::BeforeAppend(Table&, const char* newRec)
     if (m_tags.empty()) return code::kSuccess;
     std::unique_ptr<IndexLock> lock;
     if (!m_fileLock) {
-        lock = std::make_unique<IndexLock>(*this, true);
+        try {
+            lock = std::make_unique<IndexLock>(*this, true);
+        } catch (...) {
+            AppendAborted(m_table);
+            throw;
+        }
         if (!lock->Ok()) {
             AppendAborted(m_table);
             return code::kErrLock;

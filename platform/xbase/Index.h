@@ -99,9 +99,6 @@ public:
     // that lacks any of the last records, is rebuilt from the records and the engine's onNotice told;
     // when the table is open read-only or elsewhere, the damaged-index error is raised instead.
     void RepairIfDamaged();
-    // The same while open: the index left marked by a writer that died while changing it is rebuilt
-    // before this handle changes anything, or the change is refused (see Index.cpp).
-    void MendLeftChange();
 
     // Removes the records marked deleted, compacts the memo file and rebuilds every tag. Needs the table to
     // be open nowhere else: code::kErrLock otherwise.
@@ -131,6 +128,9 @@ public:
 
 private:
     class IndexLock;
+    // The check on open, while open: the index left marked by a writer that died while changing it is
+    // rebuilt before this handle changes the index, or the change is refused (see Index.cpp).
+    void MendLeftChange();
     template <class F>
     auto ReadIndex(F&& read);
     void AttachTags();

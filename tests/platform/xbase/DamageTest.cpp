@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -150,6 +152,42 @@ TEST_F(DamageTest, ADamagedIndexThatCannotBeRebuiltIsRefused)
         EXPECT_EQ(m_engine.TakeErrorCode(), code::kErrData);
         EXPECT_TRUE(m_notices.empty());
     }
+}
+
+// A writer that dies while another waits for the index lock: the waiting one finds the mark the dead one
+// left once it has the lock, and rebuilds the tags before its own change. Flushing its change over the
+// half-done one would clear the mark and leave the dead writer's record out of the tag, unnoticed.
+TEST_F(DamageTest, AWriterWaitingForTheIndexMendsWhatAWriterThatDiedMeanwhileLeft)
+{
+    MakeTable({"c", "b", "d"});
+    m_engine.lockAttempts = 1000;  // the waiting writer waits for as long as the test needs
+    auto t = Table::Open(m_engine, PathOf("d.dbf"));
+    // The dying writer, seen from outside: it holds the index lock while it changes the index.
+    PosixFile dying(PathOf("d.cdx"), PosixFile::Mode::ReadWrite);
+    ASSERT_TRUE(dying.TryLock(kLockIndex, 1, true));
+    int rc = -1;
+    std::thread waiting([&] {
+        ASSERT_EQ(t->AppendStart(), 0);
+        t->Blank();
+        t->FieldByName("NAME")->Assign("e");
+        rc = t->Append();
+    });
+    // The waiting writer holds the header lock once it is past everything before the index lock.
+    PosixFile probe(PathOf("d.dbf"), PosixFile::Mode::ReadOnly);
+    while (probe.TryLock(kLockHeader, 1, false)) {
+        probe.Unlock(kLockHeader, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The dying writer's record and count are on disk, its index entry is not, its mark is left.
+    AppendWithoutIndex("a");
+    SetChangingMark();
+    dying.Unlock(kLockIndex, 1);
+    waiting.join();
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(m_notices.size(), 1u);
+    EXPECT_NE(m_notices[0].find("d.cdx"), std::string::npos) << m_notices[0];
+    ExpectTagFollowsRecords(*t);
+    EXPECT_EQ(t->RecCount(), 5);
 }
 
 // A record changed without the index, too early in the table for the check on open: the walk along the tag

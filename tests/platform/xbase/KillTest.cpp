@@ -288,14 +288,10 @@ TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
 }
 
 // Two writers on one table, taking turns through the locks; one is killed at a random point. The other
-// goes on (it finds what the killed one left half-done and mends it before its own next change), and is
-// killed in turn; then the table holds what both reported saved and its tags follow it.
-// Not run yet: on a loaded machine it still fails now and then, 2-3 runs in 5: a tag can lack the entry of
-// a record that the survivor appended after the kill (unnoticed on open), and the survivor stops when the
-// killed writer left its changing mark while the table is open elsewhere (refused by design until the
-// table can be had alone) or when the file lock is held longer than its wait. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(KillTest, DISABLED_OneOfTwoWritersKilledLeavesTheOtherWorkingAndNoUnnoticedDamage)
+// goes on (it finds what the killed one left half-done when it next takes the index lock for a change, and
+// rebuilds the tags first: nobody else has the table open), and is killed in turn; then the table holds
+// what both reported saved and its tags follow it.
+TEST(KillTest, OneOfTwoWritersKilledLeavesTheOtherWorkingAndNoUnnoticedDamage)
 {
     test::TempDir dir;
     const std::string path = (dir / "k.dbf").string();
