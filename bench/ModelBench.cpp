@@ -4,12 +4,15 @@
 // display texts). Peers measured in the same run: the table engine called directly on a table of the same
 // layout and tag (seek, assign or read 2,000 numbers, flush), and SQLite with the unit's key and a blob of
 // 2,000 doubles (synchronous off, one statement per unit). The goal: the model at most twice the engine.
-// QS_MODEL_BENCH_UNITS sets another number of units.
+// Every unit's record is written once before the runs, so that each run changes records in place and the
+// runs need no order: they are interleaved at random (the machine's load then falls on all alike), and the
+// ratios come from the median processor time of each. QS_MODEL_BENCH_UNITS sets another number of units.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +123,18 @@ struct Model {
         }
         report->IndexCells();
         report->OpenDataTable();
-        TextOf(0, 0);
+        Write();
+    }
+    void Write()
+    {
+        api::TReport& r = *report;
+        for (int u = 0; u < Units(); ++u) {
+            task.CurrentUserid = UnitId(u);
+            int k = 0;
+            for (api::TDataCell* cell : r.DataCells) cell->Value = TextOf(u, k++);
+            r.Modified = 1;
+            r.PostCurrentRecord();
+        }
     }
 };
 
@@ -133,16 +147,7 @@ Model& TheModel()
 void ModelWrite(benchmark::State& state)
 {
     Model& m = TheModel();
-    api::TReport& r = *m.report;
-    for (auto _ : state) {
-        for (int u = 0; u < Units(); ++u) {
-            m.task.CurrentUserid = UnitId(u);
-            int k = 0;
-            for (api::TDataCell* cell : r.DataCells) cell->Value = TextOf(u, k++);
-            r.Modified = 1;
-            r.PostCurrentRecord();
-        }
-    }
+    for (auto _ : state) m.Write();
 }
 
 void ModelLoad(benchmark::State& state)
@@ -178,6 +183,23 @@ struct Direct {
                                      {{"MAININDEX", "BBQ+USERID+BTYPE", ".NOT. DELETED()", 0, false}});
         index = xbase::TableIndex::Of(*table);
         index->Select(index->FindTag("MAININDEX"));
+        if (!Write()) std::abort();
+    }
+    bool Write()
+    {
+        xbase::Table& t = *table;
+        for (int u = 0; u < Units(); ++u) {
+            if (index->Seek(Key(u)) != 0) {
+                if (t.AppendStart() != 0) return false;
+                t.Blank();
+                t.FieldJ(1).Assign(kBbq);
+                t.FieldJ(2).Assign(UnitId(u));
+                t.FieldJ(3).Assign("0");
+            }
+            for (int k = 0; k < kCells; ++k) t.FieldJ(k + 4).AssignDouble(ValueOf(u, k));
+            if ((t.Appending() ? t.Append() : t.Flush()) != 0) return false;
+        }
+        return true;
     }
     std::string Key(int u) const
     {
@@ -196,20 +218,8 @@ Direct& TheDirect()
 void EngineWrite(benchmark::State& state)
 {
     Direct& d = TheDirect();
-    xbase::Table& t = *d.table;
-    for (auto _ : state) {
-        for (int u = 0; u < Units(); ++u) {
-            if (d.index->Seek(d.Key(u)) != 0) {
-                if (t.AppendStart() != 0) state.SkipWithError("append refused");
-                t.Blank();
-                t.FieldJ(1).Assign(kBbq);
-                t.FieldJ(2).Assign(UnitId(u));
-                t.FieldJ(3).Assign("0");
-            }
-            for (int k = 0; k < kCells; ++k) t.FieldJ(k + 4).AssignDouble(ValueOf(u, k));
-            if ((t.Appending() ? t.Append() : t.Flush()) != 0) state.SkipWithError("write refused");
-        }
-    }
+    for (auto _ : state)
+        if (!d.Write()) state.SkipWithError("write refused");
 }
 
 void EngineLoad(benchmark::State& state)
@@ -229,6 +239,26 @@ void EngineLoad(benchmark::State& state)
 // ---------------------------------------------------------------------------------------------------
 // SQLite: the unit's key and a blob of its numbers
 
+// Writes every unit's key and numbers; false when a statement failed.
+bool SqliteWriteAll(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t VALUES(?,?)", -1, &st, nullptr);
+    std::vector<double> values(kCells);
+    bool ok = true;
+    for (int u = 0; u < Units(); ++u) {
+        const std::string key = std::string(kBbq) + UnitId(u) + "0";
+        for (int k = 0; k < kCells; ++k) values[std::size_t(k)] = ValueOf(u, k);
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(st, 2, values.data(), static_cast<int>(values.size() * sizeof(double)),
+                          SQLITE_STATIC);
+        ok = sqlite3_step(st) == SQLITE_DONE && ok;
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
 sqlite3* Db()
 {
     static sqlite3* db = [] {
@@ -236,6 +266,7 @@ sqlite3* Db()
         sqlite3_open((Folder() + "units.sqlite").c_str(), &h);
         sqlite3_exec(h, "PRAGMA synchronous=OFF; CREATE TABLE t(key TEXT PRIMARY KEY, data BLOB)", nullptr,
                      nullptr, nullptr);
+        if (!SqliteWriteAll(h)) std::abort();
         return h;
     }();
     return db;
@@ -243,21 +274,8 @@ sqlite3* Db()
 
 void SqliteWrite(benchmark::State& state)
 {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(Db(), "INSERT OR REPLACE INTO t VALUES(?,?)", -1, &st, nullptr);
-    std::vector<double> values(kCells);
-    for (auto _ : state) {
-        for (int u = 0; u < Units(); ++u) {
-            const std::string key = std::string(kBbq) + UnitId(u) + "0";
-            for (int k = 0; k < kCells; ++k) values[std::size_t(k)] = ValueOf(u, k);
-            sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            sqlite3_bind_blob(st, 2, values.data(), static_cast<int>(values.size() * sizeof(double)),
-                              SQLITE_STATIC);
-            if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("insert failed");
-            sqlite3_reset(st);
-        }
-    }
-    sqlite3_finalize(st);
+    for (auto _ : state)
+        if (!SqliteWriteAll(Db())) state.SkipWithError("insert failed");
 }
 
 void SqliteLoad(benchmark::State& state)
@@ -278,31 +296,34 @@ void SqliteLoad(benchmark::State& state)
     sqlite3_finalize(st);
 }
 
-// The first write of each appends every unit; the second (timed the same way) changes them in place.
-BENCHMARK(ModelWrite)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(EngineWrite)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteWrite)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(ModelLoad)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(EngineLoad)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(SqliteLoad)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelWrite)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineWrite)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteWrite)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelLoad)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineLoad)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteLoad)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
-// Keeps the last run of each benchmark (the in-place write, the warm load) for the ratios, in processor
-// time: on a shared machine the wall time mostly measures the other programs.
+// Keeps the median run of each benchmark for the ratios, in processor time: on a shared machine the wall
+// time mostly measures the other programs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_seconds[run.run_name.function_name] =
-                    run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                m_seconds[run.run_name.function_name].push_back(run.cpu_accumulated_time /
+                                                                static_cast<double>(run.iterations));
     }
     void PrintRatios() const
     {
         auto get = [&](const char* name) {
             auto it = m_seconds.find(name);
-            return it == m_seconds.end() ? 0.0 : it->second;
+            if (it == m_seconds.end()) return 0.0;
+            std::vector<double> runs = it->second;
+            std::sort(runs.begin(), runs.end());
+            const std::size_t n = runs.size();
+            return n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
         };
         std::printf("\nPer unit of %d cells (%d units):\n", kCells, Units());
         for (const char* what : {"Write", "Load"}) {
@@ -319,14 +340,26 @@ public:
     }
 
 private:
-    std::map<std::string, double> m_seconds;
+    std::map<std::string, std::vector<double>> m_seconds;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return qs::bench::RunWithRatios<RatioReporter>(argc, argv, [](RatioReporter& reporter) {
+    // The runs interleaved at random unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char* a) { return std::strstr(a, "random_interleaving") != nullptr; }))
+        args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    // The tables are made and filled before any run is timed.
+    TheModel();
+    TheDirect();
+    Db();
+    return qs::bench::RunWithRatios<RatioReporter>(argc, args.data(), [](RatioReporter& reporter) {
         reporter.PrintRatios();
         std::filesystem::remove_all(Folder());
     });

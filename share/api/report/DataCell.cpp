@@ -511,12 +511,20 @@ std::string TDataCell::GetDbFieldName() const
 
 std::string TDataCell::GetFieldText(xbase::Table& table)
 {
+    std::string text;
+    GetFieldText(table, text);
+    return text;
+}
+
+void TDataCell::GetFieldText(xbase::Table& table, std::string& out)
+{
     if (DataType == dtX) {
         if (!OleObject) OleObject = std::make_unique<TRpOleContainer>(this);
         OleObject->LoadFromTable(table);
-        return {};
+        out.clear();
+        return;
     }
-    return DbfFieldToText(table, BoundField(table));
+    DbfFieldToText(BoundField(table), out);
 }
 
 xbase::Field* TDataCell::BoundField(xbase::Table& table)

@@ -129,6 +129,8 @@ public:
     xbase::Field* BoundField(xbase::Table& table);
     void UnbindField() noexcept { m_boundSerial = 0; }
     std::string GetFieldText(xbase::Table& table);
+    // The same into `out`, reusing its room.
+    void GetFieldText(xbase::Table& table, std::string& out);
     void WriteValueToDataset(xbase::Table& table, const std::string& value);
     // The main table of the report (nothing without one).
     std::string GetValueText();

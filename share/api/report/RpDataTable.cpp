@@ -381,7 +381,7 @@ void TReport::ReloadCellValues()
     // Display texts are made when a cell is shown: reading every unit's record (summaries, exports, batch
     // work) shows none of them.
     for (TDataCell* cell : DataCells) {
-        cell->Value = cell->GetFieldText(t);
+        cell->GetFieldText(t, cell->Value);
         cell->DisplayPending = 1;
     }
     if (IsXxb()) XxbState = RecIsOptionMarkBSet(t) ? 1 : 0;

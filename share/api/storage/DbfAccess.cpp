@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
+#include <cstring>
 
 #include "lib/DateUtils.h"
 #include "lib/NumberText.h"
@@ -112,64 +112,93 @@ int DbfFieldDecimals(const Table& table, std::string_view name) { return NamedFi
 
 namespace {
 
-// The general text of a number stored as text (N fields) read off its digits: without blanks, leading
-// zeros and trailing decimal zeros, which is what the general format of its value gives while it has at
-// most 15 significant digits and is not below 0.0001. Nothing for other texts.
-std::optional<std::string> StoredNumberText(std::string_view raw)
+// The general text of a number stored as text (N fields) read off its digits, into `out`: without blanks,
+// leading zeros and trailing decimal zeros, which is what the general format of its value gives while it
+// has at most 15 significant digits and is not below 0.0001. False (and `out` as it was) for other texts.
+// One pass over the bytes and one copy: every data cell of a record is read through here.
+bool StoredNumberText(std::string_view raw, std::string& out)
 {
     raw = xbase::TrimBlanks(raw);
-    const bool negative = !raw.empty() && raw[0] == '-';
-    if (negative) raw.remove_prefix(1);
-    const std::size_t dot = raw.find('.');
-    std::string_view whole = raw.substr(0, dot);
-    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : raw.substr(dot + 1);
-    if (whole.empty() && fraction.empty()) return std::nullopt;
-    const auto digits = [](std::string_view t) {
-        return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(whole) || !digits(fraction)) return std::nullopt;
-    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-    if (whole.empty() && fraction.empty()) return "0";
-    const std::size_t leadingZeros = whole.empty() ? fraction.find_first_not_of('0') : 0;
-    if (leadingZeros > 3 || whole.size() + fraction.size() - leadingZeros > 15) return std::nullopt;
-    std::string out;
-    out.reserve(raw.size() + 2);
-    if (negative) out += '-';
-    if (whole.empty())
-        out += '0';
-    else
-        out += whole;
-    if (!fraction.empty()) {
-        out += '.';
-        out += fraction;
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const auto isDigit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    const char* whole = p;
+    while (p != end && isDigit(*p)) ++p;
+    const char* wholeEnd = p;
+    const char* fraction = p;
+    const char* fractionEnd = p;
+    if (p != end) {
+        if (*p != '.') return false;
+        fraction = ++p;
+        while (p != end && isDigit(*p)) ++p;
+        if (p != end) return false;
+        fractionEnd = p;
     }
-    return out;
+    if (whole == wholeEnd && fraction == fractionEnd) return false;
+    while (whole != wholeEnd && *whole == '0') ++whole;
+    while (fractionEnd != fraction && fractionEnd[-1] == '0') --fractionEnd;
+    const auto wholeLength = static_cast<std::size_t>(wholeEnd - whole);
+    const auto fractionLength = static_cast<std::size_t>(fractionEnd - fraction);
+    if (wholeLength == 0 && fractionLength == 0) {
+        out.assign(1, '0');
+        return true;
+    }
+    std::size_t leadingZeros = 0;
+    if (wholeLength == 0)
+        while (fraction[leadingZeros] == '0') ++leadingZeros;
+    if (leadingZeros > 3 || wholeLength + fractionLength - leadingZeros > 15) return false;
+    out.resize((negative ? 1 : 0) + (wholeLength == 0 ? 1 : wholeLength) +
+               (fractionLength ? fractionLength + 1 : 0));
+    char* o = out.data();
+    if (negative) *o++ = '-';
+    if (wholeLength == 0) {
+        *o++ = '0';
+    } else {
+        std::memcpy(o, whole, wholeLength);
+        o += wholeLength;
+    }
+    if (fractionLength) {
+        *o++ = '.';
+        std::memcpy(o, fraction, fractionLength);
+    }
+    return true;
 }
 
 }  // namespace
 
-std::string DbfFieldToText(const Table&, const Field* field)
+void DbfFieldToText(const Field* field, std::string& out)
 {
-    if (!field || field->IsNull()) return {};
+    if (!field || field->IsNull()) {
+        out.clear();
+        return;
+    }
     switch (field->Type()) {
     case 'M':
     case 'G':
-    case 'X': return field->MemoStr();
+    case 'X': out = field->MemoStr(); return;
     case 'N':
-        if (auto text = StoredNumberText(field->Raw())) return *text;
-        return lib::FloatToStrGeneral(field->Double());
+        if (!StoredNumberText(field->Raw(), out)) out = lib::FloatToStrGeneral(field->Double());
+        return;
     case 'B':
-    case 'Y': return lib::FloatToStrGeneral(field->Double());
-    case 'I': return std::to_string(field->Long());
+    case 'Y': out = lib::FloatToStrGeneral(field->Double()); return;
+    case 'I': out = std::to_string(field->Long()); return;
     case 'T':
-    case 'Z': return field->Str();
+    case 'Z': out = field->Str(); return;
     default: {
-        std::string s = field->Str();
-        s.erase(s.find_last_not_of(' ') + 1);
-        return s;
+        out = field->Str();
+        out.erase(out.find_last_not_of(' ') + 1);
+        return;
     }
     }
+}
+
+std::string DbfFieldToText(const Table&, const Field* field)
+{
+    std::string text;
+    DbfFieldToText(field, text);
+    return text;
 }
 
 std::string DbfGetFieldText(const Table& table, std::string_view name)

@@ -28,6 +28,8 @@ int DbfFieldDecimals(const xbase::Table& table, std::string_view name);
 // The field as text: empty for no field or NULL; memos as they are; B, N, Y in the general float format;
 // I in decimal; T and Z as stored; other types without trailing blanks.
 std::string DbfFieldToText(const xbase::Table& table, const xbase::Field* field);
+// The same into `out`, reusing its room (the read of a whole record's cells).
+void DbfFieldToText(const xbase::Field* field, std::string& out);
 std::string DbfGetFieldText(const xbase::Table& table, std::string_view name);
 
 // NULL and memos 0; B, I, Y, Z the engine's value; C, F, N the text read leniently ("1,234.50 yuan" is

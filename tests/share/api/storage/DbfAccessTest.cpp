@@ -117,7 +117,17 @@ TEST_F(DbfAccessTest, StoredNumbersReadAsTheGeneralTextOfTheirValue)
                                            "1234567890123456",
                                            "123456.789012345",
                                            "0.000123456789",
-                                           "-99999999999.9999"};
+                                           "-99999999999.9999",
+                                           "-0012.5",
+                                           "-00.0010",
+                                           "5.",
+                                           "-",
+                                           ".",
+                                           "-.",
+                                           "1.2.3",
+                                           "--1"};
+    // The read into a text of the caller's leaves nothing of what that text held before.
+    std::string reused = "a longer text held before, beyond the short-text room";
     for (const std::string& raw : raws) {
         SCOPED_TRACE("'" + raw + "'");
         std::string padded = raw;
@@ -126,6 +136,8 @@ TEST_F(DbfAccessTest, StoredNumbersReadAsTheGeneralTextOfTheirValue)
         // The general text of the value the field holds.
         const std::string want = raw.empty() ? std::string() : lib::FloatToStrGeneral(w.Double());
         EXPECT_EQ(DbfGetFieldText(*t, "W"), want);
+        DbfFieldToText(&w, reused);
+        EXPECT_EQ(reused, want);
     }
 }
 
