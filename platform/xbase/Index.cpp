@@ -103,9 +103,10 @@ class TableIndex::IndexLock {
 public:
     IndexLock(TableIndex& x, bool exclusive) : m_x(x)
     {
-        if (!x.m_cdx || x.m_indexLock) return;
+        if (x.m_indexLock) return;
         for (int mends = 0;; ++mends) {
-            if (!Take(exclusive)) return;
+            // (A mend of an index without tags leaves none.)
+            if (!x.m_cdx || !Take(exclusive)) return;
             if (!exclusive || x.m_cdx->Mark() != CdxFile::ChangeMark::Left) return;
             Release();
             // Each mend rebuilds the index or raises; a mark left again means yet another writer died.
