@@ -288,10 +288,10 @@ const std::string* TCalcContext::PlainNumberOperand(api::TDataCell& cell, const 
     if (!m_switches || !m_switches->SheetModeFlag || m_switches->BalancedValuesFlag || m_switches->AuditTrace)
         return nullptr;
     if (!owner || owner->IsPlanar() || IsCalcSheetKind(*owner) || owner->RecordPending ||
-        cell.GetTypeChar() != 'N')
+        cell.DataType != api::dtN)
         return nullptr;
     const std::string& value = cell.Value;
-    if (value.empty() || value == "NULL") return &empty;
+    if (value.empty() || std::string_view(value) == "NULL") return &empty;
     return IsRoundedNumber(value, cell.Decimals) ? &value : nullptr;
 }
 

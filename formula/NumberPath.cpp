@@ -21,24 +21,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace qs::formula {
 
 namespace {
 
-enum TStep : std::int32_t {
+enum TStep : std::uint8_t {
     kStepNone = 0,
-    kStepCell,     // a number cell's operand
-    kStepConst,    // a number constant
-    kStepArith,    // + - * /
-    kStepNeg,      // ~
-    kStepCompare,  // = <> < <= > >= (the operator codes of the items)
-    kStepMark,     // the "(" of a call
-    kStepRange,    // a cell range, an argument of SUM
-    kStepIfId,     // the id of IF, read by the call's end
-    kStepIf,       // the end of an IF call
-    kStepSumId,    // the id of SUM
-    kStepSum,      // the end of a SUM call
+    kStepCell,       // a number cell's operand
+    kStepConst,      // a number constant
+    kStepArith,      // + - * /
+    kStepNeg,        // ~
+    kStepCompare,    // = <> < <= > >= (the operator codes of the items)
+    kStepMark,       // the "(" of a call
+    kStepRange,      // a cell range, an argument of SUM
+    kStepIfId,       // the id of IF, read by the call's end
+    kStepIf,         // the end of an IF call
+    kStepSumId,      // the id of SUM
+    kStepSum,        // the end of a SUM call
+    kStepRangeCell,  // a cell of the range before it (read by the SUM)
 };
 
 constexpr int kIfId = 15;
@@ -50,9 +53,10 @@ bool IsIdBeforeEnd(const lib::TExpItemList& items, std::size_t i, int id)
            items[i].text == std::to_string(id);
 }
 
-// The data cells of a range item, column by column as the range expands; false where the expansion has
-// more to decide than cells (no such report, a grid cell that is no data cell).
-bool ListRangeCells(api::TReport& report, lib::TExpItem& item)
+// The data cells of a range item, column by column as the range expands, appended as steps after the
+// range's own; false where the expansion has more to decide than cells (no such report, a grid cell that
+// is no data cell).
+bool ListRangeCells(api::TReport& report, const lib::TExpItem& item, std::vector<lib::TNumberStep>& steps)
 {
     std::string text;
     for (char c : item.text)
@@ -65,48 +69,53 @@ bool ListRangeCells(api::TReport& report, lib::TExpItem& item)
     if (!owner || !lib::ParseCellRef(first, row1, col1) ||
         !lib::ParseCellRef(text.substr(colon + 1), row2, col2))
         return false;
+    const std::size_t range = steps.size();
+    steps.push_back({nullptr, owner, 0, kStepRange});
     for (int col = col1; col <= col2; ++col)
         for (int row = row1; row <= row2; ++row) {
             if (!owner->IsMainCellAt(row, col)) continue;
             api::TCell* cell = owner->GetCell(row, col);
             api::TMainCell* main = cell ? cell->MainCell() : nullptr;
             if (!main || !main->IsDataCell() || !main->GetDataCell()) return false;
-            item.rangeCells.push_back(main->GetDataCell());
+            steps.push_back({main->GetDataCell(), owner, 0, kStepRangeCell});
         }
-    item.report = owner;
+    steps[range].count = static_cast<std::int64_t>(steps.size() - range - 1);
     return true;
 }
 
-bool DecodeStep(api::TReport& report, lib::TExpItemList& items, std::size_t i)
+// Appends the steps of item i (whose predecessor decoded as `previous`); false where the item has none.
+bool DecodeStep(api::TReport& report, const lib::TExpItemList& items, std::size_t i, std::uint8_t previous,
+                std::vector<lib::TNumberStep>& steps)
 {
-    lib::TExpItem& item = items[i];
+    const lib::TExpItem& item = items[i];
+    lib::TNumberStep step;
     switch (item.kind) {
     case 1: {
-        const char op = item.text.empty() ? ' ' : item.text[0];
-        if (op == '+' || op == '-' || op == '*' || op == '/')
-            item.step = kStepArith;
-        else if (op == '~')
-            item.step = kStepNeg;
-        else if (IsComparison(op))
-            item.step = kStepCompare;
+        step.op = item.text.empty() ? ' ' : item.text[0];
+        if (step.op == '+' || step.op == '-' || step.op == '*' || step.op == '/')
+            step.code = kStepArith;
+        else if (step.op == '~')
+            step.code = kStepNeg;
+        else if (IsComparison(step.op))
+            step.code = kStepCompare;
         break;
     }
-    case 2: item.step = kStepMark; break;
+    case 2: step.code = kStepMark; break;
     case 3:
-        if (i > 0 && items[i - 1].step == kStepIfId) item.step = kStepIf;
-        if (i > 0 && items[i - 1].step == kStepSumId) item.step = kStepSum;
+        if (previous == kStepIfId) step.code = kStepIf;
+        if (previous == kStepSumId) step.code = kStepSum;
         break;
     case 4: {
         TScaled s;
         if (IsIdBeforeEnd(items, i, kIfId)) {
-            item.step = kStepIfId;
+            step.code = kStepIfId;
         } else if (IsIdBeforeEnd(items, i, kSumId)) {
-            item.step = kStepSumId;
+            step.code = kStepSumId;
         } else if (ScanScaled(item.text, s)) {
-            item.step = kStepConst;
-            item.scaled = s.count;
-            item.scaledDecimals = s.decimals;
-            item.scaledNegative = s.negative;
+            step.code = kStepConst;
+            step.count = s.count;
+            step.decimals = static_cast<std::uint8_t>(s.decimals);
+            step.negative = s.negative;
         }
         break;
     }
@@ -114,23 +123,43 @@ bool DecodeStep(api::TReport& report, lib::TExpItemList& items, std::size_t i)
         // The first argument of HIS and HIS1 is the cell's name, not its value.
         const bool byName = i + 3 < items.size() && items[i + 3].kind == 3 &&
                             (items[i + 2].text == "115" || items[i + 2].text == "116");
-        if (item.cell && item.report && !byName) item.step = kStepCell;
+        if (item.cell && item.report && !byName) {
+            step.code = kStepCell;
+            step.cell = item.cell;
+            step.report = item.report;
+        }
         break;
     }
-    case 6:
-        if (ListRangeCells(report, item)) item.step = kStepRange;
-        break;
+    case 6: return ListRangeCells(report, item, steps);
     default: break;
     }
-    return item.step != kStepNone;
+    if (step.code == kStepNone) return false;
+    steps.push_back(step);
+    return true;
 }
 
-// A value on the number path's stack.
+// A value on the number path's stack (left uninitialised until pushed: the stack is made for every
+// evaluation).
 struct TSlot {
-    enum TKind : std::uint8_t { kNumber, kEmpty, kTrue, kFalse, kMark, kRange } kind = kEmpty;
-    TScaled number;
-    const lib::TExpItem* range = nullptr;
+    enum TKind : std::uint8_t { kNumber, kEmpty, kTrue, kFalse, kMark, kRange };
+    TKind kind;
+    bool negative;  // a number: count * 10^-decimals, sign apart
+    std::uint8_t decimals;
+    std::int64_t count;
+    const lib::TNumberStep* range;  // a range: its step, the cells following it
+
+    TScaled Number() const { return {count, decimals, negative}; }
 };
+
+TSlot KindSlot(TSlot::TKind kind, const lib::TNumberStep* range = nullptr)
+{
+    return {kind, false, 0, 0, range};
+}
+
+TSlot NumberSlot(const TScaled& s)
+{
+    return {TSlot::kNumber, s.negative, static_cast<std::uint8_t>(s.decimals), s.count, nullptr};
+}
 
 class TNumberStack {
 public:
@@ -165,14 +194,6 @@ private:
     std::size_t m_size = 0;
 };
 
-TSlot NumberSlot(const TScaled& s)
-{
-    TSlot slot;
-    slot.kind = TSlot::kNumber;
-    slot.number = s;
-    return slot;
-}
-
 // An operand of arithmetic (no value counts 0); false for what is not one.
 bool ArithValue(const TSlot& slot, double& x)
 {
@@ -181,7 +202,7 @@ bool ArithValue(const TSlot& slot, double& x)
         return true;
     }
     if (slot.kind != TSlot::kNumber) return false;
-    x = ScaledValue(slot.number);
+    x = ScaledValue(slot.Number());
     return x != kNotANumber;
 }
 
@@ -208,10 +229,19 @@ bool Arithmetic(char op, const TSlot& l, const TSlot& r, TSlot& out)
 
 void DecodeNumberSteps(api::TReport& report, lib::TExpItemList& items)
 {
-    bool all = !items.empty();
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (!DecodeStep(report, items, i)) all = false;
-    if (!items.empty()) items[0].numberPath = all;
+    items.SetNumberSteps(nullptr, 0);
+    if (items.empty()) return;
+    std::vector<lib::TNumberStep> steps;
+    steps.reserve(items.size());
+    std::uint8_t previous = kStepNone;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::size_t before = steps.size();
+        if (!DecodeStep(report, items, i, previous, steps)) return;
+        previous = steps[before].code;
+    }
+    auto block = std::make_shared<lib::TNumberStep[]>(steps.size());
+    std::copy(steps.begin(), steps.end(), block.get());
+    items.SetNumberSteps(std::move(block), steps.size());
 }
 
 int TCalcContext::NumberCellOperand(api::TDataCell& cell, const api::TReport* owner, TScaled& out,
@@ -278,35 +308,43 @@ int TCalcContext::NumberCellOperand(api::TDataCell& cell, const api::TReport* ow
 
 bool TCalcContext::EvaluateNumberPath(const lib::TExpItemList& items, char typeLetter, std::string& result)
 {
-    if (items.empty() || !items[0].numberPath || !m_switches || m_switches->AuditTrace ||
-        m_switches->BalancedValuesFlag)
-        return false;
+    const lib::TNumberStep* const steps = items.NumberSteps();
+    if (!steps || !m_switches || m_switches->AuditTrace || m_switches->BalancedValuesFlag) return false;
+    const std::size_t count = items.NumberStepCount();
+    // The cells are fetched together before they are read one by one: a calculation run's formulas read
+    // cells spread over the reports, mostly out of the processor's caches.
+    for (std::size_t i = 0; i < count; ++i)
+        if (steps[i].code == kStepCell) {
+            const auto* cell = static_cast<const api::TDataCell*>(steps[i].cell);
+            __builtin_prefetch(&cell->Value);
+            __builtin_prefetch(&cell->DataType);
+        }
     TNumberStack stack;
     TReportsAtKey atKey;
     TSlot l, r;
-    for (const lib::TExpItem& item : items) {
-        switch (item.step) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const lib::TNumberStep& step = steps[i];
+        switch (step.code) {
         case kStepCell: {
             TScaled s;
-            const int kind = NumberCellOperand(*static_cast<api::TDataCell*>(item.cell),
-                                               static_cast<const api::TReport*>(item.report), s, atKey);
+            const int kind = NumberCellOperand(*static_cast<api::TDataCell*>(step.cell),
+                                               static_cast<const api::TReport*>(step.report), s, atKey);
             if (kind == 0) return false;
-            if (!stack.Push(kind == 1 ? NumberSlot(s) : TSlot{})) return false;
+            if (!stack.Push(kind == 1 ? NumberSlot(s) : KindSlot(TSlot::kEmpty))) return false;
             break;
         }
         case kStepConst:
-            if (!stack.Push(NumberSlot({item.scaled, item.scaledDecimals, item.scaledNegative})))
-                return false;
+            if (!stack.Push(NumberSlot({step.count, step.decimals, step.negative}))) return false;
             break;
         case kStepArith: {
             TSlot out;
-            if (!stack.Pop(r) || !stack.Pop(l) || !Arithmetic(item.text[0], l, r, out) || !stack.Push(out))
+            if (!stack.Pop(r) || !stack.Pop(l) || !Arithmetic(step.op, l, r, out) || !stack.Push(out))
                 return false;
             break;
         }
         case kStepNeg: {
             if (!stack.Pop(r) || r.kind != TSlot::kNumber) return false;
-            const double x = ScaledValue(r.number);
+            const double x = ScaledValue(r.Number());
             TScaled s;
             if (x == kNotANumber || !ScaleResult(x == 0 ? 0.0 : -x, s) || !stack.Push(NumberSlot(s)))
                 return false;
@@ -315,32 +353,23 @@ bool TCalcContext::EvaluateNumberPath(const lib::TExpItemList& items, char typeL
         case kStepCompare: {
             if (!stack.Pop(r) || !stack.Pop(l) || l.kind != TSlot::kNumber || r.kind != TSlot::kNumber)
                 return false;
-            TSlot out;
-            out.kind = CompareNumbers(item.text[0], ScaledValue(l.number), ScaledValue(r.number))
-                           ? TSlot::kTrue
-                           : TSlot::kFalse;
-            stack.Push(out);
+            const bool holds = CompareNumbers(step.op, ScaledValue(l.Number()), ScaledValue(r.Number()));
+            stack.Push(KindSlot(holds ? TSlot::kTrue : TSlot::kFalse));
             break;
         }
-        case kStepMark: {
-            TSlot mark;
-            mark.kind = TSlot::kMark;
-            if (!stack.Push(mark)) return false;
+        case kStepMark:
+            if (!stack.Push(KindSlot(TSlot::kMark))) return false;
             break;
-        }
-        case kStepRange: {
-            TSlot range;
-            range.kind = TSlot::kRange;
-            range.range = &item;
-            if (!stack.Push(range)) return false;
+        case kStepRange:
+            if (!stack.Push(KindSlot(TSlot::kRange, &step))) return false;
+            i += static_cast<std::size_t>(step.count);  // its cells, read by the SUM
             break;
-        }
         case kStepIfId:
         case kStepSumId: break;
         case kStepIf: {
             TSlot args[3];
-            std::size_t count = 0;
-            if (!stack.PopArguments(args, 3, count) || count != 3) return false;
+            std::size_t n = 0;
+            if (!stack.PopArguments(args, 3, n) || n != 3) return false;
             if (args[0].kind != TSlot::kTrue && args[0].kind != TSlot::kFalse) return false;
             const TSlot& chosen = args[0].kind == TSlot::kTrue ? args[1] : args[2];
             if (chosen.kind == TSlot::kMark || chosen.kind == TSlot::kRange) return false;
@@ -349,20 +378,21 @@ bool TCalcContext::EvaluateNumberPath(const lib::TExpItemList& items, char typeL
         }
         case kStepSum: {
             TSlot args[8];
-            std::size_t count = 0;
-            if (!stack.PopArguments(args, 8, count)) return false;
+            std::size_t n = 0;
+            if (!stack.PopArguments(args, 8, n)) return false;
             double sum = 0, x = 0;
-            for (std::size_t k = 0; k < count; ++k) {
+            for (std::size_t k = 0; k < n; ++k) {
                 if (args[k].kind != TSlot::kRange) {
                     if (!ArithValue(args[k], x)) return false;
                     sum += x;
                     continue;
                 }
-                for (void* cell : args[k].range->rangeCells) {
-                    auto* data = static_cast<api::TDataCell*>(cell);
+                const lib::TNumberStep* range = args[k].range;
+                for (std::int64_t c = 1; c <= range->count; ++c) {
                     TScaled s;
-                    const int kind = NumberCellOperand(
-                        *data, static_cast<const api::TReport*>(args[k].range->report), s, atKey);
+                    const int kind =
+                        NumberCellOperand(*static_cast<api::TDataCell*>(range[c].cell),
+                                          static_cast<const api::TReport*>(range[c].report), s, atKey);
                     if (kind == 0) return false;
                     if (kind == 2) continue;
                     x = ScaledValue(s);
@@ -380,7 +410,13 @@ bool TCalcContext::EvaluateNumberPath(const lib::TExpItemList& items, char typeL
     TSlot last;
     if (!stack.Pop(last)) return false;
     switch (last.kind) {
-    case TSlot::kNumber: result = FinalValue(*this, typeLetter, ScaledText(last.number), true); return true;
+    case TSlot::kNumber:
+        // A number is its own value for the number types (FinalValue's rule, without its copies).
+        if (typeLetter == 'N' || typeLetter == 'I' || typeLetter == '*')
+            result = ScaledText(last.Number());
+        else
+            result = FinalValue(*this, typeLetter, ScaledText(last.Number()), true);
+        return true;
     case TSlot::kEmpty: result = FinalValue(*this, typeLetter, {}, true); return true;
     case TSlot::kTrue: result = FinalValue(*this, typeLetter, "TRUE", true); return true;
     case TSlot::kFalse: result = FinalValue(*this, typeLetter, "FALSE", true); return true;

@@ -26,9 +26,13 @@ protected:
             int decimals;
         };
         const Value values[] = {
-            {"H1", "1.50", 2},    {"H2", "-2.25", 2},      {"H3", "", 2},     {"L1", "NULL", 2},
-            {"I1", "12", 0},      {"I2", "4294967040", 0}, {"I3", "0.00", 2}, {"J1", "1.5", 2},
-            {"J2", "1,234.5", 2}, {"J3", " 7 ", 0},        {"K1", "0.1", 1},  {"K2", "100000000.25", 2},
+            {"H1", "1.50", 2},  {"H2", "-2.25", 2},  {"H3", "", 2},
+            {"L1", "NULL", 2},  {"I1", "12", 0},     {"I2", "4294967040", 0},
+            {"I3", "0.00", 2},  {"J1", "1.5", 2},    {"J2", "1,234.5", 2},
+            {"J3", " 7 ", 0},   {"K1", "0.1", 1},    {"K2", "100000000.25", 2},
+            {"M1", "-0.00", 2}, {"M2", "007.50", 2}, {"M3", "1.505", 2},
+            {"N1", "0.5", 1},   {"N2", "", 1},       {"N3", "12345678901234.5", 1},
+            {"O1", "-3", 0},    {"O2", "2.5", 0},
         };
         for (const Value& v : values) {
             api::TDataCell& cell = *r.FindDataCell(v.cell);
@@ -36,6 +40,11 @@ protected:
             cell.Value = v.text;
         }
         r.FindDataCell("C1")->Value = "abc";
+        for (api::TReport* report : {&other, &plan, &stat}) {
+            api::TDataCell& cell = *report->FindDataCell("A1");
+            cell.Decimals = 2;
+            cell.Value = "2.25";
+        }
     }
 };
 
@@ -98,6 +107,26 @@ TEST_F(EvalPaths, ItemsGiveWhatTheTextGives)
         "IF(H1>0,IF(H2>0,1,2),3)",
         "IF(H1>0,H1/0,3)",
         "(H1+H2)*(I1-H1)/4",
+        "-M1",
+        "M1+0",
+        "M1*H1",
+        "M2+1",
+        "M3*2",
+        "N1+N2",
+        "N3+1",
+        "O1*O1",
+        "O2+1",
+        "SUM(H1:I3)",
+        "SUM(H1:H2,K1)+1",
+        "SUM(J1:J3)",
+        "SUM(L1:L1)",
+        "SUM(M1:O3)",
+        "SUM(H3:H3)+H3",
+        "IF(SUM(H1:H2)>0,SUM(H1:H3),0)",
+        "OTHER->A1+H1",
+        "PLAN->A1+1",
+        "STAT->A1*2",
+        "SUM(OTHER->A1:A3)",
     };
     TCalcContext context(r);
     std::vector<std::string> trace;

@@ -4,6 +4,9 @@
 
 #include "lib/StringMap.h"
 
+#include <functional>
+#include <memory>
+
 using namespace qs::lib;
 
 TEST(ExpItem, DisposeReleasesEveryItem)
@@ -13,6 +16,34 @@ TEST(ExpItem, DisposeReleasesEveryItem)
     items.emplace_back();
     DisposeExpItems(items);
     EXPECT_TRUE(items.empty());
+}
+
+// The decoded steps describe the items as built: a list changed through its own functions must not keep
+// steps that no longer match its items.
+TEST(ExpItem, ChangingTheListDropsItsSteps)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TExpItemList&)> change;
+    } cases[] = {
+        {"clear", [](TExpItemList& l) { l.clear(); }},
+        {"emplace_back", [](TExpItemList& l) { l.emplace_back().text = "+"; }},
+        {"push_back", [](TExpItemList& l) { l.push_back(TExpItem{}); }},
+        {"resize", [](TExpItemList& l) { l.resize(1); }},
+        {"dispose", [](TExpItemList& l) { DisposeExpItems(l); }},
+    };
+    for (const Case& c : cases) {
+        TExpItemList items(2);
+        items.SetNumberSteps(std::make_shared<TNumberStep[]>(3), 3);
+        ASSERT_NE(items.NumberSteps(), nullptr);
+        ASSERT_EQ(items.NumberStepCount(), 3u);
+        // A copy keeps them with its items.
+        const TExpItemList copy = items;
+        EXPECT_EQ(copy.NumberSteps(), items.NumberSteps()) << c.name;
+        c.change(items);
+        EXPECT_EQ(items.NumberSteps(), nullptr) << c.name;
+        EXPECT_EQ(items.NumberStepCount(), 0u) << c.name;
+    }
 }
 
 TEST(ExpItem, FindTextFrom)

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/ExpItem.h"
 #include "lib/Records.h"
 #include "lib/class/uInterface.h"
 #include "platform/base/Error.h"
@@ -19,7 +20,6 @@
 
 namespace qs::lib {
 class TAuditItem;
-struct TExpItem;
 class TIntList;
 class TStream;
 class TStringMap;
@@ -493,7 +493,7 @@ public:
     std::unique_ptr<TCodeDictionary> CodeDictionary;
     std::unique_ptr<TRegisterInfo> RegInfo;
     std::vector<TCell*> FoundCells;  // references
-    std::vector<lib::TExpItem> RangeExpItems;
+    lib::TExpItemList RangeExpItems;
     std::vector<TOwned<TChatInfo>> Charts;
     TOwned<TUpdatelogTable> UpdateLog = NoOwned<TUpdatelogTable>();
     TOwned<TSubmitLog> SubmitLog = NoOwned<TSubmitLog>();
