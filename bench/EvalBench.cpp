@@ -2,8 +2,8 @@
 // six shapes over the cells of a report in sheet mode, each evaluated 1,000 times, through the text
 // evaluator (Evaluate, which reads the compiled text, and EvaluateItems, which reads the pre-split items
 // the calculation runs use) and through muparser over the same expressions with the cells as variables.
-// Prints the ratios of both to muparser, each the fastest of three runs (goal for EvaluateItems: no worse
-// than 10).
+// Prints the ratios of both to muparser, each the fastest of three runs, and that of EvaluateItems measured
+// in alternating blocks (goal for EvaluateItems: no worse than 10).
 #include "bench/RunWithRatios.h"
 #include "formula/CalcContext.h"
 #include "formula/Compiler.h"
@@ -18,7 +18,9 @@
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -156,6 +158,52 @@ BENCHMARK(Evaluate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3
 BENCHMARK(EvaluateItems)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(MuParser)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The ratio of EvaluateItems to muparser measured in alternating blocks of passes, each block's first pass
+// warming the caches for the rest, so that both meet the same load of a shared machine: the median over the
+// blocks, steadier than the ratio of two runs made seconds apart.
+double InterleavedRatio()
+{
+    constexpr int kBlocks = 100, kBlockPasses = 11;
+    TBench& b = Bench();
+    formula::TCalcContext context(*b.report);
+    std::size_t bytes = 0;
+    double sum = 0;
+    auto ours = [&] {
+        for (int i = 0; i < kFormulas; ++i)
+            bytes +=
+                context
+                    .EvaluateItems(b.items[static_cast<std::size_t>(i)], b.types[static_cast<std::size_t>(i)])
+                    .size();
+    };
+    auto theirs = [&] {
+        for (const auto& parser : b.parsers) sum += parser->Eval();
+    };
+    auto timed = [](const auto& pass) {
+        pass();
+        const double start = ThreadSeconds();
+        for (int k = 1; k < kBlockPasses; ++k) pass();
+        return ThreadSeconds() - start;
+    };
+    std::vector<double> ratios;
+    for (int block = 0; block < kBlocks; ++block) {
+        const double a = timed(ours), p = timed(theirs);
+        if (p > 0) ratios.push_back(a / p);
+    }
+    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(sum);
+    if (ratios.empty()) return 0;
+    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2),
+                     ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 void PrintRatios(const bench::TRatioReporter& r)
 {
     if (!r.Ran({"Evaluate", "EvaluateItems", "MuParser"})) return;
@@ -167,6 +215,8 @@ void PrintRatios(const bench::TRatioReporter& r)
     std::printf(
         "Ratio to muparser: Evaluate %.1f, EvaluateItems %.1f (goal: EvaluateItems no worse than 10)\n",
         text / peer, items / peer);
+    std::printf("Ratio to muparser in alternating blocks (median of 100): EvaluateItems %.1f\n",
+                InterleavedRatio());
 }
 
 }  // namespace
