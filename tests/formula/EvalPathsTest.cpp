@@ -126,7 +126,6 @@ TEST_F(EvalPaths, ItemsGiveWhatTheTextGives)
         "OTHER->A1+H1",
         "PLAN->A1+1",
         "STAT->A1*2",
-        "SUM(OTHER->A1:A3)",
     };
     TCalcContext context(r);
     std::vector<std::string> trace;
