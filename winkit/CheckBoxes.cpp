@@ -204,7 +204,9 @@ void TBoolCheckbox::DoChange()
     m_updating = true;
     m_text = m_group.IsChecked(0) ? "T" : "F";
     try {
-        m_cell.SetValue(m_text);
+        // A list report's cell is only the template of its grid's rows, which store the value themselves.
+        const api::TReport* report = m_cell.GetReport();
+        if (!report || !report->IsPlanar()) m_cell.SetValue(m_text);
     } catch (...) {
         m_updating = false;
         throw;

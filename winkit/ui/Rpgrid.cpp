@@ -11,6 +11,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace qs::winkit {
 
@@ -70,6 +72,7 @@ protected:
                 ui::QtCanvas canvas(painter);
                 m_grid.PaintCells(canvas, {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
             });
+            m_grid.Guarded([&] { m_grid.PaintOver(painter); });
         }
         m_grid.Guarded([this] { m_grid.LayoutColumnBoxes(); });
     }
@@ -153,6 +156,21 @@ void TMyDBGrid::Guarded(const std::function<void()>& work)
     } catch (const std::exception& e) {
         HandleException(e);  // nothing for the silent abort
     }
+}
+
+void TMyDBGrid::PaintOver(QPainter&) {}
+
+void DrawDropButton(QPainter& painter, QWidget& widget, const QRect& rect)
+{
+    QStyleOptionButton option;
+    option.rect = rect;
+    option.state = QStyle::State_Enabled | QStyle::State_Raised;
+    widget.style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, &widget);
+    QStyleOption arrow;
+    arrow.rect = rect.adjusted(2, 2, -2, -2);
+    arrow.state = QStyle::State_Enabled;
+    arrow.palette.setColor(QPalette::ButtonText, Qt::black);
+    widget.style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, &widget);
 }
 
 void TMyDBGrid::Resize()

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+class QRect;
+
 namespace qs::winkit {
 
 class TMyDBGrid : public TWindow, public TRecordGrid {
@@ -34,6 +37,8 @@ public:
 protected:
     QWidget* CreateWnd(QWidget* parent) override;
     void Resize() override;
+    // What is drawn over the cells in the toolkit's own look (the drop button); nothing here.
+    virtual void PaintOver(QPainter& painter);
 
     virtual std::unique_ptr<TEditor> CreateEditor();
     // The box of a column's cells; none here.
@@ -62,5 +67,8 @@ private:
     std::unique_ptr<TEditor> m_editor;
     std::vector<std::vector<TBoxRef>> m_columnBoxes;
 };
+
+// A raised drop button with its arrow at rect of widget (sheets and grids show it in the current cell).
+void DrawDropButton(QPainter& painter, QWidget& widget, const QRect& rect);
 
 }  // namespace qs::winkit

@@ -442,7 +442,14 @@ int TPlanarGridRules::PostRow(const TRowTexts& row, int recNo, const std::functi
     CheckKeyUnique(row, recNo);
     CheckUnitCode(row, recNo);
     WriteChangeLog(row, recNo);
-    if (!SummarisesByCode()) return post();
+    const int written = SummarisesByCode() ? WriteRowWithParents(row, recNo) : post();
+    // The unit's set of the main dataset and its tax-authority copy stay alike.
+    if (api::TTask* task = m_report.Task) task->SyncTaxDatasets();
+    return written;
+}
+
+int TPlanarGridRules::WriteRowWithParents(const TRowTexts& row, int recNo)
+{
     // The old values and code of a stored record leave their parents; the new ones join theirs.
     std::vector<double> oldValues(m_columns.size(), 0.0);
     std::string oldCode;

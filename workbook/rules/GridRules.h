@@ -113,9 +113,11 @@ public:
     // Writes the row into its stored record (or appends it), runs InitNewRecord and posts; the record's
     // number. A stored record that cannot be reached raises "error:1111".
     int WriteRow(const TRowTexts& row, int recNo);
+    // WriteRow, the old values leaving the old code's parents and the new ones joining the new code's.
+    int WriteRowWithParents(const TRowTexts& row, int recNo);
     // The checks, the change log and, when the report summarises by code, the direct write with the
-    // parent-code rows corrected; without that, post (the page's own post) writes the row. The record's
-    // number.
+    // parent-code rows corrected; without that, post (the page's own post) writes the row. Then the task
+    // copies the unit's set into its tax-authority datasets. The record's number.
     int PostRow(const TRowTexts& row, int recNo, const std::function<int()>& post);
 
     // ---- totals and parent-code rows ----

@@ -15,7 +15,10 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
+#include "winkit/EditorRules.h"
+#include "winkit/ui/Controls.h"
 #include "winkit/ui/HintWindow.h"
+#include "winkit/ui/RpgridBoxes.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/EditPermission.h"
 #include "workbook/rules/SheetClip.h"
@@ -23,6 +26,7 @@
 #include "workbook/ui/RpSheet.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 
 #include <algorithm>
@@ -32,6 +36,7 @@ namespace qs::workbook {
 namespace {
 
 constexpr ui::TColor kHighlight = 0x8000000D;
+constexpr ui::TColor kHighlightText = 0x8000000E;
 constexpr int kGridHintId = 0x5107;
 
 // The grids alive now, so that the calculation's grid-cell events find the one of a report.
@@ -128,6 +133,22 @@ bool TRpDBGrid::SetCurrentCellText(const api::TDataCell& cell, const std::string
     return true;
 }
 
+void TRpDBGrid::Resize()
+{
+    api::TReport& report = Report();
+    api::TRpDataset* table = GetDataset();
+    if (table && table != report.MainTable.get()) {
+        if (!report.MainTable || !report.MainTable->Active()) report.OpenDataTable();
+        if (api::TRpDataset* main = report.MainTable.get()) {
+            m_rules.Bind(main);
+            SetDataset(main);
+            // The page holds the other table's records: they are read again from the main one.
+            Refresh();
+        }
+    }
+    TMyDBGrid::Resize();
+}
+
 void TRpDBGrid::RefreshRows(bool reloadTotals, bool keepPage)
 {
     if (!keepPage) Refresh();
@@ -204,6 +225,22 @@ bool TRpDBGrid::IsValidValue(int, int col, const std::string& text)
 }
 
 void TRpDBGrid::GetColumnDefault(int col, std::string& text) { text = m_rules.ColumnDefault(col); }
+
+// ---------------------------------------------------------------------------------------------------
+// Column boxes
+
+winkit::TBoxRef TRpDBGrid::CreateColumnBox(int col)
+{
+    api::TDataCell* data = m_rules.ColumnData(col);
+    if (!data || !data->UsesBox()) return {};
+    return winkit::NewColumnBox(*data);
+}
+
+void TRpDBGrid::BoxValueChanged(winkit::IFormatedBox& box, std::string& value, bool& flag)
+{
+    TMyDBGrid::BoxValueChanged(box, value, flag);
+    box.GetWindow().Invalidate();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Editing
@@ -570,18 +607,27 @@ void TRpDBGrid::MouseUp(ui::TPoint point, bool ctrl)
         return;
     }
     if (ctrl && MouseSeen && Selection().Count() == 0 && HasCurrentCell()) SelectRow(oldRow, true);
-    TMyDBGrid::MouseUp(point, ctrl);
     int col = 0, row = 0;
     CellAtPoint(point, col, row);
+    const bool secondClick =
+        MouseSeen && !ctrl && !Editing && HasCurrentCell() && row == CurRow && col == CurCol;
+    TMyDBGrid::MouseUp(point, ctrl);
     if (!IsValidCell(row, col)) {
         winkit::GetHintWindow().HideHint(kGridHintId);
         return;
     }
-    ShowNote(row, col);
     if (api::TMainCell* main = m_rules.ColumnCell(col)) {
         const auto range = main->GetCellRange();
         Messenger().DoSelectArea(m_sheet, {range.col, range.row, range.rowCount, range.colCount});
     }
+    if (secondClick && ShowsDropButton(col) && DropButtonAt(row, col).contains(point.X, point.Y)) {
+        // The second click on the drop button opens the editor with its list.
+        BeginEdit(row, col);
+        if (auto* combo = Editing ? dynamic_cast<winkit::TMyCombobox*>(Editor().GetWindow()) : nullptr)
+            combo->Combo().showPopup();
+        return;
+    }
+    ShowNote(row, col);
 }
 
 void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
@@ -592,7 +638,8 @@ void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
     const ui::TRect r = GetCellRect(row, col);
     const bool selected = IsRowSelected(row);
     const bool marked = MarkedRecNo != -1 && GetRecNo(row) == MarkedRecNo;
-    const ui::TColor colour = selected ? kHighlight : m_rules.CellColor(texts, row, col, marked);
+    const ui::TColor cellColour = m_rules.CellColor(texts, row, col, marked);
+    const ui::TColor colour = selected ? kHighlight : cellColour;
     {
         ui::TCanvasState state(canvas);
         const int brush = main->IsCalculatedCell() ? 5 : 0;
@@ -608,8 +655,11 @@ void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
     const lib::TRect place{r.Left, r.Top, r.Right, r.Bottom};
     {
         ui::TCanvasState state(canvas);
-        main->PaintEx(canvas, false, true, false, {&place, &text, &borders});
+        main->PaintEx(canvas, false, true, false,
+                      {&place, &text, &borders, selected ? &kHighlightText : nullptr});
     }
+    if (winkit::IFormatedBox* box = GetColumnBox(row, col))
+        PrepareColumnBox(*box, row, col, cellColour, selected);
     if (ShowsInsertButton() && col == 0 && row == CurRow) {
         const int right = r.Left + std::min(8, r.Width()) + 3;
         const int middle = (r.Top + r.Bottom) / 2;
@@ -628,6 +678,39 @@ void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
             canvas.Line({r.Left + 2, middle}, {r.Right - 2, middle});
         }
     }
+}
+
+void TRpDBGrid::PrepareColumnBox(winkit::IFormatedBox& box, int row, int col, ui::TColor colour, bool selected)
+{
+    api::TMainCell* main = m_rules.ColumnCell(col);
+    if (!main) return;
+    box.SetColor(colour);
+    box.SetState(selected ? winkit::kBoxSelected : 0);
+    box.SetFont(main->Font);
+    box.SetViewRate(winkit::MakeViewRate(Report().ZoomX, Report().ZoomY));
+    const bool canEdit = CanEdit(row, col);
+    box.SetOnCanEdit([canEdit](winkit::TFormatedBox&, bool& can) { can = canEdit; });
+}
+
+bool TRpDBGrid::ShowsDropButton(int col)
+{
+    api::TMainCell* main = m_rules.ColumnCell(col);
+    api::TTask* task = Report().Task;
+    return main && winkit::ShowsDropButton(*main, task ? task->CodeDictionary.get() : nullptr);
+}
+
+QRect TRpDBGrid::DropButtonAt(int row, int col)
+{
+    const ui::TRect r = GetCellRect(row, col);
+    api::TMainCell* main = m_rules.ColumnCell(col);
+    if (!main) return {};
+    return CellDropButton(*main, {r.Left, r.Top, r.Right, r.Bottom}, Report().GetZoomFactor());
+}
+
+void TRpDBGrid::PaintOver(QPainter& painter)
+{
+    if (Editing || !HasCurrentCell() || !ShowsDropButton(CurCol)) return;
+    winkit::DrawDropButton(painter, *GetHandle(), DropButtonAt(CurRow, CurCol));
 }
 
 void TRpDBGrid::PaintCells(ui::ICanvas& canvas, const ui::TRect& clip)

@@ -98,13 +98,24 @@ public:
     void MouseUp(ui::TPoint point, bool ctrl) override;
     // The insert mark of a row: the lower half of the first cell's left edge.
     qs::ui::TRect InsertMarkRect(int row);
+    // Whether a column's cells show a drop button when current, and where it lies in a cell.
+    bool ShowsDropButton(int col);
+    QRect DropButtonAt(int row, int col);
 
 protected:
     std::unique_ptr<winkit::TEditor> CreateEditor() override;
     void ShowEditor(const qs::ui::TRect& rect, const std::string& text) override;
+    // A box of the column cell's registered class for every row of a column whose cell embeds one.
+    winkit::TBoxRef CreateColumnBox(int col) override;
+    void BoxValueChanged(winkit::IFormatedBox& box, std::string& value, bool& flag) override;
+    void PaintOver(QPainter& painter) override;
+    // A grid shown over another table than the report's main one goes back to the main table.
+    void Resize() override;
 
 private:
     bool ShowsInsertButton();
+    // Gives the row's box of a column its colours, font, zoom and whether it may be clicked.
+    void PrepareColumnBox(winkit::IFormatedBox& box, int row, int col, ui::TColor colour, bool selected);
     void ShowNote(int row, int col);
     void ShowTotalCell(api::TMainCell& cell);
 

@@ -598,10 +598,15 @@ bool TRpSheet::ShowsDropButton(api::TMainCell& mainCell)
     return winkit::ShowsDropButton(mainCell, m_report->Task ? m_report->Task->CodeDictionary.get() : nullptr);
 }
 
+QRect CellDropButton(const api::TMainCell& mainCell, const lib::TRect& cell, float zoom)
+{
+    const QFontMetrics metrics(winkit::QFontOf(mainCell.Font, zoom));
+    return ToQRect(DropButtonRect(cell, metrics.size(0, QStringLiteral("g啊")).height()));
+}
+
 QRect TRpSheet::DropButtonOf(api::TMainCell& mainCell) const
 {
-    const QFontMetrics metrics(winkit::QFontOf(mainCell.Font, m_report->GetZoomFactor()));
-    return ToQRect(DropButtonRect(mainCell.GetRect(), metrics.size(0, QStringLiteral("g啊")).height()));
+    return CellDropButton(mainCell, mainCell.GetRect(), m_report->GetZoomFactor());
 }
 
 lib::TRect TRpSheet::BandRect() const
@@ -675,16 +680,7 @@ void TRpSheet::Paint(QPainter& painter, const QRect& clip)
         }
         api::TMainCell* main = selected->AreaMain();
         if (main && ShowsDropButton(*main)) {
-            const QRect button = DropButtonOf(*main);
-            QStyleOptionButton option;
-            option.rect = button;
-            option.state = QStyle::State_Enabled | QStyle::State_Raised;
-            Area().style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, &Area());
-            QStyleOption arrow;
-            arrow.rect = button.adjusted(2, 2, -2, -2);
-            arrow.state = QStyle::State_Enabled;
-            arrow.palette.setColor(QPalette::ButtonText, Qt::black);
-            Area().style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, &Area());
+            winkit::DrawDropButton(painter, Area(), DropButtonOf(*main));
         }
     }
     if (m_mouseDown && m_movingHeadCells) {

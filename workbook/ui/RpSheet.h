@@ -197,4 +197,8 @@ private:
     bool m_guideVertical = true;
 };
 
+// The drop button of a data cell drawn at cell (a sheet cell or a grid cell of its column) at the zoom:
+// square, about a line and a fifth of the cell's font high, at the right edge.
+QRect CellDropButton(const api::TMainCell& mainCell, const lib::TRect& cell, float zoom);
+
 }  // namespace qs::workbook

@@ -10,6 +10,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtCanvas.h"
 #include "platform/ui/qt/QtText.h"
+#include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -250,6 +251,8 @@ TRpSheet* TTaskBook::FindBookSheet(api::TReport& report, bool open)
 
 TRpSheet* TTaskBook::OpenSheet(api::TReport& report, bool recreate)
 {
+    // The tax-authority tables first: a post or a save copies the unit's set into them.
+    if (report.IsBasicKind() && report.Task) api::OpenTaxDatasetTables(*report.Task, report, false);
     if (report.IsBasicKind() && (!report.MainTable || !report.MainTable->Table()))
         report.OpenDataTableFile(report.GetDataTableFileName(), recreate);
     auto sheet = std::make_unique<TRpSheet>(this, GetHandle());

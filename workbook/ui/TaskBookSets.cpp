@@ -216,8 +216,7 @@ void TTaskBook::SaveCurrentData(bool audit, bool ask, bool skipEmptyXxbCheck)
     }
     if (xxbSaved) m_task->SetXxbRecordFlag(xxb->XxbState != 0, true);
     if (xbase::Table* table = m_task->XxbTable()) FlushTable(*table);
-    if (m_task->HasTaxAuthorityDatasets())
-        m_task->CopyUnitToTaxDatasets(m_task->GetCurrentTaxAuthorityText());
+    m_task->SyncTaxDatasets();
     if (auditEnded) std::rethrow_exception(auditEnded);
 }
 

@@ -12,6 +12,7 @@
 #include "share/api/folder/FolderTransaction.h"
 #include "share/api/folder/Instances.h"
 #include "share/api/folder/TaskRegMgr.h"
+#include "share/api/report/KeepCurrentTable.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/task/RegisterInfo.h"
@@ -204,18 +205,22 @@ constexpr TTaxDataset kTaxDatasets[] = {TTaxDataset::National, TTaxDataset::Loca
 void OpenTaxDatasets(TTask& task, bool recreate)
 {
     if (!task.HasTaxAuthorityDatasets()) return;
-    for (const TReportItem& item : task.Reports) {
-        TReport* report = item.Object.get();
-        if (!report) continue;
-        for (TTaxDataset which : kTaxDatasets) {
-            std::unique_ptr<TRpDataset>& table = TaxTable(*report, which);
-            if (!table) table = std::make_unique<TRpDataset>();
-            if (table->Active()) continue;
-            // Report names come from the task file.
-            report->OpenDataset(
-                *table, fs::SafeJoin(GetTaxDatasetPath(task, which), report->Name + std::string(tf::kTableExt)),
-                recreate);
-        }
+    for (const TReportItem& item : task.Reports)
+        if (item.Object) OpenTaxDatasetTables(task, *item.Object, recreate);
+}
+
+void OpenTaxDatasetTables(TTask& task, TReport& report, bool recreate)
+{
+    if (!task.HasTaxAuthorityDatasets()) return;
+    TKeepCurrentTable keep(report);  // the report goes on working on its own table
+    for (TTaxDataset which : kTaxDatasets) {
+        std::unique_ptr<TRpDataset>& table = TaxTable(report, which);
+        if (!table) table = std::make_unique<TRpDataset>();
+        if (table->Active()) continue;
+        // Report names come from the task file.
+        report.OpenDataset(
+            *table, fs::SafeJoin(GetTaxDatasetPath(task, which), report.Name + std::string(tf::kTableExt)),
+            recreate);
     }
 }
 

@@ -120,6 +120,8 @@ std::string GetTaxDatasetPath(const TTask& task, TTaxDataset which);
 // When the task has tax-authority datasets: opens every report's tables of the three datasets that are
 // not open yet (with recreate, over new empty tables).
 void OpenTaxDatasets(TTask& task, bool recreate);
+// The same for one report's three tables.
+void OpenTaxDatasetTables(TTask& task, TReport& report, bool recreate);
 // Every open tax-authority table of every report before its first record.
 void RewindTaxDatasets(TTask& task);
 

@@ -96,6 +96,7 @@ public:
         const lib::TRect* Rect = nullptr;
         const std::string* Text = nullptr;
         const std::array<lib::TBorderLine, 4>* Borders = nullptr;
+        const std::uint32_t* TextColor = nullptr;  // instead of the font's colour (a grid's selected row)
     };
     void PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool raised,
                  const TPaintOverride& override);

@@ -151,7 +151,8 @@ void TMainCell::PaintEx(ui::ICanvas& canvas, bool background, bool borders, bool
         lib::DrawCellBorders(canvas, uiRect, lines,
                              raised && IsFixCell() && report->FixCellDefaultColor && !printColours);
 
-    const ui::TFontInfo font = lib::CanvasFont(Font, report->GetZoomFactor());
+    ui::TFontInfo font = lib::CanvasFont(Font, report->GetZoomFactor());
+    if (override.TextColor) font.Color = *override.TextColor;
     canvas.SetFont(font);
 
     if (report->Kind == rkFloatFormatCal && Cell) {

@@ -10,6 +10,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/xbase/Table.h"
+#include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -18,6 +19,7 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/ChangeLog.h"
+#include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/api/PlanarTaskFixture.h"
@@ -390,6 +392,49 @@ TEST_F(PlanarGrid, ACodeLevelOptionFiltersTheRowsAndMakesTheGridReadOnly)
     rules->Report().CodeDispOption.Mode = 0;
     ASSERT_NE(rules->PrepareDataset(), nullptr);
     EXPECT_EQ(rules->RangeRecords(true).size(), 4u);
+}
+
+// A task with tax-authority datasets: an "SD" task registered as "000000" whose information report names
+// the attribute cell (the sample's contact-phone cell stands in for it).
+TEST_F(PlanarGrid, APostCopiesTheUnitsRowsIntoItsTaxAuthorityDataset)
+{
+    task->TaskTag = "SD01";
+    task->RegInfo->UserId = "000000";
+    api::TReport& xxb = *task->GetXxbReport();
+    task->TaxAuthorityCell = xxb.FindDataCellByName("B2");
+    ASSERT_TRUE(task->HasTaxAuthorityDatasets());
+    api::TReport& report = *task->FindReport(test::kPlanarCodeReport);
+    api::OpenTaxDatasetTables(*task, report, false);
+    const std::string key = report.GetCurrentKey();
+    const auto keyRecords = [&key](api::TRpDataset* table) {
+        int n = 0;
+        for (bool found = api::SeekKey(*table->Table(), key); found;
+             found = api::SeekNextKey(*table->Table(), key))
+            ++n;
+        return n;
+    };
+    struct Case {
+        const char* mask;
+        std::vector<std::string> row;
+        api::TRpDataset* target;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"010", {"0101", "5"}, report.NationalTaxTable.get()},
+        {"1", {"0102", "2"}, report.LocalTaxTable.get()},      // read as "001"
+        {"110", {"0201", "4"}, report.ForeignTaxTable.get()},  // the first place wins
+        {"000", {"02", "1"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        task->TaxAuthorityCell->SetValue(c.mask);  // what the information sheet shows
+        std::map<api::TRpDataset*, int> before;
+        for (api::TRpDataset* t :
+             {report.NationalTaxTable.get(), report.LocalTaxTable.get(), report.ForeignTaxTable.get()})
+            before[t] = keyRecords(t);
+        Post(c.row);
+        const int inMain = static_cast<int>(rules->RangeRecords(true).size());
+        for (const auto& [table, count] : before)
+            EXPECT_EQ(keyRecords(table), table == c.target ? inMain : count) << c.mask;
+    }
 }
 
 TEST_F(PlanarGrid, TableWorkPutsSheetModeBackAlsoWhenItRaises)

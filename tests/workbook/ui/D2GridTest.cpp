@@ -8,9 +8,14 @@
 #include "formula/Install.h"
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
+#include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
+#include "share/api/report/CellEditInfo.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
@@ -18,10 +23,15 @@
 #include "tests/support/api/PlanarTaskFixture.h"
 #include "tests/support/api/SampleTaskFixture.h"
 #include "tests/workbook/ui/BookFixture.h"
+#include "winkit/Install.h"
+#include "winkit/ui/RpgridBoxes.h"
 #include "workbook/rules/Texts.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
 #include <QTest>
 
 #include <memory>
@@ -67,6 +77,14 @@ protected:
         QTest::keyClicks(&Editor(), QString::fromStdString(text.substr(1)));
         QTest::keyClick(&Editor(), Qt::Key_Return);
         ASSERT_FALSE(grid->Editing);
+    }
+    // Types and posts a row of code 0101 and quantity 5, which makes the subtotal row of 01 above it.
+    void PostChildRow()
+    {
+        Type("0101");
+        Type("5");
+        QTest::keyClick(grid->GetHandle(), Qt::Key_Down);  // leaving the row posts it
+        QTest::keyClick(grid->GetHandle(), Qt::Key_Up);    // the blank row after it goes
     }
     std::string Text(int row, int col)
     {
@@ -134,10 +152,7 @@ TEST_F(PlanarGridWindow, ASubtotalRowIsNeitherSelectedNorDeleted)
 
 TEST_F(PlanarGridWindow, AClickOnTheInsertMarkAddsARowAfterTheCurrentOne)
 {
-    Type("0101");
-    Type("5");
-    QTest::keyClick(grid->GetHandle(), Qt::Key_Down);
-    QTest::keyClick(grid->GetHandle(), Qt::Key_Up);
+    PostChildRow();
     Open();
     ASSERT_EQ(grid->Dataview().Count(), 2);
     grid->MoveToCell(1, 0);
@@ -153,6 +168,155 @@ TEST_F(PlanarGridWindow, AClickOnTheInsertMarkAddsARowAfterTheCurrentOne)
     QTest::mouseClick(grid->GetHandle(), Qt::LeftButton, {}, QPoint(cell.Left + 20, cell.Top + 5));
     EXPECT_EQ(grid->Dataview().Count(), 2);  // the new row held only defaults and went
     EXPECT_EQ(grid->CurRow, 1);
+}
+
+// The pixels of the grid's rectangle, as the grid shows them now.
+QImage Shot(TRpDBGrid& grid, const QRect& rect) { return grid.GetHandle()->grab(rect).toImage(); }
+
+int DarkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() + c.green() + c.blue() < 150 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST_F(PlanarGridWindow, ASelectedRowShowsItsTextsInTheHighlightTextColour)
+{
+    PostChildRow();
+    Open();
+    ASSERT_EQ(Text(1, 1), "5");
+    grid->MoveToCell(0, 1);
+    const ui::TRect r = grid->GetCellRect(1, 1);
+    const QRect inside(r.Left + 2, r.Top + 2, r.Width() - 4, r.Height() - 4);
+    for (const bool selected : {false, true}) {
+        grid->SelectRow(1, selected);
+        const QImage shot = Shot(*grid, inside);
+        // Black text on an ordinary row; none of it on the highlight.
+        EXPECT_EQ(DarkPixels(shot) > 0, !selected) << selected;
+        if (selected) {
+            EXPECT_EQ(shot.pixelColor(0, 0), QGuiApplication::palette().color(QPalette::Highlight));
+        }
+    }
+}
+
+TEST_F(PlanarGridWindow, TheCurrentCodeCellShowsItsDropButtonAndASecondClickThereOpensTheEditor)
+{
+    PostChildRow();
+    EXPECT_TRUE(grid->ShowsDropButton(0));   // a code column
+    EXPECT_FALSE(grid->ShowsDropButton(1));  // a number column
+    const QRect button = grid->DropButtonAt(1, 0);
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_EQ(button.right() + 1, grid->GetCellRect(1, 0).Right);
+    grid->MoveToCell(1, 1);
+    const QImage elsewhere = Shot(*grid, button);
+    grid->MoveToCell(1, 0);
+    EXPECT_NE(Shot(*grid, button), elsewhere);  // drawn only in the current cell
+
+    // A first click on another cell's button only moves there; the second one opens the editor.
+    grid->MoveToCell(1, 1);
+    const ui::TPoint at{button.center().x(), button.center().y()};
+    grid->MouseDown();
+    grid->MouseUp(at, false);
+    EXPECT_EQ(grid->CurCol, 0);
+    EXPECT_FALSE(grid->Editing);
+    grid->MouseUp(at, false);
+    EXPECT_TRUE(grid->Editing);
+    grid->EndEdit(true);
+}
+
+TEST_F(PlanarGridWindow, AGridShownOverAnotherTableGoesBackToTheMainTableWhenSized)
+{
+    PostChildRow();
+    api::TReport& report = grid->Report();
+    api::TRpDataset other;
+    report.OpenDataset(other, dir.Str() + "other.Dbf", true);  // empty, of the same fields
+    for (const bool closed : {false, true}) {
+        grid->SetDataset(&other);
+        grid->Refresh();
+        ASSERT_EQ(grid->Dataview().Count(), 0);
+        if (closed) report.MainTable->Close();
+        grid->GetHandle()->resize(300, (closed ? 5 : 6) * grid->RowHeight());
+        EXPECT_EQ(grid->GetDataset(), report.MainTable.get()) << closed;
+        EXPECT_TRUE(report.MainTable->Active()) << closed;
+        EXPECT_EQ(grid->Rules().Table(), report.MainTable.get()) << closed;
+        EXPECT_EQ(grid->Dataview().Count(), 2) << closed;  // the row and its subtotal, read again
+        EXPECT_EQ(Text(1, 0), "0101") << closed;
+    }
+}
+
+// The code column as radio buttons, one button per code of its group: every row has its own box.
+class PlanarGridBoxes : public PlanarGridWindow {
+protected:
+    void SetUp() override
+    {
+        winkit::Install(app);
+        PlanarGridWindow::SetUp();
+    }
+    void Open()
+    {
+        PlanarGridWindow::Open();
+        api::TDataCell* code = grid->Rules().ColumnData(0);
+        code->CellEdit = std::make_unique<api::TCellEditInfo>();
+        code->CellEdit->Mode = 2;
+        // The first paint makes the rows' boxes, the next one shows them laid out.
+        grid->GetHandle()->grab();
+        grid->GetHandle()->grab();
+    }
+    winkit::TGridCheckBox& Box(int row)
+    {
+        auto* box = dynamic_cast<winkit::TGridCheckBox*>(grid->GetColumnBox(row, 0));
+        EXPECT_NE(box, nullptr);
+        return *box;
+    }
+    // Clicks the row's button of a code as the user does.
+    void Click(int row, const std::string& code)
+    {
+        winkit::TGridCheckBox& box = Box(row);
+        const auto& infos = dynamic_cast<winkit::TCodeCheckGroupbox&>(box.Check()).Infos();
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            if (infos[i].Code == code) {
+                const ui::TRect r = box.Check().Group().Buttons()[i].Rect;
+                QTest::mouseClick(box.GetHandle(), Qt::LeftButton, {},
+                                  QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+                return;
+            }
+        ADD_FAILURE() << code;
+    }
+    // The code of the stored ordinary row.
+    std::string StoredCode()
+    {
+        xbase::Table& t = *grid->Rules().Table()->Table();
+        for (int recNo : grid->Rules().RangeRecords(false)) {
+            api::DbfGoRecord(t, recNo);
+            return lib::Trim(api::RecGetField(t, grid->Rules().ColumnData(0)->GetDbFieldName()));
+        }
+        return "(none)";
+    }
+};
+
+TEST_F(PlanarGridBoxes, EachRowHasItsOwnBoxAndAClickPostsTheRowsNewCodeAtOnce)
+{
+    PostChildRow();
+    Open();
+    ASSERT_EQ(grid->Dataview().Count(), 2);
+    EXPECT_NE(&Box(0), &Box(1));
+    EXPECT_EQ(lib::Trim(Box(0).GetText()), "01");  // the subtotal row
+    EXPECT_EQ(lib::Trim(Box(1).GetText()), "0101");
+    EXPECT_TRUE(Box(1).GetWindow().IsVisible());
+    EXPECT_EQ(grid->ShowsDropButton(0), false);  // the box takes the clicks instead
+
+    Click(1, "0102");
+    EXPECT_EQ(StoredCode(), "0102");
+    EXPECT_FALSE(grid->Modified);
+    // A subtotal row's buttons cannot be clicked.
+    grid->GetHandle()->grab();
+    Click(0, "02");
+    EXPECT_EQ(Text(0, 0), "01");
+    EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 2u);
 }
 
 // The task book showing the variable-length reports of the sample task through their grids.

@@ -388,6 +388,48 @@ TEST_F(ReportSets, CalculatingAllSetsWorksOnTheTablesPerUnitAndPutsTheKeyBack)
     EXPECT_TRUE(lib::HZWaitObj().IsFinished());
 }
 
+TEST_F(ReportSets, ATaxAuthorityTaskKeepsTheUnitsSetsInItsTaxDatasetOnOpenSaveAndDelete)
+{
+    // An "SD" task registered as "000000" whose information report names the attribute cell (the
+    // sample's contact-phone cell stands in for it).
+    book.reset();
+    task->TaskTag = "SD01";
+    task->RegInfo->UserId = "000000";
+    api::TReport& xxb = *task->GetXxbReport();
+    task->TaxAuthorityCell = xxb.FindDataCellByName("B2");
+    ASSERT_TRUE(task->HasTaxAuthorityDatasets());
+    book = test::MakeTestBook(*task, false);
+    for (const api::TReportItem& item : task->Reports) {
+        const api::TReport* report = item.Object.get();
+        if (!report || !report->IsBasicKind()) continue;
+        for (const auto* table : {&report->NationalTaxTable, &report->LocalTaxTable, &report->ForeignTaxTable})
+            EXPECT_TRUE(*table && (*table)->Active()) << report->Name;
+        EXPECT_EQ(report->CurrentTable, report->MainTable.get()) << report->Name;  // still working on its own
+    }
+
+    // The unit belongs to the national dataset ("010"), in its stored record and on the sheet.
+    ASSERT_TRUE(xxb.LocateCurrentRecord());
+    task->SetTaxAuthorityText(*xxb.MainTable, "010");
+    ASSERT_EQ(xxb.MainTable->Table()->Flush(), 0);
+    task->TaxAuthorityCell->SetValue("010");
+    Show("B1");
+    Data("B1", 0).SetText("4321");
+    book->SaveCurrentData(false, false);
+    api::TReport& b1 = *task->FindReport("B1");
+    const auto held = [&](const std::unique_ptr<api::TRpDataset>& table) {
+        return api::SeekRecordKey(*table->Table(), task->CurrentBbq, task->CurrentUserid, task->CurrentBtype);
+    };
+    ASSERT_TRUE(held(b1.NationalTaxTable));
+    EXPECT_EQ(lib::Trim(Data("B1", 0).GetFieldText(*b1.NationalTaxTable->Table())), "4321");
+    EXPECT_FALSE(held(b1.LocalTaxTable));
+
+    SelectUnits({1});
+    ui->AnswerMessage(qs::ui::Answer::Yes);
+    ASSERT_TRUE(book->DeleteReportSets());
+    EXPECT_FALSE(held(b1.NationalTaxTable));
+    EXPECT_FALSE(HasRecord("B1", 1));
+}
+
 TEST_F(ReportSets, DeletingSetsAsksTheQuestionThatFitsTheUnit)
 {
     struct Case {
