@@ -252,6 +252,7 @@ const std::vector<TMenuGroup>& BuiltInMenu()
           {"aXVQDataManager", "资源管理"},
           {"aPackDb", "数据库整理"},
           {"aEditCodeGroup", "代码组编辑"},
+          {"setCodeGroup", "设置代码组"},
           {"aTestdata", "测试数据"},
           {"aHelp", "系统帮助"},
           {"aFunc", "XVQ函数清单"},

@@ -3,22 +3,31 @@
 #include "lib/IntList.h"
 #include "lib/ui/QtPrinters.h"
 #include "platform/ui/UserInteraction.h"
+#include "share/api/Texts.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/report/Undo.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/ReportSets.h"
+#include "workbook/ui/AdjustCells.h"
 #include "workbook/ui/BookEvents.h"
 #include "workbook/ui/CellPropsDialog.h"
+#include "workbook/ui/CodeGroupEditor.h"
+#include "workbook/ui/FormulaBrowser.h"
+#include "workbook/ui/FormulaWizard.h"
+#include "workbook/ui/PickUpCells.h"
 #include "workbook/ui/PrintDialogs.h"
 #include "workbook/ui/ReportPrinting.h"
+#include "workbook/ui/RpPropertyForm.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/RpTab.h"
 #include "workbook/ui/TaskBook.h"
+#include "workbook/ui/UnitInfoAction.h"
 
 #include <QPrinter>
 #include <QSpinBox>
@@ -34,6 +43,14 @@ namespace {
 class TBookArea : public shell::ui::ITaskArea {
 public:
     TBookArea(api::TTask& task, QWidget* parent) : m_task(task), m_book(parent) { m_book.SetTask(&task); }
+    ~TBookArea() override
+    {
+        // The task's formula wizards and cell pickers go with it.
+        workbook::CloseFormulaForms(m_task);
+        workbook::ClosePickUpForms(m_task);
+    }
+    TBookArea(const TBookArea&) = delete;
+    TBookArea& operator=(const TBookArea&) = delete;
     QWidget* Widget() override { return m_book.GetHandle(); }
     void LoadCurrentKey(bool newRecord) override
     {
@@ -145,6 +162,25 @@ public:
     void PrintAll() override;
     bool ToggleFixedRowsCols() override;
 
+    void FormulaBrowser() override { AreaDialogs().FormulaTree(m_book.GetActiveReport()); }
+    void EvaluateFormula() override
+    {
+        if (api::TReport* report = m_book.GetActiveReport()) AreaDialogs().Evaluate(*report);
+    }
+    void ScaleCells() override { AreaDialogs().ScaleCells(m_book); }
+    bool ReportProperties() override;
+    void EditCodeGroups() override { AreaDialogs().CodeGroupEditor(m_task, m_book.GetHandle()); }
+    bool CodeGroupProperties() override
+    {
+        return workbook::EditCodeGroupProperties(m_task, m_book.GetHandle());
+    }
+    bool ApplyToOtherPeriods() override { return workbook::RunApplyToOtherPeriods(m_book); }
+    bool PickInformationCells(std::vector<std::string>& lines, const std::string& allowed) override
+    {
+        api::TReport* xxb = m_task.GetXxbReport();
+        return xxb && workbook::PickUpCellsDlg(*xxb, lines, allowed, false);
+    }
+
 private:
     // Prints the reports once, or for each of the selected units in turn.
     void PrintForUnits(const std::vector<api::TReport*>& reports, int startPage);
@@ -216,6 +252,29 @@ void TBookArea::PrintForUnits(const std::vector<api::TReport*>& reports, int sta
     }
 }
 
+bool TBookArea::ReportProperties()
+{
+    workbook::TRpSheet* sheet = m_book.ActiveSheet();
+    api::TReport* report = sheet ? sheet->Report() : nullptr;
+    if (!report) return false;
+    // One undo step however the dialog ends: what it restores is the report as it was before.
+    api::TUndoGroup undo(api::texts::kUndoReportProperties);
+    api::UndoAddObject(report);
+    bool confirmed = false;
+    try {
+        confirmed = workbook::ShowReportPropertyDialog(*report, m_book.GetHandle());
+    } catch (...) {
+        undo.Commit();
+        throw;
+    }
+    undo.Commit();
+    if (!confirmed) return false;
+    report->DefinitionChanged = 1;
+    sheet->RefreshData(0);
+    sheet->Repaint(true);
+    return true;
+}
+
 bool TBookArea::ToggleFixedRowsCols()
 {
     api::TReport* report = m_book.GetActiveReport();
@@ -241,6 +300,16 @@ bool TBookArea::ToggleFixedRowsCols()
 }
 
 }  // namespace
+
+TAreaDialogs& AreaDialogs()
+{
+    static TAreaDialogs dialogs{
+        [](api::TReport* report) { workbook::ShowFormulaTree(report); },
+        [](api::TReport& report) { workbook::ShowEvaluate(report); },
+        [](workbook::TTaskBook& book) { workbook::ScaleSelectedCells(book); },
+        [](api::TTask& task, QWidget* parent) { workbook::RunCodeGroupEditor(task, parent); }};
+    return dialogs;
+}
 
 void UseTaskBook()
 {

@@ -4,7 +4,23 @@
 
 #include "shell/ui/MainWindow.h"
 
+#include <functional>
+
+namespace qs::workbook {
+class TTaskBook;
+}
+
 namespace qs::app {
+
+// The workbook's dialogs that the task area runs in a modal loop of their own. They start as the
+// workbook's; a test puts in its own to see them called without a box to close.
+struct TAreaDialogs {
+    std::function<void(api::TReport*)> FormulaTree;
+    std::function<void(api::TReport&)> Evaluate;
+    std::function<void(workbook::TTaskBook&)> ScaleCells;
+    std::function<void(api::TTask&, QWidget*)> CodeGroupEditor;
+};
+TAreaDialogs& AreaDialogs();
 
 // Makes the main window show the task book in its task area.
 void UseTaskBook();

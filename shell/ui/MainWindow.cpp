@@ -193,6 +193,7 @@ TMainForm::~TMainForm()
 void TMainForm::BuildActions()
 {
     BuildBookActions();
+    BuildDialogActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };
     m_handlers["aExit"] = [this] { close(); };
@@ -1077,6 +1078,11 @@ TActionInputs TMainForm::GatherInputs() const
     in.TaskOpen = true;
     in.ReportKind = m_area ? m_area->CurrentReportKind() : -1;
     in.ReportModified = m_area && m_area->Modified();
+    const api::TReport* report = m_area ? m_area->ActiveReport() : nullptr;
+    in.InformationReport = report && report == task.GetXxbReport();
+    in.SelectiveSumShown = task.ShowingComputedResult;
+    in.BalanceMode = task.BalanceMode != 0;
+    in.UserRole = task.IsReadOnlyUser() ? 2 : 0;
     in.UnitCurrent = !task.CurrentUserid.empty();
     in.UnitKind = task.CurrentBtype;
     in.MonthOrQuarterPeriods = task.BbqType == lib::bkMonth || task.BbqType == lib::bkQuarter;

@@ -115,6 +115,28 @@ public:
     // Freezes or unfreezes the rows and columns of the shown sheet (asking for them); true when the shown
     // report has frozen rows or columns afterwards.
     virtual bool ToggleFixedRowsCols() { return false; }
+
+    // ---- the dialogs over the shown sheet and the task ----
+    // The formula browser over the task's reports; the formula evaluator on the shown report.
+    virtual void FormulaBrowser() {}
+    virtual void EvaluateFormula() {}
+    // The magnitude adjustment of the shown sheet's selected cells.
+    virtual void ScaleCells() {}
+    // The shown report's property dialog inside one undo step; true when confirmed (the sheet then shows
+    // the report's data again).
+    virtual bool ReportProperties() { return false; }
+    // The code-group editor (the task's code dictionary is read again afterwards); the code-group
+    // properties, true when they changed.
+    virtual void EditCodeGroups() {}
+    virtual bool CodeGroupProperties() { return false; }
+    // The information cells of the selected units copied into their other periods; true when done.
+    virtual bool ApplyToOtherPeriods() { return false; }
+    // The cell picker over the information report: the lines picked before in, the picked lines out; false
+    // when cancelled.
+    virtual bool PickInformationCells(std::vector<std::string>& /*lines*/, const std::string& /*allowed*/)
+    {
+        return false;
+    }
 };
 using TTaskAreaFactory = std::function<std::unique_ptr<ITaskArea>(api::TTask& task, QWidget* parent)>;
 
@@ -230,6 +252,9 @@ private:
     void ModifyTaskCaption();
     TActionInputs GatherInputs() const;
     void BuildBookActions();
+    void BuildDialogActions();
+    // Takes the unit grid's current row as the current unit.
+    void SyncUnit();
     void InstallHubEvents();
     void RemoveHubEvents();
     void SheetChanged();

@@ -1,0 +1,69 @@
+// The program's windows over the sample task, shared by the window tests of the task area.
+#pragma once
+
+#include "app/area/TaskArea.h"
+
+#include "formula/Install.h"
+#include "platform/base/App.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
+#include "tests/support/QtAppTest.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "winkit/Install.h"
+#include "workbook/ui/Install.h"
+
+#include <string>
+
+namespace qs::app {
+
+// The program's windows over the sample task, registered as its summary unit's installation, with the
+// registry and settings in the test's folder.
+class AreaWindow : public test::QtAppTest {
+protected:
+    AreaWindow() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
+    {
+        scripted = &test::InstallScriptedUi();
+        formula::Install(app);
+        winkit::Install(app);
+        workbook::ui::Install(app);
+        UseTaskBook();
+        sample = sample::MakeSampleTask(Folder());
+        api::TRegisterInfo reg;
+        reg.Guid = "{5B0E2A41-0C3D-4F5E-8A9B-1C2D3E4F5A6B}";
+        reg.MajorVersion = "{6C1F3B52-1D4E-4A6F-9B0C-2D3E4F5A6B7C}";
+        reg.RegisterType = 0;
+        reg.UserId = sample.Units[0].UserId;
+        reg.UserName = sample.Units[0].UserName;
+        reg.SaveToFiles(Folder() + "task.ini", Folder() + "Userinfo.ini");
+    }
+    ~AreaWindow() override { shell::ui::TMainForm::SetTaskAreaFactory(nullptr); }
+    std::string Folder() const { return dir.Str() + "Sample.QVF/"; }
+    shell::TAppParam Request(std::size_t unit) const
+    {
+        return {Folder(), sample.Periods[1], sample.Units[unit].UserId, sample.Units[unit].Btype, ""};
+    }
+    // The shown sheet's first number cell that takes typing (no formula fills it).
+    static api::TDataCell* TypedCell(api::TReport& report)
+    {
+        for (api::TDataCell* cell : report.DataCells)
+            if (cell && cell->MainCell && cell->IsNumeric() && cell->FormulaExp.Zz.empty() &&
+                cell->Width >= 6 && report.CanEditCell(*cell->MainCell))
+                return cell;
+        return nullptr;
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv config;
+    test::ScopedEnv home;  // system.cfg beside the "program" in the test's folder
+    App app;
+    test::ScriptedUi* scripted = nullptr;
+    sample::TSampleTask sample;
+};
+
+}  // namespace qs::app
