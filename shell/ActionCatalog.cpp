@@ -258,6 +258,9 @@ const std::vector<TMenuGroup>& BuiltInMenu()
           {"aFunc", "XVQ函数清单"},
           {"amanual", "快速指南"},
           {"aDownLoad", "下载更新版本"},
+          {"aStyle_simpl", "简约"},
+          {"aStyle_standard", "标准"},
+          {"aStyle_Complex", "丰富"},
           {"aAbout", "关于..."}}},
     };
     return menu;

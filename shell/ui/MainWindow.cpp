@@ -38,6 +38,7 @@
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
 #include "share/api/task/UnitRecords.h"
+#include "winkit/ui/HintWindow.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/PrintLayout.h"
 
@@ -185,6 +186,13 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    // The cell-note choice goes into the installation's settings at once.
+    lib::SysConfig().WriteBool("ShowNote", m_qactions.at("AViewCellNote")->isChecked());
+    try {
+        lib::SaveConfigFiles();
+    } catch (const std::exception& error) {
+        HandleException(error);
+    }
     RemoveHubEvents();
     m_area.reset();
     m_task.reset();
@@ -263,6 +271,14 @@ void TMainForm::BuildActions()
     m_handlers["aManageUserList"] = [this] { ManageUsers(*m_task); };
     m_handlers["aModifyPassword"] = [this] { ChangePassword(*m_task); };
     m_handlers["aLoginLog"] = [this] { ShowLoginLog(*m_task); };
+    m_handlers["AViewCellNote"] = [this] {
+        QAction* note = m_qactions.at("AViewCellNote");
+        note->setChecked(!note->isChecked());
+        winkit::GetHintWindow().HideHint(0);
+        if (!m_task) return;
+        m_task->ViewCellNote = note->isChecked();
+        m_task->Modified = true;
+    };
 
     for (const TAction& action : m_actions.Items()) {
         auto* qa = new QAction(Q(action.Caption.empty() ? action.Name : action.Caption), this);
@@ -276,6 +292,10 @@ void TMainForm::BuildActions()
     for (const char* name : kAggregateActions) m_qactions.at(name)->setCheckable(true);
     for (const char* name : kDirectionActions) m_qactions.at(name)->setCheckable(true);
     m_qactions.at("aPrintEmptryReport")->setCheckable(true);
+    // The cell notes' hover text as the installation last had it.
+    m_qactions.at("AViewCellNote")->setCheckable(true);
+    m_qactions.at("AViewCellNote")->setChecked(lib::SysConfig().ReadBool("ShowNote", false));
+    BuildMenuStyleActions();
     // Shortcuts the way the menus always showed them.
     const std::pair<const char*, QKeySequence> shortcuts[] = {{"aPost", QKeySequence::Save},
                                                               {"aCopy", QKeySequence::Copy},
@@ -597,6 +617,7 @@ void TMainForm::OpenTask(const std::string& fileName)
         m_task->Modified = false;
         m_task->CreateTime = lib::NowLocal();
         UpdateCaption();
+        m_task->ViewCellNote = m_qactions.at("AViewCellNote")->isChecked();
         m_task->LoadSuspectUnits();
         // A task that takes its units from the unit list gets them in its only, still empty, period.
         if (m_task->Option && m_task->Option->CopyBBHFromPriorBBQ && m_task->BbqList.size() == 1 &&

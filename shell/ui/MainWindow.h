@@ -204,6 +204,14 @@ public:
     // Loads the menu set (a "system.cfg" key naming a menu file): the menu bar, and the first time a set
     // loads, the sheet pop-up and the tool bar. False when the set names no file that exists.
     bool LoadMenuSet(const std::string& set);
+    // The menu style 0 simple, 1 standard, 2 full: its set loaded and kept as system.cfg "Menu".
+    void SetMenuStyle(int style);
+    // The expand item of the menu named parentName was chosen: the full menu set stands in for the short
+    // one while that menu is dropped down.
+    void ExpandMenu(const std::string& parentName);
+    // A menu of the bar closed: an expanded menu goes back to the short set.
+    void MenuDropDownClosed();
+    bool MenuExpanded() const { return m_menuExpanded; }
     // Status panel 4 from the selection of the shown sheet.
     void UpdateAggregatePanel();
     // The units ticked in the tree or selected in the grid (record numbers of the information table).
@@ -276,6 +284,8 @@ private:
     void FillMenu(QMenu& menu, const std::vector<TMenuElement>& elements);
     void BuildFileToolBar(const std::vector<TMenuElement>& elements);
     void SyncMenuItems();
+    void BuildMenuStyleActions();
+    void MarkMenuStyle();
 
     std::string m_title;
     std::unique_ptr<api::TTask> m_task;
@@ -304,6 +314,8 @@ private:
     std::vector<std::pair<QAction*, std::string>> m_menuItems;
     std::vector<TMenuElement> m_popupMenu;
     bool m_menusBuilt = false;
+    bool m_menuExpanded = false;
+    int m_menuStyle = 1;
     int m_periodIndex = -1;
     bool m_unitScroll = false;  // moves in the unit grid load data only once the grid is filled
 };

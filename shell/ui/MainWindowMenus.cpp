@@ -12,10 +12,121 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
+
+#include <array>
 
 namespace qs::shell::ui {
+
+namespace {
+
+// The menu sets of the three menu styles.
+constexpr std::array<const char*, 3> kStyleSets = {"SimpleMenu", "StandardMenu", "FullMenu"};
+constexpr std::array<const char*, 3> kStyleActions = {"aStyle_simpl", "aStyle_standard", "aStyle_Complex"};
+
+// The expand item of a short menu: a low strip with two chevrons pointing down; a click runs its action.
+class TExpandItem : public QWidget {
+public:
+    explicit TExpandItem(QWidgetAction& action) : m_action(action)
+    {
+        setFixedHeight(10);
+        setMinimumWidth(40);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool hot = underMouse();
+        painter.fillRect(rect(), palette().color(hot ? QPalette::Highlight : QPalette::Window));
+        painter.setPen(QPen(palette().color(hot ? QPalette::HighlightedText : QPalette::WindowText), 1));
+        const int x = width() / 2;
+        const int y = height() / 2;
+        // Each chevron: five strokes 2 pixels long, the middle one lowest.
+        for (const int top : {y - 4, y})
+            for (int dx = -2; dx <= 2; ++dx) {
+                const int y0 = top + (2 - std::abs(dx));
+                painter.drawLine(x + dx, y0, x + dx, y0 + 1);
+            }
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) m_action.trigger();
+    }
+
+private:
+    QWidgetAction& m_action;
+};
+
+}  // namespace
+
+void TMainForm::BuildMenuStyleActions()
+{
+    for (int style = 0; style < 3; ++style) {
+        m_qactions.at(kStyleActions.at(static_cast<std::size_t>(style)))->setCheckable(true);
+        m_handlers[kStyleActions.at(static_cast<std::size_t>(style))] = [this, style] { SetMenuStyle(style); };
+    }
+    const std::string current = lib::SysConfig().ReadString("Menu", "StandardMenu");
+    for (std::size_t i = 0; i < kStyleSets.size(); ++i)
+        if (enc::SameText(current, kStyleSets.at(i))) m_menuStyle = static_cast<int>(i);
+    MarkMenuStyle();
+}
+
+void TMainForm::MarkMenuStyle()
+{
+    for (std::size_t i = 0; i < kStyleActions.size(); ++i)
+        m_qactions.at(kStyleActions.at(i))->setChecked(static_cast<int>(i) == m_menuStyle);
+}
+
+void TMainForm::SetMenuStyle(int style)
+{
+    style %= 128;
+    if (style < 0 || style >= static_cast<int>(kStyleSets.size())) return;
+    const char* set = kStyleSets.at(static_cast<std::size_t>(style));
+    LoadMenuSet(set);
+    lib::SysConfig().WriteString("Menu", set);
+    m_menuStyle = style;
+    MarkMenuStyle();
+}
+
+void TMainForm::ExpandMenu(const std::string& parentName)
+{
+    // Only from a menu of the bar (named "m" and its topic) while it is dropped down.
+    if (parentName.empty() || parentName.front() != 'm') return;
+    if (!m_menuExpanded) {
+        LoadMenuSet("FullMenu");
+        m_menuExpanded = true;
+    }
+    // The same menu of the full set drops down in its place.
+    for (QAction* item : menuBar()->actions())
+        if (item->menu() && item->menu()->objectName().toStdString() == parentName) {
+            QPointer<QAction> shown = item;
+            QTimer::singleShot(0, this, [this, shown] {
+                if (shown && menuBar()->isVisible()) menuBar()->setActiveAction(shown);
+            });
+            break;
+        }
+}
+
+void TMainForm::MenuDropDownClosed()
+{
+    if (!m_menuExpanded) return;
+    // The menu that closed is still on its way out: the short menu comes back once it is gone.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_menuExpanded) return;
+        m_menuExpanded = false;
+        Guarded([this] { LoadMenuSet("SimpleMenu"); });
+    });
+}
 
 std::string TMainForm::ActionNameOf(const std::string& command) const
 {
@@ -27,8 +138,21 @@ std::string TMainForm::ActionNameOf(const std::string& command) const
 
 QAction* TMainForm::MenuItemAction(const TMenuElement& element, QObject* owner)
 {
-    auto* item = new QAction(Q(element.Caption), owner);
     const std::string name = ActionNameOf(element.Command);
+    if (name == "aExpandMenu") {
+        // Named after the menu it stands in, and drawn rather than captioned.
+        const std::string parent = owner->objectName().toStdString();
+        auto* expand = new QWidgetAction(owner);
+        expand->setObjectName(QStringLiteral("ExpandItem"));
+        expand->setText(Q(parent));
+        expand->setDefaultWidget(new TExpandItem(*expand));
+        connect(expand, &QAction::triggered, this, [this, parent] { Guarded([&] { ExpandMenu(parent); }); });
+        return expand;
+    }
+    auto* item = new QAction(Q(element.Caption), owner);
+    // Captions that change while the program runs follow their action.
+    if (name == "aSetFix" || name == "aViewSelectiveSum" || name == "aChangeDataset")
+        item->setText(m_qactions.at(name)->text());
     if (!name.empty()) {
         connect(item, &QAction::triggered, this, [this, name] { Trigger(name); });
         m_menuItems.emplace_back(item, name);
@@ -68,6 +192,7 @@ bool TMainForm::LoadMenuSet(const std::string& set)
                 QMenu* menu = menuBar()->addMenu(Q(element.Caption));
                 menu->setObjectName(Q(element.Name));
                 FillMenu(*menu, element.Children);
+                connect(menu, &QMenu::aboutToHide, this, [this] { MenuDropDownClosed(); });
             } else if (element.Caption != "-") {
                 menuBar()->addAction(MenuItemAction(element, menuBar()));
             }

@@ -548,3 +548,84 @@ TEST_F(MainWindow, MenusComeFromTheFileThatTheSetNames)
 
 }  // namespace
 }  // namespace qs::shell::ui
+
+namespace qs::shell::ui {
+namespace {
+
+// The captions of the menu bar's menus and of their items, "|" between items.
+std::string MenuTexts(const TMainForm& form)
+{
+    std::string text;
+    for (QAction* menu : form.menuBar()->actions()) {
+        text += menu->text().toStdString() + ":";
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions()) text += item->text().toStdString() + "|";
+        text += " ";
+    }
+    return text;
+}
+
+TEST_F(MainWindow, MenuStylesLoadTheirSetAndTheExpandItemShowsTheFullMenuWhileOpen)
+{
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(dir.Str() + name, std::ios::binary) << enc::Utf8ToGbk(text);
+        lib::SysConfig().WriteString(std::string(name).substr(0, std::string(name).find('.')), name);
+    };
+    write("SimpleMenu.mnu",
+          "<Mainmenu>\n<mFile Caption=任务>\n<Caption=装载任务 Command=aOpenTask>\n"
+          "<Caption=更多 Command=aExpandMenu>\n</mFile>\n</Mainmenu>\n");
+    write("FullMenu.mnu",
+          "<Mainmenu>\n<mFile Caption=任务>\n<Caption=装载任务 Command=aOpenTask>\n"
+          "<Caption=退出 Command=aExit>\n</mFile>\n<mHelp Caption=帮助>\n"
+          "<Caption=系统帮助 Command=aHelp>\n</mHelp>\n</Mainmenu>\n");
+    TMainForm form("Q");
+    form.show();
+    EXPECT_TRUE(form.Action("aStyle_standard")->isChecked());  // system.cfg names no other
+    form.Trigger("aStyle_simpl");
+    EXPECT_EQ(lib::SysConfig().ReadString("Menu", ""), "SimpleMenu");
+    EXPECT_TRUE(form.Action("aStyle_simpl")->isChecked());
+    EXPECT_FALSE(form.Action("aStyle_standard")->isChecked());
+    EXPECT_EQ(MenuTexts(form), "任务:装载任务|mFile| ");  // the expand item carries its menu's name
+
+    QMenu* file = form.menuBar()->actions()[0]->menu();
+    auto* expand = file->findChild<QAction*>("ExpandItem");
+    ASSERT_NE(expand, nullptr);
+    expand->trigger();
+    EXPECT_TRUE(form.MenuExpanded());
+    EXPECT_EQ(MenuTexts(form), "任务:装载任务|退出| 帮助:系统帮助| ");
+    QTest::qWait(20);
+    QMenu* full = form.menuBar()->actions()[0]->menu();
+    EXPECT_TRUE(full->isVisible());  // dropped down in place of the short one
+    // The expanded menu closing brings the short one back.
+    full->hide();
+    QTest::qWait(20);
+    EXPECT_FALSE(form.MenuExpanded());
+    EXPECT_EQ(MenuTexts(form), "任务:装载任务|mFile| ");
+    form.Trigger("aStyle_Complex");
+    EXPECT_EQ(lib::SysConfig().ReadString("Menu", ""), "FullMenu");
+    EXPECT_EQ(MenuTexts(form), "任务:装载任务|退出| 帮助:系统帮助| ");
+}
+
+TEST_F(MainWindow, TheCellNoteChoiceIsTheInstallationsAndReachesTheTask)
+{
+    lib::SysConfig().WriteBool("ShowNote", true);
+    {
+        TMainForm form("Q");
+        ASSERT_TRUE(form.Action("AViewCellNote")->isChecked());
+        form.OpenTask(Folder());
+        EXPECT_TRUE(form.Task()->ViewCellNote);
+        form.Trigger("AViewCellNote");
+        EXPECT_FALSE(form.Action("AViewCellNote")->isChecked());
+        EXPECT_FALSE(form.Task()->ViewCellNote);
+        EXPECT_TRUE(form.Task()->Modified);
+        form.CloseTask(false);
+    }
+    // Written when the window goes, and taken by the next task opened.
+    EXPECT_FALSE(lib::SysConfig().ReadBool("ShowNote", true));
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    EXPECT_FALSE(form.Task()->ViewCellNote);
+}
+
+}  // namespace
+}  // namespace qs::shell::ui
