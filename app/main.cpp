@@ -7,7 +7,6 @@
 #include "lib/SysConfig.h"
 #include "lib/ui/Install.h"
 #include "lib/ui/QtPrinters.h"
-#include "lib/ui/StartupPicture.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
@@ -17,11 +16,11 @@
 #include "share/api/folder/TaskRegMgr.h"
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/ShellDialogs.h"
 #include "winkit/Install.h"
 #include "workbook/ui/Install.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -93,13 +92,13 @@ int main(int argc, char** argv)
         qs::shell::TAppParam param = line.Param;
 
         // The start-up picture while the window is made, when no task was named.
-        std::unique_ptr<QLabel> splash;
+        std::unique_ptr<qs::shell::ui::TFmabout> splash;
         if (param.FileName.empty()) {
-            splash = std::make_unique<QLabel>();
-            splash->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
-            if (qs::lib::LoadStartupPicture(*splash, "cover")) {
+            splash = std::make_unique<qs::shell::ui::TFmabout>();
+            if (splash->HasPicture()) {
                 splash->show();
-                QTimer::singleShot(2000, splash.get(), &QLabel::close);
+                splash->repaint();
+                splash->CloseTimer().start();
             }
         }
 

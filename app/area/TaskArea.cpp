@@ -175,6 +175,25 @@ public:
         return workbook::EditCodeGroupProperties(m_task, m_book.GetHandle());
     }
     bool ApplyToOtherPeriods() override { return workbook::RunApplyToOtherPeriods(m_book); }
+    void SelectCell(api::TCell& cell) override
+    {
+        workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        if (!sheet) return;
+        sheet->SetCurrentCell(&cell);
+        sheet->SelectCell(&cell);
+    }
+    void EnterCellText(api::TCell& cell, const std::string& text) override
+    {
+        workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        if (!sheet) return;
+        sheet->SetCurrentCell(&cell);
+        if (text.empty()) {
+            sheet->ClearSelectedCells();
+            return;
+        }
+        sheet->TypeText(text);
+        sheet->EndEdit(false);
+    }
     bool PickInformationCells(std::vector<std::string>& lines, const std::string& allowed) override
     {
         api::TReport* xxb = m_task.GetXxbReport();

@@ -10,6 +10,7 @@
 #include "shell/ui/RelatedTasksWindow.h"
 #include "shell/ui/TaskFolderDialogs.h"
 #include "shell/ui/TaskGroupsWindow.h"
+#include "shell/SystemSetting.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -186,6 +187,7 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    if (SystemSettingUsed()) SaveSystemSetting(SystemSetting());
     // The cell-note choice goes into the installation's settings at once.
     lib::SysConfig().WriteBool("ShowNote", m_qactions.at("AViewCellNote")->isChecked());
     try {
@@ -202,11 +204,11 @@ void TMainForm::BuildActions()
 {
     BuildBookActions();
     BuildDialogActions();
+    BuildShellDialogs();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };
     m_handlers["aExit"] = [this] { close(); };
     m_handlers["aAddBBQ"] = [this] { AddPeriod(); };
-    m_handlers["aAbout"] = [this] { qs::ui::ShowMessage("关于", m_title); };
     m_handlers["aPrint"] = [this] { Print(); };
     m_handlers["apreview"] = [this] {
         if (m_area) m_area->Preview();
@@ -306,7 +308,8 @@ void TMainForm::BuildActions()
                                                               {"aAuditAll", QKeySequence(Qt::Key_F10)},
                                                               {"aProtect", QKeySequence(Qt::Key_F5)},
                                                               {"aPrintColor", QKeySequence(Qt::Key_F6)},
-                                                              {"aAddBBQ", QKeySequence(Qt::CTRL | Qt::Key_N)}};
+                                                              {"aAddBBQ", QKeySequence(Qt::CTRL | Qt::Key_N)},
+                                                              {"aReplace", QKeySequence(Qt::CTRL | Qt::Key_H)}};
     for (const auto& [name, keys] : shortcuts) m_qactions.at(name)->setShortcut(keys);
     // Only what this program can do goes into the menus.
     for (const TMenuGroup& group : BuiltInMenu()) {

@@ -30,6 +30,7 @@ class QTimer;
 class QToolBar;
 
 namespace qs::api {
+class TCell;
 class TMainCell;
 class TReport;
 class TTask;
@@ -45,6 +46,9 @@ class TTaskBook;
 }
 
 namespace qs::shell::ui {
+
+class TfmMyFindDialog;
+struct TFindOptions;
 
 // What the main window asks of the task book that shows the open task's sheets. The workbook installs
 // it; without it the task's area shows the task's reports as a list and no data are edited. Each
@@ -133,6 +137,10 @@ public:
     virtual bool ApplyToOtherPeriods() { return false; }
     // The cell picker over the information report: the lines picked before in, the picked lines out; false
     // when cancelled.
+    // Selects the cell of the shown sheet and brings it into view.
+    virtual void SelectCell(api::TCell& /*cell*/) {}
+    // Enters the text into the cell of the shown sheet as typing does (recalculating what depends on it).
+    virtual void EnterCellText(api::TCell& /*cell*/, const std::string& /*text*/) {}
     virtual bool PickInformationCells(std::vector<std::string>& /*lines*/, const std::string& /*allowed*/)
     {
         return false;
@@ -212,6 +220,10 @@ public:
     // A menu of the bar closed: an expanded menu goes back to the short set.
     void MenuDropDownClosed();
     bool MenuExpanded() const { return m_menuExpanded; }
+    // The find-and-replace window (shown by "查找替换") and what its buttons do on the shown sheet.
+    TfmMyFindDialog& FindDialog() const { return *m_findDialog; }
+    void FindInSheet(const TFindOptions& options);
+    void ReplaceInSheet(const TFindOptions& options);
     // Status panel 4 from the selection of the shown sheet.
     void UpdateAggregatePanel();
     // The units ticked in the tree or selected in the grid (record numbers of the information table).
@@ -261,6 +273,7 @@ private:
     TActionInputs GatherInputs() const;
     void BuildBookActions();
     void BuildDialogActions();
+    void BuildShellDialogs();
     // Takes the unit grid's current row as the current unit.
     void SyncUnit();
     void InstallHubEvents();
@@ -315,6 +328,7 @@ private:
     std::vector<TMenuElement> m_popupMenu;
     bool m_menusBuilt = false;
     bool m_menuExpanded = false;
+    TfmMyFindDialog* m_findDialog = nullptr;
     int m_menuStyle = 1;
     int m_periodIndex = -1;
     bool m_unitScroll = false;  // moves in the unit grid load data only once the grid is filled

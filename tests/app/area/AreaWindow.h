@@ -17,6 +17,8 @@
 #include "tests/support/TempDir.h"
 #include "winkit/Install.h"
 #include "workbook/ui/Install.h"
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/TaskBook.h"
 
 #include <string>
 
@@ -56,6 +58,15 @@ protected:
                 cell->Width >= 6 && report.CanEditCell(*cell->MainCell))
                 return cell;
         return nullptr;
+    }
+
+    // Types the text into the cell of the shown sheet as a user does.
+    static void TypeInto(shell::ui::TMainForm& form, api::TDataCell& cell, const std::string& text)
+    {
+        workbook::TRpSheet* sheet = form.Area()->Book()->ActiveSheet();
+        sheet->SetCurrentCell(cell.MainCell->GetCell());
+        sheet->TypeText(text);
+        sheet->EndEdit(false);
     }
 
     test::TempDir dir;

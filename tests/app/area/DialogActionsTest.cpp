@@ -3,13 +3,17 @@
 #include "lib/FileUtils.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/report/Undo.h"
+#include "shell/ui/ShellDialogs.h"
 #include "workbook/ui/PickUpCells.h"
 #include "workbook/ui/RpPropertyForm.h"
+#include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -190,6 +194,43 @@ TEST_F(DialogActions, ClosingTheTaskEndsItsCellPicker)
     picked = workbook::PickUpCellsDlg(*form.Task()->GetXxbReport(), lines, "CDILN", false);
     EXPECT_FALSE(picked);
     EXPECT_EQ(form.Task(), nullptr);
+}
+
+TEST_F(DialogActions, FindAndReplaceWorkOnTheShownSheet)
+{
+    shell::ui::TMainForm form("Q");
+    form.show();  // the sheet's cell editor takes typing only when shown
+    Open(form);
+    api::TReport& report = *form.Area()->ActiveReport();
+    api::TDataCell* cell = TypedCell(report);
+    ASSERT_NE(cell, nullptr);
+    TypeInto(form, *cell, "98765");
+    form.Area()->Book()->ActiveSheet()->SetCurrentCell(nullptr);
+
+    form.Trigger("aReplace");
+    shell::ui::TfmMyFindDialog& find = form.FindDialog();
+    EXPECT_TRUE(find.isVisible());
+    find.FindEdit().setText(QStringLiteral("98765"));
+    find.FindButton().click();
+    ASSERT_NE(report.GetSelectedCell(), nullptr);
+    EXPECT_EQ(report.GetSelectedCell()->MainCell(), cell->MainCell);
+    // Nothing after it: asked whether to start again from the top, and No leaves it there.
+    scripted->AnswerMessage(ui::Answer::No);
+    find.FindButton().click();
+    EXPECT_EQ(scripted->Messages(), std::vector<std::string>{"没有找到匹配的表元,要从头开始搜索吗？"});
+    // A part of the text, in any case, replaced through the cell's entry.
+    find.WholeWordBox().setChecked(false);
+    find.FindEdit().setText(QStringLiteral("987"));
+    find.ReplaceEdit().setText(QStringLiteral("1"));
+    find.ReplaceButton().click();
+    EXPECT_EQ(cell->GetValue(), "165.00");
+    EXPECT_TRUE(form.Area()->Modified());
+    // Whole cells only: "16" is no whole cell's text.
+    find.WholeWordBox().setChecked(true);
+    find.FindEdit().setText(QStringLiteral("16"));
+    find.ReplaceAllButton().click();
+    EXPECT_EQ(cell->GetValue(), "165.00");
+    EXPECT_EQ(scripted->Messages().back(), "没有找到匹配的表元！");
 }
 
 }  // namespace

@@ -53,10 +53,7 @@ TEST_F(StartToClose, AValueTypedAndSavedIsThereAfterReopening)
         api::TDataCell* cell = TypedCell(*report);
         ASSERT_NE(cell, nullptr);
         at = cell->MainCell->GetCellRange();
-        workbook::TRpSheet* sheet = form.Area()->Book()->ActiveSheet();
-        sheet->SetCurrentCell(cell->MainCell->GetCell());
-        sheet->TypeText("4321");
-        sheet->EndEdit(false);
+        TypeInto(form, *cell, "4321");
         form.UpdateActionStates();
         ASSERT_TRUE(form.Action("aPost")->isEnabled());
         form.Action("aPost")->trigger();
@@ -91,10 +88,7 @@ TEST_F(StartToClose, ChangedDataAskBeforeTheWindowCloses)
     api::TReport& report = *form.Area()->ActiveReport();
     api::TDataCell* cell = TypedCell(report);
     ASSERT_NE(cell, nullptr);
-    workbook::TRpSheet* sheet = form.Area()->Book()->ActiveSheet();
-    sheet->SetCurrentCell(cell->MainCell->GetCell());
-    sheet->TypeText("77");
-    sheet->EndEdit(false);
+    TypeInto(form, *cell, "77");
     const api::TCellRange at = cell->MainCell->GetCellRange();
     form.Task()->Option->promtDataChanged = true;  // the task asks before it saves
     scripted->AnswerMessage(ui::Answer::No);       // not saved: the stored value comes back
