@@ -3,6 +3,7 @@
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
+#include "shell/SystemSetting.h"
 #include "shell/ui/AddUnitDialog.h"
 #include "shell/ui/BackupWizard.h"
 #include "shell/ui/LoginDialogs.h"
@@ -10,7 +11,6 @@
 #include "shell/ui/RelatedTasksWindow.h"
 #include "shell/ui/TaskFolderDialogs.h"
 #include "shell/ui/TaskGroupsWindow.h"
-#include "shell/SystemSetting.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
