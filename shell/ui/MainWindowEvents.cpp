@@ -23,6 +23,7 @@
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/FormulaSeam.h"
@@ -31,6 +32,7 @@
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
+#include "share/api/task/UnitRecords.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/PrintLayout.h"
 
@@ -263,9 +265,22 @@ void TMainForm::AddUnitRecord(const std::string& bbq, const std::string& upid, b
         return;
     }
     api::TReport* xxb = m_task->GetXxbReport();
+    const bool isNew = !api::XxbHasRecord(*m_task, bbq, userid, btype);
     if (xxb) ShowReport(*xxb);
     SetCurrentUnit(bbq, upid, btype, userid, false, initialise);
+    // The unit-id cell is the one to fill first.
+    if (api::TDataCell* idCell = xxb ? xxb->FindDataCellByFieldName("USERID") : nullptr;
+        idCell && idCell->MainCell && m_area)
+        m_area->SelectCell(*idCell->MainCell->GetCell());
     if (initialise && xxb) m_task->LoadFromPreviousPeriod();
+    if (initialise && isNew)
+        // A new unit's list reports start with the rows carried from its previous period and one row per
+        // code of their code column, where the report asks for them.
+        for (api::TReport* report : BasicReports())
+            if (report->IsPlanar()) {
+                api::CarryPlanarRows(*report, bbq, userid, btype);
+                api::FillRowsFromCodeTable(*report, bbq, userid, btype);
+            }
     api::IFormulaSeam& formulas = qs::Seam<api::IFormulaSeam>();
     for (const api::TReportItem& item : m_task->Reports) {
         if (!item.Object || item.Object->IsPlanar()) continue;
@@ -277,6 +292,7 @@ void TMainForm::AddUnitRecord(const std::string& bbq, const std::string& upid, b
         workbook::Messenger().DoModifiedChanged(xxb, true);
         xxb->Modified = 1;
         xxb->PostCurrentRecord();
+        if (initialise) m_task->SetXxbRecordFlag(true, true);
     }
     if (m_area) {
         m_area->RebuildTabs();

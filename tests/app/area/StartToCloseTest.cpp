@@ -1,11 +1,15 @@
 #include "tests/app/area/AreaWindow.h"
 
 #include "formula/Install.h"
+#include "lib/IntList.h"
+#include "lib/RtlText.h"
 #include "platform/base/App.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
@@ -188,6 +192,52 @@ TEST_F(StartToClose, EachZoomItemIsTheScaleTheSheetTakes)
     EXPECT_EQ(report->viewRate, 5);
     scripted->AnswerMessage(ui::Answer::No);  // the changed zoom is not kept
     EXPECT_TRUE(form.close());
+}
+
+TEST_F(StartToClose, ANewUnitsRecordIsMarkedAndItsListReportTakesItsEarlierRows)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    api::TTask& task = *form.Task();
+    api::TReport& rows = *task.FindReport("P1");
+    rows.AutoCopyPrior = 1;  // the list report carries its rows into a new period
+    scripted->AnswerText(std::string("2026----"));
+    form.Trigger("aAddBBQ");
+    ASSERT_EQ(task.CurrentBbq, "2026----");
+    const sample::TSampleUnit& unit = sample.Units[2];
+    form.AddUnitRecord("2026----", unit.Upid, true, unit.UserName, unit.Btype, unit.UserId);
+    EXPECT_EQ(task.CurrentUserid, unit.UserId);
+    EXPECT_EQ(form.Area()->ActiveReport(), task.GetXxbReport());
+    // The information record carries its check flag.
+    xbase::Table& xxb = *task.XxbTable();
+    ASSERT_TRUE(api::SeekRecordKey(xxb, "2026----", unit.UserId, unit.Btype));
+    EXPECT_EQ(lib::Trim(api::RecGetOption(xxb)), "01");
+    // The product rows of 2025 come over with their names, their quantities emptied.
+    xbase::Table& table = *rows.MainTable->Table();
+    const auto names = [&](const std::string& bbq) {
+        lib::TIntList recNos;
+        api::CollectKeyRecNos(table, api::MakeRecordKey(bbq, unit.UserId, unit.Btype), recNos);
+        std::vector<std::pair<std::string, std::string>> found;
+        for (int i = 0; i < recNos.Count(); ++i) {
+            api::DbfGoRecord(table, recNos.Get(i));
+            found.emplace_back(lib::Trim(api::RecGetField(table, rows.DataCells[0]->GetDbFieldName())),
+                               lib::Trim(api::RecGetField(table, rows.DataCells[1]->GetDbFieldName())));
+        }
+        return found;
+    };
+    const auto before = names("2025----");
+    ASSERT_EQ(before.size(), 2u);
+    const auto carried = names("2026----");
+    ASSERT_EQ(carried.size(), before.size());
+    for (std::size_t i = 0; i < carried.size(); ++i) {
+        EXPECT_EQ(carried[i].first, before[i].first);
+        EXPECT_EQ(carried[i].second, "");
+    }
+    // Opened again, nothing is added twice.
+    form.AddUnitRecord("2026----", unit.Upid, true, unit.UserName, unit.Btype, unit.UserId);
+    EXPECT_EQ(names("2026----").size(), before.size());
 }
 
 }  // namespace
