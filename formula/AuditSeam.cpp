@@ -145,10 +145,6 @@ public:
     // it no note was ever recorded (GetAuditItemNote keeps the empty answer).
 
     // Not built before the audit subsystem: the user is told so rather than left to think it ran.
-    void SummariseCurrentUnit(api::TTask&, int, int) override
-    {
-        ui::ShowMessage(texts::kHintCaption, texts::kSummaryUnavailable);
-    }
     void RebalanceCurrentUnit(api::TTask&) override
     {
         ui::ShowMessage(texts::kHintCaption, texts::kBalanceUnavailable);

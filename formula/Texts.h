@@ -105,7 +105,6 @@ inline constexpr const char* kAuditOk = "审核无误！";
 // until the audit subsystem provides them.
 inline constexpr const char* kAuditViewerCaption = "审核结果";
 inline constexpr const char* kHintCaption = "提示";
-inline constexpr const char* kSummaryUnavailable = "本程序尚未提供汇总功能，本单位的数据没有汇总。";
 inline constexpr const char* kBalanceUnavailable = "本程序尚未提供舍位平衡功能，数据没有重新平衡。";
 inline constexpr const char* kBatchUnclosed = "batch formula without \"]\": ";
 inline constexpr const char* kBatchEmptyCell = "batch part with an empty cell: ";

@@ -730,8 +730,6 @@ TEST_F(SampleAudit, TheInstalledSeamShowsResultsAndSaysWhatIsNotAvailable)
     seam.ShowAuditMessages(task, "共有1套报表没有通过审核!", {"###1（一）###", "B2：错"});
     EXPECT_EQ(ui->History().back().caption, "审核结果");
     EXPECT_EQ(ui->History().back().text, "共有1套报表没有通过审核!\r\n###1（一）###\r\nB2：错");
-    seam.SummariseCurrentUnit(task, 0, 0);
-    EXPECT_EQ(ui->History().back().text, texts::kSummaryUnavailable);
     seam.RebalanceCurrentUnit(task);
     EXPECT_EQ(ui->History().back().text, texts::kBalanceUnavailable);
 }

@@ -160,10 +160,13 @@ public:
     bool SummaryRecordExists();
 
     TAuditRequest AuditRequest;
-    // Set by the summary action; the next save of the information report runs the summary.
+    // Set by the summary action; the next save of the information report runs the summary, option 1
+    // re-summing the lower summary units first, option 2 the upper ones afterwards.
     bool SummaryPending = false;
     int SummaryOption1 = 0;
     int SummaryOption2 = 0;
+    // The last summary appended records of upper summary units: the unit list shows them anew.
+    bool UnitsAddedBySummary = false;
     // The lines a batch audit collects for the audit result viewer.
     std::vector<std::string> AuditMessageLines;
 

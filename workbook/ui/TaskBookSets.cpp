@@ -18,6 +18,7 @@
 #include "share/api/report/Undo.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/seams/SummarySeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
@@ -211,7 +212,8 @@ void TTaskBook::SaveCurrentData(bool audit, bool ask, bool skipEmptyXxbCheck)
             auditEnded = std::current_exception();
         }
     if (runSummary) {
-        qs::Seam<api::IAuditSeam>().SummariseCurrentUnit(*m_task, SummaryOption1, SummaryOption2);
+        UnitsAddedBySummary = qs::Seam<api::ISummarySeam>().SumUnit(*m_task, m_task->CurrentUserid,
+                                                                    SummaryOption1 != 0, SummaryOption2 != 0);
         RefreshData(false);
     }
     if (xxbSaved) m_task->SetXxbRecordFlag(xxb->XxbState != 0, true);

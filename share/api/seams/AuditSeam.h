@@ -100,8 +100,6 @@ public:
     // The audit result viewer over the message lines of a batch audit, under the title.
     virtual void ShowAuditMessages(TTask& task, const std::string& title,
                                    const std::vector<std::string>& lines) = 0;
-    // The summary of the current unit over the task's reports, with the summary action's two options.
-    virtual void SummariseCurrentUnit(TTask& task, int option1, int option2) = 0;
     // The rounding balance of the current unit again, with formulas.
     virtual void RebalanceCurrentUnit(TTask& task) = 0;
 };
@@ -128,8 +126,7 @@ public:
     void ShowAuditResults(TTask&, TReport&, const TReportAudit&, bool) override {}  // nothing shown
     std::string GetAuditItemNote(TTask&, TReport&, const TAuditFailure&) override { return {}; }     // none
     void ShowAuditMessages(TTask&, const std::string&, const std::vector<std::string>&) override {}  // nothing
-    void SummariseCurrentUnit(TTask&, int, int) override {}  // nothing is summed
-    void RebalanceCurrentUnit(TTask&) override {}            // nothing
+    void RebalanceCurrentUnit(TTask&) override {}  // nothing
 };
 
 }  // namespace qs::api

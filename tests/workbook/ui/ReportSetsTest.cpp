@@ -21,6 +21,7 @@
 #include "share/api/report/Undo.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/seams/SummarySeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
@@ -76,10 +77,6 @@ public:
     {
         shown.push_back(report.Name + (batch ? "+batch" : ""));
     }
-    void SummariseCurrentUnit(api::TTask& task, int option1, int option2) override
-    {
-        summaries.push_back(task.CurrentUserid + ":" + std::to_string(option1) + std::to_string(option2));
-    }
     void ShowAuditMessages(api::TTask&, const std::string& title, const std::vector<std::string>& lines) override
     {
         viewerTitle = title;
@@ -102,12 +99,24 @@ public:
     }
 
     std::map<std::string, std::string> codes;
-    std::vector<std::string> audited, shown, viewerLines, summaries;
+    std::vector<std::string> audited, shown, viewerLines;
     std::string viewerTitle, failWith;
     bool windowShown = false;
 };
 
 // Calculation runs recorded with the unit and the switches they ran under.
+// Records each summary run as unit, then 1/0 for recursive and upward; appends units when told.
+class FakeSummary : public api::TAbsentSummarySeam {
+public:
+    bool SumUnit(api::TTask&, const std::string& userid, bool recursive, bool upward) override
+    {
+        runs.push_back(userid + ":" + (recursive ? "1" : "0") + (upward ? "1" : "0"));
+        return addsUnits;
+    }
+    std::vector<std::string> runs;
+    bool addsUnits = false;
+};
+
 class FakeFormulas : public api::TAbsentFormulaSeam {
 public:
     void CalcFormulaCells(api::TReport& report, bool) override
@@ -139,6 +148,9 @@ public:  // the cases of the tables set the state through the fixture
         auto audit = std::make_unique<FakeAudit>();
         audits = audit.get();
         InstallSeam<api::IAuditSeam>(app, std::move(audit));
+        auto summary = std::make_unique<FakeSummary>();
+        summaries = summary.get();
+        InstallSeam<api::ISummarySeam>(app, std::move(summary));
         auto formulas = std::make_unique<FakeFormulas>();
         calcs = formulas.get();
         InstallSeam<api::IFormulaSeam>(app, std::move(formulas));
@@ -201,6 +213,7 @@ public:  // the cases of the tables set the state through the fixture
     App app;
     test::ScriptedUi* ui = nullptr;
     FakeAudit* audits = nullptr;
+    FakeSummary* summaries = nullptr;
     FakeFormulas* calcs = nullptr;
     test::TempDir dir;
     sample::TSampleTask sample;
@@ -640,11 +653,14 @@ TEST_F(ReportSets, TheSummaryActionAddsTheRegisteredUnitsRecordsAndTheNextSaveSu
     book->SummaryPending = true;
     book->SummaryOption1 = 1;
     book->SummaryOption2 = 0;
+    summaries->addsUnits = true;
     Data("XXB", 1).SetText("025-2");
     book->SaveCurrentData(false, false);
+    EXPECT_TRUE(book->UnitsAddedBySummary);
+    summaries->addsUnits = false;
     Data("XXB", 1).SetText("025-3");
     book->SaveCurrentData(false, false);
-    EXPECT_EQ(audits->summaries, (std::vector<std::string>{sample.Units[1].UserId + ":10"}));
+    EXPECT_EQ(summaries->runs, (std::vector<std::string>{sample.Units[1].UserId + ":10"}));
     EXPECT_FALSE(book->SummaryPending);
 }
 

@@ -1,0 +1,20 @@
+// The texts of the summary along the unit tree that reach the user.
+#pragma once
+
+namespace qs::audit::texts {
+
+// The unit's code and name of the record met twice.
+inline constexpr const char* kUnitCycle = "报表户上下级关系循环%s(%s)!";
+inline constexpr const char* kSumming = "正在汇总...";
+
+// The summary confirmation.
+inline constexpr const char* kNoticeCaption = "汇总确认";
+inline constexpr const char* kNoticeHintLabel = "提示：";
+inline constexpr const char* kNoticeHint = "填写完信息(封面)表后执行保存，系统自动开始汇总。";
+inline constexpr const char* kNoticeRecursive = "重新汇总所有下级单位";
+inline constexpr const char* kNoticeOk = "确定";
+inline constexpr const char* kNoticeCancel = "取消";
+// A question on a summary unit that already has its summary record contains this word.
+inline constexpr const char* kNoticeRepeatWord = "重新";
+
+}  // namespace qs::audit::texts
