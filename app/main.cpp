@@ -1,5 +1,6 @@
 // The program: start-up in a fixed order, then the main window's message loop.
 #include "app/area/TaskArea.h"
+#include "audit/summary/Install.h"
 #include "formula/Install.h"
 #include "lib/BlockCipher.h"
 #include "lib/ProgramConst.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
         qs::ui::qt::Install(app);
         qs::lib::ui::Install(app);
         qs::formula::Install(app);
+        qs::audit::InstallSummary(app);
         qs::winkit::Install(app);
         qs::workbook::ui::Install(app);
         qs::app::UseTaskBook();

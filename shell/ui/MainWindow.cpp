@@ -1,5 +1,6 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/MainWindowSummary.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -205,6 +206,7 @@ void TMainForm::BuildActions()
     BuildBookActions();
     BuildDialogActions();
     BuildShellDialogs();
+    InstallSummaryActions(*this, m_handlers);
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };
     m_handlers["aExit"] = [this] { close(); };

@@ -628,18 +628,7 @@ void TTaskBook::BatchAudit(int mode)
 
 void TTaskBook::AddSummaryRecords()
 {
-    if (!m_task || !m_task->RegInfo) return;
-    const api::TRegisterInfo& reg = *m_task->RegInfo;
-    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
-    for (api::TReportItem& item : m_task->Reports) {
-        api::TReport* report = item.Object.get();
-        if (!report || report->Kind != api::rkBasic || !report->MainTable || !report->MainTable->Table())
-            continue;
-        const bool xxb = report->IsXxb();
-        api::AppendKeyRecord(report->MainTable->Table(), m_task->CurrentBbq, reg.UserId, "9",
-                             xxb ? reg.UserName : std::string(), xxb ? reg.UpId : std::string());
-        qs::Seam<api::IFormulaSeam>().CalcFormulaCells(*report, true);
-    }
+    if (m_task) api::AddRegisteredSummaryRecords(*m_task);
 }
 
 bool TTaskBook::SummaryRecordExists()

@@ -17,6 +17,7 @@
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/KeepCurrentTable.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/seams/UnitSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
@@ -75,6 +76,21 @@ bool XxbContainsRecord(TTask& task, const std::string& bbq, const std::string& u
     if (!table) return false;
     TTablePosition keep(*table);
     return SeekRecordKey(*table, bbq, userid, btype);
+}
+
+void AddRegisteredSummaryRecords(TTask& task)
+{
+    if (!task.RegInfo) return;
+    const TRegisterInfo& reg = *task.RegInfo;
+    TSwitchGuard sheetMode(CalcSwitches().SheetModeFlag, false);
+    for (TReportItem& item : task.Reports) {
+        TReport* report = item.Object.get();
+        if (!report || report->Kind != rkBasic || !report->MainTable || !report->MainTable->Table()) continue;
+        const bool xxb = report->IsXxb();
+        AppendKeyRecord(report->MainTable->Table(), task.CurrentBbq, reg.UserId, "9",
+                        xxb ? reg.UserName : std::string(), xxb ? reg.UpId : std::string());
+        Seam<IFormulaSeam>().CalcFormulaCells(*report, true);
+    }
 }
 
 std::string GetRecordKeyAt(xbase::Table& data, std::int64_t recNo)

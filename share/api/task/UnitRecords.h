@@ -30,6 +30,9 @@ class TTask;
 bool XxbHasRecord(TTask& task, const std::string& bbq, const std::string& userid, const std::string& btype);
 bool XxbContainsRecord(TTask& task, const std::string& bbq, const std::string& userid,
                        const std::string& btype);
+// Appends to every fixed report a record of the registered unit as a summary unit for the current period
+// (with its name and upper code where the report has them) and calculates the report's formulas.
+void AddRegisteredSummaryRecords(TTask& task);
 // The key (BBQ, USERID, BTYPE) of record recNo, which becomes the current one.
 std::string GetRecordKeyAt(xbase::Table& data, std::int64_t recNo);
 // Sorts record numbers by the keys of their records (byte order); the current record is kept.
