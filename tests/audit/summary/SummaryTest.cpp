@@ -337,6 +337,7 @@ TEST_F(SummaryTest, InstalledSeamSumsOverTheTaskDataReports)
 {
     EXPECT_FALSE(Seam<api::ISummarySeam>().SumUnit(task, "S", false, false));  // absent: nothing
     InstallSummary(app);
+    EXPECT_TRUE(SeamInstalled<api::ISummarySeam>());
     Put("S", "9", "--");
     Put("A", "0", "S", "2.5");
     Seam<api::ISummarySeam>().SumUnit(task, "S", false, false);
