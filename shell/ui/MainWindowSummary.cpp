@@ -81,8 +81,12 @@ void RunSummary(TMainForm& form)
     if (!api::SeekRecordKey(*xxb, bbq, task->CurrentUserid, task->CurrentBtype)) return;
     const std::string name = api::RecGetUsername(*xxb);
     const std::string upid = lib::Trim(api::RecGetUpid(*xxb));
-    const std::string target = lib::Trim(task->CurrentBtype) == "9" ? task->CurrentUserid : upid;
     const api::TRegisterInfo& reg = *task->RegInfo;
+    // A unit without an upper code belongs to the registered unit (as the re-summing of its lower units
+    // attaches it there), never to a unit with an empty code.
+    const std::string target =
+        lib::Trim(task->CurrentBtype) == "9" ? task->CurrentUserid : (upid.empty() ? reg.UserId : upid);
+    if (target.empty()) return;
     if (target != reg.UserId && !api::XxbContainsRecord(*task, bbq, reg.UserId, "9")) {
         api::AddRegisteredSummaryRecords(*task);
         ShowUnitsAgain(form);

@@ -68,9 +68,18 @@ TEST_F(SummaryAction, BaseOrSummaryUnitSumsTheSummaryUnitAfterTheQuestion)
     };
     // A base unit sums its upper unit, a summary unit itself; a cancel sums nothing. Re-summing the lower
     // units of the registered unit leaves its own record where it is.
-    for (const Case& c : {Case{1, 1, true}, Case{0, 1 | ui::kChoiceCheck1, true}, Case{2, 2, false}}) {
+    // The third base unit has lost its upper code: it belongs to the registered unit, and re-summing the
+    // lower units attaches it there.
+    for (const Case& c : {Case{1, 1, true}, Case{0, 1 | ui::kChoiceCheck1, true}, Case{2, 2, false},
+                          Case{3, 1 | ui::kChoiceCheck1, true}}) {
         shell::ui::TMainForm form("Q");
         Open(form, c.unit);
+        if (c.unit == 3) {
+            xbase::Table& xxb = *form.Task()->XxbTable();
+            ASSERT_TRUE(api::SeekRecordKey(xxb, sample.Periods[1], sample.Units[3].UserId, "0"));
+            api::DbfSetFieldText(xxb, "UPID", "");
+            ASSERT_EQ(xxb.Flush(), 0);
+        }
         scripted->AnswerChoice(c.answer);
         form.Trigger("aSum");
         EXPECT_TRUE(scripted->AllAnswered()) << testing::PrintToString(scripted->Messages());
