@@ -446,10 +446,18 @@ std::vector<api::TAuditFailure> AuditFailures(api::TReport& report, const TAudit
         failure.Mark = result.Mark;
         failure.Detail = result.Detail;
         failure.Level = result.Item ? result.Item->Level : (result.Mark == texts::kStrictMark ? 0 : 1);
+        failure.RowNo = key == kAuditItemKey ? result.SourceIndex : -1;
+        failure.CanEditNote = result.CanEditNote;
+        failure.Expanded = result.Expanded;
+        failure.RecNo = result.RecNo;
+        failure.RowKey = RowKeyOf(report);
         for (int i = 0; result.Item && i < report.CompiledAudits.Count(); ++i)
             if (&report.CompiledAudits.GetItem(i) == result.Item) failure.ItemIndex = i;
+        // A value range has no sides and reads no cells: its detail names none.
+        if (key != kAuditItemKey) continue;
         const TAuditSides sides = auditor.EvalAuditSides(result.Formula);
-        if (key == kAuditItemKey && !sides.LeftCompiled.empty()) {
+        failure.Cells = JoinAuditCellNames(sides.LeftCells, sides.RightCells);
+        if (!sides.LeftCompiled.empty()) {
             failure.HasSides = true;
             failure.Left = auditor.FormulaWithValues(sides.LeftText, sides.LeftCompiled);
             failure.Right = auditor.FormulaWithValues(sides.RightText, sides.RightCompiled);
@@ -486,14 +494,33 @@ std::string RelatedIndicatorsText(api::TReport& report, const std::vector<std::s
     std::string text;
     TCalcContext context(report);
     for (const std::string& entry : cells) {
-        if (entry.empty() || entry[0] == '@') continue;
+        if (entry.empty()) continue;
+        if (entry[0] == '@') {
+            // A cell of an earlier period: its value as the formula read it, an empty one shown empty.
+            const std::string compiled = CompileFormulaSilent(report, "", entry);
+            std::string value = IsValidCompiled(compiled) ? context.Evaluate(compiled) : std::string();
+            if (value == "NULL") value.clear();
+            text += enc::AsciiUpper(entry) + "=" + value + "; ";
+            continue;
+        }
         api::TCell* cell = report.FindCell(enc::AsciiUpper(entry));
         api::TMainCell* main = cell ? cell->AreaMain() : nullptr;
         api::TDataCell* data = main && !main->IsFixCell() ? main->GetDataCell() : nullptr;
         if (!data) continue;
-        text += main->GetFullName() + "=" + context.GetCellValue(*data) + "; ";
+        std::string value = context.GetCellValue(*data);
+        double number = 0;
+        if (data->IsNumeric() && !lib::Trim(value).empty() && ReadNumber(value, number))
+            value = lib::FormatNumberPlain(data->Decimals, number);
+        text += main->GetFullName();
+        if (!data->DetailName.empty()) text += "(" + data->DetailName + ")";
+        text += "=" + value + "; ";
     }
-    return text;
+    return lib::Trim(text);
+}
+
+std::string JoinAuditCellNames(const std::vector<std::string>& left, const std::vector<std::string>& right)
+{
+    return lib::Trim(enc::AsciiUpper(Join(left, ";") + "/" + Join(right, ";")));
 }
 
 // ---- the run ----

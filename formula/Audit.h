@@ -136,9 +136,13 @@ std::string AuditResultText(api::TReport& report, const TAuditResultList& result
 // data as it stands, so a list report must still stand on the row that failed.
 std::vector<api::TAuditFailure> AuditFailures(api::TReport& report, const TAuditResultList& results);
 std::string AuditFailuresText(const std::string& reportName, const std::vector<api::TAuditFailure>& failures);
-// The cells (lower-case full references as the trace records them) with their values: "name=value; "
-// pairs; references to earlier periods are left out.
+// The cells (lower-case full references as the trace records them) with their values: "name(title)=value; "
+// pairs, numbers with the cell's decimals; a cell of an earlier period ("@...") with the value read for it;
+// trimmed.
 std::string RelatedIndicatorsText(api::TReport& report, const std::vector<std::string>& cells);
+// The cells each side of a formula read, as the result window marks them: the left's joined by ";", "/",
+// the right's, upper case, trimmed.
+std::string JoinAuditCellNames(const std::vector<std::string>& left, const std::vector<std::string>& right);
 
 // The audit of one report for the current unit and period.
 class TAuditor {

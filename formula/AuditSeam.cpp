@@ -55,122 +55,103 @@ std::string UnitKeyOf(api::TTask& task)
     return api::TTask::MakeRecordKey(task.CurrentBbq, task.CurrentUserid, task.CurrentBtype);
 }
 
-class TFormulaAuditSeam : public api::TAbsentAuditSeam {
-public:
-    void InitAudits(api::TReport& report, lib::TAuditItemList& compiled) override
-    {
-        BuildWorkingAudits(report, compiled);
-    }
-
-    bool AuditReport(api::TTask&, api::TReport& report, bool, bool showOk) override
-    {
-        TAuditResultList results;
-        TAuditor(report).Audit({}, &results, nullptr);
-        const std::string caption = texts::kAuditResultCaption + report.Name;
-        if (!results.empty())
-            ui::ShowMessage(caption, AuditResultText(report, results), ui::Icon::Warning);
-        else if (showOk)
-            ui::ShowMessage(caption, texts::kAuditOk);
-        return true;
-    }
-
-    api::TReportAudit AuditReportItems(api::TTask&, api::TReport& report, int mode) override
-    {
-        TAuditResultList results;
-        api::TReportAudit audit;
-        audit.FailedCodes = TAuditor(report).Audit(ScopeOf(mode), &results, nullptr);
-        audit.Items = AuditFailures(report, results);
-        return audit;
-    }
-
-    // Every row: the unit's records of the report's table, read from the table (sheet mode off); the
-    // current row: the data as the formulas read it now. The sides of a failure are rendered while its
-    // row is current.
-    api::TReportAudit AuditPlanarRows(api::TTask& task, api::TReport& report, bool allRows) override
-    {
-        api::TReportAudit audit;
-        std::vector<std::string> codes;
-        xbase::Table* table = report.MainTable ? report.MainTable->Table() : nullptr;
-        // True when the row failed.
-        const auto auditRow = [&] {
-            TAuditResultList results;
-            std::vector<std::string> rowCodes;
-            TAuditor(report).Audit({}, &results, &rowCodes);
-            if (rowCodes.empty()) return false;
-            for (const std::string& code : rowCodes)
-                if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
-            for (api::TAuditFailure& failure : AuditFailures(report, results))
-                audit.Items.push_back(std::move(failure));
-            if (table && !table->Eof()) {
-                std::string key =
-                    lib::Trim(report.GetKeyTextAtRecord(static_cast<int>(table->RecNo()), ",", false));
-                if (!key.empty()) audit.FailedRowKeys.push_back(std::move(key));
-            }
-            return true;
-        };
-        if (!allRows) {
-            auditRow();
-        } else if (table) {
-            const api::TCalcSwitches& switches = api::CalcSwitches();
-            api::TTablePosition keep(*table);
-            lib::TIntList recNos;
-            api::CollectKeyRecNos(*table, UnitKeyOf(task), recNos);
-            api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
-            for (int i = 0; i < recNos.Count(); ++i) {
-                if (api::DbfGoRecord(*table, recNos.Get(i)) <= 0) continue;
-                // Outside "list every failure" a batch stops at the first row that fails.
-                if (auditRow() && !switches.ListAllFailures && !switches.NotInBatch) break;
-            }
-        }
-        audit.FailedCodes = lib::JoinStrings(codes, ",");
-        return audit;
-    }
-
-    // No audit window stays open here: each report's failures are shown in a message as they come, so
-    // there is nothing to empty and nothing is shown between audits.
-    bool IsAuditWindowShown(api::TTask&) override { return false; }
-    void ResetAuditWindow(api::TTask&) override {}
-    void ShowAuditResults(api::TTask&, api::TReport& report, const api::TReportAudit& audit, bool) override
-    {
-        const std::string text = AuditFailuresText(report.Name, audit.Items);
-        if (!text.empty()) ui::ShowMessage(texts::kAuditResultCaption + report.Name, text, ui::Icon::Warning);
-    }
-    void ShowAuditMessages(api::TTask&, const std::string& title, const std::vector<std::string>& lines) override
-    {
-        std::string text = title;
-        for (const std::string& line : lines) text += "\r\n" + line;
-        ui::ShowMessage(texts::kAuditViewerCaption, text);
-    }
-    // The notes of failures live on the audit-note sheet, which only the audit subsystem makes: without
-    // it no note was ever recorded (GetAuditItemNote keeps the empty answer).
-
-    // Not built before the audit subsystem: the user is told so rather than left to think it ran.
-    void RebalanceCurrentUnit(api::TTask&) override
-    {
-        ui::ShowMessage(texts::kHintCaption, texts::kBalanceUnavailable);
-    }
-
-    // Read again only when the file changed.
-    int DataRangeMode(api::TTask& task) override
-    {
-        const std::string file = task.GetResourcePath() + "/" + std::string(api::taskfolder::kDataRange);
-        std::error_code error;
-        const auto stamp = std::filesystem::last_write_time(file, error);
-        if (error) return 0;
-        auto [at, added] = m_modes.try_emplace(file, TMode{stamp, 0});
-        if (added || at->second.Stamp != stamp) at->second = {stamp, ReadDataRangeMode(file)};
-        return at->second.Mode;
-    }
-
-private:
-    struct TMode {
-        std::filesystem::file_time_type Stamp;
-        int Mode = 0;
-    };
-    std::map<std::string, TMode> m_modes;
-};
-
 }  // namespace
+
+void TFormulaAuditSeam::InitAudits(api::TReport& report, lib::TAuditItemList& compiled)
+{
+    BuildWorkingAudits(report, compiled);
+}
+
+bool TFormulaAuditSeam::AuditReport(api::TTask&, api::TReport& report, bool, bool showOk)
+{
+    TAuditResultList results;
+    TAuditor(report).Audit({}, &results, nullptr);
+    const std::string caption = texts::kAuditResultCaption + report.Name;
+    if (!results.empty())
+        ui::ShowMessage(caption, AuditResultText(report, results), ui::Icon::Warning);
+    else if (showOk)
+        ui::ShowMessage(caption, texts::kAuditOk);
+    return true;
+}
+
+api::TReportAudit TFormulaAuditSeam::AuditReportItems(api::TTask&, api::TReport& report, int mode)
+{
+    TAuditResultList results;
+    api::TReportAudit audit;
+    audit.FailedCodes = TAuditor(report).Audit(ScopeOf(mode), &results, nullptr);
+    audit.Items = AuditFailures(report, results);
+    return audit;
+}
+
+api::TReportAudit TFormulaAuditSeam::AuditPlanarRows(api::TTask& task, api::TReport& report, bool allRows)
+{
+    api::TReportAudit audit;
+    std::vector<std::string> codes;
+    xbase::Table* table = report.MainTable ? report.MainTable->Table() : nullptr;
+    // True when the row failed.
+    const auto auditRow = [&] {
+        TAuditResultList results;
+        std::vector<std::string> rowCodes;
+        TAuditor(report).Audit({}, &results, &rowCodes);
+        if (rowCodes.empty()) return false;
+        for (const std::string& code : rowCodes)
+            if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+        for (api::TAuditFailure& failure : AuditFailures(report, results))
+            audit.Items.push_back(std::move(failure));
+        if (table && !table->Eof()) {
+            std::string key =
+                lib::Trim(report.GetKeyTextAtRecord(static_cast<int>(table->RecNo()), ",", false));
+            if (!key.empty()) audit.FailedRowKeys.push_back(std::move(key));
+        }
+        return true;
+    };
+    if (!allRows) {
+        auditRow();
+    } else if (table) {
+        const api::TCalcSwitches& switches = api::CalcSwitches();
+        api::TTablePosition keep(*table);
+        lib::TIntList recNos;
+        api::CollectKeyRecNos(*table, UnitKeyOf(task), recNos);
+        api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+        for (int i = 0; i < recNos.Count(); ++i) {
+            if (api::DbfGoRecord(*table, recNos.Get(i)) <= 0) continue;
+            // Outside "list every failure" a batch stops at the first row that fails.
+            if (auditRow() && !switches.ListAllFailures && !switches.NotInBatch) break;
+        }
+    }
+    audit.FailedCodes = lib::JoinStrings(codes, ",");
+    return audit;
+}
+
+void TFormulaAuditSeam::ShowAuditResults(api::TTask&, api::TReport& report, const api::TReportAudit& audit, bool)
+{
+    const std::string text = AuditFailuresText(report.Name, audit.Items);
+    if (!text.empty()) ui::ShowMessage(texts::kAuditResultCaption + report.Name, text, ui::Icon::Warning);
+}
+
+void TFormulaAuditSeam::ShowAuditMessages(api::TTask&, const std::string& title,
+                                          const std::vector<std::string>& lines)
+{
+    std::string text = title;
+    for (const std::string& line : lines) text += "\r\n" + line;
+    ui::ShowMessage(texts::kAuditViewerCaption, text);
+}
+
+void TFormulaAuditSeam::RebalanceCurrentUnit(api::TTask&)
+{
+    ui::ShowMessage(texts::kHintCaption, texts::kBalanceUnavailable);
+}
+
+int TFormulaAuditSeam::DataRangeMode(api::TTask& task)
+{
+    const std::string file = task.GetResourcePath() + "/" + std::string(api::taskfolder::kDataRange);
+    std::error_code error;
+    const auto stamp = std::filesystem::last_write_time(file, error);
+    if (error) return 0;
+    auto [at, added] = m_modes.try_emplace(file, TMode{stamp, 0});
+    if (added || at->second.Stamp != stamp) at->second = {stamp, ReadDataRangeMode(file)};
+    return at->second.Mode;
+}
 
 std::unique_ptr<api::IAuditSeam> MakeAuditSeam() { return std::make_unique<TFormulaAuditSeam>(); }
 

@@ -689,7 +689,7 @@ TEST_F(SampleAudit, TheInstalledSeamGivesTheBookItsFailures)
     ASSERT_FALSE(b1.Items.empty());
     EXPECT_EQ(b1.Items[0].Code, "SH00000000");
     EXPECT_FALSE(b1.Items[0].HasSides);
-    EXPECT_EQ(b1.Items[0].RelatedIndicators, "B1->B2=; ");
+    EXPECT_EQ(b1.Items[0].RelatedIndicators, "B1->B2(营业成本)=;");
 
     // The rows of the list report: every row of the unit read from the table, the failing row by its key.
     TcalcRpf& p1 = Report("P1");

@@ -44,6 +44,15 @@ struct TAuditFailure {
     std::string Formula{};
     std::string Mark{};
     std::string Detail{};
+    // What the result window keeps of the item: its row in the report's stored list (-1 for a value
+    // range), whether a note may be written for it and whether a batch formula made it; the cells each
+    // side read ("A1;A2/B1", upper case), the record number and, for a list report, the key of the row.
+    int RowNo = -1;
+    bool CanEditNote = false;
+    bool Expanded = false;
+    std::string Cells{};
+    int RecNo = -1;
+    std::string RowKey{};
 };
 
 // What one audit of a report gives: the failed items and the levels of the failed items joined with ","

@@ -1,0 +1,50 @@
+// The audit's entry point: installs the audit seam with the result windows, so that the task book's
+// audits show their failures in the audit window, the reports of a unit in the check-all window and a
+// batch's message lines in the viewer.
+#pragma once
+
+#include "formula/AuditSeam.h"
+
+#include <functional>
+#include <memory>
+
+namespace qs {
+class App;
+}
+
+namespace qs::audit::ui {
+
+class TFormAudit;
+class TFormCheckAll;
+class TfmViewAuditResult;
+
+class TAuditWindowsSeam : public formula::TFormulaAuditSeam {
+public:
+    TAuditWindowsSeam();
+    ~TAuditWindowsSeam() override;
+
+    bool IsAuditWindowShown(api::TTask& task) override;
+    void ResetAuditWindow(api::TTask& task) override;
+    // One report: the audit window shows its lines alone. A batch over the unit's reports: the lines are
+    // added and the report is listed in the check-all window.
+    void ShowAuditResults(api::TTask& task, api::TReport& report, const api::TReportAudit& audit,
+                          bool batch) override;
+    void ShowAuditMessages(api::TTask& task, const std::string& title,
+                           const std::vector<std::string>& lines) override;
+
+    TFormAudit& AuditWindow();
+    TFormCheckAll& CheckAllWindow();
+    // How the viewer is shown: modally, unless told otherwise (tests look at it without waiting).
+    void SetViewerRunner(std::function<void(TfmViewAuditResult&)> runner) { m_runViewer = std::move(runner); }
+
+private:
+    void Bind(api::TTask& task);
+
+    std::unique_ptr<TFormAudit> m_audit;
+    std::unique_ptr<TFormCheckAll> m_checkAll;
+    std::function<void(TfmViewAuditResult&)> m_runViewer;
+};
+
+void Install(App& app);
+
+}  // namespace qs::audit::ui
