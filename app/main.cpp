@@ -1,6 +1,7 @@
 // The program: start-up in a fixed order, then the main window's message loop.
 #include "app/area/TaskArea.h"
 #include "audit/summary/Install.h"
+#include "audit/ui/Install.h"
 #include "formula/Install.h"
 #include "lib/BlockCipher.h"
 #include "lib/ProgramConst.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
         qs::audit::InstallSummary(app);
         qs::winkit::Install(app);
         qs::workbook::ui::Install(app);
+        qs::audit::ui::Install(app);
         qs::app::UseTaskBook();
         qs::lib::RecordStartupPrinter();
         qs::lib::LoadScramblerKeyFromConfig();
