@@ -15,7 +15,6 @@
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
-#include "workbook/engine/Messenger.h"
 #include "workbook/ui/D2Grid.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
@@ -132,7 +131,7 @@ void TFormAudit::AddReportResults(api::TReport& report, const api::TReportAudit&
     BuildResultLines(report, audit, m_info, m_records);
 }
 
-void TFormAudit::ShowResults()
+void TFormAudit::ShowResults(bool chooseLine)
 {
     {
         const QSignalBlocker quiet(m_list);
@@ -140,6 +139,7 @@ void TFormAudit::ShowResults()
         for (const std::string& text : m_records.Texts()) m_list->addItem(Q(text));
     }
     if (m_selected < 0 || m_selected >= m_records.Count()) m_selected = m_records.Count() > 0 ? 0 : -1;
+    if (!chooseLine) m_selected = -1;
     if (m_selected >= 0) {
         {
             const QSignalBlocker quiet(m_list);
@@ -177,9 +177,12 @@ bool TFormAudit::NoteEditable(const TCheckResultItem& line) const
 void TFormAudit::ClearMarks()
 {
     if (!m_markedReport) return;
-    // The report may have gone with its task: only a report of the open task is touched.
-    if (m_task && m_task->FindReport(m_markedReport->Name) == m_markedReport)
-        formula::TAuditor(*m_markedReport).MarkAuditCells(false, 1);
+    // The report may have gone: only a report the task still holds is touched.
+    bool held = false;
+    if (m_task)
+        for (const api::TReportItem& item : m_task->Reports)
+            held = held || item.Object.get() == m_markedReport;
+    if (held) formula::TAuditor(*m_markedReport).MarkAuditCells(false, 1);
     m_markedReport = nullptr;
 }
 
@@ -198,16 +201,24 @@ void TFormAudit::SaveNote()
     m_noteModified = false;
 }
 
+workbook::TRpDBGrid* TFormAudit::LiveGrid() const
+{
+    workbook::TTaskBook* book = OpenTaskBook();
+    api::TReport* report = m_grid && m_task && book ? m_task->FindReport(m_gridReport) : nullptr;
+    workbook::TRpSheet* sheet = report ? book->FindBookSheet(*report, false) : nullptr;
+    return sheet && sheet->Grid() == m_grid ? m_grid : nullptr;
+}
+
 void TFormAudit::MarkLine(const TCheckResultItem& line)
 {
     api::TReport* report = ReportOf(line);
     if (!report) return;  // its report went: nothing opens and no mark changes
-    workbook::TTaskBook* book = workbook::Messenger().GetTaskBook();
+    workbook::TTaskBook* book = OpenTaskBook();
     workbook::TRpSheet* sheet = book ? book->FindBookSheet(*report, true) : nullptr;
-    if (m_grid && m_recNo > 0) {
+    if (workbook::TRpDBGrid* grid = LiveGrid(); grid && m_recNo > 0) {
         std::string cells = line.Cells;
         if (!lib::Trim(cells).empty() && cells.find(';') == std::string::npos) cells += ";";
-        m_grid->SetMarkedRecord(m_recNo, cells);
+        grid->SetMarkedRecord(m_recNo, cells);
     }
     ClearMarks();
     const bool passes = formula::TAuditor(*report).TraceAuditItem(line.RowNo, line.Formula);
@@ -280,7 +291,7 @@ void TFormAudit::PrintLines() { lib::PrintStrings(m_records.Texts()); }
 void TFormAudit::Reaudit()
 {
     SaveNote();
-    workbook::TTaskBook* book = workbook::Messenger().GetTaskBook();
+    workbook::TTaskBook* book = OpenTaskBook();
     if (!m_batch)
         if (const TCheckResultItem* line = m_records.GetItem(m_selected))
             if (api::TReport* report = ReportOf(*line); report && book) try {
@@ -306,14 +317,15 @@ void TFormAudit::Closing()
 {
     SaveNote();
     m_batch = false;
-    workbook::TTaskBook* book = workbook::Messenger().GetTaskBook();
+    workbook::TTaskBook* book = OpenTaskBook();
     ClearMarks();
     if (book) {
         if (workbook::TRpSheet* sheet = book->ActiveSheet()) sheet->SetFocus();
         book->RepaintActiveSheet();
     }
     ClearResults();
-    if (m_grid) m_grid->SetMarkedRecord(-1, std::string());
+    if (workbook::TRpDBGrid* grid = LiveGrid()) grid->SetMarkedRecord(-1, std::string());
+    m_grid = nullptr;
     m_recNo = -1;
     m_selected = -1;
 }

@@ -40,7 +40,11 @@ public:
     void SetTask(api::TTask* task);
     api::TTask* Task() const { return m_task; }
     // The grid and the record of a list report's row being audited (the grid marks that row's cells).
-    void SetGrid(workbook::TRpDBGrid* grid) { m_grid = grid; }
+    void SetGrid(workbook::TRpDBGrid* grid, const std::string& reportName)
+    {
+        m_grid = grid;
+        m_gridReport = reportName;
+    }
     void SetRecNo(int recNo) { m_recNo = recNo; }
     // A batch over the reports of a unit, as against one report.
     void SetBatch(bool batch) { m_batch = batch; }
@@ -49,8 +53,9 @@ public:
     // Appends the lines of one report's audit.
     void AddReportResults(api::TReport& report, const api::TReportAudit& audit);
     // Fills the list from the lines, chooses the remembered line (the first when out of range) and shows
-    // the window.
-    void ShowResults();
+    // the window. Without chooseLine no line is chosen (a batch still adding reports leaves the sheets
+    // as they are).
+    void ShowResults(bool chooseLine = true);
     void CloseIfShown();
     // Clears the marks of the chosen line's report.
     void ClearMarks();
@@ -91,9 +96,12 @@ private:
     void SaveNote();
     void MarkLine(const TCheckResultItem& line);
     void Closing();
+    // The grid of the row audit while its sheet is still open.
+    workbook::TRpDBGrid* LiveGrid() const;
 
     api::TTask* m_task = nullptr;
     workbook::TRpDBGrid* m_grid = nullptr;
+    std::string m_gridReport;
     int m_recNo = -1;
     bool m_batch = false;
     bool m_noteModified = false;

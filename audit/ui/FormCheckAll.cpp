@@ -3,7 +3,6 @@
 #include "audit/Texts.h"
 #include "audit/ui/UiCommon.h"
 #include "share/api/task/Task.h"
-#include "workbook/engine/Messenger.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
@@ -47,7 +46,7 @@ void TFormCheckAll::Clear() { m_list->clear(); }
 void TFormCheckAll::OpenReport(int index)
 {
     QListWidgetItem* item = m_list->item(index);
-    workbook::TTaskBook* book = workbook::Messenger().GetTaskBook();
+    workbook::TTaskBook* book = OpenTaskBook();
     api::TReport* report = item && m_task ? m_task->FindReport(item->text().toStdString()) : nullptr;
     if (!report || !book) return;
     workbook::TRpSheet* sheet = book->FindBookSheet(*report, true);
@@ -58,14 +57,14 @@ void TFormCheckAll::OpenReport(int index)
 
 void TFormCheckAll::Reaudit()
 {
-    if (workbook::TTaskBook* book = workbook::Messenger().GetTaskBook()) book->BatchAudit(0);
+    if (workbook::TTaskBook* book = OpenTaskBook()) book->BatchAudit(0);
 }
 
 void TFormCheckAll::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     hide();
-    if (workbook::TTaskBook* book = workbook::Messenger().GetTaskBook())
+    if (workbook::TTaskBook* book = OpenTaskBook())
         if (workbook::TRpSheet* sheet = book->ActiveSheet()) sheet->SetFocus();
 }
 

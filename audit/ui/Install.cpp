@@ -3,19 +3,30 @@
 #include "audit/Texts.h"
 #include "audit/ui/FormAudit.h"
 #include "audit/ui/FormCheckAll.h"
+#include "audit/ui/UiCommon.h"
 #include "audit/ui/ViewAuditResult.h"
 #include "formula/Texts.h"
 #include "platform/base/Seam.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/TaskBook.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 
 namespace qs::audit::ui {
 
 TAuditWindowsSeam::TAuditWindowsSeam() : m_runViewer([](TfmViewAuditResult& viewer) { viewer.exec(); }) {}
 
-TAuditWindowsSeam::~TAuditWindowsSeam() = default;
+TAuditWindowsSeam::~TAuditWindowsSeam()
+{
+    // Widgets cannot go after the application object: at the program's end they are left to the system.
+    if (!QCoreApplication::instance()) {
+        static_cast<void>(m_audit.release());
+        static_cast<void>(m_checkAll.release());
+    }
+}
 
 TFormAudit& TAuditWindowsSeam::AuditWindow()
 {
@@ -31,14 +42,29 @@ TFormCheckAll& TAuditWindowsSeam::CheckAllWindow()
 
 void TAuditWindowsSeam::Bind(api::TTask& task)
 {
-    // Results of another task never mix with this one's.
-    if (AuditWindow().Task() != &task) {
-        AuditWindow().CloseIfShown();
-        AuditWindow().ClearResults();
-        CheckAllWindow().Clear();
-    }
+    // Results of another task never mix with this one's (the one before may be gone).
+    if (AuditWindow().Task() != &task) Forget();
     AuditWindow().SetTask(&task);
     CheckAllWindow().SetTask(&task);
+    // The windows forget the task when its book goes, which happens when the task closes.
+    if (workbook::TTaskBook* book = OpenTaskBook(); book && book->GetHandle() != m_boundBook) {
+        m_boundBook = book->GetHandle();
+        QObject::connect(m_boundBook, &QObject::destroyed, &AuditWindow(), [this] {
+            m_boundBook = nullptr;
+            Forget();
+        });
+    }
+}
+
+void TAuditWindowsSeam::Forget()
+{
+    AuditWindow().SetTask(nullptr);
+    AuditWindow().CloseIfShown();
+    AuditWindow().ClearResults();
+    AuditWindow().SetGrid(nullptr, {});
+    CheckAllWindow().SetTask(nullptr);
+    CheckAllWindow().hide();
+    CheckAllWindow().Clear();
 }
 
 bool TAuditWindowsSeam::IsAuditWindowShown(api::TTask&)
@@ -52,6 +78,7 @@ void TAuditWindowsSeam::ResetAuditWindow(api::TTask& task)
     AuditWindow().CloseIfShown();
     AuditWindow().ClearResults();
     AuditWindow().SetBatch(false);
+    AuditWindow().SetGrid(nullptr, {});
     CheckAllWindow().hide();
     CheckAllWindow().Clear();
 }
@@ -67,14 +94,20 @@ void TAuditWindowsSeam::ShowAuditResults(api::TTask& task, api::TReport& report,
         window.setWindowTitle(QString::fromStdString(formula::texts::kAuditResultCaption + report.Name));
         window.ClearMarks();
         window.ClearResults();
+        // The failed row of a list report's grid is marked in the grid.
+        workbook::TTaskBook* book = OpenTaskBook();
+        workbook::TRpSheet* sheet = book && report.IsPlanar() ? book->FindBookSheet(report, false) : nullptr;
+        window.SetGrid(sheet && !audit.Items.empty() ? sheet->Grid() : nullptr, report.Name);
+        window.SetRecNo(sheet && !audit.Items.empty() ? audit.Items.front().RecNo : -1);
     } else {
+        window.setWindowTitle(QString::fromStdString(texts::kAuditCaption));
         if (!window.Batch()) window.ClearResults();
         CheckAllWindow().AddReport(report.Name);
         CheckAllWindow().show();
     }
     window.SetBatch(batch);
     window.AddReportResults(report, audit);
-    window.ShowResults();
+    window.ShowResults(!batch);
 }
 
 void TAuditWindowsSeam::ShowAuditMessages(api::TTask& task, const std::string& title,

@@ -5,6 +5,8 @@
 
 #include "formula/AuditSeam.h"
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
 
@@ -39,10 +41,12 @@ public:
 
 private:
     void Bind(api::TTask& task);
+    void Forget();
 
     std::unique_ptr<TFormAudit> m_audit;
     std::unique_ptr<TFormCheckAll> m_checkAll;
     std::function<void(TfmViewAuditResult&)> m_runViewer;
+    QObject* m_boundBook = nullptr;  // the window of the task book whose going is watched
 };
 
 void Install(App& app);

@@ -2,10 +2,13 @@
 
 #include "audit/AuditResults.h"
 #include "audit/Texts.h"
+#include "platform/base/Seam.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "share/api/seams/WorkbookSeam.h"
 #include "share/api/task/Task.h"
 #include "winkit/Dialogs.h"
+#include "workbook/ui/TaskBook.h"
 
 #include <QWidget>
 
@@ -40,6 +43,11 @@ void AskAndSaveResultLines(QWidget& window, const api::TTask* task, const std::v
         qs::ui::Port().ShowMessage({texts::kConfirmCaption, texts::kAskAppend, qs::ui::Icon::Question,
                                     qs::ui::Buttons::YesNo}) == qs::ui::Answer::Yes;
     SaveResultLines(*file, lines, append);
+}
+
+workbook::TTaskBook* OpenTaskBook()
+{
+    return dynamic_cast<workbook::TTaskBook*>(Seam<api::IWorkbookSeam>().GetTaskBook());
 }
 
 void Guarded(const std::function<void()>& work)

@@ -437,7 +437,8 @@ void TReport::LoadFromStream(lib::TStream& stream)
         }
         D2GatherType = r.Byte();
         D2HZCodeCellName = r.Str();
-        lib::ReadReportAudits(AuditItems, stream, false);
+        // A task that reads empty cells as zero compiles its audits that way; the stored line keeps NULL.
+        lib::ReadReportAudits(AuditItems, stream, Task && Task->UsesNullAsZero());
         lib::ReadPrintOption(Kind, PrintOption, stream);
         lib::ReadStringsFromStream(FontNames, stream);
         Color = r.Int();

@@ -275,6 +275,34 @@ TEST_F(ReportStreamTest, StoredTypeCodes)
     }
 }
 
+TEST_F(ReportStreamTest, AuditsOfATaskThatReadsEmptyCellsAsZero)
+{
+    TcalcRpf a(nullptr);
+    Fill(a, rkBasic);
+    // The compiled items are separated by character 1.
+    const auto compiled = [](const char* right) { return std::string("L\1A2\1") + right + "\1>="; };
+    a.AuditItems.GetItem(1).Hz = compiled("NULL");
+    // Written as loading leaves a report (see above).
+    lib::TMemoryStream first(Bytes(a));
+    TcalcRpf loaded(nullptr);
+    loaded.LoadFromStream(first);
+    const std::string bytes = Bytes(loaded);
+    for (const char* tag : {"TJ01", "SD01"}) {
+        SCOPED_TRACE(tag);
+        TTask task;
+        task.TaskTag = tag;
+        const bool zero = task.UsesNullAsZero();
+        lib::TMemoryStream m(bytes);
+        TcalcRpf b(&task);
+        b.LoadFromStream(m);
+        ASSERT_EQ(b.AuditItems.Count(), 2);
+        const lib::TAuditItem& item = b.AuditItems.GetItem(1);
+        EXPECT_EQ(item.Hz, compiled(zero ? "0" : "NULL"));
+        EXPECT_EQ(item.InitialCompiled(), compiled("NULL"));
+        EXPECT_EQ(Bytes(b), bytes);  // written back as it was read
+    }
+}
+
 TEST_F(ReportStreamTest, FieldsAndCellsReadBack)
 {
     TcalcRpf a(nullptr);
