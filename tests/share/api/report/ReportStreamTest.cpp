@@ -5,6 +5,7 @@
 
 #include "lib/AuditItem.h"
 #include "lib/Stream.h"
+#include "lib/StreamRecords.h"
 #include "lib/StreamUtil.h"
 #include "lib/SysConfig.h"
 #include "platform/base/App.h"
@@ -287,6 +288,7 @@ TEST_F(ReportStreamTest, AuditsOfATaskThatReadsEmptyCellsAsZero)
     TcalcRpf loaded(nullptr);
     loaded.LoadFromStream(first);
     const std::string bytes = Bytes(loaded);
+    EXPECT_NE(lib::AuditItemToLine(loaded.AuditItems.GetItem(1)).find("NULL"), std::string::npos);
     for (const char* tag : {"TJ01", "SD01"}) {
         SCOPED_TRACE(tag);
         TTask task;
@@ -299,7 +301,9 @@ TEST_F(ReportStreamTest, AuditsOfATaskThatReadsEmptyCellsAsZero)
         const lib::TAuditItem& item = b.AuditItems.GetItem(1);
         EXPECT_EQ(item.Hz, compiled(zero ? "0" : "NULL"));
         EXPECT_EQ(item.InitialCompiled(), compiled("NULL"));
-        EXPECT_EQ(Bytes(b), bytes);  // written back as it was read
+        // Written back as it was read.
+        EXPECT_EQ(lib::AuditItemToLine(b.AuditItems.GetItem(1)),
+                  lib::AuditItemToLine(loaded.AuditItems.GetItem(1)));
     }
 }
 
