@@ -111,7 +111,8 @@ api::TReportAudit TFormulaAuditSeam::AuditPlanarRows(api::TTask& task, api::TRep
         const api::TCalcSwitches& switches = api::CalcSwitches();
         api::TTablePosition keep(*table);
         lib::TIntList recNos;
-        api::CollectKeyRecNos(*table, UnitKeyOf(task), recNos);
+        // The unit's detail rows; its totals record ("1" after the key) is no row of its own.
+        api::CollectKeyRecNos(*table, UnitKeyOf(task) + "0", recNos);
         api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
         for (int i = 0; i < recNos.Count(); ++i) {
             if (api::DbfGoRecord(*table, recNos.Get(i)) <= 0) continue;

@@ -51,6 +51,9 @@ public:
 
     TCalcList CalcCellList;
     TCalcList EvalSequence;
+    // A variable-length report's current row as its open grid has it: the row's record number, -1 for
+    // none or a row not stored yet. The list formulas read it in sheet mode.
+    int CurrentRowRecNo = -1;
 
     // ---- the audit (formula/Audit.h: TAuditor on this report) ----
     std::string Audit(const TAuditScope& scope, TAuditResultList* results, std::vector<std::string>* codes)

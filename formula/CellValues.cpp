@@ -3,6 +3,7 @@
 // as stored texts; earlier periods, with the per-report cache of batch calculation; ranges.
 #include "formula/CalcContext.h"
 
+#include "formula/CalcReport.h"
 #include "formula/Texts.h"
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
@@ -17,6 +18,8 @@
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/AnalysisSeam.h"
+#include "share/api/seams/WorkbookSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
@@ -92,6 +95,14 @@ bool SameRecordKey(const xbase::Table& a, const xbase::Table& b)
         }
     }
     return same || RecordKeyOf(a) == RecordKeyOf(b);
+}
+
+// A cell of a sorted area shows another unit's value in its place: the value is what it shows, read back
+// as typed input (nothing when that text is no value of the cell).
+std::string SortedAreaValue(api::TDataCell& cell)
+{
+    std::string value;
+    return cell.ParseInput(cell.MainCell->GetDisplayText(), value) ? value : std::string();
 }
 
 }  // namespace
@@ -179,6 +190,9 @@ std::string TCalcContext::GetCellValue(api::TDataCell& cell)
             return NumberCellText(cell);
         }
         if (BalancedValues() && cell.IsNumeric() && cell.IsUnitAdjust) return cell.AdjustedText;
+        if (r.ShowSortText && cell.MainCell && cell.MainCell->Cell &&
+            api::IsSortedAreaCell(*cell.MainCell->Cell))
+            return SortedAreaValue(cell);
         return cell.GetValue();
     }
     if (r.Kind != api::rkBasic) return NumberCellText(cell);
@@ -288,7 +302,7 @@ const std::string* TCalcContext::PlainNumberOperand(api::TDataCell& cell, const 
     if (!m_switches || !m_switches->SheetModeFlag || m_switches->BalancedValuesFlag || m_switches->AuditTrace)
         return nullptr;
     if (!owner || owner->IsPlanar() || IsCalcSheetKind(*owner) || owner->RecordPending ||
-        cell.DataType != api::dtN)
+        owner->ShowSortText || cell.DataType != api::dtN)
         return nullptr;
     const std::string& value = cell.Value;
     if (value.empty() || std::string_view(value) == "NULL") return &empty;
@@ -343,7 +357,12 @@ std::string FormatCalcResult(char typeLetter, int decimals, const std::string& v
 void TCalcContext::StoreCellResult(api::TDataCell& cell, const std::string& result, bool repaint)
 {
     SetCellValue(cell, FormatCalcResult(cell.GetTypeChar(), cell.Decimals, result));
-    (void)repaint;  // the sheet repaints the cells of a changed report itself
+    if (!repaint || !cell.MainCell) return;
+    // The open sheet paints the stored value when it paints the cell next.
+    api::TReport* owner = cell.GetReport();
+    api::ITaskBook* book = owner ? api::TaskBook() : nullptr;
+    if (api::IRpSheet* sheet = book ? book->FindSheet(*owner, false) : nullptr)
+        sheet->InvalidateCell(*cell.MainCell);
 }
 
 void TCalcContext::StoreResultByName(const std::string& ref, const std::string& result, bool repaint)
@@ -462,6 +481,10 @@ int TCalcContext::CurrentRecordNo()
     xbase::Table* t = TableOf(m_report);
     if (SheetMode() || IsCalcSheetKind(m_report) || BalancedValues()) {
         if (IsCalcSheetKind(m_report)) return -1;
+        if (m_report.IsPlanar()) {
+            const auto* calc = dynamic_cast<const TcalcRpf*>(&m_report);
+            return calc ? calc->CurrentRowRecNo : -1;
+        }
         return t && !t->Eof() ? static_cast<int>(t->RecNo()) : -1;
     }
     if (!t) return -1;

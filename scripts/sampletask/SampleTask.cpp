@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "lib/AuditItem.h"
 #include "lib/IniFile.h"
 #include "lib/NumFormat.h"
+#include "lib/NumberText.h"
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Table.h"
@@ -131,16 +133,63 @@ std::unique_ptr<TcalcRpf> Basic2(TTask& task)
     return r;
 }
 
-// P1: one row per product (name, quantity).
+// P1: one row per product (name, quantity), keyed by the product both on its main and its auxiliary index;
+// each row shows the same product's quantity of the earlier period (found on the auxiliary index, as a
+// text), the change against it (found on the main index) and its share of the unit's total row.
 std::unique_ptr<TcalcRpf> Planar(TTask& task)
 {
-    auto r = NewReport(task, "P1", rkPlanar, 2, 2);
+    auto r = NewReport(task, "P1", rkPlanar, 2, 5);
     r->DetailName = "产品明细表";
     Text(*r, 0, 0, "产品名称");
     Text(*r, 0, 1, "数量");
+    Text(*r, 0, 2, "上期同品数量(文字)");
+    Text(*r, 0, 3, "比上期增减");
+    Text(*r, 0, 4, "占本单位合计(%)");
     Data(*r, 1, 0, dtC, 30);
     Data(*r, 1, 1, dtN, 12, 0).isAutoSum = 1;
+    Data(*r, 1, 2, dtC, 12).FormulaExp.Zz = "D2EX_CELL(\"B2\",0,-1)";
+    Data(*r, 1, 3, dtN, 12, 0).FormulaExp.Zz = "B2-PC(\"B2\",-1)";
+    Data(*r, 1, 4, dtN, 8, 2).FormulaExp.Zz = "B2/GETXJ(\"B2\")*100";
     r->D2KeyCells = "A2";
+    r->SetPropsText("D2mainindexdef=A2");
+    r->LoadProperties();
+    r->IndexCells();
+    return r;
+}
+
+// B3: values from other rows, periods, units and reports: the totals of P1 (this period, the earlier
+// one, the summary unit's), B1 in earlier periods and at the first period, the profit of the first period
+// as a text, the latest earlier period with data, the summary unit's income and this unit's share of it.
+std::unique_ptr<TcalcRpf> Basic3(TTask& task, const std::string& summaryUnit)
+{
+    struct Row {
+        const char* caption;
+        std::uint8_t type;
+        int width, decimals;
+        std::string formula;
+    };
+    const Row rows[] = {
+        {"本期产品数量合计", dtN, 12, 0, "GETHJH(\"P1->B2\")"},
+        {"上期产品数量合计", dtN, 12, 0, "GETHJH(\"@-1::P1->B2\")"},
+        {"汇总单位产品数量合计", dtN, 12, 0, "GETHJH(\":*" + summaryUnit + ":P1->B2\")"},
+        {"上期营业收入", dtN, 14, 2, "HIS(B1->B1,1)"},
+        {"2024年营业收入", dtN, 14, 2, "HIS1(B1->B1,\"2024\")"},
+        {"2024年利润总额(文字)", dtC, 20, 0, "TXT(\"B1->B3\",\"2024\")"},
+        {"上期利润总额", dtN, 14, 2, "TC(\":B1:B3\",\"@-1\",\"\")"},
+        {"最近有数期产品数量合计", dtN, 12, 0, "TC(\":HJH@P1:B2\",\"PRE\",\"\")"},
+        {"汇总单位营业收入", dtN, 14, 2, "TC(\":B1:B1\",\"\",\"*" + summaryUnit + "\")"},
+        {"营业收入占汇总单位比重(%)", dtN, 8, 2, "B1->B1/B9*100"},
+        {"上期营业成本(文字)", dtC, 20, 0, "TASK_CELL(\"\",\"B1\",\"@-1\",\"\",\"B2\")"},
+        {"PMN函数取数(无值)", dtN, 14, 2, "PMN(B1->B1)"},
+    };
+    auto r = NewReport(task, "B3", rkBasic, static_cast<int>(std::size(rows)), 2);
+    r->DetailName = "往期及汇总取数表";
+    r->ColWidths[0] = 200;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const int row = static_cast<int>(i);
+        Text(*r, row, 0, rows[i].caption);
+        Data(*r, row, 1, rows[i].type, rows[i].width, rows[i].decimals).FormulaExp.Zz = rows[i].formula;
+    }
     r->IndexCells();
     return r;
 }
@@ -148,14 +197,45 @@ std::unique_ptr<TcalcRpf> Planar(TTask& task)
 double Income(int unit, int period) { return 1000.0 * (unit + 1) + 100.0 * period; }
 double Cost(int unit, int period) { return 400.0 * (unit + 1) + 10.0 * period; }
 
-// The tax of the first period (a summary unit's of its units).
-double EarlierTax(int unit)
+// Income and cost of a unit in a period, a summary unit's summed over its units.
+double Summed(double (*amount)(int, int), int unit, int period)
 {
-    double profit = 0;
-    for (int c = (unit == 0 ? 1 : unit); c <= (unit == 0 ? 3 : unit); ++c)
-        profit += Income(c, 0) - Cost(c, 0);
-    return profit * 0.25;
+    double sum = 0;
+    for (int c = (unit == 0 ? 1 : unit); c <= (unit == 0 ? 3 : unit); ++c) sum += amount(c, period);
+    return sum;
 }
+
+// The total row of a unit's products in P1.
+int QuantityTotal(int unit, int period)
+{
+    return TSampleTask::QuantityOf(unit, period, 0) + TSampleTask::QuantityOf(unit, period, 1);
+}
+
+// What B3's formulas give for a unit in a period, in its cell order; '' where they find nothing (the
+// first period has no earlier one).
+std::vector<std::string> Basic3Values(int unit, int period)
+{
+    const bool earlier = period > 0;
+    const int before = period - 1;
+    const double income = Summed(Income, unit, period);
+    const double firstProfit = Summed(Income, unit, 0) - Summed(Cost, unit, 0);
+    auto ifEarlier = [&](const std::string& text) { return earlier ? text : std::string(); };
+    return {std::to_string(QuantityTotal(unit, period)),
+            ifEarlier(std::to_string(QuantityTotal(unit, before))),
+            std::to_string(QuantityTotal(0, period)),
+            ifEarlier(Num(Summed(Income, unit, before))),
+            Num(Summed(Income, unit, 0)),
+            lib::FloatToStrGeneral(firstProfit),
+            ifEarlier(Num(Summed(Income, unit, before) - Summed(Cost, unit, before))),
+            ifEarlier(std::to_string(QuantityTotal(unit, before))),
+            Num(Summed(Income, 0, period)),
+            Num(income / Summed(Income, 0, period) * 100),
+            ifEarlier(lib::FormatNumberPlain(8, Summed(Cost, unit, before))),
+            ""};
+}
+
+// The tax of the first period (a summary unit's of its units).
+double EarlierTax(int unit) { return (Summed(Income, unit, 0) - Summed(Cost, unit, 0)) * 0.25; }
 
 // Value ranges take part in audits as logic audit (the range of B1's income).
 void WriteDataRangeOption(const std::string& folder)
@@ -170,12 +250,14 @@ void WriteDataRangeOption(const std::string& folder)
 
 double TSampleTask::AmountOf(int unitIndex, int periodIndex)
 {
-    if (unitIndex == 0) {
-        double sum = 0;
-        for (int u = 1; u <= 3; ++u) sum += AmountOf(u, periodIndex);
-        return sum;
-    }
-    return Income(unitIndex, periodIndex);
+    return Summed(Income, unitIndex, periodIndex);
+}
+
+double TSampleTask::CostOf(int unitIndex, int periodIndex) { return Summed(Cost, unitIndex, periodIndex); }
+
+int TSampleTask::QuantityOf(int unitIndex, int periodIndex, int row)
+{
+    return 10 * (unitIndex + 1) + row + periodIndex;
 }
 
 TSampleTask MakeSampleTask(const std::string& dir)
@@ -198,6 +280,7 @@ TSampleTask MakeSampleTask(const std::string& dir)
     reports.push_back(Xxb(task));
     reports.push_back(Basic1(task));
     reports.push_back(Basic2(task));
+    reports.push_back(Basic3(task, sample.Units[0].UserId));
     reports.push_back(Planar(task));
     fs::CreateFolders(folder, "_Reports");
     for (auto& r : reports) r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
@@ -218,7 +301,8 @@ TSampleTask MakeSampleTask(const std::string& dir)
     TReport& xxb = *reports[0];
     TReport& b1 = *reports[1];
     TReport& b2 = *reports[2];
-    TReport& p1 = *reports[3];
+    TReport& b3 = *reports[3];
+    TReport& p1 = *reports[4];
     for (std::size_t p = 0; p < sample.Periods.size(); ++p) {
         for (std::size_t u = 0; u < sample.Units.size(); ++u) {
             const TSampleUnit& unit = sample.Units[u];
@@ -228,11 +312,8 @@ TSampleTask MakeSampleTask(const std::string& dir)
             task.CurrentBtype = unit.Btype;
             const int ui = static_cast<int>(u);
             const int pi = static_cast<int>(p);
-            double income = 0, cost = 0;
-            for (int c = (u == 0 ? 1 : ui); c <= (u == 0 ? 3 : ui); ++c) {
-                income += Income(c, pi);
-                cost += Cost(c, pi);
-            }
+            const double income = Summed(Income, ui, pi);
+            const double cost = Summed(Cost, ui, pi);
             xxb.LoadCurrentRecord(0);
             xxb.DataCells[0]->SetText(unit.UserName);
             xxb.DataCells[1]->SetText("025-8" + std::to_string(1000000 + ui));
@@ -256,13 +337,33 @@ TSampleTask MakeSampleTask(const std::string& dir)
             b2.DataCells[3]->SetText(Num(income + cost));
             b2.PostCurrentRecord();
 
-            // Rows of the variable-length report: two products per unit.
+            b3.LoadCurrentRecord(0);
+            const std::vector<std::string> values = Basic3Values(ui, pi);
+            for (std::size_t i = 0; i < values.size(); ++i) b3.DataCells[i]->SetText(values[i]);
+            b3.PostCurrentRecord();
+
+            // Rows of the variable-length report: two products per unit, and the unit's total row, as
+            // its grid posts them.
             xbase::Table& rows = *p1.MainTable->Table();
-            for (int row = 0; row < 2; ++row) {
+            const int total = QuantityTotal(ui, pi);
+            for (int row = 0; row < 3; ++row) {
                 const int rec = AppendKeyRecord(&rows, task.CurrentBbq, unit.UserId, unit.Btype, "", "");
                 DbfGoRecord(rows, rec);
-                RecSetField(rows, p1.DataCells[0]->GetDbFieldName(), row == 0 ? "钢材" : "水泥");
-                RecSetField(rows, p1.DataCells[1]->GetDbFieldName(), std::to_string(10 * (ui + 1) + row + pi));
+                if (row == 2) {
+                    RecSetIshj(rows, "1");
+                    RecSetField(rows, p1.DataCells[1]->GetDbFieldName(), std::to_string(total));
+                } else {
+                    const int quantity = TSampleTask::QuantityOf(ui, pi, row);
+                    const std::string earlier =
+                        p == 0 ? "" : std::to_string(TSampleTask::QuantityOf(ui, pi - 1, row));
+                    RecSetField(rows, p1.DataCells[0]->GetDbFieldName(), row == 0 ? "钢材" : "水泥");
+                    RecSetField(rows, p1.DataCells[1]->GetDbFieldName(), std::to_string(quantity));
+                    RecSetField(rows, p1.DataCells[2]->GetDbFieldName(), earlier);
+                    RecSetField(
+                        rows, p1.DataCells[3]->GetDbFieldName(),
+                        std::to_string(quantity - (p == 0 ? 0 : TSampleTask::QuantityOf(ui, pi - 1, row))));
+                    RecSetField(rows, p1.DataCells[4]->GetDbFieldName(), Num(100.0 * quantity / total));
+                }
                 if (int rc = rows.Flush())
                     throw xbase::XbaseError(rc, "sample rows not written: " + rows.Path());
             }

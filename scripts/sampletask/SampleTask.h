@@ -1,7 +1,10 @@
 // A small but whole task folder written through the system's own writers: the task file, an information
-// report with mark fields, two basic reports with formulas and audit lines, a variable-length report, a
-// unit list of one summary unit with three base units, data of every unit in two periods in the main
-// dataset, the period list and the folder's "desktop.ini", so that every operation on a task accepts it.
+// report with mark fields, two basic reports with formulas and audit lines, a basic report whose formulas
+// read other rows, periods, units and reports (totals of the variable-length report, earlier periods, the
+// latest earlier period with data, the summary unit), a variable-length report whose rows read the same
+// product's earlier row and their unit's total, a unit list of one summary unit with three base units,
+// data of every unit in two periods in the main dataset (the formula cells hold what the formulas give),
+// the period list and the folder's "desktop.ini", so that every operation on a task accepts it.
 // The formulas read their own report, another report, the earlier period and ranges; the audit lines do
 // too, with levels (one a plausibility check), a batch line, prompts and details with values, required
 // cells and a value range that takes part in audits. Every audit line passes for every unit and period
@@ -23,11 +26,15 @@ struct TSampleUnit {
 // What the sample holds, so that tests can check the folder against it.
 struct TSampleTask {
     std::string XxbName = "XXB";
-    std::vector<std::string> Reports{"XXB", "B1", "B2", "P1"};
+    std::vector<std::string> Reports{"XXB", "B1", "B2", "B3", "P1"};
     std::vector<std::string> Periods{"2024----", "2025----"};
     std::vector<TSampleUnit> Units;
-    // The amount of report B1 (cell B2) of a unit in a period; a summary unit holds the sum of its units.
+    // The income of report B1 (its cell B1) of a unit in a period; a summary unit holds the sum of its units.
     static double AmountOf(int unitIndex, int periodIndex);
+    // The cost of report B1 (its cell B2), summed alike.
+    static double CostOf(int unitIndex, int periodIndex);
+    // The quantity of a unit's product row (0 or 1) of report P1 in a period; a summary unit's are its own.
+    static int QuantityOf(int unitIndex, int periodIndex, int row);
 };
 
 // Writes the task folder into dir (created when missing; existing files of the same names are replaced).

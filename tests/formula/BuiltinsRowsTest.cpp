@@ -1,5 +1,5 @@
 // The functions that read other rows, reports, tasks and periods, over the sample task and its real
-// tables: the total rows of the variable-length report P1 (written here for unit 1 in both periods), its
+// tables: the total rows of the variable-length report P1 (41 and 43 for unit 1 in the two periods), its
 // detail rows in the other period, the basic report B1 in earlier periods, and a second copy of the sample
 // registered as the related task "REL".
 #include "formula/CalcContext.h"
@@ -57,15 +57,11 @@ protected:
         Install(app);
         sample = test::LoadSampleTask(task, dir.Str() + "sample");
         task.LoadBbqList();
-        // Total rows of P1 for unit 1: 41 in the first period, 43 in the second.
+        // Unit 3 has no total row in the first period.
         xbase::Table& rows = TableOf("P1");
-        for (int p = 0; p < 2; ++p) {
-            const int rec = api::AppendKeyRecord(&rows, sample.Periods[p], Unit(1).UserId, "0", "", "");
-            api::DbfGoRecord(rows, rec);
-            api::RecSetIshj(rows, "1");
-            api::RecSetField(rows, "B2", p == 0 ? "41" : "43");
-            ASSERT_EQ(rows.Flush(), 0);
-        }
+        ASSERT_TRUE(api::SeekKey(rows, api::MakeRecordKey(sample.Periods[0], Unit(3).UserId, "0") + "1"));
+        ASSERT_EQ(rows.Delete(), 0);
+        ASSERT_EQ(rows.Flush(), 0);
         At(1, 1);
     }
 
@@ -124,14 +120,14 @@ protected:
 
 TEST_F(RowsTask, TotalRowsOfOtherPeriodsAndUnits)
 {
-    const std::string unit2 = sample.Units[2].UserId;
+    const std::string unit3 = sample.Units[3].UserId;
     const std::vector<Case> cases = {
         {"GETHJH", {Q("P1->B2")}, "43"},
         {"GETHJH", {Q("p1->b2")}, "43"},
         {"GETHJH", {Q("@-1::P1->B2")}, "41"},
         {"GETHJH", {Q("2024::P1->B2")}, "41"},
         {"GETHJH", {Q("::P1->B2")}, "43"},
-        {"GETHJH", {Q("2024:" + unit2 + ":P1->B2")}, ""},  // a unit without a total row
+        {"GETHJH", {Q("2024:" + unit3 + ":P1->B2")}, ""},  // a unit without a total row
         {"GETHJH", {Q("2023::P1->B2")}, "NULL"},           // no record of the unit in that period
         {"GETHJH", {Q("@-1:P1->B2")}, "NULL"},             // one ":" leaves no cell
         {"GETHJH", {Q("B1->B1")}, "NULL"},                 // not a variable-length report
@@ -218,7 +214,7 @@ TEST_F(RowsTask, SubtotalAndDetailRows)
         {"D2EX_CELL", {Q("B2"), "0", "0"}, "22"},
         {"D2EX_CELL", {Q("A2"), "0", "-1"}, Q("水泥")},
         {"D2EX_CELL", {Q("B2"), "0", "-5"}, "NULL"},  // no such period
-        {"D2EX_CELL", {Q("B2"), "1", "-1"}, "NULL"},  // no main key cells
+        {"D2EX_CELL", {Q("B2"), "1", "-1"}, "21"},    // the main index's key cells
         {"D2EX_CELL", {Q("Z9"), "0", "-1"}, E},
         {"D2EX_CELL", {E, "0", "-1"}, E},
         {"PC", {Q("B2"), "-1"}, "21"},
@@ -231,6 +227,8 @@ TEST_F(RowsTask, SubtotalAndDetailRows)
     CheckAll("P1", cases);
     EXPECT_EQ(TableOf("P1").RecNo(), at);
     EXPECT_EQ(Call("B1", {"GETXJ", {Q("B2")}, ""}), "NULL");  // not a variable-length report
+    for (const char* main : {"0", "1"})
+        EXPECT_EQ(Call("B1", {"D2EX_CELL", {Q("B1"), main, "-1"}, ""}), "NULL");  // a report without key cells
 
     // In sheet mode the key cell's value comes from the open grid's row.
     api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);

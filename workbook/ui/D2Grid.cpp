@@ -1,5 +1,6 @@
 #include "workbook/ui/D2Grid.h"
 
+#include "formula/CalcReport.h"
 #include "lib/CanvasUtils.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
@@ -320,10 +321,11 @@ void TRpDBGrid::CellChanged(int row, int col)
 void TRpDBGrid::UpdateCurrentRecord()
 {
     // The list formulas' current record: the current row's.
-    if (api::TRpDataset* table = GetDataset(); table && table->Table()) {
-        const int recNo = GetRecNo(CurRow);
-        if (recNo > 0) api::DbfGoRecord(*table->Table(), recNo);
-    }
+    const int recNo = GetRecNo(CurRow);
+    if (auto* calc = dynamic_cast<formula::TcalcRpf*>(&Report()))
+        calc->CurrentRowRecNo = recNo > 0 ? recNo : -1;
+    if (api::TRpDataset* table = GetDataset(); table && table->Table() && recNo > 0)
+        api::DbfGoRecord(*table->Table(), recNo);
 }
 
 // ---------------------------------------------------------------------------------------------------

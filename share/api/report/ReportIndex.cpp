@@ -18,11 +18,15 @@ namespace qs::api {
 
 namespace {
 
-// D2KeyCells and D2mainindexdef separate their names by "," or ";".
+// D2KeyCells and D2mainindexdef separate their names by "," or ";". A cell already in the list (a key of
+// both indexes) is not added again: the row's key text names it once.
 void CollectKeyCells(const TReport& report, std::string names, std::vector<TDataCell*>& list)
 {
     std::replace(names.begin(), names.end(), ';', ',');
-    CollectDataCells(report, names, list);
+    std::vector<TDataCell*> found;
+    CollectDataCells(report, names, found);
+    for (TDataCell* cell : found)
+        if (std::find(list.begin(), list.end(), cell) == list.end()) list.push_back(cell);
 }
 
 }  // namespace
