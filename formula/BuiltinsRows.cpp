@@ -28,8 +28,6 @@ namespace {
 using builtins::Fail;
 using builtins::TArgs;
 
-bool SheetMode() { return api::CalcSwitches().SheetModeFlag; }
-
 xbase::Table* TableOf(const api::TReport& report)
 {
     return report.MainTable ? report.MainTable->Table() : nullptr;
@@ -96,7 +94,9 @@ std::string TotalRow(TCalcContext& host, TArgs& a)
     std::string code = summary ? unitPart.substr(1) : unitPart;
     // "*" alone: the summary record of the current unit, as TC and TASK_CELL read it.
     if (code.empty()) code = mode.Userid;
-    const std::string btype = summary ? "9" : SheetMode() ? "0" : mode.Btype;
+    // A code names a base unit; no unit at all is the current unit as it is, a summary unit too (taking
+    // "0" for it in sheet mode would read a record the summary unit never has).
+    const std::string btype = summary ? "9" : unitPart.empty() ? mode.Btype : "0";
 
     api::TReport* xxb = task.GetXxbReport();
     xbase::Table* xxbTable = xxb ? TableOf(*xxb) : nullptr;

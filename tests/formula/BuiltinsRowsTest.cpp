@@ -149,6 +149,15 @@ TEST_F(RowsTask, TotalRowsOfOtherPeriodsAndUnits)
     // In sheet mode the keyed forms read the tables too, and sheet mode comes back.
     EXPECT_EQ(Call("B1", {"GETHJH", {Q("@-1::P1->B2")}, ""}), "41");
     EXPECT_TRUE(api::CalcSwitches().SheetModeFlag);
+    // On the summary unit (own rows 10 and 11 in the first period, 11 and 12 in the second): no unit is the
+    // summary record itself in both modes, a code a base unit's record.
+    const std::string unit2 = sample.Units[2].UserId;
+    At(1, 0);
+    for (bool sheetMode : {true, false}) {
+        api::TSwitchGuard mode(api::CalcSwitches().SheetModeFlag, sheetMode);
+        EXPECT_EQ(Call("B1", {"GETHJH", {Q("@-1::P1->B2")}, ""}), "21") << sheetMode;
+        EXPECT_EQ(Call("B1", {"GETHJH", {Q("2024:" + unit2 + ":P1->B2")}, ""}), "61") << sheetMode;
+    }
 }
 
 // A sheet whose reload writes a new total under the template row.

@@ -159,11 +159,12 @@ TEST_F(SampleFormulas, OtherRowsPeriodsAndUnitsInTableMode)
         }
 }
 
-// In sheet mode (the report set shown) a base unit's cells are calculated into the report objects.
+// In sheet mode (the report set shown) the cells are calculated into the report objects; the summary unit
+// reads its own summary records of other periods as in table mode.
 TEST_F(SampleFormulas, OtherRowsPeriodsAndUnitsInSheetMode)
 {
     for (int p = 0; p < static_cast<int>(sample.Periods.size()); ++p)
-        for (int u = 1; u < static_cast<int>(sample.Units.size()); ++u) {
+        for (int u = 0; u < static_cast<int>(sample.Units.size()); ++u) {
             SCOPED_TRACE(std::to_string(u) + " " + std::to_string(p));
             ASSERT_TRUE(test::PutSampleTaskOn(task, sample, static_cast<std::size_t>(u),
                                               static_cast<std::size_t>(p)));

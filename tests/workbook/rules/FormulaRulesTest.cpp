@@ -302,7 +302,7 @@ TEST_F(SampleRules, TheBrowserTreeListsFormulasAndAuditsPerReport)
     ASSERT_EQ(roots.size(), 2u);
     EXPECT_EQ(roots[0].Text, "计算公式");
     // XXB has no formulas and gets no node.
-    ASSERT_EQ(roots[0].Children.size(), 2u);
+    ASSERT_EQ(roots[0].Children.size(), 4u);  // B1, B2, B3 and P1
     const TFormulaNode& b1Formulas = roots[0].Children[0];
     EXPECT_EQ(b1Formulas.Text, "B1(收入利润表)");
     ASSERT_EQ(b1Formulas.Children.size(), 1u);

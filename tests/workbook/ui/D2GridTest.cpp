@@ -5,6 +5,8 @@
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
+#include "formula/CalcContext.h"
+#include "formula/CalcReport.h"
 #include "formula/Install.h"
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
@@ -319,6 +321,34 @@ TEST_F(PlanarGridBoxes, EachRowHasItsOwnBoxAndAClickPostsTheRowsNewCodeAtOnce)
     EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 2u);
 }
 
+// The row the user moves to is the record the list formulas read in sheet mode; a new row not stored yet
+// is none.
+TEST_F(PlanarGridWindow, TheCurrentRowIsTheListFormulasCurrentRecord)
+{
+    Type("0101");
+    Type("5");
+    QTest::keyClick(grid->GetHandle(), Qt::Key_Down);
+    QTest::keyClick(grid->GetHandle(), Qt::Key_Up);
+    Open();
+    ASSERT_EQ(grid->Dataview().Count(), 2);
+    auto& report = dynamic_cast<formula::TcalcRpf&>(grid->Report());
+    for (int row : {1, 0}) {
+        grid->MoveToCell(row, 1);
+        grid->UpdateCurrentRecord();  // as a click on the row does
+        EXPECT_GT(report.CurrentRowRecNo, 0) << row;
+        EXPECT_EQ(report.CurrentRowRecNo, grid->GetRecNo(row)) << row;
+        EXPECT_EQ(formula::TCalcContext(report).CurrentRecordNo(), report.CurrentRowRecNo) << row;
+    }
+    const ui::TRect mark = grid->InsertMarkRect(1);
+    grid->MoveToCell(1, 0);
+    QTest::mouseClick(grid->GetHandle(), Qt::LeftButton, {},
+                      QPoint((mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2));
+    ASSERT_EQ(grid->CurRow, 2);
+    grid->UpdateCurrentRecord();
+    EXPECT_EQ(report.CurrentRowRecNo, -1);
+    EXPECT_EQ(formula::TCalcContext(report).CurrentRecordNo(), -1);
+}
+
 // The task book showing the variable-length reports of the sample task through their grids.
 class PlanarSheet : public PlanarGridWindow {
 protected:
@@ -378,7 +408,8 @@ TEST_F(PlanarSheet, CopiedRecordsPasteAsNewRecordsThroughTheSheet)
     shown.SelectAllRows();
     sheet.Report()->SetSelection({}, false);
     const std::string copied = sheet.GetCopyText();
-    EXPECT_EQ(copied, "钢材\t21\t0\r\n水泥\t22\t0\r\n");  // one column more than the grid
+    // One column more than the grid; the earlier quantity, the change and the share are calculated.
+    EXPECT_EQ(copied, "钢材\t21\t20\t1\t48.84\t0\r\n水泥\t22\t21\t1\t51.16\t0\r\n");
     sheet.PasteText(copied);
     EXPECT_EQ(records(), 4u);
     // Cutting deletes the selected records.

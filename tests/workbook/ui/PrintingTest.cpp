@@ -6,9 +6,12 @@
 
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessageOf.h"
@@ -67,6 +70,14 @@ protected:
             r.LoadCurrentRecord(0);
             r.PrintOption.PrinterName.clear();
         }
+        // These pages show P1's two rows without the totals records the sample also holds.
+        xbase::Table& rows = *Report("P1").MainTable->Table();
+        for (bool more = rows.Top() == 0 && !rows.Eof(); more; more = rows.Skip(1) == 0 && !rows.Eof())
+            if (api::RecGetIshj(rows) == "1") {
+                ASSERT_EQ(rows.Delete(), 0);
+            }
+        ASSERT_EQ(rows.Flush(), 0);
+        Report("P1").LoadCurrentRecord(0);
     }
     api::TReport& Report(const std::string& name) { return *task->FindReport(name); }
     std::string File(const std::string& name) { return dir.Str() + name; }
@@ -255,7 +266,7 @@ TEST_F(SamplePrinting, TheReportPickerGroupsAndGraysItsNodes)
     picker.SetTitleMode(2);
     EXPECT_EQ(picker.ReportNode("B2")->text(0), QString::fromUtf8("税费表"));
     const auto picked = picker.Picked();
-    ASSERT_EQ(picked.size(), 3u);
+    ASSERT_EQ(picked.size(), 4u);
     EXPECT_EQ(picked[0].second, &Report("XXB"));
     EXPECT_EQ(picked[1].first, "税费表");
     picker.SelectNone->click();

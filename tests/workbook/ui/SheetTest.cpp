@@ -274,12 +274,13 @@ TEST_F(SampleBook, DraggingSelectsABandAndShiftAddsToTheSelection)
 TEST_F(SampleBook, TabsCaptionTheSelectedReportAndTheVetoKeepsTheTab)
 {
     TRpTab& tabs = book->Tabs();
-    ASSERT_EQ(tabs.Count(), 4);
+    ASSERT_EQ(tabs.Count(), 5);
     EXPECT_EQ(tabs.GetItemText(0), "【XXB】");
     EXPECT_EQ(tabs.GetItemText(1), "B1");
     book->SetTabCaptionMode(2);
     EXPECT_EQ(tabs.GetItemText(0), "【基本信息表】");
-    EXPECT_EQ(tabs.GetItemText(3), "产品明细表");
+    EXPECT_EQ(tabs.GetItemText(3), "往期及汇总取数表");
+    EXPECT_EQ(tabs.GetItemText(4), "产品明细表");
     EXPECT_EQ(test::MessageOf([&] { tabs.GetItemText(9); }), kTabError);
 
     // A user's change posts the data of the sheet left behind.
@@ -337,7 +338,7 @@ TEST_F(SampleBook, AnAnalysisLeftUnkeptIsOfferedAndAReadOnlyUserKeepsIt)
     book->ActivateSheet(*book->FindBookSheet(*task->FindReport("B1"), false));
     EXPECT_EQ(ui->History().back().text, "是否保存\"QL1\"?");
     EXPECT_TRUE(task->AnalysisReports.empty());
-    EXPECT_EQ(book->Tabs().Count(), 4);
+    EXPECT_EQ(book->Tabs().Count(), 5);
     EXPECT_TRUE(ui->AllAnswered());
 }
 

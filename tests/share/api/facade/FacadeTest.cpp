@@ -159,13 +159,14 @@ TEST_F(FacadeTest, RowsOfAListReportWithAndWithoutTotals)
     lib::TIntfPtr<IRpReportData2> rows = intf->GetReportByName("P1")->GetData2();
     ASSERT_TRUE(rows->LocateUnitRows(sample.Periods[0], Unit(1).UserId, "0", true));
     ASSERT_TRUE(rows->FirstRow());
+    // Beside the sample's two rows and its totals record: a second totals record and a row.
     rows->AppendRow(sample.Periods[0], Unit(1).UserId, "0");
     rows->SetIshj("1");
     rows->AppendRow(sample.Periods[0], Unit(1).UserId, "0");
     const struct {
         bool totals;
         int rows;
-    } cases[] = {{true, 4}, {false, 3}};
+    } cases[] = {{true, 5}, {false, 3}};
     for (const auto& c : cases) {
         ASSERT_TRUE(rows->LocateUnitRows(sample.Periods[0], Unit(1).UserId, "0", c.totals));
         int count = 0;
@@ -176,8 +177,8 @@ TEST_F(FacadeTest, RowsOfAListReportWithAndWithoutTotals)
             totals += rows->GetIshj() == "1" ? 1 : 0;
         }
         EXPECT_EQ(count, c.rows) << c.totals;
-        EXPECT_EQ(totals, c.totals ? 1 : 0);
-        EXPECT_EQ(rows->GetRecordCount(), 4);
+        EXPECT_EQ(totals, c.totals ? 2 : 0);
+        EXPECT_EQ(rows->GetRecordCount(), 5);
     }
     // Back to an earlier row by its bookmark.
     ASSERT_TRUE(rows->FirstRow());

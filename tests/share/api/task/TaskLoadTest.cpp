@@ -138,7 +138,7 @@ TEST_F(TaskLoadTest, UniqueReportNamesSkipReportsAndCatalogueEntries)
     report->Name = "b0";  // names are compared ignoring case
     task.AddReport(AdoptOwned<TReport>(std::move(report)));
     task.MakeUniqueReportName("B", name);
-    EXPECT_EQ(name, "B3");  // B1 and B2 are reports of the sample
+    EXPECT_EQ(name, "B4");  // B1, B2 and B3 are reports of the sample
     InstallSeam<IAnalysisSeam>(app, std::make_unique<Normalizer>());
     task.MakeUniqueReportName("X", name);
     EXPECT_EQ(name, "R_X0");
@@ -161,7 +161,7 @@ TEST_F(TaskLoadTest, OpeningReportsPreparesTheirFormulas)
     EXPECT_TRUE(prepared.empty());  // no report objects, nothing to prepare
     TTask task;
     task.LoadFromFolder(Folder(), true);
-    EXPECT_EQ(prepared, (std::vector<std::string>{"XXB", "B1", "B2", "P1"}));
+    EXPECT_EQ(prepared, sample::TSampleTask{}.Reports);  // every report, in the task's order
 }
 
 }  // namespace

@@ -114,14 +114,14 @@ TEST_F(UnitPeriodsTest, RowsOfThePeriodBeforeAreCarriedWithOnlyTheirTexts)
     EXPECT_EQ(Count("P1", kNewBbq, unit.UserId, unit.Btype), 0);  // the report does not ask for it
 
     p1.AutoCopyPrior = 1;
-    CarryPlanarRows(p1, "2024----", unit.UserId, unit.Btype);  // the period before has no rows
-    EXPECT_EQ(Count("P1", "2024----", unit.UserId, unit.Btype), 2);
-    CarryPlanarRows(p1, "2025----", unit.UserId, "9");  // never for a summary unit
+    CarryPlanarRows(p1, "2024----", unit.UserId, unit.Btype);        // the period before has no rows
+    EXPECT_EQ(Count("P1", "2024----", unit.UserId, unit.Btype), 3);  // its two rows and its totals record
+    CarryPlanarRows(p1, "2025----", unit.UserId, "9");               // never for a summary unit
     CarryPlanarRows(p1, "2025----", unit.UserId, unit.Btype);
     lib::TIntList rows;
     xbase::Table& table = TableOf("P1");
     CollectKeyRecNos(table, MakeRecordKey("2025----", unit.UserId, unit.Btype), rows);
-    ASSERT_EQ(rows.Count(), 4);  // its own two rows and the two carried from 2024
+    ASSERT_EQ(rows.Count(), 5);  // its own two rows and totals record, and the two rows carried from 2024
     std::vector<std::string> names, quantities;
     for (int i = 0; i < rows.Count(); ++i) {
         DbfGoRecord(table, rows.Get(i));

@@ -102,7 +102,7 @@ TEST_F(UnitRecordsTest, ChangingACodeMovesEveryReportAndTheSubordinates)
             EXPECT_EQ(Count(report, bbq, newTop, "9"), 1) << report << bbq;
             EXPECT_EQ(Count(report, bbq, Code(0), "9"), 0) << report << bbq;
         }
-        EXPECT_EQ(Count("P1", bbq, newTop, "9"), 2) << bbq;  // every row of the list report
+        EXPECT_EQ(Count("P1", bbq, newTop, "9"), 3) << bbq;  // every row of the list report and its totals
         lib::TIntList subs;
         CollectSubUnitRecords(subs, task, bbq, false, newTop);
         EXPECT_EQ(subs.Count(), 3) << bbq;  // the subordinates follow their summary unit
