@@ -1096,9 +1096,20 @@ void TMainForm::MarkTaskSwitches()
     m_qactions.at("aSetIgnoreAuditnoteExp")->setChecked(m_task && m_task->Option->ignoreAuditNoteExp);
 }
 
+// A visible stay-on-top window of the program (the find window, the check-all window) holds the actions
+// while it is open.
+static bool IsToolWindowOpen(const QWidget* main)
+{
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window != main && window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return true;
+    return false;
+}
+
 TActionInputs TMainForm::GatherInputs() const
 {
     TActionInputs in;
+    in.ToolWindowOpen = IsToolWindowOpen(this);
     if (!m_task) return in;
     const api::TTask& task = *m_task;
     in.TaskOpen = true;

@@ -265,6 +265,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // A stay-on-top window shown or hidden holds or frees the actions.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+        const auto* window = static_cast<QWidget*>(watched);
+        if (window != this && window->isWindow() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            QTimer::singleShot(0, this, [this] { UpdateActionStates(); });
+    }
     if (event->type() == QEvent::MouseMove && m_task) {
         // Over the unit grid or the tree: how many units the next batch operation takes.
         if (watched == m_unitGrid->viewport())

@@ -82,8 +82,11 @@ public:
         m_savedRecNo = table.RecNo();
         if (table.Index()) m_savedTag = table.Index()->Selected();
         if (!tag.empty() && table.Index() && table.Index()->FindTag(tag)) table.SetTag(tag);
+        // The key's totals record (ISHJ "1") is no row: the footer shows the totals.
+        const bool hasTotals = table.Table()->FieldByName("ISHJ") != nullptr;
         for (table.GoTop(); !table.Eof(); table.Next())
-            if (RecordKeyOf(*table.Table()) == key) m_recNos.push_back(table.RecNo());
+            if (RecordKeyOf(*table.Table()) == key && !(hasTotals && api::RecIsHj(*table.Table())))
+                m_recNos.push_back(table.RecNo());
     }
     ~TTableRecords() override
     {

@@ -12,7 +12,9 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -252,6 +254,41 @@ TEST_F(ProtectedTask, OpeningAsksTheLoginAndClosingLogsIt)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].UserId, "admin");
     EXPECT_LE(rows[0].InTime, rows[0].OutTime);
+}
+
+}  // namespace
+}  // namespace qs::shell::ui
+
+namespace qs::shell::ui {
+namespace {
+
+class ToolWindows : public test::QtAppTest {
+protected:
+    ToolWindows() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
+    {
+        test::InstallScriptedUi();
+    }
+    test::TempDir dir;
+    test::ScopedEnv config;
+    test::ScopedEnv home;
+    App app;
+};
+
+TEST_F(ToolWindows, AStayOnTopWindowHoldsTheActionsWhileItIsShown)
+{
+    TMainForm form("Q");
+    ASSERT_TRUE(form.Action("aOpenTask")->isEnabled());
+    QWidget tool(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    tool.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.Action("aOpenTask")->isEnabled());
+    tool.hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.Action("aOpenTask")->isEnabled());
+    QWidget plain;  // an ordinary window holds nothing
+    plain.show();
+    form.UpdateActionStates();
+    EXPECT_TRUE(form.Action("aOpenTask")->isEnabled());
 }
 
 }  // namespace

@@ -6,12 +6,9 @@
 
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
-#include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Report.h"
-#include "share/api/storage/RpDataset.h"
-#include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessageOf.h"
@@ -70,14 +67,6 @@ protected:
             r.LoadCurrentRecord(0);
             r.PrintOption.PrinterName.clear();
         }
-        // These pages show P1's two rows without the totals records the sample also holds.
-        xbase::Table& rows = *Report("P1").MainTable->Table();
-        for (bool more = rows.Top() == 0 && !rows.Eof(); more; more = rows.Skip(1) == 0 && !rows.Eof())
-            if (api::RecGetIshj(rows) == "1") {
-                ASSERT_EQ(rows.Delete(), 0);
-            }
-        ASSERT_EQ(rows.Flush(), 0);
-        Report("P1").LoadCurrentRecord(0);
     }
     api::TReport& Report(const std::string& name) { return *task->FindReport(name); }
     std::string File(const std::string& name) { return dir.Str() + name; }
