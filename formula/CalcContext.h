@@ -87,6 +87,9 @@ public:
     bool ExpandCellRange(const std::string& range, std::vector<std::string>& list) override;
     // An audit trace is being kept (SELF then reads nothing).
     bool AuditTracing() override;
+    // Table mode: brings the report's table to the information report's current key (a basic report's
+    // table seeks it); false when the table has no record of it.
+    bool BringToXxbKey(api::TReport& report);
     // The cell's default value formatted for it; '' without a default-value formula.
     std::string GetDefaultValue(api::TDataCell& cell);
     void ApplyDefaultValues(bool all);
@@ -119,7 +122,6 @@ private:
     };
     int NumberCellOperand(api::TDataCell& cell, const api::TReport* owner, TScaled& out, TReportsAtKey& atKey);
     std::string NumberCellText(api::TDataCell& cell);
-    bool BringToXxbKey(api::TReport& report);
     std::string CachedEarlierValue(const std::string& cellName, int count, bool convert, bool& haveList);
 
     api::TReport& m_report;

@@ -48,6 +48,7 @@ void TcalcRpf::LoadCalcSequence()
 {
     CalcCellList.clear();
     EvalSequence.clear();
+    for (auto& plan : m_runPlans) plan.reset();
     const std::string_view text = ExpCalcSequence;
     if (lib::Trim(text).empty()) {
         DeriveCalcSequence();

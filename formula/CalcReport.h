@@ -7,11 +7,14 @@
 #include "formula/Audit.h"
 #include "share/api/report/CalcRpf.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qs::formula {
+
+class TCalcRunPlan;
 
 class TcalcRpf : public api::TcalcRpf {
 public:
@@ -54,6 +57,8 @@ public:
     // A variable-length report's current row as its open grid has it: the row's record number, -1 for
     // none or a row not stored yet. The list formulas read it in sheet mode.
     int CurrentRowRecNo = -1;
+    // The prepared form of CalcCellList or EvalSequence for runs in table mode (CalcRunPlan.h).
+    TCalcRunPlan& RunPlanOf(const TCalcList& list);
 
     // ---- the audit (formula/Audit.h: TAuditor on this report) ----
     std::string Audit(const TAuditScope& scope, TAuditResultList* results, std::vector<std::string>* codes)
@@ -79,6 +84,7 @@ public:
     }
 
 private:
+    std::shared_ptr<TCalcRunPlan> m_runPlans[2];
     void RecalcDependentsOf(const std::string& name, std::vector<const api::TDataCell*>& chain);
     void DeriveCalcSequence();
 };

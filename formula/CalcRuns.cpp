@@ -4,6 +4,7 @@
 #include "formula/CalcReport.h"
 
 #include "formula/CalcContext.h"
+#include "formula/CalcRunPlan.h"
 #include "formula/FuncTable.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
@@ -21,11 +22,6 @@
 namespace qs::formula {
 
 namespace {
-
-// The compiled form of SELF(): a cell that keeps its own value.
-constexpr std::string_view kSelfFormula =
-    "*\x01(\x01"
-    "79\x01)";
 
 void SetCurrentCell(api::TDataCell* cell)
 {
@@ -53,11 +49,21 @@ std::string EvaluateCell(api::TReport& fallback, api::TDataCell& cell)
 void CalcList(TcalcRpf& rpf, const TcalcRpf::TCalcList& list, bool onlyCrossReport, bool repaint)
 {
     TCalcContext context(rpf);
-    for (const auto& [name, cell] : list) {
+    // In table mode the prepared steps calculate what they can; the rest, and any other mode, the loop.
+    TCalcRunPlan* plan = nullptr;
+    if (App::Exists() && !api::CalcSwitches().SheetModeFlag) {
+        plan = &rpf.RunPlanOf(list);
+        if (!plan->Holds(list)) plan->Prepare(list);
+        if (!plan->Start(rpf, context)) plan = nullptr;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        api::TDataCell* cell = list[i].second;
         // A name of the first list that names no cell has nothing to calculate.
         if (!cell) continue;
+        if (plan && plan->Calc(rpf, context, i, onlyCrossReport)) continue;
         SetCurrentCell(cell);
         if (onlyCrossReport && cell->FormulaExp.Zz.find("->") == std::string::npos) continue;
+        if (plan) plan->Moved();
         if (!rpf.CanCalcCell(*cell)) continue;
         // Evaluating the calculation condition ended the current cell's use; SELF reads it again.
         SetCurrentCell(cell);
@@ -205,6 +211,13 @@ void TcalcRpf::DeriveCalcSequence()
     };
     for (std::size_t i = 0; i < cells.size(); ++i)
         if (state[i] == 0) visit(visit, i);
+}
+
+TCalcRunPlan& TcalcRpf::RunPlanOf(const TCalcList& list)
+{
+    std::shared_ptr<TCalcRunPlan>& plan = m_runPlans[&list == &CalcCellList ? 0 : 1];
+    if (!plan) plan = std::make_shared<TCalcRunPlan>();
+    return *plan;
 }
 
 void CalcFormulaCells(api::TReport& rpf, bool repaint)

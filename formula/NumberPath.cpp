@@ -4,9 +4,11 @@
 // without texts. Whatever this path does not know as exactly the general path's outcome (a text, a cell
 // that is not a plain number, a failing operation, an IF rule to apply) sends the formula to the general
 // path, which evaluates it from the start; reading cells has no effect that a second reading would repeat
-// otherwise, and the path is not taken while an audit trace records the cells read.
-#include "formula/CalcContext.h"
+// otherwise, and the path is not taken while an audit trace records the cells read. Calculation runs take
+// the same steps flattened (NumberPath.h), their cells as the fields they read, through one interpreter.
+#include "formula/NumberPath.h"
 
+#include "formula/CalcContext.h"
 #include "formula/EvalCore.h"
 #include "formula/ScaledNumber.h"
 #include "lib/NumFormat.h"
@@ -20,8 +22,10 @@
 #include "share/api/storage/RpDataset.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace qs::formula {
@@ -146,15 +150,12 @@ struct TSlot {
     bool negative;  // a number: count * 10^-decimals, sign apart
     std::uint8_t decimals;
     std::int64_t count;
-    const lib::TNumberStep* range;  // a range: its step, the cells following it
+    const void* range;  // a range: its step (a list's step, its cells following it, or a flattened step)
 
     TScaled Number() const { return {count, decimals, negative}; }
 };
 
-TSlot KindSlot(TSlot::TKind kind, const lib::TNumberStep* range = nullptr)
-{
-    return {kind, false, 0, 0, range};
-}
+TSlot KindSlot(TSlot::TKind kind, const void* range = nullptr) { return {kind, false, 0, 0, range}; }
 
 TSlot NumberSlot(const TScaled& s)
 {
@@ -225,11 +226,180 @@ bool Arithmetic(char op, const TSlot& l, const TSlot& r, TSlot& out)
     return true;
 }
 
+// Adds the values of a range's n cells (read(k, s) reads the k-th as a cell operand is read); false
+// where the general path must decide.
+template <class Read>
+bool AddCells(std::size_t n, Read read, double& sum)
+{
+    for (std::size_t k = 0; k < n; ++k) {
+        TScaled s;
+        const int kind = read(k, s);
+        if (kind == 0) return false;
+        if (kind == 2) continue;
+        const double x = ScaledValue(s);
+        if (x == kNotANumber) return false;
+        sum += x;
+    }
+    return true;
+}
+
+// The number path's interpreter, over the steps of pre-split items or the steps flattened for a run
+// (Steps gives each step's code, operator, constant, cell and range, and how many steps after a range
+// are its cells); false where the general path must evaluate.
+template <class Steps>
+bool RunSteps(Steps& steps, TSlot& last)
+{
+    TNumberStack stack;
+    TSlot l, r;
+    const std::size_t n = steps.Count();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& op = steps.At(i);
+        switch (Steps::Step(op)) {
+        case kStepCell: {
+            TScaled s;
+            const int kind = steps.Cell(op, s);
+            if (kind == 0) return false;
+            if (!stack.Push(kind == 1 ? NumberSlot(s) : KindSlot(TSlot::kEmpty))) return false;
+            break;
+        }
+        case kStepConst:
+            if (!stack.Push(NumberSlot(Steps::Const(op)))) return false;
+            break;
+        case kStepArith: {
+            TSlot out;
+            if (!stack.Pop(r) || !stack.Pop(l) || !Arithmetic(Steps::OpChar(op), l, r, out) || !stack.Push(out))
+                return false;
+            break;
+        }
+        case kStepNeg: {
+            if (!stack.Pop(r) || r.kind != TSlot::kNumber) return false;
+            const double x = ScaledValue(r.Number());
+            TScaled s;
+            if (x == kNotANumber || !ScaleResult(x == 0 ? 0.0 : -x, s) || !stack.Push(NumberSlot(s)))
+                return false;
+            break;
+        }
+        case kStepCompare: {
+            if (!stack.Pop(r) || !stack.Pop(l) || l.kind != TSlot::kNumber || r.kind != TSlot::kNumber)
+                return false;
+            const bool holds =
+                CompareNumbers(Steps::OpChar(op), ScaledValue(l.Number()), ScaledValue(r.Number()));
+            stack.Push(KindSlot(holds ? TSlot::kTrue : TSlot::kFalse));
+            break;
+        }
+        case kStepMark:
+            if (!stack.Push(KindSlot(TSlot::kMark))) return false;
+            break;
+        case kStepRange:
+            if (!stack.Push(KindSlot(TSlot::kRange, &op))) return false;
+            i += Steps::RangeCellSteps(op);  // its cells, read by the SUM
+            break;
+        case kStepIfId:
+        case kStepSumId: break;
+        case kStepIf: {
+            TSlot args[3];
+            std::size_t count = 0;
+            if (!stack.PopArguments(args, 3, count) || count != 3) return false;
+            if (args[0].kind != TSlot::kTrue && args[0].kind != TSlot::kFalse) return false;
+            const TSlot& chosen = args[0].kind == TSlot::kTrue ? args[1] : args[2];
+            if (chosen.kind == TSlot::kMark || chosen.kind == TSlot::kRange) return false;
+            stack.Push(chosen);
+            break;
+        }
+        case kStepSum: {
+            TSlot args[8];
+            std::size_t count = 0;
+            if (!stack.PopArguments(args, 8, count)) return false;
+            double sum = 0, x = 0;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (args[k].kind != TSlot::kRange) {
+                    if (!ArithValue(args[k], x)) return false;
+                    sum += x;
+                    continue;
+                }
+                using TOp = std::remove_cvref_t<decltype(op)>;
+                if (!steps.AddRange(*static_cast<const TOp*>(args[k].range), sum)) return false;
+            }
+            TScaled s;
+            if (!std::isfinite(sum) || !ScaleResult(sum, s) || !stack.Push(NumberSlot(s))) return false;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return stack.Pop(last);
+}
+
+// The steps a list of pre-split items keeps, as the interpreter's steps; read(cell, report, s) reads a
+// cell operand.
+template <class Read>
+class TItemSteps {
+public:
+    TItemSteps(const lib::TNumberStep* steps, std::size_t count, Read read)
+        : m_steps(steps), m_count(count), m_read(read)
+    {
+    }
+    std::size_t Count() const { return m_count; }
+    const lib::TNumberStep& At(std::size_t i) const { return m_steps[i]; }
+    static int Step(const lib::TNumberStep& step) { return step.code; }
+    static char OpChar(const lib::TNumberStep& step) { return step.op; }
+    static TScaled Const(const lib::TNumberStep& step) { return {step.count, step.decimals, step.negative}; }
+    static std::size_t RangeCellSteps(const lib::TNumberStep& range)
+    {
+        return static_cast<std::size_t>(range.count);
+    }
+    int Cell(const lib::TNumberStep& step, TScaled& s) { return m_read(step.cell, step.report, s); }
+    bool AddRange(const lib::TNumberStep& range, double& sum)
+    {
+        const lib::TNumberStep* cells = &range + 1;
+        const auto read = [&](std::size_t k, TScaled& s) { return m_read(cells[k].cell, cells[k].report, s); };
+        return AddCells(static_cast<std::size_t>(range.count), read, sum);
+    }
+
+private:
+    const lib::TNumberStep* m_steps;
+    std::size_t m_count;
+    Read m_read;
+};
+
+// Flattened steps as the interpreter's steps: cells read from their fields.
+class TFlatSteps {
+public:
+    TFlatSteps(const TFlatOp* ops, std::size_t count, const TFlatRead* reads)
+        : m_ops(ops), m_count(count), m_reads(reads)
+    {
+    }
+    std::size_t Count() const { return m_count; }
+    const TFlatOp& At(std::size_t i) const { return m_ops[i]; }
+    static int Step(const TFlatOp& op) { return op.step; }
+    static char OpChar(const TFlatOp& op) { return op.op; }
+    static TScaled Const(const TFlatOp& op) { return {op.count, op.decimals, op.negative}; }
+    // A range's fields are in the plan's list of reads, not among the steps.
+    static std::size_t RangeCellSteps(const TFlatOp&) { return 0; }
+    static int Cell(const TFlatOp& op, TScaled& s) { return ReadStoredNumber(*op.field, op.decimals, s); }
+    bool AddRange(const TFlatOp& range, double& sum) const
+    {
+        const TFlatRead* reads = m_reads + range.first;
+        const auto read = [&](std::size_t k, TScaled& s) {
+            return ReadStoredNumber(*reads[k].field, reads[k].decimals, s);
+        };
+        return AddCells(range.size, read, sum);
+    }
+
+private:
+    const TFlatOp* m_ops;
+    std::size_t m_count;
+    const TFlatRead* m_reads;
+};
+
+std::uint64_t g_itemListGeneration = 0;
+
 }  // namespace
 
 void DecodeNumberSteps(api::TReport& report, lib::TExpItemList& items)
 {
     items.SetNumberSteps(nullptr, 0);
+    ++g_itemListGeneration;
     if (items.empty()) return;
     std::vector<lib::TNumberStep> steps;
     steps.reserve(items.size());
@@ -274,12 +444,18 @@ int TCalcContext::NumberCellOperand(api::TDataCell& cell, const api::TReport* ow
     xbase::Table* t = entry->table;
     if (!t) return 2;
     xbase::Field* field = cell.BoundField(*t);
-    if (!field || field->IsNull()) return 2;
-    if (field->Type() != 'N') return 0;
+    if (!field) return 2;
+    return ReadStoredNumber(*field, cell.Decimals, out);
+}
+
+int ReadStoredNumber(const xbase::Field& field, int decimals, TScaled& out)
+{
+    if (field.IsNull()) return 2;
+    if (field.Type() != 'N') return 0;
     // The stored text as the general path reads it (the field's digits without leading and trailing
     // zeros), where padding it to the cell's decimals is the whole conversion: no rounding, no exponent
     // form, at most 15 significant digits.
-    std::string_view raw = xbase::TrimBlanks(field->Raw());
+    std::string_view raw = xbase::TrimBlanks(field.Raw());
     const bool negative = !raw.empty() && raw[0] == '-';
     if (negative) raw.remove_prefix(1);
     const std::size_t dot = raw.find('.');
@@ -292,7 +468,6 @@ int TCalcContext::NumberCellOperand(api::TDataCell& cell, const api::TReport* ow
     if (!digits(whole) || !digits(fraction)) return 0;
     while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
     while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-    const int decimals = cell.Decimals;
     if (decimals < 0 || decimals > 8 || fraction.size() > static_cast<std::size_t>(decimals)) return 0;
     out = TScaled{0, decimals, false};
     if (whole.empty() && fraction.empty()) return 1;  // "0", whatever its sign
@@ -319,96 +494,14 @@ bool TCalcContext::EvaluateNumberPath(const lib::TExpItemList& items, char typeL
             __builtin_prefetch(&cell->Value);
             __builtin_prefetch(&cell->DataType);
         }
-    TNumberStack stack;
     TReportsAtKey atKey;
-    TSlot l, r;
-    for (std::size_t i = 0; i < count; ++i) {
-        const lib::TNumberStep& step = steps[i];
-        switch (step.code) {
-        case kStepCell: {
-            TScaled s;
-            const int kind = NumberCellOperand(*static_cast<api::TDataCell*>(step.cell),
-                                               static_cast<const api::TReport*>(step.report), s, atKey);
-            if (kind == 0) return false;
-            if (!stack.Push(kind == 1 ? NumberSlot(s) : KindSlot(TSlot::kEmpty))) return false;
-            break;
-        }
-        case kStepConst:
-            if (!stack.Push(NumberSlot({step.count, step.decimals, step.negative}))) return false;
-            break;
-        case kStepArith: {
-            TSlot out;
-            if (!stack.Pop(r) || !stack.Pop(l) || !Arithmetic(step.op, l, r, out) || !stack.Push(out))
-                return false;
-            break;
-        }
-        case kStepNeg: {
-            if (!stack.Pop(r) || r.kind != TSlot::kNumber) return false;
-            const double x = ScaledValue(r.Number());
-            TScaled s;
-            if (x == kNotANumber || !ScaleResult(x == 0 ? 0.0 : -x, s) || !stack.Push(NumberSlot(s)))
-                return false;
-            break;
-        }
-        case kStepCompare: {
-            if (!stack.Pop(r) || !stack.Pop(l) || l.kind != TSlot::kNumber || r.kind != TSlot::kNumber)
-                return false;
-            const bool holds = CompareNumbers(step.op, ScaledValue(l.Number()), ScaledValue(r.Number()));
-            stack.Push(KindSlot(holds ? TSlot::kTrue : TSlot::kFalse));
-            break;
-        }
-        case kStepMark:
-            if (!stack.Push(KindSlot(TSlot::kMark))) return false;
-            break;
-        case kStepRange:
-            if (!stack.Push(KindSlot(TSlot::kRange, &step))) return false;
-            i += static_cast<std::size_t>(step.count);  // its cells, read by the SUM
-            break;
-        case kStepIfId:
-        case kStepSumId: break;
-        case kStepIf: {
-            TSlot args[3];
-            std::size_t n = 0;
-            if (!stack.PopArguments(args, 3, n) || n != 3) return false;
-            if (args[0].kind != TSlot::kTrue && args[0].kind != TSlot::kFalse) return false;
-            const TSlot& chosen = args[0].kind == TSlot::kTrue ? args[1] : args[2];
-            if (chosen.kind == TSlot::kMark || chosen.kind == TSlot::kRange) return false;
-            stack.Push(chosen);
-            break;
-        }
-        case kStepSum: {
-            TSlot args[8];
-            std::size_t n = 0;
-            if (!stack.PopArguments(args, 8, n)) return false;
-            double sum = 0, x = 0;
-            for (std::size_t k = 0; k < n; ++k) {
-                if (args[k].kind != TSlot::kRange) {
-                    if (!ArithValue(args[k], x)) return false;
-                    sum += x;
-                    continue;
-                }
-                const lib::TNumberStep* range = args[k].range;
-                for (std::int64_t c = 1; c <= range->count; ++c) {
-                    TScaled s;
-                    const int kind =
-                        NumberCellOperand(*static_cast<api::TDataCell*>(range[c].cell),
-                                          static_cast<const api::TReport*>(range[c].report), s, atKey);
-                    if (kind == 0) return false;
-                    if (kind == 2) continue;
-                    x = ScaledValue(s);
-                    if (x == kNotANumber) return false;
-                    sum += x;
-                }
-            }
-            TScaled s;
-            if (!std::isfinite(sum) || !ScaleResult(sum, s) || !stack.Push(NumberSlot(s))) return false;
-            break;
-        }
-        default: return false;
-        }
-    }
+    const auto read = [&](void* cell, void* report, TScaled& s) {
+        return NumberCellOperand(*static_cast<api::TDataCell*>(cell),
+                                 static_cast<const api::TReport*>(report), s, atKey);
+    };
+    TItemSteps<decltype(read)> itemSteps(steps, count, read);
     TSlot last;
-    if (!stack.Pop(last)) return false;
+    if (!RunSteps(itemSteps, last)) return false;
     switch (last.kind) {
     case TSlot::kNumber:
         // A number is its own value for the number types (FinalValue's rule, without its copies).
@@ -423,5 +516,127 @@ bool TCalcContext::EvaluateNumberPath(const lib::TExpItemList& items, char typeL
     default: return false;
     }
 }
+
+bool RunFlatSteps(const TFlatOp* ops, std::size_t count, const TFlatRead* reads, TFlatResult& result)
+{
+    TFlatSteps steps(ops, count, reads);
+    TSlot last;
+    if (!RunSteps(steps, last)) return false;
+    if (last.kind == TSlot::kEmpty) {
+        result.empty = true;
+        return true;
+    }
+    if (last.kind != TSlot::kNumber) return false;
+    result.empty = false;
+    result.number = last.Number();
+    return true;
+}
+
+bool FlattenNumberSteps(const lib::TExpItemList& items, std::vector<TFlatOp>& ops,
+                        std::vector<TFlatRead>& reads, std::vector<api::TReport*>& reports)
+{
+    const lib::TNumberStep* const steps = items.NumberSteps();
+    if (!steps) return false;
+    const std::size_t count = items.NumberStepCount();
+    const std::size_t opsBefore = ops.size(), readsBefore = reads.size(), reportsBefore = reports.size();
+    // The field of a number cell of a basic report's open table; nullptr for any other cell.
+    const auto fieldOf = [&](void* cellStep, void* reportStep) -> xbase::Field* {
+        auto* cell = static_cast<api::TDataCell*>(cellStep);
+        auto* owner = static_cast<api::TReport*>(reportStep);
+        if (!cell || !owner || owner->Kind != api::rkBasic || cell->DataType != api::dtN ||
+            !owner->MainTable || !owner->MainTable->Table())
+            return nullptr;
+        xbase::Field* field = cell->BoundField(*owner->MainTable->Table());
+        if (!field || field->Type() != 'N') return nullptr;
+        if (std::find(reports.begin(), reports.end(), owner) == reports.end()) reports.push_back(owner);
+        return field;
+    };
+    bool flat = true;
+    for (std::size_t i = 0; i < count && flat; ++i) {
+        const lib::TNumberStep& step = steps[i];
+        TFlatOp op;
+        op.step = static_cast<std::int8_t>(step.code);
+        switch (step.code) {
+        case kStepCell:
+            op.field = fieldOf(step.cell, step.report);
+            op.decimals = static_cast<std::int8_t>(static_cast<api::TDataCell*>(step.cell)->Decimals);
+            flat = op.field != nullptr;
+            break;
+        case kStepConst:
+            op.count = step.count;
+            op.decimals = static_cast<std::int8_t>(step.decimals);
+            op.negative = step.negative;
+            break;
+        case kStepArith:
+        case kStepNeg:
+        case kStepCompare: op.op = step.op; break;
+        case kStepRange: {
+            // Its cells follow it as steps of their own; the flattened range lists their fields instead.
+            const auto cells = static_cast<std::size_t>(step.count);
+            if (cells > count - i - 1) {
+                flat = false;
+                break;
+            }
+            op.first = static_cast<std::uint32_t>(reads.size());
+            op.size = static_cast<std::uint32_t>(cells);
+            for (std::size_t k = 1; k <= cells; ++k) {
+                const lib::TNumberStep& cell = steps[i + k];
+                xbase::Field* field = fieldOf(cell.cell, cell.report);
+                if (!field) flat = false;
+                reads.push_back({field, static_cast<api::TDataCell*>(cell.cell)->Decimals});
+            }
+            i += cells;
+            break;
+        }
+        case kStepIfId:
+        case kStepSumId: continue;
+        default: break;
+        }
+        if (flat) ops.push_back(op);
+    }
+    if (!flat) {
+        ops.resize(opsBefore);
+        reads.resize(readsBefore);
+        reports.resize(reportsBefore);
+    }
+    return flat;
+}
+
+bool StoredNumberText(const TScaled& result, int decimals, char* buffer, std::string_view& text)
+{
+    std::int64_t count = result.count;
+    int have = result.decimals;
+    if (have > 0) {
+        // Rounded on its digits at the cell's decimals, half up, then without the zeros it ends in.
+        const int want = std::min(decimals, 8);
+        if (have > want) {
+            const std::int64_t unit = kPowersOfTen[have - want];
+            const bool up = count % unit / kPowersOfTen[have - want - 1] >= 5;
+            count = count / unit + (up ? 1 : 0);
+            have = want;
+        }
+        while (have > 0 && count % 10 == 0) {
+            count /= 10;
+            --have;
+        }
+    }
+    if (result.negative && count == 0) return false;
+    char* p = buffer;
+    if (result.negative) *p++ = '-';
+    p = std::to_chars(p, buffer + 24, count / kPowersOfTen[have]).ptr;
+    if (have > 0) {
+        std::int64_t rest = count % kPowersOfTen[have];
+        *p++ = '.';
+        for (int i = have - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        p += have;
+    }
+    text = std::string_view(buffer, static_cast<std::size_t>(p - buffer));
+    return true;
+}
+
+std::uint64_t ItemListGeneration() { return g_itemListGeneration; }
 
 }  // namespace qs::formula
