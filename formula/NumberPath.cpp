@@ -167,31 +167,35 @@ public:
     bool Push(const TSlot& slot)
     {
         if (m_size == kDepth) return false;
-        m_slots[m_size++] = slot;
+        m_slots.at[m_size++] = slot;
         return true;
     }
     bool Pop(TSlot& slot)
     {
         if (m_size == 0) return false;
-        slot = m_slots[--m_size];
+        slot = m_slots.at[--m_size];
         return true;
     }
     // The values down to the call's mark, in source order; false without a mark.
     bool PopArguments(TSlot* args, std::size_t capacity, std::size_t& count)
     {
         std::size_t i = m_size;
-        while (i > 0 && m_slots[i - 1].kind != TSlot::kMark) --i;
+        while (i > 0 && m_slots.at[i - 1].kind != TSlot::kMark) --i;
         if (i == 0) return false;
         count = m_size - i;
         if (count > capacity) return false;
-        for (std::size_t k = 0; k < count; ++k) args[k] = m_slots[i + k];
+        for (std::size_t k = 0; k < count; ++k) args[k] = m_slots.at[i + k];
         m_size = i - 1;
         return true;
     }
 
 private:
     static constexpr std::size_t kDepth = 24;
-    TSlot m_slots[kDepth];
+    // Not initialised: a formula uses a few slots, and only those below m_size are read.
+    union TSlots {
+        TSlots() {}
+        TSlot at[kDepth];
+    } m_slots;
     std::size_t m_size = 0;
 };
 
@@ -455,29 +459,43 @@ int ReadStoredNumber(const xbase::Field& field, int decimals, TScaled& out)
     // The stored text as the general path reads it (the field's digits without leading and trailing
     // zeros), where padding it to the cell's decimals is the whole conversion: no rounding, no exponent
     // form, at most 15 significant digits.
-    std::string_view raw = xbase::TrimBlanks(field.Raw());
-    const bool negative = !raw.empty() && raw[0] == '-';
-    if (negative) raw.remove_prefix(1);
-    const std::size_t dot = raw.find('.');
-    std::string_view whole = raw.substr(0, dot);
-    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : raw.substr(dot + 1);
-    if (whole.empty() && fraction.empty()) return 0;
-    const auto digits = [](std::string_view text) {
-        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::string_view raw = xbase::TrimBlanks(field.Raw());
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    const auto digits = [&] {
+        while (p < end && *p >= '0' && *p <= '9') ++p;
+        return p;
     };
-    if (!digits(whole) || !digits(fraction)) return 0;
-    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-    if (decimals < 0 || decimals > 8 || fraction.size() > static_cast<std::size_t>(decimals)) return 0;
+    const char* whole = p;
+    const char* wholeEnd = digits();
+    const char* fraction = wholeEnd;
+    const char* fractionEnd = wholeEnd;
+    if (p < end) {
+        if (*p++ != '.') return 0;
+        fraction = p;
+        fractionEnd = digits();
+        if (p != end) return 0;
+    }
+    if (whole == wholeEnd && fraction == fractionEnd) return 0;
+    while (whole < wholeEnd && *whole == '0') ++whole;
+    while (fractionEnd > fraction && fractionEnd[-1] == '0') --fractionEnd;
+    const auto fractionDigits = static_cast<std::size_t>(fractionEnd - fraction);
+    if (decimals < 0 || decimals > 8 || fractionDigits > static_cast<std::size_t>(decimals)) return 0;
     out = TScaled{0, decimals, false};
-    if (whole.empty() && fraction.empty()) return 1;  // "0", whatever its sign
-    const std::size_t leadingZeros = whole.empty() ? fraction.find_first_not_of('0') : 0;
-    if (leadingZeros > 3) return 0;
-    for (char c : whole) out.count = out.count * 10 + (c - '0');
-    for (char c : fraction) out.count = out.count * 10 + (c - '0');
-    for (std::size_t k = fraction.size(); k < static_cast<std::size_t>(decimals); ++k) out.count *= 10;
-    out.negative = negative;
+    if (whole == wholeEnd && fractionDigits == 0) return 1;  // "0", whatever its sign
+    if (whole == wholeEnd) {
+        std::size_t leadingZeros = 0;
+        while (fraction[leadingZeros] == '0') ++leadingZeros;
+        if (leadingZeros > 3) return 0;
+    }
     // At most 15 significant digits in the padded text, as the general path's reading takes it.
+    if (wholeEnd - whole + decimals > 15) return 0;
+    for (const char* c = whole; c < wholeEnd; ++c) out.count = out.count * 10 + (*c - '0');
+    for (const char* c = fraction; c < fractionEnd; ++c) out.count = out.count * 10 + (*c - '0');
+    out.count *= kPowersOfTen[static_cast<std::size_t>(decimals) - fractionDigits];
+    out.negative = negative;
     return out.count < 1000000000000000LL ? 1 : 0;
 }
 
