@@ -218,7 +218,8 @@ TEST_F(StartToClose, ANewUnitsRecordIsMarkedAndItsListReportTakesItsEarlierRows)
     xbase::Table& table = *rows.MainTable->Table();
     const auto names = [&](const std::string& bbq) {
         lib::TIntList recNos;
-        api::CollectKeyRecNos(table, api::MakeRecordKey(bbq, unit.UserId, unit.Btype), recNos);
+        // The key's detail rows (ISHJ "0"), not its totals record.
+        api::CollectKeyRecNos(table, api::MakeRecordKey(bbq, unit.UserId, unit.Btype) + "0", recNos);
         std::vector<std::pair<std::string, std::string>> found;
         for (int i = 0; i < recNos.Count(); ++i) {
             api::DbfGoRecord(table, recNos.Get(i));
