@@ -235,7 +235,7 @@ struct TBench {
     template <class Fill>
     static void Append(xbase::Table& t, int u, Fill fill)
     {
-        t.AppendStart();
+        if (t.AppendStart() != 0) throw std::runtime_error("record not started");
         t.Blank();
         api::RecSetBbq(t, kBbq);
         api::RecSetUserid(t, UnitId(u));
