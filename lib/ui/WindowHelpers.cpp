@@ -5,12 +5,15 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -305,6 +308,22 @@ void AddTreeNodes(QTreeWidget& view, QTreeWidgetItem* parent, const std::vector<
 {
     for (const std::string& line : lines)
         AddTreeNode(view, parent, line, imageIndex, selectedIndex, stateIndex);
+}
+
+QPushButton* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok->setObjectName(QStringLiteral("OkButton"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout.addLayout(row);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [onOk = std::move(onOk)] { onOk(); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return ok;
 }
 
 }  // namespace qs::lib

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "lib/OptionText.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/storage/UserList.h"
 #include "share/api/task/RegisterInfo.h"
@@ -92,16 +93,7 @@ TAddUnitForm::TAddUnitForm(api::TTask& task, const std::string& kind, const std:
     m_descriptionLabel->setVisible(!description.empty());
     m_description->setVisible(!description.empty());
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    ok->setDefault(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { TryAccept(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    lib::AddOkCancelRow(*this, *layout, [this] { TryAccept(); })->setDefault(true);
     connect(m_idc, &QPushButton::clicked, this, [this] {
         if (AskOrgCode) FillOrgCode(m_task, *m_code, AskOrgCode);
     });

@@ -15,6 +15,7 @@
 #include "lib/DateUtils.h"
 #include "lib/RtlText.h"
 #include "lib/SysInfo.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/task/Task.h"
@@ -44,23 +45,6 @@ QLineEdit* MakeIdEdit(QWidget* parent)
     auto* edit = new QLineEdit(parent);
     edit->setMaxLength(20);
     return edit;
-}
-
-// OK runs check; Cancel rejects.
-void AddButtons(QDialog& dialog, QBoxLayout& layout, std::function<bool()> check)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), &dialog);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout.addLayout(row);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [check = std::move(check)] { check(); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 
 QTableWidget* MakeGrid(QWidget* parent, const QStringList& labels)
@@ -118,7 +102,7 @@ TLoginForm::TLoginForm(api::TTask& task, QWidget* parent)
     form->addRow(QStringLiteral("用户帐号："), m_id);
     form->addRow(QStringLiteral("密码："), m_password);
     layout->addLayout(form);
-    AddButtons(*this, *layout, [this] { return TryAccept(); });
+    lib::AddOkCancelRow(*this, *layout, [this] { TryAccept(); })->setDefault(true);
 }
 
 TLoginForm::~TLoginForm() = default;
@@ -192,7 +176,7 @@ TUserInfoForm::TUserInfoForm(api::TTask& task, TTaskUserTable& users, bool isNew
     form->addRow(QStringLiteral("权限："), m_role);
     form->addRow(QStringLiteral("密码："), m_password);
     layout->addWidget(group);
-    AddButtons(*this, *layout, [this] { return TryAccept(); });
+    lib::AddOkCancelRow(*this, *layout, [this] { TryAccept(); })->setDefault(true);
 }
 
 void TUserInfoForm::SetUser(const api::TLoginUserInfo& info)
@@ -342,7 +326,7 @@ TChangePasswordForm::TChangePasswordForm(api::TTask& task, QWidget* parent) : QD
     form->addRow(QStringLiteral("新密码："), m_new);
     form->addRow(QStringLiteral("密码确认："), m_confirm);
     layout->addLayout(form);
-    AddButtons(*this, *layout, [this] { return TryAccept(); });
+    lib::AddOkCancelRow(*this, *layout, [this] { TryAccept(); })->setDefault(true);
 }
 
 bool TChangePasswordForm::TryAccept()
@@ -376,7 +360,7 @@ TTaskAdminForm::TTaskAdminForm(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("密码："), m_password);
     form->addRow(QStringLiteral("密码确认："), m_confirm);
     layout->addLayout(form);
-    AddButtons(*this, *layout, [this] { return TryAccept(); });
+    lib::AddOkCancelRow(*this, *layout, [this] { TryAccept(); })->setDefault(true);
 }
 
 bool TTaskAdminForm::TryAccept()

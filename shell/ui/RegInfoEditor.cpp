@@ -16,6 +16,7 @@
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/SysInfo.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/storage/Code.h"
 #include "share/api/storage/CodeDictionary.h"
@@ -184,15 +185,8 @@ TReginfoEditor::TReginfoEditor(api::TTask& task, QWidget* parent)
     m_hint->setWordWrap(true);
     layout->addWidget(m_hint);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, [this] { TryAccept(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_ok = lib::AddOkCancelRow(*this, *layout, [this] { TryAccept(); });
+    QPushButton* cancel = findChild<QPushButton*>(QStringLiteral("CancelButton"));
     connect(m_idc, &QPushButton::clicked, this, [this] { FillOrgCode(); });
     connect(m_password, &QCheckBox::toggled, this, [this](bool checked) { PasswordToggled(checked); });
     connect(m_name, &QLineEdit::textEdited, this, [this] { NameChanged(); });

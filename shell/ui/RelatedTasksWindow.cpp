@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "lib/RtlText.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/folder/TaskRegMgr.h"
@@ -55,15 +56,7 @@ TRelatedTaskDialog::TRelatedTaskDialog(const api::TRelTaskList& list, int row, c
     }
     connect(m_task, &QComboBox::currentIndexChanged, this, [this] { TaskChosen(); });
     TaskChosen();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { TryAccept(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    lib::AddOkCancelRow(*this, *layout, [this] { TryAccept(); });
 }
 
 TRelatedTaskDialog::~TRelatedTaskDialog() = default;

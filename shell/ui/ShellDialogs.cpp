@@ -4,6 +4,7 @@
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
 #include "lib/ui/StartupPicture.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
@@ -34,18 +35,10 @@ TfmInputBox::TfmInputBox(const std::string& caption, const std::string& prompt, 
     layout->addWidget(new QLabel(Q(prompt), this));
     m_edit = new QLineEdit(Q(text), this);
     layout->addWidget(m_edit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
+    m_ok = lib::AddOkCancelRow(*this, *layout, [this] { accept(); });
     m_ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
     const auto follow = [this] { m_ok->setEnabled(!Text().empty()); };
     connect(m_edit, &QLineEdit::textChanged, this, follow);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     follow();
 }
 
@@ -99,15 +92,7 @@ TfmSystemSetting::TfmSystemSetting(const TSystemSetting& setting, QWidget* paren
         grid->addWidget(browse, i, 2);
     }
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    lib::AddOkCancelRow(*this, *layout, [this] { accept(); });
 }
 
 void TfmSystemSetting::Browse(int index)

@@ -18,6 +18,7 @@
 #include "lib/StringMap.h"
 #include "lib/SysConfig.h"
 #include "lib/SysInfo.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
@@ -147,14 +148,14 @@ TExportTaskForm::TExportTaskForm(api::TTask& task, QWidget* parent) : QDialog(pa
     targetRow->addWidget(browse);
     form->addRow(QStringLiteral("保存任务到："), targetRow);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_ok = new QPushButton(QStringLiteral("确定"), this);
+    m_ok = lib::AddOkCancelRow(*this, *layout, [this] {
+        try {
+            TryAccept();
+        } catch (const std::exception& error) {
+            qs::ui::ShowError(error.what());
+        }
+    });
     m_ok->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
     connect(m_new, &QRadioButton::toggled, m_clear, &QCheckBox::setEnabled);
     connect(m_target, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_ok->setEnabled(!text.trimmed().isEmpty()); });
@@ -163,14 +164,6 @@ TExportTaskForm::TExportTaskForm(api::TTask& task, QWidget* parent) : QDialog(pa
         const std::string chosen = SaveTaskFileDialog(this, taskDir, "", "hasqvf=true;");
         if (!chosen.empty()) m_target->setText(Q(chosen));
     });
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        try {
-            TryAccept();
-        } catch (const std::exception& error) {
-            qs::ui::ShowError(error.what());
-        }
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TExportTaskForm::TryAccept()
