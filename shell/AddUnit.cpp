@@ -1,6 +1,5 @@
 #include "shell/AddUnit.h"
 
-#include "formula/CalcReport.h"
 #include "lib/AuditItem.h"
 #include "lib/RtlText.h"
 #include "platform/fs/Path.h"
@@ -98,8 +97,7 @@ bool CheckNewUnit(api::TTask& task, const std::vector<std::string>& segmentTexts
         }
     }
     if (const lib::TAuditItem* audit = task.UserCodeAudit.get(); audit && !lib::Trim(audit->Zz).empty()) {
-        auto* xxb = dynamic_cast<formula::TcalcRpf*>(task.GetXxbReport());
-        if (xxb && !xxb->CheckUseridAudit(audit->Zz, unit.Code, "--")) {
+        if (!PassesUnitCodeAudit(task, audit->Zz, unit.Code, "--")) {
             if (!audit->Kind) {
                 api::ShowCodeAuditMessage(task, audit->Note);
                 return false;

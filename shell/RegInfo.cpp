@@ -58,14 +58,6 @@ bool AskYesNo(const std::string& caption, const std::string& text)
     return qs::ui::Port().ShowMessage(request) == qs::ui::Answer::Yes;
 }
 
-// The unit-code audit over the information report, with the code and the upper code in place of "@Id"
-// and "@UpId". A task without a calculating information report cannot audit: the code passes.
-bool PassesAudit(api::TTask& task, const std::string& formula, const std::string& code, const std::string& upId)
-{
-    auto* xxb = dynamic_cast<formula::TcalcRpf*>(task.GetXxbReport());
-    return !xxb || xxb->CheckUseridAudit(formula, code, upId);
-}
-
 std::string KindWord(const api::TTask& task, int kind)
 {
     return KindItems(task).at(kind == kKindBase ? 1 : 0);
@@ -92,6 +84,13 @@ TCodeSegment ParseCodeSegment(const std::string& line)
     if (parts.size() > 1) segment.Description = parts[1];
     if (parts.size() > 2) segment.Group = lib::Trim(parts[2]);
     return segment;
+}
+
+bool PassesUnitCodeAudit(api::TTask& task, const std::string& formula, const std::string& code,
+                         const std::string& upId)
+{
+    auto* xxb = dynamic_cast<formula::TcalcRpf*>(task.GetXxbReport());
+    return !xxb || xxb->CheckUseridAudit(formula, code, upId);
 }
 
 bool IsSdTask(const api::TTask& task) { return task.TaskTag.rfind("SD", 0) == 0; }
@@ -184,7 +183,7 @@ TRegEntry LoadRegEntry(const api::TTask& task)
 std::optional<int> KindFromCondition(api::TTask& task, const std::string& code, const std::string& upId)
 {
     if (!HasBaseCondition(task)) return std::nullopt;
-    return PassesAudit(task, task.RegInfo->BaseUserCondition.Zz, code, upId) ? kKindBase : kKindSummary;
+    return PassesUnitCodeAudit(task, task.RegInfo->BaseUserCondition.Zz, code, upId) ? kKindBase : kKindSummary;
 }
 
 bool CheckRegisterCodes(api::TTask& task, const std::string& code, const std::string& upId,
@@ -196,7 +195,7 @@ bool CheckRegisterCodes(api::TTask& task, const std::string& code, const std::st
     const std::string trimmedCode = lib::Trim(code);
     const std::string trimmedUp = lib::Trim(upId);
     if (const lib::TAuditItem* audit = task.UserCodeAudit.get(); audit && !Blank(audit->Zz)) {
-        if (!PassesAudit(task, audit->Zz, trimmedCode, trimmedUp)) {
+        if (!PassesUnitCodeAudit(task, audit->Zz, trimmedCode, trimmedUp)) {
             if (!audit->Kind) {
                 api::ShowCodeAuditMessage(task, audit->Note);
                 return false;
@@ -209,7 +208,7 @@ bool CheckRegisterCodes(api::TTask& task, const std::string& code, const std::st
     }
     if (const lib::TAuditItem* audit = task.UpCodeAudit.get();
         audit && !Blank(audit->Zz) && enc::AsciiUpper(trimmedUp) != "--") {
-        if (!PassesAudit(task, audit->Zz, trimmedCode, trimmedUp)) {
+        if (!PassesUnitCodeAudit(task, audit->Zz, trimmedCode, trimmedUp)) {
             const std::string why =
                 Blank(audit->Note) ? "(审核公式：" + audit->Zz + ")，" : "(审核信息：" + audit->Note + ")，";
             if (!AskYesNo("上级代码审核", "上级代码未通过审核！" + why + "\r\n您想用该上级代码强行注册吗？"))

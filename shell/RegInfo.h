@@ -64,6 +64,10 @@ TRegEntry LoadRegEntry(const api::TTask& task);
 // The kind a base-unit condition gives for the code (nullopt without a condition).
 std::optional<int> KindFromCondition(api::TTask& task, const std::string& code, const std::string& upId);
 
+// The unit-code audit formula over the task's information report with the code and the upper code in
+// place of "@Id" and "@UpId"; a task without a calculating information report passes.
+bool PassesUnitCodeAudit(api::TTask& task, const std::string& formula, const std::string& code,
+                         const std::string& upId);
 // The checks of OK in their order (messages and questions through the user-interaction port).
 bool CheckRegisterCodes(api::TTask& task, const std::string& code, const std::string& upId,
                         const std::string& name);

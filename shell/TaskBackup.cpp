@@ -13,6 +13,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/task/Task.h"
+#include "shell/TaskFileRules.h"
 
 namespace qs::shell {
 
@@ -21,18 +22,6 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr char kRestoreFailed[] = "在解压缩过程中出现错误,恢复任务失败！";
-
-bool IsCancel(const std::exception& error)
-{
-    return enc::AsciiLower(error.what()).find("cancel") != std::string::npos;
-}
-
-std::string Extension(const std::string& path)
-{
-    std::string p = path;
-    while (!p.empty() && p.back() == '/') p.pop_back();
-    return enc::AsciiUpper(stdfs::path(p).extension().string());
-}
 
 // Opens the package and checks it is a task backup.
 std::unique_ptr<lib::TFileUnZip> OpenPackage(const std::string& package)
@@ -62,6 +51,11 @@ void Unpack(lib::TFileUnZip& unzip, const std::string& target, lib::TProgress* p
 }
 
 }  // namespace
+
+bool IsCancelError(const std::exception& error)
+{
+    return enc::AsciiLower(error.what()).find("cancel") != std::string::npos;
+}
 
 std::string BackupSizeText(std::uint64_t bytes)
 {
@@ -93,7 +87,7 @@ std::string BackupPackageName(const std::string& name)
 
 void BackupTaskFolder(const std::string& folder, const std::string& package, lib::TProgress* progress)
 {
-    if (Extension(folder) != ".QVF") throw Exception(folder + "不是一个任务文件！");
+    if (FolderExtension(folder) != ".QVF") throw Exception(folder + "不是一个任务文件！");
     try {
         auto zip = lib::FileZip_old::TFileZip::CreateFile(package);
         zip->SetComment(kBackupComment);
@@ -128,7 +122,7 @@ std::string RestoreTaskPackage(const std::string& package, const std::string& fo
         Unpack(*unzip, target, progress);
     } catch (const std::exception& error) {
         lib::DeleteDirTree(target);
-        if (IsCancel(error)) throw;
+        if (IsCancelError(error)) throw;
         throw Exception(kRestoreFailed);
     }
     return target;
@@ -145,7 +139,7 @@ void TestBackupPackage(const std::string& package, const std::string& testFolder
             Unpack(*unzip, testFolder, progress);
         } catch (const std::exception& error) {
             lib::DeleteDirTree(testFolder);
-            if (IsCancel(error)) throw;
+            if (IsCancelError(error)) throw;
             throw Exception(std::string(kRestoreFailed) + error.what());
         }
         api::TTask task;
@@ -153,7 +147,7 @@ void TestBackupPackage(const std::string& package, const std::string& testFolder
         task.OpenReportTables(task.Reports);
         task.CloseReportTables(task.Reports);
     } catch (const std::exception& error) {
-        if (IsCancel(error)) throw;
+        if (IsCancelError(error)) throw;
         throw Exception(std::string("测试备份包失败！\r\n") + error.what());
     }
 }

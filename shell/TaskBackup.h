@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace qs::lib {
@@ -12,6 +13,9 @@ class TProgress;
 namespace qs::shell {
 
 inline constexpr const char* kBackupComment = "quill task backup package.";
+
+// An error that only says the user cancelled (its text holds "cancel" in any case): nothing to report.
+bool IsCancelError(const std::exception& error);
 
 // "小于1M", "%-2fMB", "%-2fGB".
 std::string BackupSizeText(std::uint64_t bytes);

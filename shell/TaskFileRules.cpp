@@ -5,9 +5,6 @@
 
 namespace qs::shell {
 
-namespace {
-
-// The extension of a folder path, upper-cased, without a trailing separator.
 std::string FolderExtension(std::string_view folder)
 {
     while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.remove_suffix(1);
@@ -16,8 +13,6 @@ std::string FolderExtension(std::string_view folder)
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : enc::AsciiUpper(name.substr(dot));
 }
-
-}  // namespace
 
 bool TaskDialogOption(std::string_view options, std::string_view name)
 {

@@ -21,6 +21,8 @@ std::vector<TTaskFilter> SaveTaskFilters(std::string_view options, int& filterOp
 // The default extension of the save dialog for the chosen filter (0-based).
 std::string SaveDefaultExtension(int filterOption, int filterIndex);
 
+// The extension of a folder path, upper-cased, with its dot (".QVF"); a trailing separator is ignored.
+std::string FolderExtension(std::string_view folder);
 // A folder the open dialog takes as its answer when the user enters it.
 bool OpensAsTask(std::string_view folder, std::string_view options);
 // A folder that is a task folder of the save dialog's filter option.

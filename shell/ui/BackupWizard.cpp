@@ -44,11 +44,6 @@ void Tell(const std::string& text) { qs::ui::ShowMessage("提示", text, qs::ui:
 std::string TaskDir() { return lib::SysConfig().ReadString("Taskdir", QDir::homePath().toStdString()); }
 std::string BackupDir() { return lib::SysConfig().ReadString("backup.taskbakdir", TaskDir()); }
 
-bool IsCancel(const std::exception& error)
-{
-    return enc::AsciiLower(error.what()).find("cancel") != std::string::npos;
-}
-
 }  // namespace
 
 // The wizard's progress: the state label, the log (emptied past 500 lines), the bar and the Cancel flag.
@@ -168,7 +163,7 @@ TFormBackup::TFormBackup(TMode mode, const std::string& preset, QWidget* parent)
         try {
             work();
         } catch (const std::exception& error) {
-            if (!IsCancel(error)) qs::ui::ShowError(error.what());
+            if (!IsCancelError(error)) qs::ui::ShowError(error.what());
         }
     };
     connect(m_next, &QPushButton::clicked, this, [this] { Next(); });
@@ -280,7 +275,7 @@ bool TFormBackup::Next()
         return true;
     } catch (const std::exception& error) {
         m_busy = false;
-        const bool cancelled = IsCancel(error);
+        const bool cancelled = IsCancelError(error);
         reject();
         if (!cancelled)
             qs::ui::ShowError(m_mode == TMode::Backup ? "备份任务失败！" + std::string(error.what())
