@@ -29,7 +29,6 @@ constexpr std::array<const char*, 4> kTaxTags = {
     "",
     "{CC6C772B-646D-4271-8475-CB526A070978}",
 };
-constexpr std::array<const char*, 5> kPlanCities = {"2102", "3702", "3302", "3502", "4403"};
 
 bool Blank(std::string_view text) { return lib::Trim(text).empty(); }
 
@@ -145,20 +144,6 @@ std::optional<int> TaxChoiceFromName(std::string_view name)
     if (Contains(name, "地税") || Contains(name, "地方税务")) return 1;
     if (Contains(name, "涉外")) return 3;
     return std::nullopt;
-}
-
-bool IsPlanCityBureauCode(std::string_view code)
-{
-    if (code.size() != 6 || code.substr(4) != "00") return false;
-    for (const char* city : kPlanCities)
-        if (code.substr(0, 4) == city) return true;
-    return false;
-}
-
-bool IsProvinceBureauCode(std::string_view code)
-{
-    if (code.size() != 6 || code == "000000") return false;
-    return code.substr(2) == "0000" || IsPlanCityBureauCode(code);
 }
 
 TRegEntry LoadRegEntry(const api::TTask& task)

@@ -2,6 +2,8 @@
 // editor, its texts, and storing what the user accepted.
 #pragma once
 
+#include "units/BureauCode.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +58,8 @@ std::string TaxTagOfChoice(int choice);
 std::optional<int> TaxChoiceFromName(std::string_view name);
 
 // Provincial tax bureaus and the bureaus of the five cities with provincial-level planning status.
-bool IsPlanCityBureauCode(std::string_view code);
-bool IsProvinceBureauCode(std::string_view code);
+using units::IsPlanCityBureauCode;
+using units::IsProvinceBureauCode;
 
 // The editor's fields from the task.
 TRegEntry LoadRegEntry(const api::TTask& task);

@@ -1,0 +1,130 @@
+#include "packages/PackageText.h"
+
+#include "lib/Escape.h"
+#include "lib/OptionText.h"
+#include "lib/StrUtil.h"
+#include "packages/Texts.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "share/api/facade/RpAbstractTask.h"
+
+namespace qs::packages {
+
+namespace {
+constexpr std::size_t kFlushAt = 64 * 1024;
+}  // namespace
+
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> args)
+{
+    std::string out;
+    auto next = args.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'd') &&
+            next != args.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::string EncodeValue3(std::string_view value) { return lib::CsvQuoteStr(lib::EscapeStr(value), ',', '"'); }
+
+std::string EncodeValue1(std::string_view value)
+{
+    return lib::CsvQuoteStr(lib::EscapeCrLf(value), ',', '"');
+}
+
+bool IsErrNumber(char typeLetter, std::string_view value)
+{
+    return (typeLetter == 'I' || typeLetter == 'N') && enc::AsciiLower(value) == "err";
+}
+
+std::string CutLoneLeadByte(std::string_view value)
+{
+    const std::string gbk = enc::Utf8ToGbk(value);
+    std::size_t pos = 0, last = 0;
+    while (pos < gbk.size()) {
+        last = pos;
+        pos += enc::GbkCharLength(gbk, pos);
+    }
+    if (gbk.empty()) return std::string(value);
+    const auto byte = static_cast<unsigned char>(gbk[last]);
+    if (last + 1 != gbk.size() || byte < 0x81 || byte > 0xFE) return std::string(value);
+    return enc::GbkToUtf8(std::string_view(gbk).substr(0, last));
+}
+
+void CheckOneLine(std::string_view key, std::string_view value)
+{
+    if (value.find_first_of("\r\n") == std::string_view::npos) return;
+    throw Exception(FillIn(texts::kLineBreakInValue, {key, lib::EscapeCrLf(value)}));
+}
+
+char FieldTypeLetter(const api::TRpDataCellInfo& info) { return info.DataType ? info.DataType : 'X'; }
+
+bool IsLongTextType(char typeLetter) { return typeLetter == 'M' || typeLetter == 'X'; }
+
+std::string BannerStructureLine(api::IRpReport& report)
+{
+    const int count = report.GetCellCount();
+    std::string ids, names;
+    for (int i = 0; i < count; ++i) {
+        const api::TRpDataCellInfo info = report.GetCellInfo(i);
+        ids += std::to_string(info.Id) + ',';
+        names += info.FieldName + ',';
+    }
+    std::string line;
+    lib::WriteListOption(line, "reportName", report.GetName());
+    lib::WriteListOption(line, "reportType", report.GetTypeName());
+    lib::WriteListOption(line, "fieldCount", std::to_string(count));
+    lib::WriteListOption(line, "uniqueIDs", ids);
+    lib::WriteListOption(line, "fieldNames", names);
+    return line;
+}
+
+std::string CellsLine(api::IRpReport& report)
+{
+    std::string line = "cells=";
+    const int count = report.GetCellCount();
+    for (int i = 0; i < count; ++i) {
+        const api::TRpDataCellInfo info = report.GetCellInfo(i);
+        if (i > 0) line += ',';
+        line += info.FieldName + '/' + FieldTypeLetter(info) + '/' + std::to_string(info.Width) + '/' +
+                std::to_string(info.Id);
+    }
+    return line;
+}
+
+void TLineWriter::Line(std::string_view utf8)
+{
+    if (enc::IsAscii(utf8))
+        m_buffer += utf8;
+    else
+        m_buffer += enc::Utf8ToGbk(utf8);
+    m_buffer += "\r\n";
+    if (m_buffer.size() >= kFlushAt) Flush();
+}
+
+void TLineWriter::Raw(std::string_view bytes)
+{
+    m_buffer += bytes;
+    if (m_buffer.size() >= kFlushAt) Flush();
+}
+
+void TLineWriter::Flush()
+{
+    if (m_buffer.empty()) return;
+    m_stream->WriteBuffer(m_buffer);
+    m_written += static_cast<std::int64_t>(m_buffer.size());
+    m_buffer.clear();
+}
+
+void TLineWriter::SwitchTo(lib::TStream& stream)
+{
+    Flush();
+    m_stream = &stream;
+}
+
+}  // namespace qs::packages

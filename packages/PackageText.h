@@ -1,0 +1,75 @@
+// The text layer that the package writers and readers share: the package IDs, the encoding of values on
+// value lines, the check that keeps head and unit values on their line, the structure lines, and the line
+// writer that puts UTF-8 lines on disk as GBK lines ended by CR LF.
+#pragma once
+
+#include "lib/Stream.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace qs::api {
+class IRpReport;
+struct TRpDataCellInfo;
+}  // namespace qs::api
+
+namespace qs::packages {
+
+// Version 3.0 packages and server data files.
+inline constexpr char kPackageId3[] = "{8289FDC7-3AA6-4EF6-85FE-5B94A234BA0A}";
+// Banner (version 1.0) packages.
+inline constexpr char kBannerId[] = "quillstack data package version 1.0";
+
+// The pattern with each "%s" or "%d" replaced by the next argument, in order.
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+// A value of a version 3.0 value line: escaped with EscapeStr, then quoted (inner quotes doubled) when it
+// holds a comma or a double quote.
+std::string EncodeValue3(std::string_view value);
+// A value of a banner package, a unit text file or a data log: EscapeCrLf, then quoted the same way.
+std::string EncodeValue1(std::string_view value);
+// Numbers that failed to calculate hold "err" (any case); packages carry them empty.
+bool IsErrNumber(char typeLetter, std::string_view value);
+// The value without a last lone lead byte of a double-byte character (a cut character in a C field).
+std::string CutLoneLeadByte(std::string_view value);
+// Raises the line-break message when the value holds CR or LF: a head or unit value so written would
+// split its line and every reader would lose the package's layout.
+void CheckOneLine(std::string_view key, std::string_view value);
+
+// The type letter of a field as packages write it ('X' for the long-text object type).
+char FieldTypeLetter(const api::TRpDataCellInfo& info);
+// Long texts (M and X) travel in their own blocks in fixed-layout reports.
+bool IsLongTextType(char typeLetter);
+
+// The structure line of a banner package: reportName, reportType, fieldCount, uniqueIDs, fieldNames.
+std::string BannerStructureLine(api::IRpReport& report);
+// The "cells=" line of a version 3.0 structure entry: name/type/width/id, joined by ",".
+std::string CellsLine(api::IRpReport& report);
+
+// Writes UTF-8 lines as GBK with CR LF, and raw bytes, through a buffer.
+class TLineWriter {
+public:
+    explicit TLineWriter(lib::TStream& stream) : m_stream(&stream) {}
+    ~TLineWriter() = default;
+    TLineWriter(const TLineWriter&) = delete;
+    TLineWriter& operator=(const TLineWriter&) = delete;
+
+    void Line(std::string_view utf8);
+    // GBK bytes, written as they are.
+    void Raw(std::string_view bytes);
+    // Writes what is buffered; must be called before the stream is switched or finished.
+    void Flush();
+    // Flushes, then writes to another stream (the compressor after the head).
+    void SwitchTo(lib::TStream& stream);
+    // Bytes handed to the writer so far.
+    std::int64_t Written() const noexcept { return m_written; }
+
+private:
+    lib::TStream* m_stream;
+    std::string m_buffer;
+    std::int64_t m_written = 0;
+};
+
+}  // namespace qs::packages

@@ -1,0 +1,58 @@
+// Texts of the data packages and the submit drivers that reach the user, kept together so that they can
+// be checked in one place.
+#pragma once
+
+namespace qs::packages::texts {
+
+// Version 3.0 packages and their unit iterators.
+inline constexpr char kNothingPacked[] = "没有数据被打包!";
+// Format: unit id, report name, field name, field width.
+inline constexpr char kValueTooWide[] = "在读取%s户的%s表的%s表元的数据时，发现它的长度大于%d个字符";
+inline constexpr char kCannotGoToBookmark[] = "can not go to bookmark!";
+inline constexpr char kCannotGoToBookmarkList[] = "can not go to bookmark";
+inline constexpr char kPacking[] = "正在打包报表户:";
+inline constexpr char kPackingReportOf[] = ")的报表";
+inline constexpr char kPackingDots[] = ".......";
+inline constexpr char kUnitPrefix[] = "报表户:";
+inline constexpr char kUnitPacked[] = ")打包完成";
+inline constexpr char kPackageVersionWrong[] = "数据包版本不正确!";
+
+// A head or unit value that would split its line. Format: the key, the value with its breaks shown.
+inline constexpr char kLineBreakInValue[] = "数据包中%s的值含有回车或换行符,无法打包:%s";
+
+// Banner packages.
+inline constexpr char kNotAValidPackage[] = "this is not a valid package.";
+
+// Submit driver.
+inline constexpr char kSummariseFirst[] = "请先汇总,再上报!";
+inline constexpr char kChooseTaxKind[] = "省局上报注册单位必须选择国税或者地税!";
+inline constexpr char kRoundingOneUnit[] = "舍位平衡状态不能上报多户!";
+inline constexpr char kNoUnitToSubmit[] = "没有报表单位的数据可以上报";
+inline constexpr char kCannotLocateUser[] = "Can not locate user";
+inline constexpr char kCannotLocateUserBang[] = "Can Not Locate User !";
+inline constexpr char kPackingData[] = "正在打包数据...";
+inline constexpr char kPackingDone[] = "打包完成";
+inline constexpr char kPackedCountHead[] = "成功打包";
+inline constexpr char kPackedCountTail[] = "户．";
+inline constexpr char kIgnored[] = "已忽略.";
+inline constexpr char kChangeLogWork[] = "处理修改日志....";
+inline constexpr char kAuditRefusedHead[] = "用户：\"";
+inline constexpr char kAuditRefusedTail[] = "\"的数据没有通过审核，上报中止！";
+inline constexpr char kAuditAskTail[] = "\"的数据没有通过审核，是否上报此用户的数据？";
+inline constexpr char kConfirmCaption[] = "请确定";
+inline constexpr char kDontAskAgain[] = "以后不再询问";
+inline constexpr char kAuditButtons[] = "上报\r\n忽略此户\r\n中止";
+inline constexpr char kListButtons[] = "上报\r\n取消";
+inline constexpr char kCheckingUnits[] = "正在检查同户数据集...";
+inline constexpr char kChecking[] = "正在检查:";
+inline constexpr char kCheckUnitsOk[] = "检查同户数据集OK";
+// Format: the menu path in brackets.
+inline constexpr char kUnitsDifferMenu[] = "本期上报的报表户与前期不一致,您可以用主菜单%s处理一致后再上报.";
+inline constexpr char kUnitsDifferAsk[] = "你确定要上报吗?";
+inline constexpr char kUnitsDifferPlain[] = "本期上报的报表户与前期不一致你确定要上报吗?";
+inline constexpr char kMenuSeparator[] = "｜";
+
+// Tax file names whose period letter lies outside the range of their kind. Format: the file name.
+inline constexpr char kBadPeriodLetter[] = "文件名%s中的期别字母不正确,无法确定报表期!";
+
+}  // namespace qs::packages::texts
