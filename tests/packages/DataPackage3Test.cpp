@@ -1,6 +1,3 @@
-#include "lib/StagedFile.h"
-#include "lib/Stream.h"
-#include "lib/ZStream.h"
 #include "packages/DataPackage3.h"
 #include "packages/PackageText.h"
 #include "packages/Texts.h"
@@ -14,18 +11,6 @@ namespace {
 
 using lib::TIntfPtr;
 using lib::TMyInterfacedObject;
-
-// The head and the inflated rest of a version 3.0 package file.
-std::string Inflated(const std::string& bytes)
-{
-    const std::size_t end = bytes.find("</head>\r\n") + 9;
-    lib::TMemoryStream source(bytes.substr(end));
-    lib::TDecompressionStream zip(source);
-    std::string text = bytes.substr(0, end);
-    char buffer[4096];
-    for (std::size_t n; (n = zip.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-    return text;
-}
 
 class DataPackage3 : public PackageFixture {
 protected:
@@ -57,7 +42,7 @@ TEST_F(DataPackage3, PlainAndCompressedCarryTheSameTextReadBackIndependently)
     TRpMakeDataPackage zipped;
     Prepare(zipped);
     zipped.SaveToFile(File("zipped.pkg"));
-    std::string inflated = Inflated(qs::test::ReadFileBytes(File("zipped.pkg")));
+    std::string inflated = Inflated3(qs::test::ReadFileBytes(File("zipped.pkg")));
     inflated.replace(inflated.find("format=zip"), 10, "format=txt");
     EXPECT_EQ(inflated, text);
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "lib/IntList.h"
+#include "lib/Stream.h"
+#include "lib/ZStream.h"
 #include "lib/uProgress.h"
 #include "packages/Install.h"
 #include "platform/base/App.h"
@@ -58,6 +60,27 @@ inline void ErrValues(const std::string& id, const std::string& report, int inde
     if (report != "PK" || index != 1) return;
     if (id == "320100000000011") value = "err";
     if (id == "320100000000012") value = "ERR";
+}
+
+// The bytes of a package with everything from bodyStart on inflated.
+inline std::string InflatedFrom(const std::string& bytes, std::size_t bodyStart)
+{
+    lib::TMemoryStream source(bytes.substr(bodyStart));
+    lib::TDecompressionStream zip(source);
+    std::string text = bytes.substr(0, bodyStart);
+    char buffer[4096];
+    for (std::size_t n; (n = zip.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+// A version 3.0 package (its body after the head) and a banner package (after its head line), inflated.
+inline std::string Inflated3(const std::string& bytes)
+{
+    return InflatedFrom(bytes, bytes.find("</head>\r\n") + 9);
+}
+inline std::string InflatedBanner(const std::string& bytes)
+{
+    return InflatedFrom(bytes, bytes.find("\r\n", bytes.find("\r\n") + 2) + 2);
 }
 
 // Records progress messages; cancels at the given CheckCancel call (0: never).

@@ -1,5 +1,3 @@
-#include "lib/Stream.h"
-#include "lib/ZStream.h"
 #include "packages/BrindlenSubmit.h"
 #include "packages/CustomSubmit.h"
 #include "packages/DefaultSubmit.h"
@@ -16,18 +14,6 @@ namespace {
 
 using lib::TIntfPtr;
 using lib::TMyInterfacedObject;
-
-// A banner package with its body inflated.
-std::string InflatedBanner(const std::string& bytes)
-{
-    const std::size_t body = bytes.find("\r\n", bytes.find("\r\n") + 2) + 2;
-    lib::TMemoryStream source(bytes.substr(body));
-    lib::TDecompressionStream zip(source);
-    std::string text = bytes.substr(0, body);
-    char buffer[4096];
-    for (std::size_t n; (n = zip.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-    return text;
-}
 
 class Submit : public PackageFixture {
 protected:
@@ -300,6 +286,8 @@ TEST_F(Submit, ServerDataFile)
     auto driver = MakeDriver(kUpLocalAndDirectSubNode);
     driver->SetExtraOption("OverwriteAll=true");
     ASSERT_TRUE(driver->MakePackage(m_units, nullptr, File("srv.JMZ")));
+    qs::test::CompareWithGolden(Inflated3(qs::test::ReadFileBytes(File("srv.JMZ"))),
+                                std::string(QS_TEST_DATA_DIR) + "/server.txt");
     TDataPackageHead3 head;
     ASSERT_TRUE(ReadDataPackageHeadFromFile(File("srv.JMZ"), head));
     EXPECT_EQ(head.MajorVersion, m_facade->CalcStructureHash());
