@@ -282,22 +282,18 @@ bool TDefaultCustomSubmit::MakePackage(const lib::TIntList& /*units*/, lib::TInt
     return true;
 }
 
-std::string TDefaultCustomSubmit::ValueText(api::IRpReport& report, api::IRpReportData& data, int field,
-                                            const std::string& userId, const std::string& btype)
-{
-    std::string value = m_task->IsAdjustMode() && report.GetTypeName() != "planar" ? data.GetCellText(field)
-                                                                                   : data.GetCellValue(field);
-    if (m_valueFilter) m_valueFilter(m_bbq, userId, btype, report.GetName(), "", field, value);
-    return EncodeValue1(value);
-}
-
 std::string TDefaultCustomSubmit::RecordLine(api::IRpReport& report, api::IRpReportData& data,
                                              const std::string& userId, const std::string& btype)
 {
+    // Under rounding balance the values shown are packed, except in list reports.
+    const bool shown = m_task->IsAdjustMode() && report.GetTypeName() != "planar";
+    const std::string name = m_valueFilter ? report.GetName() : std::string();
     std::string line;
     const int count = report.GetCellCount();
     for (int f = 0; f < count; ++f) {
-        line += ValueText(report, data, f, userId, btype);
+        std::string value = shown ? data.GetCellText(f) : data.GetCellValue(f);
+        if (m_valueFilter) m_valueFilter(m_bbq, userId, btype, name, "", f, value);
+        line += EncodeValue1(value);
         line += ',';
     }
     return line;

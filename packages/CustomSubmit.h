@@ -125,8 +125,6 @@ private:
     void WriteDataLog(TLineWriter& out);
     void WriteTextFile(lib::TStream& stream);
     void WriteTextUnit(TLineWriter& out);
-    std::string ValueText(api::IRpReport& report, api::IRpReportData& data, int field,
-                          const std::string& userId, const std::string& btype);
     std::string RecordLine(api::IRpReport& report, api::IRpReportData& data, const std::string& userId,
                            const std::string& btype);
     void CollectChangeLog(const std::string& userId, const std::string& btype);

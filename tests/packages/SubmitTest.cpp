@@ -217,6 +217,26 @@ TEST_F(Submit, UnitGateAsksAsTheTaskSays)
               "");
 }
 
+TEST_F(Submit, ScopePageIsPassedWhenTheTaskFixesTheScope)
+{
+    struct Case {
+        int taskScope;
+        std::uint8_t registerType;  // 0 summary, 1 base
+        int scope;
+        bool passPage;
+    };
+    for (const Case c : {Case{0, 0, 1, false}, Case{0, 1, 0, true}, Case{3, 0, 3, true}, Case{2, 1, 2, true}}) {
+        m_task.SetUpLoadOption(static_cast<std::uint8_t>(c.taskScope));
+        m_task.RegInfo->RegisterType = c.registerType;
+        auto driver = MakeDriver(kUpAll, {1});
+        int scope = -1;
+        bool passPage = !c.passPage;
+        driver->AdjustUserScope(scope, passPage);
+        EXPECT_EQ(scope, c.scope) << c.taskScope << " " << int(c.registerType);
+        EXPECT_EQ(passPage, c.passPage) << c.taskScope << " " << int(c.registerType);
+    }
+}
+
 TEST_F(Submit, ProposedFileNames)
 {
     struct Case {
