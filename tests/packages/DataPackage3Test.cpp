@@ -169,6 +169,17 @@ TEST_F(DataPackage3, FailuresLeaveAnOlderFileAsItWas)
     }
 }
 
+TEST_F(DataPackage3, TotalRowsStayWhenTheReportHasRowsBelowItsDataRow)
+{
+    // The grid claims a row below the data row (only the row count matters here).
+    api::TReport& p1 = *m_task.FindReport("P1");
+    ++p1.RowCount;
+    TRpMakeDataPackage writer;
+    Prepare(writer, {1});
+    writer.SaveToFile(File("totals.pkg"));
+    EXPECT_NE(ReadBack(File("totals.pkg")).find("row|" + UserId(1) + "|P1|2||1|\n"), std::string::npos);
+}
+
 TEST_F(DataPackage3, AUnitWithoutAnInformationRecordIsNotPacked)
 {
     // Another period: no unit has records there.

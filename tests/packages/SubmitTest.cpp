@@ -98,6 +98,15 @@ TEST_F(Submit, HeadOptionsScopeNamesAndTheDataLog)
          {"head|UpLoadOption|upLocalAndDirectSubNode", "head|OverwriteAll|true", "head|extra|1"})
         EXPECT_NE(facts.find(std::string(fact) + "\n"), std::string::npos) << fact << "\n" << facts;
     EXPECT_NE(facts.find("datalog|"), std::string::npos) << facts;
+
+    // The scope is read from the task again by SetTask: a scope set before it is replaced.
+    m_task.SetUpLoadOption(kUpAll);
+    auto late = TMyInterfacedObject::Create<uDefaultSubmit::TDefaultCustomSubmit>();
+    late->SetUpLoadOption(kUpSelected);
+    late->SetTask(m_facade);
+    late->SetSubmitUsers(m_units);
+    ASSERT_TRUE(late->MakePackage(m_units, nullptr, File("late.QYD")));
+    EXPECT_NE(ReadBack(File("late.QYD")).find("head|UpLoadOption|upAll\n"), std::string::npos);
 }
 
 TEST_F(Submit, ScopeAdjustsTheDeclaredKinds)
