@@ -93,9 +93,11 @@ void TDefaultCustomSubmit::SetSubmitUsers(const lib::TIntList& units)
     }
     if (m_tj && m_summaryReg && ownSummaryMissing) throw Exception(texts::kSummariseFirst);
     if (m_task->IsAdjustMode() && units.Count() > 1) throw Exception(texts::kRoundingOneUnit);
+    // The record numbers the cursor can go to: those within the table.
     m_submitList.Clear();
+    const int records = m_xxb ? m_xxb->GetRecordCount() : 0;
     for (std::int32_t i = 0; i < units.Count(); ++i)
-        if (m_xxb && m_xxb->GoToBookmark(units.Get(i))) m_submitList.Add(units.Get(i));
+        if (units.Get(i) >= 1 && units.Get(i) <= records) m_submitList.Add(units.Get(i));
     m_textMode = units.Count() == 1 && m_prefixCode != 0 && m_prefixCode != kPrefixSDZD && !m_sdms;
     if (!m_textMode) m_textMode = m_prefix.starts_with("KT");
     if (m_tj) m_textMode = true;
@@ -392,7 +394,7 @@ void TDefaultCustomSubmit::WriteBannerUnit(TLineWriter& out)
         lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
         if (!report) continue;
         if (i == 0) {
-            m_xxb->GoToBookmark(position);
+            if (m_xxb->GetBookmark() != position) m_xxb->GoToBookmark(position);
             out.Line("reportName=" + report->GetName());
             out.Line(RecordLine(*report, *m_xxb, id, btypeRead));
             continue;
@@ -502,7 +504,7 @@ void TDefaultCustomSubmit::WriteTextUnit(TLineWriter& out)
         if (!report || (i > 0 && (!report->IsDataReport() || !report->GetBoolOption("Isvisible")))) continue;
         const std::string prefix = report->GetName() + ":";
         if (i == 0) {
-            m_xxb->GoToBookmark(position);
+            if (m_xxb->GetBookmark() != position) m_xxb->GoToBookmark(position);
             out.Line(prefix + RecordLine(*report, *m_xxb, id, btypeRead));
         } else if (IsFixedLayout(report->GetTypeName())) {
             lib::TIntfPtr<api::IRpReportData> data = report->GetData();

@@ -9,6 +9,8 @@
 #include "packages/Texts.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/xbase/Table.h"
+#include "share/api/storage/RpDataset.h"
 #include "share/api/task/Task.h"
 
 namespace qs::packages {
@@ -16,6 +18,19 @@ namespace qs::packages {
 namespace {
 
 constexpr char kBlankSeps[] = " |=";
+
+// Finds the unit's record; a cursor that already stands on its live record (where the iterator put it)
+// is not moved, which spares a second seek and read per unit.
+bool LocateUnit(api::IRpReportData& data, const std::string& bbq, const std::string& id,
+                const std::string& btype)
+{
+    const api::TRpDataset* dataset = data.GetDataset();
+    const xbase::Table* table = dataset ? dataset->Table() : nullptr;
+    if (table && !table->Eof() && !table->Deleted() && data.GetBbq() == bbq &&
+        data.GetValue("USERID") == id && data.GetValue("BTYPE") == btype)
+        return true;
+    return data.Locate(bbq, id, btype);
+}
 
 std::string OptionChar(const std::string& option, std::size_t index)
 {
@@ -53,7 +68,7 @@ api::TBbh TRecNoIterator::Next()
     if (!m_data || !m_data->GoToBookmark(recNo)) throw Exception(m_missingText);
     api::TBbh unit;
     unit.UserId = m_data->GetValue("USERID");
-    unit.UserName = m_data->GetValue("USERNAME");
+    unit.UserName = m_data->GetUserName();
     unit.Btype = m_data->GetValue("BTYPE");
     unit.Upid = m_data->GetValue("UPID");
     unit.RecNo = recNo;
@@ -179,6 +194,7 @@ void TRpMakeDataPackage::WriteStructure(TLineWriter& out)
         out.Line(CellsLine(*report));
         out.Line("</report>");
         TReportFields& fields = m_fields[static_cast<std::size_t>(i)];
+        fields.shown = UseDisplayValues && !report->IsPlanar();
         const int cells = report->GetCellCount();
         for (int c = 0; c < cells; ++c) {
             const api::TRpDataCellInfo info = report->GetCellInfo(c);
@@ -209,7 +225,7 @@ void TRpMakeDataPackage::CheckCancel()
 
 void TRpMakeDataPackage::WriteUnit(TLineWriter& out, const api::TBbh& unit)
 {
-    if (!m_xxbData || !m_xxbData->Locate(m_bbq, unit.UserId, unit.Btype)) return;
+    if (!m_xxbData || !LocateUnit(*m_xxbData, m_bbq, unit.UserId, unit.Btype)) return;
     const std::string option = m_xxbData->GetOption();
     std::string id = unit.UserId, name = m_xxbData->GetUserName(), bbq = m_bbq, btype = unit.Btype,
                 upid = unit.Upid;
@@ -227,14 +243,15 @@ void TRpMakeDataPackage::WriteUnit(TLineWriter& out, const api::TBbh& unit)
     lib::WriteOption(attrText, "shtag", OptionChar(option, 0), kBlankSeps);
     lib::WriteOption(attrText, "shtag2", OptionChar(option, 1), kBlankSeps);
 
-    const std::string who = name + "(" + id + ")";
+    const std::string who = Progress ? name + "(" + id + ")" : std::string();
     Message(texts::kPacking + who + texts::kPackingDots);
     ++m_packed;
     out.Line("<user " + attrText + ">");
     for (std::size_t i = 0; i < m_reports.size(); ++i) {
         if (!m_reports[i]) continue;
         api::IRpReport& report = *m_reports[i];
-        Message(texts::kPacking + who + texts::kPackingReportOf + report.GetName() + texts::kPackingDots);
+        if (Progress)
+            Message(texts::kPacking + who + texts::kPackingReportOf + report.GetName() + texts::kPackingDots);
         if (Skipped(report)) continue;
         if (report.IsPlanar())
             WriteListReport(out, report, i, unit);
@@ -261,7 +278,9 @@ std::string TRpMakeDataPackage::FieldValue(api::IRpReport& report, api::IRpRepor
         UseDisplayValues && !report.IsPlanar() ? data.GetCellText(field) : data.GetCellValue(field);
     if (type == 'C') {
         value = CutLoneLeadByte(value);
-        if (enc::GbkWidth(value) > static_cast<std::size_t>(fields.widths[at]))
+        // UTF-8 never takes fewer bytes than GBK: a short text needs no count.
+        const auto width = static_cast<std::size_t>(fields.widths[at]);
+        if (value.size() > width && enc::GbkWidth(value) > width)
             throw Exception(FillIn(texts::kValueTooWide,
                                    {m_xxbData->GetUserId(), report.GetName(),
                                     report.GetCellInfo(field).FieldName, std::to_string(fields.widths[at])}));

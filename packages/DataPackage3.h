@@ -122,6 +122,7 @@ private:
     struct TReportFields {
         std::vector<char> types;
         std::vector<int> widths;
+        bool shown = false;  // the values shown rather than stored
     };
 
     void WriteHead(TLineWriter& out);

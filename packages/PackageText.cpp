@@ -8,6 +8,8 @@
 #include "platform/encoding/Gbk.h"
 #include "share/api/facade/RpAbstractTask.h"
 
+#include <algorithm>
+
 namespace qs::packages {
 
 namespace {
@@ -30,11 +32,21 @@ std::string FillIn(std::string_view pattern, std::initializer_list<std::string_v
     return out;
 }
 
-std::string EncodeValue3(std::string_view value) { return lib::CsvQuoteStr(lib::EscapeStr(value), ',', '"'); }
+std::string EncodeValue3(std::string_view value)
+{
+    // Most values (numbers, codes) hold nothing to escape or quote.
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return c > ' ' && c < '\x7F' && c != '\\' && c != ',' && c != '"';
+    });
+    return plain ? std::string(value) : lib::CsvQuoteStr(lib::EscapeStr(value), ',', '"');
+}
 
 std::string EncodeValue1(std::string_view value)
 {
-    return lib::CsvQuoteStr(lib::EscapeCrLf(value), ',', '"');
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= ' ' && c < '\x7F' && c != '\\' && c != ',' && c != '"';
+    });
+    return plain ? std::string(value) : lib::CsvQuoteStr(lib::EscapeCrLf(value), ',', '"');
 }
 
 bool IsErrNumber(char typeLetter, std::string_view value)
@@ -44,6 +56,9 @@ bool IsErrNumber(char typeLetter, std::string_view value)
 
 std::string CutLoneLeadByte(std::string_view value)
 {
+    // A lone byte stands in memory as a private-use character (U+F780 and up, UTF-8 lead 0xEF); a text
+    // without such a lead has none.
+    if (value.find('\xEF') == std::string_view::npos) return std::string(value);
     const std::string gbk = enc::Utf8ToGbk(value);
     std::size_t pos = 0, last = 0;
     while (pos < gbk.size()) {

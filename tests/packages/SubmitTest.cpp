@@ -178,6 +178,16 @@ TEST_F(Submit, ChecksRefuseWithTheirTexts)
     EXPECT_EQ(Failure([&] { driver->MakePackage(m_units, nullptr, File("empty.QYD")); }),
               texts::kNoUnitToSubmit);
     EXPECT_FALSE(std::filesystem::exists(File("empty.QYD")));
+
+    // Records the cursor cannot go to are dropped silently.
+    lib::TIntList units;
+    Units(units, {1});
+    units.Add(0);
+    units.Add(1000000);
+    driver->SetSubmitUsers(units);
+    auto progress = TMyInterfacedObject::Create<TRecordingProgress>();
+    ASSERT_TRUE(driver->MakePackage(units, progress, File("one.QYD")));
+    EXPECT_EQ(progress->messages.back(), "成功打包1户．");
 }
 
 TEST_F(Submit, UnitGateAsksAsTheTaskSays)
