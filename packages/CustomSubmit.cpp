@@ -284,17 +284,28 @@ bool TDefaultCustomSubmit::MakePackage(const lib::TIntList& /*units*/, lib::TInt
     return true;
 }
 
-std::string TDefaultCustomSubmit::RecordLine(api::IRpReport& report, api::IRpReportData& data,
+void TDefaultCustomSubmit::CollectReports()
+{
+    m_reports.clear();
+    const int count = m_task->GetReportCount();
+    for (int i = 0; i < count; ++i) {
+        lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
+        if (!report || (i > 0 && (!report->IsDataReport() || !report->GetBoolOption("Isvisible")))) continue;
+        const std::string typeName = report->GetTypeName();
+        // Under rounding balance the values shown are packed, except in list reports.
+        m_reports.push_back({report, report->GetName(), IsFixedLayout(typeName),
+                             m_task->IsAdjustMode() && typeName != "planar", i == 0});
+    }
+}
+
+std::string TDefaultCustomSubmit::RecordLine(const TReportEntry& entry, api::IRpReportData& data,
                                              const std::string& userId, const std::string& btype)
 {
-    // Under rounding balance the values shown are packed, except in list reports.
-    const bool shown = m_task->IsAdjustMode() && report.GetTypeName() != "planar";
-    const std::string name = m_valueFilter ? report.GetName() : std::string();
     std::string line;
-    const int count = report.GetCellCount();
+    const int count = entry.report->GetCellCount();
     for (int f = 0; f < count; ++f) {
-        std::string value = shown ? data.GetCellText(f) : data.GetCellValue(f);
-        if (m_valueFilter) m_valueFilter(m_bbq, userId, btype, name, "", f, value);
+        std::string value = entry.shown ? data.GetCellText(f) : data.GetCellValue(f);
+        if (m_valueFilter) m_valueFilter(m_bbq, userId, btype, entry.name, "", f, value);
         line += EncodeValue1(value);
         line += ',';
     }
@@ -346,6 +357,7 @@ void TDefaultCustomSubmit::WriteBanner(lib::TStream& stream)
     out.Line("</structure>");
 
     out.Line("<data>");
+    CollectReports();
     if (m_progress) m_progress->SetRange(0, m_submitList.Count(), 1, 0);
     for (std::int32_t i = 0; i < m_submitList.Count(); ++i) {
         if (!m_xxb->GoToBookmark(m_submitList.Get(i))) throw Exception(texts::kCannotLocateUserBang);
@@ -389,39 +401,34 @@ void TDefaultCustomSubmit::WriteBannerUnit(TLineWriter& out)
     ++m_packed;
     Message(id + " " + name);
 
-    const int reports = m_task->GetReportCount();
-    for (int i = 0; i < reports; ++i) {
-        lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
-        if (!report) continue;
-        if (i == 0) {
+    for (const TReportEntry& entry : m_reports) {
+        api::IRpReport& report = *entry.report;
+        if (entry.xxb) {
             if (m_xxb->GetBookmark() != position) m_xxb->GoToBookmark(position);
-            out.Line("reportName=" + report->GetName());
-            out.Line(RecordLine(*report, *m_xxb, id, btypeRead));
+            out.Line("reportName=" + entry.name);
+            out.Line(RecordLine(entry, *m_xxb, id, btypeRead));
             continue;
         }
-        if (!report->IsDataReport() || !report->GetBoolOption("Isvisible") ||
-            !report->GetBoolOption("canDisplay"))
-            continue;
-        const std::string typeName = report->GetTypeName();
-        if (IsFixedLayout(typeName)) {
-            lib::TIntfPtr<api::IRpReportData> data = report->GetData();
+        if (!report.GetBoolOption("canDisplay")) continue;
+        if (entry.fixed) {
+            lib::TIntfPtr<api::IRpReportData> data = report.GetData();
             if (!data || !data->Locate(m_bbq, id, btypeRead)) continue;
-            out.Line("reportName=" + report->GetName());
-            out.Line(RecordLine(*report, *data, id, btypeRead));
+            out.Line("reportName=" + entry.name);
+            out.Line(RecordLine(entry, *data, id, btypeRead));
             continue;
         }
-        lib::TIntfPtr<api::IRpReportData2> rows = report->GetData2();
+        lib::TIntfPtr<api::IRpReportData2> rows = report.GetData2();
         if (!rows || !rows->LocateUnitRows(m_bbq, id, btypeRead, true)) continue;
-        out.Line("reportName=" + report->GetName());
+        out.Line("reportName=" + entry.name);
         for (bool more = rows->FirstRow(); more; more = rows->NextRow()) {
             if (m_progress) {
                 m_progress->ProcessMessages();
                 m_progress->CheckCancel();
             }
-            out.Line(RecordLine(*report, *rows, id, btypeRead) + rows->GetShTag() + ',' + rows->GetIshj() +
+            out.Line(RecordLine(entry, *rows, id, btypeRead) + rows->GetShTag() + ',' + rows->GetIshj() +
                      ',' + rows->GetOption());
         }
-        out.Line("end of " + report->GetName());
+        out.Line("end of " + entry.name);
     }
     out.Line("end of " + id);
     if (WritesDataLog()) CollectChangeLog(id, btype);
@@ -476,6 +483,7 @@ void TDefaultCustomSubmit::WriteTextFile(lib::TStream& stream)
         m_progress->SetRange(0, m_submitList.Count(), 1, 0);
     }
     TLineWriter out(stream);
+    CollectReports();
     for (std::int32_t i = 0; i < m_submitList.Count(); ++i) {
         if (!m_xxb->GoToBookmark(m_submitList.Get(i))) continue;
         WriteTextUnit(out);
@@ -498,22 +506,20 @@ void TDefaultCustomSubmit::WriteTextUnit(TLineWriter& out)
     }
     out.Line("");
     ++m_packed;
-    const int reports = m_task->GetReportCount();
-    for (int i = 0; i < reports; ++i) {
-        lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
-        if (!report || (i > 0 && (!report->IsDataReport() || !report->GetBoolOption("Isvisible")))) continue;
-        const std::string prefix = report->GetName() + ":";
-        if (i == 0) {
+    for (const TReportEntry& entry : m_reports) {
+        api::IRpReport& report = *entry.report;
+        const std::string prefix = entry.name + ":";
+        if (entry.xxb) {
             if (m_xxb->GetBookmark() != position) m_xxb->GoToBookmark(position);
-            out.Line(prefix + RecordLine(*report, *m_xxb, id, btypeRead));
-        } else if (IsFixedLayout(report->GetTypeName())) {
-            lib::TIntfPtr<api::IRpReportData> data = report->GetData();
+            out.Line(prefix + RecordLine(entry, *m_xxb, id, btypeRead));
+        } else if (entry.fixed) {
+            lib::TIntfPtr<api::IRpReportData> data = report.GetData();
             if (data && data->Locate(m_bbq, id, btypeRead))
-                out.Line(prefix + RecordLine(*report, *data, id, btypeRead));
-        } else if (lib::TIntfPtr<api::IRpReportData2> rows = report->GetData2();
+                out.Line(prefix + RecordLine(entry, *data, id, btypeRead));
+        } else if (lib::TIntfPtr<api::IRpReportData2> rows = report.GetData2();
                    rows && rows->LocateUnitRows(m_bbq, id, btypeRead, true)) {
             for (bool more = rows->FirstRow(); more; more = rows->NextRow())
-                out.Line(prefix + RecordLine(*report, *rows, id, btypeRead) + rows->GetShTag() + ',' +
+                out.Line(prefix + RecordLine(entry, *rows, id, btypeRead) + rows->GetShTag() + ',' +
                          rows->GetIshj() + ',' + rows->GetOption());
         }
         if (m_progress) m_progress->CheckCancel();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qs::packages {
 
@@ -125,7 +126,16 @@ private:
     void WriteDataLog(TLineWriter& out);
     void WriteTextFile(lib::TStream& stream);
     void WriteTextUnit(TLineWriter& out);
-    std::string RecordLine(api::IRpReport& report, api::IRpReportData& data, const std::string& userId,
+    // A report the unit writers take: the information report, and the visible data reports.
+    struct TReportEntry {
+        lib::TIntfPtr<api::IRpReport> report;
+        std::string name;
+        bool fixed = false;  // one value line ("xxb", "basic"); else rows
+        bool shown = false;  // the values shown are written rather than those stored
+        bool xxb = false;
+    };
+    void CollectReports();
+    std::string RecordLine(const TReportEntry& entry, api::IRpReportData& data, const std::string& userId,
                            const std::string& btype);
     void CollectChangeLog(const std::string& userId, const std::string& btype);
     bool WritesDataLog() const;
@@ -144,6 +154,7 @@ private:
     bool m_askFailed = false;
     bool m_askUnitList = true;
     lib::TIntList m_changeLog;
+    std::vector<TReportEntry> m_reports;
 };
 
 }  // namespace qs::packages
