@@ -57,6 +57,8 @@ void TDefaultCustomSubmit::SetTask(lib::TIntfPtr<api::ITask> task)
     m_tj = m_task->GetBoolOption("IsTJReport");
     m_deleteHz = m_task->GetBoolOption("Taskoption.DeleteHzWhenSubmit");
     m_summaryReg = m_task->GetRegisterType() == 0;
+    m_checkSummaryAudit = m_task->GetBoolOption("isSubmitCheckHzUserAudit");
+    m_checkInfoAudit = m_task->GetBoolOption("uploadCheckInfoAudit");
     if (++m_setTaskCalls == 1 || m_askFailed) {
         m_submitFailed = true;
         m_askFailed = m_failedUnitMode == 1;
@@ -228,11 +230,10 @@ bool TDefaultCustomSubmit::PassesGate(const std::string& id, const std::string& 
         Message(id + " " + name + texts::kIgnored);
         return false;
     }
-    if (m_scope != kUpLocalNode && btype == "9" && !m_task->GetBoolOption("isSubmitCheckHzUserAudit"))
-        return true;
+    if (m_scope != kUpLocalNode && btype == "9" && !m_checkSummaryAudit) return true;
     const char c1 = auditState.size() >= 1 ? auditState[0] : '0';
     const char c2 = auditState.size() >= 2 ? auditState[1] : '1';
-    if (c1 == '1' && (!m_task->GetBoolOption("uploadCheckInfoAudit") || c2 == '0')) return true;
+    if (c1 == '1' && (!m_checkInfoAudit || c2 == '0')) return true;
     if (m_failedUnitMode == 0) throw Exception(texts::kAuditRefusedHead + name + texts::kAuditRefusedTail);
     if (m_failedUnitMode == 1 && m_askFailed) {
         ui::ChoiceRequest request;

@@ -145,6 +145,8 @@ private:
     bool m_tj = false;
     bool m_deleteHz = false;
     bool m_summaryReg = false;
+    bool m_checkSummaryAudit = false;  // "isSubmitCheckHzUserAudit"
+    bool m_checkInfoAudit = false;     // "uploadCheckInfoAudit"
     std::string m_prefix;
     std::int32_t m_prefixCode = 0;
     lib::TIntList m_submitList;
