@@ -212,7 +212,7 @@ void TDefaultCustomSubmit::CheckUnitList()
                        ? std::string(texts::kUnitsDifferPlain)
                        : FillIn(texts::kUnitsDifferMenu, {"[" + path + "]"}) + "\r\n" + texts::kUnitsDifferAsk;
     request.checkTexts = {texts::kDontAskAgain};
-    request.buttonTexts = {"上报", "取消"};
+    request.buttonTexts = {texts::kSubmitButton, texts::kCancelButton};
     const int answer = ui::Port().ShowChoice(request);
     if (answer & ui::kChoiceCheck1) m_askUnitList = false;
     if ((answer & ~(ui::kChoiceCheck1 | ui::kChoiceCheck2)) == 2) Abort();
@@ -240,7 +240,7 @@ bool TDefaultCustomSubmit::PassesGate(const std::string& id, const std::string& 
         request.caption = texts::kConfirmCaption;
         request.text = texts::kAuditRefusedHead + name + texts::kAuditAskTail;
         request.checkTexts = {texts::kDontAskAgain};
-        request.buttonTexts = {"上报", "忽略此户", "中止"};
+        request.buttonTexts = {texts::kSubmitButton, texts::kSkipUnitButton, texts::kAbortButton};
         const int answer = ui::Port().ShowChoice(request);
         const int button = answer & ~(ui::kChoiceCheck1 | ui::kChoiceCheck2);
         if (button == 4) Abort();

@@ -15,7 +15,6 @@ inline constexpr char kPackingReportOf[] = ")的报表";
 inline constexpr char kPackingDots[] = ".......";
 inline constexpr char kUnitPrefix[] = "报表户:";
 inline constexpr char kUnitPacked[] = ")打包完成";
-inline constexpr char kPackageVersionWrong[] = "数据包版本不正确!";
 
 // A head or unit value that would split its line. Format: the key, the value with its breaks shown.
 inline constexpr char kLineBreakInValue[] = "数据包中%s的值含有回车或换行符,无法打包:%s";
@@ -41,8 +40,10 @@ inline constexpr char kAuditRefusedTail[] = "\"的数据没有通过审核，上
 inline constexpr char kAuditAskTail[] = "\"的数据没有通过审核，是否上报此用户的数据？";
 inline constexpr char kConfirmCaption[] = "请确定";
 inline constexpr char kDontAskAgain[] = "以后不再询问";
-inline constexpr char kAuditButtons[] = "上报\r\n忽略此户\r\n中止";
-inline constexpr char kListButtons[] = "上报\r\n取消";
+inline constexpr char kSubmitButton[] = "上报";
+inline constexpr char kSkipUnitButton[] = "忽略此户";
+inline constexpr char kAbortButton[] = "中止";
+inline constexpr char kCancelButton[] = "取消";
 inline constexpr char kCheckingUnits[] = "正在检查同户数据集...";
 inline constexpr char kChecking[] = "正在检查:";
 inline constexpr char kCheckUnitsOk[] = "检查同户数据集OK";
