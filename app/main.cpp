@@ -8,6 +8,7 @@
 #include "lib/RegUtils.h"
 #include "lib/SysConfig.h"
 #include "lib/ui/Install.h"
+#include "packages/Install.h"
 #include "lib/ui/QtPrinters.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
         qs::lib::ui::Install(app);
         qs::formula::Install(app);
         qs::audit::InstallSummary(app);
+        qs::packages::Install(app);
         qs::winkit::Install(app);
         qs::workbook::ui::Install(app);
         qs::audit::ui::Install(app);
