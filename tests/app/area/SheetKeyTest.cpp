@@ -12,8 +12,10 @@
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cstdint>
 #include <map>
@@ -154,6 +156,27 @@ TEST_P(SheetKey, APeriodChangeShowsAndSavesThatPeriodsRecords)
     }
     EXPECT_EQ(written, expected);
     EXPECT_TRUE(scripted->Messages().empty()) << testing::PrintToString(scripted->Messages());
+}
+
+// In a new period without units there is no report set to type into: the sheet says so.
+TEST_F(AreaWindow, TypingWithoutACurrentUnitSaysWhy)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.show();
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    scripted->AnswerText(std::string("2026----"));
+    form.Trigger("aAddBBQ");
+    ASSERT_EQ(form.Task()->CurrentBbq, "2026----");
+    ASSERT_EQ(form.UnitGrid()->rowCount(), 0);
+    ASSERT_TRUE(form.Task()->CurrentUserid.empty());
+    workbook::TRpSheet* sheet = form.Area()->Book()->ActiveSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(&sheet->Area(), "5");
+    EXPECT_FALSE(sheet->IsEditing());
+    ASSERT_FALSE(scripted->Messages().empty());
+    EXPECT_EQ(scripted->Messages().back(), "请先点击工具栏上的“录入”按钮增加一套报表！");
 }
 
 INSTANTIATE_TEST_SUITE_P(ListAndTree, SheetKey, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
