@@ -469,9 +469,31 @@ void TRpSheet::ScrollTo(int pos, bool horizontal)
     if (pos != bar.value()) bar.setValue(pos);
 }
 
+bool TRpSheet::ScrollGridPage(ScrollAction action, bool horizontal)
+{
+    if (!m_grid || horizontal) return false;
+    winkit::TRpDataview& page = m_grid->Dataview();
+    int step = 0;
+    switch (action) {
+    case ScrollAction::LineBack: step = -1; break;
+    case ScrollAction::LineForward: step = 1; break;
+    case ScrollAction::PageBack: step = -page.Capacity(); break;
+    case ScrollAction::PageForward: step = page.Capacity(); break;
+    default: return false;
+    }
+    const int rows = m_grid->RowCount();
+    m_grid->PostRow();
+    if (page.Scroll(step) == 0) return false;
+    m_grid->RedrawRows(rows);
+    m_grid->GetHandle()->update();
+    return true;
+}
+
 void TRpSheet::Scroll(ScrollAction action, bool horizontal, int thumb)
 {
     if (!m_report) return;
+    // The records of a list report's grid page first; the sheet moves only when they cannot.
+    if (ScrollGridPage(action, horizontal)) return;
     const lib::TIntPair content = m_report->GetContentExtent();
     const int current = ScrollPos(horizontal);
     const int page = horizontal ? Viewport().width() : Viewport().height();
@@ -485,6 +507,10 @@ void TRpSheet::ApplyScrollBar(QScrollBar& bar, bool horizontal, int sliderAction
     bool known = false;
     const ScrollAction action = ActionOf(sliderAction, known);
     if (!known || !m_report) return;
+    if (ScrollGridPage(action, horizontal)) {
+        bar.setSliderPosition(bar.value());
+        return;
+    }
     const lib::TIntPair content = m_report->GetContentExtent();
     const int page = horizontal ? Viewport().width() : Viewport().height();
     const int target = ScrollTarget(ScrollBoundaries(*m_report, horizontal), action, bar.value(),

@@ -181,6 +181,8 @@ protected:
 private:
     class SheetArea;
     void ApplyScrollBar(QScrollBar& bar, bool horizontal, int action);
+    // A vertical line or page step on a list report moves the grid's records; false when they did not move.
+    bool ScrollGridPage(ScrollAction action, bool horizontal);
     void ReportSelectionChanged(const api::TCellRange& old);
     lib::TRect BandRect() const;
     void Guarded(const std::function<void()>& work);

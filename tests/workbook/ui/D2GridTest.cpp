@@ -28,6 +28,7 @@
 #include "winkit/Install.h"
 #include "winkit/ui/RpgridBoxes.h"
 #include "winkit/ui/TreeCombobox.h"
+#include "workbook/rules/SheetGeometry.h"
 #include "workbook/rules/Texts.h"
 
 #include <gtest/gtest.h>
@@ -440,6 +441,35 @@ TEST_F(PlanarSheet, TheListGridShowsAsManyRecordsAsTheWindowHolds)
     // The stored definition keeps the template row's own height.
     EXPECT_EQ(task->FindReport(test::kPlanarCodeReport)->SavedDataRowHeight,
               5 * task->FindReport(test::kPlanarCodeReport)->Planar_DataRowHeight);
+}
+
+// A window that holds one record of P1's two: the navigator shows and pages through them, and so do the
+// vertical steps, which leave the sheet where it is.
+TEST_F(PlanarSheet, TheNavigatorAndTheVerticalStepsPageThroughTheRecords)
+{
+    book->GetHandle()->resize(700, 150);
+    TRpSheet& sheet = Show("P1");
+    QCoreApplication::processEvents();
+    TRpDBGrid& shown = *sheet.Grid();
+    ASSERT_EQ(shown.Rules().RangeRecords(true).size(), 2u);
+    ASSERT_EQ(shown.VisibleRowCount(), 1);
+    ASSERT_NE(sheet.Navigator(), nullptr);
+    EXPECT_TRUE(sheet.Navigator()->IsVisible());
+    const int first = shown.GetRecNo(0);
+    sheet.NavigatorClick(2);
+    const int second = shown.GetRecNo(0);
+    EXPECT_NE(second, first);
+    sheet.NavigatorClick(1);
+    EXPECT_EQ(shown.GetRecNo(0), first);
+    sheet.NavigatorClick(3);
+    EXPECT_EQ(shown.GetRecNo(0), second);
+    sheet.NavigatorClick(0);
+    EXPECT_EQ(shown.GetRecNo(0), first);
+    sheet.Scroll(ScrollAction::LineForward, false);
+    EXPECT_EQ(shown.GetRecNo(0), second);
+    EXPECT_EQ(sheet.ScrollPos(false), 0);
+    sheet.NavigatorClick(7);
+    EXPECT_EQ(ui.Messages().back(), "not implemented!");
 }
 
 // A right click on a data cell of a list report chooses the grid's row and cell under it.
