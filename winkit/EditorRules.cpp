@@ -1,10 +1,14 @@
 #include "winkit/EditorRules.h"
 
+#include "lib/NumFormat.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "winkit/CodeTree.h"
+#include "winkit/Texts.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -91,6 +95,16 @@ std::string ListValueOf(const api::TDataCell& cell, int itemIndex, const std::st
     if (cell.DataType == api::dtL) return itemIndex == 1 ? "T" : itemIndex == 0 ? "F" : "";
     if (!cell.Enums.empty() || cell.CodeDisplayFormat == 3) return shownText;
     return CodeOfItemText(shownText);
+}
+
+std::string NumberRefusal(const api::TDataCell& cell, const std::string& text)
+{
+    if (!lib::IsPlainFloatStr(text)) return kNotANumber;
+    const int decimals = cell.DataType == api::dtI ? 0 : static_cast<int>(cell.Decimals);
+    const int digits = decimals > 0 ? cell.Width - decimals - 1 : cell.Width;
+    std::string why = kNumberCapacity + std::to_string(std::max(0, digits)) + kNumberDigits;
+    if (decimals > 0) why += kNumberAnd + std::to_string(decimals) + kNumberDecimals;
+    return why + kNumberEnd;
 }
 
 int LogicalItemOf(const std::string& value) { return value == "F" ? 0 : value == "T" ? 1 : -1; }

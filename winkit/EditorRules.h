@@ -61,6 +61,9 @@ std::vector<std::string> LogicalItems(int logicalFormat);
 // The value that the chosen item of a list gives: "T" / "F" for a logical cell (none: ""), the text as
 // shown for an item list or a multi-code cell, the code before the first blank otherwise.
 std::string ListValueOf(const api::TDataCell& cell, int itemIndex, const std::string& shownText);
+// Why a number cell refuses a typed text: it is no number, or it has more integer digits (the sign among
+// them) or decimals than the cell holds.
+std::string NumberRefusal(const api::TDataCell& cell, const std::string& text);
 // The item that a logical cell's value selects: 0 for "F", 1 for "T", -1 otherwise.
 int LogicalItemOf(const std::string& value);
 

@@ -48,6 +48,13 @@ inline constexpr const char* kNavigatorHints[8] = {"第一页", "前一行", "�
 // The record grid and its page.
 inline constexpr const char* kRecordUnreachable = "error:1111";
 inline constexpr const char* kInvalidCellValue = "无效的表元值！";
+// A number cell's refusal of a typed text.
+inline constexpr const char* kNotANumber = "请输入数值！";
+inline constexpr const char* kNumberCapacity = "该表元最多能容纳";
+inline constexpr const char* kNumberDigits = "位整数";
+inline constexpr const char* kNumberAnd = "和";
+inline constexpr const char* kNumberDecimals = "位小数";
+inline constexpr const char* kNumberEnd = "！";
 inline constexpr const char* kConfirmDeleteRow = "确实要删除吗?";
 
 }  // namespace qs::winkit

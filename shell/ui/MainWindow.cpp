@@ -587,6 +587,7 @@ void TMainForm::OpenTask(const std::string& fileName)
         opening.Step("正在打开数据库");
         if (AreaFactory()) {
             m_area = AreaFactory()(*m_task, m_taskArea);
+            m_shownKey.clear();
         } else {
             auto* reports = new QListWidget(m_taskArea);
             reports->setObjectName(QStringLiteral("ReportList"));
@@ -1052,7 +1053,8 @@ void TMainForm::SetCurrentUnit(const std::string& bbq, const std::string& upid, 
 {
     api::TTask& task = *m_task;
     if (enc::SameText(task.CurrentDataset, "Main")) task.MainDatasetBbq = bbq;
-    const bool changed = bbq != task.CurrentBbq || userid != task.CurrentUserid || btype != task.CurrentBtype;
+    const std::string key = task.CurrentDataset + '\n' + bbq + '\n' + userid + '\n' + btype;
+    const bool changed = key != m_shownKey;
     if (bbq != task.CurrentBbq) task.SetCurrentBbq(bbq);
     task.CurrentUserid = userid;
     task.CurrentBtype = btype;
@@ -1061,6 +1063,7 @@ void TMainForm::SetCurrentUnit(const std::string& bbq, const std::string& upid, 
     if (m_area && (force || changed || newRecord || kind == 1 || kind == 3)) {
         if (task.BalanceMode != 0) task.LeaveBalanceMode();
         m_area->LoadCurrentKey(newRecord);
+        m_shownKey = key;
         // Reports whose display condition fails for this unit drop out of the tabs.
         m_area->RebuildTabs();
     }

@@ -332,6 +332,10 @@ private:
     int m_menuStyle = 1;
     int m_periodIndex = -1;
     bool m_unitScroll = false;  // moves in the unit grid load data only once the grid is filled
+    // The key (dataset, period, unit code, unit kind) whose records the sheets show; empty until the area
+    // has loaded one. The task's current key may run ahead of it (a period is set before its unit is found
+    // again), so a reload is decided against this one.
+    std::string m_shownKey;
 };
 
 }  // namespace qs::shell::ui

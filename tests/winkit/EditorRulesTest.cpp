@@ -163,5 +163,28 @@ TEST_F(EditorRules, ListTextsAndValues)
     EXPECT_EQ(ListValueOf(cell, 0, "1,2"), "1,2");
 }
 
+TEST_F(EditorRules, ANumberCellSaysWhatItHolds)
+{
+    api::TDataCell& cell = Cell();
+    struct Case {
+        api::TCellDataType type;
+        int width, decimals;
+        const char* text;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {api::dtN, 8, 2, "12345.6", "该表元最多能容纳5位整数和2位小数！"},
+        {api::dtN, 6, 0, "1234567", "该表元最多能容纳6位整数！"},
+        {api::dtI, 4, 2, "12345", "该表元最多能容纳4位整数！"},
+        {api::dtN, 8, 2, "12a", "请输入数值！"},
+    };
+    for (const Case& c : cases) {
+        cell.DataType = c.type;
+        cell.Width = static_cast<std::uint8_t>(c.width);
+        cell.Decimals = static_cast<std::uint8_t>(c.decimals);
+        EXPECT_EQ(NumberRefusal(cell, c.text), c.refusal) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace qs::winkit

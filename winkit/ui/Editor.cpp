@@ -1,5 +1,6 @@
 #include "winkit/ui/Editor.h"
 
+#include "lib/RtlText.h"
 #include "platform/base/Error.h"
 #include "platform/ui/qt/QtText.h"
 #include "share/api/report/Cell.h"
@@ -7,6 +8,8 @@
 #include "share/api/report/Report.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/CodeDictionary.h"
+#include "winkit/CodeTree.h"
+#include "winkit/Dialogs.h"
 #include "winkit/KitRules.h"
 #include "winkit/Texts.h"
 #include "winkit/ui/FormatedBox.h"
@@ -57,6 +60,9 @@ void TEditor::EnsureWindow()
             m_editWindow = std::make_unique<TMyEdit>(m_owner);
             m_editWindow->OnValidate = [this](TMyEdit&, const std::string& text, bool& allow) {
                 allow = IsValidText(text);
+                // What the cell cannot hold is said, not dropped without a word.
+                if (const std::string why = allow ? std::string() : RefusalOf(text); !why.empty())
+                    ShowCaptionedInfoBox(kCaptionInfo, why);
             };
         }
         m_window = m_editWindow.get();
@@ -102,6 +108,8 @@ void TEditor::SetFont(const QFont& font)
 }
 
 bool TEditor::IsValidText(const std::string&) { return true; }
+
+std::string TEditor::RefusalOf(const std::string&) { return {}; }
 
 void TEditor::SetText(const std::string& text)
 {
@@ -243,7 +251,15 @@ bool TRpEditor::IsValidText(const std::string& text)
 {
     if (!m_cell || m_queryMode) return true;
     if (m_cell->IsNumeric() && text == "-") return true;
+    // A code is typed one character at a time: whether it is in the group is asked when the edit ends.
+    if (m_cell->IsCodeInput()) return text.find_first_of("\r\n") == std::string::npos;
     return m_cell->IsValidValue(text);
+}
+
+std::string TRpEditor::RefusalOf(const std::string& text)
+{
+    if (!m_cell || !m_cell->IsNumeric() || IsValidText(text)) return {};
+    return NumberRefusal(*m_cell, text);
 }
 
 void TRpEditor::SetText(const std::string& text)
@@ -262,6 +278,9 @@ void TRpEditor::SetText(const std::string& text)
 
 std::string TRpEditor::GetText()
 {
+    // A code picked from the tree comes with its caption; the cell takes the code.
+    if (m_cell && CodeTree() && GetWindow() == CodeTree() && !CodeTree()->GetTree().HasCheckBoxes())
+        return CodeOfItemText(lib::Trim(TEditor::GetText()));
     if (!m_cell || !Combo() || GetWindow() != Combo()) return TEditor::GetText();
     return ListValueOf(*m_cell, Combo()->GetItemIndex(), Combo()->GetText());
 }

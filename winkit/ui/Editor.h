@@ -32,6 +32,8 @@ public:
     void SetFont(const QFont& font);
 
     virtual bool IsValidText(const std::string& text);
+    // Why a typed text is refused, to be told to the user; empty for a refusal that needs no word.
+    virtual std::string RefusalOf(const std::string& text);
     // Only a text that IsValidText accepts reaches the window.
     virtual void SetText(const std::string& text);
     virtual std::string GetText();
@@ -75,6 +77,8 @@ public:
     void FillList();
 
     bool IsValidText(const std::string& text) override;
+    // For a number cell: the text is no number, or has more digits than the cell holds.
+    std::string RefusalOf(const std::string& text) override;
     void SetText(const std::string& text) override;
     std::string GetText() override;
     // Over the cell rectangle, by the bound cell's vertical alignment.

@@ -150,6 +150,12 @@ void TRpDBGrid::Resize()
     TMyDBGrid::Resize();
 }
 
+void TRpDBGrid::DropChangeMarks()
+{
+    Modified = false;
+    m_rules.TotalsChanged = false;
+}
+
 void TRpDBGrid::RefreshRows(bool reloadTotals, bool keepPage)
 {
     if (!keepPage) Refresh();
@@ -654,7 +660,10 @@ void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
         for (lib::TBorderLine& line : borders) line.Color = static_cast<std::int32_t>(ui::clWhite);
     std::string text;
     GetDisplayText(row, col, text);
-    const lib::TRect place{r.Left, r.Top, r.Right, r.Bottom};
+    lib::TRect place{r.Left, r.Top, r.Right, r.Bottom};
+    // The current cell's drop button covers its right edge: the text keeps left of it.
+    if (row == CurRow && col == CurCol && !Editing && ShowsDropButton(col))
+        place.Right = std::max(place.Left, DropButtonAt(row, col).left());
     {
         ui::TCanvasState state(canvas);
         main->PaintEx(canvas, false, true, false,

@@ -43,6 +43,8 @@ public:
     bool GetCurrentCellText(const api::TDataCell& cell, std::string& text);
     bool SetCurrentCellText(const api::TDataCell& cell, const std::string& text);
 
+    // Forgets that the current row and the totals were changed, without writing either.
+    void DropChangeMarks();
     // Reloading: the page from the range's start (unless keepPage) and the totals from their record.
     void RefreshRows(bool reloadTotals, bool keepPage);
     // The sheet's recalculation of the list.

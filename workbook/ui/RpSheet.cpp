@@ -17,6 +17,7 @@
 #include "share/api/task/Task.h"
 #include "winkit/Dialogs.h"
 #include "winkit/EditorRules.h"
+#include "winkit/KitRules.h"
 #include "winkit/ui/FormatedBox.h"
 #include "winkit/ui/HintWindow.h"
 #include "workbook/engine/Messenger.h"
@@ -54,6 +55,8 @@ namespace qs::workbook {
 namespace {
 
 constexpr int kCellHintId = 0x5EE7;
+// The buttons of a list sheet's navigator: first, prior, next, last and delete.
+constexpr std::uint32_t kSheetNavigatorButtons = 47;
 
 QRect ToQRect(const lib::TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
@@ -105,6 +108,8 @@ protected:
         viewport()->scroll(dx, dy);
         if (m_sheet.m_editCell && m_sheet.IsEditing()) m_sheet.PlaceEditorOnCell(*m_sheet.m_editCell);
         winkit::GetHintWindow().HideHint(kCellHintId);
+        // The navigator scrolled with the other children; it keeps its place at the left edge.
+        m_sheet.PlaceNavigator();
         if (m_sheet.OnScroll) m_sheet.OnScroll(m_sheet, dx, dy);
     }
     void paintEvent(QPaintEvent* event) override
@@ -306,16 +311,80 @@ void TRpSheet::SetReport(api::TReport* report)
         m_report->SetRepaintHook(nullptr);
     }
     if (m_report != report) m_grid.reset();
+    m_navigator.reset();
     m_report = report;
     if (!report) return;
     report->Window = this;
     report->SetRepaintHook([this](const api::TCellRange& old) { ReportSelectionChanged(old); });
-    if (report->IsPlanar() && !m_grid) {
-        m_grid = std::make_unique<TRpDBGrid>(*report, this, &Viewport());
-        m_grid->PrepareGridDataset();
+    if (report->IsPlanar()) {
+        if (!m_grid) {
+            m_grid = std::make_unique<TRpDBGrid>(*report, this, &Viewport());
+            m_grid->PrepareGridDataset();
+        }
+        m_navigator = std::make_unique<winkit::TNavigator>(&Viewport());
+        m_navigator->SetBounds(0, 0, 100, winkit::kNavButtonHeight);
+        m_navigator->SetVisibleButtons(kSheetNavigatorButtons);
+        m_navigator->OnClick = [this](winkit::TNavigator&, int button) {
+            Guarded([&] { NavigatorClick(button); });
+        };
     }
     UpdateAuditMarkButton();
     UpdateLayout();
+}
+
+void TRpSheet::PlaceNavigator()
+{
+    if (!m_navigator || !m_report) return;
+    const int bottom = LogicalToView({0, m_report->GetRowTop(m_report->RowCount)}).y();
+    m_navigator->SetBounds(3, bottom + 3, -1, -1);
+    m_navigator->SetVisibleButtons(kSheetNavigatorButtons);
+    m_navigator->GetHandle()->update();
+    m_navigator->SetVisible(m_grid && m_grid->Dataview().Count() >= m_grid->VisibleRowCount());
+}
+
+void TRpSheet::NavigatorClick(int button)
+{
+    if (!m_grid) return;
+    winkit::TRpDataview& page = m_grid->Dataview();
+    const int rows = m_grid->RowCount();
+    m_grid->PostRow();
+    switch (button) {
+    case 0: m_grid->Refresh(); break;
+    case 1: page.Scroll(-1); break;
+    case 2: page.Scroll(1); break;
+    case 3: page.LoadLast(); break;
+    case 5: m_grid->DeleteSelectedWithConfirm(); break;
+    default: winkit::ShowInfoBox(kNotImplemented); break;
+    }
+    m_grid->RedrawRows(rows);
+    m_grid->GetHandle()->update();
+    m_grid->SetFocus();
+    PlaceNavigator();
+}
+
+void TRpSheet::FitGridRowToWindow()
+{
+    if (!m_grid || !m_report) return;
+    const int row = m_report->FirstDataRow();
+    if (row < 0 || row >= m_report->RowCount) return;
+    // The sheet's own size (its viewport is laid out only once it shows), less the horizontal scroll bar
+    // when the report is wider than the room beside the vertical one, which a fitted row always brings.
+    const int barWidth = Area().verticalScrollBar()->sizeHint().width();
+    const int barHeight = Area().horizontalScrollBar()->sizeHint().height();
+    int available = Area().height();
+    if (Area().width() - barWidth < ScrollRangeOf(m_report->GetContentExtent().X)) available -= barHeight;
+    if (m_navigator) available -= m_navigator->GetHandle()->height() + 5;
+    const int oldHeight = m_report->GetRowHeightPx(row);
+    const int gridBottom = m_report->GetRowTop(row + 1);
+    const int lastBottom = LogicalToView({0, m_report->GetRowTop(m_report->RowCount)}).y();
+    const int height = std::max(0, oldHeight + available - lastBottom - 5);
+    if (height == oldHeight) return;
+    m_report->SetRowHeightPx(row, height);
+    const float zoom = m_report->ZoomY != 0 ? m_report->ZoomY : 1.0F;
+    api::ShiftHeadCells(*m_report, static_cast<int>(static_cast<float>(gridBottom) / zoom),
+                        m_report->GetRowHeightPx(row) - oldHeight, true);
+    UpdateLayout();
+    Viewport().update();
 }
 
 void TRpSheet::PlaceGrid()
@@ -389,6 +458,7 @@ void TRpSheet::UpdateLayout()
 {
     UpdateScrollBars();
     PlaceGrid();
+    PlaceNavigator();
 }
 
 void TRpSheet::ScrollTo(int pos, bool horizontal)
@@ -399,9 +469,31 @@ void TRpSheet::ScrollTo(int pos, bool horizontal)
     if (pos != bar.value()) bar.setValue(pos);
 }
 
+bool TRpSheet::ScrollGridPage(ScrollAction action, bool horizontal)
+{
+    if (!m_grid || horizontal) return false;
+    winkit::TRpDataview& page = m_grid->Dataview();
+    int step = 0;
+    switch (action) {
+    case ScrollAction::LineBack: step = -1; break;
+    case ScrollAction::LineForward: step = 1; break;
+    case ScrollAction::PageBack: step = -page.Capacity(); break;
+    case ScrollAction::PageForward: step = page.Capacity(); break;
+    default: return false;
+    }
+    const int rows = m_grid->RowCount();
+    m_grid->PostRow();
+    if (page.Scroll(step) == 0) return false;
+    m_grid->RedrawRows(rows);
+    m_grid->GetHandle()->update();
+    return true;
+}
+
 void TRpSheet::Scroll(ScrollAction action, bool horizontal, int thumb)
 {
     if (!m_report) return;
+    // The records of a list report's grid page first; the sheet moves only when they cannot.
+    if (ScrollGridPage(action, horizontal)) return;
     const lib::TIntPair content = m_report->GetContentExtent();
     const int current = ScrollPos(horizontal);
     const int page = horizontal ? Viewport().width() : Viewport().height();
@@ -415,6 +507,10 @@ void TRpSheet::ApplyScrollBar(QScrollBar& bar, bool horizontal, int sliderAction
     bool known = false;
     const ScrollAction action = ActionOf(sliderAction, known);
     if (!known || !m_report) return;
+    if (ScrollGridPage(action, horizontal)) {
+        bar.setSliderPosition(bar.value());
+        return;
+    }
     const lib::TIntPair content = m_report->GetContentExtent();
     const int page = horizontal ? Viewport().width() : Viewport().height();
     const int target = ScrollTarget(ScrollBoundaries(*m_report, horizontal), action, bar.value(),
@@ -570,6 +666,7 @@ void TRpSheet::RefreshData(int flag)
         qs::Seam<api::IFormulaSeam>().CalcFormulaCells(*m_report, false);
         api::RefreshLinkCells(*m_report);
     }
+    PlaceNavigator();
     UpdateAuditMarkButton();
     if (HasHandle()) Viewport().update();
 }
@@ -821,12 +918,14 @@ void TRpSheet::PostData()
 {
     EndEdit(false);
     if (!m_report || !m_report->Task || lib::Trim(m_report->Task->CurrentUserid).empty()) return;
-    if (m_grid && !m_report->Task->ShowingComputedResult) m_grid->PostRow();
-    if (!m_report->Task->IsSelectiveSumView()) {
-        if (m_report->Kind != api::rkHoriList) m_report->PostCurrentRecord();
-    } else {
+    if (m_report->Task->IsSelectiveSumView()) {
+        // A computed result is shown, not the key's records: its changes are dropped, nothing is written.
+        if (m_grid) m_grid->DropChangeMarks();
         m_report->Modified = 0;
+        return;
     }
+    if (m_grid) m_grid->PostRow();
+    if (m_report->Kind != api::rkHoriList) m_report->PostCurrentRecord();
 }
 
 void TRpSheet::TypeText(const std::string& text)
@@ -839,13 +938,21 @@ void TRpSheet::TypeText(const std::string& text)
     }
     api::TCell* selected = m_report->GetSelectedCell();
     api::TMainCell* main = selected ? selected->AreaMain() : nullptr;
-    if (!main) return;
-    CheckCanEdit(nullptr);
     api::TTask* task = m_report->Task;
+    if (!main) {
+        // Without a current unit (a new period has none) no cell is selected either: the user is told
+        // why the typing goes nowhere.
+        if (task && lib::Trim(task->CurrentUserid).empty()) CheckCanEdit(nullptr);
+        return;
+    }
+    CheckCanEdit(nullptr);
     if (!m_report->CanEditCell(*main) || (task && task->IsQueryMode() && BookEvents().FormulaWizardOpen))
         return;
     BeginEdit(*main);
-    if (IsEditing()) m_editor->SetText(text);
+    if (!IsEditing()) return;
+    if (const std::string why = m_editor->RefusalOf(text); !why.empty())
+        winkit::ShowCaptionedInfoBox(kCaptionInfo, why);
+    m_editor->SetText(text);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1084,19 +1191,32 @@ void TRpSheet::EditAtPoint(const QPoint& view)
     Viewport().update();
     SetCurrentCell(main->GetCell());
     BeginEdit(*main);
-    if (IsEditing())
-        if (auto* combo = dynamic_cast<winkit::TMyCombobox*>(m_editor->GetWindow()))
-            combo->Combo().showPopup();
+    if (!IsEditing()) return;
+    if (auto* combo = dynamic_cast<winkit::TMyCombobox*>(m_editor->GetWindow())) {
+        combo->Combo().showPopup();
+        return;
+    }
+    // The editor takes the double click's point as a click of its own: a date picker's part there
+    // becomes current, an edit's caret goes there.
+    m_editor->Click(m_editor->Handle()->mapFromGlobal(Viewport().mapToGlobal(view)));
 }
 
 void TRpSheet::ContextMenuAt(const QPoint& view)
 {
     if (!m_report || m_mouseDown) return;
     api::TMainCell* main = m_report->HitTest(ViewToLogical(view), true);
-    if (main && !main->Selected &&
-        !(dynamic_cast<api::THeadMainCell*>(main) && static_cast<api::THeadMainCell*>(main)->HeadSelected)) {
-        EndEdit(false);
-        SetCurrentCell(main->GetCell());
+    if (m_grid && main && main->IsDataCell()) {
+        // A data cell of a list report: the grid's row and cell under the point are chosen.
+        m_report->SetSelection({}, false);
+        const QPoint at = m_grid->GetHandle()->mapFrom(&Viewport(), view);
+        m_grid->SelectAtPoint({at.x(), at.y()});
+    } else {
+        if (m_grid) m_grid->PostRow();
+        const auto* head = dynamic_cast<api::THeadMainCell*>(main);
+        if (main && !main->Selected && !(head && head->HeadSelected)) {
+            EndEdit(false);
+            SetCurrentCell(main->GetCell());
+        }
     }
     Area().setFocus(Qt::OtherFocusReason);
     Messenger().DoContextMenu(static_cast<TRpSheet*>(this));

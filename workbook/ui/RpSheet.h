@@ -10,6 +10,7 @@
 #include "share/api/report/CellRange.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/WorkbookSeam.h"
+#include "winkit/ui/Controls.h"
 #include "winkit/ui/Editor.h"
 #include "winkit/ui/Window.h"
 #include "workbook/rules/SheetGeometry.h"
@@ -60,6 +61,16 @@ public:
     TRpDBGrid* Grid() const { return m_grid.get(); }
     // Lays the grid over the report's template row.
     void PlaceGrid();
+    // The record navigator of a list report's grid (nullptr for other reports): below the report's last
+    // row at the left edge, shown while the grid's records fill its rows.
+    winkit::TNavigator* Navigator() const { return m_navigator.get(); }
+    void PlaceNavigator();
+    // A navigator button: 0 first page, 1 and 2 a record back and on, 3 the last page, 5 deletes the
+    // selected records.
+    void NavigatorClick(int button);
+    // Makes a list report's template row as tall as the window allows, so that the grid over it shows as
+    // many records as fit; the header cells below the grid move with its bottom.
+    void FitGridRowToWindow();
     TTaskBook* Book() const { return m_book; }
     QAbstractScrollArea& Area() const;
     QWidget& Viewport() const;
@@ -170,6 +181,8 @@ protected:
 private:
     class SheetArea;
     void ApplyScrollBar(QScrollBar& bar, bool horizontal, int action);
+    // A vertical line or page step on a list report moves the grid's records; false when they did not move.
+    bool ScrollGridPage(ScrollAction action, bool horizontal);
     void ReportSelectionChanged(const api::TCellRange& old);
     lib::TRect BandRect() const;
     void Guarded(const std::function<void()>& work);
@@ -181,6 +194,7 @@ private:
     QWidget* m_auditMark = nullptr;
     std::unique_ptr<winkit::TRpEditor> m_editor;
     std::unique_ptr<TRpDBGrid> m_grid;
+    std::unique_ptr<winkit::TNavigator> m_navigator;
     api::TMainCell* m_editCell = nullptr;
     api::TMainCell* m_hoverCell = nullptr;
     // Mouse state of a drag.

@@ -25,6 +25,7 @@
 #include "workbook/rules/EntryRules.h"
 #include "workbook/rules/SheetGeometry.h"
 #include "workbook/rules/Texts.h"
+#include "workbook/ui/D2Grid.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/RpTab.h"
 
@@ -475,10 +476,13 @@ void TTaskBook::ShowActiveSheet()
     Relayout();
     sheet->SetZoomIndex(report.viewRate);  // index 0 fits the window, hence a layout before and after
     Relayout();
+    if (report.IsPlanar()) sheet->FitGridRowToWindow();
     SyncHeaders(*sheet);
     SyncHeaderScroll();
     SheetSelectionChanged(*sheet, report.Selection);
     Messenger().DoSheetChanged(sheet);
+    // The grid's page holds the records its rows show.
+    if (TRpDBGrid* grid = sheet->Grid()) grid->UpdatePageSize();
     if (!KeepDataOnShow) sheet->RefreshData(0);
     sheet->SetVisible(true);
     if (report.IsBasicKind()) LastDataReport = &report;

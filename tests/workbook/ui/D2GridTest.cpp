@@ -27,14 +27,19 @@
 #include "tests/workbook/ui/BookFixture.h"
 #include "winkit/Install.h"
 #include "winkit/ui/RpgridBoxes.h"
+#include "winkit/ui/TreeCombobox.h"
+#include "workbook/rules/SheetGeometry.h"
 #include "workbook/rules/Texts.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 #include <string>
@@ -396,6 +401,147 @@ TEST_F(PlanarSheet, TheGridLiesOverTheTemplateRowAndTheSavePostsItsRowAndTotals)
     EXPECT_EQ(Text(1, 0), "0102");
     EXPECT_EQ(Text(1, 1), "4");
     EXPECT_EQ(grid->Rules().Totals[1], 4);  // the save wrote the totals record
+}
+
+// The template row is made as tall as the window allows: the grid over it shows as many records as fit,
+// and the navigator sits below the report's last row, 5 pixels above the window's bottom. Before, the grid
+// was as high as the stored template row (one record, cut) and there was no navigator.
+TEST_F(PlanarSheet, TheListGridShowsAsManyRecordsAsTheWindowHolds)
+{
+    std::vector<int> rowsShown;
+    int rowHeight = 1;
+    for (const int height : {400, 640}) {
+        book->GetHandle()->resize(700, height);
+        TRpSheet& sheet = Show(test::kPlanarCodeReport);
+        QCoreApplication::processEvents();  // the scroll area lays out its bars
+        TRpDBGrid& shown = *sheet.Grid();
+        api::TReport& report = *sheet.Report();
+        ASSERT_NE(sheet.Navigator(), nullptr);
+        const QRect navigator = sheet.Navigator()->GetHandle()->geometry();
+        const QRect gridPlace = shown.GetHandle()->geometry();
+        const int below = report.GetRowTop(report.RowCount) - report.GetRowTop(report.FirstDataRow() + 1);
+        // What the window leaves for the grid: the sheet's height less what lies above and below the grid,
+        // the navigator, two gaps of 5 pixels and the horizontal scroll bar when the report is wider.
+        const QScrollBar& bar = *sheet.Area().horizontalScrollBar();
+        const int room = sheet.Area().height() - (bar.isVisible() ? bar.height() : 0) - gridPlace.top() -
+                         below - navigator.height() - 10;
+        EXPECT_EQ(gridPlace.height(), room) << height;
+        EXPECT_EQ(shown.VisibleRowCount(), room / shown.RowHeight()) << height;
+        EXPECT_LE(navigator.bottom() + 1 + 5, sheet.Viewport().height());
+        EXPECT_EQ(shown.Dataview().Capacity(), shown.VisibleRowCount()) << height;
+        EXPECT_EQ(navigator.left(), 3);
+        EXPECT_EQ(navigator.top(), gridPlace.bottom() + 1 + below + 3);
+        // The unit has fewer records than rows: nothing to page through.
+        EXPECT_FALSE(sheet.Navigator()->IsVisible());
+        rowsShown.push_back(shown.VisibleRowCount());
+        rowHeight = shown.RowHeight();
+    }
+    EXPECT_GE(rowsShown[0], 5);
+    EXPECT_NEAR(rowsShown[1] - rowsShown[0], 240 / rowHeight, 1);
+    // The stored definition keeps the template row's own height.
+    EXPECT_EQ(task->FindReport(test::kPlanarCodeReport)->SavedDataRowHeight,
+              5 * task->FindReport(test::kPlanarCodeReport)->Planar_DataRowHeight);
+}
+
+// A window that holds one record of P1's two: the navigator shows and pages through them, and so do the
+// vertical steps, which leave the sheet where it is.
+TEST_F(PlanarSheet, TheNavigatorAndTheVerticalStepsPageThroughTheRecords)
+{
+    book->GetHandle()->resize(700, 150);
+    TRpSheet& sheet = Show("P1");
+    QCoreApplication::processEvents();
+    TRpDBGrid& shown = *sheet.Grid();
+    ASSERT_EQ(shown.Rules().RangeRecords(true).size(), 2u);
+    ASSERT_EQ(shown.VisibleRowCount(), 1);
+    ASSERT_NE(sheet.Navigator(), nullptr);
+    EXPECT_TRUE(sheet.Navigator()->IsVisible());
+    const int first = shown.GetRecNo(0);
+    sheet.NavigatorClick(2);
+    const int second = shown.GetRecNo(0);
+    EXPECT_NE(second, first);
+    sheet.NavigatorClick(1);
+    EXPECT_EQ(shown.GetRecNo(0), first);
+    sheet.NavigatorClick(3);
+    EXPECT_EQ(shown.GetRecNo(0), second);
+    sheet.NavigatorClick(0);
+    EXPECT_EQ(shown.GetRecNo(0), first);
+    sheet.Scroll(ScrollAction::LineForward, false);
+    EXPECT_EQ(shown.GetRecNo(0), second);
+    EXPECT_EQ(sheet.ScrollPos(false), 0);
+    sheet.NavigatorClick(7);
+    EXPECT_EQ(ui.Messages().back(), "not implemented!");
+}
+
+// A right click on a data cell of a list report chooses the grid's row and cell under it.
+TEST_F(PlanarSheet, ARightClickOnAListCellSelectsTheGridRowUnderIt)
+{
+    TRpSheet& sheet = Show("P1");
+    TRpDBGrid& shown = *sheet.Grid();
+    ASSERT_GE(shown.Dataview().Count(), 2);
+    shown.MoveToCell(0, 0);
+    sheet.Report()->SetSelection({0, 0, 1, 1}, false);
+    const ui::TRect cell = shown.GetCellRect(1, 1);
+    const QPoint at = shown.GetHandle()->mapTo(
+        &sheet.Viewport(), QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+    sheet.ContextMenuAt(at);
+    EXPECT_EQ(shown.CurRow, 1);
+    EXPECT_EQ(shown.CurCol, 1);
+    EXPECT_EQ(sheet.Report()->Selection.rowCount, 0);
+}
+
+// A code cell of a fixed sheet over a code group of two levels: the first key typed starts the code, and a
+// code picked from the drop-down tree is stored as the code, without its caption. Before, the first key was
+// refused as no code and the picked "0101 螺纹钢" was refused as "无效的代码值！".
+TEST_F(PlanarSheet, ACodeCellTakesTypedAndPickedCodes)
+{
+    TRpSheet& sheet = Show("B2");
+    api::TMainCell& main = *sheet.Report()->GetCell(1, 1)->AreaMain();
+    api::TDataCell& cell = *main.GetDataCell();
+    cell.CodeName = test::kPlanarCodeGroup;
+    cell.SetCodeInput(true);
+    sheet.Report()->SetSelection(main.GetCellRange(), false);
+    QTest::keyClicks(&sheet.Area(), "0");
+    ASSERT_TRUE(sheet.IsEditing());
+    EXPECT_EQ(sheet.Editor().GetText(), "0");
+    QTest::keyClicks(sheet.Editor().GetWindow()->GetHandle(), "102");
+    sheet.EndEdit(false);
+    EXPECT_EQ(cell.GetValue(), "0102");
+
+    sheet.BeginEdit(main);
+    auto* box = dynamic_cast<winkit::TTreeCombobox*>(sheet.Editor().GetWindow());
+    ASSERT_NE(box, nullptr);
+    QTreeWidget& tree = box->GetTree().Tree();
+    const QList<QTreeWidgetItem*> found =
+        tree.findItems(QStringLiteral("0101"), Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    tree.setCurrentItem(found.front());
+    ASSERT_TRUE(box->Choose());
+    EXPECT_EQ(sheet.Editor().GetText(), "0101");
+    sheet.EndEdit(false);
+    EXPECT_EQ(cell.GetValue(), "0101");
+    EXPECT_TRUE(ui.Messages().empty()) << testing::PrintToString(ui.Messages());
+}
+
+TEST_F(PlanarSheet, WhileASelectiveSummaryIsShownPostingWritesNoRow)
+{
+    TRpSheet& sheet = Show(test::kPlanarCodeReport);
+    TRpDBGrid& shown = *sheet.Grid();
+    const std::size_t before = shown.Rules().RangeRecords(true).size();
+    shown.SetCellText(0, 0, "0102");
+    shown.SetCellText(0, 1, "4");
+    ASSERT_TRUE(shown.Modified);
+    // The selective summary's dataset is current: what the sheets show is its result, not the key's rows.
+    task->CurrentDataset = "MAIN_SS";
+    sheet.PostData();
+    EXPECT_FALSE(shown.Modified);
+    EXPECT_FALSE(shown.Rules().TotalsChanged);
+    EXPECT_EQ(sheet.Report()->Modified, 0);
+    EXPECT_EQ(shown.Rules().RangeRecords(true).size(), before);
+    task->CurrentDataset = "Main";
+    book.reset();
+    Open();
+    EXPECT_NE(Text(1, 0), "0102");  // nothing reached the table
+    EXPECT_EQ(grid->Rules().RangeRecords(true).size(), before);
 }
 
 TEST_F(PlanarSheet, CopiedRecordsPasteAsNewRecordsThroughTheSheet)

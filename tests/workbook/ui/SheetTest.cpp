@@ -28,6 +28,7 @@
 #include "tests/workbook/ui/BookFixture.h"
 #include "winkit/CheckBoxes.h"
 #include "winkit/Install.h"
+#include "winkit/ui/Controls.h"
 #include "winkit/ui/HintWindow.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/Texts.h"
@@ -37,8 +38,10 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -587,6 +590,64 @@ TEST_F(SampleBook, ACheckBoxInACellTakesClicksThroughThePermissionCheck)
     // Beside the buttons a click only selects the cell.
     QTest::mouseClick(&sheet.Viewport(), Qt::LeftButton, {}, sheet.LogicalToView({r.Right - 2, r.Bottom - 2}));
     EXPECT_EQ(cell.GetValue(), "T");
+}
+
+// A double click on a date cell opens the date editor and hands it the point: the part of the date under
+// it (here the month) becomes current at once.
+TEST_F(SampleBook, ADoubleClickOnADateCellReachesThePartOfTheDateUnderIt)
+{
+    TRpSheet& sheet = Show("B2");
+    api::TDataCell& date = Data(sheet, 1, 1);
+    date.DataType = api::dtD;
+    date.SetValue("20240315");
+    api::TMainCell& main = *date.MainCell;
+    Select(sheet, 1, 1);
+    sheet.BeginEdit(main);  // places the editor, to find where the day stands in it
+    auto* picker = dynamic_cast<winkit::TDatePick*>(sheet.Editor().GetWindow());
+    ASSERT_NE(picker, nullptr);
+    auto* line = picker->Picker().findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    // Inside the month's digit ("2024年3月15日").
+    const int monthAt = static_cast<int>(line->text().indexOf(QStringLiteral("3月")));
+    ASSERT_GT(monthAt, 0);
+    int x = 0;
+    while (x < line->width() && line->cursorPositionAt(QPoint(x, line->height() / 2)) <= monthAt) ++x;
+    ASSERT_LT(x, line->width()) << line->text().toStdString();
+    x -= 2;
+    const QPoint at = sheet.Viewport().mapFromGlobal(line->mapToGlobal(QPoint(x, line->height() / 2)));
+    sheet.EndEdit(true);
+    picker->Picker().setCurrentSection(QDateTimeEdit::YearSection);
+    // As on the desktop, the window is the active one: the editor takes the focus before the click.
+    QWidget* window = sheet.Area().window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    sheet.EditAtPoint(at);
+    ASSERT_TRUE(sheet.IsEditing());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picker->Picker().currentSection(), QDateTimeEdit::MonthSection);
+    sheet.EndEdit(true);
+}
+
+// A number cell tells why it refuses what is typed instead of dropping it silently.
+TEST_F(SampleBook, ANumberCellSaysWhyItRefusesATypedCharacter)
+{
+    TRpSheet& sheet = Show("B1");
+    Select(sheet, 0, 1);
+    api::TDataCell& cell = Data(sheet, 0, 1);
+    QTest::keyClicks(&sheet.Area(), "x");  // no number: no edit starts with it
+    ASSERT_EQ(ui->Messages().size(), 1u);
+    EXPECT_EQ(ui->Messages().back(), "请输入数值！");
+    const std::string digits(static_cast<std::size_t>(cell.Width) + 2, '9');
+    QTest::keyClicks(&sheet.Area(), "9");
+    ASSERT_TRUE(sheet.IsEditing());
+    QTest::keyClicks(sheet.Editor().GetWindow()->GetHandle(), QString::fromStdString(digits.substr(1)));
+    const std::string kept = sheet.Editor().GetText();
+    EXPECT_LT(kept.size(), digits.size());
+    ASSERT_GE(ui->Messages().size(), 2u);
+    EXPECT_EQ(ui->Messages().back().rfind("该表元最多能容纳", 0), 0u) << ui->Messages().back();
+    Key(sheet, Qt::Key_Return);
+    EXPECT_EQ(lib::StrToDoubleDef(cell.GetValue(), 0), lib::StrToDoubleDef(kept, -1));
 }
 
 // A fixed cell that shows the rows of the list report P1: the vertical keys page the rows it shows (the
