@@ -164,6 +164,8 @@ TEST_F(TreeFunctions, DatesWhereTheTreeDiffers)
         {"WOFM(#2024-06-02#)", "1"},  // a Sunday belongs to the week of the Monday after it
         {"WOFM(#2024-06-03#)", "1"},
         {"WOFM(#2024-06-10#)", "2"},
+        {"WOFM(#1899-12-30#)", "NULL"},  // the zero date
+        {"WOFM(#1899-12-31#)", "5"},
     });
 }
 
