@@ -162,7 +162,10 @@ std::string WeekOfMonth(TArgs& a)
     if (!v.starts_with('#')) Fail();
     const TDateParts d = ReadDate(v);
     if (d.year == 0 && d.month == 0 && d.day == 0) return "NULL";
-    return IntegerText(lib::WeekOfMonth(CalendarDate(d)));
+    // The zero date (day 0, 1899-12-30) is no date.
+    const lib::TDateTime date = CalendarDate(d);
+    if (date == 0) return "NULL";
+    return IntegerText(lib::WeekOfMonth(date));
 }
 
 std::string AsDate(TArgs& a)

@@ -172,7 +172,7 @@ std::string Sign(TArgs& a)
     return x > 0 ? "1" : x < 0 ? "-1" : "0";
 }
 
-// ROUND and TRUNC: x and the decimals n read, x scaled by 10^n.
+// TRUNC: x and the decimals n read, x scaled by 10^n.
 struct TScaled {
     int decimals;
     long double scale, value;
@@ -187,14 +187,16 @@ TScaled ReadScaled(TArgs& a)
     return {n, scale, Checked(x * scale)};
 }
 
+// Half away from zero on the decimal digits of x as written, not on x * 10^n in binary, where 1.005 * 100
+// falls just below the half.
 std::string Round(TArgs& a)
 {
-    const TScaled s = ReadScaled(a);
-    // Beyond 2^62 a long double holds no fraction any more: the value is already whole at that scale.
-    const long double rounded = std::fabs(s.value) < 4611686018427387904.0L
-                                    ? static_cast<long double>(RoundHalfAway(s.value))
-                                    : s.value;
-    return lib::FormatNumberPlain(s.decimals, Checked(rounded / s.scale));
+    const double x = a.Number();
+    const int n = a.Count();
+    if (n > 300 || n < -300 || !std::isfinite(x)) Fail();
+    long double rounded = 0;
+    if (!lib::TryStrToFloat(lib::RoundShortestText(x, n), rounded)) Fail();
+    return lib::FormatNumberPlain(n, Checked(rounded));
 }
 
 std::string Trunc(TArgs& a)

@@ -9,6 +9,7 @@
 #include "lib/NumFormat.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/encoding/GbkOrder.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -120,6 +121,9 @@ bool Equal(std::string l, std::string r)
     return ReadNumber(l, a) && ReadNumber(r, b) && std::fabs(a - b) < 0.00001;
 }
 
+// Texts order by their GBK bytes, letter case significant: "啊" (B0A1) before "中" (D6D0).
+bool TextLess(const std::string& l, const std::string& r) { return enc::CompareBytesGbk(l, r) < 0; }
+
 // l < r; with exact, numbers compare without tolerance (">" is this with the sides exchanged).
 bool Less(std::string l, std::string r, bool exact)
 {
@@ -137,21 +141,21 @@ bool Less(std::string l, std::string r, bool exact)
         else if (HasNumericStart(l))
             r = "0";
     }
-    if (!l.empty() && !r.empty() && !(HasNumericStart(l) && HasNumericStart(r))) return l < r;
+    if (!l.empty() && !r.empty() && !(HasNumericStart(l) && HasNumericStart(r))) return TextLess(l, r);
     double a = 0, b = 0;
     if (r.empty() && !l.empty()) {
         if (!(HasNumericStart(l) && ReadNumber(l, a))) return false;
         r = "0";
     }
     if (!l.empty() || r.empty()) {
-        if (IsBlank(l) && IsBlank(r)) return l < r;
+        if (IsBlank(l) && IsBlank(r)) return TextLess(l, r);
         if (IsNullText(l) && IsNullText(r)) return false;
         if (ReadNumber(l, a) && ReadNumber(r, b)) {
             if (exact) return a < b;
             if (std::fabs(a - b) < 0.000001) return false;
             return a < b;
         }
-        return l < r;
+        return TextLess(l, r);
     }
     // l empty, r not.
     if (r[0] == '"') return r != "\"\"";

@@ -64,6 +64,10 @@ public:
         TCalcContext host(report);
         return formula::TotalRowValue(host, cell);
     }
+    std::string GetCellValue(api::TReport& report, api::TDataCell& cell) override
+    {
+        return TCalcContext(report).GetCellValue(cell);
+    }
     std::string FormatCalcResult(api::TReport&, char typeChar, int decimals, const std::string& value) override
     {
         return formula::FormatCalcResult(typeChar, decimals, value);

@@ -5,6 +5,7 @@
 #include "lib/NumberText.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/encoding/GbkOrder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -83,7 +84,7 @@ int CompareFloat(long double a, long double b)
 int CompareValues(const TValue& v1, const TValue& v2)
 {
     const char t = v1.DataType();
-    if (IsText(t)) return v1.AsString().compare(v2.AsString());
+    if (IsText(t)) return enc::CompareBytesGbk(v1.AsString(), v2.AsString());
     if (IsDate(t)) {
         const double a = v1.AsDate(), b = v2.AsDate();
         return a < b ? -1 : a > b ? 1 : 0;

@@ -77,7 +77,8 @@ private:
 inline bool HasValue(const TValue* value) { return value && !value->IsNull(); }
 // 0 when |a - b| < 0.0001, else -1 or 1.
 int CompareFloat(long double a, long double b);
-// By the type letter of v1; raises for a letter it cannot compare.
+// By the type letter of v1 (texts in GBK byte order, letter case significant); raises for a letter it
+// cannot compare.
 int CompareValues(const TValue& v1, const TValue& v2);
 
 }  // namespace qs::formula

@@ -9,7 +9,10 @@
 
 namespace qs::lib {
 
-TAuditItem::TAuditItem() : SubItems(std::make_unique<TAuditItemList>()) {}
+TAuditItem::TAuditItem() : SubItems(std::make_unique<TAuditItemList>())
+{
+    InfoDetail.SetSorted(false);  // the detail lines stay in the order they were given
+}
 
 TAuditItem::~TAuditItem() = default;
 

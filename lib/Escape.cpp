@@ -116,8 +116,10 @@ bool MatchFrom(std::string_view p, std::string_view s)
 template <class F>
 std::string OnGbkBytes(std::string_view utf8, F&& f)
 {
-    if (enc::IsAscii(utf8)) return f(utf8);
-    return enc::GbkToUtf8(f(enc::Utf8ToGbk(utf8)));
+    if (!enc::IsAscii(utf8)) return enc::GbkToUtf8(f(enc::Utf8ToGbk(utf8)));
+    // An ASCII text is its own GBK form, but what it unescapes to need not be ASCII ("\uB3\uA1").
+    std::string out = f(utf8);
+    return enc::IsAscii(out) ? out : enc::GbkToUtf8(out);
 }
 
 std::string EscapeBytes(std::string_view s)

@@ -1,5 +1,6 @@
 #include "lib/NumFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -81,21 +82,31 @@ bool IsPlainFloatStr(std::string_view s) noexcept
 
 bool IsNumChar(char ch) noexcept { return IsDigit(ch) || ch == '.'; }
 
-std::string RoundNumStr(std::string_view numText, int decimals)
+std::string RoundDecimalText(std::string_view numText, int decimals)
 {
     std::string t(numText);
     if (const std::size_t e = t.find_first_of("Ee"); e != std::string::npos)
         t = ExpandExponent(std::string_view(t).substr(0, e), std::string_view(t).substr(e + 1));
-    if (decimals > 8) decimals = 8;
-    if (decimals < 0) return t;
-
     const std::size_t point = t.find('.');
-    if (decimals == 0) {
+    if (decimals <= 0) {
         // On the digits, so that values above 2^53 keep every digit.
-        if (point == std::string::npos) return t;
-        const bool up = point + 1 < t.size() && t[point + 1] >= '5' && t[point + 1] <= '9';
-        t.resize(point);
-        if (up) IncrementDigits(t, t.size());
+        if (point != std::string::npos) {
+            const bool up = decimals == 0 && point + 1 < t.size() && t[point + 1] >= '5' && t[point + 1] <= '9';
+            t.resize(point);
+            if (up) IncrementDigits(t, t.size());
+        }
+        if (decimals < 0) {
+            // Tens, hundreds, ...: the digit at the cut decides, the digits after it become zeros.
+            const std::size_t first = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+            const auto cut = static_cast<std::size_t>(-static_cast<long long>(decimals));
+            const std::size_t digits = t.size() - first;
+            if (digits < cut) return "0";
+            const std::size_t at = t.size() - cut;
+            const bool up = t[at] >= '5' && t[at] <= '9';
+            std::fill(t.begin() + static_cast<std::ptrdiff_t>(at), t.end(), '0');
+            if (up) IncrementDigits(t, at);
+            if (t.find_first_not_of('0', first) == std::string::npos) return "0";
+        }
         return t;
     }
     const auto want = static_cast<std::size_t>(decimals);
@@ -113,6 +124,28 @@ std::string RoundNumStr(std::string_view numText, int decimals)
     t.resize(point + 1 + want);
     if (dropped >= '5' && dropped <= '9') IncrementDigits(t, t.size());
     return t;
+}
+
+std::string RoundShortestText(double x, int decimals)
+{
+    // The fixed form of the largest and of the smallest doubles takes some 330 characters.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    if (res.ec != std::errc() || !std::isfinite(x))
+        throw Exception("invalid number: " + FloatToStrGeneral(x));
+    return RoundDecimalText(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), decimals);
+}
+
+std::string RoundNumStr(std::string_view numText, int decimals)
+{
+    if (decimals > 8) decimals = 8;
+    if (decimals < 0) {
+        std::string t(numText);
+        if (const std::size_t e = t.find_first_of("Ee"); e != std::string::npos)
+            t = ExpandExponent(std::string_view(t).substr(0, e), std::string_view(t).substr(e + 1));
+        return t;
+    }
+    return RoundDecimalText(numText, decimals);
 }
 
 std::string InsertThousandSeps(std::string_view numText)
@@ -149,11 +182,8 @@ std::string AmountToChinese(bool upper, double x)
     if (x == 0) return kAmountZeroYuan;
     if (!std::isfinite(x)) throw Exception("amount out of range: " + FloatToStrGeneral(x));
     const bool negative = x < 0;
-    // "#0.00" as the extended-precision formatting does it: the value's first 18 significant digits,
-    // rounded half away from zero at two decimals (so 2.675, stored just below, gives 2.67).
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 17);
-    const std::string fixed = RoundNumStr(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), 2);
+    // Two decimals, half away from zero on the amount as written (2.675, stored just below, gives 2.68).
+    const std::string fixed = RoundShortestText(std::fabs(x), 2);
     const std::size_t point = fixed.find('.');
     std::string intDigits = fixed.substr(0, point);
     const std::string cents = fixed.substr(point + 1, 2);

@@ -20,7 +20,15 @@ bool IsPlainFloatStr(std::string_view s) noexcept;
 bool IsNumChar(char ch) noexcept;
 
 // The number text rounded to Decimals decimals on its digits, half away from zero; an exponent form is
-// expanded first. Decimals above 8 count as 8; below 0 the (expanded) text is returned.
+// expanded first. The result has exactly Decimals decimals; below 0 it is rounded to tens (-1), hundreds
+// (-2), ... without a point ("1250" at -2 gives "1300").
+std::string RoundDecimalText(std::string_view numText, int decimals);
+// RoundDecimalText of the shortest decimal text that reads back as X: the number the user typed or sees
+// is rounded, not its binary neighbour (2.675, stored just below, gives 2.68). Raises for infinities and
+// NaN.
+std::string RoundShortestText(double x, int decimals);
+// RoundDecimalText for display and storage: Decimals above 8 count as 8; below 0 the (expanded) text is
+// returned.
 std::string RoundNumStr(std::string_view numText, int decimals);
 
 // RoundNumStr of the general text of X, with "," every three integer digits when Thousands is set.

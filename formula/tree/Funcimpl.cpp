@@ -513,7 +513,12 @@ void QuarterOfMonth(P& p, const A& args, TValue& r)
     r.SetString(std::to_string((m - 1) / 3 + 1));
 }
 
-void WeekOfMonth(P& p, const A& args, TValue& r) { r.SetInteger(lib::WeekOfMonth(D(p, args, 0))); }
+void WeekOfMonth(P& p, const A& args, TValue& r)
+{
+    const double date = D(p, args, 0);
+    if (date == 0) return NullImpl(p, args, r);  // the zero date (1899-12-30) is no date
+    r.SetInteger(lib::WeekOfMonth(date));
+}
 
 // ---- logic and the rest ----
 

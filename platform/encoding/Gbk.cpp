@@ -1,4 +1,5 @@
 #include "platform/encoding/Gbk.h"
+#include "platform/encoding/GbkOrder.h"
 
 #include "platform/encoding/GbkTable.h"
 
@@ -159,10 +160,13 @@ std::string PadTo(std::string_view utf8, std::size_t width, char pad, bool padLe
     return out;
 }
 
-// The GBK bytes of a UTF-8 text one at a time, ASCII letters folded to lower case.
+// The GBK bytes of a UTF-8 text one at a time, ASCII letters folded to lower case unless told otherwise.
 class FoldedGbkStream {
 public:
-    explicit FoldedGbkStream(std::string_view utf8) noexcept : m_p(Bytes(utf8)), m_n(utf8.size()) {}
+    explicit FoldedGbkStream(std::string_view utf8, bool fold = true) noexcept
+        : m_p(Bytes(utf8)), m_n(utf8.size()), m_fold(fold)
+    {
+    }
 
     // False at the end.
     bool Next(Byte& byte) noexcept
@@ -174,7 +178,8 @@ public:
         }
         if (m_i >= m_n) return false;
         if (m_p[m_i] < 0x80) {
-            byte = FoldAscii(m_p[m_i++]);
+            byte = m_fold ? FoldAscii(m_p[m_i]) : m_p[m_i];
+            ++m_i;
             return true;
         }
         const GbkBytes g = EncodeGbk(m_p, m_n, m_i);
@@ -190,6 +195,7 @@ public:
 private:
     const Byte* m_p;
     std::size_t m_n;
+    bool m_fold;
     std::size_t m_i = 0;
     Byte m_pending = 0;
     bool m_hasPending = false;
@@ -238,6 +244,23 @@ int CompareStreams(Stream a, Stream b) noexcept
         if (!hasA || !hasB) return int(hasA) - int(hasB);
         if (x != y) return x < y ? -1 : 1;
     }
+}
+
+// GBK byte order of two UTF-8 texts, ASCII letters folded to lower case when foldCase is set.
+int CompareGbkOrder(std::string_view utf8a, std::string_view utf8b, bool foldCase)
+{
+    // Skip the bytes both texts share, back to the start of a character in both: UTF-8 converts character
+    // by character, and no continuation byte starts a character of a valid sequence.
+    const Byte* a = Bytes(utf8a);
+    const Byte* b = Bytes(utf8b);
+    const std::size_t shorter = utf8a.size() < utf8b.size() ? utf8a.size() : utf8b.size();
+    std::size_t start = 0;
+    while (start < shorter && a[start] == b[start]) ++start;
+    while (start > 0 && ((start < utf8a.size() && IsContinuation(a[start])) ||
+                         (start < utf8b.size() && IsContinuation(b[start]))))
+        --start;
+    return CompareStreams(FoldedGbkStream(utf8a.substr(start), foldCase),
+                          FoldedGbkStream(utf8b.substr(start), foldCase));
 }
 
 }  // namespace
@@ -358,17 +381,12 @@ std::size_t GbkCutLength(std::string_view gbk, std::size_t maxBytes) noexcept
 
 int CompareText(std::string_view utf8a, std::string_view utf8b)
 {
-    // Skip the bytes both texts share, back to the start of a character in both: UTF-8 converts character
-    // by character, and no continuation byte starts a character of a valid sequence.
-    const Byte* a = Bytes(utf8a);
-    const Byte* b = Bytes(utf8b);
-    const std::size_t shorter = utf8a.size() < utf8b.size() ? utf8a.size() : utf8b.size();
-    std::size_t start = 0;
-    while (start < shorter && a[start] == b[start]) ++start;
-    while (start > 0 && ((start < utf8a.size() && IsContinuation(a[start])) ||
-                         (start < utf8b.size() && IsContinuation(b[start]))))
-        --start;
-    return CompareStreams(FoldedGbkStream(utf8a.substr(start)), FoldedGbkStream(utf8b.substr(start)));
+    return CompareGbkOrder(utf8a, utf8b, true);
+}
+
+int CompareBytesGbk(std::string_view utf8a, std::string_view utf8b)
+{
+    return CompareGbkOrder(utf8a, utf8b, false);
 }
 
 int CompareGbkText(std::string_view gbkA, std::string_view gbkB) noexcept

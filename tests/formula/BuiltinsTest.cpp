@@ -48,6 +48,34 @@ protected:
     TTestBuiltinHost host{r, &task};
 };
 
+// Ties are judged on the decimal digits the user sees: each of these lies just below its half as a
+// binary double (2.675 is 2.67499999999999982236431605997495353221893310546875).
+TEST_F(BuiltinsTest, RoundTiesOnTheWrittenDigits)
+{
+    Check({
+        {"ROUND", {"2.675", "2"}, "2.68"},
+        {"ROUND", {"1.005", "2"}, "1.01"},
+        {"ROUND", {"1.015", "2"}, "1.02"},
+        {"ROUND", {"0.285", "2"}, "0.29"},
+        {"ROUND", {"-1.2345", "3"}, "-1.235"},
+        {"ROUND", {"-2.675", "2"}, "-2.68"},
+        {"ROUND", {"8.345", "2"}, "8.35"},
+        {"ROUND", {"1.0049999", "2"}, "1.00"},  // below the half stays below
+        {"ROUND", {"0.5", "0"}, "1"},
+        {"ROUND", {"-0.5", "0"}, "-1"},
+        {"ROUND", {"-0.4", "0"}, "0"},
+        {"ROUND", {"-0.004", "2"}, "0.00"},
+        {"ROUND", {"1250", "-2"}, "1300"},
+        {"ROUND", {"-1250", "-2"}, "-1300"},
+        {"ROUND", {"950", "-2"}, "1000"},
+        {"ROUND", {"49", "-2"}, "0"},
+        {"ROUND", {"1E-5", "4"}, "0.0000"},
+        {"ROUND", {"5E-5", "4"}, "0.0001"},
+        {"ROUND", {"123456789.125", "2"}, "123456789.13"},
+        {"ROUND", {"N1", "0"}, "3"},  // a cell's value
+    });
+}
+
 TEST_F(BuiltinsTest, Numbers)
 {
     Check({
@@ -272,6 +300,9 @@ TEST_F(BuiltinsTest, Dates)
         {"WOFM", {"#2005-01-10#"}, "2"},
         {"WOFM", {Q("2005-01-10")}, E},
         {"WOFM", {"#0000-00-00#"}, "NULL"},
+        {"WOFM", {"#1899-12-30#"}, "NULL"},  // the zero date
+        {"WOFM", {"#18991230#"}, "NULL"},
+        {"WOFM", {"#1899-12-31#"}, "5"},
         {"ASDATE", {Q("2005/3/15")}, "#2005-03-15#"},
         {"ASDATE", {"#2005-03-15#"}, "#2005-03-15#"},
         {"ASDATE", {"NULL"}, "NULL"},

@@ -11,6 +11,7 @@
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
+#include "lib/Stream.h"
 #include "platform/base/Seam.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
@@ -19,6 +20,7 @@
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/task/PeriodLists.h"
 #include "tests/formula/FormulaFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/api/SampleTaskFixture.h"
@@ -487,6 +489,44 @@ TEST_F(SampleCalc, TableModeCalculatesEveryUnitIntoItsRecord)
     }
     // The sheets were not touched.
     EXPECT_EQ(Number("B1", "B1"), sample::TSampleTask::AmountOf(1, 1));
+}
+
+// The indicator export walks the information table unit by unit; references to other reports read each
+// unit's own records, wherever their tables stood before.
+TEST_F(SampleCalc, IndicatorExportReadsEveryReportAtTheLinesUnit)
+{
+    task.LoadBbqList();
+    const auto at = std::find(task.BbqList.begin(), task.BbqList.end(), sample.Periods[0]);
+    ASSERT_NE(at, task.BbqList.end());
+    api::TExportUnitsOptions options;
+    options.FirstBbq = options.LastBbq = static_cast<int>(at - task.BbqList.begin());
+    options.WithBbq = options.WithName = false;
+    options.AllUnits = true;
+    const std::string file = dir.Str() + "zb.txt";
+    api::ExportUnitsText(file, task, options, {"XXB->B1", "B1->B1", "B1->B2", "B2->B1"});
+
+    const std::vector<std::string> lines = lib::SplitStr(lib::ReadFileToString(file), "\r\n");
+    ASSERT_EQ(lines.size(), sample.Units.size() + 2);  // the header, the units, "" after the last CR LF
+    EXPECT_EQ(lines[0], "ID,XXB_B1,B1_B1,B1_B2,B2_B1");
+    std::map<std::string, std::vector<std::string>> byUnit;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        std::vector<std::string> fields = lib::SplitStr(lines[i], ",");
+        ASSERT_EQ(fields.size(), 6u) << lines[i];  // five values, each followed by the separator
+        byUnit[lib::Trim(fields[0])] = fields;
+    }
+    for (std::size_t u = 0; u < sample.Units.size(); ++u) {
+        const sample::TSampleUnit& unit = sample.Units[u];
+        SCOPED_TRACE(unit.UserId);
+        ASSERT_TRUE(byUnit.contains(unit.UserId));
+        const std::vector<std::string>& f = byUnit[unit.UserId];
+        const double income = sample::TSampleTask::AmountOf(static_cast<int>(u), 0);
+        const double cost = sample::TSampleTask::CostOf(static_cast<int>(u), 0);
+        EXPECT_EQ(lib::StrToDoubleDef(f[2], -1), income);
+        EXPECT_EQ(lib::StrToDoubleDef(f[3], -1), cost);
+        EXPECT_EQ(lib::StrToDoubleDef(f[4], -1), (income - cost) * 0.25);
+    }
+    // The information report's name cell is the unit's own too.
+    EXPECT_NE(byUnit[sample.Units[0].UserId][1], byUnit[sample.Units[1].UserId][1]);
 }
 
 }  // namespace

@@ -144,6 +144,30 @@ TEST(EvaluateTest, OperatorsOverEveryKindOfOperand)
     }
 }
 
+// Texts order by the bytes of their GBK form with letter case significant, as the stored files do: in
+// UTF-8 中 (E4B8AD) would come before 啊 (E5958A), in GBK 啊 (B0A1) comes before 中 (D6D0).
+TEST(EvaluateTest, TextsOrderByTheirGbkBytes)
+{
+    struct Case {
+        const char *l, *op, *r, *result;
+    };
+    const Case cases[] = {
+        {"啊", "<", "中", "TRUE"},   {"中", "<", "啊", "FALSE"},  {"中", ">", "啊", "TRUE"},
+        {"啊", ">", "中", "FALSE"},  {"啊", "<=", "中", "TRUE"},  {"中", "<=", "啊", "FALSE"},
+        {"中", ">=", "啊", "TRUE"},  {"啊", ">=", "中", "FALSE"}, {"报表", "<", "中文", "TRUE"},
+        {"丂", "<", "啊", "TRUE"},   {"z", "<", "丂", "TRUE"},    {"a中", "<", "a啊", "FALSE"},
+        {"中", "<", "中文", "TRUE"}, {"B", "<", "a", "TRUE"},     {"abc", "<", "ABC", "FALSE"},
+        {"ABC", "<", "abc", "TRUE"}, {"中", "<>", "啊", "TRUE"},  {"中", "=", "中", "TRUE"},
+        {"€", "<", "丂", "TRUE"},  // the single byte 0x80 before the pair 8140
+    };
+    for (const Case& c : cases) {
+        const std::string l = std::string("\"") + c.l + "\"";
+        const std::string r = std::string("\"") + c.r + "\"";
+        SCOPED_TRACE(l + " " + c.op + " " + r);
+        EXPECT_EQ(Apply(c.op, l, r), c.result);
+    }
+}
+
 // Results are written from their count of 10^-8 where that count is certain: the texts must be those
 // of the library's rounding of the 15 significant digits, also next to halves and at the range's edges.
 TEST(EvaluateTest, NumberTextsAreTheLibrarysRounding)

@@ -66,6 +66,24 @@ TEST(Escape, UnknownAndCutEscapes)
     EXPECT_EQ(UnescapeCrLf("乗\\n"), "乗n");
 }
 
+// A u escape stands for a GBK byte whatever the rest of the text holds: "\uB3\uA1" is 场 (B3A1) in an
+// ASCII text as much as beside a Chinese character.
+TEST(Escape, ByteEscapesUnescapeToTheSameTextWithOrWithoutChinese)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"\\uB3\\uA1", "场"},           {"\\ub3\\ua1x", "场x"}, {"中\\uB3\\uA1", "中场"},
+        {"a\\uB3\\uA1\\u20b", "a场 b"}, {"\\u80", "€"},         {"\\uFF", "\xEF\x9F\xBF"},  // 0xFF alone
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnescapeStr(c.in), c.out) << c.in;
+        EXPECT_EQ(UnescapeStr(EscapeStr(c.out)), c.out) << c.in;
+    }
+}
+
 TEST(Escape, MatchWildcard)
 {
     struct Case {

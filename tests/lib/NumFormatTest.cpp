@@ -60,6 +60,51 @@ TEST(NumFormat, RoundNumStrOnTheDigits)
         EXPECT_EQ(RoundNumStr(c.text, c.decimals), c.expected) << c.text << " to " << c.decimals;
 }
 
+// Any number of decimals, also below 0 (tens, hundreds, ...); from a double through its shortest text.
+TEST(NumFormat, RoundDecimalTextAndTheShortestText)
+{
+    struct Case {
+        const char* text;
+        int decimals;
+        const char* expected;
+    } cases[] = {
+        {"1.123456789012", 10, "1.1234567890"},
+        {"1250", -2, "1300"},
+        {"1249.99", -2, "1200"},
+        {"-1250", -2, "-1300"},
+        {"950", -2, "1000"},
+        {"-950.5", -3, "-1000"},
+        {"49", -2, "0"},
+        {"-49", -2, "0"},
+        {"12", -5, "0"},
+        {"1.5E3", -3, "2000"},
+        {"5", -1, "10"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundDecimalText(c.text, c.decimals), c.expected) << c.text << " to " << c.decimals;
+
+    struct Shortest {
+        double x;
+        int decimals;
+        std::string expected;
+    };
+    const Shortest shortest[] = {
+        {2.675, 2, "2.68"},
+        {1.005, 2, "1.01"},
+        {1.015, 2, "1.02"},
+        {0.285, 2, "0.29"},
+        {-1.2345, 3, "-1.235"},
+        {1.0049999, 2, "1.00"},
+        {0.1 + 0.2, 16, "0.3000000000000000"},  // 0.30000000000000004
+        {1e20, 0, "100000000000000000000"},
+        {5e-324, 2, "0.00"},
+        {1e308, -308, "1" + std::string(308, '0')},
+    };
+    for (const Shortest& c : shortest)
+        EXPECT_EQ(RoundShortestText(c.x, c.decimals), c.expected) << c.x << " to " << c.decimals;
+    EXPECT_THROW(RoundShortestText(std::numeric_limits<double>::infinity(), 2), qs::Exception);
+}
+
 TEST(NumFormat, FormatNumber)
 {
     struct Case {
@@ -153,12 +198,13 @@ TEST(NumFormat, AmountToChinese)
         {true, 100010000, "壹亿零壹万元"},
         {true, 123456789012.34, "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元叁角肆分"},
         {false, 305.07, "三百零五元七分"},
-        // Two decimals of the stored value: 0.125 is exact and rounds away from zero, while the doubles
-        // nearest 2.675 and 0.995 lie below them.
+        // Two decimals of the amount as written, halves away from zero, also where the nearest double
+        // lies below the half (2.675, 0.995, 1.005).
         {true, 0.125, "壹角叁分"},
-        {true, 2.675, "贰元陆角柒分"},
-        {true, 0.995, "玖角玖分"},
-        {true, 1.005, "壹元"},
+        {true, 2.675, "贰元陆角捌分"},
+        {true, 0.995, "壹元"},
+        {true, 1.005, "壹元壹分"},
+        {true, 2.674999, "贰元陆角柒分"},
         // Beyond twelve digits the 亿 group carries 万.
         {true, 1e12 + 1, "壹万亿零壹元"},
         {true, 2e15, "贰仟万亿元"},

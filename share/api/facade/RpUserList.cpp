@@ -22,9 +22,11 @@ constexpr char kSelectiveSummaryDataset[] = "main_ss";
 constexpr char kRoundingBalanceDataset[] = "main_ph";
 constexpr char kUserInfoFile[] = "Userinfo.ini";
 
+// Folder names match in any case: a task copied from Windows may hold "MAIN_PH" or "Main".
 bool IsReservedDataset(std::string_view name)
 {
-    return name == kMainDataset || name == kSelectiveSummaryDataset || name == kRoundingBalanceDataset;
+    return enc::SameText(name, kMainDataset) || enc::SameText(name, kSelectiveSummaryDataset) ||
+           enc::SameText(name, kRoundingBalanceDataset);
 }
 
 // "Userinfo.ini" of a dataset folder: exactly these lines, CR LF between them and none after the last.
@@ -137,7 +139,7 @@ TRpTaskDataSet::TRpTaskDataSet(TCreateKey key, const std::string& folder) : TFac
     const std::size_t slash = m_path.find_last_of("/\\");
     m_name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
     if (IsReservedDataset(m_name)) return;
-    const std::string file = fs::Resolve(m_path, kUserInfoFile);
+    const std::string file = fs::Resolve(m_path + "/" + kUserInfoFile);  // every part in any case
     if (!fs::FileExists(file)) return;
     lib::TStringMap map("\r\n", "=");
     map.LoadFromFile(file);
@@ -160,19 +162,19 @@ std::string TRpTaskDataSet::GetName()
 bool TRpTaskDataSet::IsMain()
 {
     CheckOpen();
-    return m_name == kMainDataset;
+    return enc::SameText(m_name, kMainDataset);
 }
 
 bool TRpTaskDataSet::IsRoundingBalance()
 {
     CheckOpen();
-    return m_name == kRoundingBalanceDataset;
+    return enc::SameText(m_name, kRoundingBalanceDataset);
 }
 
 bool TRpTaskDataSet::IsSelectiveSummary()
 {
     CheckOpen();
-    return m_name == kSelectiveSummaryDataset;
+    return enc::SameText(m_name, kSelectiveSummaryDataset);
 }
 
 bool TRpTaskDataSet::IsOrdinary()
@@ -223,8 +225,9 @@ TRpTaskDataSetMgr::TRpTaskDataSetMgr(TCreateKey key, TRpNetTask& task)
         const auto it = std::find(names.begin(), names.end(), reserved);
         if (it != names.end()) std::rotate(names.begin(), it, it + 1);
     }
+    // Over the listed (lower-case) name: the facade is named as listed, its files are found in any case.
     for (const std::string& name : names)
-        m_datasets.emplace_back(name, MakeFacade<TRpTaskDataSet>(fs::Resolve(m_dataPath, name)));
+        m_datasets.emplace_back(name, MakeFacade<TRpTaskDataSet>(m_dataPath + name));
 }
 
 TRpTaskDataSetMgr::~TRpTaskDataSetMgr() { TRpTaskDataSetMgr::CloseFacade(); }

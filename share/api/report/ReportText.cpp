@@ -543,8 +543,7 @@ std::string TRpSave::GetOptionText()
         lib::WritePropStr(text, "D2KeyCells", keys, "");
         lib::WritePropBool(text, "SortByKeyCell", r.SortByKeyCell != 0, false);
         lib::WritePropBool(text, "D2SubHJ", r.D2SubHJ != 0, false);
-        if (!r.PlanarGatherFilter.Zz.empty() || !r.PlanarGatherFilter.Hz.empty())
-            lib::WritePropExp(text, "PlanarGatherFilter", r.PlanarGatherFilter);
+        lib::WritePropExp(text, "PlanarGatherFilter", r.PlanarGatherFilter);  // also when empty
         lib::WritePropStr(text, "D2HZCodeCellName", r.D2HZCodeCellName, "");
         lib::WritePropBool(text, "D2KeyUnique", !keys.empty() || !r.D2HZCodeCellName.empty(), false);
         lib::WritePropBool(text, "autoaddcode.addcode", r.AutoAddCode != 0, false);

@@ -3,6 +3,7 @@
 #include "platform/base/Seam.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/CalcSwitches.h"
+#include "share/api/report/DataCell.h"
 
 namespace qs::api {
 
@@ -29,6 +30,7 @@ std::string TAbsentFormulaSeam::GetFormulaCellList(TReport&, const std::string&)
 std::string TAbsentFormulaSeam::Evaluate(TReport&, const std::string&) { return {}; }
 std::string TAbsentFormulaSeam::EvalCompiledText(TReport&, const std::string&) { return {}; }
 std::string TAbsentFormulaSeam::TotalRowValue(TReport&, TDataCell&) { return {}; }
+std::string TAbsentFormulaSeam::GetCellValue(TReport&, TDataCell& cell) { return cell.GetValue(); }
 std::string TAbsentFormulaSeam::FormatCalcResult(TReport&, char, int, const std::string& value)
 {
     return value;

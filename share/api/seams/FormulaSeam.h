@@ -51,6 +51,10 @@ public:
     virtual std::string EvalCompiledText(TReport& report, const std::string& compiled) = 0;
     // The text of a variable-length report's total row in the data cell's column; '' when there is none.
     virtual std::string TotalRowValue(TReport& report, TDataCell& cell) = 0;
+    // The stored value of a data cell of the report as formulas read it: in sheet mode what the sheet
+    // holds; in table mode the cell's field in the report's record of the information report's current
+    // key ('' when the report has no such record).
+    virtual std::string GetCellValue(TReport& report, TDataCell& cell) = 0;
     // Formats an evaluation result by its result type letter.
     virtual std::string FormatCalcResult(TReport& report, char typeChar, int decimals,
                                          const std::string& value) = 0;
@@ -83,11 +87,12 @@ public:
     std::unique_ptr<TReport> MakeReport(TTask* task) override;  // the plain calculating report, TcalcRpf
     std::string CompileFormula(TReport&, const std::string&, const std::string&) override;               // ""
     std::string CompileQueryCondition(TReport&, const std::string&, const std::string&, char) override;  // ""
-    void BuildExpItemList(TReport&, const std::string&, lib::TExpItemList&) override;      // no items
-    std::string GetFormulaCellList(TReport&, const std::string&) override;                 // ""
-    std::string Evaluate(TReport&, const std::string&) override;                           // ""
-    std::string EvalCompiledText(TReport&, const std::string&) override;                   // ""
-    std::string TotalRowValue(TReport&, TDataCell&) override;                              // ""
+    void BuildExpItemList(TReport&, const std::string&, lib::TExpItemList&) override;  // no items
+    std::string GetFormulaCellList(TReport&, const std::string&) override;             // ""
+    std::string Evaluate(TReport&, const std::string&) override;                       // ""
+    std::string EvalCompiledText(TReport&, const std::string&) override;               // ""
+    std::string TotalRowValue(TReport&, TDataCell&) override;                          // ""
+    std::string GetCellValue(TReport&, TDataCell& cell) override;  // the value the cell holds, GetValue
     std::string FormatCalcResult(TReport&, char, int, const std::string& value) override;  // value as it is
     void CalcFormulaCells(TReport&, bool) override;                                        // nothing
     void CalcSequenceCells(TReport&, bool, bool) override;                                 // nothing

@@ -375,12 +375,10 @@ std::string GetRefValueText(TTask& task, const std::string& ref, TReport* report
                      : xxb                      ? xxb->ResolveReport(ReportPartOfRef(ref))
                                                 : nullptr;
     const std::string cellName = arrow == std::string::npos ? ref : ref.substr(arrow + 2);
-    if (TDataCell* data = owner ? owner->FindDataCell(cellName) : nullptr) {
-        // Values come from the open sheet in sheet mode, else from the table's current record.
-        if (CalcSwitches().SheetModeFlag || !owner->CurrentTable || !owner->CurrentTable->Active())
-            return data->GetValue();
-        return GetCellFieldValue(*data, *owner->CurrentTable);
-    }
+    // In table mode the formula language brings the cell's table to the information report's key first:
+    // a walk over the units' records reads each unit's value, not that of the record the table stood on.
+    if (TDataCell* data = owner ? owner->FindDataCell(cellName) : nullptr)
+        return Seam<IFormulaSeam>().GetCellValue(*owner, *data);
     // A fixed cell of a variable-length report stands for the total row in its column.
     if (TCell* cell = owner && owner->IsPlanar() ? owner->FindCell(cellName) : nullptr) {
         const int row = owner->FirstDataRow();

@@ -47,6 +47,38 @@ TEST_F(TreeFunctions, OperatorsOverTypedValues)
     });
 }
 
+// Texts order by the bytes of their GBK form, letter case significant, as in the text evaluator.
+TEST_F(TreeFunctions, TextsOrderByTheirGbkBytes)
+{
+    Set("C1", "中");
+    Check({
+        {"\"啊\"<\"中\"", "T"},
+        {"C1<\"啊\"", "F"},
+        {"C1>\"啊\"", "T"},
+        {"C1>=\"啊\"", "T"},
+        {"C1<=\"啊\"", "F"},
+        {"\"报表\"<C1", "T"},
+        {"\"丂\"<\"啊\"", "T"},
+        {"\"B\"<\"a\"", "T"},
+        {"\"abc\"<\"ABC\"", "F"},
+        {"C1<\"中文\"", "T"},
+    });
+}
+
+// ROUND judges halves on the decimal digits as written.
+TEST_F(TreeFunctions, RoundTiesOnTheWrittenDigits)
+{
+    Check({
+        {"ROUND(2.675,2)", "2.68"},
+        {"ROUND(1.005,2)", "1.01"},
+        {"ROUND(1.015,2)", "1.02"},
+        {"ROUND(0.285,2)", "0.29"},
+        {"ROUND(-1.2345,3)", "-1.235"},
+        {"ROUND(1.0049999,2)", "1"},
+        {"ROUND(1250,-2)", "1300"},
+    });
+}
+
 TEST_F(TreeFunctions, NumbersWhereTheTreeDiffers)
 {
     Check({
@@ -132,6 +164,8 @@ TEST_F(TreeFunctions, DatesWhereTheTreeDiffers)
         {"WOFM(#2024-06-02#)", "1"},  // a Sunday belongs to the week of the Monday after it
         {"WOFM(#2024-06-03#)", "1"},
         {"WOFM(#2024-06-10#)", "2"},
+        {"WOFM(#1899-12-30#)", "NULL"},  // the zero date
+        {"WOFM(#1899-12-31#)", "5"},
     });
 }
 

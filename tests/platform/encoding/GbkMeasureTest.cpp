@@ -1,5 +1,6 @@
 // Widths, cuts and pads counted in GBK bytes, and the program's text comparison.
 #include "platform/encoding/Gbk.h"
+#include "platform/encoding/GbkOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -186,8 +187,9 @@ TEST(GbkCompare, MapLookupUsesTheSameComparison)
     EXPECT_EQ(map.find(std::string_view("ABC"))->second, 1);
 }
 
-// CompareText is the unsigned byte order of the GBK form after folding ASCII letters of the UTF-8 text;
-// checked on texts that share long heads, include invalid UTF-8 and pairs whose trail byte looks like 'A'.
+// CompareText is the unsigned byte order of the GBK form after folding ASCII letters of the UTF-8 text,
+// CompareBytesGbk the same without folding; checked on texts that share long heads, include invalid UTF-8 and
+// pairs whose trail byte looks like 'A'.
 TEST(GbkCompare, IsByteOrderOfTheFoldedGbkForm)
 {
     const std::string pieces[] = {"a",
@@ -226,6 +228,13 @@ TEST(GbkCompare, IsByteOrderOfTheFoldedGbkForm)
                   : got > 0 ? 1
                             : 0,
                   expected)
+            << testing::PrintToString(a) << " " << testing::PrintToString(b);
+        // With letter case kept, the plain byte order of the GBK forms.
+        const int cased = CompareBytesGbk(a, b);
+        ASSERT_EQ(cased < 0   ? -1
+                  : cased > 0 ? 1
+                              : 0,
+                  byteOrder(Utf8ToGbk(a), Utf8ToGbk(b)))
             << testing::PrintToString(a) << " " << testing::PrintToString(b);
     }
 }

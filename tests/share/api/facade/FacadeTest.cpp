@@ -412,6 +412,33 @@ TEST_F(FacadeTest, DatasetsAreListedCreatedAndSelected)
     EXPECT_THROW(intf->GetReportByName("B1")->GetDataFor("../x"), Exception);
 }
 
+// A task copied from Windows names its reserved dataset folders in any case.
+TEST_F(FacadeTest, ReservedDatasetFoldersMatchInAnyCase)
+{
+    // A description in a reserved folder describes nothing.
+    for (const char* name : {"MAIN_PH", "Main_SS", "Other"})
+        dir.WriteFile(std::string("sample/data/") + name + "/Userinfo.ini", "UserId=u9\r\nSameBBH=true");
+    lib::TIntfPtr<ITaskDataSetMgr> mgr = intf->GetDataSetMgr();
+    std::vector<std::string> names;
+    for (int i = 0; i < mgr->GetCount(); ++i) names.push_back(mgr->GetDataset(i)->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"main", "main_ph", "main_ss", "other"}));
+    lib::TIntfPtr<ITaskDataset> balance = mgr->GetDatasetByName("Main_PH");
+    ASSERT_TRUE(balance);
+    EXPECT_TRUE(balance->IsRoundingBalance());
+    EXPECT_FALSE(balance->IsOrdinary());
+    EXPECT_FALSE(balance->IsSameUnit());
+    EXPECT_EQ(balance->GetUserId(), "");
+    lib::TIntfPtr<ITaskDataset> selective = mgr->GetDatasetByName("main_ss");
+    ASSERT_TRUE(selective);
+    EXPECT_TRUE(selective->IsSelectiveSummary());
+    EXPECT_FALSE(selective->IsOrdinary());
+    lib::TIntfPtr<ITaskDataset> other = mgr->GetDatasetByName("OTHER");
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->IsSameUnit());
+    EXPECT_EQ(other->GetUserId(), "u9");
+    EXPECT_FALSE(mgr->AddDataset("MAIN_PH", "", "", ""));  // already there
+}
+
 TEST_F(FacadeTest, AnalysisReportFacadesFollowTheTasksList)
 {
     const auto addSheet = [&](const char* name) {

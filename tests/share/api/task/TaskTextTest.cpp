@@ -4,6 +4,7 @@
 
 #include "../report/GridFixture.h"
 #include "lib/AuditItem.h"
+#include "lib/StrUtil.h"
 #include "lib/Stream.h"
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
@@ -132,6 +133,36 @@ TEST_F(TaskTextTest, FailuresReachTheCallerOfTheWriter)
     lib::TMemoryStream stream;
     EXPECT_THROW(TTaskSave().SaveToStream(stream, task), Exception);
     EXPECT_THROW(TRpSave().SaveToStream(stream, *task.FindReport("R1")), Exception);
+}
+
+// A variable-length table writes its summary filter also when it has none; an audit item's detail lines
+// keep the order they were given in, not the order of their labels.
+TEST_F(TaskTextTest, PlanarFilterLineAndAuditDetailOrder)
+{
+    TReport& p1 = test::AddTaskReport(task, "P1", rkPlanar, 1, dtN);
+    auto audit = std::make_unique<lib::TAuditItem>();
+    audit->Zz = "A1>=0";
+    audit->AuditTag = "SH00000002";
+    audit->InfoDetail.WriteString("本期", "A1");
+    audit->InfoDetail.WriteString("上期", "@-1A1");
+    audit->InfoDetail.WriteString("Alpha", "A1*2");
+    p1.AuditItems.Add(std::move(audit));
+    lib::TMemoryStream stream;
+    TRpSave().SaveToStream(stream, p1);
+    const std::vector<std::string> lines = lib::SplitStr(enc::GbkToUtf8(stream.Bytes()), "\r\n");
+    const auto line = [&](const std::string& head) {
+        for (const std::string& l : lines)
+            if (l.starts_with(head)) return l;
+        return std::string();
+    };
+    EXPECT_EQ(line("PlanarGatherFilter="), "PlanarGatherFilter=\"zzexp=;hzexp=\"");
+    const std::string item = line("<item ");
+    EXPECT_NE(item.find(" infodetail=\"本期=A1;上期=@-1A1;Alpha=A1*2\""), std::string::npos) << item;
+
+    // The stored line of the item reads back in the same order.
+    lib::TAuditItem copy;
+    copy.InfoDetail.SetText("b=1;a=2");
+    EXPECT_EQ(copy.InfoDetail.GetText(), "b=1;a=2");
 }
 
 TEST(ReportText, TypeAndZoomNames)
