@@ -1,5 +1,6 @@
 #include "analysis/Install.h"
 
+#include "analysis/Dynamic.h"
 #include "analysis/FilterCalc.h"
 #include "analysis/Filters2.h"
 #include "analysis/GroupDefCell.h"
@@ -94,7 +95,8 @@ public:
 void Install(App& app)
 {
     InstallSeam<api::IAnalysisSeam>(app, std::make_unique<TAnalysisSeam>());
-    InstallSeam<api::IDynAnalysisSeam>(app, std::make_unique<api::TdynamicAnalyseClassCollection>());
+    RegisterDynamicClasses(
+        InstallSeam<api::IDynAnalysisSeam>(app, std::make_unique<api::TdynamicAnalyseClassCollection>()));
 }
 
 }  // namespace qs::analysis

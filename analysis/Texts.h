@@ -74,4 +74,12 @@ inline constexpr char kFilterCaption[] = "过滤条件";
 inline constexpr char kFilterIllegal[] = "过滤条件不合法\r\n";
 inline constexpr char kUnitCycle[] = "上级单位代码出现循环引用:";
 
+// Dynamic analyses.
+inline constexpr char kNoEditProc[] = "not implement EditDynamicRpt of ";
+inline constexpr char kNoCreateProc[] = "not implement Createdynamicrpt of ";
+inline constexpr char kCompareTitle[] = "比较分析";
+inline constexpr char kOlapTitle[] = "多维分析";
+inline constexpr char kZbAxisDefault[] = "指标";
+inline constexpr char kDefinitionDamaged[] = "分析定义文件已损坏:";
+
 }  // namespace qs::analysis::texts
