@@ -6,6 +6,7 @@
 #include "analysis/GroupDefCell.h"
 #include "analysis/Indicators.h"
 #include "analysis/Objects.h"
+#include "analysis/ReportText.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "share/api/Texts.h"
@@ -88,6 +89,19 @@ public:
     }
 
     std::string GetAnalysePickText(api::TCell& cell) override { return IndicatorTextOfCell(cell); }
+
+    std::string ReportTextCellKeys(const api::TDataCell& cell) override
+    {
+        return analysis::ReportTextCellKeys(cell);
+    }
+    std::string ReportTextArea(api::TReport& report, const api::TFXQ& area) override
+    {
+        return analysis::ReportTextArea(report, area);
+    }
+    std::string ReportTextAnalyseSetup(api::TReport& report) override
+    {
+        return analysis::ReportTextAnalyseSetup(report);
+    }
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The program: start-up in a fixed order, then the main window's message loop.
+#include "analysis/Install.h"
 #include "app/area/TaskArea.h"
 #include "audit/summary/Install.h"
 #include "audit/ui/Install.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
         qs::lib::ui::Install(app);
         qs::formula::Install(app);
         qs::audit::InstallSummary(app);
+        qs::analysis::Install(app);
         qs::winkit::Install(app);
         qs::workbook::ui::Install(app);
         qs::audit::ui::Install(app);
