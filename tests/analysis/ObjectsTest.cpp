@@ -6,6 +6,7 @@
 #include "lib/StreamUtil.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/ReportStream.h"
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/seams/DynAnalysisSeam.h"
@@ -352,6 +353,60 @@ TEST_F(AnalysisObjects, AreaCellsAndDefaultNames)
     EXPECT_EQ(CalcMethodOfName("降序排名"), 7);
     EXPECT_EQ(CalcMethodOfName("别的"), 0);
     EXPECT_EQ(CalcMethodName(4), "百分比");
+}
+
+}  // namespace
+}  // namespace qs::analysis
+
+namespace qs::analysis {
+namespace {
+
+TEST_F(AnalysisObjects, ReportStreamCarriesObjectsAndAreasWithTheirReport)
+{
+    task.Version = 3.0;  // areas name the report their indicators read
+    api::TReport& sheet = AddSheet("F", api::rkFloatFormatCal, 4, 4);
+    auto& floating = ObjectOf<TFloatFormatCal>(sheet);
+    floating.FloatRowCols = {2};
+    TFXQ& area = AddArea(sheet, "JY");
+    area.FxqRect = {1, 2, 3, 4};
+    area.AddZb("B1", 3);
+    lib::TMemoryStream stream;
+    sheet.SaveToStream(stream);
+    stream.SetPosition(0);
+
+    api::TReport& read = AddSheet("G", api::rkFloatFormatCal, 1, 1);
+    read.LoadFromStream(stream);
+    auto* object = dynamic_cast<TFloatFormatCal*>(read.AnalyseObj.get());
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->FloatRowCols, (std::vector<std::int32_t>{2}));
+    ASSERT_EQ(read.Fxqs.size(), 1u);
+    EXPECT_EQ(read.Fxqs[0].first, "JY");
+    auto* back = dynamic_cast<TFXQ*>(read.Fxqs[0].second.get());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->exprpf, "JY");
+    EXPECT_EQ(back->Sheet(), &read);
+    ASSERT_EQ(back->Zbs.size(), 1u);
+    EXPECT_EQ(back->Zbs[0]->CalcMethod, 3);
+}
+
+TEST_F(AnalysisObjects, PeriodCaptionsInMarkedCells)
+{
+    api::TReport& sheet = AddSheet("F", api::rkFormatCal, 2, 2);
+    sheet.GetCell(0, 0)->MainCell()->MakeTextCell("报表期: %abbq%");
+    sheet.GetCell(0, 1)->MainCell()->MakeTextCell("无");
+    auto& fixed = ObjectOf<TFormatCal>(sheet);
+    TFilterOption& filter = *FilterOf(fixed);
+    const auto caption = [&] { return lib::GetOpt(sheet.GetCell(0, 0)->MainCell()->Props, "ABBQ"); };
+    SetPeriodCaptionCells(sheet);
+    EXPECT_EQ(caption(), task.BbqToCaption("202403--"));
+    EXPECT_EQ(lib::GetOpt(sheet.GetCell(0, 1)->MainCell()->Props, "ABBQ"), "");
+    filter.BBQOption.SelectKind = bsFixBBQ;
+    filter.BBQOption.FixedBBQs = {"202401--", "202402--", "202405--"};
+    SetPeriodCaptionCells(sheet);
+    EXPECT_EQ(caption(), "从" + task.BbqToCaption("202401--") + "到" + task.BbqToCaption("202405--"));
+    filter.BBQOption.FixedBBQs = {"203001--"};
+    SetPeriodCaptionCells(sheet);
+    EXPECT_EQ(caption(), "");
 }
 
 }  // namespace
