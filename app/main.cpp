@@ -1,4 +1,5 @@
 // The program: start-up in a fixed order, then the main window's message loop.
+#include "analysis/Install.h"
 #include "app/area/TaskArea.h"
 #include "audit/summary/Install.h"
 #include "audit/ui/Install.h"
@@ -8,8 +9,8 @@
 #include "lib/RegUtils.h"
 #include "lib/SysConfig.h"
 #include "lib/ui/Install.h"
-#include "packages/Install.h"
 #include "lib/ui/QtPrinters.h"
+#include "packages/Install.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
         qs::formula::Install(app);
         qs::audit::InstallSummary(app);
         qs::packages::Install(app);
+        qs::analysis::Install(app);
         qs::winkit::Install(app);
         qs::workbook::ui::Install(app);
         qs::audit::ui::Install(app);

@@ -3,6 +3,7 @@
 #include "lib/FileUtils.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
+#include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 
 #include <filesystem>
@@ -40,6 +41,7 @@ bool SameName(std::string_view a, std::string_view b) { return enc::SameText(a, 
 
 TIniFile::TIniFile(std::string fileName) : m_fileName(std::move(fileName))
 {
+    if (m_fileName.empty()) return;
     std::optional<std::string> bytes = TryLoadFile(m_fileName);
     if (!bytes) return;
     std::string text = enc::GbkToUtf8(*bytes);
@@ -206,8 +208,15 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key)
     m_modified = true;
 }
 
+TIniFile TIniFile::InMemory()
+{
+    TIniFile ini{std::string()};
+    return ini;
+}
+
 void TIniFile::UpdateFile()
 {
+    if (m_fileName.empty()) throw Exception("an INI text in memory has no file to write");
     if (!m_modified && std::filesystem::exists(m_fileName)) return;
     std::string text;
     for (const Line& l : m_lines) {

@@ -17,6 +17,8 @@ class TIniFile {
 public:
     // Reads the file when it exists; a missing file reads as empty. An unreadable file raises.
     explicit TIniFile(std::string fileName);
+    // An empty INI text in memory, tied to no file (UpdateFile raises): copies of definitions go through it.
+    static TIniFile InMemory();
 
     const std::string& FileName() const { return m_fileName; }
 

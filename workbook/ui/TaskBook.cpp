@@ -22,6 +22,7 @@
 #include "share/api/task/UnitRecords.h"
 #include "winkit/ui/HintWindow.h"
 #include "workbook/engine/Messenger.h"
+#include "workbook/engine/SelectedUnits.h"
 #include "workbook/rules/EntryRules.h"
 #include "workbook/rules/SheetGeometry.h"
 #include "workbook/rules/Texts.h"
@@ -604,25 +605,7 @@ bool TTaskBook::GetAuditDisplayOption(bool detail) const
 
 std::vector<int> TTaskBook::GetSelectedUnits(bool allOfPeriod, bool sorted)
 {
-    std::vector<int> units;
-    if (!m_task) return units;
-    lib::TIntList list;
-    if (allOfPeriod) {
-        m_task->FindXxbRecNos(list, m_task->CurrentBbq);
-    } else {
-        Messenger().GetSelectedUnits(list);
-        if (list.Count() == 0 && !lib::Trim(m_task->CurrentUserid).empty())
-            m_task->FindXxbRecNos(list, api::TTask::MakeRecordKey(m_task->CurrentBbq, m_task->CurrentUserid,
-                                                                  m_task->CurrentBtype));
-    }
-    for (int i = 0; i < list.Count(); ++i) units.push_back(list.Get(i));
-    xbase::Table* table = m_task->XxbTable();
-    if (sorted && table) {
-        std::vector<std::int32_t> recNos(units.begin(), units.end());
-        api::SortRecNosByKey(*table, recNos);  // puts the table back on its record
-        units.assign(recNos.begin(), recNos.end());
-    }
-    return units;
+    return m_task ? SelectedUnitRecNos(*m_task, allOfPeriod, sorted) : std::vector<int>();
 }
 
 std::string TTaskBook::GetSelectionAggregate()

@@ -267,6 +267,7 @@ struct Reader {
             std::unique_ptr<TFXQ> area = Seam<IAnalysisSeam>().MakeFxq(&report);
             area->Report = &report;
             area->LoadFromStream(s);
+            area->SetExprpf(name);
             report.Fxqs.emplace_back(std::move(name), std::move(area));
         }
     }

@@ -42,6 +42,8 @@ public:
     virtual ~TFXQ() = default;
     virtual void SaveToStream(lib::TStream& stream) const = 0;
     virtual void LoadFromStream(lib::TStream& stream) = 0;
+    // The name of the report its indicators read, as the stream keeps it before the area's record.
+    virtual void SetExprpf(const std::string& /*name*/) {}
     TReport* Report = nullptr;
 };
 

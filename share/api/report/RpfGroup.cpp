@@ -38,6 +38,20 @@ void TQueryOption::SaveOptions(std::string& text) const
     lib::WritePropExp(text, "Filter", Filter);
 }
 
+void TQueryOption::LoadOptions(const std::string& text)
+{
+    FromBBQ = lib::ReadPropStr(text, "FromBBQ", "");
+    ToBBQ = lib::ReadPropStr(text, "ToBBQ", "");
+    CurrentBBQ = lib::ReadPropBool(text, "CurrentBBQ", false);
+    Filter = lib::ReadPropExp(text, "Filter");
+}
+
+void TListQueryOption::LoadOptions(const std::string& text)
+{
+    TQueryOption::LoadOptions(text);
+    QueryType = lib::ReadPropByte(text, "QueryType");
+}
+
 void TListQueryOption::SaveOptions(std::string& text) const
 {
     TQueryOption::SaveOptions(text);

@@ -31,6 +31,8 @@ public:
     virtual void LoadFromStream(lib::TStream& stream);
     // The option's keys as a CR LF property text ("FromBBQ", "ToBBQ", "CurrentBBQ", "Filter").
     virtual void SaveOptions(std::string& text) const;
+    // Reads the same keys; a missing key gives empty, false or an empty filter.
+    virtual void LoadOptions(const std::string& text);
     virtual bool IsListOption() const { return false; }
 
     std::string FromBBQ;
@@ -49,6 +51,7 @@ public:
     void SaveToStream(lib::TStream& stream) const override;
     void LoadFromStream(lib::TStream& stream) override;
     void SaveOptions(std::string& text) const override;  // the base keys, then "QueryType"
+    void LoadOptions(const std::string& text) override;  // the base keys, then "QueryType" (0 when missing)
     bool IsListOption() const override { return true; }
 
     std::uint8_t QueryType = 0;  // 0 the base records, 1 the summary records
