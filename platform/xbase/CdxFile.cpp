@@ -427,9 +427,11 @@ void CdxFile::Trim() noexcept
         for (const auto& [off, node] : m_nodes)
             if (!node->dirty) clean.emplace_back(node->used, off);
         const std::size_t drop = std::min(clean.size(), m_nodes.size() - keep);
-        if (drop == 0) return;
-        std::nth_element(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(drop - 1), clean.end());
-        for (std::size_t i = 0; i < drop; ++i) m_nodes.erase(clean[i].second);
+        if (drop > 0) {
+            std::nth_element(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(drop - 1), clean.end());
+            for (std::size_t i = 0; i < drop; ++i) m_nodes.erase(clean[i].second);
+        }
+        m_trimAt = std::max(m_cacheLimit, m_nodes.size() + m_cacheLimit / 4);
     } catch (...) {
         // Out of memory for the list: the pages stay until the next trim.
     }
@@ -549,6 +551,7 @@ void CdxFile::Flush()
     writeRun();
     m_dirty.clear();
     m_freed.clear();
+    m_trimAt = m_cacheLimit;  // the pages written may go now
     for (auto& t : m_tags) {
         if (!t->m_headerDirty) continue;
         unsigned char root[4];

@@ -214,10 +214,11 @@ public:
     std::uint64_t Generation() const noexcept { return m_generation; }
 
     // The page cache: decoded pages kept, and the number kept at most once a tag operation has ended
-    // (beyond those changed and not yet written). A decoded page takes a few KB.
-    static constexpr std::size_t kCachedPages = 4096;
+    // (beyond those changed and not yet written). A decoded page takes about 4 KB, so an open index keeps
+    // some 64 MB at most; that still holds the tag of a table of 200,000 records that random seeks use.
+    static constexpr std::size_t kCachedPages = 16384;
     std::size_t CachedPages() const noexcept { return m_nodes.size(); }
-    void SetCacheLimit(std::size_t pages) noexcept { m_cacheLimit = pages; }
+    void SetCacheLimit(std::size_t pages) noexcept { m_cacheLimit = m_trimAt = pages; }
 
 private:
     friend class CdxTag;
@@ -228,7 +229,7 @@ private:
         explicit Use(CdxFile& file) noexcept : m_file(file) { ++m_file.m_users; }
         ~Use()
         {
-            if (--m_file.m_users == 0 && m_file.m_nodes.size() > m_file.m_cacheLimit) m_file.Trim();
+            if (--m_file.m_users == 0 && m_file.m_nodes.size() > m_file.m_trimAt) m_file.Trim();
         }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
@@ -237,7 +238,9 @@ private:
         CdxFile& m_file;
     };
     CdxFile() = default;
-    // Drops clean pages, the least recently used first, to well below the limit.
+    // Drops clean pages, the least recently used first, to well below the limit. When changed pages
+    // keep the cache above it, the next trim waits until the cache has grown by a quarter of the limit
+    // (or the pages were written), so that a long batch does not trim after every change.
     void Trim() noexcept;
     void ReadHeaderAndTags();
     cdx::Node& LoadNode(std::uint32_t offset, const cdx::KeyFormat& format);
@@ -262,6 +265,7 @@ private:
     std::uint64_t m_generation = 1;
     std::uint64_t m_useClock = 0;
     std::size_t m_cacheLimit = kCachedPages;
+    std::size_t m_trimAt = kCachedPages;  // the cache size that makes the end of an operation trim
     int m_users = 0;
     bool m_headerDirty = false;
     bool m_cacheOnly = false;

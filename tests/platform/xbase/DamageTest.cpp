@@ -370,7 +370,9 @@ TEST_F(DamageTest, AWalkThatMeetsMoreEntriesThanTheTableHasRecordsStops)
             EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
         }
         EXPECT_EQ(offers, 1);
-        if (repair) EXPECT_EQ(Walk(*t), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+        if (repair) {
+            EXPECT_EQ(Walk(*t), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+        }
         m_engine.onRepairOffer = nullptr;
     }
 }
