@@ -214,9 +214,8 @@ public:
     std::uint64_t Generation() const noexcept { return m_generation; }
 
     // The page cache: decoded pages kept, and the number kept at most once a tag operation has ended
-    // (beyond those changed and not yet written). A decoded page takes about 4 KB, so an open index keeps
-    // some 64 MB at most; that still holds the tag of a table of 200,000 records that random seeks use.
-    static constexpr std::size_t kCachedPages = 16384;
+    // (beyond those changed and not yet written). A decoded page takes a few KB.
+    static constexpr std::size_t kCachedPages = 4096;
     std::size_t CachedPages() const noexcept { return m_nodes.size(); }
     void SetCacheLimit(std::size_t pages) noexcept { m_cacheLimit = m_trimAt = pages; }
 

@@ -88,6 +88,21 @@ protected:
             order.push_back(t.RecNo());
         return order;
     }
+    // A walk along a damaged tag: it stops with the damaged-index error unless the repair offered is taken
+    // (then it ends). The records it met.
+    static std::vector<std::int64_t> WalkToDamage(Table& t, bool forward, bool repair)
+    {
+        std::vector<std::int64_t> order;
+        try {
+            order = forward ? Walk(t) : WalkBack(t);
+            EXPECT_TRUE(repair) << "walked " << ::testing::PrintToString(order);
+        } catch (const XbaseError& e) {
+            EXPECT_FALSE(repair) << e.what();
+            EXPECT_EQ(e.Code(), code::kErrData);
+            EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
+        }
+        return order;
+    }
     // Adds a second entry for a record to the tag, through the index file alone.
     void AddEntry(const std::string& key, std::uint32_t recNo)
     {
@@ -317,15 +332,7 @@ TEST_F(DamageTest, AWalkAlongATagThatListsARecordTwiceStops)
                 auto t = Table::Open(m_engine, PathOf("d.dbf"));
                 TableIndex* x = TableIndex::Of(*t);
                 x->Select(x->FindTag("BYNAME"));
-                std::vector<std::int64_t> order;
-                try {
-                    order = forward ? Walk(*t) : WalkBack(*t);
-                    EXPECT_TRUE(repair) << "walked " << ::testing::PrintToString(order);
-                } catch (const XbaseError& e) {
-                    EXPECT_FALSE(repair) << e.what();
-                    EXPECT_EQ(e.Code(), code::kErrData);
-                    EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
-                }
+                const std::vector<std::int64_t> order = WalkToDamage(*t, forward, repair);
                 EXPECT_EQ(offers, 1);
                 if (repair) {
                     // The walk met the record by its second entry once at most, and ended in the
@@ -360,15 +367,7 @@ TEST_F(DamageTest, AWalkThatMeetsMoreEntriesThanTheTableHasRecordsStops)
         auto t = Table::Open(m_engine, PathOf("d.dbf"));
         TableIndex* x = TableIndex::Of(*t);
         x->Select(x->FindTag("BYNAME"));
-        try {
-            const std::vector<std::int64_t> order = Walk(*t);
-            EXPECT_TRUE(repair) << "walked " << ::testing::PrintToString(order);
-            EXPECT_LE(order.size(), 14u);
-        } catch (const XbaseError& e) {
-            EXPECT_FALSE(repair) << e.what();
-            EXPECT_EQ(e.Code(), code::kErrData);
-            EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
-        }
+        EXPECT_LE(WalkToDamage(*t, true, repair).size(), 14u);
         EXPECT_EQ(offers, 1);
         if (repair) {
             EXPECT_EQ(Walk(*t), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
