@@ -299,7 +299,7 @@ std::int64_t TableIndex::WalkOrRepair(std::int64_t recNo, bool next)
     const CdxCursor start = m_selected->m_cursor;  // the key the walk came to this record by
     try {
         const std::int64_t to = Walk(recNo, next);
-        if (to > 0) CountStep(*m_selected, next);
+        if (to > 0) CountStep(*m_selected, recNo, to, next);
         return to;
     } catch (const XbaseError& e) {
         if (!IsIndexDamage(e)) throw;
@@ -326,13 +326,16 @@ std::int64_t TableIndex::WalkOrRepair(std::int64_t recNo, bool next)
     });
 }
 
-void TableIndex::CountStep(IndexTag& t, bool next)
+void TableIndex::CountStep(IndexTag& t, std::int64_t from, std::int64_t to, bool next)
 {
     IndexTag::WalkCount& w = t.m_walk;
-    if (w.steps == 0 || w.forward != next || w.counter != m_cdx->Counter() || w.changes != m_changes) {
-        // A new walk, a turn, or an index or table changed on the way (records may then come again).
-        w = IndexTag::WalkCount{0, m_table.KnownRecCount(), next, m_cdx->Counter(), m_changes};
+    if (w.steps == 0 || w.last != from || w.forward != next || w.counter != m_cdx->Counter() ||
+        w.changes != m_changes) {
+        // A new walk (also one from a record the table went to), a turn, or an index or table changed on
+        // the way (records may then come again).
+        w = IndexTag::WalkCount{0, 0, m_table.KnownRecCount(), next, m_cdx->Counter(), m_changes};
     }
+    w.last = to;
     if (++w.steps <= w.limit) return;
     w.limit = m_table.RecCount();
     if (w.steps <= w.limit) return;

@@ -51,10 +51,12 @@ private:
     std::unique_ptr<Expr> m_key;
     std::unique_ptr<Expr> m_filter;
     CdxCursor m_cursor;
-    // The walk along the tag since its start (First, Last, a seek, a turn): its steps one way, the record
-    // count they are held against, and the index's change counter and the handle's changes at its start.
+    // The walk along the tag since its start (First, Last, a seek, a turn, a step from another record than
+    // the last one reached): its steps one way, the record count they are held against, the record the
+    // last step reached, and the index's change counter and the handle's changes at its start.
     struct WalkCount {
         std::int64_t steps = 0;
+        std::int64_t last = 0;
         std::int64_t limit = 0;
         bool forward = true;
         std::uint32_t counter = 0;
@@ -150,7 +152,7 @@ private:
     std::int64_t WalkOrRepair(std::int64_t recNo, bool next);
     // Counts a step of the walk: a walk one way that meets more entries than the table has records, over
     // an index nobody changed meanwhile, goes round.
-    void CountStep(IndexTag& tag, bool next);
+    void CountStep(IndexTag& tag, std::int64_t from, std::int64_t to, bool next);
     std::string Damage();
     std::vector<TagInfo> TagInfos() const;  // the present tags' definitions
     int SeekResultCode(IndexTag& tag, SeekResult r);

@@ -376,6 +376,26 @@ TEST_F(DamageTest, AWalkThatMeetsMoreEntriesThanTheTableHasRecordsStops)
     }
 }
 
+// Short walks from records the table went to add up to many more steps than the table has records: that
+// is no damage (only one walk that goes on is held against the record count).
+TEST_F(DamageTest, ShortWalksFromRecordsGoneToAreNoDamage)
+{
+    MakeTable({"b", "d", "f", "h"});
+    auto t = Table::Open(m_engine, PathOf("d.dbf"));
+    TableIndex* x = TableIndex::Of(*t);
+    x->Select(x->FindTag("BYNAME"));
+    int steps = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (std::int64_t r = 1; r <= 3; ++r) {
+            ASSERT_EQ(t->Go(r), 0);
+            ASSERT_EQ(t->Skip(1), 0);
+            EXPECT_EQ(t->RecNo(), r + 1);
+            ++steps;
+        }
+    }
+    EXPECT_GT(steps, 4 * 3);
+}
+
 // A new table takes its name only once its memo file and index are complete; a table that cannot be made
 // leaves an old one of the same name as it was, and no files of its own.
 TEST_F(DamageTest, NewTablesAppearWholeUnderTheirNames)
