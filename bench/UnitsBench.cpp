@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/RunWithRatios.h"
+#include "bench/UnitTree.h"
 #include "lib/IntList.h"
 #include "platform/base/App.h"
 #include "platform/xbase/Field.h"
@@ -36,7 +37,11 @@ using namespace qs;
 
 constexpr int kReports = 20;
 constexpr int kPeriods = 12;
-constexpr int kGroups = 100;
+using bench::IsSummary;
+using bench::kGroups;
+using bench::Period;
+using bench::UnitId;
+using bench::UpidOf;
 
 int Units()
 {
@@ -54,21 +59,6 @@ std::string Folder()
         return std::string(::mkdtemp(tmpl)) + "/";
     }();
     return dir;
-}
-
-std::string Period(int p)
-{
-    char b[16];
-    std::snprintf(b, sizeof b, "2024%02d--", p + 1);
-    return b;
-}
-
-// Unit 0 is the root, units 1..kGroups the summary units under it, the rest base units under those.
-std::string UnitId(int u) { return "3202" + std::to_string(1000000 + u); }
-bool IsSummary(int u) { return u <= kGroups; }
-std::string UpidOf(int u)
-{
-    return u == 0 ? std::string() : IsSummary(u) ? UnitId(0) : UnitId(1 + u % kGroups);
 }
 
 struct Task {

@@ -4,8 +4,10 @@
 // folder is refused, so nothing is written outside the target folder. Each file is written under a
 // temporary name and put in place only when complete. The archive's only check of the bytes is the
 // checksum at the end of its compressed data, so ExtractAll puts the files in place only once that was
-// read and found right: a damaged or truncated archive raises and leaves the target folder's files as
-// they were. ExtractNext puts each file in place as soon as its bytes were read.
+// read and found right. An extraction that fails at any point (a damaged or truncated archive, a refused
+// name, a cancel, a file that cannot take its place) raises and leaves the target folder as it was: the
+// folders it made are removed, the files it placed taken back and the ones they replaced put back.
+// ExtractNext puts each file in place as soon as its bytes were read.
 #pragma once
 
 #include <memory>
@@ -44,9 +46,11 @@ public:
 
 private:
     TFileUnZip(std::unique_ptr<TFileStream> file, TStream& stream);
-    // Reads the next entry into a staged file: put in place at once, or kept in pending when given.
+    // Reads the next entry into a staged file: put in place at once, or kept in pending when given (and
+    // then each folder it makes is added to madeFolders, the outermost one of a new branch only).
     bool Extract(std::string_view destDir, std::string& path,
-                 std::vector<std::unique_ptr<TStagedFile>>* pending);
+                 std::vector<std::unique_ptr<TStagedFile>>* pending,
+                 std::vector<std::string>* madeFolders = nullptr);
     void LogExtracted(const std::string& line);
 
     std::unique_ptr<TFileStream> m_file;

@@ -345,13 +345,17 @@ CdxTag* CdxFile::FindTag(std::string_view name) const
 Node& CdxFile::LoadNode(std::uint32_t offset, const KeyFormat& format)
 {
     auto it = m_nodes.find(offset);
-    if (it != m_nodes.end()) return *it->second;
+    if (it != m_nodes.end()) {
+        it->second->used = ++m_useClock;
+        return *it->second;
+    }
     if (m_cacheOnly) throw CacheMiss{};
     if (offset % kPageSize != 0 || offset < kHeaderSize || offset + kPageSize > m_fileEnd)
         Damaged(Path(), "page offset " + std::to_string(offset) + " out of range");
     unsigned char page[kPageSize];
     m_file.ReadAt(offset, page, kPageSize);
     auto node = std::make_unique<Node>(DecodeNode(page, offset, format, Path()));
+    node->used = ++m_useClock;
     Node& ref = *node;
     m_nodes.emplace(offset, std::move(node));
     return ref;
@@ -389,6 +393,7 @@ Node& CdxFile::NewNode(const KeyFormat& format, bool leaf)
     node->leaf = leaf;
     node->format = format;
     node->dirty = true;
+    node->used = ++m_useClock;
     Node& ref = *node;
     m_nodes[off] = std::move(node);
     m_dirty.push_back(off);
@@ -409,6 +414,27 @@ void CdxFile::FreeNode(std::uint32_t offset)
     m_freed[offset] = m_freeHead;
     m_freeHead = offset;
     m_headerDirty = true;
+}
+
+void CdxFile::Trim() noexcept
+{
+    try {
+        // Down to three quarters of the limit, so that the next trim is some way off.
+        const std::size_t keep = m_cacheLimit - m_cacheLimit / 4;
+        if (m_nodes.size() <= keep) return;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> clean;  // (last use, offset)
+        clean.reserve(m_nodes.size());
+        for (const auto& [off, node] : m_nodes)
+            if (!node->dirty) clean.emplace_back(node->used, off);
+        const std::size_t drop = std::min(clean.size(), m_nodes.size() - keep);
+        if (drop > 0) {
+            std::nth_element(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(drop - 1), clean.end());
+            for (std::size_t i = 0; i < drop; ++i) m_nodes.erase(clean[i].second);
+        }
+        m_trimAt = std::max(m_cacheLimit, m_nodes.size() + m_cacheLimit / 4);
+    } catch (...) {
+        // Out of memory for the list: the pages stay until the next trim.
+    }
 }
 
 bool CdxFile::Dirty() const noexcept
@@ -525,6 +551,7 @@ void CdxFile::Flush()
     writeRun();
     m_dirty.clear();
     m_freed.clear();
+    m_trimAt = m_cacheLimit;  // the pages written may go now
     for (auto& t : m_tags) {
         if (!t->m_headerDirty) continue;
         unsigned char root[4];

@@ -3,9 +3,10 @@
 // memcmp (character keys hold GBK bytes, numbers and dates the 8-byte forms of CdxKey.h), ties broken by
 // the record number.
 //
-// The file keeps decoded pages in memory. Under concurrent use the table layer takes the index lock,
-// calls Refresh (which drops the cached pages when another handle changed the file), changes keys and
-// calls Flush before it lets the lock go.
+// The file keeps decoded pages in memory, up to a limit: past it, the pages used least recently are dropped
+// at the end of a tag operation (pages changed and not yet written stay until Flush). Under concurrent use
+// the table layer takes the index lock, calls Refresh (which drops the cached pages when another handle
+// changed the file), changes keys and calls Flush before it lets the lock go.
 #pragma once
 
 #include <cstdint>
@@ -176,6 +177,8 @@ public:
     bool Unchanged();
     // The change counter as it stands on disk (moved on by every flush of any handle).
     std::uint32_t StoredCounter();
+    // The change counter the cached pages belong to.
+    std::uint32_t Counter() const noexcept { return m_counter; }
     struct CacheMiss {};
     class CacheOnly {
     public:
@@ -210,9 +213,34 @@ public:
     // Moves on whenever cached positions may no longer hold (a change here or a refresh from disk).
     std::uint64_t Generation() const noexcept { return m_generation; }
 
+    // The page cache: decoded pages kept, and the number kept at most once a tag operation has ended
+    // (beyond those changed and not yet written). A decoded page takes a few KB.
+    static constexpr std::size_t kCachedPages = 4096;
+    std::size_t CachedPages() const noexcept { return m_nodes.size(); }
+    void SetCacheLimit(std::size_t pages) noexcept { m_cacheLimit = m_trimAt = pages; }
+
 private:
     friend class CdxTag;
+    // Held by every tag operation: pages are dropped only when the outermost one ends, so that none that
+    // an operation holds goes while it runs.
+    class Use {
+    public:
+        explicit Use(CdxFile& file) noexcept : m_file(file) { ++m_file.m_users; }
+        ~Use()
+        {
+            if (--m_file.m_users == 0 && m_file.m_nodes.size() > m_file.m_trimAt) m_file.Trim();
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        CdxFile& m_file;
+    };
     CdxFile() = default;
+    // Drops clean pages, the least recently used first, to well below the limit. When changed pages
+    // keep the cache above it, the next trim waits until the cache has grown by a quarter of the limit
+    // (or the pages were written), so that a long batch does not trim after every change.
+    void Trim() noexcept;
     void ReadHeaderAndTags();
     cdx::Node& LoadNode(std::uint32_t offset, const cdx::KeyFormat& format);
     cdx::Node& NewNode(const cdx::KeyFormat& format, bool leaf);
@@ -234,6 +262,10 @@ private:
     int m_lockDelayMs = 100;
     std::uint64_t m_fileEnd = 0;
     std::uint64_t m_generation = 1;
+    std::uint64_t m_useClock = 0;
+    std::size_t m_cacheLimit = kCachedPages;
+    std::size_t m_trimAt = kCachedPages;  // the cache size that makes the end of an operation trim
+    int m_users = 0;
     bool m_headerDirty = false;
     bool m_cacheOnly = false;
     bool m_changing = false;

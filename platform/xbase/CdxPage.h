@@ -65,6 +65,7 @@ struct Node {
     std::vector<Entry> entries;
     bool dirty = false;
     KeyFormat format;
+    std::uint64_t used = 0;  // when the page cache last handed it out
 };
 
 // Orders entries by key bytes, then record number.

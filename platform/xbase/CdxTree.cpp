@@ -217,8 +217,16 @@ bool CdxTag::NavFirst(CdxCursor& c, bool fromEnd)
     return Place(c, p);
 }
 
-bool CdxTag::First(CdxCursor& c) { return NavFirst(c, false); }
-bool CdxTag::Last(CdxCursor& c) { return NavFirst(c, true); }
+bool CdxTag::First(CdxCursor& c)
+{
+    CdxFile::Use use(m_file);
+    return NavFirst(c, false);
+}
+bool CdxTag::Last(CdxCursor& c)
+{
+    CdxFile::Use use(m_file);
+    return NavFirst(c, true);
+}
 
 CdxTag::Pos CdxTag::Step(CdxCursor& c, bool forward)
 {
@@ -239,18 +247,21 @@ CdxTag::Pos CdxTag::Step(CdxCursor& c, bool forward)
 
 bool CdxTag::Next(CdxCursor& c)
 {
+    CdxFile::Use use(m_file);
     if (!c.positioned) return false;
     return Place(c, Step(c, !m_def.descending));
 }
 
 bool CdxTag::Prev(CdxCursor& c)
 {
+    CdxFile::Use use(m_file);
     if (!c.positioned) return false;
     return Place(c, Step(c, m_def.descending));
 }
 
 SeekResult CdxTag::Seek(CdxCursor& c, std::string_view key)
 {
+    CdxFile::Use use(m_file);
     key = key.substr(0, static_cast<std::size_t>(m_def.keyLength));
     Pos p;
     if (!m_def.descending) {
@@ -269,6 +280,7 @@ SeekResult CdxTag::Seek(CdxCursor& c, std::string_view key)
 
 SeekResult CdxTag::SeekNext(CdxCursor& c, std::string_view key)
 {
+    CdxFile::Use use(m_file);
     key = key.substr(0, static_cast<std::size_t>(m_def.keyLength));
     if (!c.positioned || ComparePrefix(c.key, key) != 0) return Seek(c, key);
     if (!Next(c)) return SeekResult::Eof;
@@ -277,6 +289,7 @@ SeekResult CdxTag::SeekNext(CdxCursor& c, std::string_view key)
 
 bool CdxTag::GoTo(CdxCursor& c, std::string_view key, std::uint32_t recno)
 {
+    CdxFile::Use use(m_file);
     bool exact = false;
     Pos p = LocateEntry(MakeKey(key), recno, exact);
     return Place(c, p) && exact;
@@ -284,6 +297,7 @@ bool CdxTag::GoTo(CdxCursor& c, std::string_view key, std::uint32_t recno)
 
 bool CdxTag::HasKey(std::string_view key)
 {
+    CdxFile::Use use(m_file);
     std::string full = MakeKey(key);
     Pos p = LowerBound(full, false);
     return p.valid && Load(p.leaf).entries[p.index].key == full;
@@ -291,6 +305,7 @@ bool CdxTag::HasKey(std::string_view key)
 
 bool CdxTag::HasEntry(std::string_view key, std::uint32_t recno)
 {
+    CdxFile::Use use(m_file);
     bool exact = false;
     LocateEntry(MakeKey(key), recno, exact);
     return exact;
@@ -298,6 +313,7 @@ bool CdxTag::HasEntry(std::string_view key, std::uint32_t recno)
 
 std::vector<std::pair<std::string, std::uint32_t>> CdxTag::Entries()
 {
+    CdxFile::Use use(m_file);
     std::vector<std::pair<std::string, std::uint32_t>> out;
     for (Pos p = Edge(false); p.valid; p = StepForward(p)) {
         const Entry& e = Load(p.leaf).entries[p.index];
@@ -311,6 +327,7 @@ std::vector<std::pair<std::string, std::uint32_t>> CdxTag::Entries()
 
 bool CdxTag::Insert(std::string_view key, std::uint32_t recno)
 {
+    CdxFile::Use use(m_file);
     if (key.size() != static_cast<std::size_t>(m_def.keyLength))
         throw XbaseError(code::kErrParm, kErrTextKeyFit + m_def.name);
     if (m_def.unique != kUniqueNone && HasKey(key)) return false;
@@ -403,6 +420,7 @@ std::uint32_t CdxTag::Split(Node& n)
 
 bool CdxTag::Remove(std::string_view key, std::uint32_t recno)
 {
+    CdxFile::Use use(m_file);
     if (key.size() != static_cast<std::size_t>(m_def.keyLength)) return false;
     if (!RemoveFrom(m_root, key, recno)) return false;
     ++m_file.m_generation;

@@ -267,6 +267,7 @@ auto TableIndex::ReadIndex(F&& read)
 
 std::int64_t TableIndex::First()
 {
+    m_selected->m_walk.steps = 0;
     return ReadIndex([&]() -> std::int64_t {
         return m_selected->m_tag->First(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
     });
@@ -274,6 +275,7 @@ std::int64_t TableIndex::First()
 
 std::int64_t TableIndex::Last()
 {
+    m_selected->m_walk.steps = 0;
     return ReadIndex([&]() -> std::int64_t {
         return m_selected->m_tag->Last(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
     });
@@ -284,19 +286,23 @@ std::int64_t TableIndex::Next(std::int64_t recNo) { return WalkOrRepair(recNo, t
 std::int64_t TableIndex::Prior(std::int64_t recNo) { return WalkOrRepair(recNo, false); }
 
 namespace {
-// A walk that found the tag does not follow the table (told apart from other damage, for the repair offer).
-class WalkDamage : public XbaseError {
-public:
-    explicit WalkDamage(std::string message) : XbaseError(code::kErrData, std::move(message)) {}
-};
+// Damage of the index met on a walk (a tag that does not follow the table, pages that contradict each
+// other): what a rebuild of the tags from the records mends, so the walk offers it.
+bool IsIndexDamage(const XbaseError& e)
+{
+    return e.Code() == code::kErrData && e.Message().starts_with(kErrTextIndexDamaged);
+}
 }  // namespace
 
 std::int64_t TableIndex::WalkOrRepair(std::int64_t recNo, bool next)
 {
     const CdxCursor start = m_selected->m_cursor;  // the key the walk came to this record by
     try {
-        return Walk(recNo, next);
-    } catch (const WalkDamage& e) {
+        const std::int64_t to = Walk(recNo, next);
+        if (to > 0) CountStep(*m_selected, recNo, to, next);
+        return to;
+    } catch (const XbaseError& e) {
+        if (!IsIndexDamage(e)) throw;
         if (!m_engine.onRepairOffer || !m_engine.onRepairOffer(e.Message() + kAskIndexRepair)) throw;
         int rc = code::kErrData;
         try {
@@ -307,6 +313,7 @@ std::int64_t TableIndex::WalkOrRepair(std::int64_t recNo, bool next)
     }
     // Along the rebuilt tag, on from the key the walk had reached, so that no record comes twice.
     IndexTag& t = *m_selected;
+    t.m_walk.steps = 0;
     return ReadIndex([&]() -> std::int64_t {
         CdxCursor& c = t.m_cursor;
         const bool there = t.m_tag->GoTo(c, start.key, start.recno);
@@ -317,6 +324,23 @@ std::int64_t TableIndex::WalkOrRepair(std::int64_t recNo, bool next)
         if (!c.positioned) return t.m_tag->Last(c) ? c.recno : 0;
         return t.m_tag->Prev(c) ? c.recno : 0;
     });
+}
+
+void TableIndex::CountStep(IndexTag& t, std::int64_t from, std::int64_t to, bool next)
+{
+    IndexTag::WalkCount& w = t.m_walk;
+    if (w.steps == 0 || w.last != from || w.forward != next || w.counter != m_cdx->Counter() ||
+        w.changes != m_changes) {
+        // A new walk (also one from a record the table went to), a turn, or an index or table changed on
+        // the way (records may then come again).
+        w = IndexTag::WalkCount{0, 0, m_table.KnownRecCount(), next, m_cdx->Counter(), m_changes};
+    }
+    w.last = to;
+    if (++w.steps <= w.limit) return;
+    w.limit = m_table.RecCount();
+    if (w.steps <= w.limit) return;
+    throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() + " (a walk along tag " + t.Name() +
+                                         " met more entries than the table has records)");
 }
 
 std::int64_t TableIndex::Walk(std::int64_t recNo, bool next)
@@ -337,6 +361,14 @@ std::int64_t TableIndex::Walk(std::int64_t recNo, bool next)
             if (!m_indexLock) throw CdxFile::CacheMiss{};
             exact = Sync(t, recNo, RecordOnDisk(recNo).data());
         }
+        // Arrived by one entry and found under another: while the entry it was met by is still there, the
+        // tag lists the record twice, and a walk from its other entry would come back to it (or skip what
+        // lies between). A reader without the lock looks again under it before it calls that damage.
+        if (exact && arrived && c.key != fromKey && t.m_tag->HasEntry(fromKey, c.recno)) {
+            if (!m_indexLock && !m_fileLock) throw CdxFile::CacheMiss{};
+            throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() + " (tag " + t.Name() +
+                                                 " lists record " + std::to_string(recNo) + " twice)");
+        }
         std::int64_t result = 0;
         if (next) {
             if (!exact)
@@ -354,8 +386,8 @@ std::int64_t TableIndex::Walk(std::int64_t recNo, bool next)
             const bool forward = next != t.Descending();
             const int order = cdx::CompareEntry(c.key, c.recno, fromKey, static_cast<std::uint32_t>(recNo));
             if (forward ? order <= 0 : order >= 0)
-                throw WalkDamage(kErrTextIndexDamaged + m_cdx->Path() + " (tag " + t.Name() +
-                                 " does not follow record " + std::to_string(recNo) + ")");
+                throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() + " (tag " + t.Name() +
+                                                     " does not follow record " + std::to_string(recNo) + ")");
         }
         return result;
     });
@@ -446,6 +478,7 @@ void TableIndex::RepairIfDamaged()
 
 int TableIndex::SeekResultCode(IndexTag& tag, SeekResult r)
 {
+    tag.m_walk.steps = 0;
     if (r == SeekResult::Eof) {
         m_table.GoEof();
         return code::kEof;
@@ -666,6 +699,7 @@ int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, cons
 
 void TableIndex::AfterWrite(Table&, std::int64_t recNo, const char*, const char*)
 {
+    ++m_changes;
     if (!m_pendingKeys.empty()) {
         const auto rec = static_cast<std::uint32_t>(recNo);
         try {
@@ -742,6 +776,7 @@ int TableIndex::BeforeAppend(Table&, const char* newRec)
 
 void TableIndex::AfterAppend(Table&, std::int64_t recNo, const char*)
 {
+    ++m_changes;
     try {
         for (std::size_t i = 0; i < m_pendingKeys.size() && i < m_tags.size(); ++i)
             if (m_pendingKeys[i])

@@ -51,6 +51,17 @@ private:
     std::unique_ptr<Expr> m_key;
     std::unique_ptr<Expr> m_filter;
     CdxCursor m_cursor;
+    // The walk along the tag since its start (First, Last, a seek, a turn, a step from another record than
+    // the last one reached): its steps one way, the record count they are held against, the record the
+    // last step reached, and the index's change counter and the handle's changes at its start.
+    struct WalkCount {
+        std::int64_t steps = 0;
+        std::int64_t last = 0;
+        std::int64_t limit = 0;
+        bool forward = true;
+        std::uint32_t counter = 0;
+        std::uint64_t changes = 0;
+    } m_walk;
 };
 
 class TableIndex : public TableHooks, public Order {
@@ -139,6 +150,9 @@ private:
     std::int64_t Walk(std::int64_t recNo, bool next);
     // Walk; where it finds the tag does not follow the table, the engine's repair offer.
     std::int64_t WalkOrRepair(std::int64_t recNo, bool next);
+    // Counts a step of the walk: a walk one way that meets more entries than the table has records, over
+    // an index nobody changed meanwhile, goes round.
+    void CountStep(IndexTag& tag, std::int64_t from, std::int64_t to, bool next);
     std::string Damage();
     std::vector<TagInfo> TagInfos() const;  // the present tags' definitions
     int SeekResultCode(IndexTag& tag, SeekResult r);
@@ -159,6 +173,7 @@ private:
     std::vector<std::optional<std::string>> m_pendingKeys;  // the keys of the record being appended or written
     std::vector<std::optional<std::string>> m_oldKeys;      // the keys it had (a write)
     std::unique_ptr<IndexLock> m_indexLockGuard;            // held from BeforeAppend to AfterAppend
+    std::uint64_t m_changes = 0;                            // records this handle wrote or appended
 };
 
 // The production index file of a table: the table's path with the extension "cdx" (in the extension's case).

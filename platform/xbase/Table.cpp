@@ -93,11 +93,21 @@ void Table::WriteHeldRecords()
     m_held.push_back(0x1A);
     try {
         m_file.WriteAt(m_heldAt, m_held.data(), m_held.size());
+        CutAfterEndMark(m_heldAt + m_held.size());
     } catch (...) {
         m_held.clear();
         throw;
     }
     m_held.clear();
+}
+
+// Past the end mark lie only records that no count names: those of a writer killed in a batch, written
+// before it could count them. The append that writes the end mark cuts them off, so that neither a
+// later reader nor another tool takes them for records.
+void Table::CutAfterEndMark(std::uint64_t end)
+{
+    if (m_file.Size() > end) m_file.Truncate(end);
+    m_fileSize = end;
 }
 
 void Table::CommitHeader()
@@ -495,6 +505,7 @@ int Table::Append()
             std::memcpy(m_out.data() + gap, m_record.data(), len);
             m_out[gap + len] = 0x1A;
             m_file.WriteAt(pos - gap, m_out.data(), m_out.size());
+            CutAfterEndMark(pos + len + 1);
             if (m_soleWriter) {
                 m_countPending = true;
             } else {

@@ -113,6 +113,8 @@ public:
     std::int64_t RecNo() const noexcept { return m_recNo; }
     // The record count from the header on disk (another handle may have appended).
     std::int64_t RecCount();
+    // The count as last read or written here (no disk access).
+    std::int64_t KnownRecCount() const noexcept { return m_recCount; }
     bool Deleted() const noexcept { return m_record[0] == '*'; }
 
     // Whether the buffer differs from the disk; SetChanged(false) forgets the changes without dropping them.
@@ -201,6 +203,8 @@ private:
     void SetPendingMemo(int index, std::string bytes);
     void InvalidateWindow() noexcept { m_windowCount = 0; }
     std::int64_t NextInOrder(std::int64_t recNo, int dir);
+    // Drops what lies past the end mark that ends at `end` (records a killed writer never counted).
+    void CutAfterEndMark(std::uint64_t end);
 
     Engine& m_engine;
     std::uint64_t m_serial;

@@ -1,6 +1,7 @@
 // The index file (CDX) of a fixed table: opened read-only and walked along every tag both ways with seeks,
 // then opened for writing (which rebuilds an index found damaged), appended to and walked with the repair
-// taken.
+// taken. No walk goes round (XbaseFuzz.h).
+#include "platform/xbase/CdxFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/XbaseFuzz.h"
 
@@ -34,6 +35,19 @@ std::string MakeTable(const std::filesystem::path& dir, const std::vector<xbase:
     t->Close();
     return ReadBytes(dir / "x.cdx");
 }
+// The index of one tag that lists the last record (key "b2") a second time, under a key before every
+// other: a walk back along it meets the record there last.
+std::string DuplicateEntry(const std::filesystem::path& dir)
+{
+    MakeTable(dir, {{"BYNAME", "NAME", "", 0, false}});
+    {
+        auto cdx = xbase::CdxFile::Open((dir / "x.cdx").string(), false);
+        xbase::CdxTag& tag = *cdx->FindTag("BYNAME");
+        tag.Insert(tag.MakeKey("a"), 12);
+        cdx->Flush();
+    }
+    return ReadBytes(dir / "x.cdx");
+}
 }  // namespace
 
 Seeds MakeSeeds()
@@ -41,6 +55,7 @@ Seeds MakeSeeds()
     const auto dir = FreshDir("seeds");
     return {
         {"one.cdx", MakeTable(dir, {{"BYNAME", "NAME", "", 0, false}})},
+        {"duplicate-entry.cdx", DuplicateEntry(dir)},
         {"three.cdx", MakeTable(dir, {{"BYNAME", "UPPER(NAME)", ".NOT. DELETED()", 0, false},
                                       {"BYN", "N", "", xbase::code::kUnique, true},
                                       {"BYDAY", "DTOS(DAY)+NAME", "N>0", 0, false}})},

@@ -1,4 +1,6 @@
-// The "zipfile" archive reader: every file extracted at once, and again one by one.
+// The "zipfile" archive reader: every file extracted at once (an extraction that fails leaves the folder
+// empty, as it was), and again one by one.
+#include <cstdlib>
 #include <filesystem>
 
 #include "lib/FileUnZip.h"
@@ -26,6 +28,16 @@ Seeds MakeSeeds()
         zip.Save();
         seeds.emplace_back(withComment ? "commented" : "plain", out.Bytes());
     }
+    // A file entry named like the folder an earlier entry made: found only when the files take their
+    // places, after others did.
+    lib::TMemoryStream out;
+    lib::FileZip_old::TFileZip zip(out);
+    zip.AddFile((dir / "a.txt").string(), "");
+    zip.AddFile((dir / "_Reports" / "报表.RPF").string(), "_Reports\\报表.RPF");
+    zip.AddFile((dir / "empty").string(), "sub\\empty");
+    zip.AddFile((dir / "a.txt").string(), "sub");
+    zip.Save();
+    seeds.emplace_back("folder-named-entry", out.Bytes());
     return seeds;
 }
 
@@ -35,11 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace qs;
     const std::string bytes(fuzz::AsText(data, size));
+    const auto all = fuzz::FreshDir("all");
     try {
         lib::TMemoryStream in(bytes);
         lib::TFileUnZip unzip(in);
-        unzip.ExtractAll(fuzz::FreshDir("all").string());
+        unzip.ExtractAll(all.string());
     } catch (const Exception&) {
+        if (!std::filesystem::is_empty(all)) std::abort();  // half-extracted
     }
     try {
         lib::TMemoryStream in(bytes);

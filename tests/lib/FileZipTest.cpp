@@ -203,6 +203,44 @@ TEST(FileUnZip, HostileNamesAreRefused)
     }
 }
 
+// An extraction that fails after earlier entries were read (into new folders, over an old file) leaves
+// the target folder exactly as it was: no folder it made, no file it placed, the old file back. The
+// folder-named entries fail at the end, when a file would take the place of a folder an earlier entry
+// made, or at once, when the name itself ends with a separator; a size that disagrees fails on the way.
+TEST(FileUnZip, AFailureHalfWayLeavesTheTargetFolderAsItWas)
+{
+    struct Case {
+        const char* what;
+        THandEntry last;
+        const char* error;  // the start of the message
+    };
+    const Case cases[] = {
+        {"a file named like a folder made before", {"\\sub", 1, 1, "x"}, "can not write file :"},
+        {"an entry naming a folder", {"\\new\\", 1, 1, "x"}, "unsafe file name: "},
+        {"sizes that disagree", {"\\c.txt", 1, 2, "xy"}, "unzip error,file size incorrect!"},
+    };
+    for (const Case& c : cases) {
+        for (const bool destExists : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (destExists ? "" : ", into a new folder"));
+            test::TempDir root;
+            const std::string dest = root.Str() + "dest/";
+            if (destExists) {
+                stdfs::create_directories(dest + "keep");
+                root.WriteFile("dest/a.txt", "old a");
+            }
+            const auto before = TreeOf(root.Path());
+            const std::string archive = HandMadeArchive({{"\\a.txt", 5, 5, "new a"},
+                                                         {"\\new\\deep\\b.txt", 1, 1, "b"},
+                                                         {"\\keep\\k.txt", 1, 1, "k"},
+                                                         {"\\sub\\empty", 0, 0, ""},
+                                                         c.last});
+            const std::string message = MessageOf([&] { ExtractAllBytes(archive, dest); });
+            EXPECT_TRUE(message.starts_with(c.error)) << message;
+            EXPECT_EQ(TreeOf(root.Path()), before);
+        }
+    }
+}
+
 TEST(FileUnZip, DisagreeingOrNegativeSizesLeaveTheOldFile)
 {
     for (auto [size1, size2] : {std::pair{3, 4}, std::pair{-1, -1}}) {

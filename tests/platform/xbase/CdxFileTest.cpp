@@ -124,6 +124,59 @@ TEST_P(CdxTreeMix, InsertsAndRemovesMatchAnOrderedModel)
 INSTANTIATE_TEST_SUITE_P(KeyLengths, CdxTreeMix,
                          ::testing::Values(Mix{10, 6000}, Mix{27, 12000}, Mix{100, 3000}, Mix{240, 600}));
 
+// With a page limit far below the tree's size, pages are dropped between operations, never one changed
+// and not yet written: inserts, removes, a cursor stepped across them and flushes now and then give what
+// an ordered model gives, the file stays sound, and after walks over every page no more than the limit
+// stay cached.
+TEST(CdxCache, ASmallPageLimitKeepsTheCacheBoundedAndLosesNoChange)
+{
+    constexpr std::size_t kLimit = 8;
+    test::TempDir dir;
+    const std::string path = (dir / "t.cdx").string();
+    auto cdx = CdxFile::Create(path, {Def("K", 27)});
+    cdx->SetCacheLimit(kLimit);
+    CdxTag& tag = cdx->Tag(0);
+    std::mt19937 rng(7);
+    Model model;
+    std::uint32_t nextRec = 1;
+    CdxCursor cursor;
+    std::size_t stepped = 0;
+    for (int op = 0; op < 20000; ++op) {
+        if (!model.empty() && rng() % 3 == 0) {
+            auto it = model.begin();
+            std::advance(it, static_cast<long>(rng() % model.size()));
+            ASSERT_TRUE(tag.Remove(it->first, it->second));
+            model.erase(it);
+        } else {
+            std::string k = RandomKey(rng, 27);
+            ASSERT_TRUE(tag.Insert(k, nextRec));
+            model.emplace(k, nextRec++);
+        }
+        if (op % 7 == 0) {
+            if (cursor.positioned ? tag.Next(cursor) : tag.First(cursor)) {
+                ++stepped;
+                ASSERT_TRUE(model.count({cursor.key, cursor.recno})) << op;
+            }
+        }
+        if (op % 1500 == 0) cdx->Flush();
+    }
+    EXPECT_GT(stepped, 1000u);
+    EXPECT_EQ(tag.Entries(), Sorted(model));
+    cdx->Flush();
+    EXPECT_EQ(tag.Entries(), Sorted(model));
+    EXPECT_LE(cdx->CachedPages(), kLimit);
+    std::vector<std::pair<std::string, std::uint32_t>> back;
+    for (bool on = tag.Last(cursor); on; on = tag.Prev(cursor)) back.emplace_back(cursor.key, cursor.recno);
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, Sorted(model));
+    EXPECT_LE(cdx->CachedPages(), kLimit);
+    cdx.reset();
+    ExpectSound(path);
+    auto again = CdxFile::Open(path, true);
+    EXPECT_EQ(again->Tag(0).Entries(), Sorted(model));
+    EXPECT_GT(again->GetFile().Size(), 10 * kLimit * 512);  // the tree is far larger than the cache
+}
+
 TEST(CdxBuild, BulkBuildGivesTheSameTreeContentAsInsertsAndTakesIncrementalChanges)
 {
     test::TempDir dir;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/xbase/CdxFile.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Lock.h"
@@ -78,6 +79,37 @@ protected:
         for (int rc = t.Top(); rc == 0 && static_cast<int>(order.size()) < limit; rc = t.Skip())
             order.push_back(t.RecNo());
         return order;
+    }
+    // The same from the last record back to the first.
+    static std::vector<std::int64_t> WalkBack(Table& t, int limit = 100)
+    {
+        std::vector<std::int64_t> order;
+        for (int rc = t.Bottom(); rc == 0 && static_cast<int>(order.size()) < limit; rc = t.Skip(-1))
+            order.push_back(t.RecNo());
+        return order;
+    }
+    // A walk along a damaged tag: it stops with the damaged-index error unless the repair offered is taken
+    // (then it ends). The records it met.
+    static std::vector<std::int64_t> WalkToDamage(Table& t, bool forward, bool repair)
+    {
+        std::vector<std::int64_t> order;
+        try {
+            order = forward ? Walk(t) : WalkBack(t);
+            EXPECT_TRUE(repair) << "walked " << ::testing::PrintToString(order);
+        } catch (const XbaseError& e) {
+            EXPECT_FALSE(repair) << e.what();
+            EXPECT_EQ(e.Code(), code::kErrData);
+            EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
+        }
+        return order;
+    }
+    // Adds a second entry for a record to the tag, through the index file alone.
+    void AddEntry(const std::string& key, std::uint32_t recNo)
+    {
+        auto cdx = CdxFile::Open(PathOf("d.cdx"), false);
+        CdxTag& tag = *cdx->FindTag("BYNAME");
+        ASSERT_TRUE(tag.Insert(tag.MakeKey(key), recNo));
+        cdx->Flush();
     }
     // Every live record is in the tag under its own key, and the tag holds nothing else.
     static void ExpectTagFollowsRecords(Table& t)
@@ -265,6 +297,103 @@ TEST_F(DamageTest, AWalkThatFindsTheDamageOffersTheRepair)
         EXPECT_NE(asked[0].find("d.cdx"), std::string::npos) << asked[0];
         m_engine.onRepairOffer = nullptr;
     }
+}
+
+// A tag that lists a record a second time under another key: a walk either way meets the record by the
+// entry that is not its key and stops with the damaged-index error, instead of going back to the record's
+// own entry and round again (records 5 4 3 2 1 5 4 ... for the first case walked backwards) or skipping
+// what lies between. The repair it offers, taken, rebuilds the tag and the walk ends along it.
+TEST_F(DamageTest, AWalkAlongATagThatListsARecordTwiceStops)
+{
+    const std::vector<std::string> keys = {"b", "d", "f", "h", "j", "l"};
+    struct Case {
+        const char* what;
+        const char* key;  // the second entry
+        std::uint32_t recNo;
+    };
+    const Case cases[] = {
+        {"again under a smaller key", "a", 5},
+        {"again under a greater key", "z", 2},
+        {"again between its neighbours", "g", 3},
+    };
+    for (const Case& c : cases) {
+        for (const bool forward : {true, false}) {
+            for (const bool repair : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (forward ? ", forward" : ", backward") +
+                             (repair ? ", repair taken" : ", no repair"));
+                MakeTable(keys);
+                AddEntry(c.key, c.recNo);
+                int offers = 0;
+                m_engine.onRepairOffer = [&](const std::string& text) {
+                    ++offers;
+                    EXPECT_NE(text.find("d.cdx"), std::string::npos) << text;
+                    return repair;
+                };
+                auto t = Table::Open(m_engine, PathOf("d.dbf"));
+                TableIndex* x = TableIndex::Of(*t);
+                x->Select(x->FindTag("BYNAME"));
+                const std::vector<std::int64_t> order = WalkToDamage(*t, forward, repair);
+                EXPECT_EQ(offers, 1);
+                if (repair) {
+                    // The walk met the record by its second entry once at most, and ended in the
+                    // rebuilt tag's order.
+                    EXPECT_LE(std::count(order.begin(), order.end(), c.recNo), 2);
+                    EXPECT_LE(order.size(), keys.size() + 1);
+                    ExpectTagFollowsRecords(*t);
+                    std::vector<std::int64_t> want = {1, 2, 3, 4, 5, 6};
+                    if (!forward) std::reverse(want.begin(), want.end());
+                    EXPECT_EQ(forward ? Walk(*t) : WalkBack(*t), want);
+                }
+                m_engine.onRepairOffer = nullptr;
+            }
+        }
+    }
+}
+
+// A tag whose entries name records the table does not have (blank keys, so that each entry agrees with the
+// blank record read past the end): a walk meets more entries than the table has records and stops with the
+// damaged-index error; with the repair taken it ends along the rebuilt tag, which holds the six records.
+TEST_F(DamageTest, AWalkThatMeetsMoreEntriesThanTheTableHasRecordsStops)
+{
+    for (const bool repair : {false, true}) {
+        SCOPED_TRACE(repair ? "repair taken" : "no repair");
+        MakeTable({"b", "d", "f", "h", "j", "l"});
+        for (std::uint32_t r = 7; r <= 12; ++r) AddEntry("", r);
+        int offers = 0;
+        m_engine.onRepairOffer = [&](const std::string&) {
+            ++offers;
+            return repair;
+        };
+        auto t = Table::Open(m_engine, PathOf("d.dbf"));
+        TableIndex* x = TableIndex::Of(*t);
+        x->Select(x->FindTag("BYNAME"));
+        EXPECT_LE(WalkToDamage(*t, true, repair).size(), 14u);
+        EXPECT_EQ(offers, 1);
+        if (repair) {
+            EXPECT_EQ(Walk(*t), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+        }
+        m_engine.onRepairOffer = nullptr;
+    }
+}
+
+// Short walks from records the table went to add up to many more steps than the table has records: that
+// is no damage (only one walk that goes on is held against the record count).
+TEST_F(DamageTest, ShortWalksFromRecordsGoneToAreNoDamage)
+{
+    MakeTable({"b", "d", "f", "h"});
+    auto t = Table::Open(m_engine, PathOf("d.dbf"));
+    TableIndex* x = TableIndex::Of(*t);
+    x->Select(x->FindTag("BYNAME"));
+    int steps = 0;
+    for (int round = 0; round < 5; ++round) {
+        for (std::int64_t r = 1; r <= 3; ++r) {
+            ASSERT_EQ(t->Go(r), 0);
+            ASSERT_EQ(t->Skip(1), 0);
+            EXPECT_EQ(t->RecNo(), r + 1);
+            ++steps;
+        }
+    }
+    EXPECT_GT(steps, 4 * 3);
 }
 
 // A new table takes its name only once its memo file and index are complete; a table that cannot be made

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -285,6 +286,99 @@ TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
     }
     RecordProperty("repairs", repairs);
     std::printf("%d kills, %d indexes rebuilt on open\n", rounds, repairs);
+}
+
+// A writer killed in the middle of a long batch under the file lock: the records it had written but not
+// yet counted lie past the end mark. The next append, by itself or in a batch of its own, leaves the file
+// ending with its end mark right after the counted records, and the table reads as before plus that
+// record.
+TEST(KillTest, AnAppendAfterABatchKilledHalfWayLeavesNothingPastTheEndMark)
+{
+    test::TempDir dir;
+    const std::string path = (dir / "k.dbf").string();
+    Engine engine;
+    TableIndex::Install(engine);
+    engine.onNotice = [](const std::string&) {};  // the index the killed writer left marked is rebuilt
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "next append in a batch" : "next append by itself");
+        Table::Create(engine, path, Fields(), Tags());
+        constexpr long kCounted = 3;
+        {
+            auto t = Table::Open(engine, path);
+            for (long id = 1; id <= kCounted; ++id) {
+                ASSERT_EQ(t->AppendStart(), 0);
+                t->Blank();
+                t->FieldByName("ID")->AssignLong(id);
+                ASSERT_EQ(t->Append(), 0);
+            }
+        }
+        // The child appends far more than the engine holds back in a batch (so that most of it is on
+        // disk, uncounted), says so and waits to be killed.
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            try {
+                Engine e;
+                TableIndex::Install(e);
+                auto t = Table::Open(e, path);
+                if (TableIndex::Of(*t)->LockFile() != 0) ::_exit(3);
+                for (long id = 100; id < 20100; ++id) {
+                    if (t->AppendStart() != 0) ::_exit(3);
+                    t->Blank();
+                    t->FieldByName("ID")->AssignLong(id);
+                    t->FieldByName("NAME")->Assign("batch");
+                    if (t->Append() != 0) ::_exit(3);
+                }
+                if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+                for (;;) ::pause();  // with the table open, in the batch
+            } catch (...) {
+                ::_exit(3);
+            }
+        }
+        ASSERT_GT(pid, 0);
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the batch did not run";
+        ::close(ready[0]);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+
+        auto t = Table::Open(engine, path);
+        ASSERT_EQ(t->RecCount(), kCounted);
+        const auto end = [&](std::int64_t count) {
+            return static_cast<std::uintmax_t>(t->HeaderLength()) +
+                   static_cast<std::uintmax_t>(count * t->RecordLength()) + 1;
+        };
+        ASSERT_GT(std::filesystem::file_size(path), end(kCounted) + 1000u * t->RecordLength())
+            << "the killed batch left nothing on disk";
+        TableIndex& x = *TableIndex::Of(*t);
+        if (batch) {
+            ASSERT_EQ(x.LockFile(), 0);
+        }
+        ASSERT_EQ(t->AppendStart(), 0);
+        t->Blank();
+        t->FieldByName("ID")->AssignLong(kCounted + 1);
+        ASSERT_EQ(t->Append(), 0);
+        if (batch) x.UnlockAll();
+        ASSERT_EQ(t->Flush(), 0);
+        EXPECT_EQ(engine.TakeErrorCode(), 0);
+        t->Close();
+
+        EXPECT_EQ(std::filesystem::file_size(path), end(kCounted + 1));
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, -1, SEEK_END);
+        EXPECT_EQ(std::fgetc(f), 0x1A);
+        std::fclose(f);
+        t = Table::Open(engine, path);
+        ASSERT_EQ(t->RecCount(), kCounted + 1);
+        for (std::int64_t r = 1; r <= kCounted + 1; ++r) {
+            ASSERT_EQ(t->Go(r), 0);
+            EXPECT_EQ(t->FieldByName("ID")->Long(), r);
+        }
+    }
 }
 
 // Two writers on one table, taking turns through the locks; one is killed at a random point. The other
