@@ -75,6 +75,9 @@ int main(int argc, char** argv)
     try {
         qs::App app;
         TQuillstackApp qapp(argc, argv);
+        if (!qs::ui::qt::LoadQtTranslations())
+            std::fprintf(stderr,
+                         "quillstack: Qt's Chinese texts are not installed (qt6-translations-l10n)\n");
         qs::ui::qt::Install(app);
         qs::lib::ui::Install(app);
         qs::formula::Install(app);

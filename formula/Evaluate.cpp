@@ -4,6 +4,7 @@
 
 #include "formula/Compiler.h"
 #include "formula/EvalCore.h"
+#include "formula/FuncTable.h"
 #include "formula/RowValues.h"
 #include "formula/ScaledNumber.h"
 #include "lib/NumFormat.h"
@@ -752,32 +753,8 @@ std::string TCalcContext::CallFunction(std::string_view id, std::string_view arg
     if (found) return result;
     result = CallRowFunction(*this, n, arguments, found);
     if (found) return result;
-    switch (n) {
-    // No implementation in this evaluator (some have one in the tree calculator); 48, 49 and 133
-    // arrive as conditional-row blocks, not as calls.
-    case 17:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 26:
-    case 47:
-    case 48:
-    case 49:
-    case 80:
-    case 81:
-    case 92:
-    case 99:
-    case 122:
-    case 133:
-    case 134:
-    case 151:
-    case 152: return "NULL";
-    default: break;
-    }
-    if ((n >= 53 && n <= 61) || (n >= 137 && n <= 149)) return "NULL";
+    // 48, 49 and 133 arrive as conditional-row blocks, not as calls.
+    if (n == 48 || n == 49 || n == 133 || !IsComputedInCells(n)) return "NULL";
     if (TBuiltinFn fn = FindBuiltin(n)) return fn(*this, arguments);
     return "NULL";
 }

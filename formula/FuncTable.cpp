@@ -163,6 +163,33 @@ const std::array<std::string_view, kFuncCount> kFuncDefs = {
     "W *.C C",
 };
 
+bool IsComputedInCells(int id)
+{
+    switch (id) {
+    case 17:   // COS
+    case 19:   // ASIN
+    case 20:   // SINH
+    case 21:   // ASINH
+    case 22:   // DEGREES
+    case 23:   // RADIANS
+    case 24:   // C
+    case 26:   // FACT
+    case 47:   // AVEIF
+    case 80:   // PCELL
+    case 81:   // PAGES
+    case 92:   // PNODE
+    case 99:   // SVAL
+    case 122:  // SCRIPTEXP
+    case 134:  // LEIJI
+    case 151:  // IDCHECK
+    case 152:  // W
+        return false;
+    default: break;
+    }
+    // The database functions and the row functions of the tree calculator.
+    return !((id >= 53 && id <= 61) || (id >= 137 && id <= 149));
+}
+
 TFuncLookup FindFunction(std::string_view name)
 {
     const std::string key = enc::AsciiUpper(name) + ' ';

@@ -26,6 +26,11 @@ struct TFuncLookup {
 };
 TFuncLookup FindFunction(std::string_view name);
 
+// Whether the evaluator of cell, audit and condition formulas computes the function: those it does not
+// give NULL there (some have an implementation in the tree calculator). SUMIF, COUNTIF and MAXIF count as
+// computed: they reach it as conditional-row blocks.
+bool IsComputedInCells(int id);
+
 struct TfuncParam {
     char Type = '*';
     bool Repeat = false;

@@ -1,8 +1,10 @@
 #include "lib/FileUtils.h"
 
+#include "lib/ProgramConst.h"
 #include "lib/Stream.h"
 #include "lib/Texts.h"
 #include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 
 #include <fcntl.h>
@@ -145,6 +147,16 @@ bool IsFullPath(std::string_view path)
     return path.find(":\\") != std::string_view::npos || path.find("\\\\") != std::string_view::npos ||
            (!path.empty() && path.front() == '/');
 }
+
+std::string FileTitleUpper(std::string_view fileName)
+{
+    const std::size_t slash = fileName.find_last_of("\\/");
+    std::string_view title = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    title = title.size() >= 4 ? title.substr(0, title.size() - 4) : std::string_view();
+    return enc::AsciiUpper(title);
+}
+
+std::string TaskFilePath(std::string_view folder) { return fs::Resolve(folder, TaskFileName); }
 
 std::string ExpandRelativePath(std::string_view baseDir, std::string_view path)
 {

@@ -37,6 +37,11 @@ std::string CleanFileName(std::string_view name);
 
 // A full path: it holds ":\" or "\\" (Windows forms) or begins with "/".
 bool IsFullPath(std::string_view path);
+// The file name without its folder ("\" or "/") and without its last four characters (a dot and a
+// three-letter extension), in upper case: "c:\data\abc.dbf" gives "ABC".
+std::string FileTitleUpper(std::string_view fileName);
+// The task file "TASK.PRJ" in folder: the existing file whatever the case of its name, else that name.
+std::string TaskFilePath(std::string_view folder);
 
 // A relative path taken from baseDir (the current folder when empty): leading "..\" (or "../") steps go
 // up from the base, one leading separator is dropped. A Windows full path comes back unchanged, a Linux

@@ -274,6 +274,13 @@ std::string RemoveControlChars(std::string_view s) { return KeepBytesFrom(s, 32)
 
 std::string RemoveBlanks(std::string_view s) { return KeepBytesFrom(s, 33); }
 
+bool IsNameStartChar(std::string_view s) noexcept
+{
+    if (s.empty()) return false;
+    const auto c = static_cast<unsigned char>(s.front());
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 128;
+}
+
 std::string StripBlanks(std::string_view s, bool keepSpaces)
 {
     return keepSpaces ? RemoveControlChars(s) : RemoveBlanks(s);

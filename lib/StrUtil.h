@@ -60,6 +60,9 @@ std::string RemoveBlanks(std::string_view s);
 // Without the bytes below 32, and without blanks too unless keepSpaces.
 std::string StripBlanks(std::string_view s, bool keepSpaces);
 std::string TrimTrailingChar(std::string_view s, char ch);
+// The first byte of s can begin a name: a letter A-Z in either case, "_", or a byte of 128 or more (the
+// first byte of a Chinese character); false for an empty s.
+bool IsNameStartChar(std::string_view s) noexcept;
 // Widths in GBK bytes. PadLeftTo keeps the last width bytes of a longer text.
 void PadLeftTo(std::string& s, int width, char fill);
 void PadRightTo(std::string& s, int width, char fill);

@@ -9,6 +9,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -103,6 +104,13 @@ std::string GetFileVersionText(const std::string& fileName)
     if (self.empty() || ::stat(self.c_str(), &own) != 0 || ::stat(fileName.c_str(), &other) != 0) return {};
     if (own.st_dev != other.st_dev || own.st_ino != other.st_ino) return {};
     return QS_VERSION_TEXT;
+}
+
+std::string ProgramVersionText()
+{
+    std::string text = QS_VERSION_TEXT;
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text;
 }
 
 std::string CreateGuidText()

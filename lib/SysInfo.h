@@ -33,6 +33,8 @@ std::string GetComputerNameStr();
 // The version of a file as "major,minor,release,build". Linux executables carry no version resource: the
 // program's own executable gives the program's version, any other file an empty text.
 std::string GetFileVersionText(const std::string& fileName);
+// The program's version as people read it: "major.minor.release.build".
+std::string ProgramVersionText();
 
 // A new GUID in its registry text form: 38 characters, "{", five groups of 8, 4, 4, 4 and 12 upper-case
 // hexadecimal digits joined by "-", "}". Random (version 4).

@@ -98,7 +98,7 @@ bool CheckNewUnit(api::TTask& task, const std::vector<std::string>& segmentTexts
     }
     if (const lib::TAuditItem* audit = task.UserCodeAudit.get(); audit && !lib::Trim(audit->Zz).empty()) {
         if (!PassesUnitCodeAudit(task, audit->Zz, unit.Code, "--")) {
-            if (!audit->Kind) {
+            if (!audit->WarnOnly) {
                 api::ShowCodeAuditMessage(task, audit->Note);
                 return false;
             }

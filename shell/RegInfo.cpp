@@ -155,8 +155,9 @@ TRegEntry LoadRegEntry(const api::TTask& task)
         entry.Name = reg->UserName;
         entry.Kind = reg->RegisterType == 1 ? kKindBase : kKindSummary;
         if (HasBaseCondition(task) && reg->UserId.empty()) entry.Kind = -1;
-        // Nobody has registered yet: a new installation is a base unit.
-        if (reg->UserList.empty()) entry.Kind = kKindBase;
+        // Nobody has registered yet: a new installation is a base unit. A complete registration keeps its
+        // kind also without a computer listed (a task prepared elsewhere), else OK would refuse it.
+        if (reg->UserList.empty() && task.IsRegistrationIncomplete()) entry.Kind = kKindBase;
     }
     entry.TaxChoice = TaxChoiceOfTag(task.TaxTypeTag);
     entry.PasswordNeeded = task.IsLoginRequired();
@@ -181,7 +182,7 @@ bool CheckRegisterCodes(api::TTask& task, const std::string& code, const std::st
     const std::string trimmedUp = lib::Trim(upId);
     if (const lib::TAuditItem* audit = task.UserCodeAudit.get(); audit && !Blank(audit->Zz)) {
         if (!PassesUnitCodeAudit(task, audit->Zz, trimmedCode, trimmedUp)) {
-            if (!audit->Kind) {
+            if (!audit->WarnOnly) {
                 api::ShowCodeAuditMessage(task, audit->Note);
                 return false;
             }

@@ -243,32 +243,7 @@ void TBookArea::PrintForUnits(const std::vector<api::TReport*>& reports, int sta
     if (!workbook::EnsureOutputFile(printer, reports.front()->Name)) return;
     lib::TIntList selected;
     workbook::Messenger().GetSelectedUnits(selected);
-    xbase::Table* xxb = m_task.XxbTable();
-    if (selected.Count() == 0 || !xxb) {
-        workbook::PrintManager().PrintReportList(reports, startPage, printer);
-        return;
-    }
-    // The current key goes back first, then the reports reload its records, however the run ends.
-    struct TReload {
-        const std::vector<api::TReport*>& reports;
-        ~TReload()
-        {
-            for (api::TReport* report : reports) report->LoadCurrentRecord(0);
-        }
-    } reload{reports};
-    api::TValueGuard<std::string> bbq(m_task.CurrentBbq, m_task.CurrentBbq);
-    api::TValueGuard<std::string> userid(m_task.CurrentUserid, m_task.CurrentUserid);
-    api::TValueGuard<std::string> upid(m_task.CurrentUpid, m_task.CurrentUpid);
-    api::TValueGuard<std::string> btype(m_task.CurrentBtype, m_task.CurrentBtype);
-    for (int i = 0; i < selected.Count(); ++i) {
-        if (api::DbfGoRecord(*xxb, selected.Get(i)) <= 0) continue;
-        m_task.CurrentBbq = api::RecGetBbq(*xxb);
-        m_task.CurrentUserid = api::RecGetUserid(*xxb);
-        m_task.CurrentUpid = api::RecGetUpid(*xxb);
-        m_task.CurrentBtype = api::RecGetBtype(*xxb);
-        for (api::TReport* report : reports) report->LoadCurrentRecord(0);
-        workbook::PrintManager().PrintReportList(reports, startPage, printer);
-    }
+    workbook::PrintReportsForUnits(m_task, reports, startPage, selected, printer);
 }
 
 bool TBookArea::ReportProperties()

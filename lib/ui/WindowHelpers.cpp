@@ -310,16 +310,19 @@ void AddTreeNodes(QTreeWidget& view, QTreeWidgetItem* parent, const std::vector<
         AddTreeNode(view, parent, line, imageIndex, selectedIndex, stateIndex);
 }
 
-QPushButton* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk)
+QPushButton* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk,
+                            Qt::Orientation orientation)
 {
-    auto* row = new QHBoxLayout;
-    row->addStretch();
+    auto* row =
+        new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (orientation == Qt::Horizontal) row->addStretch();
     auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
     ok->setObjectName(QStringLiteral("OkButton"));
     auto* cancel = new QPushButton(QStringLiteral("取消"), &dialog);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     row->addWidget(ok);
     row->addWidget(cancel);
+    if (orientation == Qt::Vertical) row->addStretch();
     layout.addLayout(row);
     QObject::connect(ok, &QPushButton::clicked, &dialog, [onOk = std::move(onOk)] { onOk(); });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);

@@ -25,9 +25,10 @@ class QWidget;
 namespace qs::lib {
 
 // A new row at the bottom of a dialog's layout with "确定" and "取消" at its right (named "OkButton" and
-// "CancelButton"): "取消" rejects, "确定" runs onOk, which accepts when the dialog's checks pass. Returns
-// "确定" for the caller's enabling.
-QPushButton* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk);
+// "CancelButton"), or with Qt::Vertical a column of the two at the top of its place: "取消" rejects, "确定"
+// runs onOk, which accepts when the dialog's checks pass. Returns "确定" for the caller's enabling.
+QPushButton* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk,
+                            Qt::Orientation orientation = Qt::Horizontal);
 
 ui::TRect ClientRectToScreen(const QWidget& wnd, const ui::TRect& rect);
 void GetWindowRectInParent(const QWidget& wnd, ui::TRect& rect);

@@ -34,6 +34,10 @@ struct OpenerHolder {
     DocumentOpener opener;
 };
 
+struct WatcherHolder {
+    DocumentWatcher watcher;
+};
+
 // The private folder (mode 0700, made on first use) that holds the copies handed to the desktop. It goes
 // with the App at the end of the program.
 class TempFolder {
@@ -135,6 +139,17 @@ void InstallDocumentOpener(DocumentOpener opener)
     App::Instance().Install(std::make_unique<OpenerHolder>(OpenerHolder{std::move(opener)}));
 }
 
+void InstallDocumentWatcher(DocumentWatcher watcher)
+{
+    App::Instance().Install(std::make_unique<WatcherHolder>(WatcherHolder{std::move(watcher)}));
+}
+
+void TOleContainer::ForgetCopy()
+{
+    m_copyPath.clear();
+    m_watchToken.reset();
+}
+
 int TOleContainer::GetState() const
 {
     if (!m_loaded) return osEmpty;
@@ -144,12 +159,14 @@ int TOleContainer::GetState() const
 void TOleContainer::Close()
 {
     if (!m_loaded) throw Exception(kEmptyOleContainer);
+    ForgetCopy();
     m_open = false;
 }
 
 void TOleContainer::DestroyObject()
 {
     const bool had = m_loaded;
+    ForgetCopy();
     m_fileName.clear();
     m_data.clear();
     m_storage.clear();
@@ -161,6 +178,7 @@ void TOleContainer::DestroyObject()
 void TOleContainer::SetObject(const std::string& fileName, std::string bytes)
 {
     if (bytes.size() > kMaxData) throw Exception(kObjectFileTooLarge + fileName);
+    ForgetCopy();
     m_fileName = PlainFileName(fileName);
     m_data = std::move(bytes);
     m_storage.clear();
@@ -179,6 +197,31 @@ void TOleContainer::DoVerb(int /*verb*/)
     WritePrivateFile(path, m_data);
     holder->opener(path);
     m_open = true;
+    ForgetCopy();
+    m_copyPath = path;
+    m_watchToken = std::make_shared<int>(0);
+    auto* watcher = App::Instance().Find<WatcherHolder>();
+    if (!watcher || !watcher->watcher) return;
+    watcher->watcher(path, [this, token = std::weak_ptr<int>(m_watchToken)] {
+        if (token.expired()) return false;
+        try {
+            TakeBackCopy();
+        } catch (const std::exception&) {  // a copy caught half written: the next change brings it
+        }
+        return true;
+    });
+}
+
+bool TOleContainer::TakeBackCopy()
+{
+    std::error_code ec;
+    if (!m_loaded || m_copyPath.empty() || !std::filesystem::is_regular_file(m_copyPath, ec)) return false;
+    std::string bytes = ReadWholeFile(m_copyPath);
+    if (bytes == m_data) return false;
+    m_data = std::move(bytes);
+    ViewChanged();
+    if (OnDataChange) OnDataChange();
+    return true;
 }
 
 bool TOleContainer::InsertObjectDialog()
@@ -233,6 +276,7 @@ void TOleContainer::LoadFromStream(std::string_view stream)
     const std::uint32_t aspect = GetU(stream, 4, 4);
     const std::string_view image = stream.substr(kStreamHeaderSize);
     if (image.substr(0, kCompoundSignature.size()) == kCompoundSignature) {
+        ForgetCopy();
         m_fileName.clear();
         m_data.clear();
         m_storage = std::string(image);

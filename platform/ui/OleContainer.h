@@ -1,7 +1,7 @@
 // The OLE site of the window kit as this platform has it. Linux has no OLE: an embedded object is a file,
 // its name and its bytes, kept inside the site. Inserting one chooses a file; showing it writes the bytes
-// to a private temporary folder and opens that copy with the desktop's program for the file type. What
-// the program does with the copy does not come back into the object.
+// to a private temporary folder and opens that copy with the desktop's program for the file type. The copy
+// is watched while the object is shown: what the program saves into it comes back into the object.
 //
 // Object stream (little-endian), as SaveToStream writes it and LoadFromStream reads it:
 //   4 bytes  signature "BDOC"
@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,12 @@ namespace qs::ui {
 // Opens a file with the desktop's program for its type; raises EDocumentOpen when it cannot.
 using DocumentOpener = std::function<void(const std::string& path)>;
 void InstallDocumentOpener(DocumentOpener opener);
+
+// Watches a file for changes (saved over, or replaced by a rename) and calls changed after each one for as
+// long as changed answers true. Without a watcher installed a shown copy is only taken back through
+// TOleContainer::TakeBackCopy.
+using DocumentWatcher = std::function<void(const std::string& path, std::function<bool()> changed)>;
+void InstallDocumentWatcher(DocumentWatcher watcher);
 
 // The desktop could not open the object's file. The object itself is sound.
 class EDocumentOpen : public Exception {
@@ -49,9 +56,13 @@ public:
     int GetState() const;
     void Close();  // raises on an empty site, like every operation that needs an object
     void DestroyObject();
-    // Any verb shows the object: its bytes are written to a new temporary file that the desktop opens.
-    // An object embedded on Windows cannot be shown here (kForeignOleObject).
+    // Any verb shows the object: its bytes are written to a new temporary file that the desktop opens,
+    // and that copy is watched. An object embedded on Windows cannot be shown here (kForeignOleObject).
     void DoVerb(int verb);
+    // The shown copy's bytes become the object's when they differ from them (the program saved it);
+    // OnDataChange follows. False when nothing changed, the copy is gone or cannot be read, or another
+    // object took this one's place since it was shown.
+    bool TakeBackCopy();
     // Lets the user choose a file through the ui port's file picker; true when a file became the object.
     bool InsertObjectDialog();
     // Raises "Invalid stream format" for data that is not an object stream (the site is then unchanged).
@@ -76,9 +87,12 @@ public:
 
     // Called after the site's look changed (an object came or went, the iconic flag changed).
     std::function<void()> OnViewChange;
+    // Called after the object's bytes were changed by the program that shows it (TakeBackCopy).
+    std::function<void()> OnDataChange;
 
 private:
     void ViewChanged() const;
+    void ForgetCopy();
 
     std::string m_fileName;
     std::string m_data;
@@ -86,6 +100,8 @@ private:
     std::uint32_t m_aspect = kAspectContent;
     bool m_loaded = false;
     bool m_open = false;
+    std::string m_copyPath;             // the copy last shown, while the object is the one shown
+    std::shared_ptr<int> m_watchToken;  // the watch of that copy lives while this does
 };
 
 // How an object of extent (pixels) is placed in rect by a size mode: 0 clip (at the top-left, cut to

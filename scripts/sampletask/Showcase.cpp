@@ -1,7 +1,8 @@
 // The showcase task: what a person who starts the program without a task of his own opens. A monthly task
 // of a province's enterprises with an information report, a business report of 28 rows with merged titles,
-// borders, totals and growth rates by formula and audit lines, a tax report that reads the business
-// report, and a variable-length product report over a code table; twelve months of data for a tree of
+// borders, totals and growth rates by formula, audit lines and a date cell, a tax report that reads the
+// business report (its related report, recalculated when it changes), and a variable-length product report
+// over a code table, all marked for the summary; twelve months of data for a tree of
 // thirteen units whose summary units hold the sums of their units.
 #include "scripts/sampletask/SampleBuild.h"
 #include "scripts/sampletask/SampleTask.h"
@@ -172,8 +173,15 @@ std::unique_ptr<TcalcRpf> Jy(TTask& task)
             }
         }
     }
-    r->MergeArea({0, rows - 1, 1, 6});
-    Text(*r, rows - 1, 0, "单位负责人：            统计负责人：            填表人：            报出日期：");
+    r->MergeArea({0, rows - 1, 1, 5});
+    TMainCell& signatures = Text(
+        *r, rows - 1, 0, "单位负责人：            统计负责人：            填表人：            报出日期：");
+    signatures.GetLayout().HorizontalAlign = api::TLayout::haRight;
+    TDataCell& reported = Data(*r, rows - 1, 5, api::dtD, 8);
+    reported.DateFormat = 3;  // YYYY-MM-DD
+    // The tax report reads this one: a change here recalculates it before the save.
+    r->RelationshipRps = "SF";
+    r->IsAutoSum = 1;
     AddAudit(*r, "C4=C5+C6", "营业收入应等于主营业务收入与其他业务收入之和");
     AddAudit(*r, "C19=C17-C18", "利润总额减所得税费用应等于净利润");
     AddAudit(*r, "D4>=C4", "本年累计营业收入不能小于本月数");
@@ -260,6 +268,7 @@ std::unique_ptr<TcalcRpf> Sf(TTask& task)
     r->MergeArea({0, 8, 1, 3});
     Text(*r, 8, 0, "注：本表数据取自企业经营情况表，由公式计算，不需录入。");
     AddAudit(*r, "B7=B4+B5+B6", "税费合计应等于各项税费之和");
+    r->IsAutoSum = 1;
     r->IndexCells();
     return r;
 }
@@ -303,6 +312,7 @@ std::unique_ptr<TcalcRpf> Cp(TTask& task)
     Data(*r, 1, 5, api::dtN, 14, 2).isAutoSum = 1;
     for (int c = 0; c < 6; ++c) SetBorders(*r->GetCell(1, c)->MainCell());
     r->D2KeyCells = "A2";
+    r->IsAutoSum = 1;
     r->IndexCells();
     return r;
 }
@@ -461,6 +471,10 @@ void MakeShowcaseTask(const std::string& dir)
                 put('E', e);
                 put('F', e != 0 ? (d - e) / e * 100 : 0);
             }
+            // Reported on the tenth of the following month.
+            jy.FindDataCell(Cell('F', JyRow(static_cast<int>(items.size())) + 1))
+                ->SetText(std::to_string(m == kMonths ? 2025 : 2024) +
+                          lib::ZeroPadLeft(std::to_string(m % kMonths + 1), 2) + "10");
             jy.Modified = 1;
             jy.PostCurrentRecord();
 

@@ -66,7 +66,12 @@ TAddUnitForm::TAddUnitForm(api::TTask& task, const std::string& kind, const std:
     setWindowTitle(title.empty() ? QStringLiteral("输入报表户代码") : Q(title));
     AskOrgCode = [](const std::string& input) { return EditOrgCode(input); };
 
-    auto* layout = new QVBoxLayout(this);
+    // The code and its description at the left, OK and Cancel in a column at the right, where the code's
+    // drop-down opening under the box never covers them; the dialog as large as what it shows.
+    auto* outer = new QHBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* layout = new QVBoxLayout;
+    outer->addLayout(layout);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("代码:"), this));
     m_code = new winkit::TIpEdit(this);
@@ -76,10 +81,18 @@ TAddUnitForm::TAddUnitForm(api::TTask& task, const std::string& kind, const std:
     else
         SetupUnitCodeBox(task, *m_code, true);
     m_code->OnDropDown = [this](int segment, QWidget* dropDown) { return DropDown(segment, dropDown); };
-    row->addWidget(m_code, 1);
+    // Enter in the box is OK (once a drop-down has taken its own Enter), Escape is Cancel.
+    m_code->OnDialogKey = [this](int key) {
+        if (key == Qt::Key_Escape)
+            reject();
+        else
+            TryAccept();
+    };
+    row->addWidget(m_code);
     m_idc = new QPushButton(QStringLiteral("IDC"), this);
     m_idc->setVisible(!m_fromUnitList && task.UseridIsIdc);
     row->addWidget(m_idc);
+    row->addStretch();
     layout->addLayout(row);
 
     m_descriptionLabel = new QLabel(QStringLiteral("代码说明"), this);
@@ -89,11 +102,14 @@ TAddUnitForm::TAddUnitForm(api::TTask& task, const std::string& kind, const std:
     m_description->setPlainText(Q(description));
     layout->addWidget(m_descriptionLabel);
     layout->addWidget(m_description);
+    layout->addStretch();
     // Without a description the box goes and the dialog shrinks.
     m_descriptionLabel->setVisible(!description.empty());
     m_description->setVisible(!description.empty());
 
-    lib::AddOkCancelRow(*this, *layout, [this] { TryAccept(); })->setDefault(true);
+    lib::AddOkCancelRow(
+        *this, *outer, [this] { TryAccept(); }, Qt::Vertical)
+        ->setDefault(true);
     connect(m_idc, &QPushButton::clicked, this, [this] {
         if (AskOrgCode) FillOrgCode(m_task, *m_code, AskOrgCode);
     });

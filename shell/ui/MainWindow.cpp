@@ -20,6 +20,7 @@
 #include "lib/RpBbq.h"
 #include "lib/RtlText.h"
 #include "lib/SysConfig.h"
+#include "lib/ui/MenuPath.h"
 #include "lib/ui/StartupPicture.h"
 #include "lib/ui/TaskWaitForm.h"
 #include "platform/base/App.h"
@@ -181,6 +182,8 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     InstallHubEvents();
     qApp->installEventFilter(this);  // F1 anywhere in the program opens the help
     Guarded([this] { LoadMenuSet("XVQMenu"); });
+    // Messages that name where a command lives read this window's menus.
+    lib::SetMainMenu(menuBar());
     UpdateCaption();
     UpdateActionStates();
 }

@@ -154,6 +154,7 @@ QAction* TMainForm::MenuItemAction(const TMenuElement& element, QObject* owner)
     if (name == "aSetFix" || name == "aViewSelectiveSum" || name == "aChangeDataset")
         item->setText(m_qactions.at(name)->text());
     if (!name.empty()) {
+        item->setObjectName(Q(name));  // the menu path of an action finds the item by it
         connect(item, &QAction::triggered, this, [this, name] { Trigger(name); });
         m_menuItems.emplace_back(item, name);
     }

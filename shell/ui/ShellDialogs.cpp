@@ -3,15 +3,18 @@
 
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
+#include "lib/SysInfo.h"
 #include "lib/ui/StartupPicture.h"
 #include "lib/ui/WindowHelpers.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "shell/StartUp.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -239,7 +242,37 @@ TFmabout::TFmabout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     // A click on the picture closes the box, as a click anywhere on it does.
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(picture);
-    if (m_hasPicture) setFixedSize(picture->pixmap().size());
+    m_version = new QLabel(Q("版本 " + lib::ProgramVersionText()), this);
+    m_version->setObjectName(QStringLiteral("VersionLabel"));
+    m_version->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (m_hasPicture) {
+        // The picture sets the size; the version sits in its lower right corner.
+        setFixedSize(picture->pixmap().size());
+        m_version->adjustSize();
+        m_version->move(width() - m_version->width() - 8, height() - m_version->height() - 6);
+    } else {
+        // Without a picture the box shows the program's name and version on a framed panel, so that it
+        // can be seen and clicked away.
+        picture->hide();
+        auto* panel = new QFrame(this);
+        panel->setFrameShape(QFrame::Box);
+        panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* lines = new QVBoxLayout(panel);
+        lines->setContentsMargins(40, 28, 40, 28);
+        lines->setSpacing(12);
+        auto* title = new QLabel(Q(MainTitle()), panel);
+        QFont font = title->font();
+        font.setPointSize(font.pointSize() + 6);
+        font.setBold(true);
+        title->setFont(font);
+        title->setAlignment(Qt::AlignCenter);
+        lines->addWidget(title);
+        m_version->setParent(panel);
+        m_version->setAlignment(Qt::AlignCenter);
+        lines->addWidget(m_version);
+        layout->addWidget(panel);
+        setFixedSize(layout->sizeHint().expandedTo(QSize(360, 160)));
+    }
     m_timer = new QTimer(this);
     m_timer->setInterval(2000);
     m_timer->setSingleShot(true);

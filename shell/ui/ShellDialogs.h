@@ -126,12 +126,15 @@ public:
     // Closes the box after 2 seconds once started (the start-up picture); off for the about box.
     QTimer& CloseTimer() const { return *m_timer; }
     bool HasPicture() const { return m_hasPicture; }
+    // The program's version ("版本 0.1.0.0"), over the picture or on the plain box.
+    QLabel* VersionLabel() const { return m_version; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QTimer* m_timer;
+    QLabel* m_version;
     bool m_hasPicture = false;
 };
 

@@ -3,6 +3,7 @@
 #include "formula/CalcContext.h"
 
 #include "formula/Compiler.h"
+#include "formula/FuncTable.h"
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
 #include "platform/base/Error.h"
@@ -280,6 +281,22 @@ TEST_F(EvaluateReport, CompiledTextsAndTheirItems)
         SCOPED_TRACE(test::Visible(c.compiled));
         EXPECT_EQ(Text(c.compiled), c.text);
         EXPECT_EQ(Items(c.compiled), c.items);
+    }
+}
+
+// What the function table says of a function is what a formula on the sheet gets: a value, or NULL.
+TEST_F(EvaluateReport, FunctionsMarkedAsNotComputedGiveNull)
+{
+    const char* formulas[] = {"COS(0)",  "SINH(1)", "FACT(3)",        "DEGREES(1)",   "SVAL()",  "SIN(0)",
+                              "ABS(-2)", "SQRT(4)", "LEFT(\"ab\",1)", "ROUND(2.5,0)", "INT(2.5)"};
+    for (const char* formula : formulas) {
+        const std::string text(formula);
+        const TFuncLookup function = FindFunction(text.substr(0, text.find('(')));
+        ASSERT_GE(function.Id, 0) << formula;
+        // The items keep NULL apart from a computed 0 (the text form reads NULL as 0 for a number).
+        const std::string value = Items(CompileFormulaSilent(r, "", formula));
+        const bool computed = !value.empty() && value != "NULL" && value != "\"\"";
+        EXPECT_EQ(computed, IsComputedInCells(function.Id)) << formula << " = " << value;
     }
 }
 

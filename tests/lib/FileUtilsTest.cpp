@@ -75,6 +75,21 @@ TEST(FileUtils, FileNames)
     EXPECT_FALSE(MatchFileMask("a12.dbf", "A?.DBF"));
 }
 
+TEST(FileUtils, FileTitlesAndTheTaskFile)
+{
+    const std::pair<const char*, const char*> titles[] = {{"c:\\data\\abc.dbf", "ABC"},
+                                                          {"/t/Sub/报表.Rpf", "报表"},
+                                                          {"x.y\\nm.txt", "NM"},
+                                                          {"a.b", ""},
+                                                          {"", ""}};
+    for (const auto& [name, title] : titles) EXPECT_EQ(FileTitleUpper(name), title) << name;
+
+    TempDir dir;
+    EXPECT_EQ(TaskFilePath(dir.Str()), dir.Str() + "TASK.PRJ");
+    dir.WriteFile("Task.prj", "x");
+    EXPECT_EQ(TaskFilePath(dir.Str()), dir.Str() + "Task.prj");  // the file there, whatever its case
+}
+
 TEST(FileUtils, FullPaths)
 {
     EXPECT_TRUE(IsFullPath("C:\\x"));

@@ -90,6 +90,12 @@ TEST(StrUtil, TabFieldsAndPieces)
     EXPECT_EQ(list.size(), 5u);
 }
 
+TEST(StrUtil, NameStartCharacters)
+{
+    for (const char* yes : {"a1", "Z", "_x", "中文", "\x80"}) EXPECT_TRUE(IsNameStartChar(yes)) << yes;
+    for (const char* no : {"", "1a", " a", "-", "@", "[", "`", "{"}) EXPECT_FALSE(IsNameStartChar(no)) << no;
+}
+
 TEST(StrUtil, PrefixesAndSuffixes)
 {
     EXPECT_FALSE(StartsWith("abc", ""));

@@ -138,7 +138,7 @@ TEST_F(NewUnit, TheUnitCodeAuditRefusesOrAsks)
     task.UserCodeAudit->Zz = "LEN(@Id)=6";
     task.UserCodeAudit->Note = "代码应为6位";
     EXPECT_NE(Check({"3701"}).find("代码应为6位"), std::string::npos);
-    task.UserCodeAudit->Kind = true;
+    task.UserCodeAudit->WarnOnly = true;
     scripted->AnswerMessage(qs::ui::Answer::Yes);
     TNewUnit unit;
     EXPECT_TRUE(CheckNewUnit(task, {"3701"}, false, false, unit));

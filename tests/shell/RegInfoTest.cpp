@@ -1,5 +1,7 @@
 #include "shell/RegInfo.h"
 
+#include "shell/AddUnit.h"
+
 #include "formula/Install.h"
 #include "lib/AuditItem.h"
 #include "platform/base/App.h"
@@ -94,7 +96,7 @@ TEST_F(Registration, FailedAuditsRefuseOrAskWhenOnlyAWarning)
     EXPECT_FALSE(CheckRegisterCodes(task, "3701", "--", "甲"));  // refused outright
     EXPECT_NE(scripted->Messages().back().find("未通过审核"), std::string::npos);
 
-    task.UserCodeAudit->Kind = true;  // a warning only: the user may insist
+    task.UserCodeAudit->WarnOnly = true;  // a warning only: the user may insist
     scripted->AnswerMessage(qs::ui::Answer::No);
     EXPECT_FALSE(CheckRegisterCodes(task, "3701", "--", "甲"));
     EXPECT_EQ(scripted->History().back().caption, "单位代码审核");
@@ -107,6 +109,30 @@ TEST_F(Registration, FailedAuditsRefuseOrAskWhenOnlyAWarning)
     EXPECT_EQ(scripted->History().back().caption, "上级代码审核");
     EXPECT_EQ(scripted->Messages().back(),
               "上级代码未通过审核！(审核信息：上级应为本省)，\r\n您想用该上级代码强行注册吗？");
+    EXPECT_TRUE(scripted->AllAnswered());
+}
+
+// The warning-only switch as the task file keeps it: the registration and a new unit ask instead of refusing.
+TEST_F(Registration, TheWarningOnlyFlagOfASavedTaskLetsTheUserInsist)
+{
+    task.UserCodeAudit->WarnOnly = task.UpCodeAudit->WarnOnly = true;
+    task.SaveToFile(task.FileName);
+    api::TTask saved;
+    saved.LoadFromFolder(dir.Str() + "sample/", true);
+    saved.OpenReportTables(saved.Reports);
+    saved.UseridFormat.clear();
+    ASSERT_EQ(saved.UserCodeAudit->Zz, "LEN(@Id)=6");
+
+    scripted->AnswerMessage(qs::ui::Answer::Yes);
+    EXPECT_TRUE(CheckRegisterCodes(saved, "3701", "--", "甲"));
+    EXPECT_EQ(scripted->History().back().caption, "单位代码审核");
+    EXPECT_EQ(scripted->Messages().back(),
+              "单位代码未通过审核！\r\n(审核公式：LEN(@Id)=6),\r\n您想强行将该代码作为报表户代码吗？");
+
+    scripted->AnswerMessage(qs::ui::Answer::Yes);
+    TNewUnit unit;
+    EXPECT_TRUE(CheckNewUnit(saved, {"3701"}, false, true, unit));
+    EXPECT_EQ(scripted->Messages().back(), "\r\n是否仍然要新增此户?");
     EXPECT_TRUE(scripted->AllAnswered());
 }
 

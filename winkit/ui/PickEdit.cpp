@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -95,9 +97,34 @@ void TPickEdit::ShowDropDown(bool show)
         return;
     }
     if (OnDropDown && !OnDropDown(*this, m_dropDown)) return;
-    const QRect r(mapToGlobal(QPoint(0, 0)), size());
-    m_dropDown->setGeometry(r.left() - 1, r.bottom() + 1, std::max(r.width() + 2, 300), 250);
+    m_dropDown->setGeometry(DropDownPlace());
     m_dropDown->show();
+}
+
+QRect TPickEdit::DropDownPlace() const
+{
+    // Under the field; narrowed to the field, or above it, where it would cover a push button of the
+    // window (the dialog's OK and Cancel stay reachable); as a last resort shortened to end above it.
+    const QRect field(mapToGlobal(QPoint(0, 0)), size());
+    const int height = 250;
+    const QRect below(field.left() - 1, field.bottom() + 1, std::max(field.width() + 2, 300), height);
+    std::vector<QRect> buttons;
+    for (const QPushButton* button : window()->findChildren<QPushButton*>())
+        if (button->isVisible()) buttons.emplace_back(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const auto clear = [&buttons](const QRect& r) {
+        return std::none_of(buttons.begin(), buttons.end(), [&r](const QRect& b) { return b.intersects(r); });
+    };
+    const QScreen* screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect narrow(below.topLeft(), QSize(field.width() + 2, height));
+    const QRect above(below.left(), field.top() - height, below.width(), height);
+    if (clear(below)) return below;
+    if (clear(narrow)) return narrow;
+    if (clear(above) && (area.isNull() || above.top() >= area.top())) return above;
+    int bottom = below.bottom();
+    for (const QRect& b : buttons)
+        if (b.intersects(below)) bottom = std::min(bottom, b.top() - 1);
+    return QRect(below.left(), below.top(), below.width(), std::max(bottom - below.top() + 1, 60));
 }
 
 void TPickEdit::CloseWhenFocusLeft()
@@ -153,6 +180,9 @@ void TPickEdit::Locate()
                 return;
             }
         }
+        // A text no item begins with (a new code) leaves nothing to pick: Enter keeps what was typed.
+        m_tree->setCurrentItem(nullptr);
+        m_tree->clearSelection();
     }
 }
 
@@ -276,6 +306,15 @@ TPickEdit* TIpEdit::AddField(int maxLength, bool readOnly, TDropKind drop)
     return field;
 }
 
+QSize TIpEdit::sizeHint() const
+{
+    if (m_fields.empty()) return {1, 1};
+    const QWidget* last = m_fields.back();
+    return {last->x() + last->width(), m_fields.front()->sizeHint().height()};
+}
+
+QSize TIpEdit::minimumSizeHint() const { return sizeHint(); }
+
 TPickEdit* TIpEdit::Field(int number) const
 {
     return number >= 1 && number <= Count() ? m_fields[number - 1] : nullptr;
@@ -298,6 +337,7 @@ void TIpEdit::Relayout()
         x += w + 1;
     }
     resize(std::max(1, x - 1), height() > 0 ? height() : (m_fields.empty() ? 1 : m_fields[0]->height()));
+    updateGeometry();  // a layout that holds the box makes room for every field
 }
 
 void TIpEdit::SetText(const std::string& text)

@@ -36,6 +36,8 @@ public:
     bool DropDownVisible() const;
     void ShowDropDown(bool show);
     void SetLeafOnly(bool leafOnly) { m_leafOnly = leafOnly; }
+    // Where the drop-down opens, in screen coordinates.
+    QRect DropDownPlace() const;
 
     // Asked before the drop-down opens (the owner fills it here); false keeps it closed.
     std::function<bool(TPickEdit& field, QWidget* dropDown)> OnDropDown;
@@ -78,6 +80,9 @@ public:
     int Count() const { return static_cast<int>(m_fields.size()); }
     void SetText(const std::string& text);
     std::string Text() const;
+    // As wide as its fields side by side, as high as a field.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The field (1-based) asks whether its drop-down may open; the owner fills it here.
     std::function<bool(int field, QWidget* dropDown)> OnDropDown;

@@ -13,6 +13,9 @@ inline constexpr const char* kRangeHintHead = "表元组：";
 inline constexpr const char* kPrevPeriodHint = "（前%d期）";
 inline constexpr const char* kCodeWizardCaption = "代码表元向导";
 inline constexpr const char* kCalcIndicators = "计算指标";
+// Under the description of a function that formulas on a sheet do not compute.
+inline constexpr const char* kNotComputedInCells =
+    "注意：表元公式、审核公式和条件中不计算此函数，结果为空值(NULL)。";
 inline constexpr const char* kEditMenu[5] = {"剪切(&T)", "复制(&C)", "粘贴(&P)", "删除(&D)", "全选(&A)"};
 
 // The formula browser and evaluator.

@@ -1,7 +1,9 @@
 #include "workbook/rules/FuncList.h"
 
+#include "formula/FuncTable.h"
 #include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
+#include "workbook/rules/FormulaTexts.h"
 
 #include <fstream>
 #include <sstream>
@@ -26,7 +28,10 @@ void TFuncList::SetLines(std::vector<std::string> lines)
         } else if (m_categories.empty()) {
             continue;
         } else if (StartsWith(line, "@@")) {
-            entry = &m_categories.back().Entries.emplace_back(TFuncEntry{line.substr(2), {}});
+            const std::string text = line.substr(2);
+            entry = &m_categories.back().Entries.emplace_back(TFuncEntry{text, {}});
+            const formula::TFuncLookup function = formula::FindFunction(text.substr(0, text.find('(')));
+            entry->ComputedInCells = function.Id < 0 || formula::IsComputedInCells(function.Id);
         } else if (entry) {
             entry->Description.push_back(line);
         }
@@ -76,6 +81,7 @@ std::string FuncEntryDescription(const TFuncEntry& entry)
 {
     std::string text;
     for (const std::string& line : entry.Description) text += (text.empty() ? "" : "\n") + line;
+    if (!entry.ComputedInCells) text += (text.empty() ? "" : "\n") + std::string(kNotComputedInCells);
     return text;
 }
 

@@ -13,6 +13,8 @@ namespace qs::workbook {
 struct TFuncEntry {
     std::string Text;
     std::vector<std::string> Description;
+    // False for a function that formulas on a sheet leave NULL: the wizard shows it as such.
+    bool ComputedInCells = true;
 };
 
 struct TFuncCategory {
@@ -46,7 +48,8 @@ struct TInsertion {
     int CaretBack = 0;  // UTF-16 units the caret moves back after the inserted text
 };
 TInsertion FuncEntryInsertion(const std::string& entryText);
-// The description shown for an entry: its lines joined by line breaks.
+// The description shown for an entry: its lines joined by line breaks, then for a function that sheets do
+// not compute the line that says so.
 std::string FuncEntryDescription(const TFuncEntry& entry);
 
 }  // namespace qs::workbook

@@ -240,8 +240,13 @@ void TExpFormWis::ChooseCategory(int index)
     m_funcMemo->clear();
     const auto& categories = m_funcList.Categories();
     if (index < 0 || index >= static_cast<int>(categories.size())) return;
-    for (const TFuncEntry& entry : categories[static_cast<std::size_t>(index)].Entries)
-        m_functions->addItem(Q(entry.Text));
+    for (const TFuncEntry& entry : categories[static_cast<std::size_t>(index)].Entries) {
+        auto* item = new QListWidgetItem(Q(entry.Text), m_functions);
+        if (entry.ComputedInCells) continue;
+        // Still insertable (other calculators compute it), but plainly not what a sheet computes.
+        item->setForeground(m_functions->palette().brush(QPalette::Disabled, QPalette::Text));
+        item->setData(Qt::ToolTipRole, QString::fromUtf8(kNotComputedInCells));
+    }
     if (m_functions->count() > 0) m_functions->setCurrentRow(0);
 }
 

@@ -1,5 +1,6 @@
 #include "workbook/ui/ReportPrinting.h"
 
+#include "lib/IntList.h"
 #include "lib/ui/QtPrinters.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
@@ -9,6 +10,7 @@
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "workbook/rules/Texts.h"
 
@@ -133,7 +135,8 @@ void BuildPrintInfo(api::TReport& report, TPrintInfo& info, bool applyPrinter)
     }
 }
 
-void PrintPageRange(api::TReport& report, TPrintInfo& info, QPrinter& printer, int fromPage, int toPage)
+void PrintPageRange(api::TReport& report, TPrintInfo& info, QPrinter& printer, int fromPage, int toPage,
+                    int copies)
 {
     info.BlankForm = PrintEmptyFormSwitch();
     printer.setDocName(QString::fromStdString(ReportCaption(report)));
@@ -144,7 +147,8 @@ void PrintPageRange(api::TReport& report, TPrintInfo& info, QPrinter& printer, i
     try {
         TBalanceGuard balance(report);
         bool first = true;
-        PrintPages(report, info, printer, painter, std::max(fromPage, 1), toPage, first);
+        for (int copy = 0; copy < std::max(copies, 1); ++copy)
+            PrintPages(report, info, printer, painter, std::max(fromPage, 1), toPage, first);
     } catch (const std::exception&) {
         painter.end();
         throw Exception(kPrintFailed);
@@ -163,7 +167,13 @@ void PrintReportPages(api::TReport& report, int fromPage, int toPage, bool build
         LayoutReport(report, info, GetPagePixelSize(printer));
     }
     if (!EnsureOutputFile(printer, report.Name)) return;
-    for (int i = 0; i < std::max(copies, 1); ++i) PrintPageRange(report, info, printer, fromPage, toPage);
+    // One job: a second job on a file printer would write over the first.
+    PrintPageRange(report, info, printer, fromPage, toPage, std::max(copies, 1) * DrawnCopies(printer));
+}
+
+int DrawnCopies(const QPrinter& printer)
+{
+    return printer.supportsMultipleCopies() ? 1 : std::max(printer.copyCount(), 1);
 }
 
 bool EnsureOutputFile(QPrinter& printer, const std::string& name)
@@ -186,7 +196,7 @@ int PrintReportToPdf(api::TReport& report, const std::string& fileName)
     TPrintInfo info;
     info.BlankForm = PrintEmptyFormSwitch();
     LayoutReport(report, info, GetPagePixelSize(printer));
-    PrintPageRange(report, info, printer, 1, info.PageCount);
+    PrintPageRange(report, info, printer, 1, info.PageCount, 1);
     return info.PageCount;
 }
 
@@ -218,6 +228,12 @@ void PaintLinkedReport(api::TReport& host, QPainter& painter, api::TlinkInfor& l
 
 void TPrintManage::PrintReportList(const std::vector<api::TReport*>& reports, int startPage, QPrinter& printer)
 {
+    PrintReportRuns(reports, startPage, printer, 1, {});
+}
+
+void TPrintManage::PrintReportRuns(const std::vector<api::TReport*>& reports, int startPage,
+                                   QPrinter& printer, int runs, const std::function<bool(int)>& prepare)
+{
     NextPageNumber = startPage;
     if (reports.empty()) throw Exception(kNoReportToPrint);
     api::TReport& first = *reports.front();
@@ -230,16 +246,24 @@ void TPrintManage::PrintReportList(const std::vector<api::TReport*>& reports, in
     if (!painter.begin(&printer)) throw Exception(std::string(kBatchPrintFailed));
     bool firstPage = true;
     try {
-        for (api::TReport* report : reports) {
-            TPrintInfo info;
-            info.BlankForm = PrintEmptyFormSwitch();
-            LayoutReport(*report, info, GetPagePixelSize(printer));
-            info.PrintPageNumber = true;
-            info.FirstPageNumber = NextPageNumber;
-            NextPageNumber += info.PageCount;
-            api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
-            TBalanceGuard balance(*report);
-            PrintPages(*report, info, printer, painter, 1, info.PageCount, firstPage);
+        // Collated: each copy holds every run in order, each run numbered from the start page.
+        const int copies = DrawnCopies(printer);
+        for (int copy = 0; copy < copies; ++copy) {
+            for (int run = 0; run < runs; ++run) {
+                if (prepare && !prepare(run)) continue;
+                NextPageNumber = startPage;
+                for (api::TReport* report : reports) {
+                    TPrintInfo info;
+                    info.BlankForm = PrintEmptyFormSwitch();
+                    LayoutReport(*report, info, GetPagePixelSize(printer));
+                    info.PrintPageNumber = true;
+                    info.FirstPageNumber = NextPageNumber;
+                    NextPageNumber += info.PageCount;
+                    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+                    TBalanceGuard balance(*report);
+                    PrintPages(*report, info, printer, painter, 1, info.PageCount, firstPage);
+                }
+            }
         }
     } catch (const Exception& e) {
         painter.end();
@@ -249,6 +273,37 @@ void TPrintManage::PrintReportList(const std::vector<api::TReport*>& reports, in
         throw;
     }
     painter.end();
+}
+
+void PrintReportsForUnits(api::TTask& task, const std::vector<api::TReport*>& reports, int startPage,
+                          const lib::TIntList& units, QPrinter& printer)
+{
+    xbase::Table* xxb = task.XxbTable();
+    if (units.Count() == 0 || !xxb) {
+        PrintManager().PrintReportList(reports, startPage, printer);
+        return;
+    }
+    // The current key goes back first, then the reports reload its records, however the run ends.
+    struct TReload {
+        const std::vector<api::TReport*>& reports;
+        ~TReload()
+        {
+            for (api::TReport* report : reports) report->LoadCurrentRecord(0);
+        }
+    } reload{reports};
+    api::TValueGuard<std::string> bbq(task.CurrentBbq, task.CurrentBbq);
+    api::TValueGuard<std::string> userid(task.CurrentUserid, task.CurrentUserid);
+    api::TValueGuard<std::string> upid(task.CurrentUpid, task.CurrentUpid);
+    api::TValueGuard<std::string> btype(task.CurrentBtype, task.CurrentBtype);
+    PrintManager().PrintReportRuns(reports, startPage, printer, units.Count(), [&](int run) {
+        if (api::DbfGoRecord(*xxb, units.Get(run)) <= 0) return false;
+        task.CurrentBbq = api::RecGetBbq(*xxb);
+        task.CurrentUserid = api::RecGetUserid(*xxb);
+        task.CurrentUpid = api::RecGetUpid(*xxb);
+        task.CurrentBtype = api::RecGetBtype(*xxb);
+        for (api::TReport* report : reports) report->LoadCurrentRecord(0);
+        return true;
+    });
 }
 
 TPrintManage& PrintManager() { return App::Instance().GetOrCreate<TPrintManage>(); }

@@ -9,6 +9,7 @@
 
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,13 @@ class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
 
+namespace qs::lib {
+class TIntList;
+}
+
 namespace qs::api {
 class TReport;
+class TTask;
 class TlinkInfor;
 }  // namespace qs::api
 
@@ -60,11 +66,16 @@ lib::TIntPair GetPagePixelSize(const QPagedPaintDevice& device);
 // Lays out a print run for the program's printer (applying the report's printer settings when asked);
 // raises "访问打印机失败！" when that fails.
 void BuildPrintInfo(api::TReport& report, TPrintInfo& info, bool applyPrinter);
-// One print job of pages fromPage to toPage (1-based) on printer; raises "打印失败，请检查打印机是否连通！".
-void PrintPageRange(api::TReport& report, TPrintInfo& info, QPrinter& printer, int fromPage, int toPage);
-// With build, a new layout with the empty-form switch and the report's printer; then copies jobs on the
-// program's printer. A printer that writes PDF asks for the file first; nothing is printed without one.
+// One print job of pages fromPage to toPage (1-based) on printer, the range drawn copies times over;
+// raises "打印失败，请检查打印机是否连通！".
+void PrintPageRange(api::TReport& report, TPrintInfo& info, QPrinter& printer, int fromPage, int toPage,
+                    int copies);
+// With build, a new layout with the empty-form switch and the report's printer; then one job of copies
+// on the program's printer. A printer that writes PDF asks for the file first; nothing is printed without one.
 void PrintReportPages(api::TReport& report, int fromPage, int toPage, bool build, int copies);
+// How many times a job draws its pages: the printer's number of copies where the printer does not make
+// them itself (a PDF file), else 1.
+int DrawnCopies(const QPrinter& printer);
 // A printer that writes PDF asks for the file's name (offering name.pdf); false when the user declines.
 bool EnsureOutputFile(QPrinter& printer, const std::string& name);
 // Writes every page of the report into a PDF file (no printer needed); the number of pages.
@@ -81,9 +92,19 @@ class TPrintManage {
 public:
     // Prints the reports in order as one job; the pages are numbered from startPage on.
     void PrintReportList(const std::vector<api::TReport*>& reports, int startPage, QPrinter& printer);
+    // Prints the reports once for each of runs in one job (one file on a PDF printer), prepare(run)
+    // readying each run first (false leaves it out); every run numbered from startPage.
+    void PrintReportRuns(const std::vector<api::TReport*>& reports, int startPage, QPrinter& printer,
+                         int runs, const std::function<bool(int)>& prepare);
     int NextPageNumber = 1;
 };
 // The program-wide print manager (made on first use).
 TPrintManage& PrintManager();
+
+// Prints the reports through the print manager once for each unit (record numbers of the task's unit
+// table), all in one job; with no unit, once for the current key. The current key and its records are
+// back when it ends.
+void PrintReportsForUnits(api::TTask& task, const std::vector<api::TReport*>& reports, int startPage,
+                          const lib::TIntList& units, QPrinter& printer);
 
 }  // namespace qs::workbook

@@ -5,6 +5,11 @@
 #include "platform/ui/qt/QtCanvas.h"
 #include "platform/ui/qt/QtUserInteraction.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace qs::ui::qt {
 
 void Install(App& app)
@@ -13,6 +18,20 @@ void Install(App& app)
     if (&app != &App::Instance()) throw Exception("Install: the App is not the current one");
     InstallQtPort();
     InstallQtCanvasServices();
+}
+
+bool LoadQtTranslations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qs::ui::qt

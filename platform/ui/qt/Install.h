@@ -10,4 +10,9 @@ namespace qs::ui::qt {
 
 void Install(App& app);
 
+// Qt's own texts (standard buttons, file and colour dialogs, editing menus) in Chinese: Qt's "qt" catalog
+// for zh_CN from Qt's translations folder, installed into the running application, which owns it. False
+// when the catalog is not installed (the texts stay in English).
+bool LoadQtTranslations();
+
 }  // namespace qs::ui::qt

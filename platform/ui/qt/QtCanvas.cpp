@@ -7,6 +7,8 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace qs::ui {
@@ -127,6 +130,27 @@ void OpenWithDesktop(const std::string& path)
     // Qt starts the desktop's opener as a program with the file's URL as its argument, never through a shell.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path))))
         throw EDocumentOpen(kNoDocumentOpener + path);
+}
+
+// A watch of the copy and of its private folder (an editor that saves by writing a new file and renaming
+// it over the copy drops the file's watch; the folder's tells of it). Ends when changed says so.
+void WatchWithFileSystem(const std::string& path, std::function<bool()> changed)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    const QString file = ToQString(path);
+    auto* watcher = new QFileSystemWatcher(app);
+    watcher->addPath(file);
+    watcher->addPath(QFileInfo(file).absolutePath());
+    const auto onChange = [watcher, file, changed = std::move(changed)] {
+        if (!changed()) {
+            watcher->deleteLater();
+            return;
+        }
+        if (!watcher->files().contains(file) && QFileInfo::exists(file)) watcher->addPath(file);
+    };
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, onChange);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, onChange);
 }
 
 void ShowWaitCursor(bool busy)
@@ -378,6 +402,7 @@ void InstallQtCanvasServices()
 {
     InstallImageService(std::make_unique<QtImageService>());
     InstallDocumentOpener(&OpenWithDesktop);
+    InstallDocumentWatcher(&WatchWithFileSystem);
     InstallWaitCursorHook(&ShowWaitCursor);
 }
 

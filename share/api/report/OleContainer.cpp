@@ -62,11 +62,17 @@ TRpOleContainer::TRpOleContainer(TDataCell* cell)
 {
     m_site->SetIconic(cell && cell->OLEFormat != 0);
     m_site->OnViewChange = [this] { RepaintCell(); };
+    // The program that shows the object saved it: the cell changed, and the next save stores it.
+    m_site->OnDataChange = [this] {
+        m_unreadMemo.clear();
+        if (m_cell) m_cell->SetText(std::string());
+    };
 }
 
 TRpOleContainer::~TRpOleContainer()
 {
     m_site->OnViewChange = nullptr;  // the cell may be going too
+    m_site->OnDataChange = nullptr;
     Clear();
 }
 

@@ -115,7 +115,7 @@ lib::TIDFormat BuildIdFormat(TTask& task)
         format.UseridAuditZz = task.UserCodeAudit->Zz;
         format.UseridAuditNote = task.UserCodeAudit->Note;
         format.UseridAuditHz = CompileOverXxb(task, QuoteUnitMacros(task.UserCodeAudit->Zz));
-        format.UseridAuditIsWarning = task.UserCodeAudit->Kind;
+        format.UseridAuditIsWarning = task.UserCodeAudit->WarnOnly;
     }
     if (task.RegInfo) {
         format.BaseConditionZz = task.RegInfo->BaseUserCondition.Zz;

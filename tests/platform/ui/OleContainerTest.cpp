@@ -4,16 +4,22 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/OleContainer.h"
 #include "platform/ui/Texts.h"
+#include "platform/ui/qt/QtCanvas.h"
 #include "tests/support/MessageOf.h"
+#include "tests/support/QtAppTest.h"
 #include "tests/support/RecordingCanvas.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,6 +245,73 @@ TEST_F(OleSite, CopiesGoWithTheProgram)
         ASSERT_TRUE(std::filesystem::exists(copy));
     }
     EXPECT_FALSE(std::filesystem::exists(copy.parent_path().parent_path()));
+}
+
+// The desktop's program saves the shown copy: the bytes come back, once per change, while the object is
+// the one shown.
+TEST_F(OleSite, ACopySavedByItsProgramComesBackIntoTheObject)
+{
+    InstallRecordingOpener();
+    std::vector<std::function<bool()>> watches;
+    InstallDocumentWatcher([&](const std::string& path, std::function<bool()> changed) {
+        EXPECT_EQ(path, m_opened.back());
+        watches.push_back(std::move(changed));
+    });
+    TOleContainer site;
+    int dataChanges = 0, viewChanges = 0;
+    site.OnDataChange = [&] { ++dataChanges; };
+    site.OnViewChange = [&] { ++viewChanges; };
+    site.SetObject("plan.txt", "first");
+    EXPECT_FALSE(site.TakeBackCopy());  // not shown yet
+    site.DoVerb(-1);
+    ASSERT_EQ(watches.size(), 1u);
+    EXPECT_TRUE(watches[0]());  // the program touched the copy without changing it
+    EXPECT_EQ(dataChanges, 0);
+
+    std::filesystem::remove(m_opened[0]);  // saved as a new file renamed over the copy
+    test::TempDir dir;
+    std::filesystem::rename(dir.WriteFile("saved", "second edition"), m_opened[0]);
+    EXPECT_TRUE(watches[0]());
+    EXPECT_EQ(site.Data(), "second edition");
+    EXPECT_EQ(site.FileName(), "plan.txt");
+    EXPECT_EQ(dataChanges, 1);
+    EXPECT_EQ(viewChanges, 2);
+    EXPECT_TRUE(StreamOf(site).find("second edition") != std::string::npos);
+    EXPECT_FALSE(site.TakeBackCopy());  // nothing new
+
+    // Another object in the site: the old copy is no longer watched and changes nothing.
+    site.SetObject("other.txt", "other");
+    {
+        std::ofstream out(m_opened[0], std::ios::binary | std::ios::trunc);
+        out << "third";
+    }
+    EXPECT_FALSE(watches[0]());
+    EXPECT_EQ(site.Data(), "other");
+    EXPECT_EQ(dataChanges, 1);
+}
+
+// The platform's watcher over a real file: a save into the shown copy reaches the object through the
+// event loop.
+class OleSiteOnQt : public test::QtAppTest {};
+
+TEST_F(OleSiteOnQt, TheFileSystemWatcherBringsASavedCopyBack)
+{
+    App app;
+    InstallQtCanvasServices();
+    std::string copy;
+    InstallDocumentOpener([&](const std::string& path) { copy = path; });
+    TOleContainer site;
+    bool changed = false;
+    site.OnDataChange = [&] { changed = true; };
+    site.SetObject("note.txt", "draft");
+    site.DoVerb(-1);
+    ASSERT_FALSE(copy.empty());
+    {
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out << "final text";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed; }, 5000));
+    EXPECT_EQ(site.Data(), "final text");
 }
 
 TEST_F(OleSite, ShowingWithoutADesktopOpenerRaises)

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTranslator>
+
 namespace qs::ui {
 namespace {
 
@@ -28,6 +33,30 @@ TEST_F(QtInstall, OnlyIntoTheCurrentApp)
     App outer;
     App inner;
     EXPECT_ANY_THROW(qt::Install(outer));
+}
+
+// The buttons and dialogs that Qt draws itself speak Chinese once the translations are loaded.
+TEST_F(QtInstall, QtsOwnTextsAreLoadedInChinese)
+{
+    struct TUnload {
+        ~TUnload()
+        {
+            for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(translator);
+                delete translator;
+            }
+        }
+    } unload;
+    const auto cancelText = [] {
+        return QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text();
+    };
+    EXPECT_FALSE(cancelText().contains(QStringLiteral("取消")));
+    ASSERT_TRUE(qt::LoadQtTranslations());
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    EXPECT_TRUE(cancelText().contains(QStringLiteral("取消"))) << cancelText().toStdString();
+    EXPECT_TRUE(box.button(QDialogButtonBox::Yes)->text().contains(QStringLiteral("是")));
+    EXPECT_TRUE(box.button(QDialogButtonBox::No)->text().contains(QStringLiteral("否")));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("File &name:"));
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ TEST(ShowcaseTask, LoadsWithSumsFormulasAndCodes)
     EXPECT_EQ(jy.AuditItems.Count(), 6);
     EXPECT_EQ(jy.AreaMainCellAt(0, 5)->GetCellRange(), (TCellRange{0, 0, 1, 6}));  // the merged title
     EXPECT_EQ(task.FindReport("CP")->Kind, rkPlanar);
+    // What the program does with it: every report is summed, the tax report follows the business report,
+    // and the business report is dated.
+    for (const char* name : {"JY", "SF", "CP"}) EXPECT_TRUE(task.FindReport(name)->IsAutoSum) << name;
+    EXPECT_EQ(jy.RelationshipRps, "SF");
+    const TDataCell* reported = jy.FindDataCell("F28");
+    ASSERT_NE(reported, nullptr);
+    EXPECT_EQ(reported->DataType, dtD);
 
     TUserList units;
     units.LoadUsers(task.Folder() + "userlist/userlist.Dbf", "");
@@ -67,6 +74,9 @@ TEST(ShowcaseTask, LoadsWithSumsFormulasAndCodes)
     EXPECT_NEAR(amount(firm, "0", periods[2], "C4"),
                 amount(firm, "0", periods[2], "C5") + amount(firm, "0", periods[2], "C6"), 0.005);
     EXPECT_GT(amount(firm, "0", periods[11], "D4"), amount(firm, "0", periods[10], "D4"));
+    amount(firm, "0", periods[11], "C4");
+    EXPECT_EQ(jy.FindDataCell("F28")->Value, "20250110");
+    EXPECT_EQ(jy.FindDataCell("F28")->FormatForDisplay(jy.FindDataCell("F28")->Value, false), "2025-01-10");
 
     TCode* products = task.CodeDictionary->GetCode("CPDM", true);
     EXPECT_TRUE(products->IsHierarchical());

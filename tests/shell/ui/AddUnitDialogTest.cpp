@@ -14,7 +14,9 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace qs::shell::ui {
@@ -95,6 +97,45 @@ TEST_F(AddUnitAction, ABaseUnitInstallationGetsANewPeriodInstead)
     EXPECT_EQ(form.Task()->CurrentBbq, "202501--");
     EXPECT_EQ(form.Task()->CurrentUserid, form.Task()->RegInfo->UserId);
     EXPECT_TRUE(scripted->AllAnswered());
+}
+
+// The dialog shown over the showcase with the unit list's picker open under the code box.
+TEST_F(AddUnitAction, ThePickerLeavesTheButtonsFreeAndEnterKeepsATypedNewCode)
+{
+    api::TTask task;
+    task.LoadFromFolder(dir.Str() + "Showcase.QVF/", true);
+    task.OpenReportTables(task.Reports);
+    task.CurrentBbq = sample::ShowcasePeriods().back();
+    TAddUnitForm dialog(task, "0", "");
+    ASSERT_TRUE(dialog.FromUnitList());
+    dialog.show();
+    // Opened here rather than waited for: without the focus (no window manager) the field closes its
+    // picker at its next timer tick.
+    winkit::TPickEdit& field = *dialog.CodeBox()->Field(1);
+    field.ShowDropDown(true);
+    ASSERT_TRUE(field.DropDownVisible());
+
+    // Sized to what it shows: the whole code box inside, no more room than its layout asks.
+    EXPECT_EQ(dialog.size(), dialog.sizeHint());
+    EXPECT_TRUE(dialog.rect().contains(dialog.CodeBox()->geometry()));
+    EXPECT_GE(dialog.CodeBox()->width(), field.width());
+    const QRect drop = field.DropDown()->geometry();
+    for (const char* name : {"OkButton", "CancelButton"}) {
+        auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(drop.intersects(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << name;
+    }
+
+    // A new code typed while the picker is open: the first Enter closes the picker and keeps the code,
+    // the second one is OK.
+    QTest::keyClicks(&field, QStringLiteral("379901"));
+    EXPECT_TRUE(field.DropDownVisible());
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(field.text(), QStringLiteral("379901"));
+    EXPECT_FALSE(field.DropDownVisible());
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << testing::PrintToString(scripted->Messages());
+    EXPECT_EQ(dialog.Unit().Code, "379901");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "lib/IntList.h"
 #include "lib/SysConfig.h"
+#include "lib/ui/MenuPath.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -525,8 +526,14 @@ TEST_F(MainWindow, MenusComeFromTheFileThatTheSetNames)
     TMainForm form("Q");
     EXPECT_FALSE(form.LoadMenuSet("StandardMenu"));  // no such key: the built-in menus stay
     EXPECT_GT(form.menuBar()->actions().size(), 1);
+    // Where a command lives, as messages name it: the built-in menus, then the file's.
+    std::string path;
+    lib::GetMenuPathOfAction("aOpenTask", "->", path);
+    EXPECT_EQ(path, "任务->装载任务");
     lib::SysConfig().WriteString("StandardMenu", "std.mnu");
     ASSERT_TRUE(form.LoadMenuSet("StandardMenu"));
+    lib::GetMenuPathOfAction("aPost", "->", path);
+    EXPECT_EQ(path, "任务->保存数据");
     ASSERT_EQ(form.menuBar()->actions().size(), 1);
     QMenu* file = form.menuBar()->actions()[0]->menu();
     ASSERT_NE(file, nullptr);

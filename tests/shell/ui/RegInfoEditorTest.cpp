@@ -116,6 +116,46 @@ TEST_F(RegEditor, RefusalsKeepTheWindowOpen)
     EXPECT_EQ(scripted->Messages().back(), "单位名称必须填写！");
 }
 
+// The showcase is registered as the province's summary installation with no computer listed yet.
+class ShowcaseRegistration : public test::QtAppTest {
+protected:
+    ShowcaseRegistration()
+    {
+        scripted = &test::InstallScriptedUi();
+        formula::Install(app);
+        sample::MakeShowcaseTask(dir.Str() + "Showcase.QVF");
+        task.LoadFromFolder(dir.Str() + "Showcase.QVF/", true);
+        task.OpenReportTables(task.Reports);
+    }
+    ~ShowcaseRegistration() override { RegEditorRunner() = nullptr; }
+
+    App app;
+    test::TempDir dir;
+    api::TTask task;
+    test::ScriptedUi* scripted = nullptr;
+};
+
+TEST_F(ShowcaseRegistration, ASummaryInstallationShowsAsOneAndOkKeepsIt)
+{
+    ASSERT_TRUE(task.RegInfo->UserList.empty());
+    const std::string userId = task.RegInfo->UserId, userName = task.RegInfo->UserName;
+    RegEditorRunner() = [](TReginfoEditor& editor) {
+        EXPECT_TRUE(editor.KindButton(kKindSummary)->isChecked());
+        EXPECT_FALSE(editor.KindButton(kKindBase)->isChecked());
+        return editor.TryAccept();
+    };
+    ASSERT_TRUE(EditTaskRegInfo(task)) << testing::PrintToString(scripted->Messages());
+    EXPECT_TRUE(scripted->Messages().empty()) << testing::PrintToString(scripted->Messages());
+    EXPECT_EQ(task.RegInfo->RegisterType, 0);
+    EXPECT_EQ(task.RegInfo->UserId, userId);
+    EXPECT_EQ(task.RegInfo->UpId, "--");
+    EXPECT_EQ(task.RegInfo->UserName, userName);
+    api::TTask again;
+    again.LoadFromFolder(dir.Str() + "Showcase.QVF/", true);
+    EXPECT_EQ(again.RegInfo->RegisterType, 0);
+    EXPECT_EQ(again.RegInfo->UserId, userId);
+}
+
 // The main window opening a task whose registration is incomplete.
 class IncompleteTask : public test::QtAppTest {
 protected:

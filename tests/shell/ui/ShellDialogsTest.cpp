@@ -2,16 +2,20 @@
 
 #include "lib/FileUtils.h"
 #include "lib/SysConfig.h"
+#include "lib/SysInfo.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "shell/StartUp.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -168,6 +172,37 @@ TEST_F(ShellDialogs, TheAboutBoxClosesOnAClickOrWhenItsTimeIsUp)
     splash.CloseTimer().start();
     QTest::qWait(50);
     EXPECT_FALSE(splash.isVisible());
+}
+
+// Without a picture the box still shows the program and its version; with one it takes the picture's
+// size and keeps the version inside it.
+TEST_F(ShellDialogs, TheAboutBoxShowsTheVersionWithOrWithoutAPicture)
+{
+    const QString version = QString::fromStdString("版本 " + lib::ProgramVersionText());
+    {
+        TFmabout plain;
+        plain.show();
+        EXPECT_FALSE(plain.HasPicture());
+        EXPECT_GE(plain.width(), 360);
+        EXPECT_GE(plain.height(), 160);
+        EXPECT_TRUE(plain.VersionLabel()->isVisible());
+        EXPECT_EQ(plain.VersionLabel()->text(), version);
+        bool titled = false;
+        for (QLabel* label : plain.findChildren<QLabel*>())
+            titled = titled || (label->isVisible() && label->text().toStdString() == MainTitle());
+        EXPECT_TRUE(titled);
+    }
+    fs::CreateFolders(dir.Str() + "prog/");
+    QImage cover(300, 200, QImage::Format_RGB32);
+    cover.fill(Qt::darkBlue);
+    ASSERT_TRUE(cover.save(QString::fromStdString(dir.Str() + "prog/cover.bmp"), "BMP"));
+    TFmabout pictured;
+    pictured.show();
+    EXPECT_TRUE(pictured.HasPicture());
+    EXPECT_EQ(pictured.size(), QSize(300, 200));
+    EXPECT_TRUE(pictured.VersionLabel()->isVisible());
+    EXPECT_EQ(pictured.VersionLabel()->text(), version);
+    EXPECT_TRUE(pictured.rect().contains(pictured.VersionLabel()->geometry()));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "workbook/rules/CellAdjust.h"
 #include "workbook/rules/ExpTokens.h"
 #include "workbook/rules/FormulaBrowse.h"
+#include "workbook/rules/FormulaTexts.h"
 #include "workbook/rules/FormulaWizardRules.h"
 #include "workbook/rules/FuncList.h"
 #include "workbook/rules/IndicatorPick.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -123,16 +125,23 @@ TEST(FuncList, AnEntryInsertsItsNameWithEmptyBrackets)
     }
 }
 
-// The list shipped with the program names every built-in function once, with as many arguments as the
-// function takes.
-TEST(FuncList, TheShippedListDescribesEveryBuiltinFunction)
+// The function list shipped with the program (empty when its source cannot be read).
+TFuncList ShippedFuncList()
 {
     std::ifstream file(QS_FUNCLIST_SOURCE, std::ios::binary);
-    ASSERT_TRUE(file);
     std::stringstream text;
     text << file.rdbuf();
     TFuncList list;
     list.SetLines(lib::SplitTextLines(text.str()));
+    return list;
+}
+
+// The list shipped with the program names every built-in function once, with as many arguments as the
+// function takes.
+TEST(FuncList, TheShippedListDescribesEveryBuiltinFunction)
+{
+    const TFuncList list = ShippedFuncList();
+    ASSERT_FALSE(list.Categories().empty());
     std::set<std::string> seen;
     for (const TFuncCategory& category : list.Categories())
         for (const TFuncEntry& entry : category.Entries) {
@@ -155,6 +164,29 @@ TEST(FuncList, TheShippedListDescribesEveryBuiltinFunction)
             EXPECT_EQ(list.FunctionHint(name), entry.Text + "\n" + entry.Description[0]);
         }
     EXPECT_EQ(static_cast<int>(seen.size()), formula::GetFuncinfos().Count());
+}
+
+// The shipped list tells which functions a sheet leaves NULL: those say so under their description.
+TEST(FuncList, FunctionsThatSheetsDoNotComputeAreMarked)
+{
+    const TFuncList list = ShippedFuncList();
+    ASSERT_FALSE(list.Categories().empty());
+    std::map<std::string, const TFuncEntry*> entries;
+    for (const TFuncCategory& category : list.Categories())
+        for (const TFuncEntry& entry : category.Entries)
+            entries[entry.Text.substr(0, entry.Text.find('('))] = &entry;
+    int marked = 0;
+    for (const auto& [name, entry] : entries) {
+        const std::string description = FuncEntryDescription(*entry);
+        const bool noted = description.find(kNotComputedInCells) != std::string::npos;
+        EXPECT_EQ(noted, !entry->ComputedInCells) << name;
+        marked += noted ? 1 : 0;
+    }
+    for (const char* name : {"COS", "SINH", "FACT", "AVEIF", "PCELL", "SVAL", "LEIJI", "DSUM", "PMC"})
+        EXPECT_FALSE(entries.at(name)->ComputedInCells) << name;
+    for (const char* name : {"SUM", "SIN", "ROUND", "IF", "SUMIF", "COUNTIF", "MAXIF", "LEFT", "PC"})
+        EXPECT_TRUE(entries.at(name)->ComputedInCells) << name;
+    EXPECT_GT(marked, 0);
 }
 
 // ---- the wizard ----

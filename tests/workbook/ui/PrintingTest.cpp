@@ -4,6 +4,8 @@
 #include "workbook/ui/PrintDialogs.h"
 #include "workbook/ui/ReportPrinting.h"
 
+#include "lib/IntList.h"
+#include "lib/ui/QtPrinters.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "scripts/sampletask/SampleTask.h"
@@ -142,6 +144,34 @@ TEST_F(SamplePrinting, ReportsOfOneJobAreNumberedOnFromTheStartPage)
     EXPECT_EQ(printer.docName().toStdString(), "收入利润表等报表");
 
     EXPECT_EQ(test::MessageOf([&] { manager.PrintReportList({}, 1, printer); }), kNoReportToPrint);
+}
+
+TEST_F(SamplePrinting, UnitsAndCopiesPrintedIntoOnePdfKeepEveryPage)
+{
+    task->GetXxbReport()->OpenDataTable();
+    lib::TIntList units;
+    task->FindXxbRecNos(units, task->CurrentBbq);
+    ASSERT_GE(units.Count(), 2);
+    while (units.Count() > 2) units.Delete(units.Count() - 1);
+    const std::string userid = task->CurrentUserid;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(File("units.pdf")));
+    api::TReport& b1 = Report("B1");  // one page a unit
+    PrintReportsForUnits(*task, {&b1}, 1, units, printer);
+    EXPECT_EQ(PdfPageCount(File("units.pdf")), 2);
+    EXPECT_EQ(task->CurrentUserid, userid);
+
+    printer.setOutputFileName(QString::fromStdString(File("copies.pdf")));
+    printer.setCopyCount(3);
+    PrintReportsForUnits(*task, {&b1}, 1, units, printer);
+    EXPECT_EQ(PdfPageCount(File("copies.pdf")), 6);
+
+    // The preview's print: copies of a range in one file.
+    lib::GlobalPrinter().setOutputFormat(QPrinter::PdfFormat);
+    ui->AnswerText(File("range.pdf"));
+    PrintReportPages(b1, 1, 1, false, 2);
+    EXPECT_EQ(PdfPageCount(File("range.pdf")), 2);
 }
 
 TEST_F(SamplePrinting, TheSetupDialogAcceptsOnlyValidSettings)

@@ -23,6 +23,8 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
+#include <fstream>
+#include <functional>
 #include <optional>
 
 namespace qs::api {
@@ -301,6 +303,32 @@ TEST_F(OleObjectTest, ActivateInsertsOrShowsAndMarksTheReportChanged)
     Ole().Activate(true);
     EXPECT_TRUE(ui.AllAnswered());
     EXPECT_EQ(Ole().Site().Data(), "document bytes");
+}
+
+// A shown object edited and saved in its program comes back into the cell: the report is changed, and the
+// next save stores the new bytes.
+TEST_F(OleObjectTest, AnObjectSavedInItsProgramIsStoredWithTheRecord)
+{
+    InstallRecordingOpener();
+    std::function<bool()> watch;
+    ui::InstallDocumentWatcher([&](const std::string&, std::function<bool()> changed) { watch = changed; });
+    xbase::Table& t = TableWithMemo(DeflateBytes(ObjectStream("plan.txt", "old plan")));
+    Ole().LoadFromTable(t);
+    Ole().Activate(false);
+    ASSERT_EQ(m_opened.size(), 1u);
+    ASSERT_TRUE(watch);
+    m_report->Modified = 0;
+    {
+        std::ofstream out(m_opened[0], std::ios::binary | std::ios::trunc);
+        out << "new plan";
+    }
+    EXPECT_TRUE(watch());
+    EXPECT_EQ(m_report->Modified, 1);
+    Ole().SaveToTable(t);
+    Ole().Clear();
+    Ole().LoadFromTable(t);
+    EXPECT_EQ(Ole().Site().Data(), "new plan");
+    EXPECT_EQ(Ole().Site().FileName(), "plan.txt");
 }
 
 TEST_F(OleObjectTest, ActivateFailuresSetTheFailedFlagButADesktopFailureKeepsTheObject)
