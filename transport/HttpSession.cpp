@@ -607,6 +607,7 @@ void THttpSession::Perform(const Target& target, const std::string& method, cons
             curl_multi_remove_handle(impl.multi, easy);
         }
         curl_slist_free_all(headers);
+        const bool truncatedDeflate = impl.inflating && result == CURLE_OK && impl.callbackError.empty();
         impl.EndInflate();
 
         long status = 0;
@@ -628,6 +629,7 @@ void THttpSession::Perform(const Target& target, const std::string& method, cons
             throw lib::ECancelException();
         }
         if (!impl.callbackError.empty()) throw Exception(impl.callbackError);
+        if (truncatedDeflate) throw Exception(texts::kBadDeflate);
         if (m_statusCode == 407 && result != CURLE_OK) return;  // a refused tunnel: answered as a challenge
         if (result == CURLE_PEER_FAILED_VERIFICATION && impl.haveUnknownAuthority && OnUnknownAuthority) {
             const TAuthorityAnswer answer = OnUnknownAuthority(impl.unknownAuthority);
