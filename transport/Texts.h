@@ -32,3 +32,67 @@ inline constexpr const char* kReceiving = "正在接收请求结果...";
 inline constexpr const char* kBadProxyPort = "代理服务器端口不是数字:proxy.proxyport=";
 
 }  // namespace qs::transport::texts
+
+namespace qs::transport::texts {
+
+// Polls, pieces and the upload and download protocol
+inline constexpr const char* kPollTimeout = "等待服务器处理超时!已查询次数:";
+inline constexpr const char* kLoadPieceFailed = "无法载入数据包:";
+inline constexpr const char* kFileMissing = "文件:";
+inline constexpr const char* kNotExists = "不存在!";
+inline constexpr const char* kReadingPackage = "正在读取数据包信息!";
+inline constexpr const char* kCountingPieces = "正在计算分包个数,总大小:";
+inline constexpr const char* kSplitting = "正在进行拆包......";
+inline constexpr const char* kSplitDone = "拆分数据包完成!";
+inline constexpr const char* kSplitOne = "已经成功拆分";
+inline constexpr const char* kPieces = "个包!";
+inline constexpr const char* kMerging = "正在合并数据包信息!";
+inline constexpr const char* kMergedOne = "已经成功合并";
+inline constexpr const char* kMergeDone = "合并数据包完成!";
+inline constexpr const char* kMergedSizeWrong = "合并后的数据包大小与分包记录的不一致,数据包已损坏!";
+inline constexpr const char* kNoUploadUrl = "无法上传文件,没有定义上传url";
+inline constexpr const char* kNoDownloadUrl = "无法下载文件,没有定义下载url";
+inline constexpr const char* kUploading = "正在上传数据包......";
+inline constexpr const char* kPieceFileMissing = "包文件:";
+inline constexpr const char* kPieceFileMissingEnd = "不存在";
+inline constexpr const char* kNoPieceGuid = "上传拆分文件后,无法获得拆分包的唯一标记!";
+inline constexpr const char* kBadPieceGuid = "服务器返回的分包标识无效:";
+inline constexpr const char* kBadPieceIndex = "服务器返回的分包号无效:";
+inline constexpr const char* kUploadedOne = "成功上传一个分包,分包号:";
+inline constexpr const char* kStillMissing = "还未上传的分包号有:";
+inline constexpr const char* kAllUploaded = "所有分包成功上传!";
+inline constexpr const char* kMergePoll = "正在进行拆分包的合并......";
+inline constexpr const char* kMergeFailed = "服务器合并分包失败:";
+inline constexpr const char* kDownloading = "正在下载数据包......";
+inline constexpr const char* kServerSplitting = "服务器正在进行大数据包拆分!";
+inline constexpr const char* kNoPieceDownloaded = "没有成功下载数据包";
+inline constexpr const char* kNoPieceIndex = "无法获得分包的序号!";
+inline constexpr const char* kMoveFailed = "移动数据包文件失败!";
+inline constexpr const char* kDownloadedOne = "成功下载分包:";
+inline constexpr const char* kDownloadDone = "数据包现在完成!";
+
+}  // namespace qs::transport::texts
+
+namespace qs::transport::texts {
+
+// Upload and download protocol
+inline constexpr const char* kCheckUploadFailed = "校验用户是否合法上报时出错!";
+inline constexpr const char* kCheckDownloadFailed = "校验用户是否合法下载时出错!";
+inline constexpr const char* kBadMaxSize = "服务器返回的datafilemaxsize无效:";
+inline constexpr const char* kPieceUploadFailed = "拆分包上传失败!";
+inline constexpr const char* kUploadFailed = "上报数据出错!";
+inline constexpr const char* kNoProgressGuid = "上报数据返回progressguid为空\r\n";
+inline constexpr const char* kQueryingUpload = "正在查询数据上报的情况.......";
+inline constexpr const char* kUploadSucceeded = "数据上报成功!";
+inline constexpr const char* kUploadEnded = "数据上报终止!";
+inline constexpr const char* kUploadException = "数据上报终止:";
+inline constexpr const char* kNoResume = "服务器不支持不能续传!";
+inline constexpr const char* kNoDownloadProgressGuid = "下载数据返回progressguid为空\r\n";
+inline constexpr const char* kNoDownloadGuid = "下载数据返回guid为空\r\n";
+inline constexpr const char* kQueryingPack = "正在查询数据打包的情况.......";
+inline constexpr const char* kPackDone = "数据打包完成!";
+inline constexpr const char* kPackageDownloaded = "数据包下载完成!";
+inline constexpr const char* kPackEnded = "数据打包终止!";
+inline constexpr const char* kPieceDownloadFailed = "下载分包失败!";
+
+}  // namespace qs::transport::texts
