@@ -395,8 +395,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         act = self.act
         if act == "checkuser":
             check = s.get("check", "OK")
-            if check == "FAIL":
-                self.reply("FAIL", "不支持")
+            if check == "FAIL":  # a server without these pages
+                self.send(404, b"not found", reason="Not Found")
             elif check == "EXCEPTION":
                 self.reply("EXCEPTION", "url=client/x\r\nmsg=检查异常")
             elif check == "REFUSE":
@@ -472,8 +472,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         act = self.act
         if act == "checkdownload":
             check = s.get("check", "OK")
-            if check == "FAIL":
-                self.reply("FAIL", "不支持")
+            if check == "FAIL":  # a server without these pages
+                self.send(404, b"not found", reason="Not Found")
             else:
                 pairs = {"status": "OK"}
                 if "datafilemaxsize" in s:
