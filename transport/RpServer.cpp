@@ -1,8 +1,8 @@
 #include "transport/RpServer.h"
 
-#include "lib/BlockCipher.h"
 #include "lib/Escape.h"
 #include "lib/FileUtils.h"
+#include "lib/RtlText.h"
 #include "lib/Stream.h"
 #include "lib/SysConfig.h"
 #include "lib/SysInfo.h"
@@ -11,6 +11,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "transport/NetFunc.h"
+#include "transport/ProxySettings.h"
 #include "transport/Texts.h"
 
 #include <cmath>
@@ -23,13 +24,6 @@ namespace {
 constexpr const char* kClientType = "morvane";
 
 const char* BoolText(bool value) { return value ? "true" : "false"; }
-
-std::string Trim(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
 
 std::vector<std::string> Split(std::string_view text, char separator)
 {
@@ -49,7 +43,7 @@ std::vector<std::string> PayloadLines(const std::string& payload)
 {
     std::vector<std::string> lines;
     for (const std::string& line : Split(enc::GbkToUtf8(payload), '\n'))
-        if (std::string trimmed = Trim(line); !trimmed.empty()) lines.push_back(std::move(trimmed));
+        if (std::string trimmed = lib::Trim(line); !trimmed.empty()) lines.push_back(std::move(trimmed));
     return lines;
 }
 
@@ -82,8 +76,8 @@ TServerTaskInfo TaskOf(const TPairs& pairs)
     task.group = pairs.Value("group");
     task.caption = pairs.Value("caption");
     task.guid = pairs.Value("guid");
-    task.majorVersion = Trim(pairs.Value("majorVersion"));
-    task.minorVersion = Trim(pairs.Value("minorVersion"));
+    task.majorVersion = lib::Trim(pairs.Value("majorVersion"));
+    task.minorVersion = lib::Trim(pairs.Value("minorVersion"));
     task.publishDate = pairs.Value("publishDate");
     task.publisher = pairs.Value("publisher");
     task.outofdate = flag("outofdate");
@@ -172,40 +166,20 @@ void TRpServer::Reset()
 
 void TRpServer::LoadProxySettings()
 {
-    lib::TStringMap& config = lib::OptionConfig();
-    const bool useProxy = config.ReadBool("proxy.isuseproxy", false);
-    const std::string server = config.ReadString("proxy.proxyserver", "");
-    std::string port = config.ReadString("proxy.proxyport", "");
-    if (port.empty()) port = "80";
-    const bool sameIe = config.ReadBool("proxy.issameIE", false);
-    const std::string user = config.ReadString("proxy.proxyuser", "");
-    std::string password = config.ReadString("proxy.proxypassword", "");
-    const bool noLocal = config.ReadBool("proxy.proxynolocal", false);
-    // The password is kept scrambled; a value written by hand in the clear is taken as it is.
-    if (!password.empty()) {
-        try {
-            password = lib::DesDecryptHex(password);
-        } catch (const std::exception&) {
-        }
-    }
-
+    const TProxySettings proxy = TProxySettings::Load(lib::OptionConfig());
     m_http.SetUseSystemProxy(false);
     m_http.SetProxyHost("");
     m_http.SetProxyUser("");
     m_http.SetProxyPassword("");
-    if (!useProxy) return;
-    m_http.SetUseSystemProxy(sameIe);
-    if (!sameIe) {
-        char* end = nullptr;
-        const long number = std::strtol(port.c_str(), &end, 10);
-        if (!end || *end != '\0' || number <= 0 || number > 65535)
-            throw Exception(texts::kBadProxyPort + port);
-        m_http.SetProxyHost(server);
-        m_http.SetProxyPort(static_cast<int>(number));
-        m_http.SetBypassLocal(noLocal);
+    if (!proxy.useProxy) return;
+    m_http.SetUseSystemProxy(proxy.sameIe);
+    if (!proxy.sameIe) {
+        m_http.SetProxyHost(proxy.server);
+        m_http.SetProxyPort(proxy.PortNumber());
+        m_http.SetBypassLocal(proxy.noLocal);
     }
-    m_http.SetProxyUser(user);
-    m_http.SetProxyPassword(password);
+    m_http.SetProxyUser(proxy.user);
+    m_http.SetProxyPassword(proxy.password);
 }
 
 void TRpServer::Send(const std::string& page)
@@ -336,7 +310,7 @@ void TRpServer::ListBbhOfUser(const std::string& group, const std::string& taski
         for (const std::string& line : PayloadLines(m_reply.Payload())) {
             std::vector<std::string> f = Split(line, '\t');
             f.resize(5);
-            units.push_back({f[0], f[1], f[2], f[3], Trim(f[4]) == "readonly"});
+            units.push_back({f[0], f[1], f[2], f[3], lib::Trim(f[4]) == "readonly"});
         }
     } else if (m_userType == "0" || m_userType == "9") {
         units.push_back({m_userId, "", m_userType, "", false});

@@ -1,6 +1,7 @@
 #include "transport/SplitPackage.h"
 
 #include "lib/FileUtils.h"
+#include "lib/RtlText.h"
 #include "lib/Stream.h"
 #include "lib/StringMap.h"
 #include "lib/SysInfo.h"
@@ -62,15 +63,6 @@ bool ReadLine(std::FILE* file, std::string& line)
     return any;
 }
 
-std::string TrimText(const std::string& text)
-{
-    std::size_t a = 0;
-    std::size_t b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= ' ') --b;
-    return text.substr(a, b - a);
-}
-
 std::int64_t Number(const std::string& text)
 {
     char* end = nullptr;
@@ -106,7 +98,7 @@ std::string CancelState(lib::IProgress* progress)
 // An index named by the server: a decimal number of a piece of the set.
 std::int64_t PieceIndex(const std::string& text, std::int64_t count)
 {
-    const std::string trimmed = TrimText(text);
+    const std::string trimmed = lib::Trim(text);
     char* end = nullptr;
     const long long value = std::strtoll(trimmed.c_str(), &end, 10);
     if (trimmed.empty() || *end != '\0' || value < 0 || value >= count)
@@ -138,7 +130,7 @@ std::string FirstWord(const std::string& result)
 std::string AfterFirstWord(const std::string& result)
 {
     const std::size_t end = result.find_first_of(" \r\n\t");
-    return end == std::string::npos ? std::string() : TrimText(result.substr(end));
+    return end == std::string::npos ? std::string() : lib::Trim(result.substr(end));
 }
 
 // ---- one piece ----
@@ -158,11 +150,11 @@ void TSplitPackage::LoadFromFile()
     std::rewind(raw);
     std::string line;
     while (ReadLine(raw, line)) {
-        const std::string trimmed = TrimText(line);
+        const std::string trimmed = lib::Trim(line);
         if (trimmed.empty()) continue;
         if (trimmed == "<head>" || trimmed.rfind("<head ", 0) == 0) {
             std::string head;
-            while (ReadLine(raw, line) && TrimText(line) != "</head>") head += TrimText(line) + "\n";
+            while (ReadLine(raw, line) && lib::Trim(line) != "</head>") head += lib::Trim(line) + "\n";
             const TPairs pairs(head);
             guid = pairs.Value("guid");
             size = std::max<std::int64_t>(0, Number(pairs.Value("size")));
@@ -373,7 +365,7 @@ bool TFilePakagePorcess::UploadPieces(lib::IProgress* progress)
             const std::string lack = answer.Value("lackpkgindexs");
             if (progress) progress->SetPosition(static_cast<int>(Number(answer.Value("success"))), 0);
             Log(progress, texts::kUploadedOne + std::to_string(index));
-            if (TrimText(lack).empty()) {
+            if (lib::Trim(lack).empty()) {
                 Log(progress, texts::kAllUploaded);
                 break;
             }
@@ -384,6 +376,8 @@ bool TFilePakagePorcess::UploadPieces(lib::IProgress* progress)
                 progress->CheckCancel();
             }
         } catch (const lib::ECancelException&) {
+            throw;
+        } catch (const EAbort&) {
             throw;
         } catch (const std::exception& e) {
             Log(progress, e.what());
@@ -474,6 +468,8 @@ bool TFilePakagePorcess::DownloadPieces(lib::IProgress* progress)
                 Log(progress, texts::kDownloadedOne + std::to_string(index + 1));
             }
         } catch (const lib::ECancelException&) {
+            throw;
+        } catch (const EAbort&) {
             throw;
         } catch (const std::exception& e) {
             Log(progress, e.what());

@@ -96,3 +96,24 @@ inline constexpr const char* kPackEnded = "数据打包终止!";
 inline constexpr const char* kPieceDownloadFailed = "下载分包失败!";
 
 }  // namespace qs::transport::texts
+
+namespace qs::transport::texts {
+
+// Resume of an interrupted upload
+inline constexpr const char* kResumeCaption = "续传数据";
+inline constexpr const char* kChoosePackage = "请选择需要续传的数据包!";
+inline constexpr const char* kCannotConnect = "不能正确连接到服务器:";
+inline constexpr const char* kNoServerTask = "服务器上不存在对应的任务taskid:";
+inline constexpr const char* kDescribeTask = "任务ID:";
+inline constexpr const char* kDescribeBbq = "报表期:";
+inline constexpr const char* kAskCancel = "是否取消正在进行的操作？";
+
+// Proxy settings dialog
+inline constexpr const char* kProxyCaption = "设置代理服务器";
+inline constexpr const char* kProxyHint1 = "当客户端访问Vendrel服务器时使用了代理，那么运行系统必须设置代理";
+inline constexpr const char* kProxyHint2 =
+    "才能正确的访问服务器，主要访问服务操作有:发布任务，上报数据，下载";
+inline constexpr const char* kProxyHint3 = "数据，下载任务，脚本等.注意：此代理设置只对http代理有效";
+inline constexpr const char* kProxyGroupHint = "设置代理必须指定代理服务器地址和端口";
+
+}  // namespace qs::transport::texts

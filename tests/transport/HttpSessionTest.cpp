@@ -4,7 +4,7 @@
 #include "platform/base/App.h"
 #include "transport/HttpSession.h"
 
-#include "tests/transport/Peers.h"
+#include "tests/transport/peers/Peers.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
-#include "tests/transport/Peers.h"
+#include "tests/transport/peers/Peers.h"
 
 #include <gtest/gtest.h>
 

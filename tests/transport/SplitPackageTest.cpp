@@ -3,7 +3,7 @@
 #include "transport/SplitPackage.h"
 
 #include "tests/support/TempDir.h"
-#include "tests/transport/RecordingProgress.h"
+#include "tests/transport/peers/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
-#include "tests/transport/Peers.h"
-#include "tests/transport/RecordingProgress.h"
+#include "tests/transport/peers/Peers.h"
+#include "tests/transport/peers/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -453,6 +453,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply("OK", kv(success=len(have), guid=answer_guid, lackpkgindexs=lack))
         elif act == "query":
             status = take("merge_statuses", "COMBINED")
+            if self.field("cancel") == "true":  # the client asked to stop: the merge ends cancelled
+                status = "CANCEL"
             if status == "COMBINED":
                 folder = os.path.join(STATE, "pieces", guid)
                 os.makedirs(os.path.join(STATE, "merged"), exist_ok=True)

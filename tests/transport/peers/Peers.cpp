@@ -1,4 +1,4 @@
-#include "tests/transport/Peers.h"
+#include "tests/transport/peers/Peers.h"
 
 #include "tests/support/RunProgram.h"
 
