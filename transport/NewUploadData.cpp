@@ -93,31 +93,6 @@ std::string NowText()
 
 bool StartsWith(const std::string& text, const char* head) { return text.rfind(head, 0) == 0; }
 
-// The check of both directions: true when the server speaks the protocol and accepts the user.
-bool RunCheck(TRpServer& server, const char* page, const lib::TStringMap& options, lib::TStringMap& reply,
-              std::int64_t& maxSize, const char* failure)
-{
-    const TAnswer answer = Ask(server, page, options);
-    reply.Clear();
-    for (const auto& [key, value] : answer.pairs.Items()) reply.WriteString(key, value);
-    const std::string word = answer.Word();
-    if (word == "OK") {
-        if (answer.pairs.Value("status") != "OK") {
-            const std::string msg = answer.pairs.Value("msg");
-            throw Exception(msg.empty() ? std::string(failure) : msg);
-        }
-        maxSize = answer.pairs.Has("datafilemaxsize") ? PieceSize(answer.pairs.Value("datafilemaxsize"))
-                                                      : kDefaultPieceSize;
-        return true;
-    }
-    if (word == "FAIL") return false;
-    if (word == "EXCEPTION") {
-        const TPairs rest(AfterFirstWord(answer.result));
-        throw Exception(rest.Value("url") + "\r\n" + rest.Value("msg"));
-    }
-    throw Exception(failure);
-}
-
 }  // namespace
 
 std::string GetDataPackageDir() { return fs::ProgramDir() + "datapkg/"; }
@@ -141,10 +116,10 @@ std::string ResumeInfoFile(const std::string& folder)
     return path + "info.txt";
 }
 
-// ---- upload ----
+// ---- both directions ----
 
-TNewUploadData::TNewUploadData(TRpServer& server, const lib::TStringMap& options, std::string dataset,
-                               std::string workFolder, std::string packageFile, std::string taskid)
+TPackageTransfer::TPackageTransfer(TRpServer& server, const lib::TStringMap& options, std::string dataset,
+                                   std::string workFolder, std::string packageFile, std::string taskid)
     : m_options(std::make_unique<lib::TStringMap>()),
       m_checkReply(std::make_unique<lib::TStringMap>()),
       m_server(server),
@@ -154,19 +129,50 @@ TNewUploadData::TNewUploadData(TRpServer& server, const lib::TStringMap& options
       m_workFolder(std::move(workFolder))
 {
     CopyMap(options, *m_options);
-    // A resumed upload sends the dataset of the interrupted one.
-    if (m_dataset.empty()) m_dataset = m_options->ReadString("dataset", "");
 }
 
-TNewUploadData::~TNewUploadData() = default;
+TPackageTransfer::~TPackageTransfer() = default;
 
-bool TNewUploadData::CheckUser()
+bool TPackageTransfer::Check(const char* page, const char* failure)
 {
     if (m_options->ReadString("client", "") == "plugin") return true;
     m_options->WriteString("taskid", m_taskid);
     m_options->WriteString("dataset", m_dataset);
-    return RunCheck(m_server, "client/uploaddata.do?act=checkuser", *m_options, *m_checkReply, m_maxSize,
-                    texts::kCheckUploadFailed);
+    const TAnswer answer = Ask(m_server, page, *m_options);
+    m_checkReply->Clear();
+    for (const auto& [key, value] : answer.pairs.Items()) m_checkReply->WriteString(key, value);
+    const std::string word = answer.Word();
+    if (word == "OK") {
+        if (answer.pairs.Value("status") != "OK") {
+            const std::string msg = answer.pairs.Value("msg");
+            throw Exception(msg.empty() ? std::string(failure) : msg);
+        }
+        m_maxSize = answer.pairs.Has("datafilemaxsize") ? PieceSize(answer.pairs.Value("datafilemaxsize"))
+                                                        : kDefaultPieceSize;
+        return true;
+    }
+    if (word == "FAIL") return false;
+    if (word == "EXCEPTION") {
+        const TPairs rest(AfterFirstWord(answer.result));
+        throw Exception(rest.Value("url") + "\r\n" + rest.Value("msg"));
+    }
+    throw Exception(failure);
+}
+
+// ---- upload ----
+
+TNewUploadData::TNewUploadData(TRpServer& server, const lib::TStringMap& options, std::string dataset,
+                               std::string workFolder, std::string packageFile, std::string taskid)
+    : TPackageTransfer(server, options, std::move(dataset), std::move(workFolder), std::move(packageFile),
+                       std::move(taskid))
+{
+    // A resumed upload sends the dataset of the interrupted one.
+    if (m_dataset.empty()) m_dataset = m_options->ReadString("dataset", "");
+}
+
+bool TNewUploadData::CheckUser()
+{
+    return Check("client/uploaddata.do?act=checkuser", texts::kCheckUploadFailed);
 }
 
 void TNewUploadData::AddCommonFields(lib::TStringMap& fields) const
@@ -337,15 +343,9 @@ bool CheckTaskUpload(TRpServer& server, const std::string& taskid, const lib::TS
 
 TNewDownloadData::TNewDownloadData(TRpServer& server, const lib::TStringMap& options, std::string dataset,
                                    std::string workFolder, std::string packageFile, std::string taskid)
-    : m_options(std::make_unique<lib::TStringMap>()),
-      m_checkReply(std::make_unique<lib::TStringMap>()),
-      m_server(server),
-      m_taskid(std::move(taskid)),
-      m_dataset(std::move(dataset)),
-      m_packageFile(std::move(packageFile)),
-      m_workFolder(std::move(workFolder))
+    : TPackageTransfer(server, options, std::move(dataset), std::move(workFolder), std::move(packageFile),
+                       std::move(taskid))
 {
-    CopyMap(options, *m_options);
     m_options->WriteString("taskid", m_taskid);
     m_options->WriteString("dataset", m_dataset);
     m_options->Remove("fn");
@@ -356,11 +356,7 @@ TNewDownloadData::~TNewDownloadData() = default;
 
 bool TNewDownloadData::CheckDownload()
 {
-    if (m_options->ReadString("client", "") == "plugin") return true;
-    m_options->WriteString("taskid", m_taskid);
-    m_options->WriteString("dataset", m_dataset);
-    return RunCheck(m_server, "client/downloaddata.do?act=checkdownload", *m_options, *m_checkReply,
-                    m_maxSize, texts::kCheckDownloadFailed);
+    return Check("client/downloaddata.do?act=checkdownload", texts::kCheckDownloadFailed);
 }
 
 void TNewDownloadData::Download(lib::IProgress* progress)

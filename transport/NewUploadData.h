@@ -30,24 +30,46 @@ std::vector<std::string> ListResumeFolders();
 std::vector<std::string> ListResumeFolders(const std::string& workFolder);
 std::string ResumeInfoFile(const std::string& folder);
 
-class TNewUploadData {
+// What an upload and a download share: the caller's options, the server's check answer and piece size.
+class TPackageTransfer {
+public:
+    TPackageTransfer(TRpServer& server, const lib::TStringMap& options, std::string dataset,
+                     std::string workFolder, std::string packageFile, std::string taskid);
+    ~TPackageTransfer();
+
+    std::int64_t MaxPieceSize() const noexcept { return m_maxSize; }
+    const lib::TStringMap& CheckReply() const { return *m_checkReply; }
+    // The pauses between polls (tests record them).
+    TPollPolicy poll;
+
+protected:
+    // The check of either direction on its page; false when the server does not speak the protocol.
+    bool Check(const char* page, const char* failure);
+
+    std::unique_ptr<lib::TStringMap> m_options;
+    std::unique_ptr<lib::TStringMap> m_checkReply;
+    std::int64_t m_maxSize = kDefaultPieceSize;
+    TRpServer& m_server;
+    std::string m_taskid;
+    std::string m_dataset;
+    std::string m_progressGuid;
+    std::string m_packageFile;
+    std::string m_workFolder;
+};
+
+class TNewUploadData : public TPackageTransfer {
 public:
     TNewUploadData(TRpServer& server, const lib::TStringMap& options, std::string dataset,
                    std::string workFolder, std::string packageFile, std::string taskid);
-    ~TNewUploadData();
 
     bool CheckUser();
     // True over this protocol, false after the older page took the package.
     bool Upload(lib::IProgress* progress);
     bool ContinueUpload(const std::string& guid, lib::IProgress* progress);
 
-    std::int64_t MaxPieceSize() const noexcept { return m_maxSize; }
     const std::string& PackageGuid() const noexcept { return m_packageGuid; }
     const std::string& ProgressGuid() const noexcept { return m_progressGuid; }
     const std::string& SubmitTime() const noexcept { return m_submitTime; }
-    const lib::TStringMap& CheckReply() const { return *m_checkReply; }
-
-    TPollPolicy poll;
 
 private:
     void AddCommonFields(lib::TStringMap& fields) const;
@@ -58,22 +80,13 @@ private:
     void Commit(lib::IProgress* progress, bool inPieces);
     void PollProcessing(lib::IProgress* progress);
 
-    std::unique_ptr<lib::TStringMap> m_options;
-    std::unique_ptr<lib::TStringMap> m_checkReply;
-    std::int64_t m_maxSize = kDefaultPieceSize;
-    TRpServer& m_server;
-    std::string m_taskid;
-    std::string m_dataset;
     std::string m_packageGuid;
-    std::string m_progressGuid;
-    std::string m_packageFile;
-    std::string m_workFolder;
     std::string m_submitTime;
 };
 
 bool CheckTaskUpload(TRpServer& server, const std::string& taskid, const lib::TStringMap& options);
 
-class TNewDownloadData {
+class TNewDownloadData : public TPackageTransfer {
 public:
     TNewDownloadData(TRpServer& server, const lib::TStringMap& options, std::string dataset,
                      std::string workFolder, std::string packageFile, std::string taskid);
@@ -83,20 +96,8 @@ public:
     // Fetches the package into the package file; the caller tests whether it exists afterwards.
     void Download(lib::IProgress* progress);
 
-    std::int64_t MaxPieceSize() const noexcept { return m_maxSize; }
-    TPollPolicy poll;
-
 private:
-    std::unique_ptr<lib::TStringMap> m_options;
-    std::unique_ptr<lib::TStringMap> m_checkReply;
-    std::int64_t m_maxSize = kDefaultPieceSize;
-    TRpServer& m_server;
-    std::string m_taskid;
-    std::string m_dataset;
     std::string m_pieceGuid;
-    std::string m_progressGuid;
-    std::string m_packageFile;
-    std::string m_workFolder;
     std::unique_ptr<TFilePakagePorcess> m_driver;
 };
 

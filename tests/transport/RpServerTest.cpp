@@ -16,6 +16,8 @@
 namespace qs::transport {
 namespace {
 
+using test::Connect;
+using test::ErrorOf;
 using test::TReportServer;
 
 class RpServerTest : public ::testing::Test {
@@ -23,22 +25,6 @@ protected:
     qs::test::TempDir m_home;
     qs::test::ScopedEnv m_env{"QUILLSTACK_HOME", m_home.Path().string()};
     App m_app;
-
-    static std::unique_ptr<TRpServer> Connect(const TReportServer& server)
-    {
-        auto rp = std::make_unique<TRpServer>();
-        rp->SetServerUrl("127.0.0.1:" + std::to_string(server.Port()));
-        return rp;
-    }
-    static std::string ErrorOf(const std::function<void()>& call)
-    {
-        try {
-            call();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "(no error)";
-    }
 };
 
 TEST_F(RpServerTest, LoginFlowsCarryTheSessionCookie)

@@ -18,6 +18,8 @@
 namespace qs::transport {
 namespace {
 
+using test::Connect;
+using test::ErrorOf;
 using test::TRecordingProgress;
 using test::TReportServer;
 
@@ -35,12 +37,6 @@ protected:
     App m_app;
     std::vector<int> m_pauses;
 
-    std::unique_ptr<TRpServer> Connect(const TReportServer& server)
-    {
-        auto rp = std::make_unique<TRpServer>();
-        rp->SetServerUrl("127.0.0.1:" + std::to_string(server.Port()));
-        return rp;
-    }
     std::string WorkFolder() const { return m_home.Str() + "datapkg/"; }
     std::unique_ptr<TNewUploadData> MakeUpload(TRpServer& rp, const std::string& package,
                                                const std::string& dataset = "ds1")
@@ -52,15 +48,6 @@ protected:
         auto upload = std::make_unique<TNewUploadData>(rp, options, dataset, WorkFolder(), package, "T1");
         upload->poll.sleep = [this](int ms) { m_pauses.push_back(ms); };
         return upload;
-    }
-    static std::string ErrorOf(const std::function<void()>& call)
-    {
-        try {
-            call();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "(no error)";
     }
     static std::vector<std::string> SentIndexes(const TReportServer& server)
     {

@@ -1,6 +1,7 @@
 #include "tests/transport/peers/Peers.h"
 
 #include "tests/support/RunProgram.h"
+#include "transport/RpServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -275,6 +276,23 @@ std::vector<TRecordedRequest> TReportServer::RequestsTo(const std::string& page,
             (act.empty() || r.act == act))
             found.push_back(std::move(r));
     return found;
+}
+
+std::unique_ptr<TRpServer> Connect(const TReportServer& server)
+{
+    auto rp = std::make_unique<TRpServer>();
+    rp->SetServerUrl("127.0.0.1:" + std::to_string(server.Port()));
+    return rp;
+}
+
+std::string ErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
 }
 
 TTinyProxy::TTinyProxy(const std::string& user, const std::string& password)

@@ -7,9 +7,15 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace qs::transport {
+class TRpServer;
+}
 
 namespace qs::transport::test {
 
@@ -97,6 +103,11 @@ private:
     TPeerProcess m_process;
     int m_port = 0;
 };
+
+// A report-server client of the stand-in (plain HTTP).
+std::unique_ptr<TRpServer> Connect(const TReportServer& server);
+// The text of what the call raised; "(no error)" when it returned.
+std::string ErrorOf(const std::function<void()>& call);
 
 // A loopback port that was free a moment ago.
 int FreePort();
