@@ -1,0 +1,187 @@
+// Uploading a 64 MiB data package to the report server's stand-in (tests/transport/peers, started on a
+// loopback port for the run): whole through the older upload page, and in 5 MiB pieces through the upload
+// protocol (split, pieces, merge poll, commit). Peer in the same run: curl(1) posting the same file to
+// the same page as a multipart form. Wall time per upload; the ratios against curl are printed at the end,
+// with the program's peak resident memory (bodies stream from the file, so it does not grow with the
+// package).
+#include "bench/RunWithRatios.h"
+
+#include "lib/StringMap.h"
+#include "platform/base/App.h"
+#include "transport/NewUploadData.h"
+#include "transport/RpServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fsys = std::filesystem;
+constexpr std::size_t kPackageSize = 64u << 20;
+
+pid_t Spawn(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+struct TData {
+    fsys::path dir;
+    fsys::path package;
+    pid_t server = -1;
+    int port = 0;
+    std::unique_ptr<qs::App> app;
+
+    TData()
+    {
+        dir = fsys::temp_directory_path() / ("qs_transport_bench_" + std::to_string(getpid()));
+        fsys::create_directories(dir / "state");
+        package = dir / "package.JMZ";
+        std::mt19937 random(7);
+        std::ofstream out(package, std::ios::binary);
+        std::string chunk(1u << 20, '\0');
+        for (std::size_t done = 0; done < kPackageSize; done += chunk.size()) {
+            for (char& ch : chunk) ch = static_cast<char>(random() & 0xFF);
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        }
+        std::ofstream(dir / "state/scenario.json") << R"({"datafilemaxsize": "5242880"})";
+        const std::string portFile = (dir / "port").string();
+        server = Spawn({"python3", std::string(QS_SOURCE_DIR) + "/tests/transport/peers/report_server.py",
+                        "--state", (dir / "state").string(), "--port-file", portFile});
+        for (int i = 0; i < 1000 && !fsys::exists(portFile); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream(portFile) >> port;
+        if (port == 0) throw std::runtime_error("the stand-in did not start");
+        setenv("QUILLSTACK_HOME", dir.string().c_str(), 1);
+        app = std::make_unique<qs::App>();
+    }
+    ~TData()
+    {
+        app.reset();
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        std::error_code ignored;
+        fsys::remove_all(dir, ignored);
+    }
+    std::string Url() const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+TData& Data()
+{
+    static TData data;
+    return data;
+}
+
+void CurlWhole(benchmark::State& state)
+{
+    TData& d = Data();
+    const std::string url = "http://" + d.Url() + "/client/uploaddata.jsp";
+    for (auto _ : state) {
+        const pid_t pid = Spawn(
+            {"curl", "-s", "-o", "/dev/null", "-F", "taskid=T1", "-F", "pkg=@" + d.package.string(), url});
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageSize));
+}
+BENCHMARK(CurlWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->Iterations(1);
+
+void ClientWhole(benchmark::State& state)
+{
+    TData& d = Data();
+    qs::transport::TRpServer server;
+    server.SetServerUrl(d.Url());
+    for (auto _ : state) server.UploadData("T1", d.package.string(), "", "", "", "");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageSize));
+}
+BENCHMARK(ClientWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->Iterations(1);
+
+void ClientPieces(benchmark::State& state)
+{
+    TData& d = Data();
+    qs::transport::TRpServer server;
+    server.SetServerUrl(d.Url());
+    qs::lib::TStringMap options;
+    for (auto _ : state) {
+        qs::transport::TNewUploadData upload(server, options, "", (d.dir / "datapkg").string(),
+                                             d.package.string(), "T1");
+        upload.Upload(nullptr);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPackageSize));
+}
+BENCHMARK(ClientPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->Iterations(1);
+
+// Wall time of one upload, the shortest of the repetitions.
+class TWallReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, added] = m_seconds.emplace(run.run_name.function_name, seconds);
+            if (!added) it->second = std::min(it->second, seconds);
+        }
+    }
+    void PrintRatios() const
+    {
+        const auto get = [&](const char* name) {
+            const auto it = m_seconds.find(name);
+            return it == m_seconds.end() ? 0.0 : it->second;
+        };
+        const double curl = get("CurlWhole");
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("\nRatios (wall time of one 64 MiB upload against curl(1) posting it whole):\n");
+        if (curl > 0) {
+            std::printf("  whole upload / curl       = %.3f (goal <= 1.3)\n", get("ClientWhole") / curl);
+            std::printf("  5 MiB pieces / curl       = %.3f (goal <= 1.3)\n", get("ClientPieces") / curl);
+        }
+        std::printf("  peak resident memory      = %ld MiB (package %zu MiB)\n", usage.ru_maxrss / 1024,
+                    kPackageSize >> 20);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qs::bench::RunWithRatios<TWallReporter>(argc, argv,
+                                                   [](TWallReporter& reporter) { reporter.PrintRatios(); });
+}

@@ -1,0 +1,44 @@
+// "设置代理服务器": the HTTP proxy of the report server, kept in option.cfg under "proxy.*".
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qs::packages::ui {
+
+class TfmsetProxy : public QDialog {
+public:
+    explicit TfmsetProxy(QWidget* parent = nullptr);
+    ~TfmsetProxy() override;
+
+    // The enabling rule, run on opening and whenever one of the two check boxes is clicked.
+    void UpdateEnabling();
+    // "确定": all seven keys from the controls.
+    void SaveSettings();
+
+    QCheckBox* proxychk;
+    QCheckBox* isIEproxychk;
+    QLineEdit* edtproxyserver;
+    QLineEdit* edtproxyport;
+    QLineEdit* edtproxyuser;
+    QLineEdit* edtproxypassword;
+    QCheckBox* chknolocal;
+    QGroupBox* GroupBox1;
+    QLabel* hintLabel;
+    QLabel* serverLabel;
+    QLabel* portLabel;
+    QLabel* userLabel;
+    QLabel* passwordLabel;
+    QPushButton* testButton;
+    QPushButton* okButton;
+};
+
+// Makes the dialog, shows it modally and frees it.
+void ShowProxySettings(QWidget* parent = nullptr);
+
+}  // namespace qs::packages::ui

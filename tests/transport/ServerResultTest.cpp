@@ -1,0 +1,122 @@
+// The reply format and the base URL rules.
+#include "transport/RpServer.h"
+#include "transport/ServerResult.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace qs::transport {
+namespace {
+
+std::string Deflate(const std::string& data)
+{
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             data.size());
+    out.resize(size);
+    return out;
+}
+
+std::string ErrorOfParse(const std::string& reply)
+{
+    TServerResult result;
+    try {
+        result.Parse(reply);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(parsed)";
+}
+
+TEST(ServerResult, HeadAndPayload)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string reply;
+        const char* result;
+        const char* message;
+        const char* exception;
+        bool hasPayload;
+        std::string payload;
+    } cases[] = {
+        {"<result>\nOK\n</result>\n<detail>\n\x01\x02\r\n\x00z"s, "OK", "", "", true, "\x01\x02\r\n\x00z"s},
+        {"<result>\r\nOK\r\n</result>\r\n", "OK", "", "", false, ""},
+        // a block of another tag is skipped; empty lines are skipped
+        {"\n<server>\nOK\n<message>\n</server>\n<result>\nFAIL\n</result>\n<message>\nline1\r\nline2\n</"
+         "message>\n"
+         "<exception>\n\xD2\xEC\xB3\xA3\n</exception>\n",
+         "FAIL", "line1\r\nline2", "异常", false, ""},
+        {"<result>\nOK\n</result>\n<detail>\n", "OK", "", "", true, ""},
+        {"<result>\nOK\n</result>\n<detail>", "OK", "", "", true, ""},
+    };
+    for (const auto& c : cases) {
+        TServerResult result;
+        result.Parse(c.reply);
+        EXPECT_EQ(result.Result(), c.result) << c.reply;
+        EXPECT_EQ(result.IsOk(), std::string(c.result) == "OK");
+        EXPECT_EQ(result.Message(), c.message) << c.reply;
+        EXPECT_EQ(result.ExceptionText(), c.exception) << c.reply;
+        EXPECT_EQ(result.HasPayload(), c.hasPayload) << c.reply;
+        EXPECT_EQ(result.Payload(), c.payload) << c.reply;
+    }
+}
+
+TEST(ServerResult, FaultsAreClearErrors)
+{
+    EXPECT_EQ(ErrorOfParse(""), "服务器没有返回任何数据!");
+    EXPECT_EQ(ErrorOfParse("<result>\nOK\n"), "Eof");
+    EXPECT_EQ(ErrorOfParse("<result>\nOK\n</result>\ngarbage\n"), "Eof");
+    EXPECT_EQ(ErrorOfParse("<html><body>Server <b>down</b></body></html>"),
+              "服务器返回错误页面!\r\nServer down");
+    EXPECT_EQ(ErrorOfParse("<HTML>x"), "服务器返回错误页面!\r\nx");
+    EXPECT_EQ(ErrorOfParse("<html>"), "Eof");  // six bytes only: not a page, an unclosed block
+    EXPECT_EQ(ErrorOfParse("<html>" + std::string(5000, 'a')).size(),
+              std::string("服务器返回错误页面!\r\n").size() + 2000);
+}
+
+TEST(ServerResult, ZipPayloadIsInflatedWithACap)
+{
+    TServerResult result;
+    result.Parse("<result>\nOK\n</result>\n<option>\nx=1\nformat=zip\n</option>\n<detail>\n" +
+                 Deflate("hello"));
+    EXPECT_TRUE(result.IsZip());
+    EXPECT_EQ(result.PayloadBytes(100), "hello");
+    EXPECT_THROW(result.PayloadBytes(4), std::exception);
+    result.Parse("<result>\nOK\n</result>\n<option>\nformat=raw\n</option>\n<detail>\nhello");
+    EXPECT_FALSE(result.IsZip());
+    EXPECT_EQ(result.PayloadBytes(100), "hello");
+    EXPECT_THROW(InflateCapped("not zlib", 100), std::exception);
+    EXPECT_THROW(InflateCapped(Deflate("hello").substr(0, 5), 100), std::exception);  // cut short
+}
+
+TEST(ServerResult, PairsReadBothLineEnds)
+{
+    TPairs pairs("a=1\r\nB=x=y\nempty=\n=skipped\nnoequals\n");
+    EXPECT_EQ(pairs.Value("A"), "1");
+    EXPECT_EQ(pairs.Value("b"), "x=y");
+    EXPECT_TRUE(pairs.Has("empty"));
+    EXPECT_FALSE(pairs.Has("noequals"));
+    EXPECT_EQ(pairs.Text(), "a=1\r\nB=x=y\r\nempty=");
+}
+
+TEST(ServerBaseUrl, Table)
+{
+    const struct {
+        const char* url;
+        bool ssl;
+        const char* base;
+    } cases[] = {
+        {"host/folder", true, "https://host:443/folder/"},
+        {"host/folder", false, "http://host/folder/"},
+        {"host:8443/folder/", true, "https://host:8443/folder/"},
+        {"http://host/a", false, "http://host/a/"},
+        {"https://host/a", true, "https://host:443/a/"},
+        {"host", true, "https://host:443/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ServerBaseUrl(c.url, c.ssl), c.base) << c.url << c.ssl;
+}
+
+}  // namespace
+}  // namespace qs::transport

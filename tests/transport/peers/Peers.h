@@ -1,0 +1,117 @@
+// Real peers of the transport tests, each started on a free loopback port with its configuration in the
+// test's temporary folder: the report server's stand-in (peers/report_server.py) over HTTP or HTTPS, and
+// tinyproxy with Basic authentication. Every start and every wait has a time limit.
+#pragma once
+
+#include "tests/support/TempDir.h"
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qs::transport {
+class TRpServer;
+}
+
+namespace qs::transport::test {
+
+// A child process, ended (SIGTERM, then SIGKILL) when the object goes.
+class TPeerProcess {
+public:
+    TPeerProcess() = default;
+    ~TPeerProcess();
+    TPeerProcess(const TPeerProcess&) = delete;
+    TPeerProcess& operator=(const TPeerProcess&) = delete;
+    // Starts argv with its output in logFile; raises when it cannot be started.
+    void Start(const std::vector<std::string>& argv, const std::string& logFile);
+    void Stop();
+    bool Running();
+    pid_t Pid() const noexcept { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Certificates made by openssl for this test: a test authority and server certificates for 127.0.0.1
+// (good, expired, and one naming another host).
+struct TCertificates {
+    std::string caPem;
+    std::string key;
+    std::string good;     // leaf and the authority, as a chain
+    std::string expired;  // leaf and the authority
+    std::string wrongHost;
+};
+TCertificates MakeCertificates(const std::filesystem::path& folder);
+
+struct TRecordedRequest {
+    std::string method, path, act, query, contentType, cookie, acceptEncoding;
+    long long contentLength = 0;
+    bool authorization = false;
+    std::vector<std::pair<std::string, std::string>> queryFields;
+    std::vector<std::pair<std::string, std::string>> fields;  // query and body, in order
+    struct File {
+        std::string name, fileName, type, md5;
+        long long size = 0;
+    };
+    std::vector<File> files;
+    std::string Field(const std::string& name) const;  // the first value, empty when absent
+    bool HasField(const std::string& name) const;
+    std::vector<std::string> FieldNames() const;
+};
+
+class TReportServer {
+public:
+    enum class Tls { None, Good, Expired, WrongHost };
+    // scenarioJson: the switches (a JSON object) the server starts with.
+    explicit TReportServer(const std::string& scenarioJson = "{}", Tls tls = Tls::None);
+    ~TReportServer();
+    TReportServer(const TReportServer&) = delete;
+    TReportServer& operator=(const TReportServer&) = delete;
+
+    int Port() const noexcept { return m_port; }
+    // "http://127.0.0.1:port/" or "https://...".
+    std::string Url() const;
+    const std::string& CaFile() const noexcept { return m_certificates.caPem; }
+    const std::filesystem::path& State() const { return m_dir.Path(); }
+    const qs::test::TempDir& Dir() const { return m_dir; }
+    void SetScenario(const std::string& json);
+    std::vector<TRecordedRequest> Requests() const;
+    // The requests whose path ends with the page (and whose act matches, when given).
+    std::vector<TRecordedRequest> RequestsTo(const std::string& page, const std::string& act = "") const;
+    std::string ReadStateFile(const std::string& name) const;
+
+private:
+    qs::test::TempDir m_dir;
+    TCertificates m_certificates;
+    TPeerProcess m_process;
+    int m_port = 0;
+    bool m_secure = false;
+};
+
+class TTinyProxy {
+public:
+    TTinyProxy(const std::string& user, const std::string& password);
+    int Port() const noexcept { return m_port; }
+    std::string Log() const;
+
+private:
+    qs::test::TempDir m_dir;
+    TPeerProcess m_process;
+    int m_port = 0;
+};
+
+// A report-server client of the stand-in (plain HTTP).
+std::unique_ptr<TRpServer> Connect(const TReportServer& server);
+// The text of what the call raised; "(no error)" when it returned.
+std::string ErrorOf(const std::function<void()>& call);
+
+// A loopback port that was free a moment ago.
+int FreePort();
+// The stand-in's script.
+std::string StandInScript();
+
+}  // namespace qs::transport::test

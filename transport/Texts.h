@@ -1,0 +1,119 @@
+// Every text of the transports that reaches a user, as the system shows it.
+#pragma once
+
+namespace qs::transport::texts {
+
+// HTTP client
+inline constexpr const char* kNetBusy = "net busy!";
+inline constexpr const char* kInvalidProtocol = "Invalid protocol";
+inline constexpr const char* kHttpError = "HTTP ERROR:%d  %s";
+inline constexpr const char* kHostSuffix = "%s\r\nHOST:%s;PORT:%d;URL:%s";
+inline constexpr const char* kNoGzip = "不支持gzip类容";
+inline constexpr const char* kCertFailed = "证书验证失败!";
+inline constexpr const char* kUnknownProxyScheme = "无法识别的代理验证类型:";
+inline constexpr const char* kProxyAuthFailed = "http代理验证失败！验证类型为:";
+inline constexpr const char* kServerAuthFailed = "http服务器验证失败！";
+inline constexpr const char* kReplyTooLarge = "服务器返回的数据超过了允许的大小!";
+inline constexpr const char* kBadDeflate = "服务器返回的压缩数据已损坏!";
+
+// Report server
+inline constexpr const char* kErrorPage = "服务器返回错误页面!";
+inline constexpr const char* kEmptyReply = "服务器没有返回任何数据!";
+inline constexpr const char* kReplyEof = "Eof";
+inline constexpr const char* kNoDataDownloaded = "failed to download data!";
+inline constexpr const char* kNoTaskDownloaded = "failed to download task!";
+inline constexpr const char* kNoLoginInfo = "无法获得用户登陆信息\r\nSESSIONNAME:";
+inline constexpr const char* kLoginTimeout = "可能是超时!";
+inline constexpr const char* kNoDocuments = "没有可以发布的文档";
+inline constexpr const char* kCannotReach = "FAIL 无法访问url:";
+inline constexpr const char* kDownloaded = "OK 成功下载!";
+inline constexpr const char* kSending = "正在发送请求...";
+inline constexpr const char* kReceiving = "正在接收请求结果...";
+inline constexpr const char* kBadProxyPort = "代理服务器端口不是数字:proxy.proxyport=";
+
+}  // namespace qs::transport::texts
+
+namespace qs::transport::texts {
+
+// Polls, pieces and the upload and download protocol
+inline constexpr const char* kPollTimeout = "等待服务器处理超时!已查询次数:";
+inline constexpr const char* kLoadPieceFailed = "无法载入数据包:";
+inline constexpr const char* kFileMissing = "文件:";
+inline constexpr const char* kNotExists = "不存在!";
+inline constexpr const char* kReadingPackage = "正在读取数据包信息!";
+inline constexpr const char* kCountingPieces = "正在计算分包个数,总大小:";
+inline constexpr const char* kSplitting = "正在进行拆包......";
+inline constexpr const char* kSplitDone = "拆分数据包完成!";
+inline constexpr const char* kSplitOne = "已经成功拆分";
+inline constexpr const char* kPieces = "个包!";
+inline constexpr const char* kMerging = "正在合并数据包信息!";
+inline constexpr const char* kMergedOne = "已经成功合并";
+inline constexpr const char* kMergeDone = "合并数据包完成!";
+inline constexpr const char* kMergedSizeWrong = "合并后的数据包大小与分包记录的不一致,数据包已损坏!";
+inline constexpr const char* kNoUploadUrl = "无法上传文件,没有定义上传url";
+inline constexpr const char* kNoDownloadUrl = "无法下载文件,没有定义下载url";
+inline constexpr const char* kUploading = "正在上传数据包......";
+inline constexpr const char* kPieceFileMissing = "包文件:";
+inline constexpr const char* kPieceFileMissingEnd = "不存在";
+inline constexpr const char* kNoPieceGuid = "上传拆分文件后,无法获得拆分包的唯一标记!";
+inline constexpr const char* kBadPieceGuid = "服务器返回的分包标识无效:";
+inline constexpr const char* kBadPieceIndex = "服务器返回的分包号无效:";
+inline constexpr const char* kUploadedOne = "成功上传一个分包,分包号:";
+inline constexpr const char* kStillMissing = "还未上传的分包号有:";
+inline constexpr const char* kAllUploaded = "所有分包成功上传!";
+inline constexpr const char* kMergePoll = "正在进行拆分包的合并......";
+inline constexpr const char* kMergeFailed = "服务器合并分包失败:";
+inline constexpr const char* kDownloading = "正在下载数据包......";
+inline constexpr const char* kServerSplitting = "服务器正在进行大数据包拆分!";
+inline constexpr const char* kNoPieceDownloaded = "没有成功下载数据包";
+inline constexpr const char* kNoPieceIndex = "无法获得分包的序号!";
+inline constexpr const char* kMoveFailed = "移动数据包文件失败!";
+inline constexpr const char* kDownloadedOne = "成功下载分包:";
+inline constexpr const char* kDownloadDone = "数据包现在完成!";
+
+}  // namespace qs::transport::texts
+
+namespace qs::transport::texts {
+
+// Upload and download protocol
+inline constexpr const char* kCheckUploadFailed = "校验用户是否合法上报时出错!";
+inline constexpr const char* kCheckDownloadFailed = "校验用户是否合法下载时出错!";
+inline constexpr const char* kBadMaxSize = "服务器返回的datafilemaxsize无效:";
+inline constexpr const char* kPieceUploadFailed = "拆分包上传失败!";
+inline constexpr const char* kUploadFailed = "上报数据出错!";
+inline constexpr const char* kNoProgressGuid = "上报数据返回progressguid为空\r\n";
+inline constexpr const char* kQueryingUpload = "正在查询数据上报的情况.......";
+inline constexpr const char* kUploadSucceeded = "数据上报成功!";
+inline constexpr const char* kUploadEnded = "数据上报终止!";
+inline constexpr const char* kUploadException = "数据上报终止:";
+inline constexpr const char* kNoResume = "服务器不支持不能续传!";
+inline constexpr const char* kNoDownloadProgressGuid = "下载数据返回progressguid为空\r\n";
+inline constexpr const char* kNoDownloadGuid = "下载数据返回guid为空\r\n";
+inline constexpr const char* kQueryingPack = "正在查询数据打包的情况.......";
+inline constexpr const char* kPackDone = "数据打包完成!";
+inline constexpr const char* kPackageDownloaded = "数据包下载完成!";
+inline constexpr const char* kPackEnded = "数据打包终止!";
+inline constexpr const char* kPieceDownloadFailed = "下载分包失败!";
+
+}  // namespace qs::transport::texts
+
+namespace qs::transport::texts {
+
+// Resume of an interrupted upload
+inline constexpr const char* kResumeCaption = "续传数据";
+inline constexpr const char* kChoosePackage = "请选择需要续传的数据包!";
+inline constexpr const char* kCannotConnect = "不能正确连接到服务器:";
+inline constexpr const char* kNoServerTask = "服务器上不存在对应的任务taskid:";
+inline constexpr const char* kDescribeTask = "任务ID:";
+inline constexpr const char* kDescribeBbq = "报表期:";
+inline constexpr const char* kAskCancel = "是否取消正在进行的操作？";
+
+// Proxy settings dialog
+inline constexpr const char* kProxyCaption = "设置代理服务器";
+inline constexpr const char* kProxyHint1 = "当客户端访问Vendrel服务器时使用了代理，那么运行系统必须设置代理";
+inline constexpr const char* kProxyHint2 =
+    "才能正确的访问服务器，主要访问服务操作有:发布任务，上报数据，下载";
+inline constexpr const char* kProxyHint3 = "数据，下载任务，脚本等.注意：此代理设置只对http代理有效";
+inline constexpr const char* kProxyGroupHint = "设置代理必须指定代理服务器地址和端口";
+
+}  // namespace qs::transport::texts
