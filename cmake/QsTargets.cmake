@@ -12,12 +12,17 @@ set(QS_SANITIZERS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sani
 # The test build keeps line tables only (-g1): sanitizer reports and debuggers still give file and line for
 # every frame, and the build writes and links a fraction of the debug information.
 set(QS_TEST_DEBUG_INFO -g1)
+# lld links the sanitized test programs in about a third of the processor time of the default linker.
+find_program(QS_LLD ld.lld)
+if(QS_TEST_BUILD AND QS_LLD)
+  set(QS_TEST_LINKER -fuse-ld=lld)
+endif()
 
 function(_qs_common_settings target)
   target_compile_options(${target} PRIVATE ${QS_WARNINGS})
   if(QS_TEST_BUILD)
     target_compile_options(${target} PRIVATE -Werror ${QS_SANITIZERS} ${QS_TEST_DEBUG_INFO})
-    target_link_options(${target} PRIVATE ${QS_SANITIZERS})
+    target_link_options(${target} PRIVATE ${QS_SANITIZERS} ${QS_TEST_LINKER})
     target_compile_definitions(${target} PRIVATE QS_TEST_BUILD=1)
   endif()
 endfunction()
@@ -240,6 +245,11 @@ function(qs_add_test name)
   set(labelProperty)
   if(labels)
     set(labelProperty LABELS "${labels}")
+  endif()
+  # The long sweeps start first (ctest runs the costliest tests first), so that none of them is left
+  # running alone at the end of a run; a run with timings of its own orders by those instead.
+  if("slow" IN_LIST labels)
+    list(APPEND labelProperty COST 1000)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${labelProperty})
 endfunction()
