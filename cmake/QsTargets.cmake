@@ -9,9 +9,6 @@ set(QS_QT_LINE 100)
 set(QS_QT_FOLDERS winkit workbook shell app)
 set(QS_SANITIZERS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
-# The test build keeps line tables only (-g1): sanitizer reports and debuggers still give file and line for
-# every frame, and the build writes and links a fraction of the debug information.
-set(QS_TEST_DEBUG_INFO -g1)
 # lld links the sanitized test programs in about a third of the processor time of the default linker.
 find_program(QS_LLD ld.lld)
 if(QS_TEST_BUILD AND QS_LLD)
@@ -21,7 +18,7 @@ endif()
 function(_qs_common_settings target)
   target_compile_options(${target} PRIVATE ${QS_WARNINGS})
   if(QS_TEST_BUILD)
-    target_compile_options(${target} PRIVATE -Werror ${QS_SANITIZERS} ${QS_TEST_DEBUG_INFO})
+    target_compile_options(${target} PRIVATE -Werror ${QS_SANITIZERS})
     target_link_options(${target} PRIVATE ${QS_SANITIZERS} ${QS_TEST_LINKER})
     target_compile_definitions(${target} PRIVATE QS_TEST_BUILD=1)
   endif()
@@ -89,13 +86,27 @@ endfunction()
 set(QS_UNITY_ALONE
     formula/QueryCondition.cpp  # an unqualified call that a seam header of another file makes ambiguous
 )
+# Targets that still compile file by file, with full debug information, until a build has shown that their
+# groups compile; a target leaves the list once it has (new targets start outside it).
+set(QS_UNITY_PENDING
+    qs_platform_ui_qt qs_lib_ui qs_winkit_ui qs_winkit_web qs_workbook_ui qs_audit_ui qs_units_ui qs_shell_ui
+    qs_app_area qs_platform_base_tests qs_platform_encoding_tests qs_platform_fs_tests
+    qs_platform_registry_tests qs_platform_ui_tests qs_platform_xbase_tests qs_platform_ipc_tests
+    qs_lib_class_tests qs_lib_ui_tests qs_workbook_engine_tests qs_winkit_tests qs_winkit_ui_tests
+    qs_winkit_web_tests qs_audit_tests qs_audit_ui_tests qs_units_tests qs_audit_summary_tests
+    qs_units_ui_tests qs_workbook_rules_tests qs_workbook_ui_tests qs_shell_tests qs_shell_ui_tests
+    qs_app_area_tests qs_sampletask_tests qs_formula_tests)
 set(QS_UNITY_MAX_FILES 8 CACHE STRING "Most sources in one unity group")
 set(QS_UNITY_MAX_LINES 2500 CACHE STRING "Most source lines in one unity group")
 find_package(Python3 QUIET COMPONENTS Interpreter)
+# The test build keeps line tables only (-g1) where it compiles in groups: sanitizer reports and debuggers
+# still give file and line for every frame, and the build writes and links a fraction of the debug
+# information.
 function(_qs_unity target)
-  if(NOT QS_UNITY OR NOT Python3_Interpreter_FOUND)
+  if(NOT QS_UNITY OR NOT Python3_Interpreter_FOUND OR target IN_LIST QS_UNITY_PENDING)
     return()
   endif()
+  target_compile_options(${target} PRIVATE -g1)
   set(candidates)
   foreach(src IN LISTS ARGN)
     get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
