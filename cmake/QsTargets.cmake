@@ -9,11 +9,17 @@ set(QS_QT_LINE 100)
 set(QS_QT_FOLDERS winkit workbook shell app)
 set(QS_SANITIZERS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
+# lld links the sanitized test programs in about a third of the processor time of the default linker.
+find_program(QS_LLD ld.lld)
+if(QS_TEST_BUILD AND QS_LLD)
+  set(QS_TEST_LINKER -fuse-ld=lld)
+endif()
+
 function(_qs_common_settings target)
   target_compile_options(${target} PRIVATE ${QS_WARNINGS})
   if(QS_TEST_BUILD)
     target_compile_options(${target} PRIVATE -Werror ${QS_SANITIZERS})
-    target_link_options(${target} PRIVATE ${QS_SANITIZERS})
+    target_link_options(${target} PRIVATE ${QS_SANITIZERS} ${QS_TEST_LINKER})
     target_compile_definitions(${target} PRIVATE QS_TEST_BUILD=1)
   endif()
 endfunction()
@@ -67,6 +73,89 @@ function(_qs_collect_sources prefix)
   set(${prefix}_headers ${found} PARENT_SCOPE)
 endfunction()
 
+# Unity build (QS_UNITY, on by default in the test build): the sources of a target are compiled a few at a
+# time as one translation unit, so that the headers they share are read and their templates compiled once
+# per group instead of once per file. cmake/unity_groups.py forms the groups so that no two files whose
+# namespace-scope names (anonymous namespaces and statics included) meet share one, and leaves on their own
+# the files that define macros, use using-directives or declare Qt objects. A source that must still be
+# compiled alone gets set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) before
+# the target is declared. The group files include their sources by paths relative to the checkout (not
+# CMake's own unity build, which writes absolute ones), so that the compiler cache serves every checkout.
+# Sources kept out of unity groups here rather than in their folders, each for a clash the scan cannot see
+# (paths relative to the checkout).
+set(QS_UNITY_ALONE
+    formula/QueryCondition.cpp  # an unqualified call that a seam header of another file makes ambiguous
+)
+# Targets that still compile file by file, with full debug information, until a build has shown that their
+# groups compile; a target leaves the list once it has (new targets start outside it).
+set(QS_UNITY_PENDING
+    qs_platform_ui_qt qs_lib_ui qs_winkit_ui qs_winkit_web qs_workbook_ui qs_audit_ui qs_units_ui qs_shell_ui
+    qs_app_area qs_platform_base_tests qs_platform_encoding_tests qs_platform_fs_tests
+    qs_platform_registry_tests qs_platform_ui_tests qs_platform_xbase_tests qs_platform_ipc_tests
+    qs_lib_class_tests qs_lib_ui_tests qs_workbook_engine_tests qs_winkit_tests qs_winkit_ui_tests
+    qs_winkit_web_tests qs_audit_tests qs_audit_ui_tests qs_units_tests qs_audit_summary_tests
+    qs_units_ui_tests qs_workbook_rules_tests qs_workbook_ui_tests qs_shell_tests qs_shell_ui_tests
+    qs_app_area_tests qs_sampletask_tests qs_formula_tests)
+set(QS_UNITY_MAX_FILES 8 CACHE STRING "Most sources in one unity group")
+set(QS_UNITY_MAX_LINES 2500 CACHE STRING "Most source lines in one unity group")
+find_package(Python3 QUIET COMPONENTS Interpreter)
+# The test build keeps line tables only (-g1) where it compiles in groups: sanitizer reports and debuggers
+# still give file and line for every frame, and the build writes and links a fraction of the debug
+# information.
+function(_qs_unity target)
+  if(NOT QS_UNITY OR NOT Python3_Interpreter_FOUND OR target IN_LIST QS_UNITY_PENDING)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -g1)
+  set(candidates)
+  foreach(src IN LISTS ARGN)
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(rel IN_LIST QS_UNITY_ALONE)
+      set(skip ON)
+    endif()
+    if(src MATCHES "\\.cpp$" AND NOT skip)
+      list(APPEND candidates ${src})
+    endif()
+  endforeach()
+  list(LENGTH candidates count)
+  if(count LESS 2)
+    return()
+  endif()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py ${QS_UNITY_MAX_FILES}
+                          ${QS_UNITY_MAX_LINES} ${candidates}
+                  OUTPUT_VARIABLE lines RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${target}: cmake/unity_groups.py failed")
+  endif()
+  string(REPLACE "\n" ";" lines "${lines}")
+  set(groups)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([0-9]+) (.+)$")
+      set(group ${CMAKE_MATCH_1})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_MATCH_2})
+      list(APPEND groups ${group})
+      list(APPEND members_${group} ${CMAKE_MATCH_2})
+      string(APPEND text_${group} "#include \"${rel}\"\n")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity)
+  foreach(group IN LISTS groups)
+    list(LENGTH members_${group} size)
+    if(size LESS 2)
+      continue()
+    endif()
+    # Written only when changed, so that configuring again rebuilds nothing.
+    set(file ${dir}/${target}_${group}.cpp)
+    file(WRITE ${file}.new "// Generated by cmake/QsTargets.cmake: one unity group of ${target}.\n${text_${group}}")
+    file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+    file(REMOVE ${file}.new)
+    set_source_files_properties(${members_${group}} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${file})
+  endforeach()
+endfunction()
+
 # Qt only above the Qt line, and only in ui/ and qt/ folders and the Qt front-end folders.
 function(_qs_check_qt target)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -109,6 +198,7 @@ function(qs_add_library name)
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     _qs_common_settings(${name})
+    _qs_unity(${name} ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     set(scope PUBLIC)
@@ -146,6 +236,7 @@ function(qs_add_test name)
   endif()
   add_executable(${name} ${sources})
   _qs_common_settings(${name})
+  _qs_unity(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qs_test_support GTest::gtest GTest::gmock)
   if(A_QT)
     find_package(Qt6 REQUIRED COMPONENTS ${A_QT})
@@ -165,6 +256,11 @@ function(qs_add_test name)
   set(labelProperty)
   if(labels)
     set(labelProperty LABELS "${labels}")
+  endif()
+  # The long sweeps start first (ctest runs the costliest tests first), so that none of them is left
+  # running alone at the end of a run; a run with timings of its own orders by those instead.
+  if("slow" IN_LIST labels)
+    list(APPEND labelProperty COST 1000)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${labelProperty})
 endfunction()
