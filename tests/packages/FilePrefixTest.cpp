@@ -76,7 +76,7 @@ TEST(FilePrefix, TaxFileNamesCarryUnitAndPeriod)
 
 TEST(FilePrefix, BannerHeaderIsReadFromTheHeadLine)
 {
-    test::TempDir dir;
+    qs::test::TempDir dir;
     const std::string head =
         std::string("id=") + kBannerId +
         ";guid={G};majorVersion={M};userid=320100;username=\"南京;汇总\";btype=9;upid=32;"

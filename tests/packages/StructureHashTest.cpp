@@ -106,7 +106,7 @@ TEST(StructureHash, TaskDigestUpperCasesNamesAndIgnoresOrder)
 class StructureHashOfTask : public ::testing::Test {
 protected:
     App m_app;
-    test::TempDir m_dir;
+    qs::test::TempDir m_dir;
 };
 
 TEST_F(StructureHashOfTask, InstallMakesTheModelsDigestsWork)
@@ -116,7 +116,7 @@ TEST_F(StructureHashOfTask, InstallMakesTheModelsDigestsWork)
     EXPECT_TRUE(SeamInstalled<api::IPackageSeam>());
 
     api::TTask task;
-    test::LoadSampleTask(task, m_dir.Str());
+    qs::test::LoadSampleTask(task, m_dir.Str());
     const std::string digest = task.CalcStructureHash();
     ASSERT_EQ(digest.size(), 32u);
     EXPECT_TRUE(std::all_of(digest.begin(), digest.end(),

@@ -93,7 +93,7 @@ TEST(HtmlForm, PasswordsAreNeverSentInAUrl)
 
 TEST(HtmlForm, FilePartMakesAMultipartPostWithTheLayout)
 {
-    test::TempDir dir;
+    qs::test::TempDir dir;
     const auto file = dir.WriteFile("sub/pkg.JMZ", std::string("A\0B", 3));
     THtmlForm form;
     form.AddField("taskid", "税");
