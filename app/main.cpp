@@ -21,6 +21,7 @@
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ShellDialogs.h"
+#include "transport/ui/AuthDialog.h"
 #include "winkit/Install.h"
 #include "workbook/ui/Install.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
         qs::winkit::Install(app);
         qs::workbook::ui::Install(app);
         qs::audit::ui::Install(app);
+        qs::transport::ui::InstallSessionWindows();
         qs::app::UseTaskBook();
         qs::lib::RecordStartupPrinter();
         qs::lib::LoadScramblerKeyFromConfig();

@@ -37,6 +37,11 @@ std::string TContinueUploadDataObject::Describe(const std::string& infoText)
            pairs.Value("bbq") + "\r\n";
 }
 
+std::string MakeTaskId(const std::string& guid, const std::string& majorVersion)
+{
+    return guid + "." + majorVersion;
+}
+
 void SplitTaskId(const std::string& taskid, std::string& guid, std::string& majorVersion)
 {
     const std::size_t dot = taskid.find('.');

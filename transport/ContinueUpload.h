@@ -37,6 +37,8 @@ private:
 
 // The task id "guid.major": the part before the first "." and the part after it (both empty without one).
 void SplitTaskId(const std::string& taskid, std::string& guid, std::string& majorVersion);
+// The server's id of a task: its GUID, ".", its major version.
+std::string MakeTaskId(const std::string& guid, const std::string& majorVersion);
 
 struct TResumeLogin {
     std::string url;  // as typed

@@ -388,6 +388,16 @@ struct THttpSession::Impl {
     }
 };
 
+namespace {
+
+std::function<void(THttpSession&)>& SessionSetup()
+{
+    static std::function<void(THttpSession&)> setup;
+    return setup;
+}
+
+}  // namespace
+
 THttpSession::THttpSession() : m_impl(std::make_unique<Impl>()), m_pump([] { lib::ProcessMessages(); })
 {
     static std::once_flag curlInit;
@@ -400,9 +410,15 @@ THttpSession::THttpSession() : m_impl(std::make_unique<Impl>()), m_pump([] { lib
     // The cookie engine, in memory only: setting a cookie makes it, and it outlives every option reset.
     // (This one has expired, so the engine starts empty.)
     curl_easy_setopt(m_impl->easy, CURLOPT_COOKIELIST, "qs.invalid\tFALSE\t/\tFALSE\t1\tqs\t");
+    if (SessionSetup()) SessionSetup()(*this);
 }
 
 THttpSession::~THttpSession() { m_cancelled = true; }
+
+void THttpSession::SetSessionSetup(std::function<void(THttpSession&)> setup)
+{
+    SessionSetup() = std::move(setup);
+}
 
 void THttpSession::ForgetAcceptedAuthorities()
 {
@@ -721,6 +737,11 @@ void THttpSession::Execute(const std::string& url, lib::TStream& stream)
         else
             throw Exception(texts::kInvalidProtocol);
         if (target.path.empty()) target.path = "/";
+        if (target.user.empty() && !m_serverUser.empty()) {
+            // What the user typed at an earlier challenge of this session.
+            target.user = m_serverUser;
+            target.password = m_serverPassword;
+        }
 
         const std::string key = target.host + "|" + std::to_string(target.port) + "|" + (m_secure ? "s" : "") +
                                 "|" + (m_useSystemProxy ? "y" : "") + "|" + (m_bypassLocal ? "b" : "");
@@ -770,6 +791,10 @@ void THttpSession::Execute(const std::string& url, lib::TStream& stream)
                         break;
                     case TAuthAction::AskUser:
                         resend = OnAuthDialog && OnAuthDialog(m_statusCode, scheme);
+                        if (resend && m_statusCode == 401 && !m_serverUser.empty()) {
+                            target.user = m_serverUser;
+                            target.password = m_serverPassword;
+                        }
                         if (resend) {
                             sendProxyCredentials = m_statusCode == 407 && !m_proxyUser.empty();
                             sendServerCredentials = m_statusCode == 401 && !target.user.empty();

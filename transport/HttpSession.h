@@ -93,6 +93,11 @@ public:
     void SetProxyPort(int port);
     void SetProxyUser(const std::string& user) { m_proxyUser = user; }
     void SetProxyPassword(const std::string& password) { m_proxyPassword = password; }
+    // The server's user and password that the user typed when asked after a 401; they answer the server's
+    // challenges of this session in place of the URL's.
+    void SetServerUser(const std::string& user) { m_serverUser = user; }
+    void SetServerPassword(const std::string& password) { m_serverPassword = password; }
+    const std::string& ServerUser() const noexcept { return m_serverUser; }
     void SetUseSystemProxy(bool use);
     void SetBypassLocal(bool bypass);
     const std::string& ProxyHost() const noexcept { return m_proxyHost; }
@@ -130,6 +135,8 @@ public:
 
     // Authorities the user accepted for the rest of the program's run, by host.
     static void ForgetAcceptedAuthorities();
+    // Run on every session made from now on (the program sets the windows of the two hooks); empty: none.
+    static void SetSessionSetup(std::function<void(THttpSession&)> setup);
 
     static constexpr std::int32_t kDefaultTimeout = 5000000;
     static constexpr std::uint64_t kDefaultMaxReply = std::uint64_t{1} << 31;
@@ -154,6 +161,8 @@ private:
     THttpRequest m_request;
     std::string m_proxyHost;
     std::string m_proxyPassword;
+    std::string m_serverUser;
+    std::string m_serverPassword;
     int m_proxyPort = 0;
     std::string m_proxyUser;
     std::string m_pendingCookieValue;

@@ -116,4 +116,9 @@ inline constexpr const char* kProxyHint2 =
 inline constexpr const char* kProxyHint3 = "数据，下载任务，脚本等.注意：此代理设置只对http代理有效";
 inline constexpr const char* kProxyGroupHint = "设置代理必须指定代理服务器地址和端口";
 
+// The check before all units are uploaded
+inline constexpr const char* kUnitsDisagree = "上报的报表户和报表户清单中的不一致，必须上报全部下级数据。";
+inline constexpr const char* kUnitMissingHead = "请确认\"";
+inline constexpr const char* kUnitMissingTail = "\"是否没有录入完整或者没有上报？";
+
 }  // namespace qs::transport::texts

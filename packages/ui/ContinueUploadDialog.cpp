@@ -208,10 +208,19 @@ void TFrmContinueUploadData::SaveDetails()
     if (OpenFile) OpenFile(file);
 }
 
+std::function<void(TFrmContinueUploadData&)>& ContinueUploadRunner()
+{
+    static std::function<void(TFrmContinueUploadData&)> runner;
+    return runner;
+}
+
 void ShowContinueUpload(const std::string& taskid, QWidget* parent)
 {
     TFrmContinueUploadData dialog(taskid, {}, parent);
-    dialog.exec();
+    if (ContinueUploadRunner())
+        ContinueUploadRunner()(dialog);
+    else
+        dialog.exec();
 }
 
 }  // namespace qs::packages::ui

@@ -78,5 +78,7 @@ private:
 
 // Makes the dialog for the task id ("guid.major") and shows it modally.
 void ShowContinueUpload(const std::string& taskid, QWidget* parent = nullptr);
+// Runs the dialog of ShowContinueUpload instead of exec() when set (tests drive it so).
+std::function<void(TFrmContinueUploadData&)>& ContinueUploadRunner();
 
 }  // namespace qs::packages::ui

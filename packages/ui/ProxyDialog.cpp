@@ -109,10 +109,19 @@ void TfmsetProxy::SaveSettings()
     settings.Save(lib::OptionConfig());
 }
 
+std::function<void(TfmsetProxy&)>& ProxyDialogRunner()
+{
+    static std::function<void(TfmsetProxy&)> runner;
+    return runner;
+}
+
 void ShowProxySettings(QWidget* parent)
 {
     TfmsetProxy dialog(parent);
-    dialog.exec();
+    if (ProxyDialogRunner())
+        ProxyDialogRunner()(dialog);
+    else
+        dialog.exec();
 }
 
 }  // namespace qs::packages::ui

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -40,5 +42,7 @@ public:
 
 // Makes the dialog, shows it modally and frees it.
 void ShowProxySettings(QWidget* parent = nullptr);
+// Runs the dialog of ShowProxySettings instead of exec() when set (tests drive it so).
+std::function<void(TfmsetProxy&)>& ProxyDialogRunner();
 
 }  // namespace qs::packages::ui

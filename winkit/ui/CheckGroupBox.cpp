@@ -37,8 +37,24 @@ void TCheckGroupBox::paintEvent(QPaintEvent* /*event*/)
     TCheckDrawState state;
     state.Radio = m_box.Group().RadioMode();
     state.FocusIndex = hasFocus() ? m_box.Group().FocusIndex() : -1;
-    state.Color = CanEdit() ? ui::clWhite : 0xF0F0F0;
+    state.Color = CanEdit() ? m_color : 0xF0F0F0;
     DrawCheckButtons(canvas, m_box.Group().Buttons(), ui::TRect{0, 0, width(), height()}, state);
+}
+
+void TCheckGroupBox::SetColor(ui::TColor color)
+{
+    if (color == m_color) return;
+    m_color = color;
+    update();
+}
+
+void TCheckGroupBox::Click(int index)
+{
+    if (OnClick)
+        OnClick(index);
+    else
+        m_box.ButtonClicked(index);
+    update();
 }
 
 void TCheckGroupBox::mousePressEvent(QMouseEvent* event)
@@ -65,14 +81,16 @@ void TCheckGroupBox::mouseReleaseEvent(QMouseEvent* event)
         m_box.Group().Buttons()[m_pressed].Pressed = false;
         const int index = m_pressed;
         m_pressed = -1;
-        m_box.ButtonClicked(index);
-        update();
+        Click(index);
     }
 }
 
 void TCheckGroupBox::keyPressEvent(QKeyEvent* event)
 {
-    if (!CanEdit()) return;
+    if (!CanEdit()) {
+        event->ignore();  // the sheet moves on with the arrows and says why nothing can be changed
+        return;
+    }
     TCheckGroup& group = m_box.Group();
     const bool arranged = !m_box.Layout().Arrangement.empty();
     const auto move = [&](TGroupKey key, const char* direction) {
@@ -88,8 +106,7 @@ void TCheckGroupBox::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter: move(TGroupKey::Enter, ""); break;
     case Qt::Key_Space:
-        if (group.FocusIndex() >= 0) m_box.ButtonClicked(group.FocusIndex());
-        update();
+        if (group.FocusIndex() >= 0) Click(group.FocusIndex());
         break;
     case Qt::Key_Left: move(TGroupKey::Left, "left"); break;
     case Qt::Key_Up: move(TGroupKey::Up, "up"); break;

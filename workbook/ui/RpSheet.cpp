@@ -282,6 +282,7 @@ TRpSheet::~TRpSheet()
     }
     m_grid.reset();
     m_editor.reset();
+    DropBoxWindows();
 }
 
 QWidget* TRpSheet::CreateWnd(QWidget* parent)
@@ -310,7 +311,10 @@ void TRpSheet::SetReport(api::TReport* report)
         if (m_report->Window == this) m_report->Window = nullptr;
         m_report->SetRepaintHook(nullptr);
     }
-    if (m_report != report) m_grid.reset();
+    if (m_report != report) {
+        m_grid.reset();
+        DropBoxWindows();
+    }
     m_navigator.reset();
     m_report = report;
     if (!report) return;
@@ -459,6 +463,7 @@ void TRpSheet::UpdateLayout()
     UpdateScrollBars();
     PlaceGrid();
     PlaceNavigator();
+    PlaceCellBoxes();
 }
 
 void TRpSheet::ScrollTo(int pos, bool horizontal)
@@ -744,6 +749,7 @@ void TRpSheet::Paint(QPainter& painter, const QRect& clip)
     } else {
         painter.fillRect(clip, BackgroundOf(m_report->Color));
     }
+    PlaceCellBoxes();
     const lib::TIntPair origin = ViewOrigin();
     painter.save();
     painter.translate(-origin.X, -origin.Y);
@@ -751,7 +757,6 @@ void TRpSheet::Paint(QPainter& painter, const QRect& clip)
                              clip.bottom() + 1 + origin.Y};
     {
         ui::QtCanvas canvas(painter);
-        PlaceCellBoxes(canvas);
         m_report->PaintRect(canvas, logical, true, m_report->GetScrollRange());
     }
     PaintLinkedCells(painter, logical);
@@ -970,6 +975,14 @@ void TRpSheet::SetCurrentCell(api::TCell* cell)
         SelectHeadCell(*static_cast<api::THeadCell*>(cell)->HeadMainCell(), true);
     } else {
         m_report->SelectCell(cell);
+        api::TMainCell* main = cell->AreaMain();
+        api::TDataCell* data = main && main->IsDataCell() ? main->GetDataCell() : nullptr;
+        if (winkit::TCheckGroupBox* box = data && !m_report->IsPlanar() ? PlaceBoxWindow(*data) : nullptr;
+            box && box->isVisible()) {
+            // The cell's box takes the keys; its arrows leave it for the neighbouring cells.
+            box->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     Area().setFocus(Qt::OtherFocusReason);
 }

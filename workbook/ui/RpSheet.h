@@ -10,15 +10,18 @@
 #include "share/api/report/CellRange.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/WorkbookSeam.h"
+#include "winkit/ui/CheckGroupBox.h"
 #include "winkit/ui/Controls.h"
 #include "winkit/ui/Editor.h"
 #include "winkit/ui/Window.h"
 #include "workbook/rules/SheetGeometry.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,10 +36,6 @@ class TDataCell;
 class THeadMainCell;
 class TMainCell;
 }  // namespace qs::api
-
-namespace qs::ui {
-class ICanvas;
-}
 
 namespace qs::workbook {
 
@@ -168,9 +167,17 @@ public:
     bool ShowsDropButton(api::TMainCell& mainCell);
     // Where that button sits, in report pixels at the zoom.
     QRect DropButtonOf(api::TMainCell& mainCell) const;
-    // The buttons of the cells' embedded boxes laid out over their cells at the zoom (canvas: the one the
-    // report is painted on); not for list reports.
-    void PlaceCellBoxes(qs::ui::ICanvas& canvas);
+    // The windows of the cells' embedded boxes placed over their cells (3 pixels inside) at the zoom,
+    // hidden where the cell is too small; not for list reports.
+    void PlaceCellBoxes();
+    // The window of a cell's embedded box, once placed; nullptr when the cell has none.
+    winkit::TCheckGroupBox* BoxWindow(api::TDataCell& data);
+    // Whether a box may change its cell: the edit-permission check passes and the report lets the cell be
+    // edited.
+    bool CanEditBox(api::TMainCell& mainCell);
+    // An embedded box let the focus go: "up", "down", "left", "right" to the neighbouring cell, "" to the
+    // next cell in the entry order.
+    void BoxNavigate(const std::string& direction);
     // A click at the logical point on a button of the cell's box: the button flips and the cell takes the
     // box's value (a refused edit raises). False when no button of a box is there.
     bool ClickCellBox(api::TMainCell& mainCell, const lib::TIntPair& logical);
@@ -188,6 +195,10 @@ private:
     void Guarded(const std::function<void()>& work);
     api::TCell* NextInEntryOrder(api::TCell* from);
     void MoveTo(api::TCell* target);
+    winkit::TCheckGroupBox* PlaceBoxWindow(api::TDataCell& data);
+    void DropBoxWindows();
+    // Button index of the cell's box clicked: the cell becomes current, then changes as one undo step.
+    void ClickBoxButton(api::TMainCell& mainCell, int index);
 
     TTaskBook* m_book;
     api::TReport* m_report = nullptr;
@@ -195,6 +206,8 @@ private:
     std::unique_ptr<winkit::TRpEditor> m_editor;
     std::unique_ptr<TRpDBGrid> m_grid;
     std::unique_ptr<winkit::TNavigator> m_navigator;
+    // Children of the view (Qt deletes them with it).
+    std::map<api::TDataCell*, QPointer<winkit::TCheckGroupBox>> m_boxWindows;
     api::TMainCell* m_editCell = nullptr;
     api::TMainCell* m_hoverCell = nullptr;
     // Mouse state of a drag.

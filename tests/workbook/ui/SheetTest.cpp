@@ -115,6 +115,16 @@ protected:
     {
         sheet.Report()->SetSelection({col, row, 1, 1}, false);
     }
+    // A logical cell shown as one check box, unchecked.
+    static void MakeCheckBoxCell(api::TDataCell& cell)
+    {
+        cell.DataType = api::dtL;
+        cell.EnumInput = 1;
+        cell.CellEdit = std::make_unique<api::TCellEditInfo>();
+        cell.CellEdit->Mode = 1;
+        cell.ClearBox();
+        cell.SetValue("F");
+    }
     static api::TDataCell& Data(TRpSheet& sheet, int row, int col)
     {
         return *sheet.Report()->GetCell(row, col)->AreaMain()->GetDataCell();
@@ -559,12 +569,7 @@ TEST_F(SampleBook, ACheckBoxInACellTakesClicksThroughThePermissionCheck)
     winkit::Install(app);  // the box classes
     TRpSheet& sheet = Show("XXB");
     api::TDataCell& cell = *sheet.Report()->GetCell(4, 1)->AreaMain()->GetDataCell();
-    cell.DataType = api::dtL;
-    cell.EnumInput = 1;
-    cell.CellEdit = std::make_unique<api::TCellEditInfo>();
-    cell.CellEdit->Mode = 1;
-    cell.ClearBox();
-    cell.SetValue("F");
+    MakeCheckBoxCell(cell);
     ASSERT_TRUE(cell.UsesBox());
     sheet.Viewport().grab();  // paints, which lays the box out
     auto* box = dynamic_cast<winkit::TCellCheckBox*>(cell.GetBox());
@@ -590,6 +595,88 @@ TEST_F(SampleBook, ACheckBoxInACellTakesClicksThroughThePermissionCheck)
     // Beside the buttons a click only selects the cell.
     QTest::mouseClick(&sheet.Viewport(), Qt::LeftButton, {}, sheet.LogicalToView({r.Right - 2, r.Bottom - 2}));
     EXPECT_EQ(cell.GetValue(), "T");
+}
+
+// Boxes embedded in cells are windows of their own: the current cell's box takes the keys, its arrows
+// leave it for the neighbouring cell's box, Space changes the cell; a box the task refuses to change
+// passes clicks and keys on to the sheet, which says why and still moves; a cell too small hides its box.
+TEST_F(SampleBook, EmbeddedBoxesTakeTheFocusAndLeaveItForTheirNeighbours)
+{
+    winkit::Install(app);  // the box classes
+    auto made = std::make_unique<api::TcalcRpf>(task.get());
+    made->Name = "G3";
+    made->SetGridSize(2, 3);
+    made->ColWidths = {90, 90, 90};
+    made->RowHeights = {30, 30};
+    made->IndexCells();
+    api::TReport& grid = *made;
+    task->Reports.push_back(api::TReportItem{"G3", api::AdoptOwned<api::TReport>(std::move(made))});
+    for (int c = 0; c < 3; ++c) {
+        api::TDataCell& cell = *grid.GetCell(0, c)->MainCell()->GetDataCell();
+        MakeCheckBoxCell(cell);
+        ASSERT_TRUE(cell.UsesBox());
+    }
+    TRpSheet sheet(nullptr, nullptr);
+    sheet.SetReport(&grid);
+    sheet.GetHandle()->resize(400, 200);
+    sheet.GetHandle()->show();
+    QWidget* window = sheet.Area().window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto cellAt = [&](int col) -> api::TDataCell& {
+        return *grid.GetCell(0, col)->AreaMain()->GetDataCell();
+    };
+    const auto boxAt = [&](int col) { return sheet.BoxWindow(cellAt(col)); };
+
+    sheet.SetCurrentCell(grid.GetCell(0, 0));
+    ASSERT_NE(boxAt(0), nullptr);
+    ASSERT_TRUE(boxAt(0)->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), boxAt(0));
+    // Over its cell, 3 pixels inside.
+    EXPECT_EQ(boxAt(0)->geometry(), sheet.CellScreenRect(*cellAt(0).MainCell).adjusted(3, 3, -3, -3));
+
+    QTest::keyClick(boxAt(0), Qt::Key_Return);  // the mark on the box's button
+    QTest::keyClick(boxAt(0), Qt::Key_Space);
+    EXPECT_EQ(cellAt(0).GetValue(), "T");
+    // A single check box: Right leaves it for the next cell, whose box takes the keys; Left comes back.
+    QTest::keyClick(boxAt(0), Qt::Key_Right);
+    EXPECT_EQ(grid.GetSelectedCell(), grid.GetCell(0, 1));
+    EXPECT_EQ(QApplication::focusWidget(), boxAt(1));
+    QTest::keyClick(boxAt(1), Qt::Key_Left);
+    EXPECT_EQ(grid.GetSelectedCell(), grid.GetCell(0, 0));
+    EXPECT_EQ(QApplication::focusWidget(), boxAt(0));
+    // Tab goes on in the entry order, through the sheet.
+    QTest::keyClick(boxAt(0), Qt::Key_Tab);
+    EXPECT_EQ(grid.GetSelectedCell(), grid.GetCell(0, 1));
+    EXPECT_TRUE(sheet.CanEditBox(*cellAt(1).MainCell));
+
+    // Refused: the box neither changes nor keeps the arrows; a click says why and selects the cell.
+    task->InProtect = true;
+    EXPECT_FALSE(sheet.CanEditBox(*cellAt(1).MainCell));
+    QTest::keyClick(boxAt(1), Qt::Key_Space);
+    EXPECT_EQ(cellAt(1).GetValue(), "F");
+    QTest::keyClick(boxAt(1), Qt::Key_Right);
+    EXPECT_EQ(grid.GetSelectedCell(), grid.GetCell(0, 2));
+    auto* box = dynamic_cast<winkit::TCellCheckBox*>(cellAt(0).GetBox());
+    ASSERT_NE(box, nullptr);
+    const qs::ui::TRect button = box->Group().Buttons()[0].Rect;
+    const QPoint onButton((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+    const std::size_t shown = ui->Messages().size();
+    QTest::mouseClick(boxAt(0), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(cellAt(0).GetValue(), "T");
+    EXPECT_EQ(grid.GetSelectedCell(), grid.GetCell(0, 0));
+    ASSERT_EQ(ui->Messages().size(), shown + 1);
+    EXPECT_EQ(ui->Messages().back(), kTaskProtected);
+    // Allowed again: a click on the box of another cell makes it current and changes it.
+    task->InProtect = false;
+    QTest::mouseClick(boxAt(2), Qt::LeftButton, {}, onButton);
+    EXPECT_EQ(cellAt(2).GetValue(), "T");
+    EXPECT_EQ(grid.GetSelectedCell(), grid.GetCell(0, 2));
+
+    sheet.SetZoom(0.2F);  // 6 pixels high: nothing left inside
+    EXPECT_FALSE(boxAt(0)->isVisible());
+    sheet.SetZoom(1.0F);
+    EXPECT_TRUE(boxAt(0)->isVisible());
 }
 
 // A double click on a date cell opens the date editor and hands it the point: the part of the date under
