@@ -1,6 +1,7 @@
 #include "tests/transport/peers/Peers.h"
 
 #include "tests/support/RunProgram.h"
+#include "transport/Ftp.h"
 #include "transport/RpServer.h"
 
 #include <arpa/inet.h>
@@ -70,6 +71,18 @@ std::vector<std::string> SplitTabs(const std::string& line)
 }
 
 std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+// The port a starting peer writes into portFile once it listens.
+int WaitForPort(TPeerProcess& process, const std::filesystem::path& portFile, const std::filesystem::path& log)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!std::filesystem::exists(portFile)) {
+        if (std::chrono::steady_clock::now() > deadline || !process.Running())
+            throw std::runtime_error("the peer did not start: " + ReadAll(log));
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::stoi(ReadAll(portFile));
+}
 
 }  // namespace
 
@@ -209,13 +222,7 @@ TReportServer::TReportServer(const std::string& scenarioJson, Tls tls) : m_secur
         argv.insert(argv.end(), {"--cert", cert, "--key", m_certificates.key});
     }
     m_process.Start(argv, (m_dir / "server.log").string());
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (!std::filesystem::exists(portFile)) {
-        if (std::chrono::steady_clock::now() > deadline || !m_process.Running())
-            throw std::runtime_error("the stand-in did not start: " + ReadAll(m_dir / "server.log"));
-        std::this_thread::sleep_for(20ms);
-    }
-    m_port = std::stoi(ReadAll(portFile));
+    m_port = WaitForPort(m_process, portFile, m_dir / "server.log");
 }
 
 TReportServer::~TReportServer() { m_process.Stop(); }
@@ -322,5 +329,43 @@ TTinyProxy::TTinyProxy(const std::string& user, const std::string& password)
 }
 
 std::string TTinyProxy::Log() const { return ReadAll(m_dir / "proxy.log") + ReadAll(m_dir / "stdout.log"); }
+
+}  // namespace qs::transport::test
+
+namespace qs::transport::test {
+
+TFtpServer::TFtpServer(bool tls) : m_secure(tls)
+{
+    std::filesystem::create_directories(Root());
+    const auto portFile = m_dir / "port";
+    std::vector<std::string> argv = {
+        Python(),      std::string(QS_SOURCE_DIR) + "/tests/transport/peers/ftp_server.py",
+        "--root",      Root().string(),
+        "--password",  kPassword,
+        "--port-file", portFile.string()};
+    if (tls) {
+        m_certificates = MakeCertificates(m_dir / "tls");
+        argv.insert(argv.end(), {"--cert", m_certificates.good, "--key", m_certificates.key});
+    }
+    m_process.Start(argv, (m_dir / "server.log").string());
+    m_port = WaitForPort(m_process, portFile, m_dir / "server.log");
+}
+
+TFtpServer::~TFtpServer() { m_process.Stop(); }
+
+std::filesystem::path TFtpServer::Root() const { return m_dir / "root"; }
+
+std::string TFtpServer::Log() const { return ReadAll(m_dir / "server.log"); }
+
+void TFtpServer::Configure(TFTP& ftp, const std::string& user) const
+{
+    ftp.host = "127.0.0.1";
+    ftp.port = m_port;
+    ftp.user = user;
+    ftp.password = kPassword;
+    ftp.SetTimeout(20);
+    if (m_secure) ftp.SetCaFile(m_certificates.caPem);
+    ftp.pump = nullptr;
+}
 
 }  // namespace qs::transport::test

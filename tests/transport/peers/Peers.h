@@ -15,7 +15,8 @@
 
 namespace qs::transport {
 class TRpServer;
-}
+class TFTP;
+}  // namespace qs::transport
 
 namespace qs::transport::test {
 
@@ -102,6 +103,30 @@ private:
     qs::test::TempDir m_dir;
     TPeerProcess m_process;
     int m_port = 0;
+};
+
+// pyftpdlib (peers/ftp_server.py) over a root folder of the test, with the accounts "chroot" (the root
+// folder shown as "/"), "boxed" (real paths, kept inside the root folder) and "slash" (home "/", read only);
+// with tls, explicit TLS with a certificate of the test authority.
+class TFtpServer {
+public:
+    explicit TFtpServer(bool tls = false);
+    ~TFtpServer();
+    TFtpServer(const TFtpServer&) = delete;
+    TFtpServer& operator=(const TFtpServer&) = delete;
+    int Port() const noexcept { return m_port; }
+    std::filesystem::path Root() const;
+    std::string Log() const;
+    // Host, port, account, password and the test authority for a client.
+    void Configure(TFTP& ftp, const std::string& user) const;
+    static constexpr const char* kPassword = "s3cret pass";
+
+private:
+    qs::test::TempDir m_dir;
+    TCertificates m_certificates;
+    TPeerProcess m_process;
+    int m_port = 0;
+    bool m_secure = false;
 };
 
 // A report-server client of the stand-in (plain HTTP).
