@@ -116,4 +116,24 @@ inline constexpr const char* kProxyHint2 =
 inline constexpr const char* kProxyHint3 = "数据，下载任务，脚本等.注意：此代理设置只对http代理有效";
 inline constexpr const char* kProxyGroupHint = "设置代理必须指定代理服务器地址和端口";
 
+// Mail settings and the mail conventions
+inline constexpr const char* kMustEnter = " 必须输入！";
+inline constexpr const char* kFaulty = " 有问题！";
+inline constexpr const char* kNamePop3Server = "POP3服务器";
+inline constexpr const char* kNamePop3Account = "e-mail帐号";
+inline constexpr const char* kNamePop3Password = "帐号密码";
+inline constexpr const char* kNameSmtpServer = "SMTP服务器";
+inline constexpr const char* kNameSmtpAccount = "发送帐号";
+inline constexpr const char* kNameMyEmail = "我的e-mail";
+inline constexpr const char* kNameVerPassword = "验证密码";
+inline constexpr const char* kNameUpEmail1 = "上级e-mail信箱1";
+inline constexpr const char* kNameUpEmail2 = "上级e-mail信箱2";
+inline constexpr const char* kTestSubject = ">>>QUILLSTACK TEST<<< ";
+inline constexpr const char* kTestBody = "测试SMTP参数。测试成功！";
+inline constexpr const char* kTaskSubjectPrefix = "QUILLSTACK TASK";
+inline constexpr const char* kDataSubjectMark = "QUILLSTACK DATA";
+inline constexpr const char* kDataSubjectSuffix = "_vendrel_data";
+inline constexpr const char* kSmtpSendFailed = "SMTP发送不成功！\r\n";
+inline constexpr const char* kUnreadableMailPassword = "保存的邮件密码无法解密，请重新输入。";
+
 }  // namespace qs::transport::texts
