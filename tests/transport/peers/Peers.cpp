@@ -369,3 +369,43 @@ void TFtpServer::Configure(TFTP& ftp, const std::string& user) const
 }
 
 }  // namespace qs::transport::test
+
+namespace qs::transport::test {
+
+TSmtpServer::TSmtpServer(const std::string& user, const std::string& password, bool tls)
+{
+    std::filesystem::create_directories(m_dir / "mail");
+    const auto portFile = m_dir / "port";
+    std::vector<std::string> argv = {
+        Python(),      std::string(QS_SOURCE_DIR) + "/tests/transport/peers/smtp_server.py",
+        "--maildir",   (m_dir / "mail").string(),
+        "--port",      std::to_string(FreePort()),
+        "--port-file", portFile.string()};
+    if (!user.empty()) argv.insert(argv.end(), {"--user", user, "--password", password});
+    if (tls) {
+        m_certificates = MakeCertificates(m_dir / "tls");
+        argv.insert(argv.end(), {"--cert", m_certificates.good, "--key", m_certificates.key});
+    }
+    m_process.Start(argv, (m_dir / "server.log").string());
+    m_port = WaitForPort(m_process, portFile, m_dir / "server.log");
+}
+
+TSmtpServer::~TSmtpServer() { m_process.Stop(); }
+
+std::string TSmtpServer::ReadMailbox(const std::string& address) const
+{
+    const auto folder = m_dir / "mail" / address;
+    if (!std::filesystem::exists(folder)) return {};
+    std::string output;
+    if (qs::test::RunProgram(
+            {Python(), std::string(QS_SOURCE_DIR) + "/tests/transport/peers/read_mail.py", folder.string()},
+            output) != 0)
+        throw std::runtime_error("read_mail.py failed: " + output);
+    return output;
+}
+
+std::string TSmtpServer::Transactions() const { return ReadAll(m_dir / "mail" / "transactions.log"); }
+
+std::string TSmtpServer::Log() const { return ReadAll(m_dir / "server.log"); }
+
+}  // namespace qs::transport::test

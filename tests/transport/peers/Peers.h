@@ -129,6 +129,29 @@ private:
     bool m_secure = false;
 };
 
+// aiosmtpd (peers/smtp_server.py) delivering into a Maildir per recipient; with a user, AUTH is required
+// (and, with tls, taken only after STARTTLS with a certificate of the test authority).
+class TSmtpServer {
+public:
+    TSmtpServer(const std::string& user, const std::string& password, bool tls);
+    ~TSmtpServer();
+    TSmtpServer(const TSmtpServer&) = delete;
+    TSmtpServer& operator=(const TSmtpServer&) = delete;
+    int Port() const noexcept { return m_port; }
+    const std::string& CaFile() const noexcept { return m_certificates.caPem; }
+    // The messages delivered to address, as Python's email package reads them ("key\tvalue" lines).
+    std::string ReadMailbox(const std::string& address) const;
+    // One line per transaction: the sender, a tab, the recipients joined by ",".
+    std::string Transactions() const;
+    std::string Log() const;
+
+private:
+    qs::test::TempDir m_dir;
+    TCertificates m_certificates;
+    TPeerProcess m_process;
+    int m_port = 0;
+};
+
 // A report-server client of the stand-in (plain HTTP).
 std::unique_ptr<TRpServer> Connect(const TReportServer& server);
 // The text of what the call raised; "(no error)" when it returned.
