@@ -3,12 +3,12 @@
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "transport/Gmime.h"
 #include "transport/MailRules.h"
 #include "transport/Texts.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <gmime/gmime.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,23 +22,9 @@ namespace qs::transport {
 
 namespace {
 
-void InitGmime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
-
+using gmime::AsObject;
 template <class T>
-struct TUnref {
-    void operator()(T* object) const
-    {
-        if (object) g_object_unref(object);
-    }
-};
-template <class T>
-using TGPtr = std::unique_ptr<T, TUnref<T>>;
-
-GMimeObject* AsObject(void* object) { return static_cast<GMimeObject*>(object); }
+using TGPtr = gmime::TPtr<T>;
 
 // The text part: the body in the mail's character set, 8-bit or base64.
 TGPtr<GMimePart> TextPart(const TMailMessage& message)
@@ -116,7 +102,7 @@ void CheckAddress(const std::string& address)
 
 void WriteMail(const TMailMessage& message, const std::string& fileName)
 {
-    InitGmime();
+    gmime::Init();
     const char* charset = message.charset == "hz-gb-2312" ? "gb2312" : message.charset.c_str();
     TGPtr<GMimeMessage> mail(g_mime_message_new(TRUE));
     g_mime_message_add_mailbox(mail.get(), GMIME_ADDRESS_TYPE_FROM, message.fromName.c_str(),

@@ -144,12 +144,38 @@ public:
     // One line per transaction: the sender, a tab, the recipients joined by ",".
     std::string Transactions() const;
     std::string Log() const;
+    std::filesystem::path MailRoot() const { return m_dir / "mail"; }
 
 private:
     qs::test::TempDir m_dir;
     TCertificates m_certificates;
     TPeerProcess m_process;
     int m_port = 0;
+};
+
+// dovecot's POP3 server over a folder of Maildirs, one per user (the folder a TSmtpServer delivers into),
+// started by the test with its own configuration; the users are given as address and password. With tls
+// it offers STLS with a certificate of the test authority.
+class TPop3Server {
+public:
+    TPop3Server(const std::filesystem::path& mailRoot,
+                const std::vector<std::pair<std::string, std::string>>& users, bool tls);
+    ~TPop3Server();
+    TPop3Server(const TPop3Server&) = delete;
+    TPop3Server& operator=(const TPop3Server&) = delete;
+    int Port() const noexcept { return m_port; }
+    const std::string& CaFile() const noexcept { return m_certificates.caPem; }
+    // Hands mail delivered since to the server's mail user (needed when the tests run as root).
+    void HandOver() const;
+    std::string Log() const;
+
+private:
+    qs::test::TempDir m_dir;
+    std::filesystem::path m_mailRoot;
+    TCertificates m_certificates;
+    TPeerProcess m_process;
+    int m_port = 0;
+    int m_mailUid = -1, m_mailGid = -1;
 };
 
 // A report-server client of the stand-in (plain HTTP).

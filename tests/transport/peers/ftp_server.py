@@ -17,6 +17,8 @@ from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
+from peer_watch import exit_with_parent
+
 
 class BoxedFS(AbstractedFS):
     """Real paths on the wire, confined to the account's folder."""
@@ -32,6 +34,7 @@ class BoxedFS(AbstractedFS):
 
 
 def main():
+    exit_with_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--password", required=True)

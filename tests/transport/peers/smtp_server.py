@@ -15,6 +15,8 @@ import ssl
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
+from peer_watch import exit_with_parent
+
 
 class PerRecipientMaildir:
     def __init__(self, root):
@@ -31,6 +33,7 @@ class PerRecipientMaildir:
 
 
 def main():
+    exit_with_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("--maildir", required=True)
     parser.add_argument("--port", type=int, required=True)
