@@ -370,6 +370,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 f.write(self.files[-1]["data"])
         self.reply("OK", "旧页面上报成功")
 
+    def page_test_jsp(self, s):
+        self.send(200, b"ok")
+
     def page_client_listcodes_jsp(self, s):
         data = gbk("代码表内容")
         if self.field("zip") == "true":
