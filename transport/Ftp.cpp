@@ -1,6 +1,7 @@
 #include "transport/Ftp.h"
 
 #include "lib/ProgressPort.h"
+#include "lib/RtlText.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -497,15 +498,8 @@ void TFTP::List(std::vector<std::string>& lines)
     command.listing = &listing;
     Run(command);
     lines.clear();
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        std::string line = listing.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (std::string& line : lib::SplitTextLines(listing))
         if (!line.empty()) lines.push_back(std::move(line));
-        start = end + 1;
-    }
 }
 
 void TFTP::Refresh()

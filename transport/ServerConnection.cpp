@@ -2,6 +2,7 @@
 
 #include "lib/BlockCipher.h"
 #include "lib/FileUtils.h"
+#include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/encoding/Gbk.h"
 #include "transport/HttpSession.h"
@@ -188,17 +189,7 @@ void TServerConnectionMgr::Clear()
 
 void TServerConnectionMgr::LoadFromFile(const std::string& fileName)
 {
-    const std::string text = enc::GbkToUtf8(lib::LoadFileToStr(fileName));
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
+    const std::vector<std::string> lines = lib::SplitTextLines(enc::GbkToUtf8(lib::LoadFileToStr(fileName)));
     Clear();
     if (lines.empty()) return;
     int active = -1;

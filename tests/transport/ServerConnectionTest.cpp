@@ -2,6 +2,9 @@
 // and the connection test against the report server's stand-in over http and https.
 #include "lib/BlockCipher.h"
 #include "lib/FileUtils.h"
+#include "platform/base/App.h"
+#include "platform/encoding/Gbk.h"
+#include "transport/ConnectionRequest.h"
 #include "transport/ServerConnection.h"
 
 #include "tests/support/TempDir.h"
@@ -121,6 +124,54 @@ TEST(ServerConnections, TestAndTheActiveConnection)
     made->SetUrl("http://127.0.0.1:1/");  // nothing listens there: the test fails, the manager opens
     EXPECT_TRUE(mgr.EnsureActive());
     EXPECT_EQ(shown, 2);
+}
+
+TEST(CodeGroups, RequestsOverTheActiveConnection)
+{
+    App app;  // the program's temporary folder
+    test::TReportServer server;
+    qs::test::TempDir dir;
+    const std::string file = (dir / "codes.txt").string();
+    TServerConnectionMgr mgr;
+    int shown = 0;
+    mgr.ShowManager = [&] { ++shown; };  // the user cancels the manager
+    TConnctionRequst request(mgr);
+    std::vector<std::string> groups = {"kept"};
+    request.ListCodeGroups(groups);
+    EXPECT_EQ(groups, std::vector<std::string>{"kept"});
+    EXPECT_FALSE(request.DownloadCodeGroup("行业代码", file, true, false, "01"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(server.RequestsTo("listcodes.do").empty());
+
+    TServerConnection& active = mgr.Add(MakeConnection("", server.Url(), "u1", "p w"));
+    mgr.SetActive(&active);
+    groups.clear();
+    request.ListCodeGroups(groups);
+    EXPECT_EQ(groups, (std::vector<std::string>{"行业代码", "地区代码"}));
+    EXPECT_EQ(request.Bound(), &active);
+    lib::WriteFileAtomic(file, "old");
+    ASSERT_TRUE(request.DownloadCodeGroup("行业代码", file, true, false, "01"));
+    EXPECT_EQ(enc::GbkToUtf8(lib::LoadFileToStr(file)), "code=行业代码\r\n01 农业\r\n02 工业\r\n");
+    const auto requests = server.RequestsTo("listcodes.do");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].FieldNames(), (std::vector<std::string>{"id", "pwd", "op", "zip"}));
+    EXPECT_EQ(requests[0].Field("op"), "listall");
+    EXPECT_EQ(requests[1].Field("op"), "list");
+    EXPECT_EQ(requests[1].Field("code"), "行业代码");
+    EXPECT_EQ(requests[1].Field("id"), "u1");
+    EXPECT_EQ(requests[1].Field("zip"), "true");
+    EXPECT_EQ(requests[1].Field("includeself"), "false");
+    EXPECT_EQ(requests[1].Field("topcode"), "01");
+    EXPECT_EQ(requests[1].method, "POST");  // the password never goes into a URL
+
+    // A refusal leaves no file and the list as it was.
+    server.SetScenario(R"({"listcodes_fail": true})");
+    EXPECT_FALSE(request.DownloadCodeGroup("行业代码", file, true, true, ""));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    groups = {"kept"};
+    request.ListCodeGroups(groups);
+    EXPECT_EQ(groups, std::vector<std::string>{"kept"});
 }
 
 }  // namespace
