@@ -121,4 +121,24 @@ inline constexpr const char* kUnitsDisagree = "上报的报表户和报表户清
 inline constexpr const char* kUnitMissingHead = "请确认\"";
 inline constexpr const char* kUnitMissingTail = "\"是否没有录入完整或者没有上报？";
 
+// Mail settings and the mail conventions
+inline constexpr const char* kMustEnter = " 必须输入！";
+inline constexpr const char* kFaulty = " 有问题！";
+inline constexpr const char* kNamePop3Server = "POP3服务器";
+inline constexpr const char* kNamePop3Account = "e-mail帐号";
+inline constexpr const char* kNamePop3Password = "帐号密码";
+inline constexpr const char* kNameSmtpServer = "SMTP服务器";
+inline constexpr const char* kNameSmtpAccount = "发送帐号";
+inline constexpr const char* kNameMyEmail = "我的e-mail";
+inline constexpr const char* kNameVerPassword = "验证密码";
+inline constexpr const char* kNameUpEmail1 = "上级e-mail信箱1";
+inline constexpr const char* kNameUpEmail2 = "上级e-mail信箱2";
+inline constexpr const char* kTestSubject = ">>>QUILLSTACK TEST<<< ";
+inline constexpr const char* kTestBody = "测试SMTP参数。测试成功！";
+inline constexpr const char* kTaskSubjectPrefix = "QUILLSTACK TASK";
+inline constexpr const char* kDataSubjectMark = "QUILLSTACK DATA";
+inline constexpr const char* kDataSubjectSuffix = "_vendrel_data";
+inline constexpr const char* kSmtpSendFailed = "SMTP发送不成功！\r\n";
+inline constexpr const char* kUnreadableMailPassword = "保存的邮件密码无法解密，请重新输入。";
+
 }  // namespace qs::transport::texts

@@ -1,11 +1,14 @@
 #include "tests/transport/peers/Peers.h"
 
 #include "tests/support/RunProgram.h"
+#include "transport/Ftp.h"
 #include "transport/RpServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -70,6 +73,37 @@ std::vector<std::string> SplitTabs(const std::string& line)
 }
 
 std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+// The port a starting peer writes into portFile once it listens.
+int WaitForPort(TPeerProcess& process, const std::filesystem::path& portFile, const std::filesystem::path& log)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!std::filesystem::exists(portFile)) {
+        if (std::chrono::steady_clock::now() > deadline || !process.Running())
+            throw std::runtime_error("the peer did not start: " + ReadAll(log));
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::stoi(ReadAll(portFile));
+}
+
+// Waits until the loopback port accepts a connection; raises failure() when the peer ends or time runs out.
+void WaitUntilListening(TPeerProcess& process, int port, const std::function<std::string()>& failure)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    for (;;) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        if (up) return;
+        if (std::chrono::steady_clock::now() > deadline || !process.Running())
+            throw std::runtime_error(failure());
+        std::this_thread::sleep_for(20ms);
+    }
+}
 
 }  // namespace
 
@@ -209,13 +243,7 @@ TReportServer::TReportServer(const std::string& scenarioJson, Tls tls) : m_secur
         argv.insert(argv.end(), {"--cert", cert, "--key", m_certificates.key});
     }
     m_process.Start(argv, (m_dir / "server.log").string());
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (!std::filesystem::exists(portFile)) {
-        if (std::chrono::steady_clock::now() > deadline || !m_process.Running())
-            throw std::runtime_error("the stand-in did not start: " + ReadAll(m_dir / "server.log"));
-        std::this_thread::sleep_for(20ms);
-    }
-    m_port = std::stoi(ReadAll(portFile));
+    m_port = WaitForPort(m_process, portFile, m_dir / "server.log");
 }
 
 TReportServer::~TReportServer() { m_process.Stop(); }
@@ -305,22 +333,192 @@ TTinyProxy::TTinyProxy(const std::string& user, const std::string& password)
                           << "BasicAuth " << user << " " << password << "\nAllow 127.0.0.1\n";
     m_process.Start({"tinyproxy", "-d", "-c", config.string()}, (m_dir / "stdout.log").string());
     // Ready once it accepts a connection.
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    for (;;) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<std::uint16_t>(m_port));
-        const bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        close(fd);
-        if (up) break;
-        if (std::chrono::steady_clock::now() > deadline || !m_process.Running())
-            throw std::runtime_error("tinyproxy did not start: " + Log());
-        std::this_thread::sleep_for(20ms);
-    }
+    WaitUntilListening(m_process, m_port, [this] { return "tinyproxy did not start: " + Log(); });
 }
 
 std::string TTinyProxy::Log() const { return ReadAll(m_dir / "proxy.log") + ReadAll(m_dir / "stdout.log"); }
+
+}  // namespace qs::transport::test
+
+namespace qs::transport::test {
+
+TFtpServer::TFtpServer(bool tls) : m_secure(tls)
+{
+    std::filesystem::create_directories(Root());
+    const auto portFile = m_dir / "port";
+    std::vector<std::string> argv = {
+        Python(),      std::string(QS_SOURCE_DIR) + "/tests/transport/peers/ftp_server.py",
+        "--root",      Root().string(),
+        "--password",  kPassword,
+        "--port-file", portFile.string()};
+    if (tls) {
+        m_certificates = MakeCertificates(m_dir / "tls");
+        argv.insert(argv.end(), {"--cert", m_certificates.good, "--key", m_certificates.key});
+    }
+    m_process.Start(argv, (m_dir / "server.log").string());
+    m_port = WaitForPort(m_process, portFile, m_dir / "server.log");
+}
+
+TFtpServer::~TFtpServer() { m_process.Stop(); }
+
+std::filesystem::path TFtpServer::Root() const { return m_dir / "root"; }
+
+std::string TFtpServer::Log() const { return ReadAll(m_dir / "server.log"); }
+
+void TFtpServer::Configure(TFTP& ftp, const std::string& user) const
+{
+    ftp.host = "127.0.0.1";
+    ftp.port = m_port;
+    ftp.user = user;
+    ftp.password = kPassword;
+    ftp.SetTimeout(20);
+    if (m_secure) ftp.SetCaFile(m_certificates.caPem);
+    ftp.pump = nullptr;
+}
+
+}  // namespace qs::transport::test
+
+namespace qs::transport::test {
+
+TSmtpServer::TSmtpServer(const std::string& user, const std::string& password, bool tls)
+{
+    std::filesystem::create_directories(m_dir / "mail");
+    const auto portFile = m_dir / "port";
+    std::vector<std::string> argv = {
+        Python(),      std::string(QS_SOURCE_DIR) + "/tests/transport/peers/smtp_server.py",
+        "--maildir",   (m_dir / "mail").string(),
+        "--port",      std::to_string(FreePort()),
+        "--port-file", portFile.string()};
+    if (!user.empty()) argv.insert(argv.end(), {"--user", user, "--password", password});
+    if (tls) {
+        m_certificates = MakeCertificates(m_dir / "tls");
+        argv.insert(argv.end(), {"--cert", m_certificates.good, "--key", m_certificates.key});
+    }
+    m_process.Start(argv, (m_dir / "server.log").string());
+    m_port = WaitForPort(m_process, portFile, m_dir / "server.log");
+}
+
+TSmtpServer::~TSmtpServer() { m_process.Stop(); }
+
+std::string TSmtpServer::ReadMailbox(const std::string& address) const
+{
+    const auto folder = m_dir / "mail" / address;
+    if (!std::filesystem::exists(folder)) return {};
+    std::string output;
+    if (qs::test::RunProgram(
+            {Python(), std::string(QS_SOURCE_DIR) + "/tests/transport/peers/read_mail.py", folder.string()},
+            output) != 0)
+        throw std::runtime_error("read_mail.py failed: " + output);
+    return output;
+}
+
+std::string TSmtpServer::Transactions() const { return ReadAll(m_dir / "mail" / "transactions.log"); }
+
+std::string TSmtpServer::Log() const { return ReadAll(m_dir / "server.log"); }
+
+}  // namespace qs::transport::test
+
+namespace qs::transport::test {
+
+namespace {
+
+std::string UserName(uid_t uid)
+{
+    const passwd* entry = getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid)
+{
+    const group* entry = getgrgid(gid);
+    return entry ? entry->gr_name : std::to_string(gid);
+}
+
+}  // namespace
+
+TPop3Server::TPop3Server(const std::filesystem::path& mailRoot,
+                         const std::vector<std::pair<std::string, std::string>>& users, bool tls)
+    : m_mailRoot(mailRoot)
+{
+    namespace fsys = std::filesystem;
+    // dovecot runs its login processes as a user other than root: as root the test gives them dovecot's
+    // own users (and the mail to its mail user), otherwise everything runs as the test's user.
+    const bool root = geteuid() == 0;
+    std::string loginUser = UserName(geteuid()), internalUser = loginUser, internalGroup = GroupName(getegid());
+    m_mailUid = static_cast<int>(geteuid());
+    m_mailGid = static_cast<int>(getegid());
+    if (root) {
+        const passwd* dovecot = getpwnam("dovecot");
+        if (!dovecot || !getpwnam("dovenull")) throw std::runtime_error("dovecot's users are missing");
+        loginUser = "dovenull";
+        internalUser = "dovecot";
+        internalGroup = GroupName(dovecot->pw_gid);
+        m_mailUid = static_cast<int>(dovecot->pw_uid);
+        m_mailGid = static_cast<int>(dovecot->pw_gid);
+        fsys::permissions(m_dir.Path(), fsys::perms::owner_all | fsys::perms::group_read |
+                                            fsys::perms::group_exec | fsys::perms::others_read |
+                                            fsys::perms::others_exec);
+    }
+    const fsys::path run = m_dir / "run";
+    fsys::create_directories(run);
+    fsys::create_directories(m_dir / "state");
+    {
+        std::ofstream passwdFile(m_dir / "passwd");
+        for (const auto& [address, password] : users) passwdFile << address << ":{PLAIN}" << password << "\n";
+    }
+    m_port = FreePort();
+    std::ofstream conf(m_dir / "dovecot.conf");
+    conf << "base_dir = " << run.string() << "\nstate_dir = " << (m_dir / "state").string()
+         << "\nlog_path = " << (m_dir / "dovecot.log").string() << "\nprotocols = pop3\nlisten = 127.0.0.1\n"
+         << "disable_plaintext_auth = no\nauth_mechanisms = plain login\n"
+         << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u "
+         << (m_dir / "passwd").string() << "\n}\n"
+         << "userdb {\n  driver = static\n  args = uid=" << m_mailUid << " gid=" << m_mailGid
+         << " home=" << mailRoot.string() << "/%u\n}\n"
+         << "mail_location = maildir:" << mailRoot.string() << "/%u\n"
+         << "first_valid_uid = 0\nfirst_valid_gid = 0\n"
+         << "default_login_user = " << loginUser << "\ndefault_internal_user = " << internalUser
+         << "\ndefault_internal_group = " << internalGroup << "\npop3_uidl_format = %08Xu%08Xv\n"
+         << "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = "
+         << m_port << "\n  }\n  chroot =\n}\nservice anvil {\n  chroot =\n}\nservice imap-urlauth-login {\n  chroot =\n}\n";
+    if (tls) {
+        m_certificates = MakeCertificates(m_dir / "tls");
+        conf << "ssl = yes\nssl_cert = <" << m_certificates.good << "\nssl_key = <" << m_certificates.key
+             << "\n";
+        if (root) {
+            fsys::permissions(m_dir / "tls",
+                              fsys::perms::owner_all | fsys::perms::group_exec | fsys::perms::others_exec);
+        }
+    } else {
+        conf << "ssl = no\n";
+    }
+    conf.close();
+    HandOver();
+    m_process.Start({"/usr/sbin/dovecot", "-F", "-c", (m_dir / "dovecot.conf").string()},
+                    (m_dir / "server.log").string());
+    // Ready when the port takes connections.
+    WaitUntilListening(m_process, m_port, [this] { return "dovecot did not start: " + Log(); });
+}
+
+TPop3Server::~TPop3Server() { m_process.Stop(); }
+
+void TPop3Server::HandOver() const
+{
+    if (geteuid() != 0) return;
+    namespace fsys = std::filesystem;
+    if (!fsys::exists(m_mailRoot)) return;
+    [[maybe_unused]] int ignored =
+        chown(m_mailRoot.c_str(), static_cast<uid_t>(m_mailUid), static_cast<gid_t>(m_mailGid));
+    for (const auto& entry : fsys::recursive_directory_iterator(m_mailRoot))
+        ignored = chown(entry.path().c_str(), static_cast<uid_t>(m_mailUid), static_cast<gid_t>(m_mailGid));
+    fsys::permissions(m_mailRoot.parent_path(),
+                      fsys::perms::owner_all | fsys::perms::group_exec | fsys::perms::others_exec,
+                      fsys::perm_options::add);
+}
+
+std::string TPop3Server::Log() const
+{
+    return ReadAll(m_dir / "dovecot.log") + ReadAll(m_dir / "server.log");
+}
 
 }  // namespace qs::transport::test

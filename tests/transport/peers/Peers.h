@@ -15,7 +15,8 @@
 
 namespace qs::transport {
 class TRpServer;
-}
+class TFTP;
+}  // namespace qs::transport
 
 namespace qs::transport::test {
 
@@ -102,6 +103,79 @@ private:
     qs::test::TempDir m_dir;
     TPeerProcess m_process;
     int m_port = 0;
+};
+
+// pyftpdlib (peers/ftp_server.py) over a root folder of the test, with the accounts "chroot" (the root
+// folder shown as "/"), "boxed" (real paths, kept inside the root folder) and "slash" (home "/", read only);
+// with tls, explicit TLS with a certificate of the test authority.
+class TFtpServer {
+public:
+    explicit TFtpServer(bool tls = false);
+    ~TFtpServer();
+    TFtpServer(const TFtpServer&) = delete;
+    TFtpServer& operator=(const TFtpServer&) = delete;
+    int Port() const noexcept { return m_port; }
+    std::filesystem::path Root() const;
+    std::string Log() const;
+    // Host, port, account, password and the test authority for a client.
+    void Configure(TFTP& ftp, const std::string& user) const;
+    static constexpr const char* kPassword = "s3cret pass";
+
+private:
+    qs::test::TempDir m_dir;
+    TCertificates m_certificates;
+    TPeerProcess m_process;
+    int m_port = 0;
+    bool m_secure = false;
+};
+
+// aiosmtpd (peers/smtp_server.py) delivering into a Maildir per recipient; with a user, AUTH is required
+// (and, with tls, taken only after STARTTLS with a certificate of the test authority).
+class TSmtpServer {
+public:
+    TSmtpServer(const std::string& user, const std::string& password, bool tls);
+    ~TSmtpServer();
+    TSmtpServer(const TSmtpServer&) = delete;
+    TSmtpServer& operator=(const TSmtpServer&) = delete;
+    int Port() const noexcept { return m_port; }
+    const std::string& CaFile() const noexcept { return m_certificates.caPem; }
+    // The messages delivered to address, as Python's email package reads them ("key\tvalue" lines).
+    std::string ReadMailbox(const std::string& address) const;
+    // One line per transaction: the sender, a tab, the recipients joined by ",".
+    std::string Transactions() const;
+    std::string Log() const;
+    std::filesystem::path MailRoot() const { return m_dir / "mail"; }
+
+private:
+    qs::test::TempDir m_dir;
+    TCertificates m_certificates;
+    TPeerProcess m_process;
+    int m_port = 0;
+};
+
+// dovecot's POP3 server over a folder of Maildirs, one per user (the folder a TSmtpServer delivers into),
+// started by the test with its own configuration; the users are given as address and password. With tls
+// it offers STLS with a certificate of the test authority.
+class TPop3Server {
+public:
+    TPop3Server(const std::filesystem::path& mailRoot,
+                const std::vector<std::pair<std::string, std::string>>& users, bool tls);
+    ~TPop3Server();
+    TPop3Server(const TPop3Server&) = delete;
+    TPop3Server& operator=(const TPop3Server&) = delete;
+    int Port() const noexcept { return m_port; }
+    const std::string& CaFile() const noexcept { return m_certificates.caPem; }
+    // Hands mail delivered since to the server's mail user (needed when the tests run as root).
+    void HandOver() const;
+    std::string Log() const;
+
+private:
+    qs::test::TempDir m_dir;
+    std::filesystem::path m_mailRoot;
+    TCertificates m_certificates;
+    TPeerProcess m_process;
+    int m_port = 0;
+    int m_mailUid = -1, m_mailGid = -1;
 };
 
 // A report-server client of the stand-in (plain HTTP).

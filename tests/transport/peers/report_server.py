@@ -370,6 +370,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 f.write(self.files[-1]["data"])
         self.reply("OK", "旧页面上报成功")
 
+    def page_client_listcodes_do(self, s):
+        if s.get("listcodes_fail"):
+            self.reply("FAIL", "msg=no such group")
+            return
+        if self.field("op") == "listall":
+            self.reply("OK", payload=gbk("行业代码\r\n地区代码\r\n"))
+            return
+        data = gbk("code=" + self.field("code") + "\r\n01 农业\r\n02 工业\r\n")
+        if self.field("zip") == "true":
+            self.reply("OK", option="format=zip", payload=zlib.compress(data))
+        else:
+            self.reply("OK", payload=data)
+
+    def page_test_jsp(self, s):
+        self.send(200, b"ok")
+
     def page_client_listcodes_jsp(self, s):
         data = gbk("代码表内容")
         if self.field("zip") == "true":

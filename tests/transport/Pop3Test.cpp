@@ -1,0 +1,151 @@
+// Fetching mails from dovecot: task mails sent through aiosmtpd are found from the newest down, a reply
+// and a mail without attachment are passed over, what was loaded is deleted; STLS is used and verified.
+// The mail reader also reads what the sender writes.
+#include "platform/base/Error.h"
+#include "transport/Pop3.h"
+#include "transport/Smtp.h"
+
+#include "tests/support/TempDir.h"
+#include "tests/transport/peers/Peers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qs::transport {
+namespace {
+
+using test::TPop3Server;
+using test::TSmtpServer;
+
+constexpr const char* kBox = "unit@x.cn";
+constexpr const char* kPassword = "pop pw";
+
+void SendTo(const TSmtpServer& server, const std::string& subject, const std::string& attachment)
+{
+    TSMTP smtp;
+    smtp.host = "127.0.0.1";
+    smtp.port = server.Port();
+    TMailMessage message;
+    message.fromName = "上级";
+    message.fromAddress = "up@x.cn";
+    message.to = {kBox};
+    message.subject = subject;
+    message.body = "正文 " + subject;
+    message.base64Text = true;
+    if (!attachment.empty()) message.attachments = {{attachment, "任务.QZW"}};
+    smtp.Send(message);
+    // Maildir names order mails by arrival time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void Configure(TPop3& pop3, const TPop3Server& server, const std::string& password = kPassword)
+{
+    pop3.host = "127.0.0.1";
+    pop3.port = server.Port();
+    pop3.user = kBox;
+    pop3.password = password;
+}
+
+TEST(Pop3, TaskMailsFromTheNewestDown)
+{
+    TSmtpServer smtp("", "", false);
+    qs::test::TempDir local;
+    const auto one = local.WriteFile("one", "package one");
+    const auto two = local.WriteFile("two", std::string(100000, 'B'));
+    SendTo(smtp, "QUILLSTACK TASK 一分局", one.string());
+    SendTo(smtp, "Re: QUILLSTACK TASK X", one.string());
+    SendTo(smtp, "QUILLSTACK TASK 无附件", "");
+    SendTo(smtp, "QUILLSTACK TASK 二分局", two.string());
+    SendTo(smtp, "other mail", one.string());
+
+    TPop3Server server(smtp.MailRoot(), {{kBox, kPassword}}, false);
+    server.HandOver();
+    {
+        TPop3 pop3;
+        Configure(pop3, server);
+        pop3.Connect();
+        ASSERT_EQ(pop3.Count(), 5) << server.Log();
+        TMailInfo info;
+        EXPECT_FALSE(pop3.GetMailInfo(5, true, info));
+        EXPECT_EQ(info.subject, "");
+        ASSERT_TRUE(pop3.GetMailInfo(0, false, info));
+        EXPECT_EQ(info.subject, "QUILLSTACK TASK 一分局");
+        EXPECT_EQ(info.from, "上级 <up@x.cn>");
+        EXPECT_EQ(info.body, "正文 QUILLSTACK TASK 一分局");
+        EXPECT_FALSE(info.date.empty());
+
+        TLoadMailPackage scan(pop3);
+        const std::string file = (local / "loaded.tmp").string();
+        ASSERT_TRUE(scan.FindNextPackage("QUILLSTACK TASK", file, &info));
+        EXPECT_EQ(info.subject, "QUILLSTACK TASK 二分局");
+        EXPECT_EQ(qs::test::ReadFileBytes(file), std::string(100000, 'B'));
+        scan.DeleteCurrent();
+        ASSERT_TRUE(scan.FindNextPackage("QUILLSTACK TASK", file, &info));
+        EXPECT_EQ(info.subject, "QUILLSTACK TASK 一分局");
+        EXPECT_EQ(qs::test::ReadFileBytes(file), "package one");
+        EXPECT_FALSE(scan.FindNextPackage("QUILLSTACK TASK", file, &info));
+        pop3.Disconnect();
+    }
+    TPop3 again;
+    Configure(again, server);
+    again.Connect();
+    EXPECT_EQ(again.Count(), 4);
+    TPop3 refused;
+    Configure(refused, server, "wrong");
+    EXPECT_THROW(refused.Connect(), qs::Exception);
+    EXPECT_FALSE(refused.Connected());
+}
+
+TEST(Pop3, StlsIsUsedAndVerified)
+{
+    TSmtpServer smtp("", "", false);
+    qs::test::TempDir local;
+    const auto one = local.WriteFile("one", "over tls");
+    SendTo(smtp, "QUILLSTACK TASK TLS", one.string());
+    TPop3Server server(smtp.MailRoot(), {{kBox, kPassword}}, true);
+    {
+        TPop3 pop3;
+        Configure(pop3, server);
+        pop3.SetRequireTls(true);
+        pop3.SetCaFile(server.CaFile());
+        pop3.Connect();
+        ASSERT_EQ(pop3.Count(), 1);
+        EXPECT_TRUE(pop3.SaveAttachment(0, (local / "tls.tmp").string()));
+        EXPECT_EQ(qs::test::ReadFileBytes(local / "tls.tmp"), "over tls");
+    }
+    TPop3 untrusted;
+    Configure(untrusted, server);
+    EXPECT_THROW(untrusted.Connect(), qs::Exception);
+    EXPECT_FALSE(untrusted.Connected());
+}
+
+TEST(MailReader, ReadsWhatTheSenderWrites)
+{
+    qs::test::TempDir dir;
+    const auto package = dir.WriteFile("p.bin", std::string("\0\1\2binary\r\n.\r\n", 14));
+    TMailMessage message;
+    message.fromName = "单位";
+    message.fromAddress = "a@x.cn";
+    message.to = {"b@x.cn"};
+    message.subject = "QUILLSTACK TASK 中文主题";
+    message.body = "第一行\r\n第二行";
+    message.attachments = {{package.string(), "包.QZW"}};
+    WriteMail(message, (dir / "mail.eml").string());
+    const std::string bytes = qs::test::ReadFileBytes(dir / "mail.eml");
+    TMailInfo info;
+    ASSERT_TRUE(ReadMail(bytes, info));
+    EXPECT_EQ(info.subject, "QUILLSTACK TASK 中文主题");
+    EXPECT_EQ(info.from, "单位 <a@x.cn>");
+    EXPECT_NE(info.body.find("第二行"), std::string::npos);
+    ASSERT_TRUE(SaveFirstAttachment(bytes, (dir / "out.bin").string()));
+    EXPECT_EQ(qs::test::ReadFileBytes(dir / "out.bin"), std::string("\0\1\2binary\r\n.\r\n", 14));
+
+    message.attachments.clear();
+    WriteMail(message, (dir / "plain.eml").string());
+    EXPECT_FALSE(SaveFirstAttachment(qs::test::ReadFileBytes(dir / "plain.eml"), (dir / "none.bin").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.bin"));
+}
+
+}  // namespace
+}  // namespace qs::transport
