@@ -6,6 +6,7 @@
 #include "analysis/GroupDefCell.h"
 #include "analysis/Indicators.h"
 #include "analysis/Objects.h"
+#include "analysis/QueryListValue.h"
 #include "analysis/ReportText.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
@@ -101,6 +102,10 @@ public:
     std::string ReportTextAnalyseSetup(api::TReport& report) override
     {
         return analysis::ReportTextAnalyseSetup(report);
+    }
+    std::unique_ptr<api::IValueAccumulator> MakeValueAccumulator(int kind) override
+    {
+        return MakeValue(kind);
     }
 };
 

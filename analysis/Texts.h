@@ -82,4 +82,7 @@ inline constexpr char kOlapTitle[] = "多维分析";
 inline constexpr char kZbAxisDefault[] = "指标";
 inline constexpr char kDefinitionDamaged[] = "分析定义文件已损坏:";
 
+// List-analysis values.
+inline constexpr char kPercentNeedsTwo[] = "百分比请调用AddValue(v1,v2)";
+
 }  // namespace qs::analysis::texts
