@@ -8,16 +8,6 @@
 
 namespace qs::analysis {
 
-const std::array<const char*, 9> AggregateKindNames{"求和",   "平均值", "计数",   "最大值", "最小值",
-                                                    "平均差", "方差",   "标准差", "百分比"};
-
-int AggregateKindOfName(std::string_view name)
-{
-    for (std::size_t i = 0; i < AggregateKindNames.size(); ++i)
-        if (name == AggregateKindNames[i]) return static_cast<int>(i);
-    return 0;
-}
-
 void TValue::AddValue(Extended v1, Extended /*v2*/) { AddValue(v1); }
 
 void TValue::Reset()

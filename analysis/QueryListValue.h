@@ -2,10 +2,8 @@
 // its result once. Sums and results are kept in extended precision (80-bit long double on x86-64).
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "share/api/seams/AnalysisSeam.h"
@@ -14,7 +12,7 @@ namespace qs::analysis {
 
 using Extended = long double;
 
-// The aggregate kinds as the indicators store them.
+// The aggregate kinds as the cells' option texts store them ("method"; names in share/api/report/GroupDef.h).
 enum TAggregateKind : int {
     akSum = 0,
     akAve = 1,
@@ -26,11 +24,6 @@ enum TAggregateKind : int {
     akSdevsq = 7,
     akPcnt = 8,
 };
-
-// The display names, index = kind.
-extern const std::array<const char*, 9> AggregateKindNames;
-// The kind of a display name; 0 for an unknown name.
-int AggregateKindOfName(std::string_view name);
 
 class TValue : public api::IValueAccumulator {
 public:

@@ -102,8 +102,6 @@ TEST(QueryListValue, RegistryOrderNamesAndTheInstalledSeam)
     for (const TValueClass& c : ValueClasses()) kinds.push_back(c.Kind);
     EXPECT_EQ(kinds, (std::vector<int>{0, 2, 1, 3, 4, 5, 6, 8, 7}));
     EXPECT_EQ(FindValueClass(12).Kind, -1);
-    EXPECT_EQ(AggregateKindOfName("标准差"), 7);
-    EXPECT_EQ(AggregateKindOfName("中位数"), 0);
 
     App app;
     Install(app);
