@@ -5,6 +5,7 @@
 #include "analysis/Filters2.h"
 #include "analysis/GroupDefCell.h"
 #include "analysis/Indicators.h"
+#include "analysis/ListAnalysis.h"
 #include "analysis/Objects.h"
 #include "analysis/QueryListValue.h"
 #include "analysis/ReportText.h"
@@ -106,6 +107,10 @@ public:
     std::unique_ptr<api::IValueAccumulator> MakeValueAccumulator(int kind) override
     {
         return MakeValue(kind);
+    }
+    std::string GetSortCellNames(api::TReport& report, const std::string& indicators) override
+    {
+        return SortKeyCellNames(report, indicators);
     }
 };
 
