@@ -108,6 +108,7 @@ public:
     {
         return MakeValue(kind);
     }
+    void CalcListAnalysis(api::TReport& report) override { analysis::CalcListAnalysis(report); }
     std::string GetSortCellNames(api::TReport& report, const std::string& indicators) override
     {
         return SortKeyCellNames(report, indicators);

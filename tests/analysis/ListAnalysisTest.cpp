@@ -193,7 +193,7 @@ protected:
     void Refresh()
     {
         list->OpenDataTableFile(list->GetDataTableFileName(), true);
-        CalcListAnalysis(*list);
+        Seam<api::IAnalysisSeam>().CalcListAnalysis(*list);
     }
     static std::string Field(const std::string& row, int c)
     {
