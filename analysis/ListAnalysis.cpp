@@ -234,6 +234,10 @@ void TcalcListAnalysisFactory::ProcessRecord(api::TReport& source)
             key.Text = enc::GbkPadRight(enc::GbkCut(text, key.Cell->Width), key.Cell->Width);
     }
     TopItems.Insert(std::move(keys), TableOf(source).RecNo());
+    // Records beyond the boundary can never come back into the top: dropping them early keeps the list
+    // short and the result the same (the trim keeps the ties).
+    if (TopItems.Limit > 0 && TopItems.Count() > 2 * static_cast<std::size_t>(TopItems.Limit))
+        TopItems.Trim();
 }
 
 void TcalcListAnalysisFactory::AppendRecord()
