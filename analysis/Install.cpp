@@ -5,7 +5,9 @@
 #include "analysis/Filters2.h"
 #include "analysis/GroupDefCell.h"
 #include "analysis/Indicators.h"
+#include "analysis/ListAnalysis.h"
 #include "analysis/Objects.h"
+#include "analysis/QueryListValue.h"
 #include "analysis/ReportText.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
@@ -101,6 +103,15 @@ public:
     std::string ReportTextAnalyseSetup(api::TReport& report) override
     {
         return analysis::ReportTextAnalyseSetup(report);
+    }
+    std::unique_ptr<api::IValueAccumulator> MakeValueAccumulator(int kind) override
+    {
+        return MakeValue(kind);
+    }
+    void CalcListAnalysis(api::TReport& report) override { analysis::CalcListAnalysis(report); }
+    std::string GetSortCellNames(api::TReport& report, const std::string& indicators) override
+    {
+        return SortKeyCellNames(report, indicators);
     }
 };
 

@@ -82,4 +82,15 @@ inline constexpr char kOlapTitle[] = "多维分析";
 inline constexpr char kZbAxisDefault[] = "指标";
 inline constexpr char kDefinitionDamaged[] = "分析定义文件已损坏:";
 
+// List-analysis values.
+inline constexpr char kPercentNeedsTwo[] = "百分比请调用AddValue(v1,v2)";
+
+// List-analysis calculation.
+inline constexpr char kSeqCaption[] = "序号";
+inline constexpr char kPercentZb1[] = "百分比指标:";
+inline constexpr char kPercentZb2[] = "不正确!";
+inline constexpr char kPercentPattern[] =
+    "求百分比的指标不符合要求，允许的模式为：\r\nExp1 / Exp2\r\nExp1 / Exp2 * 100";
+inline constexpr char kNoListObject[] = "不是清单列表";
+
 }  // namespace qs::analysis::texts

@@ -107,6 +107,8 @@ public:
     virtual std::string ReportTextCellKeys(const TDataCell& cell) = 0;
     virtual std::string ReportTextArea(TReport& report, const TFXQ& area) = 0;
     virtual std::string ReportTextAnalyseSetup(TReport& report) = 0;
+    // Refreshes a query-list or horizontal-list sheet: its table is filled again from the list's source.
+    virtual void CalcListAnalysis(TReport& report) = 0;
 };
 
 class TAbsentAnalysisSeam : public IAnalysisSeam {
@@ -133,6 +135,7 @@ public:
     std::string ReportTextCellKeys(const TDataCell&) override;                    // "": nothing written
     std::string ReportTextArea(TReport&, const TFXQ&) override;                   // ""
     std::string ReportTextAnalyseSetup(TReport&) override;                        // ""
+    void CalcListAnalysis(TReport&) override;                                     // nothing
 };
 
 // False without the analysis subsystem.

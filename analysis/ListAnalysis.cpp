@@ -1,0 +1,356 @@
+#include "analysis/ListAnalysis.h"
+
+#include "analysis/FilterCalc.h"
+
+#include <optional>
+#include "analysis/Objects.h"
+#include "analysis/Texts.h"
+#include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "lib/StrUtil.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/GroupDef.h"
+#include "share/api/report/LinkObj.h"
+#include "share/api/report/Report.h"
+#include "share/api/seams/FormulaSeam.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
+#include "share/api/task/Task.h"
+
+namespace qs::analysis {
+
+namespace {
+
+constexpr char kListBbq[] = "1900----";
+constexpr char kListUserid[] = "Addition";
+
+const api::TZb* ZbOf(const api::TDataCell& cell)
+{
+    return cell.Indicator && cell.Indicator->Kind() == api::lkZb
+               ? static_cast<const api::TZb*>(cell.Indicator.get())
+               : nullptr;
+}
+
+double NumberOf(const std::string& text)
+{
+    return static_cast<double>(lib::StrToExtendedDef(lib::Trim(text), 0));
+}
+
+xbase::Table& TableOf(api::TReport& report)
+{
+    if (!report.MainTable || !report.MainTable->Table()) report.OpenDataTable();
+    return *report.MainTable->Table();
+}
+
+}  // namespace
+
+std::vector<api::TDataCell*> SortKeyCells(const api::TReport& report, const std::string& sortZbs)
+{
+    std::vector<std::string> entries;
+    lib::SplitByStr(sortZbs, ";", entries);
+    std::vector<api::TDataCell*> cells;
+    for (const std::string& entry : entries) {
+        const std::string name = lib::Trim(entry);
+        if (name.empty()) continue;
+        for (api::TDataCell* cell : report.DataCells) {
+            const api::TZb* zb = ZbOf(*cell);
+            if (!zb || !enc::SameText(lib::Trim(zb->Expression), name)) continue;
+            cells.push_back(cell);
+            break;
+        }
+    }
+    return cells;
+}
+
+std::string SortKeyCellNames(const api::TReport& report, const std::string& sortZbs)
+{
+    std::string names;
+    for (api::TDataCell* cell : SortKeyCells(report, sortZbs))
+        if (cell->MainCell) names += (names.empty() ? "" : ";") + cell->MainCell->GetName();
+    return names;
+}
+
+TQueryValues::TQueryValues(const TValueBuffer& buffer)
+{
+    for (const TZbValueBuffer& item : buffer) AddKind(item.HasZb ? item.Kind : akSum);
+}
+
+void TQueryValues::AddBuffer(const TValueBuffer& buffer)
+{
+    for (std::size_t i = 0; i < buffer.size() && i < Count(); ++i) {
+        const TZbValueBuffer& item = buffer[i];
+        if (item.HasZb && item.Kind == akPcnt)
+            Item(i).AddValue(item.NumeratorValue, item.DenominatorValue);
+        else
+            Item(i).AddValue(item.Value);
+    }
+}
+
+bool SplitPercentIndicator(const std::string& text, std::string& numerator, std::string& denominator)
+{
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '/' && depth == 0) {
+            numerator = lib::Trim(text.substr(0, i));
+            denominator = lib::Trim(text.substr(i + 1));
+            // A trailing "* 100" only restates the percentage.
+            std::string compact;
+            for (char d : denominator)
+                if (d != ' ') compact += d;
+            if (compact.size() > 4 && compact.ends_with("*100")) {
+                const std::size_t star = denominator.rfind('*');
+                denominator = lib::Trim(denominator.substr(0, star));
+            }
+            if (!numerator.empty() && !denominator.empty()) return true;
+            break;
+        }
+    }
+    ui::ShowError(texts::kPercentPattern);
+    return false;
+}
+
+TcalcListAnalysisFactory::~TcalcListAnalysisFactory() = default;
+
+xbase::Table& TcalcListAnalysisFactory::ListTable() { return TableOf(*ListReport); }
+
+bool TcalcListAnalysisFactory::SortingActive() const
+{
+    return Query && Query->ReturnTop && !KeyCells.empty();
+}
+
+void TcalcListAnalysisFactory::Prepare()
+{
+    ListTable();
+    FillCells.clear();
+    KeyCells.clear();
+    Keys.clear();
+    TopItems.Clear();
+    Query = dynamic_cast<TanalyseListObj*>(ListReport->GetAnalyseObj());
+    m_filter = Query ? FilterCalcOf(*Query) : nullptr;
+    if (!m_filter) throw Exception(ListReport->Name + texts::kNoListObject);
+    m_filter->Compile();
+    SourceReport = m_filter->Report;
+    if (!SourceReport) throw Exception(ListReport->Name + texts::kNoListObject);
+    HasTotalRow = ListReport->HasRowsAfterDataRow();
+
+    SeqCell = nullptr;
+    for (api::TDataCell* cell : ListReport->DataCells)
+        if (ZbColumnCaption(*cell) == texts::kSeqCaption) {
+            SeqCell = cell;
+            break;
+        }
+
+    const auto prepare = [this](const std::string& text, bool percent) {
+        TListZb zb;
+        zb.Text = text;
+        zb.SourceCell = SourceReport->FindDataCellByName(text);
+        if (!zb.SourceCell)
+            zb.Compiled = api::CompileFormulaSilent(*SourceReport, texts::kZbCaption + text,
+                                                    percent ? "100*" + text : text);
+        return zb;
+    };
+    Buffer.clear();
+    for (api::TDataCell* cell : ListReport->DataCells) {
+        TZbValueBuffer item;
+        const api::TZb* zb = ZbOf(*cell);
+        if (zb && cell != SeqCell && !lib::Trim(zb->Expression).empty()) {
+            FillCells.push_back(cell);
+            item.HasZb = true;
+            item.Kind = cell->MainCell ? api::ReadGroupMethod(cell->MainCell->Props) : 0;
+            item.Zb = prepare(lib::Trim(zb->Expression), item.Kind == akPcnt);
+            if (item.Kind == akPcnt) {
+                std::string num, den;
+                if (!SplitPercentIndicator(item.Zb.Text, num, den))
+                    throw Exception(texts::kPercentZb1 + item.Zb.Text + texts::kPercentZb2);
+                item.Numerator = prepare(num, false);
+                item.Denominator = prepare(den, false);
+            }
+        }
+        Buffer.push_back(std::move(item));
+    }
+    Totals = HasTotalRow ? std::make_unique<TQueryValues>(Buffer) : nullptr;
+
+    for (api::TDataCell* cell : SortKeyCells(*ListReport, Query->SortZbs)) {
+        KeyCells.push_back(cell);
+        Keys.push_back(TKey{"", 0, cell->IsNumeric(), cell});
+    }
+    TopItems.Limit = Query->ReturnRecords;
+    TopItems.Ascending = !Query->SortDescending;
+}
+
+std::string TcalcListAnalysisFactory::EvalZb(const TListZb& zb)
+{
+    if (zb.SourceCell) return zb.SourceCell->GetFieldText(TableOf(*SourceReport));
+    if (zb.Compiled.empty()) return {};
+    return api::EvalCompiledText(*SourceReport, zb.Compiled);
+}
+
+void TcalcListAnalysisFactory::Run()
+{
+    struct TRestoreMode {
+        bool saved = api::CalcSwitches().SheetModeFlag;
+        ~TRestoreMode() { api::CalcSwitches().SheetModeFlag = saved; }
+    } restore;
+    api::CalcSwitches().SheetModeFlag = false;
+    const std::int64_t seeksBefore = m_filter->Seeks;
+    m_filter->ForEachMatch([this](api::TReport& source) { ProcessRecord(source); });
+    Seeks = m_filter->Seeks - seeksBefore;
+    Finish();
+    WriteTotalRow();
+    if (ListTable().Flush() != 0) throw Exception(ListTable().Path());
+}
+
+void TcalcListAnalysisFactory::ProcessRecord(api::TReport& source)
+{
+    if (!SortingActive()) {
+        WriteRecord(false);
+        return;
+    }
+    TKeys keys = Keys;
+    for (TKey& key : keys) {
+        std::size_t index = 0;
+        while (ListReport->DataCells[index] != key.Cell) ++index;
+        const std::string text = lib::Trim(EvalZb(Buffer[index].Zb));
+        if (key.Numeric)
+            key.Value = NumberOf(text);
+        else
+            key.Text = enc::GbkPadRight(enc::GbkCut(text, key.Cell->Width), key.Cell->Width);
+    }
+    TopItems.Insert(std::move(keys), TableOf(source).RecNo());
+    // Records beyond the boundary can never come back into the top: dropping them early keeps the list
+    // short and the result the same (the trim keeps the ties).
+    if (TopItems.Limit > 0 && TopItems.Count() > 2 * static_cast<std::size_t>(TopItems.Limit))
+        TopItems.Trim();
+}
+
+void TcalcListAnalysisFactory::AppendRecord()
+{
+    m_recNo = api::AppendKeyRecord(&ListTable(), kListBbq, kListUserid, "0", "", "");
+    api::DbfGoRecord(ListTable(), m_recNo);
+}
+
+void TcalcListAnalysisFactory::PostRecord()
+{
+    xbase::Table& table = ListTable();
+    if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "0");
+    if (SourceReport->IsPlanar() && table.FieldByName("OPTION")) api::RecSetOption(table, m_sourceOption);
+    if (table.Flush() != 0) throw Exception(table.Path());
+    ++Written;
+}
+
+void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
+{
+    BeforeRecord();
+    if (!Accept) return;
+    m_sourceOption = SourceReport->IsPlanar() ? api::RecGetField(TableOf(*SourceReport), "OPTION") : "";
+    AppendRecord();
+    xbase::Table& table = ListTable();
+    for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
+        TZbValueBuffer& item = Buffer[i];
+        if (!item.HasZb) continue;
+        api::TDataCell* cell = ListReport->DataCells[i];
+        std::string value = EvalZb(item.Zb);
+        if (cell->IsNumeric() && lib::Trim(value).empty()) value = "0";
+        cell->WriteValueToDataset(table, value);
+    }
+    PostRecord();
+
+    for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
+        api::TDataCell* cell = ListReport->DataCells[i];
+        TZbValueBuffer& item = Buffer[i];
+        item.Value = cell->IsNumeric() ? NumberOf(cell->GetFieldText(table)) : 0;
+        if (item.HasZb && item.Kind == akPcnt) {
+            item.NumeratorValue = NumberOf(EvalZb(item.Numerator));
+            item.DenominatorValue = NumberOf(EvalZb(item.Denominator));
+        }
+    }
+    // Marked rows of a record-row source are listed but not totalled.
+    const bool marked =
+        SourceReport->IsPlanar() && m_filter->IncludeMultiRow && m_sourceOption.starts_with("1");
+    if (Totals && !marked) Totals->AddBuffer(Buffer);
+    AfterRecord();
+}
+
+void TcalcListAnalysisFactory::Finish()
+{
+    TopItems.Trim();
+    if (SortingActive()) {
+        xbase::Table& source = TableOf(*SourceReport);
+        api::TTablePosition keep(source);
+        xbase::Table* xxb =
+            SourceReport->IsXxb() || !SourceReport->Task ? nullptr : SourceReport->Task->XxbTable();
+        std::optional<api::TTablePosition> keepXxb;
+        if (xxb) keepXxb.emplace(*xxb);
+        for (std::size_t i = 0; i < TopItems.Count(); ++i) {
+            if (api::DbfGoRecord(source, TopItems.Item(i).RecNo) < 0) continue;
+            if (xxb && !api::SeekRecordKey(*xxb, api::RecGetBbq(source), api::RecGetUserid(source),
+                                           api::RecGetBtype(source)))
+                continue;
+            WriteRecord(true);
+        }
+    }
+    WriteSequenceNumbers();
+}
+
+void TcalcListAnalysisFactory::WriteSequenceNumbers()
+{
+    if (!SeqCell) return;
+    xbase::Table& table = ListTable();
+    api::TTablePosition keep(table, api::kMainIndexTag);
+    // The index holds the sort-key cells, descending as a whole when the list sorts so.
+    int n = 0;
+    for (int rc = table.Top(); rc == 0 && !table.Eof(); rc = table.Skip(1)) {
+        if (table.Deleted() || (table.FieldByName("ISHJ") && api::RecGetField(table, "ISHJ") == "1"))
+            continue;
+        SeqCell->WriteValueToDataset(table, std::to_string(++n));
+    }
+    if (table.Flush() != 0) throw Exception(table.Path());
+}
+
+void TcalcListAnalysisFactory::WriteTotalRow()
+{
+    if (!HasTotalRow || !Totals) return;
+    AppendRecord();
+    xbase::Table& table = ListTable();
+    for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
+        api::TDataCell* cell = ListReport->DataCells[i];
+        // A number field cannot hold "-": a numeric column without a total stays blank.
+        if (cell->IsAutoSum())
+            cell->WriteValueToDataset(table, ValueText(Totals->GetResultOf(i)));
+        else if (!cell->IsNumeric())
+            cell->WriteValueToDataset(table, "-");
+    }
+    if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "1");
+    if (table.Flush() != 0) throw Exception(table.Path());
+}
+
+void CalcListAnalysis(api::TReport& report)
+{
+    SetPeriodCaptionCells(report);
+    auto* list = dynamic_cast<TanalyseListObj*>(report.GetAnalyseObj());
+    if (!list) return;
+    list->CollectZbs();
+    TcalcListAnalysisFactory factory;
+    factory.ListReport = &report;
+    factory.Prepare();
+    factory.Run();
+}
+
+}  // namespace qs::analysis

@@ -1,0 +1,112 @@
+// Refreshing a query list or a horizontal list: the list's table is refilled with one row per source
+// record that passes the list's filter, its indicator columns evaluated on that record, an optional total
+// row of one aggregate per column, sequence numbers, and optionally only the top N records by the sort
+// indicators (ties at the boundary kept).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/ListTopItems.h"
+#include "analysis/QueryListValue.h"
+
+namespace qs::api {
+class TDataCell;
+class TReport;
+class TZb;
+}  // namespace qs::api
+
+namespace qs::xbase {
+class Table;
+}
+
+namespace qs::analysis {
+
+class TanalyseListObj;
+class TFilterCalcFactory;
+
+// A compiled indicator: by name (Compiled empty) the value of the source cell, else the formula.
+struct TListZb {
+    std::string Text;
+    std::string Compiled;
+    api::TDataCell* SourceCell = nullptr;
+};
+
+// One entry per data cell of the list, in cell order: the cell's indicator (none for cells without one)
+// and its current value; a percentage has its numerator and denominator indicators.
+struct TZbValueBuffer {
+    bool HasZb = false;
+    TListZb Zb;
+    int Kind = 0;
+    double Value = 0;
+    TListZb Numerator;
+    TListZb Denominator;
+    double NumeratorValue = 0;
+    double DenominatorValue = 0;
+};
+using TValueBuffer = std::vector<TZbValueBuffer>;
+
+// One aggregate per buffer entry (kind 0 for entries without an indicator).
+class TQueryValues : public TValues {
+public:
+    explicit TQueryValues(const TValueBuffer& buffer);
+    void AddBuffer(const TValueBuffer& buffer);
+};
+
+// Splits "A / B" or "A / B * 100" at the first "/" outside quotes and parentheses; false (after the
+// message box) when there is none.
+bool SplitPercentIndicator(const std::string& text, std::string& numerator, std::string& denominator);
+
+class TcalcListAnalysisFactory {
+public:
+    virtual ~TcalcListAnalysisFactory();
+
+    virtual void Prepare();
+    void Run();
+    virtual void ProcessRecord(api::TReport& source);
+    void WriteRecord(bool step);
+    virtual void Finish();
+
+    api::TReport* ListReport = nullptr;
+    api::TReport* SourceReport = nullptr;
+    TanalyseListObj* Query = nullptr;
+    bool HasTotalRow = false;
+    TValueBuffer Buffer;
+    std::vector<api::TDataCell*> FillCells;
+    std::vector<api::TDataCell*> KeyCells;
+    TKeys Keys;
+    TListObjCalcItems TopItems;
+    std::unique_ptr<TQueryValues> Totals;
+    api::TDataCell* SeqCell = nullptr;
+    bool Accept = true;
+    // Records written and the filter's index seeks of the run.
+    std::int64_t Written = 0;
+    std::int64_t Seeks = 0;
+
+protected:
+    virtual void AppendRecord();
+    virtual void PostRecord();
+    virtual void BeforeRecord() { Accept = true; }
+    virtual void AfterRecord() {}
+    bool SortingActive() const;
+    std::string EvalZb(const TListZb& zb);
+    void WriteTotalRow();
+    void WriteSequenceNumbers();
+    xbase::Table& ListTable();
+
+    TFilterCalcFactory* m_filter = nullptr;
+    std::int64_t m_recNo = 0;  // the list record being written
+    std::string m_sourceOption;
+};
+
+// The list's data cells whose indicator texts equal (ignoring case) the ";"-separated sort indicators, in
+// their order; and their names joined by ";".
+std::vector<api::TDataCell*> SortKeyCells(const api::TReport& report, const std::string& sortZbs);
+std::string SortKeyCellNames(const api::TReport& report, const std::string& sortZbs);
+
+// Refreshes the list sheet (its table made empty first); nothing for a sheet without a list object.
+void CalcListAnalysis(api::TReport& report);
+
+}  // namespace qs::analysis

@@ -1,0 +1,324 @@
+// List analysis over the showcase task's product rows, with extra generated rows, compared with SQLite
+// computing the same rows, totals and top records over a copy of the same data.
+#include "analysis/ListAnalysis.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "analysis/FilterCalc.h"
+#include "analysis/Install.h"
+#include "analysis/Objects.h"
+#include "formula/Install.h"
+#include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
+#include "platform/base/Seam.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
+#include "scripts/sampletask/SampleBuild.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/GroupDef.h"
+#include "share/api/report/LinkObj.h"
+#include "share/api/report/Report.h"
+#include "share/api/seams/AnalysisSeam.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
+#include "share/api/task/Task.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::analysis {
+namespace {
+
+class Sql {
+public:
+    Sql() { sqlite3_open(":memory:", &m_db); }
+    ~Sql() { sqlite3_close(m_db); }
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+    void Exec(const std::string& sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string text = error ? error : "?";
+            sqlite3_free(error);
+            throw Exception(text + ": " + sql);
+        }
+    }
+    // The rows of a query, columns joined by "|".
+    std::vector<std::string> Rows(const std::string& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw Exception(sqlite3_errmsg(m_db));
+        std::vector<std::string> rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                if (c) row += "|";
+                const unsigned char* t = sqlite3_column_text(stmt, c);
+                row += t ? reinterpret_cast<const char*>(t) : "";
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    double Number(const std::string& sql) { return std::stod(Rows(sql).at(0)); }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+constexpr int kUnits = 10;
+constexpr int kExtraRows = 20;
+
+class ListAnalysis : public ::testing::Test {
+protected:
+    ListAnalysis()
+    {
+        qs::test::InstallScriptedUi();
+        formula::Install(app);
+        Install(app);
+        sample::MakeShowcaseTask(dir.Str() + "showcase");
+        task.LoadFromFolder(dir.Str() + "showcase", true);
+        task.GetXxbReport()->OpenDataTable();
+        task.LoadBbqList();
+        task.CurrentBbq = "202401--";
+        cp = task.FindReport("CP");
+        cp->OpenDataTable();
+        AddRowsAndCopyToSql();
+        MakeListSheet();
+    }
+
+    // Generated product rows for every enterprise in January (values with ties, some rows marked), and
+    // every January row of CP, as the list will see it, into SQLite.
+    void AddRowsAndCopyToSql()
+    {
+        xbase::Table& rows = *cp->MainTable->Table();
+        std::mt19937 rng(46);
+        for (int u = 1; u <= kUnits; ++u) {
+            const std::string userid =
+                std::string(u <= 5 ? "3201" : "3205") + "0000000" + std::to_string(1000 + u);
+            for (int k = 0; k < kExtraRows; ++k) {
+                const int rec = api::AppendKeyRecord(&rows, "202401--", userid, "0", "", "");
+                api::DbfGoRecord(rows, rec);
+                api::RecSetField(rows, cp->DataCells[0]->GetDbFieldName(), "X" + std::to_string(u * 100 + k));
+                const int made = 100 + static_cast<int>(rng() % 50) * 10;
+                const int sold = static_cast<int>(rng() % 3) == 0 ? 0 : made - static_cast<int>(rng() % 20) * 5;
+                api::RecSetField(rows, cp->DataCells[3]->GetDbFieldName(), std::to_string(made));
+                api::RecSetField(rows, cp->DataCells[4]->GetDbFieldName(), std::to_string(sold));
+                if (k % 7 == 3) api::RecSetOption(rows, "1");
+                ASSERT_EQ(rows.Flush(), 0);
+            }
+        }
+        sql.Exec("CREATE TABLE cp(code TEXT, made REAL, sold REAL, marked INTEGER)");
+        api::TTablePosition keep(rows);
+        for (int rc = rows.Top(); rc == 0 && !rows.Eof(); rc = rows.Skip(1)) {
+            if (rows.Deleted() || api::RecGetBbq(rows) != "202401--" || api::RecGetField(rows, "ISHJ") != "0")
+                continue;
+            const auto field = [&](int c) {
+                return lib::Trim(cp->DataCells[static_cast<std::size_t>(c)]->GetFieldText(rows));
+            };
+            sql.Exec("INSERT INTO cp VALUES('" + field(0) + "'," + field(3) + "," + field(4) + "," +
+                     (api::RecGetField(rows, "OPTION").starts_with("1") ? "1" : "0") + ")");
+        }
+    }
+
+    // "序号", the code, the output (summed), the sales (maximum), the sales rate (percentage); a total row.
+    void MakeListSheet()
+    {
+        auto owned = sample::NewReport(task, "QL", api::rkQueryList, 3, 5);
+        list = owned.get();
+        const char* heads[] = {"序号", "代码", "产量", "销售量", "销售率"};
+        for (int c = 0; c < 5; ++c) sample::Text(*list, 0, c, heads[c]);
+        sample::Data(*list, 1, 0, api::dtI, 6);
+        ZbCell(sample::Data(*list, 1, 1, api::dtC, 8), "A2", 0);
+        ZbCell(sample::Data(*list, 1, 2, api::dtN, 14, 0), "D2", akSum).isAutoSum = 1;
+        ZbCell(sample::Data(*list, 1, 3, api::dtN, 14, 0), "E2", akMax).isAutoSum = 1;
+        ZbCell(sample::Data(*list, 1, 4, api::dtN, 14, 4), "E2/D2", akPcnt).isAutoSum = 1;
+        for (int c = 0; c < 5; ++c) sample::Text(*list, 2, c, c == 0 ? "合计" : "");
+        list->IndexCells();
+        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
+        list->AnalyseObj = Seam<api::IAnalysisSeam>().MakeAnalyseObj(list->Kind, *list);
+        query = dynamic_cast<TListQuery*>(list->AnalyseObj.get());
+        query->PlanarRpf = "CP";
+        TFilterOption& filter = *FilterOf(*query);
+        filter.BBQOption.SelectKind = bsFixBBQ;
+        filter.BBQOption.FixedBBQs = {"202401--"};
+        filter.BtypeOption = boBasicUser;
+        filter.IncludeMultiRow = true;
+    }
+    api::TDataCell& ZbCell(api::TDataCell& cell, const std::string& text, int kind)
+    {
+        auto zb = std::make_unique<api::TZb>();
+        zb->Expression = text;
+        cell.Indicator = std::move(zb);
+        api::WriteGroupMethod(kind, cell.MainCell->Props);
+        return cell;
+    }
+
+    // The list table's rows in index order: seq|code|made|sold|rate, with ISHJ "1" rows last.
+    std::vector<std::string> ListRows(std::string* total = nullptr)
+    {
+        xbase::Table& t = *list->MainTable->Table();
+        api::TTablePosition keep(t, api::kMainIndexTag);
+        std::vector<std::string> out;
+        for (int rc = t.Top(); rc == 0 && !t.Eof(); rc = t.Skip(1)) {
+            if (t.Deleted()) continue;
+            std::string row;
+            for (std::size_t c = 0; c < 5; ++c) {
+                if (c) row += "|";
+                row += lib::Trim(list->DataCells[c]->GetFieldText(t));
+            }
+            if (api::RecGetField(t, "ISHJ") == "1") {
+                if (total) *total = row;
+            } else {
+                out.push_back(row);
+            }
+        }
+        return out;
+    }
+    void Refresh()
+    {
+        list->OpenDataTableFile(list->GetDataTableFileName(), true);
+        Seam<api::IAnalysisSeam>().CalcListAnalysis(*list);
+    }
+    static std::string Field(const std::string& row, int c)
+    {
+        std::size_t start = 0;
+        for (int i = 0; i < c; ++i) start = row.find('|', start) + 1;
+        return row.substr(start, row.find('|', start) - start);
+    }
+
+    qs::test::TempDir dir;
+    App app;
+    api::TTask task;
+    api::TReport* cp = nullptr;
+    api::TReport* list = nullptr;
+    TListQuery* query = nullptr;
+    Sql sql;
+};
+
+TEST_F(ListAnalysis, EveryRowAndTheTotalsAgreeWithSql)
+{
+    Refresh();
+    std::string total;
+    const std::vector<std::string> rows = ListRows(&total);
+    const int count = static_cast<int>(sql.Number("SELECT COUNT(*) FROM cp"));
+    ASSERT_EQ(static_cast<int>(rows.size()), count);
+    ASSERT_GT(count, kUnits * kExtraRows);
+    // Every row carries its own values and 100·sold/made; sequence numbers run from 1 in index order.
+    std::multiset<std::string> listed, expected;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(Field(rows[i], 0), std::to_string(i + 1));
+        listed.insert(Field(rows[i], 1) + "|" + Field(rows[i], 2) + "|" + Field(rows[i], 3));
+        const double made = std::stod(Field(rows[i], 2)), sold = std::stod(Field(rows[i], 3));
+        EXPECT_NEAR(std::stod(Field(rows[i], 4)), sold * 100 / made, 1e-4) << rows[i];
+    }
+    for (const std::string& r : sql.Rows("SELECT code, CAST(made AS INTEGER), CAST(sold AS INTEGER) FROM cp"))
+        expected.insert(r);
+    EXPECT_EQ(listed, expected);
+
+    // Totals leave out the marked rows: the sum, the maximum and Σsold·100/Σmade (not a sum of rates).
+    const std::string where = " FROM cp WHERE marked = 0";
+    EXPECT_EQ(Field(total, 0), "");  // a number column without a total
+    EXPECT_EQ(Field(total, 1), "-");
+    EXPECT_EQ(std::stod(Field(total, 2)), sql.Number("SELECT SUM(made)" + where));
+    EXPECT_EQ(std::stod(Field(total, 3)), sql.Number("SELECT MAX(sold)" + where));
+    EXPECT_NEAR(std::stod(Field(total, 4)), sql.Number("SELECT SUM(sold) * 100.0 / SUM(made)" + where), 1e-4);
+    EXPECT_NE(sql.Number("SELECT SUM(made)" + where), sql.Number("SELECT SUM(made) FROM cp"));
+}
+
+TEST_F(ListAnalysis, TopRecordsKeepTiesLikeSql)
+{
+    query->ReturnTop = true;
+    query->SortZbs = "d2";  // names compare without case
+    EXPECT_EQ(Seam<api::IAnalysisSeam>().GetSortCellNames(*list, "e2;D2"), "D2;C2");
+    for (bool descending : {true, false}) {
+        for (int limit : {1, 5, 17}) {
+            query->SortDescending = descending;
+            query->ReturnRecords = limit;
+            Refresh();
+            std::multiset<double> made;
+            for (const std::string& r : ListRows()) made.insert(std::stod(Field(r, 2)));
+            // The N-th value and every row that ties with it.
+            const std::string order = descending ? "DESC" : "ASC";
+            const std::string bound = "(SELECT made FROM cp ORDER BY made " + order + " LIMIT 1 OFFSET " +
+                                      std::to_string(limit - 1) + ")";
+            std::multiset<double> expected;
+            for (const std::string& r :
+                 sql.Rows("SELECT made FROM cp WHERE made " + std::string(descending ? ">=" : "<=") + bound))
+                expected.insert(std::stod(r));
+            EXPECT_EQ(made, expected) << order << " " << limit;
+            EXPECT_GE(made.size(), static_cast<std::size_t>(limit));
+            // Sequence numbers follow the sort: 1 on the first of the top records.
+            for (const std::string& r : ListRows()) {
+                if (Field(r, 0) != "1") continue;
+                EXPECT_EQ(std::stod(Field(r, 2)), descending ? *made.rbegin() : *made.begin());
+            }
+        }
+    }
+}
+
+TEST_F(ListAnalysis, TopThreeOfNineSevenSevenSevenFiveKeepsFourRows)
+{
+    // Only the code-T rows pass: 9, 7, 7, 7, 5.
+    xbase::Table& rows = *cp->MainTable->Table();
+    const int values[] = {7, 9, 5, 7, 7};
+    for (int v : values) {
+        const int rec = api::AppendKeyRecord(&rows, "202401--", "320100000001001", "0", "", "");
+        api::DbfGoRecord(rows, rec);
+        api::RecSetField(rows, cp->DataCells[0]->GetDbFieldName(), "T");
+        api::RecSetField(rows, cp->DataCells[3]->GetDbFieldName(), std::to_string(v));
+        ASSERT_EQ(rows.Flush(), 0);
+    }
+    FilterOf(*query)->Filter.Zz = "A2=\"T\"";
+    query->ReturnTop = true;
+    query->SortZbs = "D2";
+    query->SortDescending = true;
+    query->ReturnRecords = 3;
+    Refresh();
+    std::vector<std::string> made;
+    for (const std::string& r : ListRows()) made.push_back(Field(r, 2));
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"7", "7", "7", "9"}));
+
+    // No matching record: no rows, a total row with 0 for the sum.
+    FilterOf(*query)->Filter.Zz = "A2=\"none\"";
+    Refresh();
+    std::string total;
+    EXPECT_TRUE(ListRows(&total).empty());
+    EXPECT_EQ(Field(total, 2), "0");
+}
+
+TEST_F(ListAnalysis, PercentIndicatorsMustDivide)
+{
+    ZbCell(*list->DataCells[4], "E2*D2", akPcnt);
+    try {
+        Refresh();
+        FAIL() << "no message";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "百分比指标:E2*D2不正确!");
+    }
+    std::string num, den;
+    EXPECT_TRUE(SplitPercentIndicator("(A/B) + 1 / C * 100", num, den));
+    EXPECT_EQ(num, "(A/B) + 1");
+    EXPECT_EQ(den, "C");
+    EXPECT_TRUE(SplitPercentIndicator("\"a/b\" / D", num, den));
+    EXPECT_EQ(num, "\"a/b\"");
+}
+
+}  // namespace
+}  // namespace qs::analysis
