@@ -21,6 +21,7 @@
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ShellDialogs.h"
+#include "units/Install.h"
 #include "winkit/Install.h"
 #include "workbook/ui/Install.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
         qs::lib::ui::Install(app);
         qs::formula::Install(app);
         qs::audit::InstallSummary(app);
+        qs::units::Install(app);
         qs::packages::Install(app);
         qs::analysis::Install(app);
         qs::winkit::Install(app);
