@@ -5,7 +5,9 @@
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
 #include "share/api/seams/UnitSeam.h"
+#include "share/api/task/Task.h"
 #include "units/UnitListRepair.h"
+#include "units/UseridFormat.h"
 
 namespace qs::units {
 
@@ -18,6 +20,10 @@ public:
     void FixUserListTable(const std::string& fileName, lib::IWaitWindow* progress) override
     {
         units::FixUserListTable(fileName, progress);
+    }
+    std::unique_ptr<api::IUseridFormat> MakeUseridFormat(api::TTask& task) override
+    {
+        return std::make_unique<TUseridFormat>(task.UseridFormat);
     }
 };
 
