@@ -1,6 +1,7 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
+#include "shell/ui/MainWindowUnits.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -210,6 +211,7 @@ void TMainForm::BuildActions()
     BuildDialogActions();
     BuildShellDialogs();
     InstallSummaryActions(*this, m_handlers);
+    InstallUnitListActions(*this, m_handlers);
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };
     m_handlers["aExit"] = [this] { close(); };
