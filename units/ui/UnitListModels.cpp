@@ -1,5 +1,6 @@
 #include "units/ui/UnitListModels.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -30,6 +31,7 @@ void TUnitTreeModel::Fill(TUnitNode& node, int rec)
     node.Code = m_list.GetUserId();
     node.Name = m_list.GetUserName();
     node.Btype = m_list.GetBtype();
+    node.Marked = false;
 }
 
 void TUnitTreeModel::Reset(int rootRec)
@@ -148,11 +150,25 @@ int TUnitTreeModel::rowCount(const QModelIndex& parent) const
 
 int TUnitTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
+void TUnitTreeModel::SetSubmissionView(bool on)
+{
+    m_submissionView = on;
+    emit layoutChanged();
+}
+
 QVariant TUnitTreeModel::data(const QModelIndex& index, int role) const
 {
-    const TUnitNode* node = NodeOf(index);
-    if (!node || role != Qt::DisplayRole) return {};
-    return QString::fromStdString(node->Caption());
+    TUnitNode* node = NodeOf(index);
+    if (!node || (role != Qt::DisplayRole && role != Qt::ForegroundRole)) return {};
+    if (!m_submissionView || node->RecNo <= 0)
+        return role == Qt::DisplayRole ? QVariant(QString::fromStdString(node->Caption())) : QVariant();
+    if (!node->Marked && Submission) {
+        node->Mark = Submission(*node);
+        node->Marked = true;
+    }
+    if (role == Qt::DisplayRole) return QString::fromStdString(node->Name + node->Mark.Suffix);
+    if (node->Mark.Colour == 0) return {};
+    return QColor(static_cast<QRgb>(node->Mark.Colour));
 }
 
 bool TUnitTreeModel::hasChildren(const QModelIndex& parent) const

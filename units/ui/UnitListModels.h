@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "units/Submission.h"
+
 namespace qs::api {
 class TUserList;
 }
@@ -21,6 +23,8 @@ struct TUnitNode {
     int RecNo = -1;
     std::string Code, Name, Btype;
     bool Loaded = false;
+    bool Marked = false;  // the submission mark below was computed
+    TSubmissionMark Mark;
     TUnitNode* Parent = nullptr;
     std::vector<std::unique_ptr<TUnitNode>> Children;
     bool IsSummary() const { return Btype == "9"; }
@@ -46,6 +50,11 @@ public:
     void Move(TUnitNode& node, TUnitNode& parent);
     void Load(TUnitNode& node);
 
+    // The submission view: captions carry the mark that Submission computes once per node.
+    std::function<TSubmissionMark(const TUnitNode&)> Submission;
+    void SetSubmissionView(bool on);
+    bool SubmissionView() const { return m_submissionView; }
+
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -63,6 +72,7 @@ private:
     }
     api::TUserList& m_list;
     std::vector<std::unique_ptr<TUnitNode>> m_top;
+    bool m_submissionView = false;
 };
 
 // The list view: the live records that pass the filter, in record order, eight columns.

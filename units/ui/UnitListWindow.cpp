@@ -28,6 +28,8 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
@@ -86,6 +88,9 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     action("保存", "ToolButton1", [this] { Save(); });
     m_cmdTreeList = action("列表显示", "cmdTreeList", [this] { SwitchView(); });
     action("刷新树", "cmdRefresh", [this] { RefreshTree(); });
+    QAction* submit = action("上报情况", "cmdviewSubmit",
+                             [this] { m_treeModel->SetSubmissionView(!m_treeModel->SubmissionView()); });
+    submit->setCheckable(true);
     action("导出到文本文件", "N17", [this] { ExportText(); });
     action("从文本文件导入", "N18", [this] { ImportText(); });
     action("清空", "clearuser", [this] { Clear(); });
@@ -105,6 +110,19 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     m_tree->setUniformRowHeights(true);
     m_treeModel = std::make_unique<TUnitTreeModel>(m_list);
     m_tree->setModel(m_treeModel.get());
+    m_treeModel->Submission = [this](const TUnitNode& node) {
+        xbase::Table* info = nullptr;
+        try {
+            if (api::TReport* xxb = m_task.GetXxbReport()) {
+                xxb->OpenDataTable();
+                if (xxb->MainTable) info = xxb->MainTable->Table();
+            }
+        } catch (const std::exception&) {
+            info = nullptr;  // without an information report nothing is reported
+        }
+        const int expected = node.IsSummary() ? ExpectedCountOf(m_editor.FieldsOf(node.RecNo).Ysbhs) : 0;
+        return SubmissionMark(info, m_period, node.Code, node.IsSummary(), expected);
+    };
     auto* panel = new QWidget(edit);
     panel->setObjectName(QStringLiteral("palWork"));
     auto* form = new QFormLayout(panel);

@@ -3,6 +3,8 @@
 // filters and counts, and the refusal for base-unit registrations.
 #include "units/ui/UnitListWindow.h"
 
+#include <QAction>
+#include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
@@ -10,7 +12,11 @@
 
 #include "lib/FileUtils.h"
 #include "platform/base/App.h"
+#include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
@@ -173,6 +179,37 @@ TEST_F(UnitListWindowTest, ListViewFiltersAndCounts)
     EXPECT_EQ(w.Grid()->columnWidth(0), 70);
     EXPECT_EQ(w.Grid()->columnWidth(1), 100);
     EXPECT_EQ(w.Grid()->columnWidth(5), 100);
+}
+
+TEST_F(UnitListWindowTest, SubmissionViewMarksTheUnits)
+{
+    TfrmUsrList w(task, File());
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_TRUE(AddThroughPanel(w, "320101", 1));
+    TUnitNode* reported = w.Focused();
+    w.Click(*root);
+    ASSERT_TRUE(AddThroughPanel(w, "320102", 1));
+    TUnitNode* silent = w.Focused();
+    api::TReport& xxb = *task.GetXxbReport();
+    xxb.OpenDataTable();
+    api::AppendKeyRecord(xxb.MainTable->Table(), task.CurrentBbq, "320101", "0", "报了", "320000");
+    ASSERT_EQ(xxb.MainTable->Table()->Flush(), 0);
+    auto caption = [&](TUnitNode* n) {
+        return w.TreeModel().data(w.TreeModel().IndexOf(n), Qt::DisplayRole).toString();
+    };
+    auto colour = [&](TUnitNode* n) {
+        return w.TreeModel().data(w.TreeModel().IndexOf(n), Qt::ForegroundRole);
+    };
+    QAction* view = w.findChild<QAction*>(QStringLiteral("cmdviewSubmit"));
+    ASSERT_TRUE(view);
+    view->trigger();
+    EXPECT_EQ(caption(reported), QStringLiteral("单位320101[√]"));
+    EXPECT_EQ(caption(silent), QStringLiteral("单位320102"));
+    EXPECT_EQ(colour(silent).value<QColor>(), QColor(192, 192, 192));
+    EXPECT_EQ(caption(root), QStringLiteral("省局 [2:1]"));
+    EXPECT_EQ(colour(root).value<QColor>(), QColor(255, 0, 255));
+    view->trigger();
+    EXPECT_EQ(caption(reported), QStringLiteral("单位320101(320101)"));
 }
 
 TEST_F(UnitListWindowTest, BaseUnitRegistrationHasNoList)
