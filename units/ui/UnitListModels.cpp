@@ -189,6 +189,26 @@ void TUnitTreeModel::fetchMore(const QModelIndex& parent)
     if (TUnitNode* node = NodeOf(parent)) Load(*node);
 }
 
+Qt::ItemFlags TUnitTreeModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    if (index.isValid()) f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    return f;
+}
+
+bool TUnitTreeModel::canDropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex& parent) const
+{
+    TUnitNode* target = NodeOf(parent);
+    return target && CanDropOn && CanDropOn(*target);
+}
+
+bool TUnitTreeModel::dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex& parent)
+{
+    TUnitNode* target = NodeOf(parent);
+    if (target && DropOn) DropOn(*target);
+    return false;  // the move is done: the view removes nothing
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 const int TUnitTableModel::kDefaultWidths[kColumns] = {100, 66, 114, 53, 94, 100, 100, 100};

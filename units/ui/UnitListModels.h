@@ -62,6 +62,15 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
+    // Dragging the selection onto a node: asked whether it may land there, then told to move it.
+    std::function<bool(TUnitNode& target)> CanDropOn;
+    std::function<bool(TUnitNode& target)> DropOn;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
     void fetchMore(const QModelIndex& parent) override;
 
 private:

@@ -110,6 +110,12 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     m_tree->setUniformRowHeights(true);
     m_treeModel = std::make_unique<TUnitTreeModel>(m_list);
     m_tree->setModel(m_treeModel.get());
+    m_tree->setDragEnabled(true);
+    m_tree->setAcceptDrops(true);
+    m_tree->setDropIndicatorShown(true);
+    m_tree->setDragDropMode(QAbstractItemView::DragDrop);
+    m_treeModel->CanDropOn = [this](TUnitNode& target) { return CanDrop(target); };
+    m_treeModel->DropOn = [this](TUnitNode& target) { return Drop(target); };
     m_treeModel->Submission = [this](const TUnitNode& node) {
         xbase::Table* info = nullptr;
         try {
@@ -532,17 +538,27 @@ void TfrmUsrList::DeleteAll()
     Click(*parent);
 }
 
+bool TfrmUsrList::CanDrop(TUnitNode& target)
+{
+    TUnitNode* f = Focused();
+    if (!f || f->RecNo <= 0 || target.RecNo <= 0) return false;
+    std::vector<int> selected;
+    for (TUnitNode* n : m_selection) selected.push_back(n->RecNo);
+    return m_editor.CanDrop(target.RecNo, selected, f->RecNo);
+}
+
 bool TfrmUsrList::Drop(TUnitNode& target)
 {
     TUnitNode* f = Focused();
-    if (!f || target.RecNo <= 0) return false;
+    if (!f || !CanDrop(target)) return false;
     std::vector<int> selected;
     for (TUnitNode* n : m_selection) selected.push_back(n->RecNo);
-    if (!m_editor.CanDrop(target.RecNo, selected, f->RecNo)) return false;
     if (!Save()) return false;
     char buf[512];
     std::snprintf(buf, sizeof buf, texts::kConfirmMove, static_cast<int>(selected.size()), target.Code.c_str());
     if (!qs::ui::Confirm(buf)) return false;
+    // The target's children are read before the move, so that the moved units are not read twice.
+    m_treeModel->Load(target);
     m_editor.MoveUnits(selected, target.RecNo);
     for (TUnitNode* n : std::vector<TUnitNode*>(m_selection)) m_treeModel->Move(*n, target);
     m_tree->expand(m_treeModel->IndexOf(&target));

@@ -55,6 +55,7 @@ public:
     // Focus moves as a click does: alone, with Ctrl (toggle) or with Shift (range); false when refused.
     bool Click(TUnitNode& node, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Drops the selection on a node (after the question); false when the drop is refused.
+    bool CanDrop(TUnitNode& target);
     bool Drop(TUnitNode& target);
 
     int EditMode() const { return m_editMode; }

@@ -135,7 +135,6 @@ TEST_F(UnitListWindowTest, SelectionOfOneParentAndDeletingReHangs)
     EXPECT_TRUE(w.Click(*c, Qt::ShiftModifier));
     EXPECT_EQ(w.Selection().size(), 3u);
     EXPECT_EQ(w.Focused(), c);
-    (void)b;
 
     // Deleting the summary unit alone hangs its lower units under the root, in the table and the tree.
     w.Click(*a);
@@ -146,6 +145,18 @@ TEST_F(UnitListWindowTest, SelectionOfOneParentAndDeletingReHangs)
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, (std::vector<std::string>{"320101", "320102", "320200", "320300"}));
     EXPECT_EQ(w.Editor().FieldsOf(w.Editor().RecordOf("320101", "0")).Upid, "320000");
+    // Dropping: not on the own parent nor on a base unit; on another summary unit after the question.
+    w.Click(*b);
+    EXPECT_FALSE(w.Drop(*root));
+    TUnitNode* base = Child(*root, "320101");
+    ASSERT_TRUE(base);
+    EXPECT_FALSE(w.Drop(*base));
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    EXPECT_TRUE(w.Drop(*c));
+    EXPECT_EQ(w.Editor().FieldsOf(w.Editor().RecordOf("320200", "9")).Upid, "320300");
+    ASSERT_EQ(c->Children.size(), 1u);
+    EXPECT_EQ(c->Children[0]->Code, "320200");
+    EXPECT_FALSE(w.Click(*c) && w.Drop(*c->Children[0]));  // below the dragged unit
     // The root is not deleted.
     w.Click(*root);
     w.DeleteSingle();
