@@ -22,6 +22,7 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ShellDialogs.h"
 #include "transport/ui/AuthDialog.h"
+#include "units/Install.h"
 #include "winkit/Install.h"
 #include "workbook/ui/Install.h"
 
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
         qs::lib::ui::Install(app);
         qs::formula::Install(app);
         qs::audit::InstallSummary(app);
+        qs::units::Install(app);
         qs::packages::Install(app);
         qs::analysis::Install(app);
         qs::winkit::Install(app);

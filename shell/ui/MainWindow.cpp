@@ -2,6 +2,7 @@
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
+#include "shell/ui/MainWindowUnits.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -212,6 +213,7 @@ void TMainForm::BuildActions()
     BuildShellDialogs();
     InstallSummaryActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
+    InstallUnitListActions(*this, m_handlers);
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };
     m_handlers["aExit"] = [this] { close(); };

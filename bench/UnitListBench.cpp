@@ -1,0 +1,184 @@
+// The unit list window over a large list against the same window over a small one, in one run: a list of
+// 50,000 units (a root, 200 summary units under it, the base units spread under those, one summary unit
+// holding 5,000 of them) and a list of 1,000 units of the same shape. Measured on each: opening the window,
+// expanding the largest summary unit and switching to the list view. Also the units outside the tree
+// (the list view's filter 3) against the table engine scanning the same file once.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/RunWithRatios.h"
+#include "platform/base/App.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
+#include "share/api/storage/DbfAccess.h"
+#include "share/api/storage/Tdm.h"
+#include "share/api/storage/UserList.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
+#include "units/UnitListEditor.h"
+#include "units/ui/UnitListWindow.h"
+
+namespace {
+
+using namespace qs;
+
+constexpr int kSummaries = 200;
+constexpr int kBig = 50000, kSmall = 1000;
+
+std::string Folder()
+{
+    return std::filesystem::temp_directory_path().string() + "/qs_unitlist_bench_" +
+           std::to_string(::getpid()) + "/";
+}
+std::string ListFile(int units) { return Folder() + "list" + std::to_string(units) + ".dbf"; }
+std::string Code(int u)
+{
+    return u == 0            ? "320000"
+           : u <= kSummaries ? "33" + std::to_string(1000 + u) + "00"
+                             : "34" + std::to_string(1000000 + u);
+}
+
+// The unit list of n units: summary 1 takes a tenth of the base units (5,000 of 50,000), the others the rest.
+void MakeList(int n)
+{
+    if (std::filesystem::exists(ListFile(n))) return;
+    std::filesystem::create_directories(Folder());
+    api::TUserList list;
+    list.Open(ListFile(n), true);
+    for (int u = 0; u < n; ++u) {
+        list.AppendStart();
+        list.SetUserId(Code(u));
+        list.SetUserName("单位" + std::to_string(u));
+        list.SetBtype(u <= kSummaries ? "9" : "0");
+        const int group = u % 10 == 0 ? 1 : 2 + u % (kSummaries - 1);
+        list.SetUpid(u == 0 ? "--" : u <= kSummaries ? Code(0) : Code(group));
+        list.Post();
+    }
+}
+
+struct TWindowFixture {
+    App app;
+    api::TTask task;
+    explicit TWindowFixture()
+    {
+        task.RegInfo = std::make_unique<api::TRegisterInfo>();
+        task.RegInfo->UserId = Code(0);
+        task.RegInfo->UserName = "省局";
+    }
+};
+
+void Open(benchmark::State& state, int n)
+{
+    MakeList(n);
+    TWindowFixture f;
+    for (auto _ : state) {
+        units::ui::TfrmUsrList w(f.task, ListFile(n));
+        benchmark::DoNotOptimize(w.TreeModel().Root());
+    }
+}
+void BM_OpenBig(benchmark::State& state) { Open(state, kBig); }
+void BM_OpenSmall(benchmark::State& state) { Open(state, kSmall); }
+
+void Expand(benchmark::State& state, int n)
+{
+    MakeList(n);
+    TWindowFixture f;
+    units::ui::TfrmUsrList w(f.task, ListFile(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.TreeModel().Reset(w.TreeModel().Root()->RecNo);
+        units::ui::TUnitNode* root = w.TreeModel().Root();
+        w.TreeModel().Load(*root);
+        units::ui::TUnitNode* largest = nullptr;
+        for (auto& c : root->Children)
+            if (c->Code == Code(1)) largest = c.get();
+        state.ResumeTiming();
+        w.TreeModel().Load(*largest);
+        benchmark::DoNotOptimize(largest->Children.size());
+    }
+}
+void BM_ExpandBig(benchmark::State& state) { Expand(state, kBig); }
+void BM_ExpandSmall(benchmark::State& state) { Expand(state, kSmall); }
+
+void ListView(benchmark::State& state, int n)
+{
+    MakeList(n);
+    TWindowFixture f;
+    units::ui::TfrmUsrList w(f.task, ListFile(n));
+    for (auto _ : state) {
+        w.SwitchView();
+        benchmark::DoNotOptimize(w.TableModel().rowCount());
+        state.PauseTiming();
+        w.SwitchView();
+        state.ResumeTiming();
+    }
+}
+void BM_ListViewBig(benchmark::State& state) { ListView(state, kBig); }
+void BM_ListViewSmall(benchmark::State& state) { ListView(state, kSmall); }
+
+void BM_OutsideTree(benchmark::State& state)
+{
+    MakeList(kBig);
+    TWindowFixture f;
+    units::ui::TfrmUsrList w(f.task, ListFile(kBig));
+    w.SwitchView();
+    for (auto _ : state) {
+        w.SetFilter(3);
+        benchmark::DoNotOptimize(w.TableModel().rowCount());
+    }
+}
+
+// The peer: the engine reading every record's code, kind and upper code once.
+void BM_EngineScan(benchmark::State& state)
+{
+    MakeList(kBig);
+    App app;
+    for (auto _ : state) {
+        auto t = api::OpenWithIndex(api::dm().CBEngine1(), ListFile(kBig));
+        int n = 0;
+        for (int rc = t->Top(); rc == xbase::code::kSuccess && !t->Eof(); rc = t->Skip(1))
+            n += static_cast<int>(api::DbfGetFieldText(*t, "UserId").size() +
+                                  api::DbfGetFieldText(*t, "Upid").size() +
+                                  api::DbfGetFieldText(*t, "Btype").size());
+        benchmark::DoNotOptimize(n);
+        t->Close();
+    }
+}
+
+BENCHMARK(BM_OpenSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListViewSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListViewBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutsideTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, [](qs::bench::TRatioReporter& r) {
+        auto ratio = [&](const char* what, const char* big, const char* small, double goal) {
+            if (!r.Ran({big, small})) return;
+            const double x = r.Seconds(big) / r.Seconds(small);
+            std::printf("%-40s %8.2fx (goal %.1fx) %s\n", what, x, goal, x <= goal ? "met" : "NOT met");
+        };
+        ratio("opening, 50,000 against 1,000 units", "BM_OpenBig", "BM_OpenSmall", 1.5);
+        ratio("expanding the largest summary unit", "BM_ExpandBig", "BM_ExpandSmall", 1.5);
+        ratio("switching to the list view", "BM_ListViewBig", "BM_ListViewSmall", 1.5);
+        ratio("filter 3 against one engine scan", "BM_OutsideTree", "BM_EngineScan", 2.0);
+        std::filesystem::remove_all(Folder());
+    });
+}

@@ -1,0 +1,234 @@
+// The unit list window offscreen: opening (root made present, children read on opening a node), the
+// detail panel's add and its refused save, the selection model, deleting with re-hanging, the list view's
+// filters and counts, and the refusal for base-unit registrations.
+#include "units/ui/UnitListWindow.h"
+
+#include <QAction>
+#include <QColor>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTreeView>
+
+#include "lib/FileUtils.h"
+#include "platform/base/App.h"
+#include "platform/xbase/Table.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
+#include "tests/support/QtAppTest.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "units/Texts.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::units::ui {
+namespace {
+
+class UnitListWindowTest : public test::QtAppTest {
+protected:
+    UnitListWindowTest() : scripted(test::InstallScriptedUi())
+    {
+        sample::MakeShowcaseTask(dir.Str() + "showcase");
+        task.LoadFromFolder(dir.Str() + "showcase", true);
+        if (!task.RegInfo) task.RegInfo = std::make_unique<api::TRegisterInfo>();
+        task.RegInfo->UserId = "320000";
+        task.RegInfo->UserName = "省局";
+        task.RegInfo->RegisterType = 0;
+        task.TaskTag.clear();
+    }
+    std::string File() const { return dir.Str() + "own/userlist.Dbf"; }  // not the sample's own list
+    // Adds a unit under the focused summary unit through the detail panel.
+    bool AddThroughPanel(TfrmUsrList& w, const std::string& code, int kind)
+    {
+        w.AddChild();
+        w.edtUserId->setText(QString::fromStdString(code));
+        w.edtUserName->setText(QString::fromStdString("单位" + code));
+        w.cbbBtype->setCurrentIndex(kind);
+        if (kind == 0) w.edtYSBHS->setText(QStringLiteral("0"));
+        return w.Save();
+    }
+    TUnitNode* Child(TUnitNode& parent, const std::string& code)
+    {
+        for (auto& c : parent.Children)
+            if (c->Code == code) return c.get();
+        return nullptr;
+    }
+
+    test::TempDir dir;
+    App app;
+    test::ScriptedUi& scripted;
+    api::TTask task;
+};
+
+TEST_F(UnitListWindowTest, OpensWithTheRootAndAddsThroughThePanel)
+{
+    TfrmUsrList w(task, File());
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->Caption(), "省局(320000)");
+    EXPECT_EQ(w.Editor().FieldsOf(root->RecNo).Upid, "--");
+    EXPECT_EQ(w.Focused(), root);
+    // The root's boxes cannot be edited.
+    EXPECT_FALSE(w.edtUserId->isEnabled());
+
+    ASSERT_TRUE(AddThroughPanel(w, "320100", 0));
+    TUnitNode* city = w.Focused();
+    ASSERT_TRUE(city);
+    EXPECT_EQ(city->Caption(), "单位320100(320100)");
+    EXPECT_EQ(w.EditMode(), 0);
+    EXPECT_EQ(w.Editor().FieldsOf(root->RecNo).Ysbhs, "1");
+
+    // A refused save keeps the new node and the mode; the message names every failing check.
+    w.AddChild();
+    w.edtUserId->setText(QStringLiteral("320150"));
+    w.cbbBtype->setCurrentIndex(0);
+    w.edtYSBHS->setText(QStringLiteral(""));
+    EXPECT_FALSE(w.Save());
+    EXPECT_EQ(w.EditMode(), 2);
+    ASSERT_FALSE(scripted.Messages().empty());
+    EXPECT_EQ(scripted.Messages().back(), std::string("\n") + texts::kCodeAndNameRequired + "\n" +
+                                              texts::kSummaryCodeEnd + "\n" + texts::kEmptyExpectedCount);
+    w.Cancel();
+    EXPECT_EQ(w.Focused(), city);
+    EXPECT_EQ(city->Children.size(), 0u);
+
+    // Reopened, the children are read only when a node opens.
+    TfrmUsrList again(task, File());
+    TUnitNode* root2 = again.TreeModel().Root();
+    ASSERT_TRUE(Child(*root2, "320100"));
+    TUnitNode* city2 = Child(*root2, "320100");
+    EXPECT_FALSE(city2->Loaded);
+    EXPECT_TRUE(again.TreeModel().hasChildren(again.TreeModel().IndexOf(city2)));
+}
+
+TEST_F(UnitListWindowTest, SelectionOfOneParentAndDeletingReHangs)
+{
+    TfrmUsrList w(task, File());
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_TRUE(AddThroughPanel(w, "320100", 0));
+    TUnitNode* a = w.Focused();
+    ASSERT_TRUE(AddThroughPanel(w, "320101", 1));
+    w.Click(*a);
+    ASSERT_TRUE(AddThroughPanel(w, "320102", 1));
+    w.Click(*root);
+    ASSERT_TRUE(AddThroughPanel(w, "320200", 0));
+    TUnitNode* b = w.Focused();
+    w.Click(*root);
+    ASSERT_TRUE(AddThroughPanel(w, "320300", 0));
+    TUnitNode* c = w.Focused();
+
+    w.Click(*a);
+    EXPECT_TRUE(w.Click(*c, Qt::ControlModifier));
+    EXPECT_EQ(w.Selection(), (std::vector<TUnitNode*>{a, c}));
+    EXPECT_TRUE(w.Click(*c, Qt::ControlModifier));  // toggled off again
+    EXPECT_EQ(w.Selection(), (std::vector<TUnitNode*>{a}));
+    TUnitNode* lower = a->Children.empty() ? nullptr : a->Children.front().get();
+    ASSERT_TRUE(lower);
+    EXPECT_TRUE(w.Click(*lower, Qt::ControlModifier));  // another parent: nothing changes
+    EXPECT_EQ(w.Selection(), (std::vector<TUnitNode*>{a}));
+    EXPECT_FALSE(w.Click(*lower, Qt::ShiftModifier));  // refused
+    EXPECT_TRUE(w.Click(*c, Qt::ShiftModifier));
+    EXPECT_EQ(w.Selection().size(), 3u);
+    EXPECT_EQ(w.Focused(), c);
+
+    // Deleting the summary unit alone hangs its lower units under the root, in the table and the tree.
+    w.Click(*a);
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    w.DeleteSingle();
+    std::vector<std::string> codes;
+    for (auto& n : root->Children) codes.push_back(n->Code);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<std::string>{"320101", "320102", "320200", "320300"}));
+    EXPECT_EQ(w.Editor().FieldsOf(w.Editor().RecordOf("320101", "0")).Upid, "320000");
+    // Dropping: not on the own parent nor on a base unit; on another summary unit after the question.
+    w.Click(*b);
+    EXPECT_FALSE(w.Drop(*root));
+    TUnitNode* base = Child(*root, "320101");
+    ASSERT_TRUE(base);
+    EXPECT_FALSE(w.Drop(*base));
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    EXPECT_TRUE(w.Drop(*c));
+    EXPECT_EQ(w.Editor().FieldsOf(w.Editor().RecordOf("320200", "9")).Upid, "320300");
+    ASSERT_EQ(c->Children.size(), 1u);
+    EXPECT_EQ(c->Children[0]->Code, "320200");
+    EXPECT_FALSE(w.Click(*c) && w.Drop(*c->Children[0]));  // below the dragged unit
+    // The root is not deleted.
+    w.Click(*root);
+    w.DeleteSingle();
+    EXPECT_EQ(scripted.Messages().back(), std::string("\n") + texts::kRootNotDeletable);
+}
+
+TEST_F(UnitListWindowTest, ListViewFiltersAndCounts)
+{
+    {
+        TfrmUsrList w(task, File());
+        ASSERT_TRUE(AddThroughPanel(w, "320100", 0));
+        ASSERT_TRUE(AddThroughPanel(w, "320101", 1));
+        // A unit outside the tree, written behind the window's back.
+        w.Editor().AddUnit({"330101", "外来", "339900", "0", "", "", "", "", "0"});
+        w.SwitchView();
+        EXPECT_TRUE(w.ListView());
+        EXPECT_EQ(w.TableModel().rowCount(), 4);
+        EXPECT_EQ(w.PanelText(), "基层户数：2 汇总户数：2    ");
+        w.SetFilter(3);
+        EXPECT_EQ(w.TableModel().rowCount(), 1);
+        EXPECT_EQ(w.PanelText(), "基层户数：1 汇总户数：0    ");
+        EXPECT_EQ(w.TableModel().data(w.TableModel().index(0, 3), Qt::DisplayRole).toString(),
+                  QStringLiteral("基层"));
+        w.close();
+    }
+    // The widths were saved; a file with fewer values gives the rest 100.
+    const std::string widths = lib::LoadFileToStr(dir.Str() + "showcase/_Resource/usercolumnwith.txt");
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), ','), 8);
+    lib::SaveStrToFile("70,x,", dir.Str() + "showcase/_Resource/usercolumnwith.txt");
+    TfrmUsrList w(task, File());
+    EXPECT_EQ(w.Grid()->columnWidth(0), 70);
+    EXPECT_EQ(w.Grid()->columnWidth(1), 100);
+    EXPECT_EQ(w.Grid()->columnWidth(5), 100);
+}
+
+TEST_F(UnitListWindowTest, SubmissionViewMarksTheUnits)
+{
+    TfrmUsrList w(task, File());
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_TRUE(AddThroughPanel(w, "320101", 1));
+    TUnitNode* reported = w.Focused();
+    w.Click(*root);
+    ASSERT_TRUE(AddThroughPanel(w, "320102", 1));
+    TUnitNode* silent = w.Focused();
+    api::TReport& xxb = *task.GetXxbReport();
+    xxb.OpenDataTable();
+    api::AppendKeyRecord(xxb.MainTable->Table(), task.CurrentBbq, "320101", "0", "报了", "320000");
+    ASSERT_EQ(xxb.MainTable->Table()->Flush(), 0);
+    auto caption = [&](TUnitNode* n) {
+        return w.TreeModel().data(w.TreeModel().IndexOf(n), Qt::DisplayRole).toString();
+    };
+    auto colour = [&](TUnitNode* n) {
+        return w.TreeModel().data(w.TreeModel().IndexOf(n), Qt::ForegroundRole);
+    };
+    QAction* view = w.findChild<QAction*>(QStringLiteral("cmdviewSubmit"));
+    ASSERT_TRUE(view);
+    view->trigger();
+    EXPECT_EQ(caption(reported), QStringLiteral("单位320101[√]"));
+    EXPECT_EQ(caption(silent), QStringLiteral("单位320102"));
+    EXPECT_EQ(colour(silent).value<QColor>(), QColor(192, 192, 192));
+    EXPECT_EQ(caption(root), QStringLiteral("省局 [2:1]"));
+    EXPECT_EQ(colour(root).value<QColor>(), QColor(255, 0, 255));
+    view->trigger();
+    EXPECT_EQ(caption(reported), QStringLiteral("单位320101(320101)"));
+}
+
+TEST_F(UnitListWindowTest, BaseUnitRegistrationHasNoList)
+{
+    task.RegInfo->RegisterType = 1;
+    EXPECT_EQ(ShowUnitListEditor(File(), task), 0);
+    EXPECT_EQ(scripted.Messages().back(), texts::kNoUserList);
+}
+
+}  // namespace
+}  // namespace qs::units::ui

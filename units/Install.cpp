@@ -1,0 +1,34 @@
+#include "units/Install.h"
+
+#include <memory>
+
+#include "platform/base/App.h"
+#include "platform/base/Seam.h"
+#include "share/api/seams/UnitSeam.h"
+#include "share/api/task/Task.h"
+#include "units/UnitListRepair.h"
+#include "units/UseridFormat.h"
+
+namespace qs::units {
+
+namespace {
+
+// The log of unit-code changes and the deletion-mark cell belong to later work: they keep the absent
+// behaviour.
+class TUnitSeam : public api::TAbsentUnitSeam {
+public:
+    void FixUserListTable(const std::string& fileName, lib::IWaitWindow* progress) override
+    {
+        units::FixUserListTable(fileName, progress);
+    }
+    std::unique_ptr<api::IUseridFormat> MakeUseridFormat(api::TTask& task) override
+    {
+        return std::make_unique<TUseridFormat>(task.UseridFormat);
+    }
+};
+
+}  // namespace
+
+void Install(App& app) { InstallSeam<api::IUnitSeam>(app, std::make_unique<TUnitSeam>()); }
+
+}  // namespace qs::units

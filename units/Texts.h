@@ -1,0 +1,57 @@
+// Every text of the unit list that reaches a user, exactly as users know it.
+#pragma once
+
+namespace qs::units::texts {
+
+// The list window
+inline constexpr char kNoUserList[] = "非汇总报表户没有用户列表！";
+inline constexpr char kListCaption[] = "报表户清单";
+inline constexpr char kNewNode[] = "新节点";
+
+// Checks before a unit is written
+inline constexpr char kCodeAndNameRequired[] = "报表户代码和报表户名称都不能为空！";
+inline constexpr char kBadEmail[] = "e-Mail格式不正确！";
+inline constexpr char kKindRequired[] = "节点类型必须选择！";
+inline constexpr char kHasChildrenBefore[] = "节点“";
+inline constexpr char kHasChildrenAfter[] = "” 有下级节点不能改变它的节点类型！";
+inline constexpr char kSummaryCodeEnd[] = "汇总单位的的代码最后两位必须为“00”！";
+inline constexpr char kBadExpectedCount[] = "汇总节点的应上报户数填写错误";
+inline constexpr char kEmptyExpectedCount[] = "汇总节点的应上报户数不能为空";
+inline constexpr char kSummaryOwnUpper[] = "汇总节点的用户代码不能和上级代码相同";
+inline constexpr char kCodeIsRootUpper[] = "下级节点的用户代码号不能和根节点的上级代码号相同！";
+inline constexpr char kAuditFailed[] = "未通过审核！";
+
+// Writing
+inline constexpr char kChangeFailed[] = "修改用户出错！";
+inline constexpr char kAddFailed[] = "添加用户出错！可能是关键字冲突！\n\r添加的报表户已经存在！";
+inline constexpr char kNoSiblingOfRoot[] = "不能对注册节点添加同级节点";
+inline constexpr char kRootNotDeletable[] = "根节点不能删除！";
+inline constexpr char kConfirmDeleteRehang[] =
+    "你确定删除选择的%d个节点，\r\n并将其下级节点变为他的上级节点的下级节点吗？";
+inline constexpr char kConfirmDelete[] = "你确定要删除选择的%d个节点吗？";
+inline constexpr char kConfirmDeleteAll[] = "你确定删除选择的%d个节点及其所有下级节点吗？";
+inline constexpr char kConfirmMove[] = "你确定将所选择的%d个报表户的上级代码号改为：“%s”吗？";
+inline constexpr char kConfirmDeleteRow[] = "你确定要删除吗？";
+
+// Maintenance
+inline constexpr char kConfirmClear[] = "你确定清空报表户里的所有数据吗？";
+inline constexpr char kUpgrading[] = "正在升级报表户列表...";
+inline constexpr char kRepaired[] = "修复完成。";
+
+// Import and export
+inline constexpr char kExported[] = "成功导出";
+inline constexpr char kImported[] = "成功导入";
+inline constexpr char kUnitsSuffix[] = "户";
+inline constexpr char kOverwriteBefore[] = "用户：\"";
+inline constexpr char kOverwriteAfter[] = "\"存在，是否覆盖此用户？";
+inline constexpr char kOverwrite[] = "覆盖";
+inline constexpr char kSkip[] = "忽略";
+inline constexpr char kDontAskAgain[] = "以后不再询问";
+inline constexpr char kNoSourceList[] = "该任务中没有产生报表户列表！";
+inline constexpr char kNoSourceRoot[] = "源任务根节点不存在！";
+inline constexpr char kNoOtherTask[] = "无活动任务";
+inline constexpr char kLineCodeTooLong[] = "第%d行：报表户代码超过20个字节，未导入";
+inline constexpr char kLineNameTooLong[] = "第%d行：报表户名称超过100个字节，未导入";
+inline constexpr char kExportBlanked[] = "以下报表户的内容含有制表符或换行符，导出时已换为空格：";
+
+}  // namespace qs::units::texts

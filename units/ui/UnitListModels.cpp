@@ -1,0 +1,266 @@
+#include "units/ui/UnitListModels.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+#include "lib/NumberText.h"
+#include "platform/xbase/Table.h"
+#include "share/api/storage/UserList.h"
+
+namespace qs::units::ui {
+
+std::string KindText(const std::string& btype)
+{
+    std::int32_t n = 0;
+    if (!lib::TryStrToInt(btype, n)) return {};
+    return n == 0 ? "基层" : n == 9 ? "汇总" : "";
+}
+
+TUnitTreeModel::TUnitTreeModel(api::TUserList& list, QObject* parent)
+    : QAbstractItemModel(parent), m_list(list)
+{
+}
+
+void TUnitTreeModel::Fill(TUnitNode& node, int rec)
+{
+    if (!m_list.GotoRecNo(rec)) return;
+    node.RecNo = rec;
+    node.Code = m_list.GetUserId();
+    node.Name = m_list.GetUserName();
+    node.Btype = m_list.GetBtype();
+    node.Marked = false;
+}
+
+void TUnitTreeModel::Reset(int rootRec)
+{
+    beginResetModel();
+    m_top.clear();
+    auto root = std::make_unique<TUnitNode>();
+    Fill(*root, rootRec);
+    m_top.push_back(std::move(root));
+    endResetModel();
+}
+
+TUnitNode* TUnitTreeModel::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<TUnitNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TUnitTreeModel::IndexOf(const TUnitNode* node) const
+{
+    if (!node) return {};
+    const auto& siblings = node->Parent ? node->Parent->Children : m_top;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == node)
+            return createIndex(static_cast<int>(i), 0, const_cast<TUnitNode*>(node));
+    return {};
+}
+
+void TUnitTreeModel::Load(TUnitNode& node)
+{
+    if (node.Loaded || !node.IsSummary()) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<int> records;
+    m_list.SelectUpidTag();
+    const std::string key = api::TUserList::MakeUpidKey(node.Code);
+    for (bool found = m_list.Seek(key); found; found = m_list.SeekNext(key))
+        if (!m_list.GetData4()->Deleted() && m_list.RecNo() != node.RecNo) records.push_back(m_list.RecNo());
+    std::vector<std::unique_ptr<TUnitNode>> children;
+    for (int rec : records) {
+        auto child = std::make_unique<TUnitNode>();
+        Fill(*child, rec);
+        child->Parent = &node;
+        children.push_back(std::move(child));
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& a, const auto& b) { return a->Code < b->Code; });
+    node.Loaded = true;
+    if (!children.empty()) {
+        beginInsertRows(IndexOf(&node), 0, static_cast<int>(children.size()) - 1);
+        node.Children = std::move(children);
+        endInsertRows();
+    }
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TUnitTreeModel::Refill(TUnitNode& node)
+{
+    Fill(node, node.RecNo);
+    const QModelIndex at = IndexOf(&node);
+    emit dataChanged(at, at);
+}
+
+TUnitNode& TUnitTreeModel::AddChild(TUnitNode& parent, int rec)
+{
+    Load(parent);
+    auto child = std::make_unique<TUnitNode>();
+    Fill(*child, rec);
+    child->Parent = &parent;
+    const int row = static_cast<int>(parent.Children.size());
+    beginInsertRows(IndexOf(&parent), row, row);
+    parent.Children.push_back(std::move(child));
+    endInsertRows();
+    return *parent.Children.back();
+}
+
+void TUnitTreeModel::Remove(TUnitNode& node)
+{
+    auto& siblings = ChildrenOf(node.Parent);
+    const QModelIndex at = IndexOf(&node);
+    if (!at.isValid()) return;
+    beginRemoveRows(at.parent(), at.row(), at.row());
+    siblings.erase(siblings.begin() + at.row());
+    endRemoveRows();
+}
+
+void TUnitTreeModel::Move(TUnitNode& node, TUnitNode& parent)
+{
+    Load(parent);
+    auto& from = ChildrenOf(node.Parent);
+    const QModelIndex at = IndexOf(&node);
+    const int to = static_cast<int>(parent.Children.size());
+    beginMoveRows(at.parent(), at.row(), at.row(), IndexOf(&parent), to);
+    std::unique_ptr<TUnitNode> owned = std::move(from[static_cast<std::size_t>(at.row())]);
+    from.erase(from.begin() + at.row());
+    owned->Parent = &parent;
+    parent.Children.push_back(std::move(owned));
+    endMoveRows();
+}
+
+QModelIndex TUnitTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const auto& children = parent.isValid() ? NodeOf(parent)->Children : m_top;
+    if (column != 0 || row < 0 || row >= static_cast<int>(children.size())) return {};
+    return createIndex(row, 0, children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex TUnitTreeModel::parent(const QModelIndex& child) const
+{
+    const TUnitNode* node = NodeOf(child);
+    return node ? IndexOf(node->Parent) : QModelIndex();
+}
+
+int TUnitTreeModel::rowCount(const QModelIndex& parent) const
+{
+    return static_cast<int>(parent.isValid() ? NodeOf(parent)->Children.size() : m_top.size());
+}
+
+int TUnitTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+void TUnitTreeModel::SetSubmissionView(bool on)
+{
+    m_submissionView = on;
+    emit layoutChanged();
+}
+
+QVariant TUnitTreeModel::data(const QModelIndex& index, int role) const
+{
+    TUnitNode* node = NodeOf(index);
+    if (!node || (role != Qt::DisplayRole && role != Qt::ForegroundRole)) return {};
+    if (!m_submissionView || node->RecNo <= 0)
+        return role == Qt::DisplayRole ? QVariant(QString::fromStdString(node->Caption())) : QVariant();
+    if (!node->Marked && Submission) {
+        node->Mark = Submission(*node);
+        node->Marked = true;
+    }
+    if (role == Qt::DisplayRole) return QString::fromStdString(node->Name + node->Mark.Suffix);
+    if (node->Mark.Colour == 0) return {};
+    return QColor(static_cast<QRgb>(node->Mark.Colour));
+}
+
+bool TUnitTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (!parent.isValid()) return !m_top.empty();
+    const TUnitNode* node = NodeOf(parent);
+    return node->Loaded ? !node->Children.empty() : node->IsSummary();
+}
+
+bool TUnitTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    const TUnitNode* node = NodeOf(parent);
+    return node && node->IsSummary() && !node->Loaded;
+}
+
+void TUnitTreeModel::fetchMore(const QModelIndex& parent)
+{
+    if (TUnitNode* node = NodeOf(parent)) Load(*node);
+}
+
+Qt::ItemFlags TUnitTreeModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    if (index.isValid()) f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    return f;
+}
+
+bool TUnitTreeModel::canDropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex& parent) const
+{
+    TUnitNode* target = NodeOf(parent);
+    return target && CanDropOn && CanDropOn(*target);
+}
+
+bool TUnitTreeModel::dropMimeData(const QMimeData*, Qt::DropAction, int, int, const QModelIndex& parent)
+{
+    TUnitNode* target = NodeOf(parent);
+    if (target && DropOn) DropOn(*target);
+    return false;  // the move is done: the view removes nothing
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+const int TUnitTableModel::kDefaultWidths[kColumns] = {100, 66, 114, 53, 94, 100, 100, 100};
+
+TUnitTableModel::TUnitTableModel(api::TUserList& list, QObject* parent)
+    : QAbstractTableModel(parent), m_list(list)
+{
+}
+
+void TUnitTableModel::Reload()
+{
+    beginResetModel();
+    m_records.clear();
+    xbase::Table& t = *m_list.GetData4();
+    std::vector<int> all;
+    for (std::int64_t rec = 1, n = t.RecCount(); rec <= n; ++rec) all.push_back(static_cast<int>(rec));
+    for (int rec : all)
+        if (m_list.GotoRecNo(rec) && !t.Deleted() && (!Passes || Passes(m_list))) m_records.push_back(rec);
+    endResetModel();
+}
+
+int TUnitTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_records.size());
+}
+
+int TUnitTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant TUnitTableModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || !m_list.GotoRecNo(RecordAt(index.row()))) return {};
+    std::string text;
+    switch (index.column()) {
+    case 0: text = m_list.GetUpid(); break;
+    case 1: text = m_list.GetUserId(); break;
+    case 2: text = m_list.GetUserName(); break;
+    case 3: text = KindText(m_list.GetBtype()); break;
+    case 4: text = SubmitDate ? SubmitDate(m_list.GetUserId(), m_list.GetBtype()) : std::string(); break;
+    case 5: text = m_list.GetEMail(); break;
+    case 6: text = m_list.GetTel1(); break;
+    default: text = m_list.GetTel2(); break;
+    }
+    return QString::fromStdString(text);
+}
+
+QVariant TUnitTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char* titles[kColumns] = {"上级代码", "用户代码", "用户名称", "节点类型",
+                                           "上报日期", "EMAIL",    "电话1",    "电话2"};
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= kColumns)
+        return {};
+    return QString::fromUtf8(titles[section]);
+}
+
+}  // namespace qs::units::ui

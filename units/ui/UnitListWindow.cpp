@@ -1,0 +1,726 @@
+#include "units/ui/UnitListWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "lib/FileUtils.h"
+#include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "lib/StrUtil.h"
+#include "lib/SysConfig.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/UserInteraction.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
+#include "share/api/task/UnitRecords.h"
+#include "units/Texts.h"
+
+namespace qs::units::ui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+std::string WithCount(const char* format, std::size_t n)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, static_cast<int>(n));
+    return buf;
+}
+
+}  // namespace
+
+TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget* parent)
+    : QDialog(parent), m_task(task), m_editor(m_list)
+{
+    setWindowTitle(QString::fromUtf8(texts::kListCaption));
+    setObjectName(QStringLiteral("frmUsrList"));
+    m_list.Open(fileName, true);
+    m_period = task.CurrentBbq;
+    m_editor.TaskTag = task.TaskTag;
+    m_editor.UserIdTitle = task.Option ? task.Option->UserIdTitle : std::string();
+    m_question.Dialog = [](const std::string& text) {
+        return qs::ui::Port().ShowChoice(
+            {"请确定", text, {texts::kDontAskAgain}, {texts::kOverwrite, texts::kSkip}});
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QToolBar(this);
+    layout->addWidget(bar);
+    auto action = [&](const char* caption, const char* name, auto slot) {
+        QAction* a = bar->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromUtf8(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    action("新增", "ToolButton2", [this] {
+        if (!Save() || m_listView) return;
+        if (TUnitNode* f = Focused()) f->IsSummary() ? AddChild() : AddBrother();
+    });
+    action("删除", "ToolButton4", [this] {
+        if (!m_listView && Focused() && Focused()->IsSummary())
+            DeleteAll();
+        else
+            DeleteSingle();
+    });
+    action("保存", "ToolButton1", [this] { Save(); });
+    m_cmdTreeList = action("列表显示", "cmdTreeList", [this] { SwitchView(); });
+    action("刷新树", "cmdRefresh", [this] { RefreshTree(); });
+    QAction* submit = action("上报情况", "cmdviewSubmit",
+                             [this] { m_treeModel->SetSubmissionView(!m_treeModel->SubmissionView()); });
+    submit->setCheckable(true);
+    action("导出到文本文件", "N17", [this] { ExportText(); });
+    action("从文本文件导入", "N18", [this] { ImportText(); });
+    action("清空", "clearuser", [this] { Clear(); });
+    action("退出", "ToolButton14", [this] {
+        if (Save()) close();
+    });
+    m_panel1 = new QLabel(this);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    bar->addWidget(m_panel1);
+
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_pages);
+    auto* edit = new QSplitter(this);
+    m_tree = new QTreeView(edit);
+    m_tree->setObjectName(QStringLiteral("TrvUserList"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_treeModel = std::make_unique<TUnitTreeModel>(m_list);
+    m_tree->setModel(m_treeModel.get());
+    m_tree->setDragEnabled(true);
+    m_tree->setAcceptDrops(true);
+    m_tree->setDropIndicatorShown(true);
+    m_tree->setDragDropMode(QAbstractItemView::DragDrop);
+    m_treeModel->CanDropOn = [this](TUnitNode& target) { return CanDrop(target); };
+    m_treeModel->DropOn = [this](TUnitNode& target) { return Drop(target); };
+    m_treeModel->Submission = [this](const TUnitNode& node) {
+        xbase::Table* info = nullptr;
+        try {
+            if (api::TReport* xxb = m_task.GetXxbReport()) {
+                xxb->OpenDataTable();
+                if (xxb->MainTable) info = xxb->MainTable->Table();
+            }
+        } catch (const std::exception&) {
+            info = nullptr;  // without an information report nothing is reported
+        }
+        const int expected = node.IsSummary() ? ExpectedCountOf(m_editor.FieldsOf(node.RecNo).Ysbhs) : 0;
+        return SubmissionMark(info, m_period, node.Code, node.IsSummary(), expected);
+    };
+    auto* panel = new QWidget(edit);
+    panel->setObjectName(QStringLiteral("palWork"));
+    auto* form = new QFormLayout(panel);
+    auto box = [&](const char* name, int max) {
+        auto* e = new QLineEdit(panel);
+        e->setObjectName(QString::fromUtf8(name));
+        e->setMaxLength(max);
+        connect(e, &QLineEdit::textChanged, this, [this] { Changed(); });
+        return e;
+    };
+    const std::string codeTitle = task.Option ? task.Option->UserIdTitle : std::string("单位代码");
+    const std::string nameTitle = task.Option ? task.Option->UserNameTitle : std::string("单位名称");
+    edtUpid = box("edtUpid", 20);
+    edtUpid->setReadOnly(true);
+    edtUserId = box("edtUserId", 20);
+    edtUserName = box("edtUserName", 100);
+    edtEmail = box("edtEmail", 30);
+    edtTel1 = box("edtTel1", 18);
+    edtTel2 = box("edtTel2", 18);
+    edtFax = box("edtFax", 15);
+    edtYSBHS = box("edtYSBHS", 6);
+    cbbBtype = new QComboBox(panel);
+    cbbBtype->setObjectName(QStringLiteral("cbbBtype"));
+    cbbBtype->addItems({QStringLiteral("汇总"), QStringLiteral("基层")});
+    connect(cbbBtype, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+    form->addRow(QStringLiteral("上级代码："), edtUpid);
+    form->addRow(Q(codeTitle + "："), edtUserId);
+    form->addRow(Q(nameTitle + "："), edtUserName);
+    auto* kindLabel = new QLabel(QStringLiteral("单位类型："), panel);
+    form->addRow(kindLabel, cbbBtype);
+    form->addRow(QStringLiteral("应上报户数："), edtYSBHS);
+    form->addRow(QStringLiteral("电子邮件："), edtEmail);
+    form->addRow(QStringLiteral("电话1："), edtTel1);
+    form->addRow(QStringLiteral("电话2："), edtTel2);
+    form->addRow(QStringLiteral("传真："), edtFax);
+    auto* buttons = new QHBoxLayout;
+    btnAddContinue = new QPushButton(QStringLiteral("确认并继续添加"), panel);
+    btnOk = new QPushButton(QStringLiteral("保存"), panel);
+    btnCancel = new QPushButton(QStringLiteral("取消"), panel);
+    btnAddContinue->setObjectName(QStringLiteral("btnAddContinue"));
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnAddContinue);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    form->addRow(buttons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { Save(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(btnAddContinue, &QPushButton::clicked, this, [this] {
+        if (Save()) AddBrother();
+    });
+    if (!lib::CanInputHzh()) {
+        kindLabel->hide();
+        cbbBtype->hide();
+    }
+    m_pages->addWidget(edit);
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_tableModel = std::make_unique<TUnitTableModel>(m_list);
+    m_tableModel->Passes = [this](api::TUserList& l) {
+        const std::string code = l.GetUserId(), btype = l.GetBtype();
+        switch (m_filter) {
+        case 1: return InInfoTable(code, btype);
+        case 2: return !InInfoTable(code, btype);
+        case 3: {
+            const auto reg = m_task.RegInfo ? m_task.RegInfo->UserId : std::string();
+            const bool summaryReg = !m_task.RegInfo || m_task.RegInfo->RegisterType == 0;
+            if (code == lib::Trim(reg) && (btype == kSummaryKind) == summaryReg) return false;
+            return !m_editor.InTree(code, btype);
+        }
+        default: return true;
+        }
+    };
+    m_tableModel->SubmitDate = [this](const std::string& code, const std::string& btype) {
+        try {
+            return m_task.GetSubmitLog().GetSubmitDate(m_period, code, btype);
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    };
+    m_grid->setModel(m_tableModel.get());
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pages->addWidget(m_grid);
+
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (m_loading) return;
+                if (TUnitNode* node = m_treeModel->NodeOf(current); node && node != m_focused) Click(*node);
+            });
+    // The root unit, then the tree.
+    const std::string regCode = m_task.RegInfo ? m_task.RegInfo->UserId : std::string();
+    const std::string regName = m_task.RegInfo ? m_task.RegInfo->UserName : std::string();
+    m_editor.EnsureRoot(regCode, regName);
+    BuildTree();
+    LoadColumnWidths();
+}
+
+TfrmUsrList::~TfrmUsrList()
+{
+    m_tree->setModel(nullptr);
+    m_grid->setModel(nullptr);
+}
+
+bool TfrmUsrList::InInfoTable(const std::string& code, const std::string& btype)
+{
+    try {
+        return api::XxbContainsRecord(m_task, m_period, code, btype);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TfrmUsrList::BuildTree()
+{
+    m_selection.clear();
+    m_focused = nullptr;
+    m_newNode = nullptr;
+    const int rootRec = m_editor.RecordOf(m_editor.RootCode(), kSummaryKind);
+    m_treeModel->Reset(rootRec);
+    if (TUnitNode* root = m_treeModel->Root()) {
+        m_treeModel->Load(*root);
+        m_tree->expand(m_treeModel->IndexOf(root));
+        Click(*root);
+    }
+}
+
+TUnitNode* TfrmUsrList::Focused() const { return m_focused; }
+
+void TfrmUsrList::SetFocusNode(TUnitNode* node)
+{
+    m_focused = node;
+    m_loading = true;
+    m_tree->setCurrentIndex(m_treeModel->IndexOf(node));
+    m_loading = false;
+    ShowUnit(node);
+}
+
+bool TfrmUsrList::Click(TUnitNode& node, Qt::KeyboardModifiers modifiers)
+{
+    if (&node != m_focused && !Save()) {
+        SetFocusNode(m_focused);
+        return false;
+    }
+    TUnitNode* focused = m_focused;
+    if ((modifiers & Qt::ControlModifier) && focused) {
+        if (node.Parent != focused->Parent) return true;
+        auto it = std::find(m_selection.begin(), m_selection.end(), &node);
+        if (it != m_selection.end() && m_selection.size() > 1)
+            m_selection.erase(it);
+        else if (it == m_selection.end())
+            m_selection.push_back(&node);
+        if (&node == focused && m_selection.size() >= 1 && it != m_selection.end())
+            SetFocusNode(m_selection.back());
+        return true;
+    }
+    if ((modifiers & Qt::ShiftModifier) && focused) {
+        if (node.Parent != focused->Parent || !node.Parent) return false;
+        const int a = m_treeModel->IndexOf(focused).row(), b = m_treeModel->IndexOf(&node).row();
+        for (int row = std::min(a, b); row <= std::max(a, b); ++row) {
+            TUnitNode* sibling = node.Parent->Children[static_cast<std::size_t>(row)].get();
+            if (std::find(m_selection.begin(), m_selection.end(), sibling) == m_selection.end())
+                m_selection.push_back(sibling);
+        }
+        SetFocusNode(&node);
+        return true;
+    }
+    m_selection = {&node};
+    SetFocusNode(&node);
+    return true;
+}
+
+void TfrmUsrList::ShowUnit(TUnitNode* node)
+{
+    m_loading = true;
+    if (node && node->RecNo > 0) {
+        const TUnitFields f = m_editor.FieldsOf(node->RecNo);
+        edtUpid->setText(Q(f.Upid));
+        edtUserId->setText(Q(f.UserId));
+        edtUserName->setText(Q(f.UserName));
+        edtEmail->setText(Q(f.EMail));
+        edtTel1->setText(Q(f.Tel1));
+        edtTel2->setText(Q(f.Tel2));
+        edtFax->setText(Q(f.Fax));
+        cbbBtype->setCurrentIndex(f.Btype == kSummaryKind ? 0 : f.Btype == kBaseKind ? 1 : -1);
+        edtYSBHS->setText(f.Btype == kSummaryKind ? Q(f.Ysbhs) : QStringLiteral("0"));
+        edtYSBHS->setEnabled(f.Btype == kSummaryKind);
+        const bool root = enc::SameText(f.UserId, m_editor.RootCode()) && f.Upid == kRootUpid;
+        for (QWidget* w : std::initializer_list<QWidget*>{edtUserId, edtUserName, edtEmail, edtTel1, edtTel2,
+                                                          edtFax, cbbBtype})
+            w->setEnabled(!root);
+    }
+    m_loading = false;
+    UpdateButtons();
+}
+
+void TfrmUsrList::Changed()
+{
+    if (m_loading) return;
+    edtYSBHS->setEnabled(cbbBtype->currentIndex() == 0);
+    if (m_editMode == 0) m_editMode = 1;
+    UpdateButtons();
+}
+
+void TfrmUsrList::UpdateButtons()
+{
+    btnOk->setEnabled(m_editMode != 0);
+    btnCancel->setEnabled(m_editMode != 0);
+    btnAddContinue->setEnabled(m_editMode == 2);
+}
+
+TUnitFields TfrmUsrList::Boxes() const
+{
+    const int kind = cbbBtype->currentIndex();
+    return {S(edtUserId->text()), S(edtUserName->text()),
+            S(edtUpid->text()),   kind == 0 ? kSummaryKind : kind == 1 ? kBaseKind : "",
+            S(edtEmail->text()),  S(edtTel1->text()),
+            S(edtTel2->text()),   S(edtFax->text()),
+            S(edtYSBHS->text())};
+}
+
+void TfrmUsrList::ClearBoxes()
+{
+    m_loading = true;
+    for (QLineEdit* e : {edtUserId, edtUserName, edtEmail, edtTel1, edtTel2, edtFax}) {
+        e->clear();
+        e->setEnabled(true);
+    }
+    cbbBtype->setEnabled(true);
+    cbbBtype->setCurrentIndex(1);
+    edtYSBHS->setText(QStringLiteral("0"));
+    edtYSBHS->setEnabled(false);
+    m_loading = false;
+}
+
+void TfrmUsrList::StartAdd(TUnitNode& parent, bool asChild)
+{
+    m_treeModel->Load(parent);
+    m_tree->expand(m_treeModel->IndexOf(&parent));
+    auto& node = m_treeModel->AddChild(parent, -1);
+    node.Name = texts::kNewNode;
+    node.RecNo = -1;
+    m_newNode = &node;
+    m_selection.clear();
+    m_focused = &node;
+    m_loading = true;
+    m_tree->setCurrentIndex(m_treeModel->IndexOf(&node));
+    m_loading = false;
+    ClearBoxes();
+    m_loading = true;
+    edtUpid->setText(Q(parent.Code));
+    m_loading = false;
+    m_editMode = 2;
+    (void)asChild;
+    UpdateButtons();
+    edtUserId->setFocus();
+}
+
+void TfrmUsrList::AddChild()
+{
+    TUnitNode* f = Focused();
+    if (!f || !f->IsSummary() || m_listView || !Save()) return;
+    StartAdd(*f, true);
+}
+
+void TfrmUsrList::AddBrother()
+{
+    TUnitNode* f = Focused();
+    if (!f || m_listView || !Save()) return;
+    if (!f->Parent) {
+        qs::ui::ShowError(texts::kNoSiblingOfRoot);
+        return;
+    }
+    StartAdd(*f->Parent, false);
+}
+
+bool TfrmUsrList::Save()
+{
+    if (m_editMode == 0) return true;
+    TUnitNode* node = Focused();
+    if (!node) return true;
+    const TUnitFields unit = Boxes();
+    TUnitCheckCase how;
+    how.Changing = m_editMode == 1;
+    how.BelowRoot = node->Parent != nullptr;
+    if (how.Changing) {
+        how.OldCode = node->Code;
+        how.OldBtype = node->Btype;
+        how.NodeCaption = node->Caption();
+    }
+    const std::string failed = m_editor.Check(unit, how);
+    if (!failed.empty()) {
+        qs::ui::ShowError(failed);
+        edtUserId->setFocus();
+        return false;
+    }
+    try {
+        if (m_editMode == 2) {
+            const int rec = m_editor.AddUnit(unit);
+            node->RecNo = rec;
+            m_treeModel->Refill(*node);
+            m_newNode = nullptr;
+            m_selection = {node};
+        } else {
+            const std::string oldCode = node->Code;
+            const bool wasSummary = node->IsSummary();
+            m_editor.ChangeUnit(node->RecNo, unit);
+            m_treeModel->Refill(*node);
+            // Loaded lower units carry the new upper code already in the table; their nodes stay.
+            (void)oldCode;
+            (void)wasSummary;
+        }
+    } catch (const std::exception& e) {
+        qs::ui::ShowError(e.what());
+        return false;
+    }
+    m_editMode = 0;
+    ShowUnit(node);
+    return true;
+}
+
+void TfrmUsrList::Cancel()
+{
+    if (m_editMode == 0) return;
+    m_editMode = 0;
+    if (m_newNode) {
+        TUnitNode* parent = m_newNode->Parent;
+        m_treeModel->Remove(*m_newNode);
+        m_newNode = nullptr;
+        m_focused = nullptr;
+        if (parent) Click(*parent);
+    } else {
+        ShowUnit(Focused());
+    }
+    UpdateButtons();
+}
+
+void TfrmUsrList::DeleteSingle()
+{
+    if (m_listView) {
+        const QModelIndex at = m_grid->currentIndex();
+        if (!at.isValid()) return;
+        const int rec = m_tableModel->RecordAt(at.row());
+        const TUnitKey key = m_editor.KeyOf(rec);
+        if (m_editor.IsRoot(key.Code, key.Btype)) {
+            qs::ui::ShowMessage("警告", texts::kRootNotDeletable, qs::ui::Icon::Warning);
+            return;
+        }
+        if (!qs::ui::Confirm(texts::kConfirmDeleteRow)) return;
+        m_editor.DeleteUnit(rec);
+        m_deletedInList = true;
+        m_tableModel->Reload();
+        return;
+    }
+    if (m_editMode != 0) {
+        Cancel();
+        return;
+    }
+    TUnitNode* f = Focused();
+    if (!f) return;
+    if (!f->Parent) {
+        qs::ui::ShowError(std::string("\n") + texts::kRootNotDeletable);
+        return;
+    }
+    const bool summary =
+        std::any_of(m_selection.begin(), m_selection.end(), [](auto* n) { return n->IsSummary(); });
+    if (!qs::ui::Confirm(
+            WithCount(summary ? texts::kConfirmDeleteRehang : texts::kConfirmDelete, m_selection.size())))
+        return;
+    TUnitNode* parent = f->Parent;
+    for (TUnitNode* node : std::vector<TUnitNode*>(m_selection)) {
+        const std::vector<int> moved = m_editor.DeleteUnit(node->RecNo);
+        // The lower units hang under the parent now: loaded nodes move, the others are added.
+        if (node->Loaded) {
+            while (!node->Children.empty()) m_treeModel->Move(*node->Children.front(), *parent);
+        } else {
+            for (int rec : moved) m_treeModel->AddChild(*parent, rec);
+        }
+        m_treeModel->Remove(*node);
+    }
+    m_selection.clear();
+    m_focused = nullptr;
+    Click(*parent);
+}
+
+void TfrmUsrList::DeleteAll()
+{
+    if (m_editMode != 0) {
+        Cancel();
+        return;
+    }
+    TUnitNode* f = Focused();
+    if (!f) return;
+    if (!f->Parent) {
+        qs::ui::ShowError(std::string("\n") + texts::kRootNotDeletable);
+        return;
+    }
+    if (!qs::ui::Confirm(WithCount(texts::kConfirmDeleteAll, m_selection.size()))) return;
+    TUnitNode* parent = f->Parent;
+    for (TUnitNode* node : std::vector<TUnitNode*>(m_selection)) {
+        m_editor.DeleteWithDescendants(node->RecNo);
+        m_treeModel->Remove(*node);
+    }
+    m_selection.clear();
+    m_focused = nullptr;
+    Click(*parent);
+}
+
+bool TfrmUsrList::CanDrop(TUnitNode& target)
+{
+    TUnitNode* f = Focused();
+    if (!f || f->RecNo <= 0 || target.RecNo <= 0) return false;
+    std::vector<int> selected;
+    for (TUnitNode* n : m_selection) selected.push_back(n->RecNo);
+    return m_editor.CanDrop(target.RecNo, selected, f->RecNo);
+}
+
+bool TfrmUsrList::Drop(TUnitNode& target)
+{
+    TUnitNode* f = Focused();
+    if (!f || !CanDrop(target)) return false;
+    std::vector<int> selected;
+    for (TUnitNode* n : m_selection) selected.push_back(n->RecNo);
+    if (!Save()) return false;
+    char buf[512];
+    std::snprintf(buf, sizeof buf, texts::kConfirmMove, static_cast<int>(selected.size()), target.Code.c_str());
+    if (!qs::ui::Confirm(buf)) return false;
+    // The target's children are read before the move, so that the moved units are not read twice.
+    m_treeModel->Load(target);
+    m_editor.MoveUnits(selected, target.RecNo);
+    for (TUnitNode* n : std::vector<TUnitNode*>(m_selection)) m_treeModel->Move(*n, target);
+    m_tree->expand(m_treeModel->IndexOf(&target));
+    ShowUnit(f);
+    return true;
+}
+
+void TfrmUsrList::RefreshTree()
+{
+    if (!Save()) return;
+    m_editor.DropUnitsOutsideTree();
+    if (!m_listView) m_editor.RecountExpected();
+    const std::string regCode = m_task.RegInfo ? m_task.RegInfo->UserId : std::string();
+    const std::string regName = m_task.RegInfo ? m_task.RegInfo->UserName : std::string();
+    m_editor.EnsureRoot(regCode, regName);
+    BuildTree();
+}
+
+void TfrmUsrList::Clear()
+{
+    if (!qs::ui::Confirm(texts::kConfirmClear)) return;
+    m_editor.Clear();
+    RefreshTree();
+}
+
+void TfrmUsrList::SwitchView()
+{
+    if (!Save()) return;
+    m_listView = !m_listView;
+    if (m_listView) {
+        m_cmdTreeList->setText(QStringLiteral("树型显示"));
+        m_pages->setCurrentIndex(1);
+        SetFilter(0);
+    } else {
+        m_cmdTreeList->setText(QStringLiteral("列表显示"));
+        m_panel1->clear();
+        m_pages->setCurrentIndex(0);
+        if (m_deletedInList) {
+            m_deletedInList = false;
+            RefreshTree();
+        }
+    }
+}
+
+void TfrmUsrList::SetFilter(int kind)
+{
+    m_filter = kind;
+    m_tableModel->Reload();
+    int base = 0, summary = 0;
+    for (int rec : m_tableModel->Records()) (m_editor.KeyOf(rec).Btype == kSummaryKind ? summary : base)++;
+    m_panel1->setText(Q("基层户数：" + std::to_string(base) + " 汇总户数：" + std::to_string(summary) + "    "));
+}
+
+std::string TfrmUsrList::PanelText() const { return S(m_panel1->text()); }
+
+void TfrmUsrList::ExportText()
+{
+    const auto file = qs::ui::Port().SaveFileName("", "", "", {{"文本文件(*.TXT)", "*.TXT;*.txt"}});
+    if (!file || file->empty()) return;
+    std::string name = *file;
+    if (name.find('.') == std::string::npos) name += ".txt";
+    TUnitTextWriter writer(m_list);
+    if (m_listView) {
+        writer.AddAll(m_tableModel->Passes);
+    } else {
+        for (TUnitNode* n : m_selection) writer.AddSubtree(n->Code, n->Btype);
+    }
+    writer.Save(name);
+    std::string text = texts::kExported + std::to_string(writer.Count()) + texts::kUnitsSuffix;
+    if (!writer.Blanked().empty())
+        text += std::string("\n") + texts::kExportBlanked + "\n" + lib::JoinStrings(writer.Blanked(), "\n");
+    qs::ui::ShowMessage("", text, qs::ui::Icon::None);
+}
+
+void TfrmUsrList::ImportText()
+{
+    TUnitNode* f = Focused();
+    if (m_listView || !f || f->Code.empty()) return;
+    const auto file = qs::ui::Port().OpenFileName("", "", {{"文本文件(*.TXT)", "*.TXT;*.txt"}});
+    if (!file) return;
+    TUnitImportResult result;
+    try {
+        result = ImportUnitText(m_list, m_editor.RootCode(), f->Code, *file, m_question);
+    } catch (const std::exception& e) {
+        RefreshTree();
+        qs::ui::ShowError(e.what());
+        return;
+    }
+    const int removed = m_editor.DropUnitsOutsideTree();
+    m_editor.RecountExpected();
+    BuildTree();
+    std::string text = texts::kImported + std::to_string(result.Handled - removed) + texts::kUnitsSuffix;
+    if (!result.Refused.empty()) text += "\n" + lib::JoinStrings(result.Refused, "\n");
+    qs::ui::ShowInfo(text);
+}
+
+std::string TfrmUsrList::WidthFile() const
+{
+    return fs::Resolve(m_task.GetTaskPath() + "_Resource\\usercolumnwith.txt");
+}
+
+void TfrmUsrList::LoadColumnWidths()
+{
+    const std::vector<std::string> tokens = lib::SplitStr(lib::LoadFileToStr(WidthFile()), ",");
+    for (int c = 0; c < TUnitTableModel::kColumns; ++c) {
+        std::int32_t w = TUnitTableModel::kDefaultWidths[c];
+        if (fs::FileExists(WidthFile())) {
+            w = 100;
+            if (static_cast<std::size_t>(c) < tokens.size())
+                w = lib::StrToIntDefault(lib::Trim(tokens[static_cast<std::size_t>(c)]), 100);
+        }
+        m_grid->setColumnWidth(c, w);
+    }
+}
+
+void TfrmUsrList::SaveColumnWidths()
+{
+    std::string text;
+    for (int c = 0; c < TUnitTableModel::kColumns; ++c) text += std::to_string(m_grid->columnWidth(c)) + ",";
+    try {
+        fs::CreateFolders(m_task.GetTaskPath() + "_Resource\\");
+        lib::WriteFileAtomic(WidthFile(), text);
+    } catch (const std::exception&) {
+        // The widths are a convenience: a read-only task folder keeps the old ones.
+    }
+}
+
+void TfrmUsrList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && !m_listView && m_editMode == 0 && m_tree->hasFocus()) {
+        (event->modifiers() & Qt::ControlModifier) ? DeleteAll() : DeleteSingle();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmUsrList::closeEvent(QCloseEvent* event)
+{
+    m_selection.clear();
+    SaveColumnWidths();
+    QDialog::closeEvent(event);
+}
+
+int ShowUnitListEditor(const std::string& fileName, api::TTask& task)
+{
+    if (task.RegInfo && task.RegInfo->RegisterType != 0) {
+        qs::ui::ShowError(texts::kNoUserList);
+        return 0;
+    }
+    std::unique_ptr<TfrmUsrList> window;
+    try {
+        window = std::make_unique<TfrmUsrList>(task, fileName);
+    } catch (const std::exception& e) {
+        qs::ui::ShowError(e.what());
+        return 2;
+    }
+    window->exec();
+    return 2;
+}
+
+}  // namespace qs::units::ui

@@ -1,0 +1,119 @@
+// The window "报表户清单": the task's unit list as a tree under the registered unit, with the detail panel
+// that edits the focused unit, and a flat list with display filters. Every change goes into the table at
+// once through the unit list's rules (units/UnitListEditor.h).
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "share/api/storage/UserList.h"
+#include "units/UnitListEditor.h"
+#include "units/UnitTextFile.h"
+#include "units/ui/UnitListModels.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QTreeView;
+class QWidget;
+
+namespace qs::api {
+class TTask;
+}
+
+namespace qs::units::ui {
+
+class TfrmUsrList : public QDialog {
+public:
+    TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget* parent = nullptr);
+    ~TfrmUsrList() override;
+
+    // Commands of the window.
+    void AddChild();
+    void AddBrother();
+    bool Save();  // true when nothing is pending afterwards
+    void Cancel();
+    void DeleteSingle();
+    void DeleteAll();
+    void RefreshTree();
+    void SwitchView();
+    void SetFilter(int kind);
+    void ExportText();
+    void ImportText();
+    void Clear();
+
+    // The multi-selection (nodes of one parent; the focused node among them), and the focus.
+    TUnitNode* Focused() const;
+    const std::vector<TUnitNode*>& Selection() const { return m_selection; }
+    // Focus moves as a click does: alone, with Ctrl (toggle) or with Shift (range); false when refused.
+    bool Click(TUnitNode& node, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Drops the selection on a node (after the question); false when the drop is refused.
+    bool CanDrop(TUnitNode& target);
+    bool Drop(TUnitNode& target);
+
+    int EditMode() const { return m_editMode; }
+    bool ListView() const { return m_listView; }
+    std::string PanelText() const;
+    TUnitTreeModel& TreeModel() { return *m_treeModel; }
+    TUnitTableModel& TableModel() { return *m_tableModel; }
+    QTreeView* Tree() const { return m_tree; }
+    QTableView* Grid() const { return m_grid; }
+    TUnitListEditor& Editor() { return m_editor; }
+
+    // The detail boxes (published names as objectName).
+    QLineEdit *edtUpid, *edtUserId, *edtUserName, *edtEmail, *edtTel1, *edtTel2, *edtFax, *edtYSBHS;
+    QComboBox* cbbBtype;
+    QPushButton *btnOk, *btnCancel, *btnAddContinue;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildTree();
+    void ShowUnit(TUnitNode* node);
+    void ClearBoxes();
+    void StartAdd(TUnitNode& parent, bool asChild);
+    void Changed();
+    void UpdateButtons();
+    void SetFocusNode(TUnitNode* node);
+    TUnitFields Boxes() const;
+    void LoadColumnWidths();
+    void SaveColumnWidths();
+    std::string WidthFile() const;
+    bool InInfoTable(const std::string& code, const std::string& btype);
+
+    api::TTask& m_task;
+    api::TUserList m_list;
+    TUnitListEditor m_editor;
+    TOverwriteQuestion m_question;
+    std::unique_ptr<TUnitTreeModel> m_treeModel;
+    std::unique_ptr<TUnitTableModel> m_tableModel;
+    QTreeView* m_tree = nullptr;
+    QTableView* m_grid = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QAction* m_cmdTreeList = nullptr;
+    std::vector<TUnitNode*> m_selection;
+    TUnitNode* m_focused = nullptr;
+    TUnitNode* m_newNode = nullptr;  // the unsaved "新节点"
+    int m_editMode = 0;
+    bool m_loading = false;
+    bool m_listView = false;
+    bool m_deletedInList = false;
+    int m_filter = 0;
+    std::string m_period;
+};
+
+// Opens the window modally over the unit list file of the task: 2 when it was shown, 0 when refused (a
+// base-unit registration).
+int ShowUnitListEditor(const std::string& fileName, api::TTask& task);
+
+}  // namespace qs::units::ui
