@@ -56,4 +56,34 @@ inline constexpr char kMenuSeparator[] = "｜";
 // Tax file names whose period letter lies outside the range of their kind. Format: the file name.
 inline constexpr char kBadPeriodLetter[] = "文件名%s中的期别字母不正确,无法确定报表期!";
 
+// The package loader. A fault of a file reads: the file name, then the fault.
+inline constexpr char kBadPackageFile[] = "数据包%s无法装入:%s";
+inline constexpr char kBadBanner[] = "非法数据包！";
+inline constexpr char kLineTooLong[] = "数据包中有一行长于%d字节";
+inline constexpr char kPackageEndsEarly[] = "数据包在%s部分中途结束";
+inline constexpr char kStructureMissing[] = "数据包的<data>部分之前没有<structure>部分";
+inline constexpr char kBadFieldCount[] = "报表%s的字段数%s不正确";
+inline constexpr char kBadUnitLine[] = "报表户行中没有userid:%s";
+inline constexpr char kBadRowFields[] = "报表户%s的%s表的一行有%s个值,应有%s个";
+inline constexpr char kDamagedZip[] = "压缩数据已损坏或不完整";
+inline constexpr char kUnsupportedReportType[] = "Unsurported report type :";
+inline constexpr char kReadingStructure[] = "读取数据结构...";
+inline constexpr char kReadingReportStructure[] = "正在读取报表结构:";
+inline constexpr char kNotADataReport[] = "报表:%s不是合法数据报表无法装入,已被忽略!";
+inline constexpr char kMissingReport[] = "不存在的报表:%s,已被忽略!";
+inline constexpr char kReadingData[] = "读取数据...";
+inline constexpr char kReadDone[] = "读取完毕";
+inline constexpr char kPackingTables[] = "正在添加索引请稍后.......";
+inline constexpr char kAskChangeLog[] = "您需要导入数据变更日志吗?";
+inline constexpr char kDontAsk[] = "不再询问";
+inline constexpr char kYesButton[] = "是";
+inline constexpr char kNoButton[] = "否";
+inline constexpr char kInfoCaption[] = "信息";
+inline constexpr char kReadingChangeLog[] = "正在读入数据变更日志请稍后......";
+inline constexpr char kChangeLogLogged[] = "读入数据变更日志";
+// Format: the padded period, the trimmed REGID, the USERID.
+inline constexpr char kChangeLogRecord[] = "变更数据期:%s,注册用户:%s,报表户:%s";
+inline constexpr char kCannotWriteTables[] = "无法写入报表数据表:";
+inline constexpr char kTaxTextNotBuilt[] = "税务文本数据文件的装入尚未实现";
+
 }  // namespace qs::packages::texts

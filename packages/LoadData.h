@@ -1,0 +1,152 @@
+// The package loader: reads one data file (a banner package or a return list) and writes its report
+// units into a task's report tables. The load driver picks the target task and answers, through
+// ILoadDataStandardProc, whether each unit may come in; the loader owns how units, records and list rows
+// are written. Everything read here comes from other installations: a damaged or hostile file is refused
+// with a message that names it, and a unit is written only once all its lines were read.
+#pragma once
+
+#include "lib/IntList.h"
+#include "lib/class/uInterface.h"
+#include "lib/uProgress.h"
+#include "packages/FilePrefix.h"
+#include "packages/PackageText.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qs::api {
+class ITask;
+class IRpReport;
+}  // namespace qs::api
+
+namespace qs::lib {
+class TStream;
+}
+
+namespace qs::packages {
+
+// The checks the load driver makes of each unit of a package.
+class ILoadDataStandardProc : public virtual lib::IInterface {
+public:
+    virtual bool CheckExisting(const std::string& bbq, const std::string& userId, const std::string& userName,
+                               const std::string& btype) = 0;
+    virtual bool CheckUnitList(const std::string& userId, std::string& userName, std::string& upid,
+                               const std::string& btype) = 0;
+    virtual bool CheckPeriod(const std::string& bbq, const std::string& userId) = 0;
+};
+
+// What ReadPackageInfo tells about a file.
+struct TPackageInfo {
+    std::string Guid;
+    std::string MajorVersion;
+    std::string Caption;
+    std::string UserId;
+    std::string UserName;
+    std::string Bbq;
+    std::string StructureHash;
+    std::string HeadText;
+};
+
+class ICustomLoadData;
+
+// Asked before each value of a banner package is stored; setting handled keeps the value out.
+using TCellHandler = std::function<void(
+    ICustomLoadData& loader, const std::string& bbq, const std::string& userId, const std::string& btype,
+    const std::string& report, const std::string& field, int index, std::string& value, bool& handled)>;
+
+class ICustomLoadData : public virtual lib::IInterface {
+public:
+    virtual void SetTask(lib::TIntfPtr<api::ITask> task) = 0;
+    virtual void SetChecker(lib::TIntfPtr<ILoadDataStandardProc> checker) = 0;
+    virtual void AdjustWay(int& way, bool& skipFirstPage) = 0;
+    virtual bool IsWayAllowed(int way) = 0;
+    virtual void SetMode(int mode) = 0;
+    virtual bool IsPackageFile(const std::string& fileName) = 0;
+    virtual bool ReadPackageInfo(const std::string& fileName, TPackageInfo& info) = 0;
+    virtual void BeginLoad(const std::string& fileName, lib::TIntfPtr<api::ITask> task, bool& accepted,
+                           double submitTime) = 0;
+    virtual bool CheckUnit(std::string& bbq, const std::string& userId, std::string& userName,
+                           std::string& upid, const std::string& btype) = 0;
+    virtual bool Ready() = 0;
+    virtual ICustomLoadData* Loader() = 0;
+    virtual ICustomLoadData* Instance() = 0;
+    virtual bool Load(lib::TIntfPtr<lib::IProgress> progress, const std::string& fileName) = 0;
+    virtual void SetCellHandler(TCellHandler handler) = 0;
+};
+
+// The wildcard a tax text file's name must match in a task with this import prefix code (0: none).
+std::string TaxTextPattern(std::int32_t prefixCode, const std::string& prefix);
+
+class TDefaultCustomLoadData : public lib::TMyInterfacedObject, public ICustomLoadData {
+public:
+    explicit TDefaultCustomLoadData(TCreateKey key);
+    ~TDefaultCustomLoadData() override;
+
+    void SetTask(lib::TIntfPtr<api::ITask> task) override;
+    void SetChecker(lib::TIntfPtr<ILoadDataStandardProc> checker) override { m_checker = std::move(checker); }
+    void AdjustWay(int& /*way*/, bool& /*skipFirstPage*/) override {}
+    bool IsWayAllowed(int way) override;
+    void SetMode(int mode) override { m_mode = mode; }
+    bool IsPackageFile(const std::string& fileName) override;
+    bool ReadPackageInfo(const std::string& fileName, TPackageInfo& info) override;
+    void BeginLoad(const std::string& fileName, lib::TIntfPtr<api::ITask> task, bool& accepted,
+                   double submitTime) override;
+    bool CheckUnit(std::string& bbq, const std::string& userId, std::string& userName, std::string& upid,
+                   const std::string& btype) override;
+    bool Ready() override { return true; }
+    ICustomLoadData* Loader() override { return this; }
+    ICustomLoadData* Instance() override { return this; }
+    bool Load(lib::TIntfPtr<lib::IProgress> progress, const std::string& fileName) override;
+    void SetCellHandler(TCellHandler handler) override { m_cellHandler = std::move(handler); }
+
+    // The information-table records written by the last load, in order.
+    const lib::TIntList& WrittenRecords() const noexcept { return m_written; }
+    const TDataPackageHeader& Header() const noexcept { return m_header; }
+    // The longest line taken (GBK bytes).
+    void SetLineLimit(std::size_t bytes) noexcept { m_lineLimit = bytes; }
+
+protected:
+    struct TReportInf;
+    struct TPendingUnit;
+
+    void RefreshTaskSwitches();
+    void LoadBanner(const std::string& fileName);
+    void ReadStructure(TLineReader& lines, lib::TStream& file);
+    void ReadUnit(TLineReader& lines, const std::string& unitLine, TPendingUnit& unit);
+    void WriteUnit(TPendingUnit& unit);
+    void WriteRow(TReportInf& report, const TPendingUnit& unit, const std::vector<std::string>& fields);
+    void ReadDataLog(TLineReader& lines);
+    void PackTables();
+    // Writes what the cursors hold; strict raises when a table cannot be written.
+    void FlushTables(bool strict);
+    bool TakesData(api::IRpReport& report);
+    void Log(const std::string& text);
+    void Hint(const std::string& text);
+    void CheckCancel();
+
+    lib::TIntfPtr<api::ITask> m_task;
+    lib::TIntfPtr<api::ITask> m_currentTask;
+    lib::TIntfPtr<ILoadDataStandardProc> m_checker;
+    lib::TIntfPtr<lib::IProgress> m_progress;
+    TCellHandler m_cellHandler;
+    int m_mode = 0;
+    std::size_t m_lineLimit;
+    bool m_ignoreInvisible = false;
+    std::string m_prefix;
+    std::int32_t m_prefixCode = 0;
+    TDataPackageHeader m_header;
+    double m_submitTime = 0;
+    lib::TIntList m_written;
+    std::map<std::string, std::unique_ptr<TReportInf>> m_structure;
+    bool m_structureRead = false;
+    std::string m_lastBbq;
+    // Units written in this load (USERID padded + BTYPE): the change log is taken only for them.
+    std::vector<std::string> m_acceptedUnits;
+    int m_changeLogAnswer = -1;  // -1 not asked, 0 no, 1 yes
+    bool m_changeLogSticky = false;
+};
+
+}  // namespace qs::packages
