@@ -5,8 +5,10 @@
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "lib/Stream.h"
+#include "lib/TextLoader.h"
 #include "lib/ZStream.h"
 #include "packages/BufStream.h"
+#include "packages/DataPackage3.h"
 #include "packages/PackageText.h"
 #include "packages/StructureHash.h"
 #include "packages/Texts.h"
@@ -51,6 +53,19 @@ void SkipTo(TLineReader& lines, std::string_view endLine, std::string_view secti
     }
 }
 
+// The identity of a package as either head gives it.
+template <class Head>
+void TakeHead(TPackageInfo& info, const Head& head, const std::string& headText)
+{
+    info.Guid = head.Guid;
+    info.MajorVersion = head.MajorVersion;
+    info.Caption = head.Caption;
+    info.UserId = head.UserId;
+    info.UserName = head.UserName;
+    info.Bbq = head.Bbq;
+    info.HeadText = headText;
+}
+
 bool IsReportLine(std::string_view line) { return line.starts_with("reportName="); }
 
 bool IsFixedKind(std::string_view kind) { return kind == "xxb" || kind == "basic"; }
@@ -68,26 +83,6 @@ bool ReadHeadLine(TLineReader& lines, std::string& head)
 }
 
 }  // namespace
-
-struct TDefaultCustomLoadData::TReportInf {
-    lib::TIntfPtr<api::IRpReport> Report;  // empty when the report's data are skipped
-    std::string Name;
-    std::string Type;
-    std::vector<int> Fields;  // per field key, the report's data-cell index or -1
-};
-
-struct TDefaultCustomLoadData::TPendingUnit {
-    struct TRow {
-        std::vector<std::string> Fields;
-        std::string ShTag, Ishj, Option;
-    };
-    struct TReport {
-        TReportInf* Inf = nullptr;
-        std::vector<TRow> Rows;
-    };
-    std::string Bbq, UserId, UserName, Btype, Upid;
-    std::vector<TReport> Reports;
-};
 
 TDefaultCustomLoadData::TDefaultCustomLoadData(TCreateKey key)
     : TMyInterfacedObject(key), m_lineLimit(kMaxPackageLine)
@@ -159,13 +154,7 @@ bool TDefaultCustomLoadData::ReadPackageInfo(const std::string& fileName, TPacka
     }
     TDataPackageHeader header;
     ReadDataPackageHeader(fileName, header);
-    info.Guid = header.Guid;
-    info.MajorVersion = header.MajorVersion;
-    info.Caption = header.Caption;
-    info.UserId = header.UserId;
-    info.UserName = header.UserName;
-    info.Bbq = header.Bbq;
-    info.HeadText = header.HeadLine;
+    TakeHead(info, header, header.HeadLine);
 
     std::vector<TBannerStructureEntry> entries;
     try {
@@ -223,7 +212,7 @@ bool TDefaultCustomLoadData::Load(lib::TIntfPtr<lib::IProgress> progress, const 
     if (name.ends_with(".TXT")) throw Exception(texts::kTaxTextNotBuilt);
     bool result = false;
     try {
-        LoadBanner(fileName);
+        ReadFile(fileName);
         result = true;
     } catch (const lib::EDamagedData&) {
         FlushTables(false);
@@ -471,7 +460,13 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
             lib::TIntfPtr<api::IRpReportData> data = inf.Report->GetData();
             if (!data->Locate(unit.Bbq, unit.UserId, unit.Btype))
                 data->AppendRecord(unit.Bbq, unit.UserId, unit.Btype, unit.UserName);
-            WriteRow(inf, unit, pending.Rows.front().Fields);
+            const TPendingUnit::TRow& row = pending.Rows.front();
+            WriteRow(inf, unit, row.Fields);
+            for (const auto& [index, text] : pending.LongTexts) data->SetCellValue(index, text);
+            if (pending.HasMarks) {
+                data->SetShTag(row.ShTag);
+                if (!row.Option.empty()) data->SetOption(row.Option);
+            }
         } else {
             lib::TIntfPtr<api::IRpReportData2> data = inf.Report->GetData2();
             for (const TPendingUnit::TRow& row : pending.Rows) {
@@ -509,7 +504,7 @@ void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit,
             const std::string code = cell ? cell->GetProperty("Code") : std::string();
             if (!code.empty() && code != " ") value = enc::AsciiUpper(value);
         }
-        if (info.DataType == 'C' || info.DataType == 'M') value = lib::UnescapeStr(value);
+        if (inf.UnescapeAll || info.DataType == 'C' || info.DataType == 'M') value = lib::UnescapeStr(value);
         bool handled = false;
         if (m_cellHandler)
             m_cellHandler(*this, unit.Bbq, unit.UserId, unit.Btype, inf.Name, info.FieldName, index, value,
@@ -614,6 +609,276 @@ void TDefaultCustomLoadData::FlushTables(bool strict)
         if (dataset && dataset->Table() && dataset->Table()->Flush() != 0 && strict)
             throw Exception(texts::kCannotWriteTables + report->GetName());
     }
+}
+
+// ---- server data files (version 3.0 packages) ----
+
+namespace {
+
+bool IsServerDataFile(const std::string& fileName) { return UpperBaseName(fileName).ends_with(".JMZ"); }
+
+std::string Attr(std::string_view line, std::string_view name)
+{
+    return lib::TTextLoader::GetAttr(lib::TTextLoader::GetAttrText(line), name, "");
+}
+
+std::vector<std::string> SplitAt(std::string_view text, char separator)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t stop = text.find(separator, start);
+        parts.emplace_back(
+            text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start));
+        if (stop == std::string_view::npos) return parts;
+        start = stop + 1;
+    }
+}
+
+}  // namespace
+
+namespace load3 {
+
+// A field of a version 3.0 structure entry: "name/type/width/id".
+struct TCell3 {
+    std::string Name;
+    std::string Id;
+};
+
+// The cells of a "cells=" text; empty when any entry cannot be read (the values are then positional).
+std::vector<TCell3> ParseCells(std::string_view text)
+{
+    std::vector<TCell3> cells;
+    if (text.empty()) return cells;
+    for (const std::string& entry : SplitAt(text, ',')) {
+        const std::vector<std::string> parts = SplitAt(entry, '/');
+        long number = 0;
+        if (parts.size() != 4 || parts[0].empty() || parts[1].empty() ||
+            std::from_chars(parts[3].data(), parts[3].data() + parts[3].size(), number).ec != std::errc())
+            return {};
+        cells.push_back({parts[0], parts[3]});
+    }
+    return cells;
+}
+
+}  // namespace load3
+
+struct TBrindlenLoadData::TEntry3 {
+    std::string Name, Type, Hash;
+    std::vector<load3::TCell3> Cells;
+    bool CellsRead = false;
+};
+
+bool TBrindlenLoadData::IsPackageFile(const std::string& fileName)
+{
+    return TDefaultCustomLoadData::IsPackageFile(fileName) || IsServerDataFile(fileName);
+}
+
+bool TBrindlenLoadData::ReadPackageInfo(const std::string& fileName, TPackageInfo& info)
+{
+    if (!IsServerDataFile(fileName)) return TDefaultCustomLoadData::ReadPackageInfo(fileName, info);
+    TDataPackageHead3 head;
+    if (!ReadDataPackageHeadFromFile(fileName, head)) return false;
+    TakeHead(info, head, head.HeadText);
+    return true;
+}
+
+void TBrindlenLoadData::ReadFile(const std::string& fileName)
+{
+    if (IsServerDataFile(fileName))
+        LoadPackage3(fileName);
+    else
+        TDefaultCustomLoadData::ReadFile(fileName);
+}
+
+void TBrindlenLoadData::LoadPackage3(const std::string& fileName)
+{
+    m_structure.clear();
+    m_acceptedUnits.clear();
+    m_lastBbq.clear();
+    lib::TFileStream file(fileName, lib::TFileStream::Mode::OpenRead);
+    TBufStream buf(file);
+    TDataPackageHead3 head;
+    if (!ReadDataPackageHead(buf, head)) throw EPackageFault(texts::kBadPackageFormat);
+    if (head.Version != "3.0") throw EPackageFault(texts::kBadVersion);
+    m_header = {};
+    m_header.Guid = head.Guid;
+    m_header.UserId = head.UserId;
+    m_header.Bbq = head.Bbq;
+    m_header.HeadLine = head.HeadText;
+    if (m_progress)
+        m_progress->SetRange(0, static_cast<int>(std::max<std::int64_t>(file.Size() >> 10, 1)), 1, 0);
+
+    // The body is inflated as it is read: nothing of an unchecked file is held whole.
+    std::unique_ptr<lib::TDecompressionStream> zip;
+    if (head.Format == "zip") zip = std::make_unique<lib::TDecompressionStream>(buf);
+    TLineReader lines(zip ? static_cast<lib::TStream&>(*zip) : buf, m_lineLimit);
+    std::vector<TEntry3> entries;
+    for (std::string line = NeedLine(lines, "<data>"); line != "<data>"; line = NeedLine(lines, "<data>")) {
+        if (line == "<structure>")
+            ReadStructure3(lines, entries);
+        else if (lib::TTextLoader::IsStartTag(line))
+            SkipTo(lines, lib::TTextLoader::GetEndTag(line), line);
+    }
+    PrepareStructure3(entries);
+    Hint(texts::kReadingData);
+    int units = 0;
+    for (std::string line = NeedLine(lines, "<data>"); line != "</data>"; line = NeedLine(lines, "<data>")) {
+        if (!lib::TTextLoader::IsTag(line, "<user>"))
+            throw EPackageFault(FillIn(texts::kUnexpectedLine, {line.substr(0, 200)}));
+        TPendingUnit unit;
+        ReadUnit3(lines, line, head.Bbq, unit);
+        WriteUnit(unit);
+        if (m_progress) m_progress->SetPosition(static_cast<int>(file.Position() >> 10), 0);
+        CheckCancel();
+        if (++units % kPackEvery == 0) PackTables();
+    }
+    Hint(texts::kReadDone);
+}
+
+void TBrindlenLoadData::ReadStructure3(TLineReader& lines, std::vector<TEntry3>& entries)
+{
+    Hint(texts::kReadingStructure);
+    for (std::string line = NeedLine(lines, "<structure>"); line != "</structure>";
+         line = NeedLine(lines, "<structure>")) {
+        if (!lib::TTextLoader::IsTag(line, "<report>")) continue;
+        TEntry3& entry = entries.emplace_back();
+        entry.Name = Attr(line, "name");
+        entry.Type = Attr(line, "type");
+        std::string text;
+        for (std::string inner = NeedLine(lines, "<structure>"); inner != "</report>";
+             inner = NeedLine(lines, "<structure>"))
+            text += inner + "\r\n";
+        entry.Hash = lib::ReadOption(text, "hash");
+        entry.Cells = load3::ParseCells(lib::ReadOption(text, "cells"));
+        entry.CellsRead = !entry.Cells.empty();
+    }
+}
+
+void TBrindlenLoadData::PrepareStructure3(std::vector<TEntry3>& entries)
+{
+    if (entries.empty()) {
+        // Without a structure section the values are positional in every data report.
+        const int count = m_task->GetReportCount();
+        for (int i = 0; i < count; ++i)
+            if (lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
+                report && (i == 0 || report->IsDataReport()))
+                entries.push_back(
+                    {report->GetName(), report->GetTypeName(), report->CalcStructureHash(), {}, false});
+    }
+    for (const TEntry3& entry : entries) {
+        auto inf = std::make_unique<TReportInf>();
+        inf->Name = entry.Name;
+        inf->Type = entry.Type;
+        inf->UnescapeAll = true;
+        lib::TIntfPtr<api::IRpReport> report = m_task->GetReportByName(entry.Name);
+        // A report missing here, or of another kind, is dropped; the information report cannot be.
+        if (!report || report->GetTypeName() != entry.Type) {
+            if (entry.Type == "xxb") throw EPackageFault(texts::kXxbRequired);
+            Log(FillIn(texts::kMissingReport, {entry.Name}));
+            m_structure[enc::AsciiUpper(entry.Name)] = std::move(inf);
+            continue;
+        }
+        const bool same = report->CalcStructureHash() == entry.Hash;
+        if (!entry.CellsRead) {
+            for (int i = 0; i < report->GetCellCount(); ++i) inf->Fields.push_back(i);
+        } else {
+            // Same structure: by field name; another structure: by unique id, fields unknown here dropped.
+            for (const load3::TCell3& cell : entry.Cells)
+                inf->Fields.push_back(same ? report->IndexOfCellName(cell.Name)
+                                           : report->IndexOfCellId(cell.Id));
+        }
+        inf->Report = report;
+        m_structure[enc::AsciiUpper(entry.Name)] = std::move(inf);
+    }
+    m_structureRead = true;
+}
+
+void TBrindlenLoadData::ReadUnit3(TLineReader& lines, const std::string& userLine, const std::string& headBbq,
+                                  TPendingUnit& unit)
+{
+    unit.UserId = Attr(userLine, "id");
+    unit.UserName = Attr(userLine, "name");
+    unit.Bbq = Attr(userLine, "bbq");
+    unit.Btype = Attr(userLine, "type");
+    unit.Upid = Attr(userLine, "upid");
+    if (unit.Upid == unit.UserId && unit.Btype == "9") unit.Upid.clear();
+    if (unit.Bbq.empty() || unit.Bbq == "--------") unit.Bbq = headBbq;
+    if (unit.Btype.empty()) unit.Btype = "0";
+    if (unit.UserId.empty() || unit.Bbq.empty()) throw EPackageFault(texts::kEmptyUnitOrPeriod);
+    Log(FillIn(texts::kReadingUnit, {unit.UserId, unit.UserName}));
+    for (std::string line = NeedLine(lines, "<user>"); line != "</user>"; line = NeedLine(lines, "<user>")) {
+        if (!lib::TTextLoader::IsTag(line, "<report>"))
+            throw EPackageFault(FillIn(texts::kUnexpectedLine, {line.substr(0, 200)}));
+        ReadReport3(lines, line, unit);
+    }
+    m_lastBbq = unit.Bbq;
+}
+
+void TBrindlenLoadData::ReadReport3(TLineReader& lines, const std::string& reportLine, TPendingUnit& unit)
+{
+    const std::string name = Attr(reportLine, "name");
+    const std::string type = Attr(reportLine, "type");
+    const auto found = m_structure.find(enc::AsciiUpper(name));
+    TReportInf* inf = found != m_structure.end() ? found->second.get() : nullptr;
+    if (inf && inf->Type != type) throw EPackageFault(texts::kReportTypeMismatch);
+    const bool take = inf && inf->Report;
+    if (!take && type == "xxb") throw EPackageFault(texts::kXxbRequired);
+    const bool fixed = IsFixedKind(type);
+    if (!fixed && type != "planar") throw EPackageFault(texts::kUnknownReportType + type);
+
+    TPendingUnit::TReport report;
+    report.Inf = inf;
+    const std::size_t keys = inf ? inf->Fields.size() : 0;
+    if (fixed) {
+        TPendingUnit::TRow row{SplitCommaFields(NeedLine(lines, "<report>")),
+                               Attr(reportLine, "shtag"),
+                               {},
+                               Attr(reportLine, "option")};
+        row.Fields.resize(keys);
+        report.HasMarks = true;
+        report.Rows.push_back(std::move(row));
+        for (std::string line = NeedLine(lines, "<report>"); line != "</report>";
+             line = NeedLine(lines, "<report>")) {
+            if (!lib::TTextLoader::IsTag(line, "<cell>"))
+                throw EPackageFault(FillIn(texts::kUnexpectedLine, {line.substr(0, 200)}));
+            const std::string lengthText = Attr(line, "length");
+            long long length = -1;
+            const auto [end, ec] =
+                std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
+            if (ec != std::errc() || end != lengthText.data() + lengthText.size()) length = -1;
+            std::string text;
+            if (length < 0) {
+                bool first = true;
+                for (std::string inner = NeedLine(lines, "<cell>"); inner != "</cell>";
+                     inner = NeedLine(lines, "<cell>")) {
+                    if (!first) text += "\r\n";
+                    text += inner;
+                    first = false;
+                }
+            } else {
+                text = enc::GbkToUtf8(lines.Bytes(length));
+                SkipTo(lines, "</cell>", "<cell>");
+            }
+            const int index = take ? inf->Report->IndexOfCellName(Attr(line, "name")) : -1;
+            if (index >= 0) report.LongTexts.emplace_back(index, std::move(text));
+        }
+    } else {
+        for (std::string line = NeedLine(lines, "<report>"); line != "</report>";
+             line = NeedLine(lines, "<report>")) {
+            std::vector<std::string> fields = SplitCommaFields(line);
+            if (!take) continue;
+            if (fields.size() < keys + 3)
+                throw EPackageFault(
+                    FillIn(texts::kBadRowFields,
+                           {unit.UserId, name, std::to_string(fields.size()), std::to_string(keys + 3)}));
+            TPendingUnit::TRow row{
+                {}, fields[keys], fields[keys + 1].empty() ? "0" : fields[keys + 1], fields[keys + 2]};
+            fields.resize(keys);
+            row.Fields = std::move(fields);
+            report.Rows.push_back(std::move(row));
+        }
+    }
+    if (take) unit.Reports.push_back(std::move(report));
 }
 
 }  // namespace qs::packages

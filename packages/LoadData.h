@@ -109,10 +109,34 @@ public:
     void SetLineLimit(std::size_t bytes) noexcept { m_lineLimit = bytes; }
 
 protected:
-    struct TReportInf;
-    struct TPendingUnit;
+    // A report of the package's structure and where its values go.
+    struct TReportInf {
+        lib::TIntfPtr<api::IRpReport> Report;  // empty when the report's data are skipped
+        std::string Name;
+        std::string Type;
+        std::vector<int> Fields;   // per value of a line, the report's data-cell index or -1
+        bool UnescapeAll = false;  // version 3.0 values are all escaped; banner values only in texts
+    };
+    // A unit read whole from the file, written only once all its lines are there.
+    struct TPendingUnit {
+        struct TRow {
+            std::vector<std::string> Fields;
+            std::string ShTag, Ishj, Option;
+        };
+        struct TReport {
+            TReportInf* Inf = nullptr;
+            std::vector<TRow> Rows;
+            // Fixed-layout reports of version 3.0: the record's marks and its long texts by data-cell index.
+            bool HasMarks = false;
+            std::vector<std::pair<int, std::string>> LongTexts;
+        };
+        std::string Bbq, UserId, UserName, Btype, Upid;
+        std::vector<TReport> Reports;
+    };
 
     void RefreshTaskSwitches();
+    // Reads one file; faults of the file raise EPackageFault, which Load reports with the file's name.
+    virtual void ReadFile(const std::string& fileName) { LoadBanner(fileName); }
     void LoadBanner(const std::string& fileName);
     void ReadStructure(TLineReader& lines, lib::TStream& file);
     void ReadUnit(TLineReader& lines, const std::string& unitLine, TPendingUnit& unit);
@@ -147,6 +171,29 @@ protected:
     std::vector<std::string> m_acceptedUnits;
     int m_changeLogAnswer = -1;  // -1 not asked, 0 no, 1 yes
     bool m_changeLogSticky = false;
+};
+
+// The loader that the load driver uses: it reads server data files (".JMZ", version 3.0 packages) as
+// well. A unit is read whole, then written by the same rules as a banner package's; the compressed body is
+// inflated as it is read.
+class TBrindlenLoadData : public TDefaultCustomLoadData {
+public:
+    explicit TBrindlenLoadData(TCreateKey key) : TDefaultCustomLoadData(key) {}
+
+    bool IsPackageFile(const std::string& fileName) override;
+    bool ReadPackageInfo(const std::string& fileName, TPackageInfo& info) override;
+
+protected:
+    void ReadFile(const std::string& fileName) override;
+
+private:
+    struct TEntry3;
+    void LoadPackage3(const std::string& fileName);
+    void ReadStructure3(TLineReader& lines, std::vector<TEntry3>& entries);
+    void PrepareStructure3(std::vector<TEntry3>& entries);
+    void ReadUnit3(TLineReader& lines, const std::string& userLine, const std::string& headBbq,
+                   TPendingUnit& unit);
+    void ReadReport3(TLineReader& lines, const std::string& reportLine, TPendingUnit& unit);
 };
 
 }  // namespace qs::packages

@@ -185,4 +185,29 @@ bool TLineReader::Next(std::string& line)
     return true;
 }
 
+std::string TLineReader::Bytes(std::int64_t count)
+{
+    if (count < 0 || static_cast<std::uint64_t>(count) > m_maxLine)
+        throw EPackageFault(FillIn(texts::kLongTextTooLong, {std::to_string(count)}));
+    std::string bytes;
+    const auto wanted = static_cast<std::size_t>(count);
+    while (bytes.size() < wanted) {
+        if (m_pos == m_block.size()) {
+            m_block.resize(65536);
+            const std::size_t got = m_end ? 0 : m_stream->Read(m_block.data(), m_block.size());
+            m_block.resize(got);
+            m_pos = 0;
+            if (got == 0) {
+                m_end = true;
+                throw EPackageFault(FillIn(texts::kLongTextCut, {std::to_string(count)}));
+            }
+        }
+        const std::size_t take = std::min(wanted - bytes.size(), m_block.size() - m_pos);
+        bytes.append(m_block, m_pos, take);
+        m_pos += take;
+        m_consumed += static_cast<std::int64_t>(take);
+    }
+    return bytes;
+}
+
 }  // namespace qs::packages

@@ -99,6 +99,9 @@ public:
     // The next line; false when the stream has no byte left.
     bool Next(std::string& line);
     std::int64_t Consumed() const noexcept { return m_consumed; }
+    // Exactly count raw bytes (a long text of a known length); a fault when the stream ends earlier or
+    // count passes the limit.
+    std::string Bytes(std::int64_t count);
 
 private:
     lib::TStream* m_stream;

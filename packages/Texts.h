@@ -84,6 +84,18 @@ inline constexpr char kChangeLogLogged[] = "读入数据变更日志";
 // Format: the padded period, the trimmed REGID, the USERID.
 inline constexpr char kChangeLogRecord[] = "变更数据期:%s,注册用户:%s,报表户:%s";
 inline constexpr char kCannotWriteTables[] = "无法写入报表数据表:";
+inline constexpr char kLongTextTooLong[] = "数据包中的长文本长度%s超出限度";
+inline constexpr char kLongTextCut[] = "数据包中长度为%s的长文本不完整";
+// Version 3.0 packages read.
+inline constexpr char kBadVersion[] = "数据包版本不正确!";
+inline constexpr char kBadPackageFormat[] = "非法数据包格式!";
+inline constexpr char kXxbRequired[] = "信息表必须导入!";
+inline constexpr char kEmptyUnitOrPeriod[] = "数据包中有单位代码为空或者报表期为空的数据";
+inline constexpr char kReportTypeMismatch[] = "report type not match!";
+inline constexpr char kUnknownReportType[] = "unknown report type :";
+inline constexpr char kUnexpectedLine[] = "数据包中有无法识别的行:%s";
+// Format: unit id, unit name.
+inline constexpr char kReadingUnit[] = "正在读 %s(%s) 的数据...";
 inline constexpr char kTaxTextNotBuilt[] = "税务文本数据文件的装入尚未实现";
 
 }  // namespace qs::packages::texts

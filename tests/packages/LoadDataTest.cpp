@@ -1,6 +1,7 @@
 #include "lib/Escape.h"
 #include "packages/BrindlenSubmit.h"
 #include "packages/BufStream.h"
+#include "packages/DataPackage3.h"
 #include "packages/LoadData.h"
 #include "packages/PackageText.h"
 #include "packages/StructureHash.h"
@@ -142,7 +143,7 @@ protected:
             ASSERT_EQ(table.Flush(), 0);
         }
         m_targetFacade = m_target.GetNetTaskIntf();
-        m_loader = TMyInterfacedObject::Create<TDefaultCustomLoadData>();
+        m_loader = TMyInterfacedObject::Create<TBrindlenLoadData>();
         m_loader->SetTask(m_targetFacade);
     }
 
@@ -159,6 +160,36 @@ protected:
         const std::string name = File("out/data.QYD");
         EXPECT_TRUE(driver->MakePackage(list, TMyInterfacedObject::Create<TRecordingProgress>(), name));
         return name;
+    }
+
+    // Writes the fixture's version 3.0 package of the given units.
+    std::string MakePackage3(const std::string& name, bool compress = true,
+                             const std::vector<std::size_t>& units = {0, 1, 2, 3})
+    {
+        TRpMakeDataPackage writer;
+        writer.Task = m_facade;
+        lib::TIntList list;
+        Units(list, units);
+        writer.Iterator = TMyInterfacedObject::Create<TBookmarkIterator>(list, m_facade);
+        writer.UnitCount = list.Count();
+        writer.Compress = compress;
+        writer.SaveToFile(File(name));
+        return File(name);
+    }
+
+    // Every unit's records in every report are the fixture's, but for the cut lead byte of the third
+    // unit's PK text, which version 3.0 packages drop.
+    void ExpectSameData()
+    {
+        for (std::size_t u = 0; u < m_sample.Units.size(); ++u)
+            for (const char* report : {"XXB", "B1", "B2", "B3", "P1", "PK"}) {
+                std::vector<std::string> want = Records(*m_facade, report, m_sample.Units[u]);
+                if (u == 2 && std::string(report) == "PK") want[0].replace(0, want[0].find('|'), "中a");
+                // Total rows are not carried when nothing stands below the data row: the writer leaves them out.
+                std::erase_if(want, [](const std::string& row) { return row.ends_with("|1|"); });
+                EXPECT_EQ(Records(*m_targetFacade, report, m_sample.Units[u]), want)
+                    << m_sample.Units[u].UserId << " " << report;
+            }
     }
 
     // Writes a package without compression ("format=txt") with the given body lines.
@@ -236,7 +267,7 @@ protected:
 
     api::TTask m_target;
     TIntfPtr<api::ITask> m_targetFacade;
-    TIntfPtr<TDefaultCustomLoadData> m_loader;
+    TIntfPtr<TBrindlenLoadData> m_loader;
 };
 
 TEST_F(Loader, BannerRoundTripCarriesEveryValue)
@@ -450,6 +481,92 @@ TEST_F(Loader, ChangeLogTakesOnlyTheSendersEntriesOfAcceptedUnits)
         if (!table.Deleted() && api::RecGetUserid(table) == id) ++live;
     }
     EXPECT_EQ(live, 1);
+}
+
+TEST_F(Loader, ServerDataFileRoundTripAndStructureDifferences)
+{
+    const std::string path = MakePackage3("data.JMZ");
+    ASSERT_TRUE(m_loader->IsPackageFile(path));
+    TPackageInfo info;
+    ASSERT_TRUE(m_loader->ReadPackageInfo(path, info));
+    EXPECT_EQ(info.Guid, kGuid);
+    EXPECT_EQ(info.Bbq, kBbq);
+    ASSERT_EQ(LoadFile(path), "");
+    m_target.CloseReportTables(m_target.Reports);
+    m_target.OpenReportTables(m_target.Reports);
+    ExpectSameData();
+    lib::TIntfPtr<api::IRpReportData> pk = m_targetFacade->GetReportByName("PK")->GetData();
+    ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[0].UserId, m_sample.Units[0].Btype));
+    EXPECT_EQ(pk->GetCellValue(3), "第一行\r\n第二行");
+
+    // Another structure: values follow the unique ids, whatever the names say.
+    std::string text = qs::test::ReadFileBytes(MakePackage3("plain.JMZ", false));
+    const std::string pkHash = "hash=" + m_facade->GetReportByName("PK")->CalcStructureHash();
+    ASSERT_NE(text.find(pkHash), std::string::npos);
+    text.replace(text.find(pkHash), pkHash.size(), "hash=0");
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = m_facade->GetReportByName("PK")->GetCellInfo(i).FieldName + "/";
+        const std::size_t at = text.find(name, text.find("hash=0"));
+        text.replace(at, name.size(), "OTHER" + std::to_string(i) + "/");
+    }
+    std::ofstream(File("other.JMZ"), std::ios::binary) << text;
+    ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[1].UserId, "0"));
+    pk->SetCellValue(0, "zz");
+    ASSERT_EQ(LoadFile(File("other.JMZ")), "");
+    ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[1].UserId, "0"));
+    EXPECT_EQ(pk->GetCellValue(0), "q\"x");
+    ExpectTablesConsistent();
+}
+
+TEST_F(Loader, DamagedServerDataFilesAreRefusedByName)
+{
+    const std::string plain = qs::test::ReadFileBytes(MakePackage3("p.JMZ", false, {1}));
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = plain;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string memo = "<cell name=" + m_facade->GetReportByName("PK")->GetCellInfo(3).FieldName;
+    struct Case {
+        std::string name, text, fault;
+    };
+    const std::vector<Case> cases = {
+        {"version.JMZ", edited("version=3.0", "version=2.0"), texts::kBadVersion},
+        {"nohead.JMZ", edited("<head>", "<hed>"), texts::kBadPackageFormat},
+        {"noxxb.JMZ", edited("<report name=XXB type=xxb>", "<report name=NOXXB type=xxb>"), texts::kXxbRequired},
+        {"noid.JMZ", edited("<user id=" + m_sample.Units[1].UserId, "<user id="), texts::kEmptyUnitOrPeriod},
+        {"type.JMZ", edited("<report name=PK type=basic shtag", "<report name=PK type=planar shtag"),
+         texts::kReportTypeMismatch},
+        {"cut.JMZ", plain.substr(0, plain.find("</user>")), FillIn(texts::kPackageEndsEarly, {"<user>"})},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(File(c.name), std::ios::binary) << c.text;
+        EXPECT_EQ(LoadFile(File(c.name)), FillIn(texts::kBadPackageFile, {c.name, c.fault})) << c.name;
+        EXPECT_TRUE(Records(*m_targetFacade, "XXB", m_sample.Units[1]).empty()) << c.name;
+    }
+
+    // A long text longer than what is left of the file.
+    std::string text = qs::test::ReadFileBytes(MakePackage3("m.JMZ", false, {0}));
+    const std::size_t at = text.find("length=", text.find(memo));
+    text.replace(at, text.find('>', at) - at, "length=900000");
+    std::ofstream(File("long.JMZ"), std::ios::binary) << text;
+    EXPECT_EQ(LoadFile(File("long.JMZ")),
+              FillIn(texts::kBadPackageFile, {"long.JMZ", FillIn(texts::kLongTextCut, {"900000"})}));
+    EXPECT_TRUE(Records(*m_targetFacade, "XXB", m_sample.Units[0]).empty());
+
+    // Cuts of the compressed file: refused, and the unit is there whole or not at all.
+    const std::string whole = qs::test::ReadFileBytes(MakePackage3("z.JMZ", true, {1}));
+    const std::size_t body = whole.find("</head>\r\n") + 9;
+    for (std::size_t size = body; size < whole.size(); size += 5) {
+        std::ofstream(File("zcut.JMZ"), std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+        ASSERT_NE(LoadFile(File("zcut.JMZ")).find("zcut.JMZ"), std::string::npos) << size;
+        const std::vector<std::string> got = Records(*m_targetFacade, "PK", m_sample.Units[1]);
+        if (!got.empty()) {
+            EXPECT_EQ(got, Records(*m_facade, "PK", m_sample.Units[1])) << size;
+        }
+    }
+    ExpectTablesConsistent();
 }
 
 }  // namespace
