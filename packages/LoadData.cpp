@@ -676,6 +676,11 @@ bool TBrindlenLoadData::IsPackageFile(const std::string& fileName)
 bool TBrindlenLoadData::ReadPackageInfo(const std::string& fileName, TPackageInfo& info)
 {
     if (!IsServerDataFile(fileName)) return TDefaultCustomLoadData::ReadPackageInfo(fileName, info);
+    return ReadPackageInfo3(fileName, info);
+}
+
+bool ReadPackageInfo3(const std::string& fileName, TPackageInfo& info)
+{
     TDataPackageHead3 head;
     if (!ReadDataPackageHeadFromFile(fileName, head)) return false;
     TakeHead(info, head, head.HeadText);

@@ -20,6 +20,7 @@
 namespace qs::api {
 class ITask;
 class IRpReport;
+class IUserList;
 }  // namespace qs::api
 
 namespace qs::lib {
@@ -76,6 +77,9 @@ public:
     virtual bool Load(lib::TIntfPtr<lib::IProgress> progress, const std::string& fileName) = 0;
     virtual void SetCellHandler(TCellHandler handler) = 0;
 };
+
+// The information of a version 3.0 package's head; false when the file has none.
+bool ReadPackageInfo3(const std::string& fileName, TPackageInfo& info);
 
 // The wildcard a tax text file's name must match in a task with this import prefix code (0: none).
 std::string TaxTextPattern(std::int32_t prefixCode, const std::string& prefix);

@@ -96,6 +96,30 @@ inline constexpr char kUnknownReportType[] = "unknown report type :";
 inline constexpr char kUnexpectedLine[] = "数据包中有无法识别的行:%s";
 // Format: unit id, unit name.
 inline constexpr char kReadingUnit[] = "正在读 %s(%s) 的数据...";
+// The load driver.
+inline constexpr char kLoadButton[] = "装入";
+inline constexpr char kIgnoreButton[] = "忽略";
+inline constexpr char kImportButton[] = "导入";
+inline constexpr char kNoTaskInfo[] = "装入数据包%s无法从数据包中获得任务信息";
+inline constexpr char kLoadFailed[] = "使用插件装入数据包%s时出现异常:%s";
+inline constexpr char kOtherTaskHead[] = "数据包 ";
+inline constexpr char kOtherTaskTail[] = " 不是当前任务的数据,是否装入?";
+inline constexpr char kVersionHead[] = "任务版本与";
+inline constexpr char kVersionMiddle[] = "不匹配,";
+inline constexpr char kVersionTail[] = " 强行装入可能导致装入的数据紊乱,是否强行装入?";
+inline constexpr char kLoadingOtherVersion[] = "正准备装入数据包%s到其他版本的任务(标题：%s)";
+inline constexpr char kLoadingOtherVersionTail[] = "中...";
+inline constexpr char kTaskNotFound[] = "装入数据包%s无法找到任务(guid:%s;majorversion:%s)";
+inline constexpr char kForceLoad[] =
+    "任务版本和数据包%s不一致:\r\n本任务 GUID=%s\r\nmajorversion=%s\r\n\r\n任务包 "
+    "GUID=%s\r\nmajorversion=%s\r\n是否强行读入?";
+inline constexpr char kPackageIgnored[] = "数据包%s被忽略!";
+inline constexpr char kUserQuoteHead[] = "用户：\"";
+inline constexpr char kOtherPeriodTail[] = "\"的数据不是当前报表期的数据，是否装入？";
+inline constexpr char kExistsTail[] = "\"的数据已存在，是否装入此单位的数据？";
+inline constexpr char kUserPrefix[] = "用户";
+inline constexpr char kNotInListTail[] = "不在报表户列表中,拒绝载入！";
+inline constexpr char kNameConflictNotBuilt[] = "单位名称冲突对话框尚未实现,无法装入名称不一致的单位";
 inline constexpr char kTaxTextNotBuilt[] = "税务文本数据文件的装入尚未实现";
 
 }  // namespace qs::packages::texts
