@@ -93,7 +93,8 @@ struct Task {
         task.CurrentBbq = kBbq;
         task.RegInfo->Guid = "{0C7A3E1F-5B21-4D7A-9E55-2A6F0D9B1C33}";
         task.RegInfo->MajorVersion = "{5D2E8A40-1F3B-4C6D-8E7F-901A2B3C4D5E}";
-        task.RegInfo->UserId = UnitId(0);
+        // Registered under a code that carries no change log, so that loading asks nothing.
+        task.RegInfo->UserId = "320200000001";
         task.RegInfo->UserName = "总局";
         task.RegInfo->RegisterType = 0;
         task.Option->UpLoadErrUserMode = 2;
