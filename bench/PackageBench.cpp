@@ -38,10 +38,10 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/UserList.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
-#include "share/api/storage/UserList.h"
 
 namespace {
 
