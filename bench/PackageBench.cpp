@@ -4,9 +4,14 @@
 // by the submit drivers. The floor, measured in the same run: the table engine reading the same records
 // along their main tags (a seek per unit and report, every field read), plus zlib deflating the same
 // inflated text at the default level. The ratios say how far each writer stays above that floor.
-// QS_PACKAGE_BENCH_UNITS sets another number of units.
+// Loading: the same two files loaded into an empty copy of the task (through the read buffer and a
+// streaming inflate), against SQLite inserting the same rows into three keyed tables in one transaction
+// in the same run; the peak resident size after each load is printed, so that its growth with the package
+// shows. QS_PACKAGE_BENCH_UNITS sets another number of units (the load figures are asked for at 50,000).
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -23,6 +28,7 @@
 #include "lib/ZStream.h"
 #include "packages/BrindlenSubmit.h"
 #include "packages/Install.h"
+#include "packages/LoadData.h"
 #include "platform/base/App.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -32,6 +38,7 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/UserList.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
@@ -71,10 +78,12 @@ struct Task {
     lib::TIntfPtr<api::ITask> facade;
     lib::TIntList units;
 
-    Task()
+    // The task in the folder, with every unit's records when filled.
+    explicit Task(const std::string& folder = Folder(), bool fill = true)
     {
         packages::Install(app);
-        task.FileName = Folder() + "TASK.PRJ";
+        std::filesystem::create_directories(folder);
+        task.FileName = folder + "TASK.PRJ";
         task.Name = "BENCH";
         task.Caption = "测试任务";
         task.XxbName = "XXB";
@@ -84,7 +93,8 @@ struct Task {
         task.CurrentBbq = kBbq;
         task.RegInfo->Guid = "{0C7A3E1F-5B21-4D7A-9E55-2A6F0D9B1C33}";
         task.RegInfo->MajorVersion = "{5D2E8A40-1F3B-4C6D-8E7F-901A2B3C4D5E}";
-        task.RegInfo->UserId = UnitId(0);
+        // Registered under a code that carries no change log, so that loading asks nothing.
+        task.RegInfo->UserId = "320200000001";
         task.RegInfo->UserName = "总局";
         task.RegInfo->RegisterType = 0;
         task.Option->UpLoadErrUserMode = 2;
@@ -110,6 +120,11 @@ struct Task {
                 fields.back().push_back(cell->GetDbFieldName());
             task.Reports.push_back({report->Name, api::AdoptOwned<api::TReport>(std::move(report))});
         }
+        // An empty unit list: the loader places units without an upper unit along it.
+        std::filesystem::create_directories(std::filesystem::path(task.GetUserListFileName()).parent_path());
+        api::TUserList().Open(task.GetUserListFileName(), true);
+        facade = task.GetNetTaskIntf();
+        if (!fill) return;
         std::fprintf(stderr, "Writing %d units x 3 reports ...\n", Units());
         for (std::size_t r = 0; r < tables.size(); ++r) {
             xbase::Table& table = *tables[r];
@@ -129,7 +144,6 @@ struct Task {
             }
             if (table.Flush() != 0) std::fprintf(stderr, "flush failed\n");
         }
-        facade = task.GetNetTaskIntf();
     }
 
     // Writes the package; false when the driver wrote nothing.
@@ -226,11 +240,96 @@ void EngineRead(benchmark::State& state)
     benchmark::DoNotOptimize(bytes);
 }
 
+// The load target: an empty copy of the task; every load replaces the units of the one before.
+Task& Target()
+{
+    static Task t(Folder() + "target/", false);
+    return t;
+}
+
+long PeakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long g_rssAfterBanner = 0, g_rssAfterServerFile = 0;
+
+void Load(benchmark::State& state, const std::string& fileName, long& rss)
+{
+    if (!TheTask().WritePackage(fileName)) state.SkipWithError("nothing written");
+    Task& target = Target();
+    // Units are known already after the first load; the driver's question is answered by the unit checks.
+    for (auto _ : state) {
+        auto loader = lib::TMyInterfacedObject::Create<packages::TBrindlenLoadData>();
+        loader->SetTask(target.facade);
+        bool accepted = false;
+        loader->BeginLoad(Folder() + fileName, target.facade, accepted, 0);
+        if (!loader->Load(nullptr, Folder() + fileName)) state.SkipWithError("load failed");
+    }
+    rss = PeakRssKiB();
+}
+
+void LoadBanner(benchmark::State& state) { Load(state, "data.QYD", g_rssAfterBanner); }
+void LoadServerFile(benchmark::State& state) { Load(state, "data.JMZ", g_rssAfterServerFile); }
+
+// SQLite inserting the same rows (key and every field of the three reports) in one transaction.
+void SqliteInsert(benchmark::State& state)
+{
+    Task& t = TheTask();
+    const std::string db = Folder() + "peer.sqlite";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(db);
+        sqlite3* handle = nullptr;
+        sqlite3_open(db.c_str(), &handle);
+        state.ResumeTiming();
+        sqlite3_exec(handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        for (std::size_t r = 0; r < t.tables.size(); ++r) {
+            std::string create = "CREATE TABLE t" + std::to_string(r) + "(bbq TEXT, userid TEXT, btype TEXT";
+            std::string insert = "INSERT INTO t" + std::to_string(r) + " VALUES(?,?,?";
+            for (std::size_t c = 0; c < t.fields[r].size(); ++c) {
+                create += std::string(", f") + std::to_string(c) + (r == 0 ? " TEXT" : " REAL");
+                insert += ",?";
+            }
+            sqlite3_exec(handle, (create + ", PRIMARY KEY(bbq, userid, btype))").c_str(), nullptr, nullptr,
+                         nullptr);
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(handle, (insert + ")").c_str(), -1, &stmt, nullptr);
+            for (int u = 0; u < Units(); ++u) {
+                const std::string id = UnitId(u);
+                sqlite3_bind_text(stmt, 1, kBbq, -1, SQLITE_STATIC);
+                sqlite3_bind_text(stmt, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt, 3, u == 0 ? "9" : "0", -1, SQLITE_STATIC);
+                for (std::size_t c = 0; c < t.fields[r].size(); ++c) {
+                    const int column = static_cast<int>(c) + 4;
+                    if (r == 0) {
+                        const std::string value = "单位" + std::to_string(u) + "-" + std::to_string(c);
+                        sqlite3_bind_text(stmt, column, value.c_str(), -1, SQLITE_TRANSIENT);
+                    } else {
+                        sqlite3_bind_double(stmt, column, u * 31 + static_cast<double>(c) + 0.25);
+                    }
+                }
+                if (sqlite3_step(stmt) != SQLITE_DONE) state.SkipWithError("sqlite insert failed");
+                sqlite3_reset(stmt);
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+    }
+}
+
 BENCHMARK(WriteBanner)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteServerFile)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineRead)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeflateBanner)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeflateServerFile)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBanner)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadServerFile)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteInsert)->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public bench::TRatioReporter {
 public:
@@ -245,6 +344,13 @@ public:
             std::printf("  %-16s %.1f ms, floor %.1f ms (read %.1f + deflate %.1f): %.2f x the floor\n",
                         writer, Seconds(writer) * 1000, floor * 1000, Seconds("EngineRead") * 1000,
                         Seconds(deflate) * 1000, Seconds(writer) / floor);
+        }
+        for (const auto& [loader, rss] :
+             {std::pair{"LoadBanner", g_rssAfterBanner}, std::pair{"LoadServerFile", g_rssAfterServerFile}}) {
+            if (!Ran({loader, "SqliteInsert"})) continue;
+            std::printf("  %-16s %.1f ms, SQLite inserting the same rows %.1f ms: %.2f x; peak RSS %ld KiB\n",
+                        loader, Seconds(loader) * 1000, Seconds("SqliteInsert") * 1000,
+                        Seconds(loader) / Seconds("SqliteInsert"), rss);
         }
     }
 };

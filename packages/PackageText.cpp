@@ -142,4 +142,72 @@ void TLineWriter::SwitchTo(lib::TStream& stream)
     m_stream = &stream;
 }
 
+std::vector<std::string> SplitCommaFields(std::string_view line)
+{
+    std::vector<std::string> fields;
+    for (lib::TFieldCursor cursor = line; cursor;) fields.push_back(lib::FetchCsvField(cursor, ',', '"'));
+    return fields;
+}
+
+bool TLineReader::Next(std::string& line)
+{
+    std::string bytes;
+    for (;;) {
+        if (m_pos == m_block.size()) {
+            if (m_end) break;
+            m_block.resize(65536);
+            const std::size_t got = m_stream->Read(m_block.data(), m_block.size());
+            m_block.resize(got);
+            m_pos = 0;
+            if (got == 0) {
+                m_end = true;
+                break;
+            }
+        }
+        const std::size_t lf = m_block.find('\n', m_pos);
+        const std::size_t stop = lf == std::string::npos ? m_block.size() : lf;
+        bytes.append(m_block, m_pos, stop - m_pos);
+        m_consumed += static_cast<std::int64_t>(stop - m_pos);
+        m_pos = stop;
+        if (bytes.size() > m_maxLine)
+            throw EPackageFault(FillIn(texts::kLineTooLong, {std::to_string(m_maxLine)}));
+        if (lf != std::string::npos) {
+            ++m_pos;
+            ++m_consumed;
+            std::erase(bytes, '\r');
+            line = enc::GbkToUtf8(bytes);
+            return true;
+        }
+    }
+    if (bytes.empty()) return false;
+    std::erase(bytes, '\r');
+    line = enc::GbkToUtf8(bytes);
+    return true;
+}
+
+std::string TLineReader::Bytes(std::int64_t count)
+{
+    if (count < 0 || static_cast<std::uint64_t>(count) > m_maxLine)
+        throw EPackageFault(FillIn(texts::kLongTextTooLong, {std::to_string(count)}));
+    std::string bytes;
+    const auto wanted = static_cast<std::size_t>(count);
+    while (bytes.size() < wanted) {
+        if (m_pos == m_block.size()) {
+            m_block.resize(65536);
+            const std::size_t got = m_end ? 0 : m_stream->Read(m_block.data(), m_block.size());
+            m_block.resize(got);
+            m_pos = 0;
+            if (got == 0) {
+                m_end = true;
+                throw EPackageFault(FillIn(texts::kLongTextCut, {std::to_string(count)}));
+            }
+        }
+        const std::size_t take = std::min(wanted - bytes.size(), m_block.size() - m_pos);
+        bytes.append(m_block, m_pos, take);
+        m_pos += take;
+        m_consumed += static_cast<std::int64_t>(take);
+    }
+    return bytes;
+}
+
 }  // namespace qs::packages

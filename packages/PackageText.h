@@ -4,11 +4,13 @@
 #pragma once
 
 #include "lib/Stream.h"
+#include "platform/base/Error.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qs::api {
 class IRpReport;
@@ -70,6 +72,44 @@ private:
     lib::TStream* m_stream;
     std::string m_buffer;
     std::int64_t m_written = 0;
+};
+
+// A fault of a file being read (damaged, cut or hostile); the reader's caller adds the file's name.
+class EPackageFault : public qs::Exception {
+public:
+    using qs::Exception::Exception;
+};
+
+// The longest line a package reader takes (GBK bytes); a longer one means a damaged or hostile file.
+inline constexpr std::size_t kMaxPackageLine = 64u << 20;
+
+// The comma fields of a value line; double quotes enclose a field that holds commas.
+std::vector<std::string> SplitCommaFields(std::string_view line);
+
+// Reads GBK lines ended by LF (CR dropped) as UTF-8, a block at a time, refusing lines longer than the
+// limit. Consumed counts the bytes of the lines returned, so that a caller can go on from there in the
+// stream underneath (the compressed body after a head line).
+class TLineReader {
+public:
+    explicit TLineReader(lib::TStream& stream, std::size_t maxLine = kMaxPackageLine)
+        : m_stream(&stream), m_maxLine(maxLine)
+    {
+    }
+
+    // The next line; false when the stream has no byte left.
+    bool Next(std::string& line);
+    std::int64_t Consumed() const noexcept { return m_consumed; }
+    // Exactly count raw bytes (a long text of a known length); a fault when the stream ends earlier or
+    // count passes the limit.
+    std::string Bytes(std::int64_t count);
+
+private:
+    lib::TStream* m_stream;
+    std::size_t m_maxLine;
+    std::string m_block;
+    std::size_t m_pos = 0;
+    bool m_end = false;
+    std::int64_t m_consumed = 0;
 };
 
 }  // namespace qs::packages

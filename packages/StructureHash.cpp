@@ -2,6 +2,7 @@
 
 #include "lib/Md5.h"
 #include "platform/encoding/Gbk.h"
+#include "share/api/facade/RpAbstractTask.h"
 
 #include <algorithm>
 
@@ -48,6 +49,32 @@ void TTaskStructureHash::AddReport(const std::string& name, const std::string& t
                                    const std::string& digest)
 {
     AddLine(enc::AsciiUpper(name) + '\t' + typeName + '\t' + digest);
+}
+
+std::string BannerStructureDigest(const std::vector<TBannerStructureEntry>& entries)
+{
+    TTaskStructureHash task;
+    for (const TBannerStructureEntry& entry : entries) {
+        TReportStructureHash report;
+        report.AddProperty("reportName", entry.Name);
+        report.AddProperty("reportType", entry.Type);
+        report.AddProperty("fieldCount", entry.FieldCount);
+        task.AddReport(entry.Name, entry.Type, report.GetHash());
+    }
+    return task.GetHash();
+}
+
+std::vector<TBannerStructureEntry> BannerStructureEntries(api::ITask& task)
+{
+    std::vector<TBannerStructureEntry> entries;
+    const int count = task.GetReportCount();
+    for (int i = 0; i < count; ++i) {
+        lib::TIntfPtr<api::IRpReport> report = task.GetReport(i);
+        if (report && (i == 0 || report->IsDataReport()))
+            entries.push_back(
+                {report->GetName(), report->GetTypeName(), std::to_string(report->GetCellCount())});
+    }
+    return entries;
 }
 
 }  // namespace qs::packages

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace qs::api {
+class ITask;
+}
+
 namespace qs::packages {
 
 class TStructureHash {
@@ -59,5 +63,18 @@ private:
     TReportStructureHash m_report;
     TTaskStructureHash m_task;
 };
+
+// The structure digest that a banner package's version key is compared with: one report line per entry,
+// digested as a report digest over the lines "reportName TAB name", "reportType TAB type" and
+// "fieldCount TAB count", then gathered as a task digest. The reader computes it from a package's
+// structure section, the load driver from a task's reports; both go through this one function.
+struct TBannerStructureEntry {
+    std::string Name;
+    std::string Type;
+    std::string FieldCount;
+};
+std::string BannerStructureDigest(const std::vector<TBannerStructureEntry>& entries);
+// The entries of a task as its banner packages list them: the information report and the data reports.
+std::vector<TBannerStructureEntry> BannerStructureEntries(api::ITask& task);
 
 }  // namespace qs::packages

@@ -56,4 +56,70 @@ inline constexpr char kMenuSeparator[] = "｜";
 // Tax file names whose period letter lies outside the range of their kind. Format: the file name.
 inline constexpr char kBadPeriodLetter[] = "文件名%s中的期别字母不正确,无法确定报表期!";
 
+// The package loader. A fault of a file reads: the file name, then the fault.
+inline constexpr char kBadPackageFile[] = "数据包%s无法装入:%s";
+inline constexpr char kBadBanner[] = "非法数据包！";
+inline constexpr char kLineTooLong[] = "数据包中有一行长于%d字节";
+inline constexpr char kPackageEndsEarly[] = "数据包在%s部分中途结束";
+inline constexpr char kStructureMissing[] = "数据包的<data>部分之前没有<structure>部分";
+inline constexpr char kBadFieldCount[] = "报表%s的字段数%s不正确";
+inline constexpr char kBadUnitLine[] = "报表户行中没有userid:%s";
+inline constexpr char kBadRowFields[] = "报表户%s的%s表的一行有%s个值,应有%s个";
+inline constexpr char kDamagedZip[] = "压缩数据已损坏或不完整";
+inline constexpr char kUnsupportedReportType[] = "Unsurported report type :";
+inline constexpr char kReadingStructure[] = "读取数据结构...";
+inline constexpr char kReadingReportStructure[] = "正在读取报表结构:";
+inline constexpr char kNotADataReport[] = "报表:%s不是合法数据报表无法装入,已被忽略!";
+inline constexpr char kMissingReport[] = "不存在的报表:%s,已被忽略!";
+inline constexpr char kReadingData[] = "读取数据...";
+inline constexpr char kReadDone[] = "读取完毕";
+inline constexpr char kPackingTables[] = "正在添加索引请稍后.......";
+inline constexpr char kAskChangeLog[] = "您需要导入数据变更日志吗?";
+inline constexpr char kDontAsk[] = "不再询问";
+inline constexpr char kYesButton[] = "是";
+inline constexpr char kNoButton[] = "否";
+inline constexpr char kInfoCaption[] = "信息";
+inline constexpr char kReadingChangeLog[] = "正在读入数据变更日志请稍后......";
+inline constexpr char kChangeLogLogged[] = "读入数据变更日志";
+// Format: the padded period, the trimmed REGID, the USERID.
+inline constexpr char kChangeLogRecord[] = "变更数据期:%s,注册用户:%s,报表户:%s";
+inline constexpr char kCannotWriteTables[] = "无法写入报表数据表:";
+inline constexpr char kLongTextTooLong[] = "数据包中的长文本长度%s超出限度";
+inline constexpr char kLongTextCut[] = "数据包中长度为%s的长文本不完整";
+// Version 3.0 packages read.
+inline constexpr char kBadVersion[] = "数据包版本不正确!";
+inline constexpr char kBadPackageFormat[] = "非法数据包格式!";
+inline constexpr char kXxbRequired[] = "信息表必须导入!";
+inline constexpr char kEmptyUnitOrPeriod[] = "数据包中有单位代码为空或者报表期为空的数据";
+inline constexpr char kReportTypeMismatch[] = "report type not match!";
+inline constexpr char kUnknownReportType[] = "unknown report type :";
+inline constexpr char kUnexpectedLine[] = "数据包中有无法识别的行:%s";
+// Format: unit id, unit name.
+inline constexpr char kReadingUnit[] = "正在读 %s(%s) 的数据...";
+// The load driver.
+inline constexpr char kLoadButton[] = "装入";
+inline constexpr char kIgnoreButton[] = "忽略";
+inline constexpr char kImportButton[] = "导入";
+inline constexpr char kNoTaskInfo[] = "装入数据包%s无法从数据包中获得任务信息";
+inline constexpr char kLoadFailed[] = "使用插件装入数据包%s时出现异常:%s";
+inline constexpr char kOtherTaskHead[] = "数据包 ";
+inline constexpr char kOtherTaskTail[] = " 不是当前任务的数据,是否装入?";
+inline constexpr char kVersionHead[] = "任务版本与";
+inline constexpr char kVersionMiddle[] = "不匹配,";
+inline constexpr char kVersionTail[] = " 强行装入可能导致装入的数据紊乱,是否强行装入?";
+inline constexpr char kLoadingOtherVersion[] = "正准备装入数据包%s到其他版本的任务(标题：%s)";
+inline constexpr char kLoadingOtherVersionTail[] = "中...";
+inline constexpr char kTaskNotFound[] = "装入数据包%s无法找到任务(guid:%s;majorversion:%s)";
+inline constexpr char kForceLoad[] =
+    "任务版本和数据包%s不一致:\r\n本任务 GUID=%s\r\nmajorversion=%s\r\n\r\n任务包 "
+    "GUID=%s\r\nmajorversion=%s\r\n是否强行读入?";
+inline constexpr char kPackageIgnored[] = "数据包%s被忽略!";
+inline constexpr char kUserQuoteHead[] = "用户：\"";
+inline constexpr char kOtherPeriodTail[] = "\"的数据不是当前报表期的数据，是否装入？";
+inline constexpr char kExistsTail[] = "\"的数据已存在，是否装入此单位的数据？";
+inline constexpr char kUserPrefix[] = "用户";
+inline constexpr char kNotInListTail[] = "不在报表户列表中,拒绝载入！";
+inline constexpr char kNameConflictNotBuilt[] = "单位名称冲突对话框尚未实现,无法装入名称不一致的单位";
+inline constexpr char kTaxTextNotBuilt[] = "税务文本数据文件的装入尚未实现";
+
 }  // namespace qs::packages::texts

@@ -23,6 +23,8 @@ struct MessageBoxRequest {
     Buttons buttons = Buttons::Ok;
     int defaultButton = 0;  // index of the default button in the set, left to right
     bool topmost = false;
+    // Text from outside the program (a package's message) is never read as markup.
+    bool plainText = false;
 };
 
 struct FileFilter {

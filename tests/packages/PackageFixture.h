@@ -125,16 +125,22 @@ protected:
         AddPkReport(folder);
         m_task.LoadFromFolder(folder, true);
         m_task.OpenReportTables(m_task.Reports);
-        m_task.CurrentBbq = kBbq;
-        api::TRegisterInfo& reg = *m_task.RegInfo;
-        reg.Guid = kGuid;
-        reg.MajorVersion = kMajor;
-        reg.UserId = m_sample.Units[0].UserId;
-        reg.UserName = m_sample.Units[0].UserName;
-        reg.UpId = "";
-        reg.RegisterType = 0;
+        Register(m_task, m_sample);
         FillData();
         m_facade = m_task.GetNetTaskIntf();
+    }
+
+    // Stands the task on the package period, registered as the sample's summary unit.
+    static void Register(api::TTask& task, const sample::TSampleTask& sample)
+    {
+        task.CurrentBbq = kBbq;
+        api::TRegisterInfo& reg = *task.RegInfo;
+        reg.Guid = kGuid;
+        reg.MajorVersion = kMajor;
+        reg.UserId = sample.Units[0].UserId;
+        reg.UserName = sample.Units[0].UserName;
+        reg.UpId = "";
+        reg.RegisterType = 0;
     }
 
     static void AddPkReport(const std::string& folder)

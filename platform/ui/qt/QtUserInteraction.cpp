@@ -151,6 +151,7 @@ Answer QtUserInteraction::ShowMessage(const MessageBoxRequest& request)
     if (request.defaultButton >= 0 && static_cast<std::size_t>(request.defaultButton) < buttons.size())
         box.setDefaultButton(buttons[static_cast<std::size_t>(request.defaultButton)]);
     if (request.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (request.plainText) box.setTextFormat(Qt::PlainText);
     box.exec();
 
     QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());

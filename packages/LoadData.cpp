@@ -1,0 +1,889 @@
+#include "packages/LoadData.h"
+
+#include "lib/Escape.h"
+#include "lib/OptionText.h"
+#include "lib/RtlText.h"
+#include "lib/StrUtil.h"
+#include "lib/Stream.h"
+#include "lib/TextLoader.h"
+#include "lib/ZStream.h"
+#include "packages/BufStream.h"
+#include "packages/DataPackage3.h"
+#include "packages/PackageText.h"
+#include "packages/StructureHash.h"
+#include "packages/Texts.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Table.h"
+#include "share/api/facade/RpAbstractTask.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+namespace qs::packages {
+
+namespace {
+
+constexpr int kPackEvery = 10000;
+// More fields than any report can have: a larger count is a damaged or hostile structure line.
+constexpr long kMaxFieldCount = 65535;
+
+std::string BaseName(const std::string& fileName)
+{
+    return std::filesystem::path(fileName).filename().string();
+}
+
+std::string UpperBaseName(const std::string& fileName) { return enc::AsciiUpper(BaseName(fileName)); }
+
+// The next line; a stream that ends before the section does is a cut file.
+std::string NeedLine(TLineReader& lines, std::string_view section)
+{
+    std::string line;
+    if (!lines.Next(line)) throw EPackageFault(FillIn(texts::kPackageEndsEarly, {section}));
+    return line;
+}
+
+void SkipTo(TLineReader& lines, std::string_view endLine, std::string_view section)
+{
+    while (NeedLine(lines, section) != endLine) {
+    }
+}
+
+// The identity of a package as either head gives it.
+template <class Head>
+void TakeHead(TPackageInfo& info, const Head& head, const std::string& headText)
+{
+    info.Guid = head.Guid;
+    info.MajorVersion = head.MajorVersion;
+    info.Caption = head.Caption;
+    info.UserId = head.UserId;
+    info.UserName = head.UserName;
+    info.Bbq = head.Bbq;
+    info.HeadText = headText;
+}
+
+bool IsReportLine(std::string_view line) { return line.starts_with("reportName="); }
+
+bool IsFixedKind(std::string_view kind) { return kind == "xxb" || kind == "basic"; }
+
+// The head line after the line "<package>" (empty lines before it are skipped); false when the file
+// does not begin so.
+bool ReadHeadLine(TLineReader& lines, std::string& head)
+{
+    std::string line;
+    do {
+        if (!lines.Next(line)) return false;
+    } while (line.empty());
+    if (line != "<package>") return false;
+    return lines.Next(head);
+}
+
+}  // namespace
+
+TDefaultCustomLoadData::TDefaultCustomLoadData(TCreateKey key)
+    : TMyInterfacedObject(key), m_lineLimit(kMaxPackageLine)
+{
+}
+TDefaultCustomLoadData::~TDefaultCustomLoadData() = default;
+
+std::string TaxTextPattern(std::int32_t prefixCode, const std::string& prefix)
+{
+    switch (prefixCode) {
+    case 0: return "*.qyd";
+    case kPrefixDB: return "DB???????????.TXT";
+    case kPrefixFP: return "FP???????????.TXT";
+    case kPrefixHG: return "HG???????????.TXT";
+    case kPrefixJS: return "JS???????????.TXT";
+    case kPrefixKT: return "KT[0123456789][0123456789][01][0123456789]*.TXT";
+    case kPrefixPG: return "PG?????????.TXT";
+    case kPrefixWB: return "WB????[ABCDEF]???????.TXT";
+    case kPrefixXB: return "XB????[ABC]???????.TXT";
+    default: return prefix + "*.TXT";
+    }
+}
+
+void TDefaultCustomLoadData::SetTask(lib::TIntfPtr<api::ITask> task)
+{
+    m_task = task;
+    m_currentTask = std::move(task);
+    if (m_task) RefreshTaskSwitches();
+}
+
+void TDefaultCustomLoadData::RefreshTaskSwitches()
+{
+    m_written.Clear();
+    m_ignoreInvisible = m_task->GetBoolOption("Taskoption.IgnoreInvisibleRptData");
+    m_prefix = enc::AsciiUpper(m_task->GetOption("TaskTag"));
+    if (m_prefix.empty()) m_prefix = TaskCaptionToFilePrefix(m_task->GetCaption());
+    m_prefixCode = m_prefix.empty() ? 0 : FilePrefixCode(m_prefix);
+}
+
+bool TDefaultCustomLoadData::IsWayAllowed(int way)
+{
+    switch (way) {
+    case 0:
+    case 1: return true;
+    case 3: return static_cast<bool>(m_task);
+    default: return false;
+    }
+}
+
+bool TDefaultCustomLoadData::IsPackageFile(const std::string& fileName)
+{
+    const std::string name = UpperBaseName(fileName);
+    if (name.ends_with(".TXT"))
+        return m_task && lib::MatchWildcard(TaxTextPattern(m_prefixCode, m_prefix), name);
+    return name.ends_with(".QYD");
+}
+
+bool TDefaultCustomLoadData::ReadPackageInfo(const std::string& fileName, TPackageInfo& info)
+{
+    if (UpperBaseName(fileName).ends_with(".TXT")) {
+        if (!m_currentTask) return false;
+        info.Guid = m_currentTask->GetGuid();
+        info.MajorVersion = m_currentTask->GetMajorVersion();
+        info.Caption = m_currentTask->GetCaption();
+        info.UserName = m_currentTask->GetUserName();
+        info.UserId = UnitFromFileName(BaseName(fileName));
+        info.Bbq = PeriodFromFileName(BaseName(fileName));
+        return true;
+    }
+    TDataPackageHeader header;
+    ReadDataPackageHeader(fileName, header);
+    TakeHead(info, header, header.HeadLine);
+
+    std::vector<TBannerStructureEntry> entries;
+    try {
+        lib::TFileStream file(fileName, lib::TFileStream::Mode::OpenRead);
+        TBufStream buf(file);
+        TLineReader head(buf);
+        std::string headLine;
+        if (!ReadHeadLine(head, headLine)) throw EPackageFault(texts::kNotAValidPackage);
+        buf.Seek(head.Consumed(), lib::SeekOrigin::Begin);
+        std::unique_ptr<lib::TDecompressionStream> zip;
+        if (header.Format != "txt") zip = std::make_unique<lib::TDecompressionStream>(buf);
+        TLineReader lines(zip ? static_cast<lib::TStream&>(*zip) : buf);
+        for (std::string line = NeedLine(lines, "<structure>"); line != "<structure>";
+             line = NeedLine(lines, "<structure>")) {
+        }
+        for (std::string line = NeedLine(lines, "<structure>"); line != "</structure>";
+             line = NeedLine(lines, "<structure>"))
+            entries.push_back({lib::ReadListOption(line, "reportName"),
+                               lib::ReadListOption(line, "reportType"),
+                               lib::ReadListOption(line, "fieldCount")});
+    } catch (const lib::EDamagedData&) {
+        throw Exception(FillIn(texts::kBadPackageFile, {BaseName(fileName), texts::kDamagedZip}));
+    } catch (const EPackageFault& e) {
+        throw Exception(FillIn(texts::kBadPackageFile, {BaseName(fileName), e.what()}));
+    }
+    info.StructureHash = BannerStructureDigest(entries);
+    return true;
+}
+
+void TDefaultCustomLoadData::BeginLoad(const std::string& /*fileName*/, lib::TIntfPtr<api::ITask> task,
+                                       bool& accepted, double submitTime)
+{
+    accepted = true;
+    m_task = std::move(task);
+    m_submitTime = submitTime;
+    if (m_task) RefreshTaskSwitches();
+}
+
+bool TDefaultCustomLoadData::CheckUnit(std::string& bbq, const std::string& userId, std::string& userName,
+                                       std::string& upid, const std::string& btype)
+{
+    if (m_checker &&
+        (!m_checker->CheckPeriod(bbq, userId) || !m_checker->CheckExisting(bbq, userId, userName, btype) ||
+         !m_checker->CheckUnitList(userId, userName, upid, btype)))
+        return false;
+    // A base unit's own task takes only its own data.
+    if (m_task->GetRegisterType() == 1) return btype == "0" && userId == m_task->GetUserId();
+    return true;
+}
+
+bool TDefaultCustomLoadData::Load(lib::TIntfPtr<lib::IProgress> progress, const std::string& fileName)
+{
+    m_progress = std::move(progress);
+    const std::string name = UpperBaseName(fileName);
+    if (name.ends_with(".TXT")) throw Exception(texts::kTaxTextNotBuilt);
+    bool result = false;
+    try {
+        ReadFile(fileName);
+        result = true;
+    } catch (const lib::EDamagedData&) {
+        FlushTables(false);
+        throw Exception(FillIn(texts::kBadPackageFile, {BaseName(fileName), texts::kDamagedZip}));
+    } catch (const EPackageFault& e) {
+        FlushTables(false);
+        throw Exception(FillIn(texts::kBadPackageFile, {BaseName(fileName), e.what()}));
+    } catch (...) {
+        FlushTables(false);
+        throw;
+    }
+    FlushTables(true);
+    return result;
+}
+
+void TDefaultCustomLoadData::Log(const std::string& text)
+{
+    if (m_progress) m_progress->AddMessage(text);
+}
+
+void TDefaultCustomLoadData::Hint(const std::string& text)
+{
+    if (m_progress) m_progress->SetHint(text);
+}
+
+void TDefaultCustomLoadData::CheckCancel()
+{
+    if (m_progress) {
+        m_progress->ProcessMessages();
+        m_progress->CheckCancel();
+    }
+}
+
+bool TDefaultCustomLoadData::TakesData(api::IRpReport& report)
+{
+    return !m_ignoreInvisible || report.GetBoolOption("Isvisible") || report.GetBoolOption("canDisplay");
+}
+
+void TDefaultCustomLoadData::LoadBanner(const std::string& fileName)
+{
+    m_structure.clear();
+    m_structureRead = false;
+    m_acceptedUnits.clear();
+    m_lastBbq.clear();
+    lib::TFileStream file(fileName, lib::TFileStream::Mode::OpenRead);
+    TBufStream buf(file);
+    TLineReader head(buf, m_lineLimit);
+    std::string headLine;
+    if (!ReadHeadLine(head, headLine)) throw EPackageFault(texts::kBadBanner);
+    m_header = {};
+    ParseDataPackageHead(headLine, m_header);
+    m_header.Btype = lib::ReadListOption(headLine, "btype");
+    m_header.Upid = lib::ReadListOption(headLine, "upid");
+    m_header.UpLoadOption = lib::ReadListOption(headLine, "UpLoadOption");
+    if (m_header.Id != kBannerId) throw EPackageFault(texts::kBadBanner);
+    buf.Seek(head.Consumed(), lib::SeekOrigin::Begin);
+
+    std::unique_ptr<lib::TDecompressionStream> zip;
+    if (m_header.Format != "txt") zip = std::make_unique<lib::TDecompressionStream>(buf);
+    TLineReader lines(zip ? static_cast<lib::TStream&>(*zip) : buf, m_lineLimit);
+    for (std::string line = NeedLine(lines, "<package>"); line != "</package>";
+         line = NeedLine(lines, "<package>")) {
+        if (line == "<structure>") {
+            ReadStructure(lines, file);
+        } else if (line == "<message>") {
+            std::string text;
+            for (std::string m = NeedLine(lines, "<message>"); m != "</message>";
+                 m = NeedLine(lines, "<message>"))
+                text += m + "\r\n";
+            ui::MessageBoxRequest box;
+            box.caption = texts::kInfoCaption;
+            box.text = text;
+            box.icon = ui::Icon::Information;
+            box.plainText = true;
+            ui::Port().ShowMessage(box);
+        } else if (line == "<param>") {
+            SkipTo(lines, "</param>", "<param>");
+        } else if (line == "<data>") {
+            if (!m_structureRead) throw EPackageFault(texts::kStructureMissing);
+            Hint(texts::kReadingData);
+            int units = 0;
+            for (std::string unitLine = NeedLine(lines, "<data>"); unitLine != "</data>";
+                 unitLine = NeedLine(lines, "<data>")) {
+                TPendingUnit unit;
+                ReadUnit(lines, unitLine, unit);
+                WriteUnit(unit);
+                if (m_progress) m_progress->SetPosition(static_cast<int>(file.Position() >> 10), 0);
+                CheckCancel();
+                if (++units % kPackEvery == 0) PackTables();
+            }
+        } else if (line == "<datalog>") {
+            ReadDataLog(lines);
+        }
+    }
+    Hint(texts::kReadDone);
+}
+
+void TDefaultCustomLoadData::ReadStructure(TLineReader& lines, lib::TStream& file)
+{
+    Hint(texts::kReadingStructure);
+    if (m_progress)
+        m_progress->SetRange(1, static_cast<int>(std::max<std::int64_t>(file.Size() >> 10, 1)), 1, 0);
+    for (std::string line = NeedLine(lines, "<structure>"); line != "</structure>";
+         line = NeedLine(lines, "<structure>")) {
+        CheckCancel();
+        auto inf = std::make_unique<TReportInf>();
+        inf->Name = lib::ReadListOption(line, "reportName");
+        lib::TIntfPtr<api::IRpReport> report = m_task->GetReportByName(inf->Name);
+        if (report) {
+            inf->Type = report->GetTypeName();
+            if (inf->Type != "basic" && inf->Type != "xxb" && inf->Type != "planar") {
+                Log(FillIn(texts::kNotADataReport, {inf->Name}));
+                report = nullptr;
+            }
+        } else {
+            Log(FillIn(texts::kMissingReport, {inf->Name}));
+        }
+        if (report) {
+            Log(texts::kReadingReportStructure + inf->Name);
+            const std::string count = lib::ReadListOption(line, "fieldCount");
+            long fieldCount = -1;
+            const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), fieldCount);
+            if (ec != std::errc() || end != count.data() + count.size() || fieldCount < 0 ||
+                fieldCount > kMaxFieldCount)
+                throw EPackageFault(FillIn(texts::kBadFieldCount, {inf->Name, count}));
+            const std::string ids = lib::ReadListOption(line, "uniqueIDs");
+            const bool byId = !ids.empty();
+            std::vector<std::string> keys =
+                SplitCommaFields(byId ? ids : lib::ReadListOption(line, "fieldNames"));
+            // Lists are written with a comma after every entry.
+            if (!keys.empty() && keys.back().empty()) keys.pop_back();
+            if (static_cast<long>(keys.size()) > kMaxFieldCount)
+                throw EPackageFault(FillIn(texts::kBadFieldCount, {inf->Name, std::to_string(keys.size())}));
+            for (const std::string& key : keys)
+                inf->Fields.push_back(byId ? report->IndexOfCellId(key) : report->IndexOfCellName(key));
+            inf->Report = report;
+        }
+        m_structure[enc::AsciiUpper(inf->Name)] = std::move(inf);
+        if (m_progress) m_progress->SetPosition(static_cast<int>(file.Position() >> 10), 0);
+    }
+    m_structureRead = true;
+}
+
+void TDefaultCustomLoadData::ReadUnit(TLineReader& lines, const std::string& unitLine, TPendingUnit& unit)
+{
+    const std::string rawId = lib::ReadListOption(unitLine, "userid");
+    if (rawId.empty()) throw EPackageFault(FillIn(texts::kBadUnitLine, {unitLine.substr(0, 200)}));
+    unit.UserId = enc::AsciiUpper(rawId);
+    unit.Bbq = lib::ReadListOption(unitLine, "bbq");
+    if (unit.Bbq.empty()) unit.Bbq = m_header.Bbq;
+    unit.UserName = lib::ReadListOption(unitLine, "username");
+    unit.Btype = lib::ReadListOption(unitLine, "btype");
+    if (unit.Btype.empty()) unit.Btype = "0";
+    unit.Upid = lib::ReadListOption(unitLine, "upid");
+
+    const std::string endLine = "end of " + rawId;
+    std::string line = NeedLine(lines, "<data>");
+    while (line != endLine) {
+        const std::string name = IsReportLine(line) ? lib::ReadListOption(line, "reportName") : std::string();
+        const auto found = m_structure.find(enc::AsciiUpper(name));
+        TReportInf* inf = found != m_structure.end() ? found->second.get() : nullptr;
+        if (!inf || !inf->Report) {
+            const std::string reportEnd = enc::AsciiLower("end of " + name);
+            for (line = NeedLine(lines, "<data>"); !IsReportLine(line) && line != endLine;
+                 line = NeedLine(lines, "<data>")) {
+                if (!name.empty() && enc::AsciiLower(line) == reportEnd) {
+                    line = NeedLine(lines, "<data>");
+                    break;
+                }
+            }
+            continue;
+        }
+        TPendingUnit::TReport& report = unit.Reports.emplace_back();
+        report.Inf = inf;
+        const std::size_t keys = inf->Fields.size();
+        if (IsFixedKind(inf->Type)) {
+            std::string joined;
+            bool first = true;
+            for (line = NeedLine(lines, "<data>"); !IsReportLine(line) && line != endLine;
+                 line = NeedLine(lines, "<data>")) {
+                if (!first) joined += "\\r\\n";
+                joined += line;
+                first = false;
+            }
+            report.Rows.push_back({SplitCommaFields(joined), {}, {}, {}});
+            report.Rows.back().Fields.resize(keys);
+        } else {
+            const std::string reportEnd = "end of " + inf->Name;
+            for (line = NeedLine(lines, "<data>"); line != reportEnd; line = NeedLine(lines, "<data>")) {
+                std::vector<std::string> fields = SplitCommaFields(line);
+                if (fields.size() < keys + 3)
+                    throw EPackageFault(
+                        FillIn(texts::kBadRowFields,
+                               {rawId, inf->Name, std::to_string(fields.size()), std::to_string(keys + 3)}));
+                TPendingUnit::TRow row{{}, fields[keys], fields[keys + 1], fields[keys + 2]};
+                fields.resize(keys);
+                row.Fields = std::move(fields);
+                report.Rows.push_back(std::move(row));
+            }
+            line = NeedLine(lines, "<data>");
+        }
+    }
+    m_lastBbq = unit.Bbq;
+}
+
+void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
+{
+    lib::TIntfPtr<api::IRpReport> xxbReport = m_task->GetXxbReport();
+    lib::TIntfPtr<api::IRpReportData> xxb = xxbReport->GetData();
+    const bool existed = xxb->Locate(unit.Bbq, unit.UserId, unit.Btype);
+    std::string upid = unit.Upid;
+    if (!CheckUnit(unit.Bbq, unit.UserId, unit.UserName, upid, unit.Btype)) return;
+
+    // A unit without an upper unit goes under the unit list's, else under the task's own unit.
+    const std::string ownBtype = m_task->GetRegisterType() == 1 ? "0" : "9";
+    const bool own = unit.UserId == m_task->GetUserId() && unit.Btype == ownBtype;
+    if (upid.empty() || (upid == "--" && !own)) {
+        upid = m_task->GetUserId();
+        lib::TIntfPtr<api::IUserList> list = m_task->GetUserList();
+        if (list && list->Locate(unit.UserId, unit.Btype)) {
+            const std::string listed = list->GetUpid();
+            if (!listed.empty() && listed != "--") upid = listed;
+        }
+    }
+    if (!existed || !xxb->Locate(unit.Bbq, unit.UserId, unit.Btype)) {
+        xxb->AppendRecord(unit.Bbq, unit.UserId, unit.Btype, unit.UserName);
+        xxb->SetUpid(upid);
+    }
+    const int xxbRecord = xxb->GetBookmark();
+
+    // The package's rows replace every stored row of the unit.
+    const int reports = m_task->GetReportCount();
+    for (int i = 0; i < reports; ++i) {
+        lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
+        if (!report || report->GetTypeName() != "planar" || !TakesData(*report)) continue;
+        lib::TIntfPtr<api::IRpReportData2> rows = report->GetData2();
+        if (rows && rows->LocateUnitRows(unit.Bbq, unit.UserId, unit.Btype, true)) rows->DeleteRows();
+    }
+    Log(unit.UserId + " " + unit.UserName);
+
+    for (TPendingUnit::TReport& pending : unit.Reports) {
+        TReportInf& inf = *pending.Inf;
+        if (!TakesData(*inf.Report)) continue;
+        if (IsFixedKind(inf.Type)) {
+            lib::TIntfPtr<api::IRpReportData> data = inf.Report->GetData();
+            if (!data->Locate(unit.Bbq, unit.UserId, unit.Btype))
+                data->AppendRecord(unit.Bbq, unit.UserId, unit.Btype, unit.UserName);
+            const TPendingUnit::TRow& row = pending.Rows.front();
+            WriteRow(inf, unit, row.Fields);
+            for (const auto& [index, text] : pending.LongTexts) data->SetCellValue(index, text);
+            if (pending.HasMarks) {
+                data->SetShTag(row.ShTag);
+                if (!row.Option.empty()) data->SetOption(row.Option);
+            }
+        } else {
+            lib::TIntfPtr<api::IRpReportData2> data = inf.Report->GetData2();
+            for (const TPendingUnit::TRow& row : pending.Rows) {
+                data->AppendRow(unit.Bbq, unit.UserId, unit.Btype);
+                WriteRow(inf, unit, row.Fields);
+                data->SetShTag(row.ShTag);
+                data->SetIshj(row.Ishj);
+                data->SetOption(row.Option);
+            }
+        }
+    }
+
+    xxb->GoToBookmark(xxbRecord);
+    xxb->SetUserName(unit.UserName);
+    const std::string option = xxb->GetOption();
+    xxb->SetOption(std::string(1, option.empty() ? ' ' : option[0]) + "1");
+    xxb->SetShTag("1");
+    m_written.Add(xxbRecord);
+    m_acceptedUnits.push_back(api::PadUserid(unit.UserId) + api::PadBtype(unit.Btype));
+}
+
+void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit,
+                                      const std::vector<std::string>& fields)
+{
+    api::IRpReport& report = *inf.Report;
+    lib::TIntfPtr<api::IRpReportData> data = report.GetData();
+    const bool xxb = inf.Type == "xxb";
+    for (std::size_t k = 0; k < inf.Fields.size(); ++k) {
+        const int index = inf.Fields[k];
+        if (index < 0) continue;
+        std::string value = fields[k];
+        const api::TRpDataCellInfo info = report.GetCellInfo(index);
+        if (xxb) {
+            lib::TIntfPtr<api::ICell> cell = report.GetDataCellIntf(index);
+            const std::string code = cell ? cell->GetProperty("Code") : std::string();
+            if (!code.empty() && code != " ") value = enc::AsciiUpper(value);
+        }
+        if (inf.UnescapeAll || info.DataType == 'C' || info.DataType == 'M') value = lib::UnescapeStr(value);
+        bool handled = false;
+        if (m_cellHandler)
+            m_cellHandler(*this, unit.Bbq, unit.UserId, unit.Btype, inf.Name, info.FieldName, index, value,
+                          handled);
+        if (!handled) data->SetCellValue(index, value);
+    }
+}
+
+void TDefaultCustomLoadData::ReadDataLog(TLineReader& lines)
+{
+    if (m_changeLogAnswer < 0 || !m_changeLogSticky) {
+        ui::ChoiceRequest request;
+        request.caption = texts::kConfirmCaption;
+        request.text = texts::kAskChangeLog;
+        request.checkTexts = {texts::kDontAsk};
+        request.buttonTexts = {texts::kYesButton, texts::kNoButton};
+        const int answer = ui::Port().ShowChoice(request);
+        m_changeLogAnswer = (answer & 1) != 0 ? 1 : 0;
+        m_changeLogSticky = (answer & ui::kChoiceCheck1) != 0;
+    }
+    SkipTo(lines, "<field>", "<datalog>");
+    std::string names;
+    for (std::string line = NeedLine(lines, "<datalog>"); line != "</field>";
+         line = NeedLine(lines, "<datalog>"))
+        names += line;
+    if (m_changeLogAnswer == 0) {
+        SkipTo(lines, "</datalog>", "<datalog>");
+        return;
+    }
+    Hint(texts::kReadingChangeLog);
+    Log(texts::kChangeLogLogged);
+    std::vector<std::string> fieldNames = SplitCommaFields(names);
+    if (!fieldNames.empty() && fieldNames.back().empty()) fieldNames.pop_back();
+    const auto indexOf = [&](std::string_view wanted) {
+        for (std::size_t i = 0; i < fieldNames.size(); ++i)
+            if (enc::AsciiUpper(fieldNames[i]) == wanted) return static_cast<int>(i);
+        return -1;
+    };
+    const int userIdAt = indexOf("USERID"), btypeAt = indexOf("BTYPE"), regIdAt = indexOf("REGID");
+    lib::TIntfPtr<api::ITable> log = m_task->GetUpdateLog();
+    if (log) log->SetTag("MAININDEX");
+    lib::TIntfPtr<api::IFields> tableFields = log ? log->GetFields() : nullptr;
+    const std::string period = api::PadBbq(m_lastBbq);
+    const std::string sender = api::PadUpid(m_header.UserId);
+    std::vector<std::string> cleared;
+    SkipTo(lines, "<value>", "<datalog>");
+    for (std::string line = NeedLine(lines, "<datalog>"); line != "</datalog>";
+         line = NeedLine(lines, "<datalog>")) {
+        if (line == "</value>") continue;
+        CheckCancel();
+        std::vector<std::string> values = SplitCommaFields(line);
+        values.resize(fieldNames.size());
+        for (std::string& v : values) v = lib::UnescapeCrLf(v);
+        const auto at = [&](int i, std::string_view fallback) {
+            return i >= 0 && !values[static_cast<std::size_t>(i)].empty() ? values[static_cast<std::size_t>(i)]
+                                                                          : std::string(fallback);
+        };
+        const std::string userId = at(userIdAt, ""), btype = at(btypeAt, "0"), regId = at(regIdAt, "");
+        // Only the sender's own log entries, and only for units this load took in.
+        if (!log || api::PadUpid(regId) != sender) continue;
+        const std::string unitKey = api::PadUserid(userId) + api::PadBtype(btype);
+        if (std::find(m_acceptedUnits.begin(), m_acceptedUnits.end(), unitKey) == m_acceptedUnits.end())
+            continue;
+        const std::string key = period + unitKey + api::PadUpid(regId);
+        if (std::find(cleared.begin(), cleared.end(), key) == cleared.end()) {
+            cleared.push_back(key);
+            std::vector<int> old;
+            for (bool found = log->Seek(key); found; found = log->SeekNext(key)) old.push_back(log->RecNo());
+            for (int rec : old)
+                if (log->GotoRecNo(rec)) log->LockAndDelete();
+        }
+        log->AppendStart();
+        for (std::size_t i = 0; i < fieldNames.size(); ++i)
+            if (tableFields && tableFields->FieldByName(fieldNames[i]))
+                log->SetFieldText(fieldNames[i], values[i]);
+        log->PostAppend();
+        Log(FillIn(texts::kChangeLogRecord, {period, lib::Trim(regId), userId}));
+    }
+    CheckCancel();
+}
+
+void TDefaultCustomLoadData::PackTables()
+{
+    Log(texts::kPackingTables);
+    FlushTables(true);
+    const int reports = m_task->GetReportCount();
+    for (int i = 0; i < reports; ++i)
+        if (lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
+            report && (i == 0 || report->IsDataReport()))
+            if (lib::TIntfPtr<api::IRpReportData> data = report->GetData()) data->Pack();
+}
+
+void TDefaultCustomLoadData::FlushTables(bool strict)
+{
+    if (!m_task) return;
+    const int reports = m_task->GetReportCount();
+    for (int i = 0; i < reports; ++i) {
+        lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
+        if (!report || (i > 0 && !report->IsDataReport())) continue;
+        lib::TIntfPtr<api::IRpReportData> data = report->GetData();
+        api::TRpDataset* dataset = data ? data->GetDataset() : nullptr;
+        if (dataset && dataset->Table() && dataset->Table()->Flush() != 0 && strict)
+            throw Exception(texts::kCannotWriteTables + report->GetName());
+    }
+}
+
+// ---- server data files (version 3.0 packages) ----
+
+namespace {
+
+bool IsServerDataFile(const std::string& fileName) { return UpperBaseName(fileName).ends_with(".JMZ"); }
+
+std::string Attr(std::string_view line, std::string_view name)
+{
+    return lib::TTextLoader::GetAttr(lib::TTextLoader::GetAttrText(line), name, "");
+}
+
+std::vector<std::string> SplitAt(std::string_view text, char separator)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t stop = text.find(separator, start);
+        parts.emplace_back(
+            text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start));
+        if (stop == std::string_view::npos) return parts;
+        start = stop + 1;
+    }
+}
+
+}  // namespace
+
+namespace load3 {
+
+// A field of a version 3.0 structure entry: "name/type/width/id".
+struct TCell3 {
+    std::string Name;
+    std::string Id;
+};
+
+// The cells of a "cells=" text; empty when any entry cannot be read (the values are then positional).
+std::vector<TCell3> ParseCells(std::string_view text)
+{
+    std::vector<TCell3> cells;
+    if (text.empty()) return cells;
+    for (const std::string& entry : SplitAt(text, ',')) {
+        const std::vector<std::string> parts = SplitAt(entry, '/');
+        long number = 0;
+        if (parts.size() != 4 || parts[0].empty() || parts[1].empty() ||
+            std::from_chars(parts[3].data(), parts[3].data() + parts[3].size(), number).ec != std::errc())
+            return {};
+        cells.push_back({parts[0], parts[3]});
+    }
+    return cells;
+}
+
+}  // namespace load3
+
+struct TBrindlenLoadData::TEntry3 {
+    std::string Name, Type, Hash;
+    std::vector<load3::TCell3> Cells;
+    bool CellsRead = false;
+};
+
+bool TBrindlenLoadData::IsPackageFile(const std::string& fileName)
+{
+    return TDefaultCustomLoadData::IsPackageFile(fileName) || IsServerDataFile(fileName);
+}
+
+bool TBrindlenLoadData::ReadPackageInfo(const std::string& fileName, TPackageInfo& info)
+{
+    if (!IsServerDataFile(fileName)) return TDefaultCustomLoadData::ReadPackageInfo(fileName, info);
+    return ReadPackageInfo3(fileName, info);
+}
+
+bool ReadPackageInfo3(const std::string& fileName, TPackageInfo& info)
+{
+    TDataPackageHead3 head;
+    if (!ReadDataPackageHeadFromFile(fileName, head)) return false;
+    TakeHead(info, head, head.HeadText);
+    return true;
+}
+
+void TBrindlenLoadData::ReadFile(const std::string& fileName)
+{
+    if (IsServerDataFile(fileName))
+        LoadPackage3(fileName);
+    else
+        TDefaultCustomLoadData::ReadFile(fileName);
+}
+
+void TBrindlenLoadData::LoadPackage3(const std::string& fileName)
+{
+    m_structure.clear();
+    m_acceptedUnits.clear();
+    m_lastBbq.clear();
+    lib::TFileStream file(fileName, lib::TFileStream::Mode::OpenRead);
+    TBufStream buf(file);
+    TDataPackageHead3 head;
+    if (!ReadDataPackageHead(buf, head)) throw EPackageFault(texts::kBadPackageFormat);
+    if (head.Version != "3.0") throw EPackageFault(texts::kBadVersion);
+    m_header = {};
+    m_header.Guid = head.Guid;
+    m_header.UserId = head.UserId;
+    m_header.Bbq = head.Bbq;
+    m_header.HeadLine = head.HeadText;
+    if (m_progress)
+        m_progress->SetRange(0, static_cast<int>(std::max<std::int64_t>(file.Size() >> 10, 1)), 1, 0);
+
+    // The body is inflated as it is read: nothing of an unchecked file is held whole.
+    std::unique_ptr<lib::TDecompressionStream> zip;
+    if (head.Format == "zip") zip = std::make_unique<lib::TDecompressionStream>(buf);
+    TLineReader lines(zip ? static_cast<lib::TStream&>(*zip) : buf, m_lineLimit);
+    std::vector<TEntry3> entries;
+    for (std::string line = NeedLine(lines, "<data>"); line != "<data>"; line = NeedLine(lines, "<data>")) {
+        if (line == "<structure>")
+            ReadStructure3(lines, entries);
+        else if (lib::TTextLoader::IsStartTag(line))
+            SkipTo(lines, lib::TTextLoader::GetEndTag(line), line);
+    }
+    PrepareStructure3(entries);
+    Hint(texts::kReadingData);
+    int units = 0;
+    for (std::string line = NeedLine(lines, "<data>"); line != "</data>"; line = NeedLine(lines, "<data>")) {
+        if (!lib::TTextLoader::IsTag(line, "<user>"))
+            throw EPackageFault(FillIn(texts::kUnexpectedLine, {line.substr(0, 200)}));
+        TPendingUnit unit;
+        ReadUnit3(lines, line, head.Bbq, unit);
+        WriteUnit(unit);
+        if (m_progress) m_progress->SetPosition(static_cast<int>(file.Position() >> 10), 0);
+        CheckCancel();
+        if (++units % kPackEvery == 0) PackTables();
+    }
+    Hint(texts::kReadDone);
+}
+
+void TBrindlenLoadData::ReadStructure3(TLineReader& lines, std::vector<TEntry3>& entries)
+{
+    Hint(texts::kReadingStructure);
+    for (std::string line = NeedLine(lines, "<structure>"); line != "</structure>";
+         line = NeedLine(lines, "<structure>")) {
+        if (!lib::TTextLoader::IsTag(line, "<report>")) continue;
+        TEntry3& entry = entries.emplace_back();
+        entry.Name = Attr(line, "name");
+        entry.Type = Attr(line, "type");
+        std::string text;
+        for (std::string inner = NeedLine(lines, "<structure>"); inner != "</report>";
+             inner = NeedLine(lines, "<structure>"))
+            text += inner + "\r\n";
+        entry.Hash = lib::ReadOption(text, "hash");
+        entry.Cells = load3::ParseCells(lib::ReadOption(text, "cells"));
+        entry.CellsRead = !entry.Cells.empty();
+    }
+}
+
+void TBrindlenLoadData::PrepareStructure3(std::vector<TEntry3>& entries)
+{
+    if (entries.empty()) {
+        // Without a structure section the values are positional in every data report.
+        const int count = m_task->GetReportCount();
+        for (int i = 0; i < count; ++i)
+            if (lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
+                report && (i == 0 || report->IsDataReport()))
+                entries.push_back(
+                    {report->GetName(), report->GetTypeName(), report->CalcStructureHash(), {}, false});
+    }
+    for (const TEntry3& entry : entries) {
+        auto inf = std::make_unique<TReportInf>();
+        inf->Name = entry.Name;
+        inf->Type = entry.Type;
+        inf->UnescapeAll = true;
+        lib::TIntfPtr<api::IRpReport> report = m_task->GetReportByName(entry.Name);
+        // A report missing here, or of another kind, is dropped; the information report cannot be.
+        if (!report || report->GetTypeName() != entry.Type) {
+            if (entry.Type == "xxb") throw EPackageFault(texts::kXxbRequired);
+            Log(FillIn(texts::kMissingReport, {entry.Name}));
+            m_structure[enc::AsciiUpper(entry.Name)] = std::move(inf);
+            continue;
+        }
+        const bool same = report->CalcStructureHash() == entry.Hash;
+        if (!entry.CellsRead) {
+            for (int i = 0; i < report->GetCellCount(); ++i) inf->Fields.push_back(i);
+        } else {
+            // Same structure: by field name; another structure: by unique id, fields unknown here dropped.
+            for (const load3::TCell3& cell : entry.Cells)
+                inf->Fields.push_back(same ? report->IndexOfCellName(cell.Name)
+                                           : report->IndexOfCellId(cell.Id));
+        }
+        inf->Report = report;
+        m_structure[enc::AsciiUpper(entry.Name)] = std::move(inf);
+    }
+    m_structureRead = true;
+}
+
+void TBrindlenLoadData::ReadUnit3(TLineReader& lines, const std::string& userLine, const std::string& headBbq,
+                                  TPendingUnit& unit)
+{
+    unit.UserId = Attr(userLine, "id");
+    unit.UserName = Attr(userLine, "name");
+    unit.Bbq = Attr(userLine, "bbq");
+    unit.Btype = Attr(userLine, "type");
+    unit.Upid = Attr(userLine, "upid");
+    if (unit.Upid == unit.UserId && unit.Btype == "9") unit.Upid.clear();
+    if (unit.Bbq.empty() || unit.Bbq == "--------") unit.Bbq = headBbq;
+    if (unit.Btype.empty()) unit.Btype = "0";
+    if (unit.UserId.empty() || unit.Bbq.empty()) throw EPackageFault(texts::kEmptyUnitOrPeriod);
+    Log(FillIn(texts::kReadingUnit, {unit.UserId, unit.UserName}));
+    for (std::string line = NeedLine(lines, "<user>"); line != "</user>"; line = NeedLine(lines, "<user>")) {
+        if (!lib::TTextLoader::IsTag(line, "<report>"))
+            throw EPackageFault(FillIn(texts::kUnexpectedLine, {line.substr(0, 200)}));
+        ReadReport3(lines, line, unit);
+    }
+    m_lastBbq = unit.Bbq;
+}
+
+void TBrindlenLoadData::ReadReport3(TLineReader& lines, const std::string& reportLine, TPendingUnit& unit)
+{
+    const std::string name = Attr(reportLine, "name");
+    const std::string type = Attr(reportLine, "type");
+    const auto found = m_structure.find(enc::AsciiUpper(name));
+    TReportInf* inf = found != m_structure.end() ? found->second.get() : nullptr;
+    if (inf && inf->Type != type) throw EPackageFault(texts::kReportTypeMismatch);
+    const bool take = inf && inf->Report;
+    if (!take && type == "xxb") throw EPackageFault(texts::kXxbRequired);
+    const bool fixed = IsFixedKind(type);
+    if (!fixed && type != "planar") throw EPackageFault(texts::kUnknownReportType + type);
+
+    TPendingUnit::TReport report;
+    report.Inf = inf;
+    const std::size_t keys = inf ? inf->Fields.size() : 0;
+    if (fixed) {
+        TPendingUnit::TRow row{SplitCommaFields(NeedLine(lines, "<report>")),
+                               Attr(reportLine, "shtag"),
+                               {},
+                               Attr(reportLine, "option")};
+        row.Fields.resize(keys);
+        report.HasMarks = true;
+        report.Rows.push_back(std::move(row));
+        for (std::string line = NeedLine(lines, "<report>"); line != "</report>";
+             line = NeedLine(lines, "<report>")) {
+            if (!lib::TTextLoader::IsTag(line, "<cell>"))
+                throw EPackageFault(FillIn(texts::kUnexpectedLine, {line.substr(0, 200)}));
+            const std::string lengthText = Attr(line, "length");
+            long long length = -1;
+            const auto [end, ec] =
+                std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
+            if (ec != std::errc() || end != lengthText.data() + lengthText.size()) length = -1;
+            std::string text;
+            if (length < 0) {
+                bool first = true;
+                for (std::string inner = NeedLine(lines, "<cell>"); inner != "</cell>";
+                     inner = NeedLine(lines, "<cell>")) {
+                    if (!first) text += "\r\n";
+                    text += inner;
+                    first = false;
+                }
+            } else {
+                text = enc::GbkToUtf8(lines.Bytes(length));
+                SkipTo(lines, "</cell>", "<cell>");
+            }
+            const int index = take ? inf->Report->IndexOfCellName(Attr(line, "name")) : -1;
+            if (index >= 0) report.LongTexts.emplace_back(index, std::move(text));
+        }
+    } else {
+        for (std::string line = NeedLine(lines, "<report>"); line != "</report>";
+             line = NeedLine(lines, "<report>")) {
+            std::vector<std::string> fields = SplitCommaFields(line);
+            if (!take) continue;
+            if (fields.size() < keys + 3)
+                throw EPackageFault(
+                    FillIn(texts::kBadRowFields,
+                           {unit.UserId, name, std::to_string(fields.size()), std::to_string(keys + 3)}));
+            TPendingUnit::TRow row{
+                {}, fields[keys], fields[keys + 1].empty() ? "0" : fields[keys + 1], fields[keys + 2]};
+            fields.resize(keys);
+            row.Fields = std::move(fields);
+            report.Rows.push_back(std::move(row));
+        }
+    }
+    if (take) unit.Reports.push_back(std::move(report));
+}
+
+}  // namespace qs::packages

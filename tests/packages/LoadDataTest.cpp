@@ -1,0 +1,573 @@
+#include "lib/Escape.h"
+#include "packages/BrindlenSubmit.h"
+#include "packages/BufStream.h"
+#include "packages/DataPackage3.h"
+#include "packages/LoadData.h"
+#include "packages/PackageText.h"
+#include "packages/StructureHash.h"
+#include "packages/Texts.h"
+#include "share/api/task/ChangeLog.h"
+#include "share/api/task/TaskOption.h"
+#include "tests/packages/PackageFixture.h"
+#include "tests/support/Golden.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace qs::packages::test {
+namespace {
+
+using lib::TIntfPtr;
+using lib::TMyInterfacedObject;
+
+// A wrapped stream that records the size of every read it gives.
+class TCountingStream : public lib::TMemoryStream {
+public:
+    using lib::TMemoryStream::TMemoryStream;
+    std::size_t Read(void* buffer, std::size_t count) override
+    {
+        const std::size_t got = lib::TMemoryStream::Read(buffer, count);
+        reads.push_back(got);
+        return got;
+    }
+    std::vector<std::size_t> reads;
+};
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+}
+
+TEST(BufStream, ReadsTheFileInBufferSizedBlocks)
+{
+    const std::string bytes = Pattern(9000000);
+    TCountingStream file(bytes);
+    TBufStream buf(file);
+    std::string got;
+    char chunk[1000];
+    for (std::size_t n; (n = buf.Read(chunk, sizeof chunk)) > 0;) {
+        got.append(chunk, n);
+        // Asking for the position must not cost a read of the file.
+        ASSERT_EQ(buf.Position(), static_cast<std::int64_t>(got.size()));
+    }
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(file.reads, (std::vector<std::size_t>{4194304, 4194304, 611392, 0}));
+}
+
+TEST(BufStream, ShortReadsSeeksAndWrites)
+{
+    TCountingStream file(Pattern(14));
+    TBufStream buf(file);
+    buf.SetBufferSize(10);
+    char out[10];
+    ASSERT_EQ(buf.Read(out, 6), 6u);
+    // 4 left in the buffer, 6 more asked for: the rest of the file (4) comes from a refill.
+    EXPECT_EQ(buf.Read(out, 10), 8u);
+    EXPECT_EQ(std::string(out, 8), Pattern(14).substr(6, 8));
+    EXPECT_EQ(buf.Read(out, 10), 0u);
+    EXPECT_EQ(buf.Seek(0, lib::SeekOrigin::End), 14);
+
+    // A real move empties the buffer and goes on from the new place.
+    EXPECT_EQ(buf.Seek(3, lib::SeekOrigin::Begin), 3);
+    ASSERT_EQ(buf.Read(out, 2), 2u);
+    EXPECT_EQ(std::string(out, 2), Pattern(14).substr(3, 2));
+    EXPECT_EQ(buf.Seek(-1, lib::SeekOrigin::Current), 4);
+    ASSERT_EQ(buf.Read(out, 1), 1u);
+    EXPECT_EQ(out[0], Pattern(14)[4]);
+
+    // Writes go to the wrapped stream as they are.
+    const std::size_t before = file.reads.size();
+    EXPECT_EQ(buf.Write("zz", 2), 2u);
+    EXPECT_EQ(file.reads.size(), before);
+}
+
+TEST(LineReader, LinesLimitsAndConsumedBytes)
+{
+    lib::TMemoryStream stream(std::string("a\r\n\r\nb\xD6\xD0\nlast"));
+    TLineReader lines(stream);
+    std::string line;
+    ASSERT_TRUE(lines.Next(line));
+    EXPECT_EQ(line, "a");
+    EXPECT_EQ(lines.Consumed(), 3);
+    ASSERT_TRUE(lines.Next(line));
+    EXPECT_EQ(line, "");
+    ASSERT_TRUE(lines.Next(line));
+    EXPECT_EQ(line, "b中");
+    ASSERT_TRUE(lines.Next(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(lines.Next(line));
+
+    lib::TMemoryStream longLine(std::string(100, 'x') + "\n");
+    TLineReader limited(longLine, 50);
+    EXPECT_THROW(limited.Next(line), qs::Exception);
+}
+
+TEST(TaxTextPattern, NamesPerPrefix)
+{
+    struct Case {
+        std::int32_t code;
+        const char* prefix;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {0, "", "DB32010000001.TXT", false},           {0, "", "X.qyd", true},
+        {kPrefixDB, "DB", "DB32010000001.TXT", true},  {kPrefixDB, "DB", "DB3201000001.TXT", false},
+        {kPrefixKT, "KT", "KT2519ABC.TXT", true},      {kPrefixKT, "KT", "KT2529ABC.TXT", false},
+        {kPrefixWB, "WB", "WB2025F1234567.TXT", true}, {kPrefixWB, "WB", "WB2025G1234567.TXT", false},
+        {kPrefixXB, "XB", "XB2025C1234567.TXT", true}, {kPrefixXB, "XB", "XB2025D1234567.TXT", false},
+        {kPrefixPG, "PG", "PG123456789.TXT", true},    {kPrefixZS, "ZS", "ZSANY.TXT", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lib::MatchWildcard(TaxTextPattern(c.code, c.prefix), c.name), c.match) << c.name;
+}
+
+// A second copy of the fixture task, its data of the package's period removed, to load into.
+class Loader : public PackageFixture {
+protected:
+    void SetUp() override
+    {
+        PackageFixture::SetUp();
+        const std::string folder = m_dir.Str() + "target/";
+        sample::MakeSampleTask(folder);
+        AddPkReport(folder);
+        m_target.LoadFromFolder(folder, true);
+        m_target.OpenReportTables(m_target.Reports);
+        Register(m_target, m_sample);
+        for (const char* name : {"XXB", "B1", "B2", "B3", "P1", "PK"}) {
+            xbase::Table& table = *m_target.FindReport(name)->MainTable->Table();
+            for (const sample::TSampleUnit& unit : m_sample.Units)
+                api::DeleteRecordsOfKey(table, kBbq, unit.UserId, unit.Btype, {});
+            ASSERT_EQ(table.Flush(), 0);
+        }
+        m_targetFacade = m_target.GetNetTaskIntf();
+        m_loader = TMyInterfacedObject::Create<TBrindlenLoadData>();
+        m_loader->SetTask(m_targetFacade);
+    }
+
+    // Writes the fixture's banner package of the given units.
+    std::string MakeBanner(const std::vector<std::size_t>& units = {0, 1, 2, 3})
+    {
+        m_task.Option->UpLoadErrUserMode = 2;
+        auto driver = TMyInterfacedObject::Create<TBrindlenSubmit>();
+        driver->SetTask(m_facade);
+        driver->SetUpLoadOption(kUpAll);
+        lib::TIntList list;
+        Units(list, units);
+        driver->SetSubmitUsers(list);
+        const std::string name = File("out/data.QYD");
+        EXPECT_TRUE(driver->MakePackage(list, TMyInterfacedObject::Create<TRecordingProgress>(), name));
+        return name;
+    }
+
+    // Writes the fixture's version 3.0 package of the given units.
+    std::string MakePackage3(const std::string& name, bool compress = true,
+                             const std::vector<std::size_t>& units = {0, 1, 2, 3})
+    {
+        TRpMakeDataPackage writer;
+        writer.Task = m_facade;
+        lib::TIntList list;
+        Units(list, units);
+        writer.Iterator = TMyInterfacedObject::Create<TBookmarkIterator>(list, m_facade);
+        writer.UnitCount = list.Count();
+        writer.Compress = compress;
+        writer.SaveToFile(File(name));
+        return File(name);
+    }
+
+    // Every unit's records in every report are the fixture's, but for the cut lead byte of the third
+    // unit's PK text, which version 3.0 packages drop.
+    void ExpectSameData()
+    {
+        for (std::size_t u = 0; u < m_sample.Units.size(); ++u)
+            for (const char* report : {"XXB", "B1", "B2", "B3", "P1", "PK"}) {
+                std::vector<std::string> want = Records(*m_facade, report, m_sample.Units[u]);
+                if (u == 2 && std::string(report) == "PK") want[0].replace(0, want[0].find('|'), "中a");
+                // Total rows are not carried when nothing stands below the data row: the writer leaves them out.
+                std::erase_if(want, [](const std::string& row) { return row.ends_with("|1|"); });
+                EXPECT_EQ(Records(*m_targetFacade, report, m_sample.Units[u]), want)
+                    << m_sample.Units[u].UserId << " " << report;
+            }
+    }
+
+    // Writes a package without compression ("format=txt") with the given body lines.
+    std::string WriteTextPackage(const std::string& name, const std::vector<std::string>& body,
+                                 const std::string& head = {})
+    {
+        std::string text = "\r\n<package>\r\n";
+        text += head.empty() ? std::string("id=") + kBannerId + ";userid=" + m_sample.Units[0].UserId +
+                                   ";bbq=" + kBbq + ";format=txt"
+                             : head;
+        text += "\r\n";
+        for (const std::string& line : body) text += enc::Utf8ToGbk(line) + "\r\n";
+        const std::string path = File(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // Loads a file; the message of the error it raised, empty when none.
+    std::string LoadFile(const std::string& path, TIntfPtr<TRecordingProgress> progress = nullptr)
+    {
+        bool accepted = false;
+        m_loader->BeginLoad(path, m_targetFacade, accepted, 0);
+        EXPECT_TRUE(accepted);
+        try {
+            EXPECT_TRUE(m_loader->Load(
+                progress ? progress : TMyInterfacedObject::Create<TRecordingProgress>(), path));
+        } catch (const qs::Exception& e) {
+            return e.Message();
+        }
+        return {};
+    }
+
+    // Every value, SHTAG, ISHJ and OPTION of a unit's records and rows in a report, one text per record.
+    static std::vector<std::string> Records(api::ITask& task, const std::string& report,
+                                            const sample::TSampleUnit& unit)
+    {
+        std::vector<std::string> out;
+        lib::TIntfPtr<api::IRpReport> r = task.GetReportByName(report);
+        const auto record = [&](api::IRpReportData& data) {
+            std::string text;
+            for (int i = 0; i < r->GetCellCount(); ++i) text += data.GetCellValue(i) + "|";
+            return text;
+        };
+        if (r->GetTypeName() == "planar") {
+            lib::TIntfPtr<api::IRpReportData2> rows = r->GetData2();
+            if (!rows->LocateUnitRows(kBbq, unit.UserId, unit.Btype, true)) return out;
+            for (bool more = rows->FirstRow(); more; more = rows->NextRow())
+                out.push_back(record(*rows) + rows->GetShTag() + "|" + rows->GetIshj() + "|" +
+                              rows->GetOption());
+        } else {
+            lib::TIntfPtr<api::IRpReportData> data = r->GetData();
+            if (data->Locate(kBbq, unit.UserId, unit.Btype)) out.push_back(record(*data));
+        }
+        return out;
+    }
+
+    // Reopens the target's tables and checks that every live record is found along the main tag.
+    void ExpectTablesConsistent()
+    {
+        m_target.CloseReportTables(m_target.Reports);
+        m_target.OpenReportTables(m_target.Reports);
+        for (const char* name : {"XXB", "B1", "PK", "P1"}) {
+            xbase::Table& table = *m_target.FindReport(name)->MainTable->Table();
+            for (std::int64_t rec = 1; rec <= table.RecCount(); ++rec) {
+                api::DbfGoRecord(table, rec);
+                if (table.Deleted()) continue;
+                const std::string key = api::MakeRecordKey(api::RecGetBbq(table), api::RecGetUserid(table),
+                                                           api::RecGetBtype(table));
+                lib::TIntList found;
+                api::CollectKeyRecNos(table, key, found);
+                EXPECT_GE(found.IndexOf(static_cast<int>(rec)), 0) << name << " record " << rec;
+            }
+        }
+    }
+
+    api::TTask m_target;
+    TIntfPtr<api::ITask> m_targetFacade;
+    TIntfPtr<TBrindlenLoadData> m_loader;
+};
+
+TEST_F(Loader, BannerRoundTripCarriesEveryValue)
+{
+    const std::string path = MakeBanner();
+    ASSERT_TRUE(m_loader->IsPackageFile(path));
+    TPackageInfo info;
+    ASSERT_TRUE(m_loader->ReadPackageInfo(path, info));
+    EXPECT_EQ(info.Guid, kGuid);
+    EXPECT_EQ(info.Bbq, kBbq);
+    EXPECT_EQ(info.UserId, m_sample.Units[0].UserId);
+    // The package's structure digest is the one the target task gives for the same reports.
+    EXPECT_EQ(info.StructureHash, BannerStructureDigest(BannerStructureEntries(*m_targetFacade)));
+
+    // A stored row of the second unit that the package's rows must replace.
+    xbase::Table& rows = *m_target.FindReport("P1")->MainTable->Table();
+    api::AppendKeyRecord(&rows, kBbq, m_sample.Units[1].UserId, "0", "", "");
+    ASSERT_EQ(rows.Flush(), 0);
+
+    auto progress = TMyInterfacedObject::Create<TRecordingProgress>();
+    ASSERT_EQ(LoadFile(path, progress), "");
+    EXPECT_EQ(progress->hints.back(), texts::kReadDone);
+    EXPECT_EQ(m_loader->WrittenRecords().Count(), 4);
+    m_target.CloseReportTables(m_target.Reports);
+    m_target.OpenReportTables(m_target.Reports);
+    for (const sample::TSampleUnit& unit : m_sample.Units)
+        for (const char* report : {"XXB", "B1", "B2", "B3", "P1", "PK"})
+            EXPECT_EQ(Records(*m_targetFacade, report, unit), Records(*m_facade, report, unit))
+                << unit.UserId << " " << report;
+
+    // The awkward values themselves, and what the loader sets on the unit's information record.
+    lib::TIntfPtr<api::IRpReportData> pk = m_targetFacade->GetReportByName("PK")->GetData();
+    ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[0].UserId, "0") ||
+                pk->Locate(kBbq, m_sample.Units[0].UserId, "9"));
+    EXPECT_EQ(pk->GetCellValue(0), "a,b");
+    EXPECT_EQ(pk->GetCellValue(3), "第一行\r\n第二行");
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    for (const sample::TSampleUnit& unit : m_sample.Units) {
+        ASSERT_TRUE(xxb->Locate(kBbq, unit.UserId, unit.Btype));
+        EXPECT_EQ(xxb->GetShTag(), "1");
+        EXPECT_EQ(xxb->GetOption().substr(1, 1), "1");
+        EXPECT_EQ(xxb->GetUserName(), unit.UserName);
+    }
+    ExpectTablesConsistent();
+}
+
+TEST_F(Loader, EveryCutOfACompressedPackageIsRefusedAndLeavesWholeUnits)
+{
+    const std::string whole = qs::test::ReadFileBytes(MakeBanner({2}));
+    const std::size_t body = whole.find("\r\n", whole.find("\r\n") + 2) + 2;
+    const std::string path = File("cut.QYD");
+    for (std::size_t size = body; size < whole.size(); ++size) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+        const std::string message = LoadFile(path);
+        ASSERT_NE(message.find("cut.QYD"), std::string::npos) << size << ": " << message;
+        // A unit is there whole (its PK values as sent) or not at all.
+        for (std::size_t u : {2u}) {
+            const std::vector<std::string> got = Records(*m_targetFacade, "PK", m_sample.Units[u]);
+            if (got.empty()) continue;
+            EXPECT_EQ(got, Records(*m_facade, "PK", m_sample.Units[u])) << size;
+            EXPECT_EQ(Records(*m_targetFacade, "XXB", m_sample.Units[u]).size(), 1u) << size;
+        }
+    }
+    ExpectTablesConsistent();
+}
+
+TEST_F(Loader, DamagedAndHostileFilesAreRefusedByName)
+{
+    const std::string structure = "reportName=PK;reportType=basic;fieldCount=4;uniqueIDs=;fieldNames=";
+    const std::string unit =
+        "userid=" + m_sample.Units[1].UserId + ";username=x;bbq=" + kBbq + ";btype=0;upid=";
+    const std::string end = "end of " + m_sample.Units[1].UserId;
+    struct Case {
+        std::string name;
+        std::vector<std::string> body;
+        std::string head;
+        std::string fault;
+    };
+    const std::vector<Case> cases = {
+        {"banner.QYD", {"</package>"}, "id=another package;format=txt", texts::kBadBanner},
+        {"late.QYD", {"<data>", unit, end, "</data>", "</package>"}, "", texts::kStructureMissing},
+        {"count.QYD",
+         {"<structure>", "reportName=PK;reportType=basic;fieldCount=x;uniqueIDs=1,", "</structure>"},
+         "",
+         FillIn(texts::kBadFieldCount, {"PK", "x"})},
+        {"huge.QYD",
+         {"<structure>", "reportName=PK;reportType=basic;fieldCount=99999999;uniqueIDs=1,", "</structure>"},
+         "",
+         FillIn(texts::kBadFieldCount, {"PK", "99999999"})},
+        {"nouser.QYD",
+         {"<structure>", structure, "</structure>", "<data>", "username=x", "</data>"},
+         "",
+         FillIn(texts::kBadUnitLine, {"username=x"})},
+        {"open.QYD",
+         {"<structure>", structure, "</structure>", "<data>", unit, "reportName=PK", "a,1,2,x,"},
+         "",
+         FillIn(texts::kPackageEndsEarly, {"<data>"})},
+        {"rows.QYD",
+         {"<structure>", "reportName=P1;reportType=planar;fieldCount=2;uniqueIDs=;fieldNames=A,B,",
+          "</structure>", "<data>", unit, "reportName=P1", "1,2,", "end of P1", end, "</data>", "</package>"},
+         "",
+         FillIn(texts::kBadRowFields, {m_sample.Units[1].UserId, "P1", "3", "5"})},
+        {"nostructend.QYD", {"<structure>", structure}, "", FillIn(texts::kPackageEndsEarly, {"<structure>"})},
+    };
+    for (const Case& c : cases) {
+        const std::string message = LoadFile(WriteTextPackage(c.name, c.body, c.head));
+        EXPECT_EQ(message, FillIn(texts::kBadPackageFile, {c.name, c.fault})) << c.name;
+        // Nothing of the refused unit was written.
+        EXPECT_TRUE(Records(*m_targetFacade, "XXB", m_sample.Units[1]).empty()) << c.name;
+    }
+
+    // Damaged compressed data.
+    std::string bytes = qs::test::ReadFileBytes(MakeBanner({1}));
+    const std::size_t body = bytes.find("\r\n", bytes.find("\r\n") + 2) + 2;
+    for (std::size_t i = body + 20; i < body + 40; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    std::ofstream(File("zip.QYD"), std::ios::binary) << bytes;
+    EXPECT_EQ(LoadFile(File("zip.QYD")), FillIn(texts::kBadPackageFile, {"zip.QYD", texts::kDamagedZip}));
+
+    // A line longer than the limit.
+    m_loader->SetLineLimit(1000);
+    const std::string message =
+        LoadFile(WriteTextPackage("long.QYD", {"<structure>", std::string(5000, 'x'), "</structure>"}));
+    EXPECT_EQ(message, FillIn(texts::kBadPackageFile, {"long.QYD", FillIn(texts::kLineTooLong, {"1000"})}));
+    ExpectTablesConsistent();
+}
+
+TEST_F(Loader, MessageParamsMissingReportsAndUpperUnits)
+{
+    const std::string& id = m_sample.Units[2].UserId;
+    const std::string path =
+        WriteTextPackage("m.QYD", {"<message>",
+                                   "<b>hello</b>",
+                                   "</message>",
+                                   "<param>",
+                                   "x=1",
+                                   "</param>",
+                                   "<structure>",
+                                   "reportName=NOPE;reportType=basic;fieldCount=1;uniqueIDs=;fieldNames=A,",
+                                   "reportName=PK;reportType=basic;fieldCount=4;uniqueIDs=;fieldNames=" +
+                                       m_facade->GetReportByName("PK")->GetCellInfo(0).FieldName + ",GONE,",
+                                   "</structure>",
+                                   "<data>",
+                                   "userid=" + id + ";username=n;upid=--",
+                                   "reportName=NOPE",
+                                   "1,",
+                                   "end of NOPE",
+                                   "reportName=PK",
+                                   "\"q,r\",lost,",
+                                   "end of " + id,
+                                   "</data>",
+                                   "</package>"});
+    auto progress = TMyInterfacedObject::Create<TRecordingProgress>();
+    ASSERT_EQ(LoadFile(path, progress), "");
+    // The sender's text is shown as it is, never as markup.
+    EXPECT_EQ(m_ui->Messages(), std::vector<std::string>{"<b>hello</b>\r\n"});
+    EXPECT_NE(std::find(progress->messages.begin(), progress->messages.end(),
+                        FillIn(texts::kMissingReport, {"NOPE"})),
+              progress->messages.end());
+    // No btype: a base unit; no bbq: the head's; "--": the unit list's upper unit.
+    const sample::TSampleUnit unit{id, "n", "0", ""};
+    ASSERT_EQ(Records(*m_targetFacade, "PK", unit).size(), 1u);
+    lib::TIntfPtr<api::IRpReportData> pk = m_targetFacade->GetReportByName("PK")->GetData();
+    ASSERT_TRUE(pk->Locate(kBbq, id, "0"));
+    EXPECT_EQ(pk->GetCellValue(0), "q,r");
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    ASSERT_TRUE(xxb->Locate(kBbq, id, "0"));
+    EXPECT_EQ(xxb->GetUpid(), m_sample.Units[2].Upid);
+}
+
+TEST_F(Loader, ChangeLogTakesOnlyTheSendersEntriesOfAcceptedUnits)
+{
+    lib::TIntfPtr<api::ITable> log = m_targetFacade->GetUpdateLog();
+    ASSERT_TRUE(log);
+    const std::string sender = m_sample.Units[0].UserId;
+    const std::string& id = m_sample.Units[1].UserId;
+    lib::TIntfPtr<api::IFields> fields = log->GetFields();
+    std::string names;
+    for (int f = 0; f < fields->Count(); ++f) names += fields->GetField(f)->GetName() + ",";
+    const auto entry = [&](const std::string& user, const std::string& regId) {
+        std::string line;
+        for (int f = 0; f < fields->Count(); ++f) {
+            const std::string name = enc::AsciiUpper(fields->GetField(f)->GetName());
+            line += (name == "USERID"  ? user
+                     : name == "REGID" ? regId
+                     : name == "BTYPE" ? "0"
+                     : name == "BBQ"   ? kBbq
+                                       : "") +
+                    std::string(",");
+        }
+        return line;
+    };
+    const std::string path = WriteTextPackage(
+        "log.QYD",
+        {"<structure>", "reportName=PK;reportType=basic;fieldCount=0;uniqueIDs=;fieldNames=", "</structure>",
+         "<data>", "userid=" + id + ";username=n", "end of " + id, "</data>", "<datalog>", "<field>", names,
+         "</field>", "<value>", entry(id, sender), entry(id, "999999999999999"),
+         entry(m_sample.Units[2].UserId, sender), "</value>", "</datalog>", "</package>"});
+    const int before = log->RecordCount();
+    m_ui->AnswerChoice(1 | ui::kChoiceCheck1);
+    ASSERT_EQ(LoadFile(path), "");
+    EXPECT_EQ(log->RecordCount(), before + 1);
+    // Asked once: the ticked box keeps the answer for the next package.
+    ASSERT_EQ(LoadFile(path), "");
+    EXPECT_TRUE(m_ui->AllAnswered());
+    // The second load replaced the entry the first one wrote.
+    xbase::Table& table = *m_target.GetUpdateLogTable().Table();
+    ASSERT_EQ(table.Flush(), 0);
+    int live = 0;
+    for (std::int64_t rec = 1; rec <= table.RecCount(); ++rec) {
+        api::DbfGoRecord(table, rec);
+        if (!table.Deleted() && api::RecGetUserid(table) == id) ++live;
+    }
+    EXPECT_EQ(live, 1);
+}
+
+TEST_F(Loader, ServerDataFileRoundTripAndStructureDifferences)
+{
+    const std::string path = MakePackage3("data.JMZ");
+    ASSERT_TRUE(m_loader->IsPackageFile(path));
+    TPackageInfo info;
+    ASSERT_TRUE(m_loader->ReadPackageInfo(path, info));
+    EXPECT_EQ(info.Guid, kGuid);
+    EXPECT_EQ(info.Bbq, kBbq);
+    ASSERT_EQ(LoadFile(path), "");
+    m_target.CloseReportTables(m_target.Reports);
+    m_target.OpenReportTables(m_target.Reports);
+    ExpectSameData();
+    lib::TIntfPtr<api::IRpReportData> pk = m_targetFacade->GetReportByName("PK")->GetData();
+    ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[0].UserId, m_sample.Units[0].Btype));
+    EXPECT_EQ(pk->GetCellValue(3), "第一行\r\n第二行");
+
+    // Another structure: values follow the unique ids, whatever the names say.
+    std::string text = qs::test::ReadFileBytes(MakePackage3("plain.JMZ", false));
+    const std::string pkHash = "hash=" + m_facade->GetReportByName("PK")->CalcStructureHash();
+    ASSERT_NE(text.find(pkHash), std::string::npos);
+    text.replace(text.find(pkHash), pkHash.size(), "hash=0");
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = m_facade->GetReportByName("PK")->GetCellInfo(i).FieldName + "/";
+        const std::size_t at = text.find(name, text.find("hash=0"));
+        text.replace(at, name.size(), "OTHER" + std::to_string(i) + "/");
+    }
+    std::ofstream(File("other.JMZ"), std::ios::binary) << text;
+    ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[1].UserId, "0"));
+    pk->SetCellValue(0, "zz");
+    ASSERT_EQ(LoadFile(File("other.JMZ")), "");
+    ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[1].UserId, "0"));
+    EXPECT_EQ(pk->GetCellValue(0), "q\"x");
+    ExpectTablesConsistent();
+}
+
+TEST_F(Loader, DamagedServerDataFilesAreRefusedByName)
+{
+    const std::string plain = qs::test::ReadFileBytes(MakePackage3("p.JMZ", false, {1}));
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = plain;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const std::string memo = "<cell name=" + m_facade->GetReportByName("PK")->GetCellInfo(3).FieldName;
+    struct Case {
+        std::string name, text, fault;
+    };
+    const std::vector<Case> cases = {
+        {"version.JMZ", edited("version=3.0", "version=2.0"), texts::kBadVersion},
+        {"nohead.JMZ", edited("<head>", "<hed>"), texts::kBadPackageFormat},
+        {"noxxb.JMZ", edited("<report name=XXB type=xxb>", "<report name=NOXXB type=xxb>"), texts::kXxbRequired},
+        {"noid.JMZ", edited("<user id=" + m_sample.Units[1].UserId, "<user id="), texts::kEmptyUnitOrPeriod},
+        {"type.JMZ", edited("<report name=PK type=basic shtag", "<report name=PK type=planar shtag"),
+         texts::kReportTypeMismatch},
+        {"cut.JMZ", plain.substr(0, plain.find("</user>")), FillIn(texts::kPackageEndsEarly, {"<user>"})},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(File(c.name), std::ios::binary) << c.text;
+        EXPECT_EQ(LoadFile(File(c.name)), FillIn(texts::kBadPackageFile, {c.name, c.fault})) << c.name;
+        EXPECT_TRUE(Records(*m_targetFacade, "XXB", m_sample.Units[1]).empty()) << c.name;
+    }
+
+    // A long text longer than what is left of the file.
+    std::string text = qs::test::ReadFileBytes(MakePackage3("m.JMZ", false, {0}));
+    const std::size_t at = text.find("length=", text.find(memo));
+    text.replace(at, text.find('>', at) - at, "length=900000");
+    std::ofstream(File("long.JMZ"), std::ios::binary) << text;
+    EXPECT_EQ(LoadFile(File("long.JMZ")),
+              FillIn(texts::kBadPackageFile, {"long.JMZ", FillIn(texts::kLongTextCut, {"900000"})}));
+    EXPECT_TRUE(Records(*m_targetFacade, "XXB", m_sample.Units[0]).empty());
+
+    // Cuts of the compressed file: refused, and the unit is there whole or not at all.
+    const std::string whole = qs::test::ReadFileBytes(MakePackage3("z.JMZ", true, {1}));
+    const std::size_t body = whole.find("</head>\r\n") + 9;
+    for (std::size_t size = body; size < whole.size(); size += 5) {
+        std::ofstream(File("zcut.JMZ"), std::ios::binary | std::ios::trunc) << whole.substr(0, size);
+        ASSERT_NE(LoadFile(File("zcut.JMZ")).find("zcut.JMZ"), std::string::npos) << size;
+        const std::vector<std::string> got = Records(*m_targetFacade, "PK", m_sample.Units[1]);
+        if (!got.empty()) {
+            EXPECT_EQ(got, Records(*m_facade, "PK", m_sample.Units[1])) << size;
+        }
+    }
+    ExpectTablesConsistent();
+}
+
+}  // namespace
+}  // namespace qs::packages::test
