@@ -25,10 +25,10 @@ winkit::TCellCheckBox* CheckBoxOf(api::TMainCell& mainCell)
 
 }  // namespace
 
-void TRpSheet::PlaceCellBoxes(ui::ICanvas& canvas)
+void TRpSheet::PlaceCellBoxes(qs::ui::ICanvas& canvas)
 {
     if (!m_report || m_report->IsPlanar()) return;
-    const ui::TFontInfo saved = canvas.GetFont();
+    const qs::ui::TFontInfo saved = canvas.GetFont();
     for (api::TDataCell* data : m_report->DataCells) {
         if (!data || !data->MainCell) continue;
         winkit::TCellCheckBox* box = CheckBoxOf(*data->MainCell);
