@@ -85,17 +85,14 @@ endfunction()
 # (paths relative to the checkout).
 set(QS_UNITY_ALONE
     formula/QueryCondition.cpp  # an unqualified call that a seam header of another file makes ambiguous
+    # The formula seam's header declares the formula functions again in the model's namespace: the other
+    # tests' unqualified calls would find both.
+    tests/formula/CalcRunsTest.cpp
+    tests/formula/InstallTest.cpp
 )
 # Targets that still compile file by file, with full debug information, until a build has shown that their
 # groups compile; a target leaves the list once it has (new targets start outside it).
-set(QS_UNITY_PENDING
-    qs_platform_ui_qt qs_lib_ui qs_winkit_ui qs_winkit_web qs_workbook_ui qs_audit_ui qs_units_ui qs_shell_ui
-    qs_app_area qs_platform_base_tests qs_platform_encoding_tests qs_platform_fs_tests
-    qs_platform_registry_tests qs_platform_ui_tests qs_platform_xbase_tests qs_platform_ipc_tests
-    qs_lib_class_tests qs_lib_ui_tests qs_workbook_engine_tests qs_winkit_tests qs_winkit_ui_tests
-    qs_winkit_web_tests qs_audit_tests qs_audit_ui_tests qs_units_tests qs_audit_summary_tests
-    qs_units_ui_tests qs_workbook_rules_tests qs_workbook_ui_tests qs_shell_tests qs_shell_ui_tests
-    qs_app_area_tests qs_sampletask_tests qs_formula_tests)
+set(QS_UNITY_PENDING)
 set(QS_UNITY_MAX_FILES 8 CACHE STRING "Most sources in one unity group")
 set(QS_UNITY_MAX_LINES 2500 CACHE STRING "Most source lines in one unity group")
 find_package(Python3 QUIET COMPONENTS Interpreter)
@@ -236,6 +233,12 @@ function(qs_add_test name)
   endif()
   add_executable(${name} ${sources})
   _qs_common_settings(${name})
+  if(QS_TEST_BUILD)
+    # A test program starts once per test case. Linked at a fixed address it skips the two million
+    # relative relocations of the sanitizers' metadata that a position-independent program applies at every
+    # start (a third of a start's processor time). The code stays position-independent, as Qt requires.
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
   _qs_unity(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qs_test_support GTest::gtest GTest::gmock)
   if(A_QT)

@@ -9,7 +9,8 @@ scope (functions, variables, types, aliases; those of anonymous namespaces and s
 not meet in one group. A file is compiled on its own when it defines or undefines a macro (the macro would
 reach the files after it, or come too late for headers an earlier file included) or opens a namespace with
 a using-directive (the names it brings in would meet the other files' names), and when it declares a Qt
-object (moc's output for it belongs to that file alone). Nor may a file-local name of one file meet a name declared by
+object (moc's output for it belongs to that file alone). A type or alias declared inside a function body
+keeps out of a group where another file declares that name at namespace scope (-Wshadow would refuse it). Nor may a file-local name of one file meet a name declared by
 a project header another file of the group includes (it would hide that name there). The scan is a tokenizer, not
 a parser: it errs on the side of separating files, never of joining them.
 """
@@ -68,6 +69,7 @@ class Scan:
     def __init__(self):
         self.names = set()  # declared at namespace scope
         self.local = set()  # of those, the ones in anonymous namespaces or static
+        self.inner = set()  # types and aliases declared inside function bodies (-Wshadow meets them)
         self.includes = []  # project headers included by quotes
         self.alone = False
 
@@ -195,6 +197,11 @@ def scan(path):
             depth = 1
             while i < len(toks) and depth:
                 t = toks[i][1]
+                if is_function and i + 2 < len(toks) and toks[i + 1][0] == "name":
+                    if t in ("struct", "class", "enum") and toks[i + 2][1] in ("{", ":"):
+                        result.inner.add(toks[i + 1][1])
+                    elif t == "using" and toks[i + 2][1] == "=":
+                        result.inner.add(toks[i + 1][1])
                 i += 1
                 if t == "{":
                     depth += 1
@@ -246,7 +253,7 @@ def main():
                     break
         return seen
 
-    groups = []  # [names, locals, seen, files, lines]
+    groups = []  # [names, locals, seen, files, lines, inner]
     out = []
     for path in sys.argv[3:]:
         s = scan(path)
@@ -264,15 +271,18 @@ def main():
                 continue
             if (g[0] & s.names) or (g[1] & seen) or (s.local & g[2]):
                 continue
+            if (g[5] & s.names) or (s.inner & g[0]):
+                continue
             g[0] |= s.names
             g[1] |= s.local
             g[2] |= seen
             g[3] += 1
             g[4] += lines
+            g[5] |= s.inner
             out.append((n, path))
             break
         else:
-            groups.append([set(s.names), set(s.local), seen, 1, lines])
+            groups.append([set(s.names), set(s.local), seen, 1, lines, set(s.inner)])
             out.append((len(groups) - 1, path))
     for n, path in out:
         print(n, path)

@@ -84,7 +84,7 @@ std::vector<std::string> TfrmSltBbq::CheckedBbqs() const
 void TfrmSltBbq::accept()
 {
     if (CheckedBbqs().empty()) {
-        ui::ShowError(texts::kAtLeastOneBbq);
+        qs::ui::ShowError(texts::kAtLeastOneBbq);
         return;
     }
     QDialog::accept();
@@ -149,7 +149,7 @@ TAddBbqDialog::TAddBbqDialog(const std::vector<std::string>& taskBbqs, const std
         KindName1006->setText(Q(BbqKindName(kind)));
         Edit1000->setText(Q(BbqToCaption(m_current, kind)));
     } catch (const std::exception& e) {
-        ui::ShowError(e.what());
+        qs::ui::ShowError(e.what());
     }
     adjustSize();
     CenterWindow(*this, nullptr, 0);
@@ -165,7 +165,7 @@ void TAddBbqDialog::SetOffset(int offset)
         m_current = bbq;
         Edit1000->setText(Q(BbqToCaption(m_current, m_kind)));
     } catch (const std::exception& e) {
-        ui::ShowError(e.what());
+        qs::ui::ShowError(e.what());
     }
 }
 
@@ -185,11 +185,11 @@ void TAddBbqDialog::accept()
 {
     const std::string bbq = Trim(m_current);
     if (bbq.empty()) {
-        ui::ShowError(texts::kEnterBbq);
+        qs::ui::ShowError(texts::kEnterBbq);
         return;
     }
     if (std::find(m_taskBbqs.begin(), m_taskBbqs.end(), bbq) != m_taskBbqs.end()) {
-        ui::ShowError(texts::kBbqExists);
+        qs::ui::ShowError(texts::kBbqExists);
         return;
     }
     m_current = bbq;

@@ -27,7 +27,10 @@ namespace qs::lib {
 
 namespace {
 
-ui::TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+qs::ui::TRect ToTRect(const QRect& r)
+{
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 // The frame's place in the parent's coordinates (the screen's for a top-level window).
 QRect FrameRect(const QWidget& wnd) { return wnd.isWindow() ? wnd.frameGeometry() : wnd.geometry(); }
@@ -43,14 +46,14 @@ void PlaceFrame(QWidget& wnd, const QRect& rect)
 
 }  // namespace
 
-ui::TRect ClientRectToScreen(const QWidget& wnd, const ui::TRect& rect)
+qs::ui::TRect ClientRectToScreen(const QWidget& wnd, const qs::ui::TRect& rect)
 {
     const QPoint a = wnd.mapToGlobal(QPoint(rect.Left, rect.Top));
     const QPoint b = wnd.mapToGlobal(QPoint(rect.Right, rect.Bottom));
     return {a.x(), a.y(), b.x(), b.y()};
 }
 
-void GetWindowRectInParent(const QWidget& wnd, ui::TRect& rect) { rect = ToTRect(FrameRect(wnd)); }
+void GetWindowRectInParent(const QWidget& wnd, qs::ui::TRect& rect) { rect = ToTRect(FrameRect(wnd)); }
 
 int GetWindowMetric(const QWidget& wnd, char ch)
 {
@@ -68,7 +71,7 @@ int ClientWidthOf(const QWidget& wnd) { return wnd.width(); }
 
 int ClientHeightOf(const QWidget& wnd) { return wnd.height(); }
 
-void SetWindowRect(QWidget& wnd, const ui::TRect& rect)
+void SetWindowRect(QWidget& wnd, const qs::ui::TRect& rect)
 {
     PlaceFrame(wnd, QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
 }
@@ -82,7 +85,7 @@ void SetWindowBounds(QWidget& wnd, int left, int top, int width, int height)
 
 void SetClientWidth(QWidget& wnd, int width) { wnd.resize(width, wnd.height()); }
 
-void CenterWindowInRect(QWidget& wnd, const ui::TRect& rect, int mode)
+void CenterWindowInRect(QWidget& wnd, const qs::ui::TRect& rect, int mode)
 {
     const QRect frame = FrameRect(wnd);
     const int centredX = (rect.Left + rect.Right - frame.width()) / 2;
@@ -257,7 +260,7 @@ void FocusWindowOfControl(QWidget* wnd, QWidget* control)
     FocusWindow(wnd);
 }
 
-ui::TRect MmRectToPixels(const ui::TRect& rectMm)
+qs::ui::TRect MmRectToPixels(const qs::ui::TRect& rectMm)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return rectMm;

@@ -30,19 +30,19 @@ namespace qs::lib {
 QPushButton* AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, std::function<void()> onOk,
                             Qt::Orientation orientation = Qt::Horizontal);
 
-ui::TRect ClientRectToScreen(const QWidget& wnd, const ui::TRect& rect);
-void GetWindowRectInParent(const QWidget& wnd, ui::TRect& rect);
+qs::ui::TRect ClientRectToScreen(const QWidget& wnd, const qs::ui::TRect& rect);
+void GetWindowRectInParent(const QWidget& wnd, qs::ui::TRect& rect);
 // h the height, w the width, x the left, y the top; 0 for any other letter.
 int GetWindowMetric(const QWidget& wnd, char ch);
 int ClientWidthOf(const QWidget& wnd);
 int ClientHeightOf(const QWidget& wnd);
-void SetWindowRect(QWidget& wnd, const ui::TRect& rect);
+void SetWindowRect(QWidget& wnd, const qs::ui::TRect& rect);
 // -1 keeps the present left, top, width or height.
 void SetWindowBounds(QWidget& wnd, int left, int top, int width, int height);
 void SetClientWidth(QWidget& wnd, int width);
 // Mode 0 centres in rect; 1 centres across and moves the top by the rectangle's top; 2 centres
 // up and down and moves the left by the rectangle's left; any other mode moves to (0, 0).
-void CenterWindowInRect(QWidget& wnd, const ui::TRect& rect, int mode);
+void CenterWindowInRect(QWidget& wnd, const qs::ui::TRect& rect, int mode);
 // Centred in the window relativeTo, or on the screen when it is null.
 void CenterWindow(QWidget& wnd, const QWidget* relativeTo, int mode);
 // Into or out of the topmost band, without moving, sizing or activating it.
@@ -88,7 +88,7 @@ void FocusWindowOfControl(QWidget* wnd, QWidget* control);
 
 // A rectangle in millimetres in screen pixels: left and right by the screen's horizontal pixels per
 // millimetre, top and bottom by its vertical ones, each rounded.
-ui::TRect MmRectToPixels(const ui::TRect& rectMm);
+qs::ui::TRect MmRectToPixels(const qs::ui::TRect& rectMm);
 // Widens the drop-down list to the widest item text (with four blanks) when that is wider than the box.
 void FitComboDropWidth(QComboBox& combo);
 // Enables or disables the control and its child widgets; with recursive, the children's children too.

@@ -34,7 +34,7 @@ namespace {
 
 const std::string E = kErrorMarker;
 
-struct Case {
+struct RowCase {
     const char* function;
     std::vector<std::string> args;  // operand texts, as the evaluator passes them
     std::string result;
@@ -88,7 +88,7 @@ protected:
             if (api::RecGetField(rows, "A2") == product) return;
         FAIL() << "no row " << product;
     }
-    std::string Call(const std::string& report, const Case& c)
+    std::string Call(const std::string& report, const RowCase& c)
     {
         return TCalcContext(Report(report)).CallFunction(std::to_string(FunctionId(c.function)), Args(c.args));
     }
@@ -99,9 +99,9 @@ protected:
             {"PC", 117},    {"TXT", 123},       {"GETXJ", 132},     {"PMI", 135}, {"PMN", 136}};
         return ids.at(name);
     }
-    void CheckAll(const std::string& report, const std::vector<Case>& cases)
+    void CheckAll(const std::string& report, const std::vector<RowCase>& cases)
     {
-        for (const Case& c : cases) {
+        for (const RowCase& c : cases) {
             SCOPED_TRACE(std::string(c.function) + "(" + Args(c.args) + ")");
             EXPECT_EQ(Call(report, c), c.result);
         }
@@ -121,7 +121,7 @@ protected:
 TEST_F(RowsTask, TotalRowsOfOtherPeriodsAndUnits)
 {
     const std::string unit3 = sample.Units[3].UserId;
-    const std::vector<Case> cases = {
+    const std::vector<RowCase> cases = {
         {"GETHJH", {Q("P1->B2")}, "43"},
         {"GETHJH", {Q("p1->b2")}, "43"},
         {"GETHJH", {Q("@-1::P1->B2")}, "41"},
@@ -216,7 +216,7 @@ TEST_F(RowsTask, SubtotalAndDetailRows)
 {
     api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
     OnRow(1, "水泥");  // quantity 22; 21 in the first period
-    const std::vector<Case> cases = {
+    const std::vector<RowCase> cases = {
         {"GETXJ", {Q("B2")}, "43"},
         {"GETXJ", {Q("Z9")}, "NULL"},
         {"D2EX_CELL", {Q("B2"), "0", "-1"}, "21"},
@@ -270,7 +270,7 @@ TEST_F(RowsTask, FieldsAndExpressionsOfARecord)
 // Earlier periods of the basic report B1 (income 2100 of unit 1 in the second period, 2000 in the first).
 TEST_F(RowsTask, EarlierPeriodsOfABasicReport)
 {
-    const std::vector<Case> cases = {
+    const std::vector<RowCase> cases = {
         {"PC", {Q("B1"), "-1"}, "2000"},
         {"PC", {Q("B1"), "0"}, "2100"},
         {"PC", {Q("B1"), "-2"}, ""},
@@ -305,7 +305,7 @@ TEST_F(RowsTask, ReportsOfTheOwnTask)
 {
     const std::string unit2 = sample.Units[2].UserId;
     const std::string summary = "*" + sample.Units[0].UserId;
-    const std::vector<Case> cases = {
+    const std::vector<RowCase> cases = {
         {"TC", {Q(":B1:B1"), Q("2024"), Q("")}, "2000.00000000"},
         {"TC", {Q(":B1:B1"), Q(""), Q("")}, "2100.00000000"},
         {"TC", {Q(":B1:B1"), Q("@-1"), Q("")}, "2000.00000000"},
@@ -344,7 +344,7 @@ TEST_F(RowsTask, ReportsOfARelatedTask)
     api::GetRpTaskRegMgr().RegisterTask("{REL}", "{V}", "", "related", dir.Str() + "rel.qvf/TASK.PRJ");
     task.RelTasks->Add("{REL}", "REL", "related", "{V}");
     task.RelTasks->Add("{GONE}", "GONE", "unregistered", "{V}");
-    const std::vector<Case> cases = {
+    const std::vector<RowCase> cases = {
         {"TC", {Q("REL:B1:B1"), Q("2024"), Q("")}, "2000.00000000"},
         {"TC", {Q("rel:B1:B1"), Q("PRE"), Q("")}, "2000.00000000"},
         {"TC", {Q("REL:B1:B1-B2"), Q("@-1"), Q("")}, "1200.00000000"},

@@ -18,7 +18,7 @@ const std::string E = kErrorMarker;
 
 std::string Q(const std::string& t) { return Quote(t); }
 
-struct Case {
+struct BuiltinCase {
     std::string name;
     std::vector<std::string> args;
     std::string result;
@@ -35,9 +35,9 @@ protected:
         host.ranges = {{"X1:X2", {"\"x\"", "\"y\""}}};
     }
 
-    void Check(const std::vector<Case>& cases)
+    void Check(const std::vector<BuiltinCase>& cases)
     {
-        for (const Case& c : cases) {
+        for (const BuiltinCase& c : cases) {
             std::string args;
             for (const std::string& a : c.args) args += (args.empty() ? "" : ", ") + a;
             SCOPED_TRACE(c.name + "(" + args + ")");

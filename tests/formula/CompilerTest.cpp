@@ -32,14 +32,14 @@ protected:
     }
 };
 
-struct Case {
+struct CompileCase {
     const char* formula;
     const char* expected;  // compiled text with "|" for the separator, or "! " and the message(s)
 };
 
 TEST_F(Compiler, CompiledTextAndMessagesInTheCurrentReport)
 {
-    const Case cases[] = {
+    const CompileCase cases[] = {
         {"", "<invalid>"},
         {"   ", "<invalid>"},
         {"A1", "N|A1"},
@@ -140,7 +140,7 @@ TEST_F(Compiler, CompiledTextAndMessagesInTheCurrentReport)
         {"PC(\"PLAN->A1\",1)", "! 公式中出现非法的内容：PLAN->A1\r\n基本表PC函数只能从基本表取数!"},
         {"PC(\"A1+\",1)", "! 公式中出现非法的内容：A1+\r\nPC函数内表达式有误"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Run(r, c.formula), c.expected) << c.formula;
+    for (const CompileCase& c : cases) EXPECT_EQ(Run(r, c.formula), c.expected) << c.formula;
 }
 
 TEST_F(Compiler, ChecksThatDependOnTheReportKind)

@@ -18,7 +18,7 @@ namespace qs::workbook {
 
 namespace {
 
-QString Q(const std::string& text) { return ui::ToQString(text); }
+QString Q(const std::string& text) { return qs::ui::ToQString(text); }
 
 Qt::PenStyle QtPenStyle(int penStyle)
 {
@@ -100,10 +100,10 @@ public:
         setFrameShape(QFrame::Box);
         setAutoFillBackground(true);
     }
-    void SetColor(ui::TColor color)
+    void SetColor(qs::ui::TColor color)
     {
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, ui::ToQColor(color));
+        palette.setColor(QPalette::Window, qs::ui::ToQColor(color));
         setPalette(palette);
     }
 
@@ -192,7 +192,7 @@ void TSetBorderForm::ShowSelected()
     const bool shown = side >= 0 && m_sides[static_cast<std::size_t>(side)].Enabled;
     const QSignalBlocker quiet(ListBox);
     ListBox->setCurrentRow(shown ? m_sides[static_cast<std::size_t>(side)].StyleIndex : -1);
-    m_swatch = shown ? m_sides[static_cast<std::size_t>(side)].Color : ui::clWhite;
+    m_swatch = shown ? m_sides[static_cast<std::size_t>(side)].Color : qs::ui::clWhite;
     static_cast<TColorSwatch*>(ColorShape)->SetColor(m_swatch);
 }
 
@@ -222,14 +222,15 @@ void TSetBorderForm::ChooseColor()
 {
     const int selected = SelectedSide();
     if (selected < 0) return;
-    std::optional<ui::TColor> chosen;
+    std::optional<qs::ui::TColor> chosen;
     if (OnPickColor) {
         chosen = OnPickColor(m_swatch);
     } else {
-        const QColor color = QColorDialog::getColor(ui::ToQColor(m_swatch), this);
+        const QColor color = QColorDialog::getColor(qs::ui::ToQColor(m_swatch), this);
         if (color.isValid())
-            chosen = static_cast<ui::TColor>(color.red()) | static_cast<ui::TColor>(color.green()) << 8 |
-                     static_cast<ui::TColor>(color.blue()) << 16;
+            chosen = static_cast<qs::ui::TColor>(color.red()) |
+                     static_cast<qs::ui::TColor>(color.green()) << 8 |
+                     static_cast<qs::ui::TColor>(color.blue()) << 16;
     }
     if (!chosen) return;
     m_swatch = *chosen;
@@ -248,7 +249,7 @@ void TSetBorderForm::PaintPreview(QWidget& box)
     for (const TSideState& side : m_sides) {
         if (!side.Enabled) continue;
         const TBorderSide record{side.Color, side.Style};
-        const QColor color = ui::ToQColor(side.Color);
+        const QColor color = qs::ui::ToQColor(side.Color);
         QPen pen(color);
         pen.setWidth(std::max(1, record.Width()));
         pen.setStyle(QtPenStyle(record.PenStyle()));

@@ -45,7 +45,7 @@ public:
     lib::TRect InnerRect() const;
 
     // Asks for a colour; nullopt when the user cancels. Unset: the desktop's colour dialog.
-    std::function<std::optional<ui::TColor>(ui::TColor initial)> OnPickColor;
+    std::function<std::optional<qs::ui::TColor>(qs::ui::TColor initial)> OnPickColor;
 
     QWidget* PaintBox = nullptr;
     QListWidget* ListBox = nullptr;
@@ -63,7 +63,7 @@ private:
     TBorderDef& m_borders;
     TBorderDef m_original;
     std::array<TSideState, kSideCount> m_sides;
-    ui::TColor m_swatch = ui::clWhite;
+    qs::ui::TColor m_swatch = qs::ui::clWhite;
 };
 
 // Shows the dialog on borders; true when some side is marked changed afterwards.

@@ -31,7 +31,7 @@ namespace qs::workbook {
 
 namespace {
 
-QString Q(const std::string& text) { return ui::ToQString(text); }
+QString Q(const std::string& text) { return qs::ui::ToQString(text); }
 
 // The formula editor the program connects, kept by the App.
 struct FormulaHook {
@@ -43,7 +43,7 @@ bool PickFontDialog(lib::TFont& font, QWidget* parent)
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, winkit::QFontOf(font), parent);
     if (!ok) return false;
-    font.Name = ui::ToUtf8(chosen.family());
+    font.Name = qs::ui::ToUtf8(chosen.family());
     if (chosen.pointSize() > 0) font.Size = chosen.pointSize();
     font.Style = static_cast<std::uint8_t>(
         (chosen.bold() ? lib::fsBold : 0) | (chosen.italic() ? lib::fsItalic : 0) |
@@ -122,7 +122,7 @@ bool EditMemoDlg(std::string& text, const std::string& caption, QWidget* parent)
     TFormEditMemo form(caption, parent);
     form.Memo->setPlainText(Q(text));
     if (form.exec() != QDialog::Accepted) return false;
-    text = ui::ToUtf8(form.Memo->toPlainText());
+    text = qs::ui::ToUtf8(form.Memo->toPlainText());
     return true;
 }
 

@@ -85,7 +85,7 @@ void TSettingForm::Accept()
 {
     const TStructureEntry entry = ParseStructureText(S(StructEdit->text()));
     Lengths = entry.Lengths;
-    if (!entry.Error.empty()) ui::ShowMessage(entry.ErrorCaption, entry.Error, ui::Icon::Warning);
+    if (!entry.Error.empty()) qs::ui::ShowMessage(entry.ErrorCaption, entry.Error, qs::ui::Icon::Warning);
     accept();
 }
 

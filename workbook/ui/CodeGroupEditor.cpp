@@ -71,7 +71,7 @@ TFormEditCode::TFormEditCode(const std::string& folder, const std::string& taskF
                             const std::string& caption) { return SelectCodeFiles(this, dir, files, caption); };
     RunCaptionDialog = [this](std::vector<std::string>& lines) { return EditCodeCaptions(this, lines); };
     RunTaskFileDialog = [] {
-        const auto file = ui::Port().OpenFileName("选择任务", "", {{"任务文件(*.PRJ)", "*.PRJ;*.prj"}});
+        const auto file = qs::ui::Port().OpenFileName("选择任务", "", {{"任务文件(*.PRJ)", "*.PRJ;*.prj"}});
         return file.value_or(std::string());
     };
     BuildUi();
@@ -634,15 +634,16 @@ bool TFormEditCode::ConfirmLeaveGroup()
 {
     if (m_current < 0 || !IsModified()) return true;
     const std::string name = m_set.Groups()[static_cast<std::size_t>(m_current)].Name;
-    const ui::Answer answer = ui::Port().ShowMessage(
-        {"请确定", FillFmt(kAskSaveGroupFmt, {name}), ui::Icon::Question, ui::Buttons::YesNoCancel, 0, true});
-    if (answer == ui::Answer::Yes) {
+    const qs::ui::Answer answer =
+        qs::ui::Port().ShowMessage({"请确定", FillFmt(kAskSaveGroupFmt, {name}), qs::ui::Icon::Question,
+                                    qs::ui::Buttons::YesNoCancel, 0, true});
+    if (answer == qs::ui::Answer::Yes) {
         // The segmented view is committed as a whole with its checks, so that a row with an error never
         // reaches the file.
         const bool ok = m_textModified ? CommitText(true) : CommitGrid(true);
         if (!ok) return false;
         WriteCurrent();
-    } else if (answer == ui::Answer::No) {
+    } else if (answer == qs::ui::Answer::No) {
         m_set.Reload(m_current);
         LoadWorkingTable();
     } else {
@@ -848,7 +849,7 @@ void TFormEditCode::ImportFromTask()
 
 void TFormEditCode::ImportFromText()
 {
-    const auto file = ui::Port().OpenFileName("", "", winkit::ParseFileFilter(kTextImportFilter));
+    const auto file = qs::ui::Port().OpenFileName("", "", winkit::ParseFileFilter(kTextImportFilter));
     if (!file || file->empty()) return;
     ImportGroupFile(*file, true);
 }
@@ -857,7 +858,8 @@ void TFormEditCode::ExportToText()
 {
     if (m_current < 0) return;
     const TCodeGroup& group = m_set.Groups()[static_cast<std::size_t>(m_current)];
-    const auto file = ui::Port().SaveFileName("", "", group.Name, winkit::ParseFileFilter(kTextExportFilter));
+    const auto file =
+        qs::ui::Port().SaveFileName("", "", group.Name, winkit::ParseFileFilter(kTextExportFilter));
     if (!file || file->empty()) return;
     SaveGroupFile(*file, group.Lines);
     if (winkit::ConfirmBox(FillFmt(kAskViewExportFmt, {group.Name, *file})))

@@ -36,8 +36,8 @@ namespace qs::workbook {
 
 namespace {
 
-constexpr ui::TColor kHighlight = 0x8000000D;
-constexpr ui::TColor kHighlightText = 0x8000000E;
+constexpr qs::ui::TColor kHighlight = 0x8000000D;
+constexpr qs::ui::TColor kHighlightText = 0x8000000E;
 constexpr int kGridHintId = 0x5107;
 
 // The grids alive now, so that the calculation's grid-cell events find the one of a report.
@@ -284,7 +284,7 @@ std::unique_ptr<winkit::TEditor> TRpDBGrid::CreateEditor()
     return std::make_unique<winkit::TRpEditor>(GetHandle());
 }
 
-void TRpDBGrid::ShowEditor(const ui::TRect& rect, const std::string& text)
+void TRpDBGrid::ShowEditor(const qs::ui::TRect& rect, const std::string& text)
 {
     auto& editor = static_cast<winkit::TRpEditor&>(Editor());
     api::TDataCell* data = m_rules.ColumnData(CurCol);
@@ -319,7 +319,7 @@ void TRpDBGrid::CellChanged(int row, int col)
     api::TMainCell* first = m_rules.ColumnCell(0);
     if (!first) return;
     const lib::TRect origin = first->GetRect();
-    const ui::TRect r = GetCellRect(row, col);
+    const qs::ui::TRect r = GetCellRect(row, col);
     m_sheet->EnsureVisible(
         {origin.Left + r.Left, origin.Top + r.Top, origin.Left + r.Right, origin.Top + r.Bottom});
 }
@@ -407,7 +407,7 @@ bool TRpDBGrid::DeleteCurrentRow()
 {
     if (!HasCurrentCell() || CurRow >= Dataview().Count()) return false;
     if (m_rules.IsParentCodeRow(RowTexts(CurRow))) {
-        ui::ShowInfo(kGridSubtotalNotDeleted);
+        qs::ui::ShowInfo(kGridSubtotalNotDeleted);
         return false;
     }
     return TMyDBGrid::DeleteCurrentRow();
@@ -438,8 +438,8 @@ bool TRpDBGrid::DeleteSelectedWithConfirm()
     if (Selection().Count() > 1) {
         const std::string question =
             kGridConfirmDeletePrefix + std::to_string(Selection().Count()) + kGridConfirmDeleteSuffix;
-        if (ui::Port().ShowMessage({kGridConfirmCaption, question, ui::Icon::Question, ui::Buttons::YesNo, 0,
-                                    false}) != ui::Answer::Yes)
+        if (qs::ui::Port().ShowMessage({kGridConfirmCaption, question, qs::ui::Icon::Question,
+                                        qs::ui::Buttons::YesNo, 0, false}) != qs::ui::Answer::Yes)
             return false;
         DeleteSelectedRows();
         return true;
@@ -557,15 +557,15 @@ void TRpDBGrid::MouseDown()
 
 bool TRpDBGrid::ShowsInsertButton() { return CanInsert() && !IsPivotToolReport(Report()) && !Editing; }
 
-ui::TRect TRpDBGrid::InsertMarkRect(int row)
+qs::ui::TRect TRpDBGrid::InsertMarkRect(int row)
 {
-    const ui::TRect r = GetCellRect(row, 0);
+    const qs::ui::TRect r = GetCellRect(row, 0);
     return {r.Left + 1, (r.Top + r.Bottom) / 2, r.Left + std::min(8, r.Width()) + 3, r.Bottom};
 }
 
 namespace {
 
-bool Inside(const ui::TRect& r, ui::TPoint p, int grow)
+bool Inside(const qs::ui::TRect& r, qs::ui::TPoint p, int grow)
 {
     return p.X >= r.Left - grow && p.X < r.Right + grow && p.Y >= r.Top - grow && p.Y < r.Bottom + grow;
 }
@@ -583,15 +583,15 @@ void TRpDBGrid::ShowNote(int row, int col)
     }
     std::string note;
     for (const std::string& line : data->Note) note += (note.empty() ? "" : "\r\n") + line;
-    const ui::TRect r = GetCellRect(row, col);
+    const qs::ui::TRect r = GetCellRect(row, col);
     const QPoint corner = GetHandle()->mapToGlobal(QPoint(r.Right, r.Top));
     winkit::GetHintWindow().ShowHint(corner.x(), corner.y(), kGridHintId, note);
 }
 
-void TRpDBGrid::MouseMove(ui::TPoint point)
+void TRpDBGrid::MouseMove(qs::ui::TPoint point)
 {
     if (ShowsInsertButton() && HasCurrentCell() && Inside(InsertMarkRect(CurRow), point, 2)) {
-        const ui::TRect mark = InsertMarkRect(CurRow);
+        const qs::ui::TRect mark = InsertMarkRect(CurRow);
         const QPoint corner = GetHandle()->mapToGlobal(QPoint(mark.Right, mark.Bottom));
         winkit::GetHintWindow().ShowHint(corner.x(), corner.y(), kGridHintId, kGridInsertHint);
         return;
@@ -603,7 +603,7 @@ void TRpDBGrid::MouseMove(ui::TPoint point)
     Messenger().DoCellHover(m_rules.ColumnCell(col));
 }
 
-void TRpDBGrid::MouseUp(ui::TPoint point, bool ctrl)
+void TRpDBGrid::MouseUp(qs::ui::TPoint point, bool ctrl)
 {
     const int oldRow = CurRow;
     const bool onMark = MouseSeen && !ctrl && ShowsInsertButton() && !IsReadOnly() && HasCurrentCell() &&
@@ -638,18 +638,18 @@ void TRpDBGrid::MouseUp(ui::TPoint point, bool ctrl)
     ShowNote(row, col);
 }
 
-void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
+void TRpDBGrid::PaintCell(qs::ui::ICanvas& canvas, int row, int col)
 {
     api::TMainCell* main = m_rules.ColumnCell(col);
     if (!main) return;
     const TRowTexts& texts = RowTexts(row);
-    const ui::TRect r = GetCellRect(row, col);
+    const qs::ui::TRect r = GetCellRect(row, col);
     const bool selected = IsRowSelected(row);
     const bool marked = MarkedRecNo != -1 && GetRecNo(row) == MarkedRecNo;
-    const ui::TColor cellColour = m_rules.CellColor(texts, row, col, marked);
-    const ui::TColor colour = selected ? kHighlight : cellColour;
+    const qs::ui::TColor cellColour = m_rules.CellColor(texts, row, col, marked);
+    const qs::ui::TColor colour = selected ? kHighlight : cellColour;
     {
-        ui::TCanvasState state(canvas);
+        qs::ui::TCanvasState state(canvas);
         const int brush = main->IsCalculatedCell() ? 5 : 0;
         lib::FillCellBackground(canvas, r, colour, static_cast<std::uint8_t>(brush),
                                 brush == 5 ? kGridSilver : colour);
@@ -657,7 +657,7 @@ void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
     std::array<lib::TBorderLine, 4> borders = main->Borders;
     borders[3] = borders[1];  // rows look alike: the top line also closes the row
     if (selected)
-        for (lib::TBorderLine& line : borders) line.Color = static_cast<std::int32_t>(ui::clWhite);
+        for (lib::TBorderLine& line : borders) line.Color = static_cast<std::int32_t>(qs::ui::clWhite);
     std::string text;
     GetDisplayText(row, col, text);
     lib::TRect place{r.Left, r.Top, r.Right, r.Bottom};
@@ -665,7 +665,7 @@ void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
     if (row == CurRow && col == CurCol && !Editing && ShowsDropButton(col))
         place.Right = std::max(place.Left, DropButtonAt(row, col).left());
     {
-        ui::TCanvasState state(canvas);
+        qs::ui::TCanvasState state(canvas);
         main->PaintEx(canvas, false, true, false,
                       {&place, &text, &borders, selected ? &kHighlightText : nullptr});
     }
@@ -674,7 +674,7 @@ void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
     if (ShowsInsertButton() && col == 0 && row == CurRow) {
         const int right = r.Left + std::min(8, r.Width()) + 3;
         const int middle = (r.Top + r.Bottom) / 2;
-        canvas.SetPen({ui::clBlack, 1, 0});
+        canvas.SetPen({qs::ui::clBlack, 1, 0});
         for (int y = middle; y < r.Bottom && y < middle + 4; ++y) {
             const int inset = y - middle;
             canvas.Line({r.Left + 1 + inset, y}, {right - inset, y});
@@ -691,7 +691,8 @@ void TRpDBGrid::PaintCell(ui::ICanvas& canvas, int row, int col)
     }
 }
 
-void TRpDBGrid::PrepareColumnBox(winkit::IFormatedBox& box, int row, int col, ui::TColor colour, bool selected)
+void TRpDBGrid::PrepareColumnBox(winkit::IFormatedBox& box, int row, int col, qs::ui::TColor colour,
+                                 bool selected)
 {
     api::TMainCell* main = m_rules.ColumnCell(col);
     if (!main) return;
@@ -712,7 +713,7 @@ bool TRpDBGrid::ShowsDropButton(int col)
 
 QRect TRpDBGrid::DropButtonAt(int row, int col)
 {
-    const ui::TRect r = GetCellRect(row, col);
+    const qs::ui::TRect r = GetCellRect(row, col);
     api::TMainCell* main = m_rules.ColumnCell(col);
     if (!main) return {};
     return CellDropButton(*main, {r.Left, r.Top, r.Right, r.Bottom}, Report().GetZoomFactor());
@@ -724,7 +725,7 @@ void TRpDBGrid::PaintOver(QPainter& painter)
     winkit::DrawDropButton(painter, *GetHandle(), DropButtonAt(CurRow, CurCol));
 }
 
-void TRpDBGrid::PaintCells(ui::ICanvas& canvas, const ui::TRect& clip)
+void TRpDBGrid::PaintCells(qs::ui::ICanvas& canvas, const qs::ui::TRect& clip)
 {
     TMyDBGrid::PaintCells(canvas, clip);
     if (ColCount() == 0) return;

@@ -96,8 +96,8 @@ public:
     bool DeleteCurrentRow() override;
     bool CanInsert() override;
     void MouseDown() override;
-    void MouseMove(ui::TPoint point) override;
-    void MouseUp(ui::TPoint point, bool ctrl) override;
+    void MouseMove(qs::ui::TPoint point) override;
+    void MouseUp(qs::ui::TPoint point, bool ctrl) override;
     // The insert mark of a row: the lower half of the first cell's left edge.
     qs::ui::TRect InsertMarkRect(int row);
     // Whether a column's cells show a drop button when current, and where it lies in a cell.
@@ -117,7 +117,7 @@ protected:
 private:
     bool ShowsInsertButton();
     // Gives the row's box of a column its colours, font, zoom and whether it may be clicked.
-    void PrepareColumnBox(winkit::IFormatedBox& box, int row, int col, ui::TColor colour, bool selected);
+    void PrepareColumnBox(winkit::IFormatedBox& box, int row, int col, qs::ui::TColor colour, bool selected);
     void ShowNote(int row, int col);
     void ShowTotalCell(api::TMainCell& cell);
 

@@ -77,7 +77,7 @@ ScrollAction ActionOf(int sliderAction, bool& known)
     }
 }
 
-QColor BackgroundOf(std::int32_t color) { return ui::ToQColor(static_cast<ui::TColor>(color)); }
+QColor BackgroundOf(std::int32_t color) { return qs::ui::ToQColor(static_cast<qs::ui::TColor>(color)); }
 
 }  // namespace
 
@@ -129,7 +129,7 @@ protected:
         if (handled) return;
         const QString text = event->text();
         if (!text.isEmpty() && text.front() >= QChar(32) && !(event->modifiers() & Qt::ControlModifier)) {
-            m_sheet.Guarded([&] { m_sheet.TypeText(ui::ToUtf8(text)); });
+            m_sheet.Guarded([&] { m_sheet.TypeText(qs::ui::ToUtf8(text)); });
             return;
         }
         event->ignore();  // Esc and the rest go on to the main window
@@ -137,7 +137,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override
     {
         const QString text = event->commitString();
-        if (!text.isEmpty()) m_sheet.Guarded([&] { m_sheet.TypeText(ui::ToUtf8(text)); });
+        if (!text.isEmpty()) m_sheet.Guarded([&] { m_sheet.TypeText(qs::ui::ToUtf8(text)); });
         event->accept();
     }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override
@@ -197,7 +197,7 @@ public:
     {
         setCheckable(true);
         setAutoRaise(true);
-        setToolTip(ui::ToQString(kAuditMarkHint));
+        setToolTip(qs::ui::ToQString(kAuditMarkHint));
         setGeometry(3, 3, 17, 17);
         hide();
     }
@@ -647,7 +647,7 @@ void TRpSheet::RefitHeadCells()
     if (!m_report || !HasHandle()) return;
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
-    ui::QtCanvas canvas(painter);
+    qs::ui::QtCanvas canvas(painter);
     m_report->FitHeadCellWidths(canvas);
 }
 
@@ -756,7 +756,7 @@ void TRpSheet::Paint(QPainter& painter, const QRect& clip)
     const lib::TRect logical{clip.left() + origin.X, clip.top() + origin.Y, clip.right() + 1 + origin.X,
                              clip.bottom() + 1 + origin.Y};
     {
-        ui::QtCanvas canvas(painter);
+        qs::ui::QtCanvas canvas(painter);
         m_report->PaintRect(canvas, logical, true, m_report->GetScrollRange());
     }
     PaintLinkedCells(painter, logical);

@@ -30,7 +30,7 @@ winkit::TCellCheckBox* CheckBoxOf(api::TMainCell& mainCell)
 }
 
 // A cell selected together with others shows its box inverted.
-constexpr ui::TColor kSelectedBoxColor = 0xE6D8AD;
+constexpr qs::ui::TColor kSelectedBoxColor = 0xE6D8AD;
 
 }  // namespace
 
@@ -80,7 +80,8 @@ winkit::TCheckGroupBox* TRpSheet::PlaceBoxWindow(api::TDataCell& data)
         window.hide();
         return &window;
     }
-    const QFont font = ui::ToQFont(lib::CanvasFont(mainCell.Font, m_report->GetZoomFactor()), window.font());
+    const QFont font =
+        qs::ui::ToQFont(lib::CanvasFont(mainCell.Font, m_report->GetZoomFactor()), window.font());
     const bool fontChanged = font != window.font();
     if (fontChanged) window.setFont(font);
     if (window.geometry() != r)
@@ -88,7 +89,7 @@ winkit::TCheckGroupBox* TRpSheet::PlaceBoxWindow(api::TDataCell& data)
     else if (fontChanged)
         window.Relayout();
     const bool selectedAmongOthers = mainCell.Selected && m_report->CountSelectedCells() > 1;
-    window.SetColor(selectedAmongOthers ? kSelectedBoxColor : static_cast<ui::TColor>(mainCell.GetColor()));
+    window.SetColor(selectedAmongOthers ? kSelectedBoxColor : static_cast<qs::ui::TColor>(mainCell.GetColor()));
     window.show();
     return &window;
 }

@@ -80,11 +80,14 @@ void TRpTab::Clear()
 void TRpTab::InsertItem(int index, const std::string& text)
 {
     m_silent = true;
-    Bar().insertTab(index, ui::ToQString(text));
+    Bar().insertTab(index, qs::ui::ToQString(text));
     m_silent = false;
 }
 
-void TRpTab::SetItemText(int index, const std::string& text) { Bar().setTabText(index, ui::ToQString(text)); }
+void TRpTab::SetItemText(int index, const std::string& text)
+{
+    Bar().setTabText(index, qs::ui::ToQString(text));
+}
 
 void TRpTab::AddItems(const std::vector<std::string>& items)
 {
@@ -100,7 +103,7 @@ void TRpTab::SetItems(const std::vector<std::string>& items)
 std::string TRpTab::GetItemText(int index) const
 {
     if (index < 0 || index >= Count()) throw Exception(kTabError);
-    return ui::ToUtf8(Bar().tabText(index));
+    return qs::ui::ToUtf8(Bar().tabText(index));
 }
 
 bool TRpTab::CanChange()

@@ -52,8 +52,8 @@ constexpr int kBar = 20;  // the height of the tab row, the size of the buttons 
 QToolButton* MakeButton(QWidget* parent, const char* tip, const char* glyph)
 {
     auto* button = new QToolButton(parent);
-    button->setToolTip(ui::ToQString(tip));
-    button->setText(ui::ToQString(glyph));
+    button->setToolTip(qs::ui::ToQString(tip));
+    button->setText(qs::ui::ToQString(glyph));
     button->setAutoRaise(true);
     button->hide();
     return button;
@@ -110,7 +110,7 @@ void TReportView::PaintPane(QPainter& painter, const QRect& clip)
     }
     painter.save();
     painter.translate(-at.X, -at.Y);
-    ui::QtCanvas canvas(painter);
+    qs::ui::QtCanvas canvas(painter);
     const lib::TRect logical{clip.left() + at.X, clip.top() + at.Y, clip.right() + 1 + at.X,
                              clip.bottom() + 1 + at.Y};
     report->PaintRect(canvas, logical, false, {0, 0, report->RowCount, report->ColCount});
@@ -166,7 +166,7 @@ TTaskBook::TTaskBook(QWidget* parent)
     });
     QObject::connect(m_instructions, &QToolButton::clicked, m_instructions, [this] {
         const std::string file = m_task ? m_task->GetFillNoteFile() : std::string();
-        if (!file.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(ui::ToQString(file)));
+        if (!file.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(qs::ui::ToQString(file)));
     });
     RegisterTaskBook(this, true);
     Relayout();
@@ -286,15 +286,16 @@ void TTaskBook::ActivateSheet(TRpSheet& sheet)
             const std::string name = "\"" + other->Name + "\"";
             if (m_task->IsReadOnlyUser()) {
                 // Nothing of it is deleted: the user is told that it cannot be saved, and it stays.
-                ui::Port().ShowMessage({kCaptionConfirm, kReadOnlyCannotKeep + name + kCannotBeSaved,
-                                        ui::Icon::Information, ui::Buttons::Ok});
+                qs::ui::Port().ShowMessage({kCaptionConfirm, kReadOnlyCannotKeep + name + kCannotBeSaved,
+                                            qs::ui::Icon::Information, qs::ui::Buttons::Ok});
                 continue;
             }
-            const ui::Answer answer = ui::Port().ShowMessage({kCaptionConfirm, kAskKeepAnalysis + name + "?",
-                                                              ui::Icon::Question, ui::Buttons::YesNoCancel});
-            if (answer == ui::Answer::Cancel) Abort();
+            const qs::ui::Answer answer =
+                qs::ui::Port().ShowMessage({kCaptionConfirm, kAskKeepAnalysis + name + "?",
+                                            qs::ui::Icon::Question, qs::ui::Buttons::YesNoCancel});
+            if (answer == qs::ui::Answer::Cancel) Abort();
             m_unkept.erase(other);
-            if (answer == ui::Answer::No) {
+            if (answer == qs::ui::Answer::No) {
                 DeleteReport(*other);
                 it = m_tabSheets.rbegin();  // the tabs were rebuilt
                 if (m_tabSheets.empty()) break;
@@ -320,7 +321,7 @@ void TTaskBook::HideActiveSheet()
     TRpSheet* sheet = ActiveSheet();
     if (!sheet || !sheet->Report()) return;
     if (sheet->Report()->IsXxb()) {
-        ui::ShowMessage(kCaptionHint, kCannotHideXxb);
+        qs::ui::ShowMessage(kCaptionHint, kCannotHideXxb);
         return;
     }
     HideSheet(*sheet);
@@ -591,7 +592,7 @@ void TTaskBook::SyncHeaderScroll()
 void TTaskBook::SetSelectAllButtonState(bool selected)
 {
     const bool qbe = m_task && m_task->BrowseMode == 1;
-    m_selectAll->setToolTip(ui::ToQString(qbe ? kTipQbeWindow : kTipSelectAll));
+    m_selectAll->setToolTip(qs::ui::ToQString(qbe ? kTipQbeWindow : kTipSelectAll));
     m_selectAll->setCheckable(!qbe);
     m_selectAll->setChecked(!qbe && selected);
 }
@@ -686,14 +687,14 @@ void TTaskBook::HeaderAutoFit(winkit::TRowColHeader& strip, int index1)
     const int oldBottom = report->GetRowTop(report->RowCount);
     QImage scratch(1, 1, QImage::Format_RGB32);
     QPainter painter(&scratch);
-    ui::QtCanvas canvas(painter);
+    qs::ui::QtCanvas canvas(painter);
     int size = 15;
     const int count = columns ? report->RowCount : report->ColCount;
     for (int i = 0; i < count; ++i) {
         api::TMainCell* main = columns ? report->AreaMainCellAt(i, index) : report->AreaMainCellAt(index, i);
         if (!main) continue;
         canvas.SetFont(lib::CanvasFont(main->Font, report->GetZoomFactor()));
-        const ui::TPoint extent = canvas.TextExtent(main->GetDisplayText());
+        const qs::ui::TPoint extent = canvas.TextExtent(main->GetDisplayText());
         size = std::max(size, (columns ? extent.X : extent.Y) + 12);
     }
     if (columns)

@@ -97,10 +97,10 @@ private:
     std::optional<lib::THZWaitRun> m_run;
 };
 
-ui::Answer Ask(const char* caption, const std::string& text, ui::Icon icon, ui::Buttons buttons,
-               bool topmost = false)
+qs::ui::Answer Ask(const char* caption, const std::string& text, qs::ui::Icon icon, qs::ui::Buttons buttons,
+                   bool topmost = false)
 {
-    return ui::Port().ShowMessage({caption, text, icon, buttons, 0, topmost});
+    return qs::ui::Port().ShowMessage({caption, text, icon, buttons, 0, topmost});
 }
 
 void FlushTable(xbase::Table& table)
@@ -184,7 +184,8 @@ void TTaskBook::SaveCurrentData(bool audit, bool ask, bool skipEmptyXxbCheck)
         throw Exception(kUnitCycle);
     if (activeModified) {
         if (ask && m_task->Option && m_task->Option->promtDataChanged && !active->IsAnalysisKind() &&
-            Ask(kCaptionSure, kAskSaveChanged, ui::Icon::Question, ui::Buttons::YesNo) != ui::Answer::Yes) {
+            Ask(kCaptionSure, kAskSaveChanged, qs::ui::Icon::Question, qs::ui::Buttons::YesNo) !=
+                qs::ui::Answer::Yes) {
             active->LoadCurrentRecord(0);  // back to the stored values; the other sheets stay modified
             sheet->Repaint(true);
             return;
@@ -317,8 +318,8 @@ bool TTaskBook::DeleteReportSets()
     if (units.empty() || (units.size() == 1 && !api::XxbContainsRecord(*m_task, bbq, m_task->CurrentUserid,
                                                                        m_task->CurrentBtype))) {
         // A unit typed in but never saved.
-        const bool yes =
-            Ask(kCaptionHint, kAskDeleteNewUnit, ui::Icon::Question, ui::Buttons::YesNo) == ui::Answer::Yes;
+        const bool yes = Ask(kCaptionHint, kAskDeleteNewUnit, qs::ui::Icon::Question,
+                             qs::ui::Buttons::YesNo) == qs::ui::Answer::Yes;
         if (yes && HasUnit(m_task))
             api::DeleteUnitRecords(*m_task, reports, bbq, m_task->CurrentUserid, m_task->CurrentBtype);
         return yes;
@@ -343,7 +344,8 @@ bool TTaskBook::DeleteReportSets()
             variant = withSubs;
             question = DeleteOneUnitQuestion(prefix, userName, kAskDeleteWithSubs);
         }
-        if (Ask(kCaptionConfirm, question, ui::Icon::Question, ui::Buttons::YesNo) != ui::Answer::Yes)
+        if (Ask(kCaptionConfirm, question, qs::ui::Icon::Question, qs::ui::Buttons::YesNo) !=
+            qs::ui::Answer::Yes)
             return false;
         if (variant == reattach) api::ReparentUnitsInPeriod(*m_task, bbq, userid, upid);
         if (variant == withSubs) {
@@ -352,7 +354,7 @@ bool TTaskBook::DeleteReportSets()
             for (int i = 0; i < subs.Count(); ++i) units.push_back(subs.Get(i));
         }
     } else if (Ask(kCaptionConfirm, DeleteSelectedQuestion(prefix, static_cast<int>(units.size())),
-                   ui::Icon::Question, ui::Buttons::YesNo) != ui::Answer::Yes) {
+                   qs::ui::Icon::Question, qs::ui::Buttons::YesNo) != qs::ui::Answer::Yes) {
         return false;
     }
     if (m_task->HasTaxAuthorityDatasets()) {
@@ -443,9 +445,9 @@ void TTaskBook::AuditSheetAndReport(TRpSheet* sheet, bool allRows, bool showOk, 
     }
     qs::Seam<api::IAuditSeam>().ResetAuditWindow(*m_task);
     if (report.IsPlanar() && !passed)
-        Ask(kCaptionHint, kRowsFailed, ui::Icon::Information, ui::Buttons::Ok, true);
+        Ask(kCaptionHint, kRowsFailed, qs::ui::Icon::Information, qs::ui::Buttons::Ok, true);
     else if (showOk)
-        Ask(kCaptionHint, kAuditOk, ui::Icon::Information, ui::Buttons::Ok, true);
+        Ask(kCaptionHint, kAuditOk, qs::ui::Icon::Information, qs::ui::Buttons::Ok, true);
 }
 
 void TTaskBook::AuditActiveSheet(bool allRows, bool showOk, int mode)
@@ -464,7 +466,8 @@ void TTaskBook::AuditAfterSave()
     if (!sheet || !sheet->Report() || sheet->Report()->IsPlanar()) return;
     api::TReportAudit audit;
     if (AuditSheet(*sheet, false, 0, audit)) return;
-    if (Ask(kCaptionHint, kAskShowAudit, ui::Icon::Question, ui::Buttons::YesNo, true) != ui::Answer::Yes)
+    if (Ask(kCaptionHint, kAskShowAudit, qs::ui::Icon::Question, qs::ui::Buttons::YesNo, true) !=
+        qs::ui::Answer::Yes)
         return;
     ShowAuditWindow(*sheet->Report(), audit);
     Abort();
@@ -545,8 +548,8 @@ void TTaskBook::BatchAudit(int mode)
     const std::vector<int> units = GetSelectedUnits(AuditRequest.AllUnitsOfPeriod, true);
     bool currentOnly = units.size() < 2;
     if (!currentOnly && m_task->BalanceMode != 0) {
-        if (Ask(kCaptionHint, kBalanceAuditCurrentOnly, ui::Icon::Information, ui::Buttons::OkCancel) ==
-            ui::Answer::Cancel)
+        if (Ask(kCaptionHint, kBalanceAuditCurrentOnly, qs::ui::Icon::Information,
+                qs::ui::Buttons::OkCancel) == qs::ui::Answer::Cancel)
             return;
         currentOnly = true;
     }
@@ -563,14 +566,14 @@ void TTaskBook::BatchAudit(int mode)
         if (HasLevel(levels, "0")) m_task->SetXxbRecordFlag(true, true);
         if (levels.empty()) {
             qs::Seam<api::IAuditSeam>().ResetAuditWindow(*m_task);
-            Ask(kCaptionAudit, kAuditOk, ui::Icon::Information, ui::Buttons::Ok, true);
+            Ask(kCaptionAudit, kAuditOk, qs::ui::Icon::Information, qs::ui::Buttons::Ok, true);
         }
         return;
     }
-    const ui::Answer listAll = Ask(kCaptionBatchAuditOptions, kAskListAllFailures, ui::Icon::Question,
-                                   ui::Buttons::YesNoCancel, true);
-    if (listAll == ui::Answer::Cancel) return;
-    switches.ListAllFailures = listAll == ui::Answer::Yes;
+    const qs::ui::Answer listAll = Ask(kCaptionBatchAuditOptions, kAskListAllFailures, qs::ui::Icon::Question,
+                                       qs::ui::Buttons::YesNoCancel, true);
+    if (listAll == qs::ui::Answer::Cancel) return;
+    switches.ListAllFailures = listAll == qs::ui::Answer::Yes;
     std::vector<int> failed;
     {
         // The switches go back also when an abort or an error ends the run.
@@ -608,20 +611,20 @@ void TTaskBook::BatchAudit(int mode)
         }
         const bool details = switches.ListAllFailures;
         if (failed.empty()) {
-            Ask(kCaptionAudit, kAuditOk, ui::Icon::Information, ui::Buttons::Ok, true);
+            Ask(kCaptionAudit, kAuditOk, qs::ui::Icon::Information, qs::ui::Buttons::Ok, true);
             return;
         }
         const std::string text = kFailedSetsHead + std::to_string(failed.size()) + kFailedSetsTail;
         if (!details) {
-            Ask(kCaptionBatchAuditResult, text, ui::Icon::Information, ui::Buttons::Ok, true);
+            Ask(kCaptionBatchAuditResult, text, qs::ui::Icon::Information, qs::ui::Buttons::Ok, true);
             FilterToFailedUnits(failed);
             return;
         }
-        const int choice = ui::Port().ShowChoice(
+        const int choice = qs::ui::Port().ShowChoice(
             {kCaptionBatchAuditResult, text, {kListFailedUnits, kViewAuditResults}, {"确定", "取消"}});
-        if ((choice & ui::kChoiceClosed) || (choice & 0x0F) != 0) return;
-        if (choice & ui::kChoiceCheck1) FilterToFailedUnits(failed);
-        if (choice & ui::kChoiceCheck2)
+        if ((choice & qs::ui::kChoiceClosed) || (choice & 0x0F) != 0) return;
+        if (choice & qs::ui::kChoiceCheck1) FilterToFailedUnits(failed);
+        if (choice & qs::ui::kChoiceCheck2)
             qs::Seam<api::IAuditSeam>().ShowAuditMessages(*m_task, text, AuditMessageLines);
     }
 }

@@ -38,7 +38,7 @@ protected:
     {
         const std::shared_ptr<IValueProvider> provider = GetRpfExpValueProviders().GetProvider(Report(report));
         std::unique_ptr<TNode> root =
-            GetExpCalculator().Parse(*provider, CompileFormulaSilent(Report(report), "", formula));
+            GetExpCalculator().Parse(*provider, formula::CompileFormulaSilent(Report(report), "", formula));
         if (!root) return "no tree";
         return Shown(GetExpCalculator().Calc(*provider, root.get()));
     }

@@ -18,11 +18,11 @@ class CellDrawing : public test::QtAppTest {
 protected:
     CellDrawing() { m_image.fill(Qt::white); }
 
-    void Paint(const std::function<void(ui::ICanvas&)>& draw)
+    void Paint(const std::function<void(qs::ui::ICanvas&)>& draw)
     {
         QPainter painter(&m_image);
-        ui::QtCanvas canvas(painter);
-        ui::TFontInfo font = canvas.GetFont();
+        qs::ui::QtCanvas canvas(painter);
+        qs::ui::TFontInfo font = canvas.GetFont();
         font.Height = 20;
         canvas.SetFont(font);
         draw(canvas);
@@ -47,7 +47,7 @@ TEST_F(CellDrawing, VerticalTextIsAColumnInTheMiddleOfTheCell)
     layout.HorizontalText = false;
     layout.HorizontalAlign = TTextLayout::haCenter;
     layout.VerticalAlign = TTextLayout::vaMiddle;
-    Paint([&](ui::ICanvas& canvas) { DrawLayoutText(canvas, {20, 10, 80, 130}, "报表", layout); });
+    Paint([&](qs::ui::ICanvas& canvas) { DrawLayoutText(canvas, {20, 10, 80, 130}, "报表", layout); });
     const QRect box = InkBox();
     ASSERT_FALSE(box.isEmpty());
     EXPECT_GT(box.height(), box.width() * 3 / 2) << "two characters stacked";
@@ -58,7 +58,7 @@ TEST_F(CellDrawing, VerticalTextIsAColumnInTheMiddleOfTheCell)
 TEST_F(CellDrawing, TextTooWideIsShrunkInsteadOfCut)
 {
     // At 20 pixels six characters need about 120 pixels; the cell is 60 wide.
-    Paint([](ui::ICanvas& canvas) {
+    Paint([](qs::ui::ICanvas& canvas) {
         DrawLayoutText(canvas, {10, 10, 70, 110}, "报表报表报表", TTextLayout{});
     });
     const QRect box = InkBox();
@@ -71,7 +71,9 @@ TEST_F(CellDrawing, WrappedTextRunsOntoFurtherLines)
 {
     TTextLayout layout;
     layout.WordWrap = true;
-    Paint([&](ui::ICanvas& canvas) { DrawLayoutText(canvas, {10, 10, 70, 130}, "报表报表报表", layout); });
+    Paint([&](qs::ui::ICanvas& canvas) {
+        DrawLayoutText(canvas, {10, 10, 70, 130}, "报表报表报表", layout);
+    });
     const QRect box = InkBox();
     ASSERT_FALSE(box.isEmpty());
     EXPECT_LT(box.right(), 70);
@@ -82,7 +84,7 @@ TEST_F(CellDrawing, BordersTakeTheirPensAndSkipEmptyLines)
 {
     const TBorderLine red{0x0000FF, 1, psSolid}, dashed{0x000000, 1, psDash}, none{0x0000FF, 1, psClear},
         zero{0x0000FF, 0, psSolid};
-    Paint([&](ui::ICanvas& canvas) {
+    Paint([&](qs::ui::ICanvas& canvas) {
         DrawCellBorders(canvas, {20, 20, 100, 80}, {red, dashed, none, zero}, false);
     });
     for (int y = 21; y < 80; ++y) EXPECT_EQ(m_image.pixelColor(20, y), QColor(Qt::red)) << y;

@@ -18,7 +18,7 @@ TEST_F(LibUiInstall, FillsTheProgressPortAndTheWaitWindow)
     App app;
     EXPECT_EQ(app.Find<IProgressPort>(), nullptr);
     EXPECT_EQ(app.Find<IWaitWindow>(), nullptr);
-    ui::Install(app);
+    lib::ui::Install(app);
     EXPECT_NE(app.Find<IProgressPort>(), nullptr);
     EXPECT_NE(dynamic_cast<TfmWait*>(app.Find<IWaitWindow>()), nullptr);
 }

@@ -22,7 +22,7 @@
 namespace qs::lib {
 namespace {
 
-using ui::TRect;
+using qs::ui::TRect;
 
 class WindowHelpers : public test::QtAppTest {
 protected:

@@ -37,7 +37,7 @@ protected:
     {
         ui = &test::InstallScriptedUi();
         formula::Install(app);
-        ui::Install(app);
+        workbook::ui::Install(app);
         sample = sample::MakeSampleTask(dir.Str() + "sample");
         task = std::make_unique<api::TTask>();
         task->LoadFromFolder(dir.Str() + "sample", true);

@@ -95,7 +95,7 @@ TEST_F(CellPropsDialogTest, CodeRowsUnlockWhenCodeInputIsChosenAndTheSheetSavesO
     Enter(view, "Prefix", "￥");
     EXPECT_TRUE(form.Modified());
 
-    ui.AnswerMessage(ui::Answer::Yes);
+    ui.AnswerMessage(qs::ui::Answer::Yes);
     form.close();
     EXPECT_FALSE(form.Cancelled());
     EXPECT_EQ(ui.Messages(), std::vector<std::string>{"表元某些属性已修改,要保存吗?"});
@@ -114,7 +114,7 @@ TEST_F(CellPropsDialogTest, ClosingWithoutSavingChangesNothing)
         TCellPropertyForm form(Cell(0, 1));
         form.FillRows();
         Enter(*form.PropertyView, "Prefix", "￥");
-        if (c.asked) ui.AnswerMessage(ui::Answer::No);
+        if (c.asked) ui.AnswerMessage(qs::ui::Answer::No);
         if (c.escape) {
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(form.PropertyView->Editor(), &release);
@@ -170,7 +170,7 @@ TEST_F(CellPropsDialogTest, RowButtonsEditFontItemsBordersAndTheValueRange)
     Press(view, "IsMultiSel.ItemList");
     Press(view, "Borders");
 
-    ui.AnswerMessage(ui::Answer::Yes);
+    ui.AnswerMessage(qs::ui::Answer::Yes);
     form.close();
     api::TMainCell& main = *Cell(0, 0).LinkedMaincell();
     EXPECT_EQ(main.Font.Name, "黑体");
@@ -190,7 +190,7 @@ TEST_F(CellPropsDialogTest, RowButtonsEditFontItemsBordersAndTheValueRange)
     number.FillRows();
     Press(*number.PropertyView, "dataRange");
     SetEditFormulaHook(nullptr);
-    ui.AnswerMessage(ui::Answer::Yes);
+    ui.AnswerMessage(qs::ui::Answer::Yes);
     number.close();
     EXPECT_EQ(Data(0, 1).dataRange, "@>=0");
 }
@@ -214,7 +214,7 @@ TEST_F(CellPropsDialogTest, MultiCellDialogWritesOnlyChangedRowsToEverySelectedC
     Enter(view, "HorzAlign", "右对齐");
     Select(view, "Prefix");  // visited, not changed
 
-    ui.AnswerMessage(ui::Answer::Yes);
+    ui.AnswerMessage(qs::ui::Answer::Yes);
     {
         api::TUndoGroup undo("表元属性");
         form.close();
@@ -239,7 +239,7 @@ TEST_F(CellPropsDialogTest, MultiCellDialogWithAFixedCellAndItsWaysOut)
         EXPECT_TRUE(form.HasFixCell());
         EXPECT_EQ(form.PropertyView->Count(), 6);
         Enter(*form.PropertyView, "VertAlign", "上对齐");
-        ui.AnswerMessage(ui::Answer::No);
+        ui.AnswerMessage(qs::ui::Answer::No);
         form.close();
         EXPECT_TRUE(form.Cancelled());  // declined: nothing saved
     }
@@ -278,7 +278,7 @@ TEST_F(CellPropsDialogTest, MultiCellItemListsAndABlankParentKeepsItsRowsLocked)
     Enter(view, "IsMultiSel", "是");
     EXPECT_FALSE(IsReadOnly(view, "IsMultiSel.ItemList"));
     Press(view, "IsMultiSel.ItemList");
-    ui.AnswerMessage(ui::Answer::Yes);
+    ui.AnswerMessage(qs::ui::Answer::Yes);
     form.close();
     for (int col : {0, 1}) {
         const api::TDataCell& data = *two.GetCell(0, col)->LinkedMaincell()->GetDataCell();
@@ -312,7 +312,7 @@ TEST_F(CellPropsDialogTest, BorderSidesSelectStylesAndColours)
     }
     form.SelectAt({midX, inner.Top});
     form.ChooseStyle(8);
-    form.OnPickColor = [](ui::TColor) { return std::optional<ui::TColor>(0x0000FF); };
+    form.OnPickColor = [](qs::ui::TColor) { return std::optional<qs::ui::TColor>(0x0000FF); };
     form.ChooseColor();
     EXPECT_EQ(def.ChangedSides(), 2);
     // The selected side is drawn in its colour with its handles.

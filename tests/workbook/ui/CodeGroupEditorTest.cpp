@@ -102,7 +102,7 @@ TEST_F(CodeEditor, GroupsAreAddedRenamedAndDeleted)
     EXPECT_THROW(e->ChangeGroup(), Exception);  // onto another group's name
     EXPECT_TRUE(std::filesystem::exists(dir / "DQ2.COD"));
 
-    ui->AnswerMessage(ui::Answer::Yes);
+    ui->AnswerMessage(qs::ui::Answer::Yes);
     e->DeleteGroup();
     EXPECT_EQ(ui->Messages().back(), "您是否要删除代码组 \"DQ2\" ?");
     EXPECT_FALSE(std::filesystem::exists(dir / "DQ2.COD"));
@@ -143,11 +143,11 @@ TEST_F(CodeEditor, TheGridRefusesToLeaveABadRow)
 
     // Deleting a row asks first; clearing keeps the structure.
     e->Grid->setCurrentCell(0, 1);
-    ui->AnswerMessage(ui::Answer::Yes);
+    ui->AnswerMessage(qs::ui::Answer::Yes);
     e->DeleteRow();
     EXPECT_EQ(ui->Messages().back(), "您是否要删除第1个代码？");
     EXPECT_EQ(e->Grid->rowCount(), 4);
-    ui->AnswerMessage(ui::Answer::Yes);
+    ui->AnswerMessage(qs::ui::Answer::Yes);
     e->ClearRows();
     EXPECT_EQ(ui->Messages().back(), "您是否要清空代码组\"HY\"的所有代码?");
     EXPECT_EQ(e->Groups().Groups()[1].Lines, Lines{"2\t2"});
@@ -180,19 +180,19 @@ TEST_F(CodeEditor, SwitchingGroupsWithAChangeAsks)
     ASSERT_TRUE(e->SelectGroup(1));
     Type(*e, 0, 2, "改过");
     ASSERT_TRUE(e->IsModified());
-    ui->AnswerMessage(ui::Answer::Cancel);
+    ui->AnswerMessage(qs::ui::Answer::Cancel);
     EXPECT_FALSE(e->SelectGroup(0));
     EXPECT_EQ(ui->History().back().caption, "请确定");
     EXPECT_EQ(ui->Messages().back(), "代码组 \"HY\" 已经改动，是否保存？");
     EXPECT_EQ(e->CurrentGroup(), 1);
-    ui->AnswerMessage(ui::Answer::No);
+    ui->AnswerMessage(qs::ui::Answer::No);
     EXPECT_TRUE(e->SelectGroup(0));
     EXPECT_EQ(FileLines("HY")[1], "0100\t农业");
     EXPECT_EQ(e->Groups().Groups()[1].Lines[1], "0100\t农业");  // restored from the file
 
     ASSERT_TRUE(e->SelectGroup(1));
     Type(*e, 0, 2, "改过");
-    ui->AnswerMessage(ui::Answer::Yes);
+    ui->AnswerMessage(qs::ui::Answer::Yes);
     EXPECT_TRUE(e->SelectGroup(0));
     EXPECT_EQ(FileLines("HY")[1], "0100\t改过");
 }
@@ -203,10 +203,10 @@ TEST_F(CodeEditor, ClosingWithAChangeAsks)
     e->show();
     ASSERT_TRUE(e->SelectGroup(1));
     Type(*e, 0, 2, "改过");
-    ui->AnswerMessage(ui::Answer::Cancel);
+    ui->AnswerMessage(qs::ui::Answer::Cancel);
     EXPECT_FALSE(e->close());
     EXPECT_TRUE(e->isVisible());
-    ui->AnswerMessage(ui::Answer::No);
+    ui->AnswerMessage(qs::ui::Answer::No);
     EXPECT_TRUE(e->close());
     EXPECT_FALSE(e->isVisible());
     e.reset();  // the group is written once more on the way out: as it was read
@@ -270,10 +270,10 @@ TEST_F(CodeEditor, ImportsExportsAndTheLibrary)
     const std::string text = other.Str() + "CP.txt";
     SaveGroupFile(text, {"3", "002\t面", "001\t米"});
     EXPECT_THROW(e->ImportGroupFile(other.Str() + "_Resource/BAD.COD", true), Exception);
-    ui->AnswerMessage(ui::Answer::No);
+    ui->AnswerMessage(qs::ui::Answer::No);
     EXPECT_FALSE(e->ImportGroupFile(text, true));
     EXPECT_EQ(ui->Messages().back(), "代码组:\"CP\"已存在,要强行覆盖吗?");
-    ui->AnswerMessage(ui::Answer::Yes);
+    ui->AnswerMessage(qs::ui::Answer::Yes);
     EXPECT_TRUE(e->ImportGroupFile(text, true));
     EXPECT_EQ(FileLines("CP"), (Lines{"3", "001\t米", "002\t面"}));
     EXPECT_EQ(e->GroupList->currentItem()->text(), QStringLiteral("CP"));
@@ -284,7 +284,7 @@ TEST_F(CodeEditor, ImportsExportsAndTheLibrary)
     e->StoreToLibrary();
     EXPECT_EQ(ui->Messages().back(), "代码组\"CP\"保存成功！");
     EXPECT_EQ(LoadGroupFile(install.Str() + "sysCode/CP.COD"), FileLines("CP"));
-    ui->AnswerMessage(ui::Answer::No);
+    ui->AnswerMessage(qs::ui::Answer::No);
     e->StoreToLibrary();
     EXPECT_EQ(ui->Messages().back(), "系统代码组:\"CP\"已存在,要强行覆盖吗?");
     SaveGroupFile(install.Str() + "sysCode/ZZ.COD", {"1", "z\t末"});
@@ -299,7 +299,7 @@ TEST_F(CodeEditor, ImportsExportsAndTheLibrary)
 
     // Export to a text file, not viewed.
     ui->AnswerText(other.Str() + "out.txt");
-    ui->AnswerMessage(ui::Answer::No);
+    ui->AnswerMessage(qs::ui::Answer::No);
     e->ExportToText();
     EXPECT_EQ(LoadGroupFile(other.Str() + "out.txt"), FileLines("ZZ"));
     EXPECT_EQ(ui->Messages().back(),

@@ -150,7 +150,7 @@ TEST_F(PlanarGridWindow, ASubtotalRowIsNeitherSelectedNorDeleted)
     EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 2u);
     // The typed row goes when the user agrees, and its subtotal with it.
     grid->MoveToCell(1, 1);
-    ui.AnswerMessage(ui::Answer::Yes);
+    ui.AnswerMessage(qs::ui::Answer::Yes);
     EXPECT_TRUE(grid->DeleteCurrentRow());
     EXPECT_EQ(grid->Rules().RangeRecords(true).size(), 0u);
     EXPECT_EQ(grid->Dataview().Count(), 0);
@@ -163,7 +163,7 @@ TEST_F(PlanarGridWindow, AClickOnTheInsertMarkAddsARowAfterTheCurrentOne)
     Open();
     ASSERT_EQ(grid->Dataview().Count(), 2);
     grid->MoveToCell(1, 0);
-    const ui::TRect mark = grid->InsertMarkRect(1);
+    const qs::ui::TRect mark = grid->InsertMarkRect(1);
     QTest::mouseClick(grid->GetHandle(), Qt::LeftButton, {},
                       QPoint((mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2));
     ASSERT_EQ(grid->Dataview().Count(), 3);
@@ -171,7 +171,7 @@ TEST_F(PlanarGridWindow, AClickOnTheInsertMarkAddsARowAfterTheCurrentOne)
     EXPECT_EQ(grid->GetRecNo(2), -1);  // not stored until it holds more than its defaults
     EXPECT_EQ(Text(2, 2), "7");
     // A click elsewhere in the cell only moves there.
-    const ui::TRect cell = grid->GetCellRect(1, 1);
+    const qs::ui::TRect cell = grid->GetCellRect(1, 1);
     QTest::mouseClick(grid->GetHandle(), Qt::LeftButton, {}, QPoint(cell.Left + 20, cell.Top + 5));
     EXPECT_EQ(grid->Dataview().Count(), 2);  // the new row held only defaults and went
     EXPECT_EQ(grid->CurRow, 1);
@@ -197,7 +197,7 @@ TEST_F(PlanarGridWindow, ASelectedRowShowsItsTextsInTheHighlightTextColour)
     Open();
     ASSERT_EQ(Text(1, 1), "5");
     grid->MoveToCell(0, 1);
-    const ui::TRect r = grid->GetCellRect(1, 1);
+    const qs::ui::TRect r = grid->GetCellRect(1, 1);
     const QRect inside(r.Left + 2, r.Top + 2, r.Width() - 4, r.Height() - 4);
     for (const bool selected : {false, true}) {
         grid->SelectRow(1, selected);
@@ -225,7 +225,7 @@ TEST_F(PlanarGridWindow, TheCurrentCodeCellShowsItsDropButtonAndASecondClickTher
 
     // A first click on another cell's button only moves there; the second one opens the editor.
     grid->MoveToCell(1, 1);
-    const ui::TPoint at{button.center().x(), button.center().y()};
+    const qs::ui::TPoint at{button.center().x(), button.center().y()};
     grid->MouseDown();
     grid->MouseUp(at, false);
     EXPECT_EQ(grid->CurCol, 0);
@@ -286,7 +286,7 @@ protected:
         const auto& infos = dynamic_cast<winkit::TCodeCheckGroupbox&>(box.Check()).Infos();
         for (std::size_t i = 0; i < infos.size(); ++i)
             if (infos[i].Code == code) {
-                const ui::TRect r = box.Check().Group().Buttons()[i].Rect;
+                const qs::ui::TRect r = box.Check().Group().Buttons()[i].Rect;
                 QTest::mouseClick(box.GetHandle(), Qt::LeftButton, {},
                                   QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
                 return;
@@ -344,7 +344,7 @@ TEST_F(PlanarGridWindow, TheCurrentRowIsTheListFormulasCurrentRecord)
         EXPECT_EQ(report.CurrentRowRecNo, grid->GetRecNo(row)) << row;
         EXPECT_EQ(formula::TCalcContext(report).CurrentRecordNo(), report.CurrentRowRecNo) << row;
     }
-    const ui::TRect mark = grid->InsertMarkRect(1);
+    const qs::ui::TRect mark = grid->InsertMarkRect(1);
     grid->MoveToCell(1, 0);
     QTest::mouseClick(grid->GetHandle(), Qt::LeftButton, {},
                       QPoint((mark.Left + mark.Right) / 2, (mark.Top + mark.Bottom) / 2));
@@ -480,7 +480,7 @@ TEST_F(PlanarSheet, ARightClickOnAListCellSelectsTheGridRowUnderIt)
     ASSERT_GE(shown.Dataview().Count(), 2);
     shown.MoveToCell(0, 0);
     sheet.Report()->SetSelection({0, 0, 1, 1}, false);
-    const ui::TRect cell = shown.GetCellRect(1, 1);
+    const qs::ui::TRect cell = shown.GetCellRect(1, 1);
     const QPoint at = shown.GetHandle()->mapTo(
         &sheet.Viewport(), QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
     sheet.ContextMenuAt(at);

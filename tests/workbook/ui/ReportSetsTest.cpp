@@ -154,7 +154,7 @@ public:  // the cases of the tables set the state through the fixture
         auto formulas = std::make_unique<FakeFormulas>();
         calcs = formulas.get();
         InstallSeam<api::IFormulaSeam>(app, std::move(formulas));
-        ui::Install(app);
+        workbook::ui::Install(app);
         sample = sample::MakeSampleTask(dir.Str() + "sample");
         task = std::make_unique<api::TTask>();
         task->LoadFromFolder(dir.Str() + "sample", true);

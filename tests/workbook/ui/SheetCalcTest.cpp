@@ -33,7 +33,7 @@ protected:
     {
         test::InstallScriptedUi();
         formula::Install(app);
-        ui::Install(app);
+        workbook::ui::Install(app);
         task = test::OpenSampleTask(dir.Str() + "sample", sample, 1, 1);
         book = test::MakeTestBook(*task, true);
     }

@@ -77,7 +77,7 @@ protected:
         auto audit = std::make_unique<CountingAudit>();
         audits = audit.get();
         InstallSeam<api::IAuditSeam>(app, std::move(audit));
-        ui::Install(app);
+        workbook::ui::Install(app);
         sample = sample::MakeSampleTask(dir.Str() + "sample");
         Open();
     }
