@@ -196,7 +196,10 @@ constexpr std::string_view kOtherTag1[] = {"aSum",
                                            "aImportUsersFromExcel",
                                            "aOtherSoftOption",
                                            "aimportCWsoft",
-                                           "aimportcsvdata"};
+                                           "aimportcsvdata",
+                                           "aGridSelectAll",
+                                           "aPriorUser",
+                                           "aNextUser"};
 
 bool Contains(std::span<const std::string_view> names, std::string_view name)
 {

@@ -122,6 +122,9 @@ public:
     {
         if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->EndEdit(cancel);
     }
+    // A condition being typed is kept as the cell's query text.
+    void EndQueryInput() override { EndEdit(false); }
+    void RefreshUnitMarks() override { m_book.RepaintActiveSheet(); }
 
     bool Save() override
     {
