@@ -8,6 +8,7 @@
 #include "shell/ui/AddUnitDialog.h"
 #include "shell/ui/BackupWizard.h"
 #include "shell/ui/LoginDialogs.h"
+#include "shell/ui/MainShellSeam.h"
 #include "shell/ui/RegInfoEditor.h"
 #include "shell/ui/RelatedTasksWindow.h"
 #include "shell/ui/TaskFolderDialogs.h"
@@ -180,6 +181,7 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     Guarded([this] { LoadMenuSet("XVQMenu"); });
     // Messages that name where a command lives read this window's menus.
     lib::SetMainMenu(menuBar());
+    InstallShellSeam(*this);
     UpdateCaption();
     UpdateActionStates();
 }
@@ -196,6 +198,7 @@ TMainForm::~TMainForm()
         HandleException(error);
     }
     RemoveHubEvents();
+    RemoveShellSeam(*this);
     m_area.reset();
     m_task.reset();
 }

@@ -4,7 +4,9 @@
 #include "shell/ui/UnitGridModel.h"
 
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/seams/ShellSeam.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
@@ -150,6 +152,19 @@ TEST_F(MainWindowUnits, SelectingRowsByTestAndClearing)
     EXPECT_EQ(form.UnitGrid()->selectionModel()->selectedRows().size(), 13);
     form.Trigger("aClearSelect");
     EXPECT_TRUE(form.UnitGrid()->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(MainWindowUnits, TheShellSeamNamesAnActionsMenuPathWhileTheWindowLives)
+{
+    {
+        TMainForm form("Q");
+        EXPECT_EQ(Seam<api::IShellSeam>().GetActionMenuPath("aQuery", "->"), "报表户->示例查询");
+        EXPECT_EQ(Seam<api::IShellSeam>().GetActionMenuPath("aLocateUser", "/"), "报表户/代码定位");
+        Open(form);
+        Seam<api::IShellSeam>().RefreshCaption();
+        EXPECT_NE(form.windowTitle().toStdString().find("——"), std::string::npos);
+    }
+    EXPECT_FALSE(SeamInstalled<api::IShellSeam>());
 }
 
 }  // namespace
