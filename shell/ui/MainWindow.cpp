@@ -36,9 +36,11 @@
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/report/Undo.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/task/Qbe.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
@@ -170,6 +172,7 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     m_unitPanel->hide();
+    InstallUnitPopups();
 
     BuildStatusBar();
     m_autoSave = new QTimer(this);
@@ -1117,6 +1120,13 @@ TActionInputs TMainForm::GatherInputs() const
     in.RegisteredBaseUnit = task.RegInfo && task.RegInfo->RegisterType == 1;
     in.AdminLogin = task.IsLoginRequired();
     in.UserRole = task.IsLoginRequired() ? task.LoginUser.Role : 0;
+    in.TaskTag = task.TaskTag;
+    in.HasQbeItems = task.QbeItems && task.QbeItems->Count() > 0;
+    in.HasTaxDatasets = task.HasTaxAuthorityDatasets();
+    in.SameUnitDataset = task.IsSameBbhDataset();
+    in.CanUndo = api::GetUndoFactory().UndoCount() > 0;
+    in.CanRedo = api::GetUndoFactory().RedoCount() > 0;
+    if (m_area) m_area->FillActionInputs(in);
     return in;
 }
 
@@ -1130,7 +1140,10 @@ void TMainForm::UpdateActionStates()
         qa->setVisible(action.Visible);
         // The fix action's caption says whether the shown sheet has frozen rows and columns.
         if (!action.Caption.empty() && action.Name != "aSetFix") qa->setText(Q(action.Caption));
+        // A base-unit installation's menus offer only the actions of tag 0.
+        if (out.MenusUpdated && action.Tag != 0 && !out.NonZeroTagMenuItemsVisible) qa->setVisible(false);
     }
+    if (m_area) m_area->ApplyActionOutputs(out);
     SyncMenuItems();
 }
 

@@ -99,6 +99,10 @@ public:
     virtual bool EditorOpen() const { return false; }
     // Ends the shown sheet's cell edit; cancel drops the typed text.
     virtual void EndEdit(bool /*cancel*/) {}
+    // What the book knows of the shown sheet for the action rules (selection, cell, report facts).
+    virtual void FillActionInputs(TActionInputs& /*in*/) const {}
+    // What the rules decided for the book: the record panel of the information sheet, the save button.
+    virtual void ApplyActionOutputs(const TActionOutputs& /*out*/) {}
     // Ends the query-condition input of the shown sheet (the typed condition is kept).
     virtual void EndQueryInput() {}
     // The unit marks changed: what shows them is drawn again.
@@ -332,6 +336,9 @@ private:
     // The unit filter's caption suffix (the grid is grey while one is set) and the caption rebuilt.
     void SetFilterCaption(const std::string& caption);
     void FocusActiveSheet();
+    // The pop-up of the unit grid and tree: the unit actions, the mark actions following the selection.
+    void InstallUnitPopups();
+    void ShowUnitPopup(QWidget* view, const QPoint& at);
 
     std::string m_title;
     std::unique_ptr<api::TTask> m_task;

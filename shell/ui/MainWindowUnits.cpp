@@ -13,6 +13,8 @@
 #include "platform/ui/UserInteraction.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/task/Qbe.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
@@ -25,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeWidgetItemIterator>
@@ -356,6 +359,59 @@ void TMainForm::RefreshTaskData()
         LoadUnitTree();
         LocateCurrentUnit();
     }
+}
+
+void TMainForm::InstallUnitPopups()
+{
+    for (QWidget* view : {static_cast<QWidget*>(m_unitGrid), static_cast<QWidget*>(m_unitTree)}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint& at) { Guarded([&] { ShowUnitPopup(view, at); }); });
+    }
+}
+
+void TMainForm::ShowUnitPopup(QWidget* view, const QPoint& at)
+{
+    if (!m_task) return;
+    UpdateActionStates();
+    TMarkInputs marks;
+    marks.TaskOpen = true;
+    marks.RegisteredUnitId = m_task->RegInfo ? m_task->RegInfo->UserId : std::string();
+    marks.MarkCells = !m_task->GetSuspectField().empty() && !m_task->GetSmarkField().empty() &&
+                      !m_task->GetQmarkField().empty();
+    lib::TIntList units;
+    GetSelectedUnits(units);
+    marks.SelectedUnits = units.Count();
+    if (units.Count() == 1 && m_task->XxbTable()) {
+        const TUnitRow unit = ReadUnitRecord(*m_task, units.Get(0));
+        marks.Suspect = m_task->IsSuspectUnit(unit.Userid);
+        api::TTablePosition keep(*m_task->XxbTable());
+        if (api::DbfGoRecord(*m_task->XxbTable(), units.Get(0)) > 0) {
+            marks.BiMarked = m_task->IsSmarkSet();
+            marks.Changed = m_task->IsQmarkSet();
+        }
+    }
+    UpdateMarkActions(m_actions, marks);
+    for (const TAction& action : m_actions.Items()) {
+        QAction* qa = m_qactions.at(action.Name);
+        qa->setEnabled(action.Enabled && m_handlers.count(action.Name) > 0);
+        qa->setVisible(action.Visible);
+    }
+    QMenu menu(this);
+    const bool tree = view == m_unitTree;
+    const std::vector<const char*> names =
+        tree ? std::vector<const char*>{"aRefresh",         "aRefreshCurNode",   "aSelectAllNode",
+                                        "aSelectBrother",   "aSelectdescendant", "aSelectChildren",
+                                        "aDeselectAllNode", "aLocateUser"}
+             : std::vector<const char*>{"aGridSelectAll",      "aGridSelectBase",
+                                        "aGridSelectBackUser", "aGridSelectBackUserUpdate",
+                                        "aClearSelect",        "aLocateUser"};
+    for (const char* name : names) menu.addAction(m_qactions.at(name));
+    menu.addSeparator();
+    for (const char* name : {"aSetErrorBBH", "aUnSetErrorBBH", "aSetQMark", "aUnSetQMark",
+                             "aClearIsChangeMark", "aSetMarkChanged"})
+        menu.addAction(m_qactions.at(name));
+    menu.exec(view->mapToGlobal(at));
 }
 
 }  // namespace qs::shell::ui
