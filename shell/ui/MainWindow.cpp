@@ -712,6 +712,10 @@ void TMainForm::ApplyAppParam()
     TAppParam param = m_appParam;
     m_appParam.FileName.clear();
     Guarded([&] {
+        if (enc::AsciiUpper(param.FileName).ends_with(".QZW")) {
+            LoadTaskPackage(param.FileName, param.PackageFolder);
+            return;
+        }
         if (!m_task || !enc::SameText(m_task->FileName, param.FileName)) OpenTask(param.FileName);
         if (!param.Bbq.empty()) {
             const auto& list = m_task->BbqList;
@@ -759,27 +763,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
-}
-
-std::string TMainForm::AnswerInstanceCommand(const std::string& cmd, const std::string& param)
-{
-    if (cmd == "activetask") return m_task ? m_task->FileName : std::string();
-    if (cmd != "locate") return {};
-    m_appParam.FileName = lib::ReadOption(param, "fn");
-    m_appParam.Bbq = lib::ReadOption(param, "bbq");
-    m_appParam.Bbh = lib::ReadOption(param, "bbh");
-    m_appParam.Btype = lib::ReadOption(param, "btype");
-    ApplyAppParam();
-    raise();
-    activateWindow();
-    return "OK";
-}
-
-bool TMainForm::OpenDroppedItem(const std::string& path)
-{
-    if (!api::IsTaskFolder(path)) return false;
-    Guarded([&] { OpenTask(path); });
-    return true;
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

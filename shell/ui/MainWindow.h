@@ -161,6 +161,10 @@ public:
     }
 };
 using TTaskAreaFactory = std::function<std::unique_ptr<ITaskArea>(api::TTask& task, QWidget* parent)>;
+class TMainForm;
+// Loads a task package (".QZW") into the folder (empty: the loader asks); installed by the transports.
+using TPackageLoader =
+    std::function<void(TMainForm& form, const std::string& package, const std::string& folder)>;
 
 class TMainForm : public QMainWindow {
 public:
@@ -246,11 +250,19 @@ public:
     void GetSelectedUnits(lib::TIntList& recNos) const;
 
     // Another running copy's command (the instance protocol): "activetask" gives the open task's file,
-    // "locate" (lines "fn", "bbq", "bbh", "btype") opens and shows that task, period and unit and answers
-    // "OK"; any other command gives "".
+    // "locate" (lines "fn", "bbq", "bbh", "btype") opens and shows that task, period and unit, "reopen"
+    // opens the task again where the user stands, "maximise" maximises the window; those answer "OK", any
+    // other command gives "".
     std::string AnswerInstanceCommand(const std::string& cmd, const std::string& param);
-    // One item dropped on the window: a task folder (".QVF") opens its task; anything else is ignored.
+    // One item dropped on the window (in the Guarded handler): a backup file (".QYC") opens the restore
+    // window on it, a package (".QZW") goes to the package loader, a folder ".QVF" opens its task (a missing
+    // "TASK.PRJ" is reported), a folder ".JVF" its "TASK.TSK". False for anything else.
     bool OpenDroppedItem(const std::string& path);
+    // A task package goes to the installed loader; without one it is refused with a message.
+    void LoadTaskPackage(const std::string& package, const std::string& folder);
+    static void SetPackageLoader(TPackageLoader loader);
+    // Opens the task again on the same sheet, period and unit.
+    void ReopenTask();
 
     static void SetTaskAreaFactory(TTaskAreaFactory factory);
 
