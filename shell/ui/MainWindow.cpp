@@ -328,6 +328,7 @@ void TMainForm::BuildActions()
             if (!menu) menu = menuBar()->addMenu(Q(std::string(group.Caption)));
             menu->addAction(m_qactions.at(std::string(item.Name)));
         }
+        if (menu && std::string_view(group.Caption) == "任务") AddActiveTasksMenu(*menu);
     }
 }
 

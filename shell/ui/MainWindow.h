@@ -350,6 +350,8 @@ private:
     void FocusActiveSheet();
     // The pop-up of the unit grid and tree: the unit actions, the mark actions following the selection.
     void InstallUnitPopups();
+    // "活动任务" under the menu: the registered tasks, rebuilt each time it opens.
+    void AddActiveTasksMenu(QMenu& parent);
     void ShowUnitPopup(QWidget* view, const QPoint& at);
 
     std::string m_title;

@@ -8,10 +8,17 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
+#include "shell/TaskMenus.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QFont>
+#include <QMenu>
+
+#include <map>
 
 namespace qs::shell::ui {
 
@@ -102,6 +109,38 @@ void TMainForm::ReopenTask()
     if (const auto it = std::find(list.begin(), list.end(), bbq); it != list.end())
         SelectPeriod(static_cast<int>(it - list.begin()));
     if (!userid.empty()) LocateUnit(userid, btype);
+}
+
+void TMainForm::AddActiveTasksMenu(QMenu& parent)
+{
+    QMenu* active = parent.addMenu(QStringLiteral("活动任务"));
+    active->setObjectName(QStringLiteral("mActiveTasks"));
+    connect(active, &QMenu::aboutToShow, this, [this, active] {
+        active->clear();
+        api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
+        std::map<std::string, QMenu*> groups;
+        for (const TTaskMenuItem& item : ActiveTaskItems(registry)) {
+            QMenu* into = active;
+            if (!item.Group.empty()) {
+                QMenu*& group = groups[item.Group];
+                if (!group) group = active->addMenu(Q(item.Group));
+                into = group;
+            }
+            QAction* action = into->addAction(Q(item.Caption));
+            if (item.Bold) {
+                QFont font = action->font();
+                font.setBold(true);
+                action->setFont(font);
+            }
+            const std::string file = item.FileName;
+            connect(action, &QAction::triggered, this, [this, file] {
+                Guarded([&] {
+                    if (m_area) m_area->Commit(true);
+                    OpenTask(file);
+                });
+            });
+        }
+    });
 }
 
 }  // namespace qs::shell::ui

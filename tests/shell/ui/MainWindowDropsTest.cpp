@@ -12,6 +12,8 @@
 #include "tests/support/TempDir.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QMenu>
 #include <QTableView>
 
 #include <filesystem>
@@ -97,6 +99,23 @@ TEST_F(MainWindowDrops, ReopenAndMaximiseCommands)
     EXPECT_EQ(form.Task()->CurrentUserid, unit);
     EXPECT_EQ(form.AnswerInstanceCommand("maximise", ""), "OK");
     EXPECT_TRUE(form.isMaximized());
+}
+
+TEST_F(MainWindowDrops, TheActiveTasksMenuListsTheRegisteredTasksAndOpensThem)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    const std::string caption = form.Task()->Caption;
+    ASSERT_TRUE(form.CloseTask(false));
+    auto* active = form.findChild<QMenu*>("mActiveTasks");
+    ASSERT_NE(active, nullptr);
+    emit active->aboutToShow();
+    ASSERT_FALSE(active->actions().isEmpty());
+    QAction* first = active->actions().front();
+    EXPECT_EQ(first->text().toStdString(), "&A、" + caption);
+    first->trigger();
+    ASSERT_NE(form.Task(), nullptr);
+    EXPECT_EQ(form.Task()->Caption, caption);
 }
 
 }  // namespace
