@@ -196,7 +196,10 @@ constexpr std::string_view kOtherTag1[] = {"aSum",
                                            "aImportUsersFromExcel",
                                            "aOtherSoftOption",
                                            "aimportCWsoft",
-                                           "aimportcsvdata"};
+                                           "aimportcsvdata",
+                                           "aGridSelectAll",
+                                           "aPriorUser",
+                                           "aNextUser"};
 
 bool Contains(std::span<const std::string_view> names, std::string_view name)
 {
@@ -423,11 +426,29 @@ void UpdateActionStates(TActionList& actions, const TActionInputs& in, TActionOu
     out.MenusUpdated = true;
     out.NonZeroTagMenuItemsVisible = !(open && in.RegisteredBaseUnit);
     s.Caption("aFunc", "VORN函数清单");
+    s.Caption("aActoin", sd ? "读入SDMS数据库" : "读入其他软件数据");
+    s.Caption("aParam", sd ? "读入SDMS数据库参数设置" : "读入其他数据参数设置");
+    s.Caption("aGridSelectBase", sd ? "选择全部纳税人" : "选择全部基层报表户");
     s.Caption("aloaddata", "装入数据");
     out.OtherSoftMenuVisible = s.Get("aimportCWsoft") || s.Get("aOtherSoftOption");
     s.Show("atempzbtool", open && in.HasTaxDatasets && in.UserRole != 2);
     for (std::string_view name : {"aDoListUnique", "aDispatchUsers", "aImportUsersFromExcel"})
         s.Show(name, true);
+}
+
+void UpdateMarkActions(TActionList& actions, const TMarkInputs& in)
+{
+    if (!in.TaskOpen) return;
+    TStates s(actions);
+    const bool offered = in.RegisteredUnitId == "000000" && in.MarkCells;
+    const bool one = in.SelectedUnits == 1;
+    const std::pair<std::string_view, bool> marks[] = {
+        {"aSetErrorBBH", !in.Suspect}, {"aUnSetErrorBBH", in.Suspect},     {"aSetQMark", !in.BiMarked},
+        {"aUnSetQMark", in.BiMarked},  {"aClearIsChangeMark", in.Changed}, {"aSetMarkChanged", !in.Changed}};
+    for (const auto& [name, offeredForOne] : marks) {
+        s.Show(name, offered);
+        s.Set(name, offered && in.SelectedUnits > 0 && (!one || offeredForOne));
+    }
 }
 
 }  // namespace qs::shell

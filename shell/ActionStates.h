@@ -94,6 +94,22 @@ struct TActionOutputs {
 
 void UpdateActionStates(TActionList& actions, const TActionInputs& in, TActionOutputs& out);
 
+// What the six unit-mark actions of the unit pop-ups follow.
+struct TMarkInputs {
+    bool TaskOpen = false;
+    std::string RegisteredUnitId;
+    bool MarkCells = false;  // the information report has the suspect, BI analysis and changed cells
+    int SelectedUnits = 0;
+    // The marks of the one selected unit.
+    bool Suspect = false;
+    bool BiMarked = false;
+    bool Changed = false;
+};
+
+// Shown only for the registered unit "000000" with the three mark cells; with one unit selected each pair
+// offers the change of that unit's mark, with several all six are enabled.
+void UpdateMarkActions(TActionList& actions, const TMarkInputs& in);
+
 // An action of a name list: its upper-cased name followed by ";" occurs in the upper-cased list text.
 bool InNameList(std::string_view list, std::string_view name);
 

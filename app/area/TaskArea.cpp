@@ -122,6 +122,14 @@ public:
     {
         if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->EndEdit(cancel);
     }
+    void FillActionInputs(shell::TActionInputs& in) const override
+    {
+        const workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        in.RangeSelected = sheet && sheet->HasSelectionRange();
+    }
+    // A condition being typed is kept as the cell's query text.
+    void EndQueryInput() override { EndEdit(false); }
+    void RefreshUnitMarks() override { m_book.RepaintActiveSheet(); }
 
     bool Save() override
     {

@@ -2,7 +2,7 @@
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
-#include "shell/ui/MainWindowUnits.h"
+#include "shell/ui/MainWindowUnitList.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -10,10 +10,12 @@
 #include "shell/ui/AddUnitDialog.h"
 #include "shell/ui/BackupWizard.h"
 #include "shell/ui/LoginDialogs.h"
+#include "shell/ui/MainShellSeam.h"
 #include "shell/ui/RegInfoEditor.h"
 #include "shell/ui/RelatedTasksWindow.h"
 #include "shell/ui/TaskFolderDialogs.h"
 #include "shell/ui/TaskGroupsWindow.h"
+#include "shell/ui/UnitGridModel.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -36,9 +38,11 @@
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/report/Undo.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/task/Qbe.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
@@ -46,6 +50,7 @@
 #include "winkit/ui/HintWindow.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/PrintLayout.h"
+#include "workbook/ui/BookEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,6 +63,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -68,7 +74,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -92,13 +98,6 @@ const char* const kZoomItems[] = {"自适应", "25%",  "50%",  "75%",  "90%",
                                   "100%",   "120%", "150%", "200%", "400%"};
 // The tab-label kinds and the cell-movement directions, each group with one check mark.
 const char* const kDirectionActions[] = {"aRowfirst", "aColFirst"};
-
-// Key fields are padded as the report tables pad them.
-std::string Pad(std::string text, std::size_t width)
-{
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
 
 // While a task opens: the hourglass, the window disabled, the task's wait window with the step's text;
 // all put back however the opening ends.
@@ -175,6 +174,7 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     m_unitPanel->hide();
+    InstallUnitPopups();
 
     BuildStatusBar();
     m_autoSave = new QTimer(this);
@@ -186,6 +186,7 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     Guarded([this] { LoadMenuSet("XVQMenu"); });
     // Messages that name where a command lives read this window's menus.
     lib::SetMainMenu(menuBar());
+    InstallShellSeam(*this);
     UpdateCaption();
     UpdateActionStates();
 }
@@ -202,6 +203,7 @@ TMainForm::~TMainForm()
         HandleException(error);
     }
     RemoveHubEvents();
+    RemoveShellSeam(*this);
     m_area.reset();
     m_task.reset();
 }
@@ -214,6 +216,7 @@ void TMainForm::BuildActions()
     InstallSummaryActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
+    BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };
     m_handlers["aExit"] = [this] { close(); };
@@ -320,6 +323,7 @@ void TMainForm::BuildActions()
                                                               {"aAddBBQ", QKeySequence(Qt::CTRL | Qt::Key_N)},
                                                               {"aReplace", QKeySequence(Qt::CTRL | Qt::Key_H)}};
     for (const auto& [name, keys] : shortcuts) m_qactions.at(name)->setShortcut(keys);
+    SetUnitShortcuts();
     // Only what this program can do goes into the menus.
     for (const TMenuGroup& group : BuiltInMenu()) {
         QMenu* menu = nullptr;
@@ -328,6 +332,7 @@ void TMainForm::BuildActions()
             if (!menu) menu = menuBar()->addMenu(Q(std::string(group.Caption)));
             menu->addAction(m_qactions.at(std::string(item.Name)));
         }
+        if (menu && std::string_view(group.Caption) == "任务") AddActiveTasksMenu(*menu);
     }
 }
 
@@ -393,7 +398,9 @@ void TMainForm::BuildUnitPanel()
 
     m_unitPages = new QStackedWidget(m_unitPanel);
     layout->addWidget(m_unitPages);
-    m_unitGrid = new QTableWidget(0, 2, m_unitPages);
+    m_unitGrid = new QTableView(m_unitPages);
+    m_unitModel = new TUnitGridModel(m_unitGrid);
+    m_unitGrid->setModel(m_unitModel);
     m_unitGrid->setObjectName(QStringLiteral("DBGrid1"));
     m_unitGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_unitGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -401,9 +408,11 @@ void TMainForm::BuildUnitPanel()
     m_unitGrid->horizontalHeader()->setStretchLastSection(true);
     m_unitPages->addWidget(m_unitGrid);
     m_unitGrid->setMouseTracking(true);
-    connect(m_unitGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
-        if (m_unitScroll && row != previous) Guarded([&] { UnitRowChanged(row); });
-    });
+    connect(m_unitGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (m_unitScroll && current.row() != previous.row())
+                    Guarded([&] { UnitRowChanged(current.row()); });
+            });
     m_unitTree = new units::ui::TRpTree(m_unitPages);
     m_unitTree->OnError = [this](const std::exception& error) { HandleException(error); };
     m_unitPages->addWidget(m_unitTree);
@@ -428,7 +437,7 @@ void TMainForm::ShowUnitList()
         throw;
     }
     m_unitPages->setCurrentWidget(m_unitGrid);
-    if (m_task && !LocateUnit(m_task->CurrentUserid, m_task->CurrentBtype) && m_unitGrid->rowCount() > 0)
+    if (m_task && !LocateUnit(m_task->CurrentUserid, m_task->CurrentBtype) && m_unitModel->rowCount() > 0)
         SelectUnitRow(0);
 }
 
@@ -618,7 +627,7 @@ void TMainForm::OpenTask(const std::string& fileName)
         StatusPanel(1)->setText(Q(lib::BbqKindName(m_task->BbqType)));
         m_unitScroll = true;
         opening.Step("正在装载数据......");
-        if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+        if (m_unitModel->rowCount() > 0) SelectUnitRow(0);
         // The installation's own unit, when it has a summary record in the period, comes first.
         if (!reg.UserId.empty()) LocateUnit(reg.UserId, "9");
         if (m_area) m_area->Opened();
@@ -634,10 +643,10 @@ void TMainForm::OpenTask(const std::string& fileName)
         m_task->LoadSuspectUnits();
         // A task that takes its units from the unit list gets them in its only, still empty, period.
         if (m_task->Option && m_task->Option->CopyBBHFromPriorBBQ && m_task->BbqList.size() == 1 &&
-            m_unitGrid->rowCount() == 0) {
+            m_unitModel->rowCount() == 0) {
             api::AddUnitsToPeriod(*m_task, BasicReports(), m_task->BbqList.front(), m_task->BbqList.front());
             LoadUnitGrid();
-            if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+            if (m_unitModel->rowCount() > 0) SelectUnitRow(0);
         }
         EnsureOwnUnit();
     } catch (...) {
@@ -689,7 +698,7 @@ bool TMainForm::CloseTask(bool ask)
     }
     m_task.reset();
     m_periodCombo->clear();
-    m_unitGrid->setRowCount(0);
+    m_unitModel->Reload(nullptr);
     m_unitPages->setCurrentWidget(m_unitGrid);
     m_listButton->setChecked(true);
     m_treeButton->setChecked(false);
@@ -708,6 +717,10 @@ void TMainForm::ApplyAppParam()
     TAppParam param = m_appParam;
     m_appParam.FileName.clear();
     Guarded([&] {
+        if (enc::AsciiUpper(param.FileName).ends_with(".QZW")) {
+            LoadTaskPackage(param.FileName, param.PackageFolder);
+            return;
+        }
         if (!m_task || !enc::SameText(m_task->FileName, param.FileName)) OpenTask(param.FileName);
         if (!param.Bbq.empty()) {
             const auto& list = m_task->BbqList;
@@ -757,27 +770,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-std::string TMainForm::AnswerInstanceCommand(const std::string& cmd, const std::string& param)
-{
-    if (cmd == "activetask") return m_task ? m_task->FileName : std::string();
-    if (cmd != "locate") return {};
-    m_appParam.FileName = lib::ReadOption(param, "fn");
-    m_appParam.Bbq = lib::ReadOption(param, "bbq");
-    m_appParam.Bbh = lib::ReadOption(param, "bbh");
-    m_appParam.Btype = lib::ReadOption(param, "btype");
-    ApplyAppParam();
-    raise();
-    activateWindow();
-    return "OK";
-}
-
-bool TMainForm::OpenDroppedItem(const std::string& path)
-{
-    if (!api::IsTaskFolder(path)) return false;
-    Guarded([&] { OpenTask(path); });
-    return true;
-}
-
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls() && event->mimeData()->urls().size() == 1) event->acceptProposedAction();
@@ -811,28 +803,10 @@ void TMainForm::LoadUnitGrid()
 {
     const bool scroll = m_unitScroll;
     m_unitScroll = false;
-    m_unitGrid->setRowCount(0);
-    const api::TTaskOption* option = m_task ? m_task->Option.get() : nullptr;
-    m_unitGrid->setHorizontalHeaderLabels({option ? Q(option->UserIdTitle) : QStringLiteral("单位代码"),
-                                           option ? Q(option->UserNameTitle) : QStringLiteral("单位名称")});
-    xbase::Table* table = m_task ? m_task->XxbTable() : nullptr;
-    if (table && !m_task->CurrentBbq.empty()) {
-        lib::TIntList recNos;
-        m_task->FindXxbRecNos(recNos, Pad(m_task->CurrentBbq, 8));
-        for (int i = 0; i < recNos.Count(); ++i) {
-            api::DbfGoRecord(*table, recNos.Get(i));
-            const std::string userid = api::RecGetUserid(*table), btype = api::RecGetBtype(*table);
-            const int row = m_unitGrid->rowCount();
-            m_unitGrid->insertRow(row);
-            auto* code = new QTableWidgetItem(Q((btype == "9" ? "*" : "") + userid));
-            code->setData(kUserid, Q(userid));
-            code->setData(kBtype, Q(btype));
-            code->setData(kUpid, Q(api::RecGetUpid(*table)));
-            code->setData(kRecNo, recNos.Get(i));
-            m_unitGrid->setItem(row, 0, code);
-            m_unitGrid->setItem(row, 1, new QTableWidgetItem(Q(api::RecGetUsername(*table))));
-        }
-    }
+    m_unitModel->Reload(m_task.get());
+    m_unitModel->SetGrey(!workbook::BookEvents().UnitFilterCaption.empty());
+    // Like a table, the grid stands on its first record until it is moved.
+    if (m_unitModel->rowCount() > 0) m_unitGrid->setCurrentIndex(m_unitModel->index(0, 0));
     m_unitScroll = scroll;
 }
 
@@ -845,29 +819,24 @@ void TMainForm::SelectPeriod(int periodIndex)
 
 void TMainForm::SelectUnitRow(int row)
 {
-    if (row < 0 || row >= m_unitGrid->rowCount()) return;
-    if (m_unitGrid->currentRow() == row)
+    if (row < 0 || row >= m_unitModel->rowCount()) return;
+    if (m_unitGrid->currentIndex().row() == row)
         Guarded([&] { UnitRowChanged(row); });
     else
-        m_unitGrid->setCurrentCell(row, 0);
+        m_unitGrid->setCurrentIndex(m_unitModel->index(row, 0));
 }
 
 bool TMainForm::LocateUnit(const std::string& userid, const std::string& btype)
 {
-    for (int row = 0; row < m_unitGrid->rowCount(); ++row) {
-        const QTableWidgetItem* item = m_unitGrid->item(row, 0);
-        if (item->data(kUserid).toString().toStdString() != userid ||
-            (!btype.empty() && item->data(kBtype).toString().toStdString() != btype))
-            continue;
-        if (!TreeShown()) {
-            SelectUnitRow(row);
-            return true;
-        }
-        return m_unitTree->LocateUnit(m_unitGrid->item(row, 1)->text().toStdString(),
-                                      item->data(kUpid).toString().toStdString(),
-                                      item->data(kBtype).toString().toStdString(), userid) != nullptr;
+    const TUnitList& units = m_unitModel->Units();
+    const int row = units.RowOfUnit(userid, btype);
+    if (row < 0) return false;
+    if (!TreeShown()) {
+        SelectUnitRow(row);
+        return true;
     }
-    return false;
+    const TUnitRow& unit = units.Row(row);
+    return m_unitTree->LocateUnit(unit.Username, unit.Upid, unit.Btype, unit.Userid) != nullptr;
 }
 
 void TMainForm::PeriodChanged(int comboIndex)
@@ -890,7 +859,7 @@ void TMainForm::PeriodChanged(int comboIndex)
     LoadUnitGrid();
     if (TreeShown()) LoadUnitTree();
     if (userid.empty() || !LocateUnit(userid, btype)) {
-        if (m_unitGrid->rowCount() > 0)
+        if (m_unitModel->rowCount() > 0)
             SelectUnitRow(0);
         else
             SetCurrentUnit(bbq, "", "", "", true);
@@ -909,12 +878,12 @@ void TMainForm::EditRegistration()
         // One base unit: no unit panel; its own unit is current and calculated.
         m_unitPanel->hide();
         EnsureOwnUnit();
-        if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+        if (m_unitModel->rowCount() > 0) SelectUnitRow(0);
         if (m_area) m_area->CalcAll();
     } else {
         m_unitPanel->show();
         if (userid.empty() || !LocateUnit(userid, btype)) {
-            if (m_unitGrid->rowCount() > 0) SelectUnitRow(0);
+            if (m_unitModel->rowCount() > 0) SelectUnitRow(0);
         }
     }
     UpdateCaption();
@@ -1027,7 +996,7 @@ void TMainForm::AddPeriod()
     LoadUnitGrid();
     if (TreeShown()) LoadUnitTree();
     if (userid.empty() || !LocateUnit(userid, btype)) {
-        if (m_unitGrid->rowCount() > 0)
+        if (m_unitModel->rowCount() > 0)
             SelectUnitRow(0);
         else
             SetCurrentUnit(*answer, "", "", "", true);
@@ -1048,10 +1017,9 @@ void TMainForm::UnitRowChanged(int row)
     if (!m_task || row < 0) return;
     AskSaveSelectiveSum();
     if (m_area) m_area->Commit(true);
-    const QTableWidgetItem* item = m_unitGrid->item(row, 0);
-    SetCurrentUnit(m_task->CurrentBbq, item->data(kUpid).toString().toStdString(),
-                   item->data(kBtype).toString().toStdString(), item->data(kUserid).toString().toStdString(),
-                   false);
+    if (row >= m_unitModel->rowCount()) return;
+    const TUnitRow& unit = m_unitModel->Units().Row(row);
+    SetCurrentUnit(m_task->CurrentBbq, unit.Upid, unit.Btype, unit.Userid, false);
     FireUnitSelected(m_unitGrid);
 }
 
@@ -1140,6 +1108,13 @@ TActionInputs TMainForm::GatherInputs() const
     in.RegisteredBaseUnit = task.RegInfo && task.RegInfo->RegisterType == 1;
     in.AdminLogin = task.IsLoginRequired();
     in.UserRole = task.IsLoginRequired() ? task.LoginUser.Role : 0;
+    in.TaskTag = task.TaskTag;
+    in.HasQbeItems = task.QbeItems && task.QbeItems->Count() > 0;
+    in.HasTaxDatasets = task.HasTaxAuthorityDatasets();
+    in.SameUnitDataset = task.IsSameBbhDataset();
+    in.CanUndo = api::GetUndoFactory().UndoCount() > 0;
+    in.CanRedo = api::GetUndoFactory().RedoCount() > 0;
+    if (m_area) m_area->FillActionInputs(in);
     return in;
 }
 
@@ -1153,7 +1128,10 @@ void TMainForm::UpdateActionStates()
         qa->setVisible(action.Visible);
         // The fix action's caption says whether the shown sheet has frozen rows and columns.
         if (!action.Caption.empty() && action.Name != "aSetFix") qa->setText(Q(action.Caption));
+        // A base-unit installation's menus offer only the actions of tag 0.
+        if (out.MenusUpdated && action.Tag != 0 && !out.NonZeroTagMenuItemsVisible) qa->setVisible(false);
     }
+    if (m_area) m_area->ApplyActionOutputs(out);
     SyncMenuItems();
 }
 
@@ -1166,6 +1144,13 @@ void TMainForm::UpdateCaption()
         state.TaskCaption = m_task->Caption;
         state.Dataset = m_task->CurrentDataset;
         state.Protected = m_task->InProtect;
+        if (m_task->IsSameBbhDataset()) {
+            state.SameUnitDataset = true;
+            state.LinkedDataset = api::GetLinkedDataset(*m_task, m_task->CurrentDataset);
+        }
+        state.FilterCaption = workbook::BookEvents().UnitFilterCaption;
+        const lib::TIntList& matching = *m_task->QueryRecNos;
+        for (int i = 0; i < matching.Count(); ++i) state.MatchingRecs.push_back(matching.Get(i));
     }
     setWindowTitle(Q(BuildMainCaption(state)));
 }

@@ -25,7 +25,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class QToolBar;
 
@@ -45,9 +45,15 @@ namespace qs::workbook {
 class TTaskBook;
 }
 
+namespace qs::shell {
+struct TUnitFilter;
+struct TUnitRow;
+}  // namespace qs::shell
+
 namespace qs::shell::ui {
 
 class TfmMyFindDialog;
+class TUnitGridModel;
 struct TFindOptions;
 
 // What the main window asks of the task book that shows the open task's sheets. The workbook installs
@@ -93,6 +99,14 @@ public:
     virtual bool EditorOpen() const { return false; }
     // Ends the shown sheet's cell edit; cancel drops the typed text.
     virtual void EndEdit(bool /*cancel*/) {}
+    // What the book knows of the shown sheet for the action rules (selection, cell, report facts).
+    virtual void FillActionInputs(TActionInputs& /*in*/) const {}
+    // What the rules decided for the book: the record panel of the information sheet, the save button.
+    virtual void ApplyActionOutputs(const TActionOutputs& /*out*/) {}
+    // Ends the query-condition input of the shown sheet (the typed condition is kept).
+    virtual void EndQueryInput() {}
+    // The unit marks changed: what shows them is drawn again.
+    virtual void RefreshUnitMarks() {}
 
     // ---- the operations behind the main window's actions ----
     // Commits with audit and question; true when the book had a summary pending and ran it.
@@ -147,6 +161,10 @@ public:
     }
 };
 using TTaskAreaFactory = std::function<std::unique_ptr<ITaskArea>(api::TTask& task, QWidget* parent)>;
+class TMainForm;
+// Loads a task package (".QZW") into the folder (empty: the loader asks); installed by the transports.
+using TPackageLoader =
+    std::function<void(TMainForm& form, const std::string& package, const std::string& folder)>;
 
 class TMainForm : public QMainWindow {
 public:
@@ -175,7 +193,9 @@ public:
     // The period combo: item 0 "新增...", then the captions of the task's periods.
     QComboBox* PeriodCombo() const { return m_periodCombo; }
     QComboBox* ZoomCombo() const { return m_zoomCombo; }
-    QTableWidget* UnitGrid() const { return m_unitGrid; }
+    QTableView* UnitGrid() const { return m_unitGrid; }
+    // The rows of the unit grid: the units of the current period under the task's unit filter.
+    TUnitGridModel* UnitModel() const { return m_unitModel; }
     units::ui::TRpTree* UnitTree() const { return m_unitTree; }
     // The unit panel's two views: the list of the period's units, or their tree (refused while a query
     // is active). Leaving a view commits the shown data first.
@@ -230,11 +250,19 @@ public:
     void GetSelectedUnits(lib::TIntList& recNos) const;
 
     // Another running copy's command (the instance protocol): "activetask" gives the open task's file,
-    // "locate" (lines "fn", "bbq", "bbh", "btype") opens and shows that task, period and unit and answers
-    // "OK"; any other command gives "".
+    // "locate" (lines "fn", "bbq", "bbh", "btype") opens and shows that task, period and unit, "reopen"
+    // opens the task again where the user stands, "maximise" maximises the window; those answer "OK", any
+    // other command gives "".
     std::string AnswerInstanceCommand(const std::string& cmd, const std::string& param);
-    // One item dropped on the window: a task folder (".QVF") opens its task; anything else is ignored.
+    // One item dropped on the window (in the Guarded handler): a backup file (".QYC") opens the restore
+    // window on it, a package (".QZW") goes to the package loader, a folder ".QVF" opens its task (a missing
+    // "TASK.PRJ" is reported), a folder ".JVF" its "TASK.TSK". False for anything else.
     bool OpenDroppedItem(const std::string& path);
+    // A task package goes to the installed loader; without one it is refused with a message.
+    void LoadTaskPackage(const std::string& package, const std::string& folder);
+    static void SetPackageLoader(TPackageLoader loader);
+    // Opens the task again on the same sheet, period and unit.
+    void ReopenTask();
 
     static void SetTaskAreaFactory(TTaskAreaFactory factory);
 
@@ -244,6 +272,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildActions();
@@ -300,6 +329,31 @@ private:
     void BuildMenuStyleActions();
     void MarkMenuStyle();
 
+    // ---- the unit list's actions (MainWindowUnits.cpp) ----
+    void BuildUnitActions();
+    void SetUnitShortcuts();
+    // "示例查询": enters query by example, or leaves it and runs the query.
+    void QueryByExample();
+    // "浏览修改": runs the query items into the matching list and shows the units that match.
+    void BrowseUnits();
+    void DisplayAllUnits();
+    void RunUnitFilter(const TUnitFilter& filter);
+    // Selects the grid's rows for which test holds (every row without a test).
+    void SelectGridRows(const std::function<bool(const TUnitRow&)>& test);
+    void LocateUserByCode();
+    // The unit before (step -1) or after (1) the current one in the grid or the tree.
+    void MoveToUnit(int step);
+    // After data were imported or changed outside the sheets: the periods and units read again.
+    void RefreshTaskData();
+    // The unit filter's caption suffix (the grid is grey while one is set) and the caption rebuilt.
+    void SetFilterCaption(const std::string& caption);
+    void FocusActiveSheet();
+    // The pop-up of the unit grid and tree: the unit actions, the mark actions following the selection.
+    void InstallUnitPopups();
+    // "活动任务" under the menu: the registered tasks, rebuilt each time it opens.
+    void AddActiveTasksMenu(QMenu& parent);
+    void ShowUnitPopup(QWidget* view, const QPoint& at);
+
     std::string m_title;
     std::unique_ptr<api::TTask> m_task;
     std::unique_ptr<ITaskArea> m_area;
@@ -309,7 +363,8 @@ private:
     std::map<std::string, std::function<void()>> m_handlers;
     QComboBox* m_periodCombo = nullptr;
     QComboBox* m_zoomCombo = nullptr;
-    QTableWidget* m_unitGrid = nullptr;
+    QTableView* m_unitGrid = nullptr;
+    TUnitGridModel* m_unitModel = nullptr;
     units::ui::TRpTree* m_unitTree = nullptr;
     QStackedWidget* m_unitPages = nullptr;
     QPushButton* m_listButton = nullptr;

@@ -2,6 +2,7 @@
 // printing, the view settings of the task and the help files.
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/UnitGridModel.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -56,7 +57,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -99,7 +100,7 @@ void TMainForm::BuildBookActions()
         const std::string bbq = m_task->CurrentBbq;
         m_task->CurrentUserid.clear();
         RefreshUnitRecords();
-        if (m_unitGrid->rowCount() > 0)
+        if (m_unitModel->rowCount() > 0)
             SelectUnitRow(0);
         else
             SetCurrentUnit(bbq, "", "", "", true);

@@ -3,6 +3,7 @@
 // other periods and the duplicate-check indicator list; and the task's dialogs closed with the task.
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/UnitGridModel.h"
 
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
@@ -11,7 +12,7 @@
 #include "platform/fs/Path.h"
 #include "share/api/task/Task.h"
 
-#include <QTableWidget>
+#include <QTableView>
 
 namespace qs::shell::ui {
 
@@ -28,15 +29,13 @@ std::string RecodeZbFile(const api::TTask& task)
 void TMainForm::SyncUnit()
 {
     if (!m_task) return;
-    const int row = m_unitGrid->currentRow();
-    if (row < 0) {
+    const int row = m_unitGrid->currentIndex().row();
+    if (row < 0 || row >= m_unitModel->rowCount()) {
         SetCurrentUnit(m_task->CurrentBbq, "", "", "", false);
         return;
     }
-    const QTableWidgetItem* item = m_unitGrid->item(row, 0);
-    SetCurrentUnit(m_task->CurrentBbq, item->data(kUpid).toString().toStdString(),
-                   item->data(kBtype).toString().toStdString(), item->data(kUserid).toString().toStdString(),
-                   false);
+    const TUnitRow& unit = m_unitModel->Units().Row(row);
+    SetCurrentUnit(m_task->CurrentBbq, unit.Upid, unit.Btype, unit.Userid, false);
 }
 
 void TMainForm::BuildDialogActions()

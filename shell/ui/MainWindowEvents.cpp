@@ -1,6 +1,7 @@
 // The main window's handlers of the event hub, and the units it adds and shows.
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/UnitGridModel.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -57,7 +58,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -180,7 +181,7 @@ void TMainForm::GetSelectedUnits(lib::TIntList& recNos) const
         return;
     }
     for (const QModelIndex& index : m_unitGrid->selectionModel()->selectedRows())
-        recNos.Add(m_unitGrid->item(index.row(), 0)->data(kRecNo).toInt());
+        recNos.Add(m_unitModel->Units().RecNo(index.row()));
 }
 
 void TMainForm::UnitsChanged(bool rebuild)
@@ -243,17 +244,12 @@ void TMainForm::LocateCurrentUnit()
                                m_task->CurrentUserid);
         return;
     }
-    for (int row = 0; row < m_unitGrid->rowCount(); ++row) {
-        const QTableWidgetItem* item = m_unitGrid->item(row, 0);
-        if (item->data(kUserid).toString().toStdString() == m_task->CurrentUserid &&
-            item->data(kBtype).toString().toStdString() == m_task->CurrentBtype) {
-            const bool scroll = m_unitScroll;
-            m_unitScroll = false;
-            m_unitGrid->setCurrentCell(row, 0);
-            m_unitScroll = scroll;
-            return;
-        }
-    }
+    const int row = m_unitModel->Units().RowOfUnit(m_task->CurrentUserid, m_task->CurrentBtype);
+    if (row < 0) return;
+    const bool scroll = m_unitScroll;
+    m_unitScroll = false;
+    m_unitGrid->setCurrentIndex(m_unitModel->index(row, 0));
+    m_unitScroll = scroll;
 }
 
 void TMainForm::AddUnitRecord(const std::string& bbq, const std::string& upid, bool initialise,
@@ -304,7 +300,7 @@ void TMainForm::AddUnitRecord(const std::string& bbq, const std::string& upid, b
 
 void TMainForm::EnsureOwnUnit()
 {
-    if (!m_task || !m_task->RegInfo || m_task->RegInfo->RegisterType != 1 || m_unitGrid->rowCount() > 0)
+    if (!m_task || !m_task->RegInfo || m_task->RegInfo->RegisterType != 1 || m_unitModel->rowCount() > 0)
         return;
     const api::TRegisterInfo& reg = *m_task->RegInfo;
     AddUnitRecord(m_task->CurrentBbq, "--", true, reg.UserName, "0", reg.UserId);

@@ -152,11 +152,55 @@ TEST(ActionStates, SdTasksAndMenus)
     EXPECT_EQ(run.list.Find("aFunc")->Caption, "VORN函数清单");
     EXPECT_FALSE(run.list.Find("aManageUserList")->Visible);
 
+    // The three captions that name the SD tasks' own things.
+    const std::pair<const char*, const char*> sdCaptions[] = {{"aActoin", "读入SDMS数据库"},
+                                                              {"aParam", "读入SDMS数据库参数设置"},
+                                                              {"aGridSelectBase", "选择全部纳税人"}};
+    for (const auto& [name, caption] : sdCaptions) EXPECT_EQ(run.list.Find(name)->Caption, caption) << name;
+
     in.TaskTag = "XX";
     in.AdminLogin = true;
     Updated other(in);
     EXPECT_FALSE(other.out.OtherSoftMenuVisible);
     EXPECT_TRUE(other.list.Find("aManageUserList")->Visible);
+    const std::pair<const char*, const char*> otherCaptions[] = {{"aActoin", "读入其他软件数据"},
+                                                                 {"aParam", "读入其他数据参数设置"},
+                                                                 {"aGridSelectBase", "选择全部基层报表户"}};
+    for (const auto& [name, caption] : otherCaptions)
+        EXPECT_EQ(other.list.Find(name)->Caption, caption) << name;
+}
+
+TEST(ActionStates, UnitMarksFollowTheSelectedUnit)
+{
+    const char* const marks[] = {"aSetErrorBBH", "aUnSetErrorBBH",     "aSetQMark",
+                                 "aUnSetQMark",  "aClearIsChangeMark", "aSetMarkChanged"};
+    struct Case {
+        const char* id;
+        bool cells;
+        int selected;
+        bool suspect, bi, changed;
+        bool visible;
+        std::set<std::string> enabled;
+    };
+    const Case cases[] = {
+        {"000001", true, 1, false, false, false, false, {}},
+        {"000000", false, 1, false, false, false, false, {}},
+        {"000000", true, 1, false, false, false, true, {"aSetErrorBBH", "aSetQMark", "aSetMarkChanged"}},
+        {"000000", true, 1, true, true, true, true, {"aUnSetErrorBBH", "aUnSetQMark", "aClearIsChangeMark"}},
+        {"000000", true, 3, true, false, true, true, {std::begin(marks), std::end(marks)}},
+        {"000000", true, 0, false, false, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        TActionList list = TActionList::MainActions();
+        TMarkInputs in{true, c.id, c.cells, c.selected, c.suspect, c.bi, c.changed};
+        UpdateMarkActions(list, in);
+        std::set<std::string> enabled;
+        for (const char* name : marks) {
+            EXPECT_EQ(list.Find(name)->Visible, c.visible) << name << " " << c.id;
+            if (list.IsEnabled(name)) enabled.insert(name);
+        }
+        EXPECT_EQ(enabled, c.enabled) << c.id << " " << c.selected;
+    }
 }
 
 TEST(ActionStates, NameListsMatchByOccurrence)

@@ -12,9 +12,10 @@
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QAction>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <cstdint>
@@ -169,7 +170,7 @@ TEST_F(AreaWindow, TypingWithoutACurrentUnitSaysWhy)
     scripted->AnswerText(std::string("2026----"));
     form.Trigger("aAddBBQ");
     ASSERT_EQ(form.Task()->CurrentBbq, "2026----");
-    ASSERT_EQ(form.UnitGrid()->rowCount(), 0);
+    ASSERT_EQ(form.UnitGrid()->model()->rowCount(), 0);
     ASSERT_TRUE(form.Task()->CurrentUserid.empty());
     workbook::TRpSheet* sheet = form.Area()->Book()->ActiveSheet();
     ASSERT_NE(sheet, nullptr);

@@ -22,12 +22,13 @@
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -148,11 +149,11 @@ TEST_F(StartToClose, ABaseUnitInstallationFilesForItselfInANewPeriod)
     scripted->AnswerText(std::string("2026----"));
     form.Trigger("aAddBBQ");
     EXPECT_EQ(form.Task()->CurrentBbq, "2026----");
-    ASSERT_EQ(form.UnitGrid()->rowCount(), 1) << testing::PrintToString(scripted->Messages());
+    ASSERT_EQ(form.UnitGrid()->model()->rowCount(), 1) << testing::PrintToString(scripted->Messages());
     EXPECT_EQ(form.Task()->CurrentUserid, reg.UserId);
     EXPECT_EQ(form.Task()->CurrentUpid, "--");
     EXPECT_EQ(form.Task()->CurrentBtype, "0");
-    EXPECT_EQ(form.UnitGrid()->item(0, 1)->text().toStdString(), reg.UserName);
+    EXPECT_EQ(form.UnitGrid()->model()->index(0, 1).data().toString().toStdString(), reg.UserName);
     EXPECT_EQ(form.Area()->ActiveReport()->Name, "XXB");  // shown on the information sheet
 }
 
@@ -162,7 +163,7 @@ TEST_F(StartToClose, ANewPeriodTakesTheUnitsOfThePeriodBeforeWhereTheTaskSaysSo)
     form.SetAppParam(Request(2));
     form.ApplyAppParam();
     ASSERT_NE(form.Task(), nullptr);
-    const int units = form.UnitGrid()->rowCount();
+    const int units = form.UnitGrid()->model()->rowCount();
     ASSERT_GT(units, 1);
     form.Task()->Option->CopyBBHFromPriorBBQ = true;
     scripted->AnswerText(std::string("2023----"));  // before every period: the units of the first one
@@ -170,7 +171,7 @@ TEST_F(StartToClose, ANewPeriodTakesTheUnitsOfThePeriodBeforeWhereTheTaskSaysSo)
     form.Trigger("aAddBBQ");
     EXPECT_EQ(form.Task()->CurrentBbq, "2023----");
     EXPECT_EQ(form.PeriodCombo()->currentIndex(), 1);
-    EXPECT_EQ(form.UnitGrid()->rowCount(), units) << testing::PrintToString(scripted->Messages());
+    EXPECT_EQ(form.UnitGrid()->model()->rowCount(), units) << testing::PrintToString(scripted->Messages());
     EXPECT_EQ(form.Task()->CurrentUserid, sample.Units[2].UserId);  // the unit shown before, found again
     EXPECT_TRUE(scripted->AllAnswered());
 }

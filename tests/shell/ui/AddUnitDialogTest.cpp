@@ -12,10 +12,11 @@
 #include "tests/support/TempDir.h"
 #include "winkit/ui/PickEdit.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -34,8 +35,8 @@ protected:
     std::vector<std::string> GridCodes(const TMainForm& form) const
     {
         std::vector<std::string> codes;
-        for (int r = 0; r < form.UnitGrid()->rowCount(); ++r)
-            codes.push_back(form.UnitGrid()->item(r, 0)->data(Qt::UserRole).toString().toStdString());
+        for (int r = 0; r < form.UnitGrid()->model()->rowCount(); ++r)
+            codes.push_back(form.UnitGrid()->model()->index(r, 0).data(Qt::UserRole).toString().toStdString());
         return codes;
     }
 

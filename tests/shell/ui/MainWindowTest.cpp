@@ -19,12 +19,13 @@
 #include "tests/support/TempDir.h"
 #include "workbook/engine/Messenger.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -48,7 +49,7 @@ protected:
     std::string Folder() const { return dir.Str() + "Showcase.QVF"; }
     std::string UnitAt(const TMainForm& form, int row) const
     {
-        return form.UnitGrid()->item(row, 0)->data(Qt::UserRole).toString().toStdString();
+        return form.UnitGrid()->model()->index(row, 0).data(Qt::UserRole).toString().toStdString();
     }
 
     test::TempDir dir;
@@ -85,7 +86,7 @@ TEST_F(MainWindow, OpeningATaskShowsItsPeriodsUnitsAndCaption)
     EXPECT_EQ(form.PeriodCombo()->itemText(0), "新增...");
     EXPECT_EQ(form.StatusPanel(1)->text(), "月报");
     EXPECT_EQ(form.StatusPanel(5)->text(), "浏览修改");
-    EXPECT_EQ(form.UnitGrid()->rowCount(), 13);
+    EXPECT_EQ(form.UnitGrid()->model()->rowCount(), 13);
     EXPECT_EQ(form.Task()->CurrentUserid, UnitAt(form, 0));
     EXPECT_TRUE(form.Action("aClosetask")->isEnabled());
     EXPECT_EQ(form.findChild<QListWidget*>("ReportList")->count(), 4);
@@ -224,7 +225,7 @@ TEST_F(MainWindow, AddingAPeriodPutsItInOrder)
     ASSERT_EQ(form.PeriodCombo()->count(), 14);
     EXPECT_EQ(form.Task()->BbqList.front(), "202312--");
     EXPECT_EQ(form.PeriodCombo()->currentIndex(), 1);
-    EXPECT_EQ(form.UnitGrid()->rowCount(), 0);  // no unit has data there yet
+    EXPECT_EQ(form.UnitGrid()->model()->rowCount(), 0);  // no unit has data there yet
     EXPECT_EQ(scripted->Messages(), (std::vector<std::string>{"报表期不合法: 202313--"}));
 
     scripted->AnswerText(std::nullopt);  // cancelled: the period stays

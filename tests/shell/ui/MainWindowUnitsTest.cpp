@@ -1,20 +1,25 @@
-// The main window's unit list actions: "报表户管理" on a task registered as a base unit is refused with its
-// message; registered as a summary unit it opens the unit list window over the task's list.
+// The unit list's actions of the main window on the showcase task: query by example, the filters with
+// the caption, moving between units, finding a unit by its code and selecting rows.
 #include "shell/ui/MainWindow.h"
-
-#include <QApplication>
-#include <QTimer>
+#include "shell/ui/UnitGridModel.h"
 
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/seams/ShellSeam.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
-#include "units/Texts.h"
-#include "units/ui/UnitListWindow.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +30,19 @@ class MainWindowUnits : public test::QtAppTest {
 protected:
     MainWindowUnits() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
     {
-        sample::MakeShowcaseTask(Folder());
+        sample::MakeShowcaseTask(dir.Str() + "Showcase.QVF");
         scripted = &test::InstallScriptedUi();
     }
-    std::string Folder() const { return dir.Str() + "Showcase.QVF"; }
+    void Open(TMainForm& form) { form.OpenTask(dir.Str() + "Showcase.QVF"); }
+    static int Rows(const TMainForm& form) { return form.UnitGrid()->model()->rowCount(); }
+    static std::string Code(const TMainForm& form, int row)
+    {
+        return form.UnitGrid()->model()->index(row, 0).data(Qt::UserRole).toString().toStdString();
+    }
+    static std::string Kind(const TMainForm& form, int row)
+    {
+        return form.UnitGrid()->model()->index(row, 0).data(Qt::UserRole + 1).toString().toStdString();
+    }
 
     test::TempDir dir;
     test::ScopedEnv config;
@@ -37,29 +51,120 @@ protected:
     test::ScriptedUi* scripted = nullptr;
 };
 
-TEST_F(MainWindowUnits, ManageUserOpensTheListOnlyForSummaryRegistrations)
+TEST_F(MainWindowUnits, QueryPressedTwiceReturnsToBrowsingAllUnits)
 {
     TMainForm form("Q");
-    form.OpenTask(Folder());
-    ASSERT_NE(form.Task(), nullptr);
-    ASSERT_TRUE(form.Task()->RegInfo);
-    form.Task()->RegInfo->RegisterType = 1;
-    form.Trigger("aManageUser");
-    ASSERT_FALSE(scripted->Messages().empty());
-    EXPECT_EQ(scripted->Messages().back(), units::texts::kNoUserList);
+    Open(form);
+    ASSERT_EQ(Rows(form), 13);
+    form.Trigger("aQuery");
+    EXPECT_EQ(form.Task()->BrowseMode, 1);
+    EXPECT_EQ(form.StatusPanel(5)->text(), "示例查询");
+    EXPECT_FALSE(form.Action("aAddUser")->isEnabled());  // the query mode holds everything but the query
+    EXPECT_TRUE(form.Action("aFilter")->isEnabled());
+    form.Trigger("aQuery");
+    EXPECT_EQ(form.Task()->BrowseMode, 0);
+    EXPECT_EQ(form.StatusPanel(5)->text(), "浏览修改");
+    EXPECT_EQ(Rows(form), 13);
+    EXPECT_TRUE(scripted->Messages().empty()) << testing::PrintToString(scripted->Messages());
+    EXPECT_EQ(form.windowTitle().toStdString().find("【"), std::string::npos);
+}
 
-    form.Task()->RegInfo->RegisterType = 0;
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* list = dynamic_cast<units::ui::TfrmUsrList*>(w); list && list->isVisible()) {
-                shown = list->TreeModel().Root() != nullptr;
-                list->reject();
-            }
-    });
-    form.Trigger("aManageUser");
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(form.CloseTask(false));
+TEST_F(MainWindowUnits, AFilterNarrowsTheGridAndNamesItselfInTheCaption)
+{
+    TMainForm form("Q");
+    Open(form);
+    int base = 0;
+    for (int row = 0; row < Rows(form); ++row) base += Kind(form, row) == "0";
+    ASSERT_GT(base, 0);
+    ASSERT_LT(base, 13);
+    form.Trigger("aBtypeFilter");
+    ASSERT_EQ(Rows(form), base) << testing::PrintToString(scripted->Messages());
+    for (int row = 0; row < Rows(form); ++row) EXPECT_EQ(Kind(form, row), "0");
+    const std::string caption = form.windowTitle().toStdString();
+    EXPECT_NE(caption.find(" 【基层单位】共" + std::to_string(base) + "户"), std::string::npos) << caption;
+    EXPECT_EQ(form.UnitGrid()->model()->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(Qt::gray));
+    EXPECT_EQ(form.Task()->CurrentBtype, "0");  // the current unit is one of those shown
+    form.Trigger("aDisplayAll");
+    EXPECT_EQ(Rows(form), 13);
+    EXPECT_EQ(form.windowTitle().toStdString().find("【"), std::string::npos);
+    EXPECT_FALSE(form.UnitGrid()->model()->index(0, 0).data(Qt::ForegroundRole).isValid());
+    // A filter that finds nothing says so and leaves every unit shown.
+    form.Trigger("aUserlistFilter");
+    EXPECT_EQ(scripted->Messages().back(), "找不到不在报表户列表中的报表户!");
+    EXPECT_EQ(Rows(form), 13);
+}
+
+TEST_F(MainWindowUnits, PriorAndNextUnitStopAtTheEnds)
+{
+    TMainForm form("Q");
+    Open(form);
+    form.SelectUnitRow(0);
+    const std::string first = form.Task()->CurrentUserid;
+    QTest::keyClick(&form, Qt::Key_F11);
+    form.Trigger("aPriorUser");
+    EXPECT_EQ(form.Task()->CurrentUserid, first);
+    form.Trigger("aNextUser");
+    EXPECT_EQ(form.Task()->CurrentUserid, Code(form, 1));
+    form.SelectUnitRow(12);
+    form.Trigger("aNextUser");
+    EXPECT_EQ(form.Task()->CurrentUserid, Code(form, 12));
+    // An installation of one base unit does not move.
+    form.Task()->RegInfo->RegisterType = 1;
+    form.Trigger("aPriorUser");
+    EXPECT_EQ(form.Task()->CurrentUserid, Code(form, 12));
+}
+
+TEST_F(MainWindowUnits, LocatingByCodeFindsAnyKindOrSaysNothingWasFound)
+{
+    TMainForm form("Q");
+    Open(form);
+    int summary = -1;
+    for (int row = Rows(form) - 1; row >= 0; --row)
+        if (Kind(form, row) == "9") summary = row;
+    ASSERT_GE(summary, 0);
+    form.SelectUnitRow(12);
+    scripted->AnswerText(" " + Code(form, summary) + " ");
+    form.Trigger("aLocateUser");
+    EXPECT_EQ(form.Task()->CurrentUserid, Code(form, summary));
+    EXPECT_EQ(form.Task()->CurrentBtype, "9");
+    EXPECT_EQ(scripted->History().back().caption, "用户代码查询");
+    scripted->AnswerText("nobody");
+    form.Trigger("aLocateUser");
+    EXPECT_EQ(scripted->History().back().caption, "确认");
+    EXPECT_EQ(scripted->Messages().back(), "没有找到符合条件的报表户！");
+    scripted->AnswerText(std::nullopt);  // cancelled: nothing
+    const std::size_t shown = scripted->History().size();
+    form.Trigger("aLocateUser");
+    EXPECT_EQ(scripted->History().size(), shown + 1);
+}
+
+TEST_F(MainWindowUnits, SelectingRowsByTestAndClearing)
+{
+    TMainForm form("Q");
+    Open(form);
+    form.Trigger("aGridSelectBase");
+    const QModelIndexList selected = form.UnitGrid()->selectionModel()->selectedRows();
+    ASSERT_FALSE(selected.isEmpty());
+    for (const QModelIndex& index : selected) EXPECT_EQ(Kind(form, index.row()), "0");
+    EXPECT_EQ(form.StatusPanel(0)->text(), "选择户数：" + QString::number(selected.size()));
+    form.Trigger("aGridSelectAll");
+    EXPECT_EQ(form.UnitGrid()->selectionModel()->selectedRows().size(), 13);
+    form.Trigger("aClearSelect");
+    EXPECT_TRUE(form.UnitGrid()->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(MainWindowUnits, TheShellSeamNamesAnActionsMenuPathWhileTheWindowLives)
+{
+    {
+        TMainForm form("Q");
+        EXPECT_EQ(Seam<api::IShellSeam>().GetActionMenuPath("aQuery", "->"), "报表户->示例查询");
+        EXPECT_EQ(Seam<api::IShellSeam>().GetActionMenuPath("aLocateUser", "/"), "报表户/代码定位");
+        Open(form);
+        Seam<api::IShellSeam>().RefreshCaption();
+        EXPECT_NE(form.windowTitle().toStdString().find("——"), std::string::npos);
+    }
+    EXPECT_FALSE(SeamInstalled<api::IShellSeam>());
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// The units of the current period as the main window lists them: the information table's records of the
+// period in "MainIndex" order, narrowed by the task's unit filter, read from the table only when a row is
+// first shown; the fixed unit filters and the tests that select rows.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qs::api {
+class TTask;
+}
+
+namespace qs::shell {
+
+struct TUnitRow {
+    int RecNo = -1;
+    std::string Userid;
+    std::string Upid;
+    std::string Btype;
+    std::string Username;
+    std::string BackMark;     // the returned-data mark, empty when not returned
+    std::string BackChanged;  // "1": the returned data were changed since
+    bool IsSummary() const { return Btype == "9"; }
+};
+
+// How a unit is drawn in the list.
+enum class TUnitColour { Normal, Suspect, Returned, ReturnedChanged };
+
+class TUnitList {
+public:
+    // The records of the task's current period; while the task has query items or matching records,
+    // only those in the matching list (when it is not empty). Without a task or period: no rows.
+    void Load(api::TTask* task);
+    void Clear();
+    int Count() const { return static_cast<int>(m_recNos.size()); }
+    int RecNo(int row) const { return m_recNos.at(static_cast<std::size_t>(row)); }
+    // The row's fields, read once (the table's position is kept).
+    const TUnitRow& Row(int row) const;
+    // The code column: "*" in front of a summary unit's id.
+    std::string CodeText(int row) const;
+    TUnitColour Colour(int row) const;
+    int RowOfRecNo(int recNo) const;
+    // The row of that unit (any kind when btype is empty); -1 when the list does not hold it.
+    int RowOfUnit(const std::string& userid, const std::string& btype) const;
+    // The rows for which test holds.
+    std::vector<int> RowsWhere(const std::function<bool(const TUnitRow&)>& test) const;
+    api::TTask* Task() const { return m_task; }
+
+private:
+    void ReadRows(int first, int last) const;
+
+    api::TTask* m_task = nullptr;
+    std::vector<int> m_recNos;
+    std::unordered_map<int, int> m_rowOfRecNo;
+    mutable std::vector<std::optional<TUnitRow>> m_rows;
+};
+
+// The fields of one record of the information table (the table's position is kept).
+TUnitRow ReadUnitRecord(api::TTask& task, int recNo);
+
+// The selection tests of the grid-selection actions. The two returned-data tests hold only for units that
+// are no summary units, and only when the information report has the returned-data cell.
+bool IsBaseUnitRow(const TUnitRow& row);
+bool IsReturnedRow(const api::TTask& task, const TUnitRow& row);
+bool IsReturnedChangedRow(const api::TTask& task, const TUnitRow& row);
+
+// What a fixed filter does when it finds nothing besides raising its text.
+enum class TEmptyFilter { Raise, RemoveItems, ShowAll };
+
+struct TUnitFilter {
+    const char* Action;
+    const char* Condition;     // a keyword; empty for the two returned-data filters
+    const char* NothingFound;  // raised when no unit passes
+    const char* Suffix;        // the caption suffix while the filter is shown
+    TEmptyFilter Empty;
+    bool UpdateActions;  // the action updater runs after the filter was applied
+};
+
+// The eight filters by a fixed condition, in menu order.
+const std::vector<TUnitFilter>& UnitFilters();
+const TUnitFilter* FindUnitFilter(std::string_view action);
+// The condition the filter passes to the task: the keyword, or the returned-data condition compiled on the
+// information report without error boxes. Raises "任务中未设置退回标记字段" / "任务中未设置退回修改字段" when
+// the task has no such condition.
+std::string UnitFilterCondition(api::TTask& task, const TUnitFilter& filter);
+
+// The query items run over the current period's records into the task's matching list, with the progress
+// object ("正在查询...", 100 steps); on a failure the list is cleared and the failure passes on. Nothing
+// without query items.
+void RunQbeQuery(api::TTask& task);
+
+// The record key of a unit without its kind (period padded to 8, code padded to 18), which finds a unit
+// whatever its kind.
+std::string UnitSearchKey(const std::string& bbq, const std::string& userid);
+// The record number of the first record of the period with that code; -1 when there is none.
+int FindUnitByCode(api::TTask& task, const std::string& userid);
+
+}  // namespace qs::shell

@@ -1,0 +1,13 @@
+// The shell seam of the report model served by the main window: its undo actions, its caption and the
+// menu path of an action. The window installs it while it exists.
+#pragma once
+
+namespace qs::shell::ui {
+
+class TMainForm;
+
+void InstallShellSeam(TMainForm& form);
+// Removes the seam when it is still the one of this window.
+void RemoveShellSeam(TMainForm& form);
+
+}  // namespace qs::shell::ui

@@ -1,0 +1,214 @@
+// The unit list of the main window over the sample task's information table, and the fixed unit filters
+// run through the task's query items into the matching list.
+#include "shell/UnitList.h"
+
+#include "formula/Install.h"
+#include "lib/IntList.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/Qbe.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
+#include "tests/support/MessageOf.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::shell {
+namespace {
+
+class UnitListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::InstallScriptedUi();
+        formula::Install(m_app);
+        m_sample = test::LoadSampleTask(m_task, m_dir.Str() + "sample");
+        m_task.RegInfo->UserId = m_sample.Units[0].UserId;
+        m_task.CurrentBbq = m_sample.Periods[0];
+    }
+    // Writes a field of a unit's record in the current period.
+    void Write(int unit, const char* field, const std::string& value)
+    {
+        const sample::TSampleUnit& u = m_sample.Units[static_cast<std::size_t>(unit)];
+        xbase::Table& table = *m_task.XxbTable();
+        ASSERT_TRUE(api::SeekRecordKey(table, m_task.CurrentBbq, u.UserId, u.Btype));
+        if (std::string(field) == "OPTION")
+            api::RecSetOption(table, value);
+        else
+            api::RecSetField(table, field, value);
+        ASSERT_EQ(table.Flush(), 0);
+    }
+    std::vector<std::string> Shown()
+    {
+        TUnitList list;
+        list.Load(&m_task);
+        std::vector<std::string> codes;
+        for (int row = 0; row < list.Count(); ++row) codes.push_back(list.CodeText(row));
+        return codes;
+    }
+    std::string Code(int unit, bool star = false) const
+    {
+        return (star ? "*" : "") + m_sample.Units[static_cast<std::size_t>(unit)].UserId;
+    }
+
+    App m_app;
+    test::TempDir m_dir;
+    sample::TSampleTask m_sample;
+    api::TTask m_task;
+};
+
+TEST_F(UnitListTest, RowsOfThePeriodInKeyOrderReadOnDemand)
+{
+    TUnitList list;
+    list.Load(&m_task);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{Code(0, true), Code(1), Code(2), Code(3)}));
+    const TUnitRow& row = list.Row(2);
+    EXPECT_EQ(row.Username, "秦淮区第二企业");
+    EXPECT_EQ(row.Upid, Code(0));
+    EXPECT_EQ(row.Btype, "0");
+    EXPECT_EQ(list.RowOfRecNo(row.RecNo), 2);
+    // A code finds its unit whatever its kind; with a kind only that kind.
+    EXPECT_EQ(list.RowOfUnit(Code(0), ""), 0);
+    EXPECT_EQ(list.RowOfUnit(Code(0), "0"), -1);
+    EXPECT_EQ(list.RowOfUnit(Code(3), "0"), 3);
+    EXPECT_EQ(list.RowOfUnit("nobody", ""), -1);
+    EXPECT_EQ(FindUnitByCode(m_task, Code(0)), list.RecNo(0));
+    EXPECT_EQ(FindUnitByCode(m_task, "nobody"), -1);
+    EXPECT_EQ(UnitSearchKey("2024----", "12"), "2024----12                ");
+    // Reading rows leaves the information table where it was.
+    xbase::Table& table = *m_task.XxbTable();
+    ASSERT_TRUE(api::SeekRecordKey(table, m_task.CurrentBbq, Code(1), "0"));
+    const std::int64_t at = table.RecNo();
+    TUnitList again;
+    again.Load(&m_task);
+    EXPECT_EQ(again.Row(3).Userid, Code(3));
+    EXPECT_EQ(table.RecNo(), at);
+    // Without a period nothing is listed.
+    m_task.CurrentBbq.clear();
+    list.Load(&m_task);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(UnitListTest, MatchingRecordsNarrowTheListAndMarksColourRows)
+{
+    TUnitList list;
+    list.Load(&m_task);
+    m_task.QueryRecNos->Add(list.RecNo(3));
+    m_task.QueryRecNos->Add(list.RecNo(1));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{Code(1), Code(3)}));
+    m_task.QueryRecNos->Clear();
+    EXPECT_EQ(Shown().size(), 4u);  // an empty matching list leaves the list whole
+
+    Write(1, "BACKUSER", "张三");
+    Write(2, "BACKUSER", "李四");
+    Write(2, "BACKUPDATE", "1");
+    Write(0, "BACKUSER", "王五");  // a summary unit is never selected as returned
+    m_task.AddSuspectUnit(Code(3));
+    list.Load(&m_task);
+    EXPECT_EQ(list.Colour(1), TUnitColour::Returned);
+    EXPECT_EQ(list.Colour(2), TUnitColour::ReturnedChanged);
+    EXPECT_EQ(list.Colour(3), TUnitColour::Suspect);
+    const auto returned = [&](const TUnitRow& r) { return IsReturnedRow(m_task, r); };
+    const auto changed = [&](const TUnitRow& r) { return IsReturnedChangedRow(m_task, r); };
+    EXPECT_EQ(list.RowsWhere(returned), (std::vector<int>{1, 2}));
+    EXPECT_EQ(list.RowsWhere(changed), (std::vector<int>{2}));
+    EXPECT_EQ(list.RowsWhere(IsBaseUnitRow), (std::vector<int>{1, 2, 3}));
+    // Without the returned-data cell no unit counts as returned.
+    m_task.BackUserCell.clear();
+    EXPECT_TRUE(list.RowsWhere(returned).empty());
+    EXPECT_EQ(list.Colour(1), TUnitColour::Normal);
+}
+
+// Each filter's condition run as the browse action runs it: which units stay shown, or the text raised
+// when none does.
+TEST_F(UnitListTest, FixedFiltersConditionsAndWhatStaysShown)
+{
+    // Unit 2 failed the audit (mark A set), unit 3 failed the plausibility audit (check flag clear).
+    Write(0, "OPTION", "01");
+    Write(1, "OPTION", "01");
+    Write(2, "OPTION", "11");
+    Write(3, "OPTION", "00");
+    // The returned-data conditions are compiled formulas: here on the contact cell (the mark) and the unit
+    // name cell ("1" for changed since).
+    api::TMainCell& contact = *m_task.GetXxbReport()->GetCell(1, 1)->MainCell();
+    api::TMainCell& unitName = *m_task.GetXxbReport()->GetCell(0, 1)->MainCell();
+    m_task.BackUserCell = contact.GetName();
+    m_task.BackupDateCell = unitName.GetName();
+    const std::string phone = contact.GetDataCell()->GetDbFieldName();
+    const std::string name = unitName.GetDataCell()->GetDbFieldName();
+    for (int unit = 0; unit < 4; ++unit) Write(unit, phone.c_str(), "");
+    Write(2, phone.c_str(), "张三");
+    Write(2, name.c_str(), "1");
+    Write(3, phone.c_str(), "李四");
+    m_task.RangeCondition.AllUnits = 1;
+    struct Case {
+        const char* action;
+        const char* suffix;
+        const char* nothingFound;
+        std::vector<std::string> shown;  // empty: nothing found
+    };
+    const Case cases[] = {
+        {"aShFilter", "【未通过审核】", "报表户全部通过审核!", {Code(0, true), Code(1), Code(3)}},
+        {"aListUncheckedBBH",
+         "【未通过合理性审核】",
+         "报表户全部通过合理性审核!",
+         {Code(0, true), Code(1), Code(2)}},
+        {"aListOrphanNode", "【不在树型结构中】", "报表户全部在树型结构中!", {}},
+        {"aBtypeFilter", "【基层单位】", "找不到基层单位!", {Code(1), Code(2), Code(3)}},
+        {"aUserlistFilter", "【不在报表户列表中】", "找不到不在报表户列表中的报表户!", {}},
+        {"aInUserlistFilter",
+         "【存在于报表户列表中】",
+         "找不到存在于报表户列表中的报表户!",
+         {Code(0, true), Code(1), Code(2), Code(3)}},
+        {"aListBackData", "【退回数据】", "没有退回的数据!", {Code(2), Code(3)}},
+        {"aListBackDataUpdate", "【退回已修改数据】", "没有退回已修改的数据!", {Code(2)}},
+    };
+    ASSERT_EQ(UnitFilters().size(), std::size(cases));
+    for (const Case& c : cases) {
+        const TUnitFilter* filter = FindUnitFilter(c.action);
+        ASSERT_NE(filter, nullptr) << c.action;
+        EXPECT_STREQ(filter->Suffix, c.suffix);
+        EXPECT_STREQ(filter->NothingFound, c.nothingFound);
+        m_task.ClearQbeItems();
+        m_task.QueryRecNos->Clear();
+        m_task.SetQbeCondition(m_task.GetXxbReport(), UnitFilterCondition(m_task, *filter));
+        RunQbeQuery(m_task);
+        if (c.shown.empty())
+            EXPECT_EQ(m_task.QueryRecNos->Count(), 0) << c.action;
+        else
+            EXPECT_EQ(Shown(), c.shown) << c.action;
+    }
+    EXPECT_EQ(FindUnitFilter("aQuery"), nullptr);
+}
+
+TEST_F(UnitListTest, ReturnedDataFiltersNeedTheirCells)
+{
+    m_task.BackupDateCell.clear();
+    EXPECT_EQ(test::MessageOf([&] { UnitFilterCondition(m_task, *FindUnitFilter("aListBackDataUpdate")); }),
+              "任务中未设置退回修改字段");
+    m_task.BackUserCell = m_task.GetXxbReport()->GetCell(1, 1)->MainCell()->GetName();
+    EXPECT_NE(UnitFilterCondition(m_task, *FindUnitFilter("aListBackData")), "");  // compiled, not the text
+    EXPECT_EQ(UnitFilterCondition(m_task, *FindUnitFilter("aListBackData")).find("<>\"\""), std::string::npos);
+    m_task.BackUserCell.clear();
+    EXPECT_EQ(test::MessageOf([&] { UnitFilterCondition(m_task, *FindUnitFilter("aListBackData")); }),
+              "任务中未设置退回标记字段");
+}
+
+TEST_F(UnitListTest, AQueryWithoutItemsKeepsTheMatchingList)
+{
+    m_task.QueryRecNos->Add(7);
+    RunQbeQuery(m_task);
+    EXPECT_EQ(m_task.QueryRecNos->Count(), 1);
+}
+
+}  // namespace
+}  // namespace qs::shell
