@@ -218,9 +218,16 @@ function(qs_add_library name)
   set_target_properties(${name} PROPERTIES QS_LEVEL ${QS_LEVEL} QS_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
+# How ctest runs a test program: as QS_TEST_SHARDS processes, each running its share of the program's cases
+# (GoogleTest's sharding), because a sanitized program's start and its leak check at exit cost about a
+# second, more than most cases: one process per case made the test run four times dearer. With
+# QS_CTEST_PER_CASE each case is a ctest test of its own (to pick out cases with ctest -R).
+set(QS_TEST_SHARDS 4 CACHE STRING "Processes per test program under ctest")
+option(QS_CTEST_PER_CASE "One ctest test per GoogleTest case" OFF)
+
 # qs_add_test(<name> [SUBDIRS <folders>...] [DEPS <targets>...] [QT <Qt components>...] [LABELS <labels>...])
-# One GoogleTest program from the .cpp files of the calling folder and its SUBDIRS; each test case is its
-# own ctest test. Programs with Qt are labelled "gui"; "slow" marks the programs of long exhaustive sweeps,
+# One GoogleTest program from the .cpp files of the calling folder and its SUBDIRS, run by ctest in shards
+# (above). Programs with Qt are labelled "gui"; "slow" marks the programs of long exhaustive sweeps,
 # so that "ctest -LE slow" is the quick loop.
 function(qs_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 A "" "" "SUBDIRS;DEPS;QT;LABELS")
@@ -234,7 +241,7 @@ function(qs_add_test name)
   add_executable(${name} ${sources})
   _qs_common_settings(${name})
   if(QS_TEST_BUILD)
-    # A test program starts once per test case. Linked at a fixed address it skips the two million
+    # A test program starts many times in a run. Linked at a fixed address it skips the two million
     # relative relocations of the sanitizers' metadata that a position-independent program applies at every
     # start (a third of a start's processor time). The code stays position-independent, as Qt requires.
     target_link_options(${name} PRIVATE -no-pie)
@@ -265,7 +272,17 @@ function(qs_add_test name)
   if("slow" IN_LIST labels)
     list(APPEND labelProperty COST 1000)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${labelProperty})
+  if(QS_CTEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${labelProperty})
+    return()
+  endif()
+  foreach(shard RANGE 1 ${QS_TEST_SHARDS})
+    math(EXPR index "${shard} - 1")
+    set(test ${name}.${shard}of${QS_TEST_SHARDS})
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${QS_TEST_SHARDS};GTEST_SHARD_INDEX=${index}" TIMEOUT 1800 ${labelProperty})
+  endforeach()
 endfunction()
 
 # Writes the table of targets that scripts/check-includes reads: one line per target, "name folder
