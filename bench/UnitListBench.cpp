@@ -52,6 +52,7 @@ void MakeList(int n)
 {
     if (std::filesystem::exists(ListFile(n))) return;
     std::filesystem::create_directories(Folder());
+    App app;  // the table engine lives in the App; each benchmark makes its own afterwards
     api::TUserList list;
     list.Open(ListFile(n), true);
     for (int u = 0; u < n; ++u) {
