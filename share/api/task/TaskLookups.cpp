@@ -226,6 +226,8 @@ void TTask::CopySettingsFrom(const TTask* other)
     AutoSaveInterval = other->AutoSaveInterval;
     ReserveredDec = other->ReserveredDec;
     CheckUserCodeNote = other->CheckUserCodeNote;
+    // The unit-code audit reads its note from its own item: it follows the stored setting, as on loading.
+    if (UserCodeAudit) UserCodeAudit->Note = CheckUserCodeNote;
     PerfectBBQ = other->PerfectBBQ;
     Caption = other->Caption;
     TaskTag = other->TaskTag;

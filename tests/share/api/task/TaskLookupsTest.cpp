@@ -120,6 +120,7 @@ TEST_F(TaskLookupsTest, SettingsIdentityAndReadOnlyUser)
     EXPECT_EQ(m_task.AutoSaveInterval, 4);
     EXPECT_EQ(m_task.ReserveredDec, 2);
     EXPECT_EQ(m_task.CheckUserCodeNote, "note");
+    EXPECT_EQ(m_task.UserCodeAudit->Note, "note");  // the audit that reads it sees the copied note
     EXPECT_EQ(m_task.PerfectBBQ, "2024----");
     EXPECT_EQ(m_task.Caption, "任务");
     EXPECT_EQ(m_task.TaskTag, "SD");
