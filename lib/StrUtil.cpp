@@ -286,6 +286,14 @@ std::string StripBlanks(std::string_view s, bool keepSpaces)
     return keepSpaces ? RemoveControlChars(s) : RemoveBlanks(s);
 }
 
+std::string Concat3(std::string_view a, std::string_view b, std::string_view c)
+{
+    std::string result;
+    result.reserve(a.size() + b.size() + c.size());
+    result.append(a).append(b).append(c);
+    return result;
+}
+
 std::string PopTabField(std::string& s)
 {
     if (s.find('\t') == std::string::npos) return {};

@@ -30,6 +30,8 @@ std::string FetchToken(std::string& s, std::string_view sep);
 std::string FetchLastToken(std::string& s, char ch);
 // The text before the first tab (the rest stays in s); '' and s untouched when s holds no tab.
 std::string PopTabField(std::string& s);
+// a + b + c in one allocation.
+std::string Concat3(std::string_view a, std::string_view b, std::string_view c);
 // Appends every piece between separators, a trailing empty piece too; nothing for an empty text.
 void SplitByStr(std::string_view text, std::string_view sep, std::vector<std::string>& strings);
 std::string StrBefore(std::string_view s, std::string_view sep);
