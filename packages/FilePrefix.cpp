@@ -5,7 +5,10 @@
 #include "packages/PackageText.h"
 #include "packages/Texts.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
+#include "share/api/seams/ShellSeam.h"
+#include "share/api/task/Task.h"
 
 #include <fstream>
 #include <vector>
@@ -97,6 +100,18 @@ std::int32_t FilePrefixCode(std::string_view fileName)
         ++letters;
     }
     return static_cast<std::int32_t>(code);
+}
+
+std::string GetCurrentTaskKindPrefix()
+{
+    const api::TTask* task = Seam<api::IShellSeam>().GetOpenTask();
+    return task ? TaskCaptionToFilePrefix(task->Caption) : std::string();
+}
+
+std::int32_t GetCurrentTaskKindCode()
+{
+    const std::string prefix = GetCurrentTaskKindPrefix();
+    return prefix.empty() ? 0 : FilePrefixCode(prefix);
 }
 
 std::string UnitFromFileName(std::string_view fileName)

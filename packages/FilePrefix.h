@@ -61,6 +61,11 @@ std::string TaskCaptionToFilePrefix(std::string_view caption);
 // up to four letters, the first highest; 0 when the name does not begin with a letter.
 std::int32_t FilePrefixCode(std::string_view fileName);
 
+// The import prefix of the caption of the task open in the main window, and its code; empty and 0 when no
+// task is open.
+std::string GetCurrentTaskKindPrefix();
+std::int32_t GetCurrentTaskKindCode();
+
 // The unit code and the report period a tax text file's name carries, by the prefix of the name; empty
 // for other names. A five-day or ten-day name whose period letter is outside its range raises
 // texts::kBadPeriodLetter from PeriodFromFileName.

@@ -24,6 +24,7 @@ public:
         lib::GetActionMenuPath(actionName, separator, path);
         return path;
     }
+    api::TTask* GetOpenTask() override { return Form.Task(); }
 
     TMainForm& Form;
 };

@@ -1,5 +1,5 @@
-// The shell seam of the report model served by the main window: its undo actions, its caption and the
-// menu path of an action. The window installs it while it exists.
+// The shell seam of the report model served by the main window: its undo actions, its caption, the menu
+// path of an action and the open task. The window installs it while it exists.
 #pragma once
 
 namespace qs::shell::ui {

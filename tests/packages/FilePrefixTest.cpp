@@ -1,11 +1,17 @@
 #include "packages/FilePrefix.h"
 #include "packages/PackageText.h"
 #include "packages/Texts.h"
+#include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
+#include "share/api/seams/ShellSeam.h"
+#include "share/api/task/Task.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qs::packages {
 namespace {
@@ -22,6 +28,37 @@ TEST(FilePrefix, CaptionsGiveThePrefixOfTheirFirstMatchingKind)
           Case{"税收户籍管理", "HG"}, Case{"统一发票结算", "JS"}, Case{"发票销售", "FP"},
           Case{"普通发票管理", "PG"}, Case{"重点税源监控", "ZS"}, Case{"样例任务", ""}, Case{"", ""}})
         EXPECT_EQ(TaskCaptionToFilePrefix(c.caption), c.prefix) << c.caption;
+}
+
+// The main window as the shell seam shows it: the task it holds open, if any.
+class TOpenTaskShell : public api::TAbsentShellSeam {
+public:
+    explicit TOpenTaskShell(api::TTask* task) : m_task(task) {}
+    api::TTask* GetOpenTask() override { return m_task; }
+
+private:
+    api::TTask* m_task;
+};
+
+TEST(FilePrefix, TheOpenTasksKindComesFromItsCaption)
+{
+    App app;
+    EXPECT_EQ(GetCurrentTaskKindPrefix(), "");
+    EXPECT_EQ(GetCurrentTaskKindCode(), 0);
+    api::TTask task;
+    InstallSeam<api::IShellSeam>(app, std::make_unique<TOpenTaskShell>(&task));
+    struct Case {
+        const char* caption;
+        const char* prefix;
+        std::int32_t code;
+    };
+    for (const Case c :
+         {Case{"江苏统计月报", "KT", kPrefixKT}, Case{"电力月报", "DB", kPrefixDB},
+          Case{"五日报表", "WB", kPrefixWB}, Case{"重点税源", "ZS", kPrefixZS}, Case{"样例任务", "", 0}}) {
+        task.Caption = c.caption;
+        EXPECT_EQ(GetCurrentTaskKindPrefix(), c.prefix) << c.caption;
+        EXPECT_EQ(GetCurrentTaskKindCode(), c.code) << c.caption;
+    }
 }
 
 TEST(FilePrefix, CodesPackTheLeadingLetters)

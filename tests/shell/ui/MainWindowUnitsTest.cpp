@@ -160,7 +160,10 @@ TEST_F(MainWindowUnits, TheShellSeamNamesAnActionsMenuPathWhileTheWindowLives)
         TMainForm form("Q");
         EXPECT_EQ(Seam<api::IShellSeam>().GetActionMenuPath("aQuery", "->"), "报表户->示例查询");
         EXPECT_EQ(Seam<api::IShellSeam>().GetActionMenuPath("aLocateUser", "/"), "报表户/代码定位");
+        EXPECT_EQ(Seam<api::IShellSeam>().GetOpenTask(), nullptr);
         Open(form);
+        ASSERT_NE(form.Task(), nullptr);
+        EXPECT_EQ(Seam<api::IShellSeam>().GetOpenTask(), form.Task());
         Seam<api::IShellSeam>().RefreshCaption();
         EXPECT_NE(form.windowTitle().toStdString().find("——"), std::string::npos);
     }
