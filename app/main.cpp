@@ -11,6 +11,7 @@
 #include "lib/ui/Install.h"
 #include "lib/ui/QtPrinters.h"
 #include "packages/Install.h"
+#include "packages/ui/Install.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
         qs::audit::InstallSummary(app);
         qs::units::Install(app);
         qs::packages::Install(app);
+        qs::packages::ui::Install(app);
         qs::analysis::Install(app);
         qs::winkit::Install(app);
         qs::workbook::ui::Install(app);

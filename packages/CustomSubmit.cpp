@@ -294,8 +294,11 @@ void TDefaultCustomSubmit::CollectReports()
         if (!report || (i > 0 && (!report->IsDataReport() || !report->GetBoolOption("Isvisible")))) continue;
         const std::string typeName = report->GetTypeName();
         // Under rounding balance the values shown are packed, except in list reports.
+        std::vector<bool> objects;
+        for (int f = 0; f < report->GetCellCount(); ++f)
+            objects.push_back(FieldTypeLetter(report->GetCellInfo(f)) == 'X');
         m_reports.push_back({report, report->GetName(), IsFixedLayout(typeName),
-                             m_task->IsAdjustMode() && typeName != "planar", i == 0});
+                             m_task->IsAdjustMode() && typeName != "planar", i == 0, std::move(objects)});
     }
 }
 
@@ -306,6 +309,7 @@ std::string TDefaultCustomSubmit::RecordLine(const TReportEntry& entry, api::IRp
     const int count = entry.report->GetCellCount();
     for (int f = 0; f < count; ++f) {
         std::string value = entry.shown ? data.GetCellText(f) : data.GetCellValue(f);
+        if (entry.objects[static_cast<std::size_t>(f)]) value = ObjectText(value);
         if (m_valueFilter) m_valueFilter(m_bbq, userId, btype, entry.name, "", f, value);
         line += EncodeValue1(value);
         line += ',';

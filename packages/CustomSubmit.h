@@ -133,6 +133,7 @@ private:
         bool fixed = false;  // one value line ("xxb", "basic"); else rows
         bool shown = false;  // the values shown are written rather than those stored
         bool xxb = false;
+        std::vector<bool> objects;  // per field: an object (X) cell, whose value is bytes
     };
     void CollectReports();
     std::string RecordLine(const TReportEntry& entry, api::IRpReportData& data, const std::string& userId,

@@ -276,6 +276,7 @@ std::string TRpMakeDataPackage::FieldValue(api::IRpReport& report, api::IRpRepor
     const char type = fields.types[at];
     std::string value =
         UseDisplayValues && !report.IsPlanar() ? data.GetCellText(field) : data.GetCellValue(field);
+    if (type == 'X') value = ObjectText(value);
     if (type == 'C') {
         value = CutLoneLeadByte(value);
         // UTF-8 never takes fewer bytes than GBK: a short text needs no count.
@@ -312,14 +313,12 @@ void TRpMakeDataPackage::WriteFixedReport(TLineWriter& out, api::IRpReport& repo
         line += ',';
     }
     out.Line(line);
-    const api::TTask* task = Task->GetTaskObject();
-    const bool rawObjects = task && !task->RawValuesAsHex;
     for (int field : longTexts) {
         const std::string value = data->GetCellValue(field);
         if (value.empty()) continue;
-        // Object cells carry their memo bytes as they are while the task reads them raw.
-        const bool raw = rawObjects && fields.types[static_cast<std::size_t>(field)] == 'X';
-        const std::string bytes = raw ? value : enc::Utf8ToGbk(value);
+        // Object cells carry their bytes (or their hexadecimal text) as they are.
+        const bool object = fields.types[static_cast<std::size_t>(field)] == 'X';
+        const std::string bytes = object ? value : enc::Utf8ToGbk(value);
         out.Line("<cell name=" + report.GetCellInfo(field).FieldName +
                  " length=" + std::to_string(bytes.size()) + ">");
         out.Raw(bytes);

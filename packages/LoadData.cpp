@@ -17,8 +17,11 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/xbase/Table.h"
 #include "share/api/facade/RpAbstractTask.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/task/Task.h"
+#include "units/BureauCode.h"
 
 #include <algorithm>
 #include <charconv>
@@ -120,6 +123,18 @@ void TDefaultCustomLoadData::RefreshTaskSwitches()
     m_prefix = enc::AsciiUpper(m_task->GetOption("TaskTag"));
     if (m_prefix.empty()) m_prefix = TaskCaptionToFilePrefix(m_task->GetCaption());
     m_prefixCode = m_prefix.empty() ? 0 : FilePrefixCode(m_prefix);
+    m_sdms = m_task->GetBoolOption("IsSDMSReport");
+    m_sddq = m_task->GetBoolOption("IsSDDQReport");
+    m_maskField = -1;
+    m_maskWidth = 0;
+    const api::TTask* task = m_task->GetTaskObject();
+    lib::TIntfPtr<api::IRpReport> xxb =
+        m_sdms && task && task->TaxAuthorityCell ? m_task->GetXxbReport() : nullptr;
+    for (int i = 0; xxb && i < xxb->GetCellCount(); ++i)
+        if (xxb->GetCellInfo(i).Cell == task->TaxAuthorityCell) {
+            m_maskField = i;
+            m_maskWidth = std::min<int>(task->TaxAuthorityCell->Width, 8);
+        }
 }
 
 bool TDefaultCustomLoadData::IsWayAllowed(int way)
@@ -184,13 +199,15 @@ bool TDefaultCustomLoadData::ReadPackageInfo(const std::string& fileName, TPacka
     return true;
 }
 
-void TDefaultCustomLoadData::BeginLoad(const std::string& /*fileName*/, lib::TIntfPtr<api::ITask> task,
+void TDefaultCustomLoadData::BeginLoad(const std::string& fileName, lib::TIntfPtr<api::ITask> task,
                                        bool& accepted, double submitTime)
 {
     accepted = true;
     m_task = std::move(task);
     m_submitTime = submitTime;
     if (m_task) RefreshTaskSwitches();
+    m_source = PackageSourceOf(BaseName(fileName));
+    m_packageMask = MaskToBits(PackageMaskText(m_source));
 }
 
 bool TDefaultCustomLoadData::CheckUnit(std::string& bbq, const std::string& userId, std::string& userName,
@@ -208,8 +225,6 @@ bool TDefaultCustomLoadData::CheckUnit(std::string& bbq, const std::string& user
 bool TDefaultCustomLoadData::Load(lib::TIntfPtr<lib::IProgress> progress, const std::string& fileName)
 {
     m_progress = std::move(progress);
-    const std::string name = UpperBaseName(fileName);
-    if (name.ends_with(".TXT")) throw Exception(texts::kTaxTextNotBuilt);
     bool result = false;
     try {
         ReadFile(fileName);
@@ -224,8 +239,32 @@ bool TDefaultCustomLoadData::Load(lib::TIntfPtr<lib::IProgress> progress, const 
         FlushTables(false);
         throw;
     }
+    AddMissingSummaryUnits();
     FlushTables(true);
     return result;
+}
+
+void TDefaultCustomLoadData::AddMissingSummaryUnits()
+{
+    if (!m_sdms || m_written.Count() == 0 || m_header.Btype != "9") return;
+    lib::TIntfPtr<api::IRpReportData> xxb = m_task->GetXxbReport()->GetData();
+    lib::TIntfPtr<api::IUserList> list = m_task->GetUserList();
+    const std::string& bbq = m_header.Bbq;
+    if (!list || xxb->Locate(bbq, m_header.UserId, "9")) return;
+    std::vector<std::string> seen;
+    for (std::string id = m_header.UserId; list->Locate(id, "9");) {
+        // A unit list whose upper units run in a circle ends the walk where it comes round.
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) break;
+        seen.push_back(id);
+        const std::string name = list->GetUserName(), upid = list->GetUpid();
+        if (!xxb->Locate(bbq, id, "9")) {
+            Log(texts::kSummaryUnitAdded + id + "(" + name + ")");
+            xxb->AppendRecord(bbq, id, "9", name);
+            xxb->SetUpid(upid);
+        }
+        if (upid == "--" || upid.empty()) break;
+        id = upid;
+    }
 }
 
 void TDefaultCustomLoadData::Log(const std::string& text)
@@ -249,6 +288,14 @@ void TDefaultCustomLoadData::CheckCancel()
 bool TDefaultCustomLoadData::TakesData(api::IRpReport& report)
 {
     return !m_ignoreInvisible || report.GetBoolOption("Isvisible") || report.GetBoolOption("canDisplay");
+}
+
+void TDefaultCustomLoadData::ReadFile(const std::string& fileName)
+{
+    if (UpperBaseName(fileName).ends_with(".TXT"))
+        LoadTaxText(fileName);
+    else
+        LoadBanner(fileName);
 }
 
 void TDefaultCustomLoadData::LoadBanner(const std::string& fileName)
@@ -423,6 +470,19 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
     lib::TIntfPtr<api::IRpReport> xxbReport = m_task->GetXxbReport();
     lib::TIntfPtr<api::IRpReportData> xxb = xxbReport->GetData();
     const bool existed = xxb->Locate(unit.Bbq, unit.UserId, unit.Btype);
+    // At the national top unit of a key tax-source task the sources have an order: a unit that holds
+    // foreign data is not overwritten by national or local packages, one with national data not by local.
+    std::string mask;
+    m_writeUserName = true;
+    const bool nationalTop = m_sdms && m_task->GetUserId() == "000000";
+    if (nationalTop && m_maskField >= 0) {
+        const std::uint8_t stored = existed ? MaskToBits(xxb->GetCellValue(m_maskField), true) : 0;
+        mask = BitsToMask(static_cast<std::uint8_t>(stored | m_packageMask), m_maskWidth);
+        if (m_packageMask < stored) {
+            if (!m_sddq) return;
+            m_writeUserName = false;
+        }
+    }
     std::string upid = unit.Upid;
     if (!CheckUnit(unit.Bbq, unit.UserId, unit.UserName, upid, unit.Btype)) return;
 
@@ -480,9 +540,20 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
     }
 
     xxb->GoToBookmark(xxbRecord);
-    xxb->SetUserName(unit.UserName);
+    std::string name = unit.UserName;
+    if (m_sdms) {
+        if (!mask.empty() && m_source.Any()) xxb->SetCellValue(m_maskField, mask);
+        // Bureaus directly under the national top unit are listed by their area's name.
+        if (nationalTop && unit.Btype == "9" && (upid == m_task->GetUserId() || upid == "--") &&
+            (units::IsProvinceBureauCode(unit.UserId) || units::IsPlanCityBureauCode(unit.UserId)))
+            name = ShortBureauName(name);
+    }
+    // A unit that comes without a name (a tax text file without its header) keeps the stored one.
+    if (m_writeUserName && !name.empty()) xxb->SetUserName(name);
     const std::string option = xxb->GetOption();
-    xxb->SetOption(std::string(1, option.empty() ? ' ' : option[0]) + "1");
+    char audit = option.empty() ? ' ' : option[0];
+    if (unit.AuditState) audit = *unit.AuditState == "1" ? '1' : '0';
+    xxb->SetOption(std::string(1, audit) + "1");
     xxb->SetShTag("1");
     m_written.Add(xxbRecord);
     m_acceptedUnits.push_back(api::PadUserid(unit.UserId) + api::PadBtype(unit.Btype));
@@ -494,17 +565,24 @@ void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit,
     api::IRpReport& report = *inf.Report;
     lib::TIntfPtr<api::IRpReportData> data = report.GetData();
     const bool xxb = inf.Type == "xxb";
-    for (std::size_t k = 0; k < inf.Fields.size(); ++k) {
+    const std::size_t count = std::min(inf.Fields.size(), fields.size());
+    for (std::size_t k = 0; k < count; ++k) {
         const int index = inf.Fields[k];
         if (index < 0) continue;
         std::string value = fields[k];
+        if (inf.KeepStored && value.empty() && !lib::Trim(data->GetCellValue(index)).empty()) continue;
         const api::TRpDataCellInfo info = report.GetCellInfo(index);
+        if (xxb && !m_writeUserName && info.FieldName == "USERNAME") continue;
         if (xxb) {
             lib::TIntfPtr<api::ICell> cell = report.GetDataCellIntf(index);
             const std::string code = cell ? cell->GetProperty("Code") : std::string();
             if (!code.empty() && code != " ") value = enc::AsciiUpper(value);
         }
-        if (inf.UnescapeAll || info.DataType == 'C' || info.DataType == 'M') value = lib::UnescapeStr(value);
+        // Object cells are unescaped too (their writer escapes them), then are bytes again.
+        const bool object = FieldTypeLetter(info) == 'X';
+        if (!inf.Unescaped && (inf.UnescapeAll || object || info.DataType == 'C' || info.DataType == 'M'))
+            value = lib::UnescapeStr(value);
+        if (object) value = ObjectBytes(value);
         bool handled = false;
         if (m_cellHandler)
             m_cellHandler(*this, unit.Bbq, unit.UserId, unit.Btype, inf.Name, info.FieldName, index, value,
@@ -806,6 +884,7 @@ void TBrindlenLoadData::ReadUnit3(TLineReader& lines, const std::string& userLin
     unit.Bbq = Attr(userLine, "bbq");
     unit.Btype = Attr(userLine, "type");
     unit.Upid = Attr(userLine, "upid");
+    unit.AuditState = Attr(userLine, "shtag");
     if (unit.Upid == unit.UserId && unit.Btype == "9") unit.Upid.clear();
     if (unit.Bbq.empty() || unit.Bbq == "--------") unit.Bbq = headBbq;
     if (unit.Btype.empty()) unit.Btype = "0";
@@ -861,11 +940,16 @@ void TBrindlenLoadData::ReadReport3(TLineReader& lines, const std::string& repor
                     first = false;
                 }
             } else {
-                text = enc::GbkToUtf8(lines.Bytes(length));
+                text = lines.Bytes(length);
                 SkipTo(lines, "</cell>", "<cell>");
             }
             const int index = take ? inf->Report->IndexOfCellName(Attr(line, "name")) : -1;
-            if (index >= 0) report.LongTexts.emplace_back(index, std::move(text));
+            if (index < 0) continue;
+            // Object cells take the bytes as they came; long texts are GBK text.
+            const bool object = FieldTypeLetter(inf->Report->GetCellInfo(index)) == 'X';
+            if (length < 0 && object) text = ObjectBytes(text);
+            if (length >= 0 && !object) text = enc::GbkToUtf8(text);
+            report.LongTexts.emplace_back(index, std::move(text));
         }
     } else {
         for (std::string line = NeedLine(lines, "<report>"); line != "</report>";

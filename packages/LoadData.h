@@ -10,10 +10,12 @@
 #include "lib/uProgress.h"
 #include "packages/FilePrefix.h"
 #include "packages/PackageText.h"
+#include "packages/TaxSource.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,8 @@ protected:
         std::string Type;
         std::vector<int> Fields;   // per value of a line, the report's data-cell index or -1
         bool UnescapeAll = false;  // version 3.0 values are all escaped; banner values only in texts
+        bool Unescaped = false;    // tax text values come unescaped already
+        bool KeepStored = false;   // an empty value leaves a stored value that is not blank
     };
     // A unit read whole from the file, written only once all its lines are there.
     struct TPendingUnit {
@@ -136,17 +140,28 @@ protected:
         };
         std::string Bbq, UserId, UserName, Btype, Upid;
         std::vector<TReport> Reports;
+        // Version 3.0 units carry whether they passed their audit ("1"); empty when the file does not say.
+        std::optional<std::string> AuditState;
     };
 
     void RefreshTaskSwitches();
     // Reads one file; faults of the file raise EPackageFault, which Load reports with the file's name.
-    virtual void ReadFile(const std::string& fileName) { LoadBanner(fileName); }
+    virtual void ReadFile(const std::string& fileName);
     void LoadBanner(const std::string& fileName);
+    // A tax text file: its units one after another, each written as a banner package's unit is.
+    void LoadTaxText(const std::string& fileName);
+    // The structure entry of a local report for tax text lines (made on first use).
+    TReportInf* TaxTextReport(const std::string& name);
+    // Adds a report line's values to the unit, on into the split report's further parts.
+    void AddTaxReportLine(TPendingUnit& unit, const std::string& line, bool ktFile);
     void ReadStructure(TLineReader& lines, lib::TStream& file);
     void ReadUnit(TLineReader& lines, const std::string& unitLine, TPendingUnit& unit);
     void WriteUnit(TPendingUnit& unit);
     void WriteRow(TReportInf& report, const TPendingUnit& unit, const std::vector<std::string>& fields);
     void ReadDataLog(TLineReader& lines);
+    // Key tax-source tasks, after a load that wrote units from a summary unit's package: the sender and
+    // the summary units above it in the unit list get information records when they have none.
+    void AddMissingSummaryUnits();
     void PackTables();
     // Writes what the cursors hold; strict raises when a table cannot be written.
     void FlushTables(bool strict);
@@ -175,6 +190,13 @@ protected:
     std::vector<std::string> m_acceptedUnits;
     int m_changeLogAnswer = -1;  // -1 not asked, 0 no, 1 yes
     bool m_changeLogSticky = false;
+    // Key tax-source tasks: the information field of the units' source masks and its width, the
+    // package's sources and its mask.
+    bool m_sdms = false, m_sddq = false;
+    bool m_writeUserName = true;  // the unit's name may be written (a unit whose data do not prevail keeps it)
+    int m_maskField = -1, m_maskWidth = 0;
+    TPackageSource m_source;
+    std::uint8_t m_packageMask = 7;
 };
 
 // The loader that the load driver uses: it reads server data files (".JMZ", version 3.0 packages) as

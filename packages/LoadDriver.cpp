@@ -4,6 +4,7 @@
 #include "packages/PackageText.h"
 #include "packages/StructureHash.h"
 #include "packages/Texts.h"
+#include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
@@ -60,10 +61,27 @@ private:
     TDefaultCustomLoadData* m_driver;
 };
 
+namespace {
+
+// The App's slot of the resolver new drivers start with.
+struct TDefaultResolver {
+    TNameConflictResolver resolver;
+};
+
+}  // namespace
+
+void SetDefaultNameConflictResolver(App& app, TNameConflictResolver resolver)
+{
+    app.GetOrCreate<TDefaultResolver>().resolver = std::move(resolver);
+}
+
 TDefaultCustomLoadData::TDefaultCustomLoadData(TCreateKey key)
     : TMyInterfacedObject(key), m_loader(Create<TBrindlenLoadData>()), m_checker(Create<TChecker>(*this))
 {
     m_loader->SetChecker(m_checker);
+    if (App::Exists())
+        if (const TDefaultResolver* slot = App::Instance().Find<TDefaultResolver>())
+            m_resolveName = slot->resolver;
 }
 
 TDefaultCustomLoadData::~TDefaultCustomLoadData()
@@ -292,7 +310,8 @@ bool TDefaultCustomLoadData::CheckUnitList(const std::string& userId, std::strin
     const bool checkName = task ? task->Option->checkusername : true;
     lib::TIntfPtr<api::IUserList> list = m_targetTask->GetUserList();
     if (list && list->Locate(userId, btype)) {
-        if (checkName && userName != list->GetUserName()) {
+        // A unit without a name in the file (tax text files name units by code only) conflicts with none.
+        if (checkName && !userName.empty() && userName != list->GetUserName()) {
             if (!m_resolveName) throw Exception(texts::kNameConflictNotBuilt);
             std::string id = userId;
             if (!m_resolveName(*m_targetTask, *list, id, m_nameChoice, m_askName, upid, btype, userName))
@@ -318,6 +337,19 @@ bool TDefaultCustomLoadData::CheckUnitList(const std::string& userId, std::strin
     RefusedUnits += userId + "\t" + userName + "\n";
     Log(texts::kUserPrefix + std::string("\"") + userName + "\"" + texts::kNotInListTail);
     return false;
+}
+
+bool TBackDataCustomLoadData::IsPackageFile(const std::string& fileName)
+{
+    return enc::AsciiUpper(BaseName(fileName)).ends_with(".QYM");
+}
+
+bool TBackDataCustomLoadData::ReadPackageInfo(const std::string& fileName, TPackageInfo& info)
+{
+    if (!TDefaultCustomLoadData::ReadPackageInfo(fileName, info)) return false;
+    if (enc::AsciiUpper(lib::ReadListOption(info.HeadText, "isBackData")) != "TRUE")
+        throw Exception(texts::kBadBackData);
+    return true;
 }
 
 }  // namespace qs::packages::uDefaultLoadData

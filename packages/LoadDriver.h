@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+namespace qs {
+class App;
+}
+
 namespace qs::api {
 class TTask;
 }
@@ -32,6 +36,10 @@ struct TLoadTarget {
 using TNameConflictResolver =
     std::function<bool(api::ITask& task, api::IUserList& list, std::string& userId, int& choice, bool& ask,
                        const std::string& upid, const std::string& btype, std::string& userName)>;
+
+// The resolver every driver made from now on starts with (the dialogs' library installs its dialog at
+// start); empty to remove it.
+void SetDefaultNameConflictResolver(App& app, TNameConflictResolver resolver);
 
 class TDefaultCustomLoadData : public lib::TMyInterfacedObject, public ICustomLoadData {
 public:
@@ -74,6 +82,7 @@ public:
                        const std::string& btype);
     bool CheckPeriod(const std::string& bbq, const std::string& userId);
 
+    // Replaces the resolver the driver was made with.
     void SetNameConflictResolver(TNameConflictResolver resolver) { m_resolveName = std::move(resolver); }
 
     // Counts of the last package.
@@ -104,6 +113,15 @@ private:
     bool m_askExisting = true, m_askVersion = true, m_askOtherTask = true, m_askPeriod = true, m_askName = true;
     int m_existingAnswer = 1, m_versionAnswer = 1, m_otherTaskAnswer = 1, m_periodAnswer = 1;
     int m_nameChoice = 0;
+};
+
+// The driver of data-return lists: ".QYM" banner packages whose head holds isBackData=TRUE.
+class TBackDataCustomLoadData : public TDefaultCustomLoadData {
+public:
+    explicit TBackDataCustomLoadData(TCreateKey key) : TDefaultCustomLoadData(key) {}
+    bool IsPackageFile(const std::string& fileName) override;
+    // Raises "错误的退回清单格式！" for a package that is no return list.
+    bool ReadPackageInfo(const std::string& fileName, TPackageInfo& info) override;
 };
 
 }  // namespace qs::packages::uDefaultLoadData

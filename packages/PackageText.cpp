@@ -81,6 +81,9 @@ char FieldTypeLetter(const api::TRpDataCellInfo& info) { return info.DataType ? 
 
 bool IsLongTextType(char typeLetter) { return typeLetter == 'M' || typeLetter == 'X'; }
 
+std::string ObjectText(std::string_view bytes) { return enc::GbkToUtf8(bytes); }
+std::string ObjectBytes(std::string_view text) { return enc::Utf8ToGbk(text); }
+
 std::string BannerStructureLine(api::IRpReport& report)
 {
     const int count = report.GetCellCount();

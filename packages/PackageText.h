@@ -44,6 +44,11 @@ void CheckOneLine(std::string_view key, std::string_view value);
 char FieldTypeLetter(const api::TRpDataCellInfo& info);
 // Long texts (M and X) travel in their own blocks in fixed-layout reports.
 bool IsLongTextType(char typeLetter);
+// Object (X) cells hold bytes (their hexadecimal text while the task reads them so): on value lines
+// they travel as the text those bytes read as GBK, which the escapes and the line's GBK form give back
+// byte for byte; ObjectBytes turns such a value, once unescaped, into the bytes again.
+std::string ObjectText(std::string_view bytes);
+std::string ObjectBytes(std::string_view text);
 
 // The structure line of a banner package: reportName, reportType, fieldCount, uniqueIDs, fieldNames.
 std::string BannerStructureLine(api::IRpReport& report);

@@ -120,6 +120,26 @@ inline constexpr char kExistsTail[] = "\"的数据已存在，是否装入此单
 inline constexpr char kUserPrefix[] = "用户";
 inline constexpr char kNotInListTail[] = "不在报表户列表中,拒绝载入！";
 inline constexpr char kNameConflictNotBuilt[] = "单位名称冲突对话框尚未实现,无法装入名称不一致的单位";
-inline constexpr char kTaxTextNotBuilt[] = "税务文本数据文件的装入尚未实现";
+inline constexpr char kBadBackData[] = "错误的退回清单格式！";
+// The unit-name conflict dialog. Format: the package's unit name.
+inline constexpr char kConflictCaption[] = "单位名称冲突";
+inline constexpr char kConflictMessage[] = "数据包中的单位名称(%s)与报表户清单中的内容不一致，请选择:";
+inline constexpr char kConflictNameLabel[] = "单位名称：";
+inline constexpr char kConflictLoadRadio[] = "装入此单位数据";
+inline constexpr char kConflictDropRadio[] = "不装入此单位数据";
+inline constexpr char kConflictOk[] = "确定";
+inline constexpr char kConflictAbort[] = "终止";
+inline constexpr char kEnterUnitName[] = "请输入单位名称！";
+inline constexpr char kEnterUnitCode[] = "请输入单位代码！";
+// The bad-package dialog.
+inline constexpr char kBadPackagesCaption[] = "非法数据包";
+inline constexpr char kMoveTo[] = "移动到...";
+inline constexpr char kClose[] = "关闭";
+inline constexpr char kSummaryUnitAdded[] = "自动添加汇总户:";
+// Tax text files.
+inline constexpr char kReportNotFound[] = "找不到报表:";
+inline constexpr char kReportIgnored[] = "已被忽略!";
+// Format: the line (its first 200 characters).
+inline constexpr char kTaxLineSkipped[] = "文本数据文件中无法识别的行已跳过:%s";
 
 }  // namespace qs::packages::texts

@@ -4,6 +4,7 @@
 
 #include "lib/IntList.h"
 #include "lib/Stream.h"
+#include "packages/BrindlenSubmit.h"
 #include "packages/DataPackage3.h"
 #include "packages/Install.h"
 #include "packages/LoadData.h"
@@ -12,6 +13,7 @@
 #include "share/api/facade/RpAbstractTask.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <memory>
@@ -61,6 +63,25 @@ inline std::string Package3(bool compress)
     lib::TMemoryStream stream;
     writer.SaveToStream(stream);
     return stream.Bytes();
+}
+
+// The sample's units as the submit driver writes them into a file of that name (a banner package, or
+// unit text in a statistics task).
+inline std::string SubmittedUnits(const std::string& fileName)
+{
+    TLoadTarget& target = LoadTarget();
+    target.task.Option->UpLoadErrUserMode = 2;
+    auto driver = lib::TMyInterfacedObject::Create<packages::TBrindlenSubmit>();
+    driver->SetTask(target.facade);
+    driver->SetUpLoadOption(packages::kUpAll);
+    lib::TIntList list;
+    lib::TIntfPtr<api::IRpReportData> xxb = target.facade->GetXxbReport()->GetData();
+    for (const sample::TSampleUnit& unit : target.sample.Units)
+        if (xxb->Locate(target.task.CurrentBbq, unit.UserId, unit.Btype)) list.Add(xxb->GetBookmark());
+    driver->SetSubmitUsers(list);
+    const std::filesystem::path path = target.dir / fileName;
+    driver->MakePackage(list, nullptr, path.string());
+    return ReadBytes(path);
 }
 
 // Loads the bytes saved under the name; faults of the file are expected, anything else is not.

@@ -1,8 +1,10 @@
 #include "lib/Escape.h"
+#include "lib/RtlText.h"
 #include "packages/BrindlenSubmit.h"
 #include "packages/BufStream.h"
 #include "packages/DataPackage3.h"
 #include "packages/LoadData.h"
+#include "packages/LoadDriver.h"
 #include "packages/PackageText.h"
 #include "packages/StructureHash.h"
 #include "packages/Texts.h"
@@ -10,9 +12,12 @@
 #include "share/api/task/TaskOption.h"
 #include "tests/packages/PackageFixture.h"
 #include "tests/support/Golden.h"
+#include "tests/support/RunProgram.h"
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace qs::packages::test {
 namespace {
@@ -132,7 +137,7 @@ protected:
         PackageFixture::SetUp();
         const std::string folder = m_dir.Str() + "target/";
         sample::MakeSampleTask(folder);
-        AddPkReport(folder);
+        AddReports(folder);
         m_target.LoadFromFolder(folder, true);
         m_target.OpenReportTables(m_target.Reports);
         Register(m_target, m_sample);
@@ -147,8 +152,10 @@ protected:
         m_loader->SetTask(m_targetFacade);
     }
 
-    // Writes the fixture's banner package of the given units.
-    std::string MakeBanner(const std::vector<std::size_t>& units = {0, 1, 2, 3})
+    // Writes the fixture's package of the given units through the submit driver: a banner package, or
+    // a server data file when the name ends with ".JMZ".
+    std::string MakeBanner(const std::vector<std::size_t>& units = {0, 1, 2, 3},
+                           const std::string& fileName = "out/data.QYD")
     {
         m_task.Option->UpLoadErrUserMode = 2;
         auto driver = TMyInterfacedObject::Create<TBrindlenSubmit>();
@@ -157,7 +164,7 @@ protected:
         lib::TIntList list;
         Units(list, units);
         driver->SetSubmitUsers(list);
-        const std::string name = File("out/data.QYD");
+        const std::string name = File(fileName);
         EXPECT_TRUE(driver->MakePackage(list, TMyInterfacedObject::Create<TRecordingProgress>(), name));
         return name;
     }
@@ -495,6 +502,12 @@ TEST_F(Loader, ServerDataFileRoundTripAndStructureDifferences)
     m_target.CloseReportTables(m_target.Reports);
     m_target.OpenReportTables(m_target.Reports);
     ExpectSameData();
+    // Each unit's audit state as the sender had it, and the mark of a loaded unit.
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    for (std::size_t u = 0; u < m_sample.Units.size(); ++u) {
+        ASSERT_TRUE(xxb->Locate(kBbq, m_sample.Units[u].UserId, m_sample.Units[u].Btype));
+        EXPECT_EQ(xxb->GetOption(), u == 3 ? "01" : "11") << m_sample.Units[u].UserId;
+    }
     lib::TIntfPtr<api::IRpReportData> pk = m_targetFacade->GetReportByName("PK")->GetData();
     ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[0].UserId, m_sample.Units[0].Btype));
     EXPECT_EQ(pk->GetCellValue(3), "第一行\r\n第二行");
@@ -567,6 +580,299 @@ TEST_F(Loader, DamagedServerDataFilesAreRefusedByName)
         }
     }
     ExpectTablesConsistent();
+}
+
+TEST_F(Loader, SourceMasksOfKeyTaxSourcePackagesAtTheNationalTopUnit)
+{
+    // The target collects key tax sources as the national top unit; the phone field holds the masks.
+    api::TDataCell& maskCell = *m_target.FindReport("XXB")->DataCells[1];
+    maskCell.Width = 3;
+    m_target.TaxAuthorityCell = &maskCell;
+    m_target.RegInfo->UserId = "000000";
+    const sample::TSampleUnit& unit = m_sample.Units[1];
+    const std::string banner = qs::test::ReadFileBytes(MakeBanner({1}));
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    struct Case {
+        const char* tag;
+        const char* file;
+        const char* stored;  // the unit's stored mask; empty: the unit is new
+        bool loaded;
+        const char* mask;
+    };
+    const Case cases[] = {
+        {"SDMS", "SD1G.QYD", "100", false, "100"},  // national data never overwrite foreign data
+        {"SDDQ", "SD1G.QYD", "100", true, "110"},   // ... but join them, under the stored name
+        {"SDMS", "SD1W.QYD", "010", true, "110"},   // foreign data overwrite national data
+        {"SDMS", "SD1D.QYD", "010", false, "010"},  // local data never overwrite national data
+        {"SDMS", "SD1.QYD", "100", true, ""},       // a package without source: never refused, no mask
+        {"SDMS", "SD1D.QYD", "", true, "001"},
+    };
+    for (const Case& c : cases) {
+        m_target.TaskTag = c.tag;
+        for (const char* name : {"XXB", "PK"}) {
+            xbase::Table& table = *m_target.FindReport(name)->MainTable->Table();
+            api::DeleteRecordsOfKey(table, kBbq, unit.UserId, unit.Btype, {});
+            ASSERT_EQ(table.Flush(), 0);
+        }
+        if (*c.stored) {
+            ASSERT_TRUE(xxb->AppendRecord(kBbq, unit.UserId, unit.Btype, "旧名"));
+            xxb->SetCellValue(1, c.stored);
+        }
+        std::ofstream(File(c.file), std::ios::binary | std::ios::trunc) << banner;
+        ASSERT_EQ(LoadFile(File(c.file)), "") << c.tag << " " << c.file;
+        const std::string what = std::string(c.tag) + " " + c.file + " over " + c.stored;
+        EXPECT_EQ(Records(*m_targetFacade, "PK", unit).size(), c.loaded ? 1u : 0u) << what;
+        ASSERT_TRUE(xxb->Locate(kBbq, unit.UserId, unit.Btype)) << what;
+        // Without a mask written the field keeps what the package carried.
+        std::string sentValue;
+        if (lib::TIntfPtr<api::IRpReportData> sent = m_facade->GetXxbReport()->GetData();
+            sent->Locate(kBbq, unit.UserId, unit.Btype))
+            sentValue = sent->GetCellValue(1);
+        EXPECT_EQ(lib::Trim(xxb->GetCellValue(1)), *c.mask ? c.mask : lib::Trim(sentValue)) << what;
+        EXPECT_EQ(xxb->GetUserName(), c.loaded && *c.stored && std::string(c.tag) == "SDMS" ? unit.UserName
+                                      : *c.stored                                           ? "旧名"
+                                                                                            : unit.UserName)
+            << what;
+    }
+}
+
+TEST_F(Loader, KeyTaxSourceTasksAddTheSendersMissingSummaryUnit)
+{
+    // The banner package of a base unit, sent by the summary unit the task is registered as.
+    const std::string path = MakeBanner({1});
+    const sample::TSampleUnit& sender = m_sample.Units[0];
+    ASSERT_EQ(sender.Btype, "9");
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    for (const char* tag : {"", "SDMS"}) {
+        m_target.TaskTag = tag;
+        auto progress = TMyInterfacedObject::Create<TRecordingProgress>();
+        ASSERT_EQ(LoadFile(path, progress), "") << tag;
+        const bool added = *tag != '\0';
+        ASSERT_EQ(xxb->Locate(kBbq, sender.UserId, "9"), added) << tag;
+        EXPECT_EQ(std::count(progress->messages.begin(), progress->messages.end(),
+                             texts::kSummaryUnitAdded + sender.UserId + "(" + sender.UserName + ")"),
+                  added ? 1 : 0);
+        if (!added) continue;
+        EXPECT_EQ(xxb->GetUserName(), sender.UserName);
+        EXPECT_EQ(xxb->GetUpid(), sender.Upid);
+    }
+}
+
+TEST_F(Loader, BureausUnderTheNationalTopUnitGetShortNames)
+{
+    m_target.TaskTag = "SDMS";
+    m_target.RegInfo->UserId = "000000";
+    struct Case {
+        const char* id;
+        const char* btype;
+        const char* upid;
+        const char* sent;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"370000", "9", "000000", "山东省地方税务局", "山东省"},
+        {"370200", "9", "--", "山东省青岛市地方税务局", "山东省青岛市"},
+        {"450000", "9", "000000", "广西壮族自治区国家税务局", "广西壮族自治区"},
+        {"370100", "9", "000000", "山东省济南市地方税务局", "山东省济南市地方税务局"},  // not a bureau code
+        {"370000", "0", "000000", "山东省地方税务局", "山东省地方税务局"},              // not a summary unit
+    };
+    std::vector<std::string> body = {"<structure>", "</structure>", "<data>"};
+    for (const Case& c : cases)
+        body.insert(body.end(), {std::string("userid=") + c.id + ";username=" + c.sent + ";btype=" + c.btype +
+                                     ";upid=" + c.upid,
+                                 std::string("end of ") + c.id});
+    body.insert(body.end(), {"</data>", "</package>"});
+    ASSERT_EQ(LoadFile(WriteTextPackage("bureaus.QYD", body)), "");
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(xxb->Locate(kBbq, c.id, c.btype)) << c.id;
+        EXPECT_EQ(xxb->GetUserName(), c.stored) << c.id << " " << c.btype;
+    }
+}
+
+// A text as dbfread's reader shows it: "S:" and the hexadecimal bytes of its UTF-8 form.
+std::string Shown(std::string_view text)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string shown = "S:";
+    for (const char c : text) {
+        shown += kDigits[static_cast<unsigned char>(c) >> 4];
+        shown += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return shown;
+}
+
+// Record number -> field -> value, as dbfread shows a table (tests/platform/xbase/tools/dbf_read.py).
+using TDbfRows = std::map<int, std::map<std::string, std::string>>;
+
+TDbfRows ReadDbf(const std::string& path)
+{
+    std::string out;
+    EXPECT_EQ(
+        qs::test::RunProgram(
+            {"/usr/bin/python3", std::string(QS_SOURCE_DIR) + "/tests/platform/xbase/tools/dbf_read.py", path},
+            out),
+        0)
+        << out;
+    TDbfRows rows;
+    std::istringstream in(out);
+    std::string line;
+    std::getline(in, line);  // the record count
+    while (std::getline(in, line)) {
+        const std::size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+        if (t2 == std::string::npos) continue;
+        rows[std::stoi(line.substr(0, t1))][line.substr(t1 + 1, t2 - t1 - 1)] = line.substr(t2 + 1);
+    }
+    return rows;
+}
+
+// The live records of the period by unit, each as the values of the fields given.
+std::map<std::string, std::vector<std::string>> FiguresOf(const std::string& path,
+                                                          const std::vector<std::string>& fields,
+                                                          const std::string& bbqShown)
+{
+    std::map<std::string, std::vector<std::string>> figures;
+    for (auto& [rec, row] : ReadDbf(path)) {
+        if (row["_DELETED"] == "*" || row["BBQ"] != bbqShown) continue;
+        std::string values;
+        // An empty text and a null one read the same in the program.
+        for (const std::string& field : fields) values += (row[field] == "S:" ? "null" : row[field]) + "|";
+        figures[row["USERID"] + "/" + row["BTYPE"]].push_back(values);
+    }
+    // List rows may lie in another order in the file than along the index that wrote them.
+    for (auto& [key, rows] : figures) std::sort(rows.begin(), rows.end());
+    return figures;
+}
+
+TEST_F(Loader, AnUpperUnitsTaskLoadsALowerUnitsPackage)
+{
+    // The upper unit's task: registered a level above the sender; the last base unit is not in its list,
+    // and units outside the list are refused.
+    m_target.RegInfo->UserId = "320000000000000";
+    m_target.RegInfo->UserName = "江苏省汇总";
+    m_target.Option->RecieveUnExistUserMode = 0;
+    const sample::TSampleUnit& missing = m_sample.Units[3];
+    lib::TIntfPtr<api::IUserList> list = m_targetFacade->GetUserList();
+    ASSERT_TRUE(list->Locate(missing.UserId, missing.Btype));
+    list->Delete();
+
+    const std::string path = MakeBanner();
+    auto driver = TMyInterfacedObject::Create<uDefaultLoadData::TDefaultCustomLoadData>();
+    driver->SetTask(m_targetFacade);
+    ASSERT_TRUE(driver->LoadPackage(TMyInterfacedObject::Create<TRecordingProgress>(), path, 0));
+    EXPECT_EQ(driver->AcceptedCount, 3);
+    EXPECT_EQ(driver->UnknownCount, 0);
+    EXPECT_EQ(driver->RefusedUnits, missing.UserId + "\t" + missing.UserName + "\n");
+    EXPECT_TRUE(m_ui->AllAnswered());
+    // The sender's own summary unit now stands under the upper unit.
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    ASSERT_TRUE(xxb->Locate(kBbq, m_sample.Units[0].UserId, "9"));
+    EXPECT_EQ(xxb->GetUpid(), "320000000000000");
+
+    // Every figure of the accepted units, as an independent reader finds it in the files of both tasks.
+    for (const char* name : {"B1", "B2", "PK", "P1"}) {
+        lib::TIntfPtr<api::IRpReport> report = m_facade->GetReportByName(name);
+        std::vector<std::string> fields;
+        for (int i = 0; i < report->GetCellCount(); ++i)
+            fields.push_back(enc::AsciiUpper(report->GetCellInfo(i).FieldName));
+        auto sent = FiguresOf(m_task.FindReport(name)->MainTable->Table()->Path(), fields, Shown(kBbq));
+        const auto loaded =
+            FiguresOf(m_target.FindReport(name)->MainTable->Table()->Path(), fields, Shown(kBbq));
+        sent.erase(Shown(missing.UserId) + "/" + Shown(missing.Btype));
+        EXPECT_GE(sent.size(), 2u) << name;
+        EXPECT_EQ(loaded, sent) << name;
+    }
+}
+
+// The fixture with two reports of object cells: "OB" (basic: a code, an object) and "OP" (a list: a
+// product, an object).
+class ObjectCells : public Loader {
+protected:
+    void AddReports(const std::string& folder) override
+    {
+        Loader::AddReports(folder);
+        api::TTask task;
+        task.LoadFromFile(folder + "TASK.PRJ", false);
+        auto basic = sample::NewReport(task, "OB", api::rkBasic, 2, 2);
+        sample::Text(*basic, 0, 0, "代码");
+        sample::Data(*basic, 0, 1, api::dtC, 8);
+        sample::Text(*basic, 1, 0, "对象");
+        sample::Data(*basic, 1, 1, api::dtX, 10);
+        basic->IndexCells();
+        basic->SaveToFile(folder + "_Reports/OB.RPF");
+        auto list = sample::NewReport(task, "OP", api::rkPlanar, 2, 2);
+        sample::Text(*list, 0, 0, "产品");
+        sample::Text(*list, 0, 1, "对象");
+        sample::Data(*list, 1, 0, api::dtC, 10);
+        sample::Data(*list, 1, 1, api::dtX, 10);
+        list->D2KeyCells = "A2";
+        list->SetPropsText("D2mainindexdef=A2");
+        list->LoadProperties();
+        list->IndexCells();
+        list->SaveToFile(folder + "_Reports/OP.RPF");
+        task.Reports.push_back(api::TReportItem{"OB"});
+        task.Reports.push_back(api::TReportItem{"OP"});
+        task.SaveToFile(task.FileName);
+    }
+
+    // The unit's object bytes: the basic report's, then each list row's key and bytes.
+    static std::vector<std::string> ObjectValues(api::TTask& task, api::ITask& facade,
+                                                 const sample::TSampleUnit& unit)
+    {
+        const bool hex = task.RawValuesAsHex;
+        task.RawValuesAsHex = false;
+        std::vector<std::string> out;
+        lib::TIntfPtr<api::IRpReportData> basic = facade.GetReportByName("OB")->GetData();
+        if (basic->Locate(kBbq, unit.UserId, unit.Btype)) out.push_back(basic->GetCellValue(1));
+        lib::TIntfPtr<api::IRpReportData2> rows = facade.GetReportByName("OP")->GetData2();
+        if (rows->LocateUnitRows(kBbq, unit.UserId, unit.Btype, true))
+            for (bool more = rows->FirstRow(); more; more = rows->NextRow())
+                out.push_back(rows->GetCellValue(0) + ":" + rows->GetCellValue(1));
+        task.RawValuesAsHex = hex;
+        return out;
+    }
+};
+
+TEST_F(ObjectCells, EveryByteOfObjectCellsTravelsInBothPackageFormats)
+{
+    using namespace std::string_literals;
+    std::string ascending, descending;
+    for (int b = 0; b < 256; ++b) {
+        ascending += static_cast<char>(b);
+        descending += static_cast<char>(255 - b);
+    }
+    const std::string awkward = "\x81\r\x81\n\x81\\\xFF\x81\"\x81,\xB0\xA1 \t"s + '\0' + "\x81";
+    const sample::TSampleUnit& unit = m_sample.Units[1];
+    m_task.RawValuesAsHex = false;
+    lib::TIntfPtr<api::IRpReportData> basic = m_facade->GetReportByName("OB")->GetData();
+    ASSERT_TRUE(basic->AppendRecord(kBbq, unit.UserId, unit.Btype, unit.UserName));
+    basic->SetCellValue(0, "code");
+    basic->SetCellValue(1, ascending);
+    lib::TIntfPtr<api::IRpReportData2> rows = m_facade->GetReportByName("OP")->GetData2();
+    for (const auto& [key, bytes] : {std::pair{"甲", awkward}, std::pair{"乙", descending}}) {
+        ASSERT_TRUE(rows->AppendRow(kBbq, unit.UserId, unit.Btype));
+        rows->SetCellValue(0, key);
+        rows->SetCellValue(1, bytes);
+    }
+    const std::vector<std::string> sent = {ascending, "甲:" + awkward, "乙:" + descending};
+    ASSERT_EQ(ObjectValues(m_task, *m_facade, unit), sent);
+
+    struct Case {
+        const char* file;
+        bool hex;  // the tasks read object cells as hexadecimal text (else as raw bytes)
+    };
+    for (const Case c : {Case{"out/o1.QYD", true}, Case{"out/o2.QYD", false}, Case{"out/o3.JMZ", true},
+                         Case{"out/o4.JMZ", false}}) {
+        for (const char* name : {"OB", "OP"}) {
+            xbase::Table& table = *m_target.FindReport(name)->MainTable->Table();
+            api::DeleteRecordsOfKey(table, kBbq, unit.UserId, unit.Btype, {});
+            ASSERT_EQ(table.Flush(), 0);
+        }
+        m_task.RawValuesAsHex = m_target.RawValuesAsHex = c.hex;
+        const std::string path = MakeBanner({1}, c.file);
+        ASSERT_EQ(LoadFile(path), "") << c.file;
+        EXPECT_EQ(ObjectValues(m_target, *m_targetFacade, unit), sent) << c.file;
+    }
 }
 
 }  // namespace

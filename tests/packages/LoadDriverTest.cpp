@@ -2,8 +2,12 @@
 #include "packages/PackageText.h"
 #include "packages/StructureHash.h"
 #include "packages/Texts.h"
+#include "platform/fs/Path.h"
+#include "share/api/folder/TaskLoading.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/TaskOption.h"
 #include "tests/packages/PackageFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <algorithm>
 #include <fstream>
@@ -14,6 +18,7 @@ namespace {
 using lib::TIntfPtr;
 using lib::TMyInterfacedObject;
 using uDefaultLoadData::TDefaultCustomLoadData;
+using uDefaultLoadData::TLoadTarget;
 
 // The fixture task open in the main window, and a driver of one run over it.
 class LoadDriver : public PackageFixture {
@@ -27,11 +32,12 @@ protected:
 
     // A banner package without compression: one unit line per (userid, username, bbq) and no report data.
     std::string Package(const std::string& name, const std::vector<std::vector<std::string>>& units,
-                        const std::string& major = kMajor, const std::string& guid = kGuid)
+                        const std::string& major = kMajor, const std::string& guid = kGuid,
+                        const std::string& moreHead = "")
     {
         std::string text = "<package>\r\nid=" + std::string(kBannerId) + ";guid=" + guid +
-                           ";majorVersion=" + major + ";bbq=" + kBbq +
-                           ";format=txt\r\n<structure>\r\n</structure>\r\n<data>\r\n";
+                           ";majorVersion=" + major + ";bbq=" + kBbq + ";format=txt" + moreHead +
+                           "\r\n<structure>\r\n</structure>\r\n<data>\r\n";
         for (const auto& u : units)
             text += "userid=" + u[0] + ";username=" + u[1] + ";bbq=" + u[2] + ";btype=0;upid=\r\nend of " +
                     u[0] + "\r\n";
@@ -151,6 +157,85 @@ TEST_F(LoadDriver, TargetsOfOtherVersionsAndTasks)
     EXPECT_TRUE(InTable("320100000000077"));
     EXPECT_TRUE(m_ui->AllAnswered());
     EXPECT_NE(m_ui->Messages().back().find("任务版本和数据包"), std::string::npos);
+}
+
+TEST_F(LoadDriver, ARegisteredTaskIsOpenedInTheBackgroundUntilTheTargetsAreCleared)
+{
+    qs::test::ScopedEnv registry("QUILLSTACK_REGISTRY_DIR", (m_dir / "registry").string());
+    const std::string folder = m_dir.Str() + "other/";
+    sample::MakeSampleTask(folder);
+    std::string guid, major;
+    {
+        // Registered as its summary unit: its identity is what its files say once loaded.
+        api::TTask probe;
+        api::LoadTaskWithReports(probe, folder);
+        probe.RegInfo->UserId = m_sample.Units[0].UserId;
+        probe.RegInfo->RegisterType = 0;
+        probe.RegInfo->SaveToFiles(qs::fs::Resolve(probe.Folder(), "task.ini"), probe.GetUserInfoFile());
+        guid = probe.RegInfo->Guid;
+        major = probe.RegInfo->MajorVersion;
+        api::GetRpTaskRegMgr().RegisterTask(guid, major, "", "其他任务", probe.FileName);
+    }
+    ASSERT_NE(guid, kGuid);
+    const std::vector<std::string> ids = {"320100000000077", "320100000000078"};
+    TLoadTarget* first = nullptr;
+    const std::string bbq = kBbq;
+    for (const std::string& id : ids) {
+        m_ui->AnswerChoice(1);  // "... 不是当前任务的数据,是否装入?": load
+        // Another period than the background task's: load, and for the rest of the run.
+        if (id == ids.front()) m_ui->AnswerChoice(1 | ui::kChoiceCheck1);
+        ASSERT_TRUE(Load(Package(id + ".QYD", {{id, "后台户", bbq}}, major, guid))) << id;
+        TLoadTarget* target = m_driver->CurrentTarget();
+        ASSERT_NE(target, nullptr);
+        EXPECT_FALSE(target->Borrowed);
+        EXPECT_TRUE(target->Owned);
+        EXPECT_NE(target->Task, m_facade);
+        EXPECT_TRUE(target->Task->GetXxbReport()->GetData()->Locate(bbq, id, "0")) << id;
+        EXPECT_FALSE(InTable(id, bbq)) << id;
+        // The second package of that task goes to the task the first one opened.
+        if (!first) first = target;
+        EXPECT_EQ(target, first);
+        EXPECT_EQ(m_driver->TargetCount(), 1);
+    }
+    EXPECT_TRUE(m_ui->AllAnswered());
+    ASSERT_FALSE(m_ui->History().empty());
+    EXPECT_EQ(m_ui->History().front().kind, "choice");
+    EXPECT_NE(m_ui->History().front().text.find(texts::kOtherTaskTail), std::string::npos);
+    m_driver->ClearTargets();
+    EXPECT_EQ(m_driver->TargetCount(), 0);
+
+    // What the background task received is in its files.
+    api::TTask reopened;
+    api::LoadTaskWithReports(reopened, folder);
+    TIntfPtr<api::ITask> facade = reopened.GetNetTaskIntf();
+    for (const std::string& id : ids)
+        EXPECT_TRUE(facade->GetXxbReport()->GetData()->Locate(bbq, id, "0")) << id;
+}
+
+TEST_F(LoadDriver, ReturnListsNeedTheirHeadMark)
+{
+    using uDefaultLoadData::TBackDataCustomLoadData;
+    auto driver = TMyInterfacedObject::Create<TBackDataCustomLoadData>();
+    driver->SetTask(m_facade);
+    const std::string id = "320100000000088";
+    struct Case {
+        const char* name;
+        const char* head;
+        bool recognised, loaded;
+    };
+    for (const Case c :
+         {Case{"back.QYM", ";isBackData=true", true, true}, Case{"unmarked.QYM", "", true, false},
+          Case{"other.QYM", ";isBackData=no", true, false},
+          Case{"data.QYD", ";isBackData=TRUE", false, false}}) {
+        const std::string path = Package(c.name, {{id, "退回户", kBbq}}, kMajor, kGuid, c.head);
+        EXPECT_EQ(driver->IsPackageFile(path), c.recognised) << c.name;
+        if (!c.recognised) continue;
+        m_progress = TMyInterfacedObject::Create<TRecordingProgress>();
+        EXPECT_EQ(driver->LoadPackage(m_progress, path, 0), c.loaded) << c.name;
+        EXPECT_EQ(InTable(id), c.loaded) << c.name;
+        EXPECT_EQ(Logged(FillIn(texts::kLoadFailed, {path, texts::kBadBackData})), !c.loaded) << c.name;
+        if (c.loaded) m_facade->GetXxbReport()->GetData()->Delete();
+    }
 }
 
 }  // namespace

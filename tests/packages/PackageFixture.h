@@ -122,7 +122,7 @@ protected:
         m_ui = &qs::test::InstallScriptedUi();
         const std::string folder = m_dir.Str() + "task/";
         m_sample = sample::MakeSampleTask(folder);
-        AddPkReport(folder);
+        AddReports(folder);
         m_task.LoadFromFolder(folder, true);
         m_task.OpenReportTables(m_task.Reports);
         Register(m_task, m_sample);
@@ -142,6 +142,9 @@ protected:
         reg.UpId = "";
         reg.RegisterType = 0;
     }
+
+    // The reports added to the sample task before it is opened.
+    virtual void AddReports(const std::string& folder) { AddPkReport(folder); }
 
     static void AddPkReport(const std::string& folder)
     {
