@@ -1,5 +1,6 @@
 #include "audit/AuditResults.h"
 
+#include "audit/AuditNotes.h"
 #include "audit/Texts.h"
 #include "formula/Texts.h"
 #include "lib/FileUtils.h"
@@ -8,7 +9,6 @@
 #include "lib/Stream.h"
 #include "lib/SysConfig.h"
 #include "lib/SysInfo.h"
-#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/report/Report.h"
@@ -21,20 +21,18 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-// The code a note of the failure is kept under: for an item made from a batch formula its tag, "." and
-// the digest of its formula, which tells the items of one batch line apart.
-std::string NoteTag(const api::TAuditFailure& failure)
-{
-    if (!failure.Expanded) return failure.Code;
-    return failure.Code + "." + lib::MD5DigestToStr(lib::MD5String(failure.Formula));
-}
-
 std::string Info(const api::TReport& report, const std::string& prompt)
 {
     return report.Name + "(" + report.GetTitle(2) + ")：" + prompt;
 }
 
 }  // namespace
+
+std::string NoteTagOf(const api::TAuditFailure& failure)
+{
+    if (!failure.Expanded) return failure.Code;
+    return failure.Code + "." + lib::MD5DigestToStr(lib::MD5String(failure.Formula));
+}
 
 std::string TPlanarAuditAllResultList::JoinKeys(const std::string& sep) const
 {
@@ -119,11 +117,12 @@ void BuildResultLines(api::TReport& report, const api::TReportAudit& audit, cons
         line.Cells = lib::Trim(failure.Cells);
         line.Expanded = failure.Expanded;
         line.CanEditNote = failure.CanEditNote;
-        line.Tag = NoteTag(failure);
+        line.Tag = NoteTagOf(failure);
         line.PlanarKey = report.IsPlanar() ? failure.RowKey : std::string();
         line.Source = failure;
-        const std::string note = task ? Seam<api::IAuditSeam>().GetAuditItemNote(*task, report, failure) : "";
-        line.Note = note.empty() ? std::string(texts::kNotePlaceholder) : note;
+        const TLineNote note = task ? FindLineNote(*task, report, line) : TLineNote();
+        line.Note = note.Note.empty() ? std::string(texts::kNotePlaceholder) : note.Note;
+        line.NoteRecNo = note.RecNo;
     }
 }
 

@@ -41,6 +41,10 @@ private:
     std::vector<TPlanarAuditAllResultItem> m_items;
 };
 
+// The code a note of the failure is kept under: for an item made from a batch formula its tag, "." and
+// the lower-case digest of its formula, which tells the items of one batch line apart.
+std::string NoteTagOf(const api::TAuditFailure& failure);
+
 // One line of the result window.
 struct TCheckResultItem {
     std::string Text;    // as listed

@@ -166,7 +166,17 @@ const lib::TAuditItem* SourceOf(const api::TReport& report, const lib::TAuditIte
     return nullptr;
 }
 
-// The key of the information report's current record; the task's current key where there is none.
+// The trace switch on for a scope (the trace going into list), off again afterwards.
+class TTraceOn {
+public:
+    explicit TTraceOn(std::vector<std::string>* list) : m_guard(api::CalcSwitches().AuditTrace, list) {}
+
+private:
+    api::TValueGuard<std::vector<std::string>*> m_guard;
+};
+
+}  // namespace
+
 api::TAuditNoteKey CurrentNoteKey(api::TTask& task)
 {
     api::TAuditNoteKey key;
@@ -183,7 +193,6 @@ api::TAuditNoteKey CurrentNoteKey(api::TTask& task)
     return key;
 }
 
-// The value of the report's first key cell in the current row of a list report.
 std::string RowKeyOf(api::TReport& report)
 {
     if (!report.IsPlanar()) return {};
@@ -191,17 +200,6 @@ std::string RowKeyOf(api::TReport& report)
         if (api::TDataCell* cell = report.FindDataCell(name)) return TCalcContext(report).GetCellValue(*cell);
     return {};
 }
-
-// The trace switch on for a scope (the trace going into list), off again afterwards.
-class TTraceOn {
-public:
-    explicit TTraceOn(std::vector<std::string>* list) : m_guard(api::CalcSwitches().AuditTrace, list) {}
-
-private:
-    api::TValueGuard<std::vector<std::string>*> m_guard;
-};
-
-}  // namespace
 
 // ---- batch formulas ----
 

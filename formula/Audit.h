@@ -117,6 +117,11 @@ void PrepareWorkingAudits(api::TReport& report);
 // The code a failure of the working item is known by: for an item made from a batch formula its code,
 // ".", and the 32 lower-case hex digits of the MD5 digest of its formula.
 std::string AuditItemCode(const lib::TAuditItem& item);
+// The unit whose audit notes a run reads and removes: the information report's current record (which a
+// batch audit moves from unit to unit), else the task's current unit; the other fields stay empty.
+api::TAuditNoteKey CurrentNoteKey(api::TTask& task);
+// The value of a list report's first key cell in its current row; empty for any other report.
+std::string RowKeyOf(api::TReport& report);
 // A formula that reads other reports: "->" outside double quotes, or GETHJH, ISFILLED, SUMIF, COUNTIF.
 bool IsInterReportFormula(std::string_view formula);
 // The formula is the built-in not-null check.

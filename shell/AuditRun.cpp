@@ -1,5 +1,7 @@
 #include "shell/AuditRun.h"
 
+#include "platform/base/App.h"
+
 #include <array>
 #include <string_view>
 
@@ -34,6 +36,14 @@ constexpr std::array<TActionOption, 11> kActions{{
     {"aAuditRowWarning", 1, -1, 1, 0, 0, 1, 0},
 }};
 
+struct TCurrentAuditOption {
+    TAuditRunOption Option = DefaultAuditOption();
+};
+
+struct TDetailedAuditOption {
+    TAuditRunOption Option = DefaultAuditOption();
+};
+
 }  // namespace
 
 TAuditRunOption DefaultAuditOption()
@@ -42,6 +52,10 @@ TAuditRunOption DefaultAuditOption()
     option.Levels = LevelRange(1, 5);
     return option;
 }
+
+TAuditRunOption& CurrentAuditOption() { return App::Instance().GetOrCreate<TCurrentAuditOption>().Option; }
+
+TAuditRunOption& DetailedAuditOption() { return App::Instance().GetOrCreate<TDetailedAuditOption>().Option; }
 
 std::optional<TAuditRunOption> AuditOptionOfAction(std::string_view action)
 {

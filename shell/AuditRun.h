@@ -24,6 +24,12 @@ struct TAuditRunOption {
 // The template: all reports, within and between, levels 1 to 5, selected units only.
 TAuditRunOption DefaultAuditOption();
 
+// The options of the last audit run (the template until one ran), which re-audit runs again; and the
+// record the detailed audit's dialog edits, kept from one detailed audit to the next. Both live as long
+// as the program's App.
+TAuditRunOption& CurrentAuditOption();
+TAuditRunOption& DetailedAuditOption();
+
 // The record an audit action passes; none for a name that is no such action.
 std::optional<TAuditRunOption> AuditOptionOfAction(std::string_view action);
 

@@ -140,7 +140,11 @@ public:
     void CalcActive() override { m_book.CalculateActiveSheet(); }
     void CalcAll() override { m_book.CalculateAllSets(); }
     bool DeleteSelectedUnits() override { return m_book.DeleteReportSets(); }
-    void AuditActive(bool rowOnly, bool /*between*/) override { m_book.AuditActiveSheet(!rowOnly, true, 0); }
+    // Without formulas between reports only those within the report run (the book's kind 1).
+    void AuditActive(bool rowOnly, bool between) override
+    {
+        m_book.AuditActiveSheet(!rowOnly, true, between ? 0 : 1);
+    }
     void BatchAudit(int kind, bool allUnits) override
     {
         m_book.AuditRequest.AllUnitsOfPeriod = allUnits;

@@ -1,5 +1,6 @@
 #include "audit/ui/FormAudit.h"
 
+#include "audit/AuditNotes.h"
 #include "audit/Texts.h"
 #include "audit/ui/UiCommon.h"
 #include "formula/Audit.h"
@@ -168,10 +169,11 @@ bool TFormAudit::IsRowsLine(const TCheckResultItem& line) const
 
 bool TFormAudit::NoteEditable(const TCheckResultItem& line) const
 {
-    if (IsRowsLine(line)) return false;
-    if (m_task && m_task->HasAuditDetailReport() && m_task->Option && m_task->Option->NeedAuditNote)
-        return !line.Tag.empty() && line.CanEditNote;
-    return true;
+    // Without a store a typed explanation would be lost: the memo is then read-only.
+    if (IsRowsLine(line) || !m_task || !HasNoteStore(*m_task)) return false;
+    if (m_task->HasAuditDetailReport()) return !line.Tag.empty() && line.CanEditNote;
+    // The note sheet keeps the notes of stored items only; a value range's note could not be found again.
+    return line.RowNo != -1;
 }
 
 void TFormAudit::ClearMarks()
@@ -188,6 +190,8 @@ void TFormAudit::ClearMarks()
 
 void TFormAudit::ClearResults()
 {
+    // A note typed for a line is kept before the lines go (a new audit refills the window).
+    Guarded([this] { SaveNote(); });
     m_records.Clear();
     const QSignalBlocker quiet(m_list);
     m_list->clear();
@@ -196,9 +200,11 @@ void TFormAudit::ClearResults()
 
 void TFormAudit::SaveNote()
 {
-    // Notes are kept by the note store of the audit notes; until it holds the line's note there is
-    // nothing to write, and the edit is let go.
+    if (!m_noteModified) return;
     m_noteModified = false;
+    TCheckResultItem* line = m_records.GetItem(m_selected);
+    if (!line || !m_task || !NoteEditable(*line)) return;
+    SaveLineNote(*m_task, *line, m_note->toPlainText().toStdString());
 }
 
 workbook::TRpDBGrid* TFormAudit::LiveGrid() const

@@ -1,9 +1,9 @@
-// The audit's entry point: installs the audit seam with the result windows, so that the task book's
-// audits show their failures in the audit window, the reports of a unit in the check-all window and a
-// batch's message lines in the viewer.
+// The audit's entry point: installs the audit seam with the note stores and the result windows, so that
+// the task book's audits show their failures in the audit window, the reports of a unit in the check-all
+// window and a batch's message lines in the viewer, and explanations are kept and found again.
 #pragma once
 
-#include "formula/AuditSeam.h"
+#include "audit/AuditNotes.h"
 
 #include <QObject>
 
@@ -20,7 +20,7 @@ class TFormAudit;
 class TFormCheckAll;
 class TfmViewAuditResult;
 
-class TAuditWindowsSeam : public formula::TFormulaAuditSeam {
+class TAuditWindowsSeam : public TAuditNotesSeam {
 public:
     TAuditWindowsSeam();
     ~TAuditWindowsSeam() override;

@@ -8,6 +8,7 @@
 #include "shell/MainWindowRules.h"
 #include "units/ui/RpTree.h"
 
+#include "audit/DetailedAudit.h"
 #include "lib/DateUtils.h"
 #include "lib/IntList.h"
 #include "lib/OptionText.h"
@@ -191,8 +192,10 @@ void TMainForm::Print()
 void TMainForm::RunAudit(const TAuditRunOption& option, bool applyScope)
 {
     if (!m_task || !m_area) return;
+    CurrentAuditOption() = option;
     if (m_task->RegInfo && m_task->RegInfo->RegisterType == 1) m_area->CalcAll();
-    (void)applyScope;  // the stored choice of audit items belongs to the detailed audit, not built yet
+    // An ordinary audit undoes the choice of items a detailed audit left.
+    if (applyScope) audit::SetAllAuditItemsSelected(*m_task, true);
     const int kind = BatchAuditKind(option);
     // The task audits the option's levels for this run only.
     api::TValueGuard<std::uint8_t> mode(m_task->AuditScopeMode, m_task->AuditScopeMode);

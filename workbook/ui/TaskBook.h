@@ -145,6 +145,8 @@ public:
     void ShowAuditWindow(api::TReport& report, const api::TReportAudit& audit);
     // Audits all reports of the selected units (or the current unit).
     void BatchAudit(int mode);
+    // The unit list shows those units (information-table records) under the caption "【未通过审核】".
+    void FilterToFailedUnits(const std::vector<int>& units);
     // Audits the current row of the active variable-length sheet, marking its record for the audit window.
     void AuditCurrentRecord();
     // The audit of a grid's current row (its audit tag set), or of all its rows.
@@ -197,7 +199,6 @@ private:
     void StripGuide(winkit::TRowColHeader& strip, int globalPos);
     bool InQueryMode() const;
     void FreeSheet(TRpSheet* sheet);
-    void FilterToFailedUnits(const std::vector<int>& units);
 
     api::TTask* m_task = nullptr;
     TRpSheet* m_shownSheet = nullptr;

@@ -15,9 +15,12 @@
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
 #include "tests/support/QtAppTest.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/AuditNoteFixture.h"
 #include "tests/support/api/SampleTaskFixture.h"
 
 #include <QLabel>
@@ -43,6 +46,7 @@ protected:
         Install(app);
         seam = dynamic_cast<TAuditWindowsSeam*>(&Seam<api::IAuditSeam>());
         ASSERT_NE(seam, nullptr);
+        test::WriteAuditNoteSheet(home.Str());  // notes go to the shared note sheet
         sample = test::LoadSampleTask(task, dir.Str() + "sample");
         ASSERT_TRUE(test::PutSampleTaskOn(task, sample, 1, 1));
         lib::SysConfig().WriteString("AuditFileDir", dir.Str() + "results");
@@ -65,6 +69,8 @@ protected:
         return texts;
     }
 
+    test::TempDir home;
+    test::ScopedEnv program{"QUILLSTACK_HOME", home.Str()};
     App app;
     test::ScriptedUi* ui = nullptr;
     TAuditWindowsSeam* seam = nullptr;
@@ -112,6 +118,29 @@ TEST_F(AuditWindows, OneReportsFailureWithItsDetailsMarksAndNote)
     EXPECT_EQ(window.Records().Count(), 0);
     EXPECT_EQ(window.List().count(), 0);
     EXPECT_EQ(Mark("B2", "B1"), 0);
+}
+
+TEST_F(AuditWindows, ATypedNoteIsKeptWhenTheLineIsLeftAndShownByTheNextAudit)
+{
+    AuditAndShow("B2", false);
+    TFormAudit& window = seam->AuditWindow();
+    window.NoteMemo().setPlainText(QStringLiteral("已核实，数据属实"));  // as typed: the memo is changed
+    window.close();                                                      // leaving the window saves it
+    EXPECT_FALSE(window.isVisible());
+    AuditAndShow("B2", false);
+    EXPECT_EQ(Text(window.NoteMemo().toPlainText()), "已核实，数据属实");
+    EXPECT_GT(window.Records().GetItem(0)->NoteRecNo, 0);
+}
+
+TEST_F(AuditWindows, WithoutANoteStoreTheMemoTakesNoTyping)
+{
+    task.Option->NeedAuditNote = false;
+    AuditAndShow("B2", false);
+    TFormAudit& window = seam->AuditWindow();
+    EXPECT_FALSE(window.NoteMemo().isVisible());
+    EXPECT_TRUE(window.NoteMemo().isReadOnly());
+    EXPECT_EQ(window.Records().GetItem(0)->Note,
+              "如果您的数据核实后为实际数据，请在此处说明未通过审核的原因");
 }
 
 TEST_F(AuditWindows, TheRowsLineOfAListReportTakesNoNote)

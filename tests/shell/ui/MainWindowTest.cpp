@@ -1,5 +1,9 @@
 #include "shell/ui/MainWindow.h"
 
+#include "audit/ui/FormAudit.h"
+#include "lib/AuditItem.h"
+#include "share/api/report/Report.h"
+
 #include "lib/ui/TaskWaitForm.h"
 #include "units/ui/RpTree.h"
 
@@ -393,6 +397,44 @@ TEST_F(BookActions, SaveCalculateAndAuditReachTheBook)
     // A base-unit installation calculates everything before it audits.
     form.Task()->RegInfo->RegisterType = 1;
     EXPECT_EQ(Run(form, "aAudit"), (V{"calcall", "audit row=0 between=0 mode=0"}));
+}
+
+TEST_F(BookActions, ReauditRunsTheLastAuditWithItsOptionsAndKeepsThePickedItems)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    using V = std::vector<std::string>;
+    lib::TAuditItem* item = nullptr;
+    for (const api::TReportItem& entry : form.Task()->Reports)
+        if (entry.Object && entry.Object->AuditItems.Count() > 1 && !item)
+            item = &entry.Object->AuditItems.GetItem(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Run(form, "aInterCheck"), V{"batch kind=2 all=0 mode=0"});
+    item->Selected = false;  // as a detailed audit leaves an item it was not given
+
+    // The result window's "重新审核" runs the same audit again, the picked items as they are.
+    calls.clear();
+    audit::ui::TFormAudit window;
+    window.SetTask(form.Task());
+    window.Reaudit();
+    EXPECT_EQ(calls, V{"batch kind=2 all=0 mode=0"});
+    EXPECT_FALSE(item->Selected);
+    EXPECT_TRUE(CurrentAuditOption() == *AuditOptionOfAction("aInterCheck"));
+
+    // An ordinary audit takes every item again.
+    EXPECT_EQ(Run(form, "aAudit"), V{"audit row=0 between=0 mode=0"});
+    EXPECT_TRUE(item->Selected);
+}
+
+TEST_F(BookActions, ViewingTheAuditFileWithoutOneSaysSoAndOffersToPickOne)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    lib::SysConfig().WriteString("AuditFileDir", dir.Str() + "results");
+    scripted->AnswerText(std::nullopt);  // the open dialog cancelled: nothing is shown
+    form.Trigger("aViewAudit");
+    EXPECT_EQ(scripted->Messages(), std::vector<std::string>{"默认的审核文件不存在！"});
+    EXPECT_TRUE(scripted->AllAnswered());
 }
 
 TEST_F(BookActions, DeletingIsRefusedWhereTheTaskForbidsIt)
