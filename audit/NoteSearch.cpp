@@ -42,11 +42,10 @@ TUnitFailures AuditUnitFailures(api::TTask& task)
     return counted;
 }
 
-std::vector<int> SearchUnitsWithoutAuditNote(api::TTask& task)
+void SearchUnitsWithoutAuditNote(api::TTask& task, std::vector<int>& found)
 {
-    std::vector<int> found;
     xbase::Table* xxb = task.XxbTable();
-    if (!xxb) return found;
+    if (!xxb) return;
     api::TTablePosition keep(*xxb, api::kMainIndexTag);
     lib::TIntList units;
     api::CollectKeyRecNos(*xxb, api::PadBbq(task.CurrentBbq), units);
@@ -77,7 +76,6 @@ std::vector<int> SearchUnitsWithoutAuditNote(api::TTask& task)
         const int notes = detail ? detail->CountUnitNotes(task.CurrentBbq, userid, "0") : 0;
         if (failures > 0 && LacksNotes(failures, notes, ignoreExplained)) found.push_back(recNo);
     }
-    return found;
 }
 
 }  // namespace qs::audit

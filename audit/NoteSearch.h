@@ -24,9 +24,9 @@ struct TUnitFailures {
 // the audit-detail report and the note sheet, collecting every failure.
 TUnitFailures AuditUnitFailures(api::TTask& task);
 
-// The information table's record numbers of the current period's units (in index order) that failed and
-// lack notes. Every audit level takes part for the search; a progress "查询中" counts the units and an
-// abort ends the search at its next unit.
-std::vector<int> SearchUnitsWithoutAuditNote(api::TTask& task);
+// Adds to found the information table's record numbers of the current period's units (in index order) that
+// failed and lack notes. Every audit level takes part for the search; a progress "查询中" counts the units
+// and an abort ends the search at its next unit (what was found so far stays in found).
+void SearchUnitsWithoutAuditNote(api::TTask& task, std::vector<int>& found);
 
 }  // namespace qs::audit

@@ -72,7 +72,7 @@ void SearchUnitsWithoutNotes(TMainForm& form)
         }
     };
     try {
-        found = audit::SearchUnitsWithoutAuditNote(task);
+        audit::SearchUnitsWithoutAuditNote(task, found);
     } catch (...) {
         show();
         throw;

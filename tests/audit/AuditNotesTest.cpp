@@ -44,7 +44,7 @@ constexpr const char* kPlaceholder = "如果您的数据核实后为实际数据
 class AuditNotes : public ::testing::Test {
 protected:
     AuditNotes() : program("QUILLSTACK_HOME", home.Str()) {}
-    void Open(bool detailReport)
+    void Open(bool detailReport, const std::string& detailKeyCells = "A2,B2,C2")
     {
         test::InstallScriptedUi();
         formula::Install(app);
@@ -52,7 +52,7 @@ protected:
         const std::string folder = dir.Str() + "sample/";
         sample = sample::MakeSampleTask(folder);
         if (detailReport)
-            test::AddAuditDetailReport(folder);
+            test::AddAuditDetailReport(folder, detailKeyCells);
         else
             test::WriteAuditNoteSheet(home.Str());
         task.LoadFromFolder(folder, true);
@@ -140,6 +140,19 @@ TEST_F(AuditNotes, DetailKeyIsBuiltExactlyAndTheRecordCarriesTheFailure)
     EXPECT_EQ(field("F2"), line.Info);
     EXPECT_EQ(detail->CountUnitNotes(sample.Periods[1], unit, "0"), 1);
     EXPECT_EQ(detail->CountUnitNotes(sample.Periods[0], unit, "0"), 0);
+}
+
+TEST_F(AuditNotes, ADetailReportIndexedOnAnotherKeyIsRefused)
+{
+    // Seeks on an index of the report alone would reach the notes of other items and delete them.
+    Open(true, "A2");
+    try {
+        task.GetAuditDetail();
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("审核明细表的索引与审核说明的关键字不符: SHMX"))
+            << error.what();
+    }
 }
 
 TEST_F(AuditNotes, DetailNoteShowsAgainGoesWhenTheItemPassesAndExcusesWhenAsked)
@@ -308,7 +321,8 @@ TEST_F(AuditNotes, TheSearchWeighsEachUnitsFailuresAgainstItsNotes)
     }
     ASSERT_GE(failures, 1);
     const auto listed = [&] {
-        const std::vector<int> found = SearchUnitsWithoutAuditNote(task);
+        std::vector<int> found;
+        SearchUnitsWithoutAuditNote(task, found);
         return std::find(found.begin(), found.end(), recNo) != found.end();
     };
     const std::uint8_t mode = task.AuditScopeMode;

@@ -35,9 +35,9 @@ inline std::unique_ptr<api::TcalcRpf> TitledListReport(api::TTask& task, const s
     return r;
 }
 
-// Adds "SHMX" to the task written into folder (ending with a separator); the task names it as its
-// audit-detail report once loaded (TTask::AuditDetailRpt).
-inline void AddAuditDetailReport(const std::string& folder)
+// Adds "SHMX" to the task written into folder (ending with a separator), its main index on keyCells; the
+// task names it as its audit-detail report once loaded (TTask::AuditDetailRpt).
+inline void AddAuditDetailReport(const std::string& folder, const std::string& keyCells = "A2,B2,C2")
 {
     api::TTask task;
     task.LoadFromFile(folder + "TASK.PRJ", false);
@@ -48,7 +48,7 @@ inline void AddAuditDetailReport(const std::string& folder)
                                {"AUDITNOTE", 200},
                                {"AUDITEXP", 200},
                                {"AUDITINFO", 200}},
-                              "A2,B2,C2");
+                              keyCells);
     r->SaveToFile(folder + "_Reports/" + kAuditDetailReport + ".RPF");
     task.Reports.push_back(api::TReportItem{kAuditDetailReport});
     task.SaveToFile(task.FileName);
