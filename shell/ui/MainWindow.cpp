@@ -1,4 +1,5 @@
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/MainWindowAnalysis.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
@@ -216,6 +217,7 @@ void TMainForm::BuildActions()
     InstallSummaryActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
+    InstallAnalysisActions(*this, m_handlers);
     BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };
