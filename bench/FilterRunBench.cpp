@@ -14,6 +14,7 @@
 #include "platform/base/App.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
