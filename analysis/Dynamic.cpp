@@ -397,7 +397,7 @@ char TOLAP::TypeLetter() const
     if (!Report) return 'C';
     const std::string upper = enc::AsciiUpper(Expression);
     if (upper == "T(1)" || upper == "T(2)" || upper == "T(3)") return 'C';
-    if (Report->Task && IsCalcItemRef(*Report->Task, Expression)) {
+    if (Report->Task && analysis::IsCalcItemRef(*Report->Task, Expression)) {
         const char letter = CalcItemTypeLetter(*Report->Task, Expression);
         return letter ? letter : 'C';
     }

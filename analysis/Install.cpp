@@ -1,5 +1,6 @@
 #include "analysis/Install.h"
 
+#include "analysis/AreaCalc.h"
 #include "analysis/Dynamic.h"
 #include "analysis/FilterCalc.h"
 #include "analysis/Filters2.h"
@@ -9,6 +10,7 @@
 #include "analysis/Objects.h"
 #include "analysis/QueryListValue.h"
 #include "analysis/ReportText.h"
+#include "analysis/SortAreas.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "share/api/Texts.h"
@@ -92,6 +94,18 @@ public:
 
     std::string GetAnalysePickText(api::TCell& cell) override { return IndicatorTextOfCell(cell); }
 
+    bool IsSortedAreaCell(api::TCell& cell) override { return analysis::IsSortedAreaCell(cell); }
+
+    // The group basis, and what groups by it: the code group, the range definition or the display formula.
+    bool GetGroupDefTexts(const api::TLinkObj& groupDef, std::string& text, std::string& expression) override
+    {
+        const auto* cell = dynamic_cast<const TGroupDefCell*>(&groupDef);
+        if (!cell) return false;
+        text = cell->SelectExp.Zz;
+        expression = cell->Grouptype == gtCodeGroup ? cell->CodeGroup : cell->Fields;
+        return true;
+    }
+
     std::string ReportTextCellKeys(const api::TDataCell& cell) override
     {
         return analysis::ReportTextCellKeys(cell);
@@ -109,6 +123,7 @@ public:
         return MakeValue(kind);
     }
     void CalcListAnalysis(api::TReport& report) override { analysis::CalcListAnalysis(report); }
+    void CalcReportFxqs(api::TReport& report) override { analysis::CalcReportFxqs(report); }
     std::string GetSortCellNames(api::TReport& report, const std::string& indicators) override
     {
         return SortKeyCellNames(report, indicators);

@@ -1,7 +1,9 @@
 #include "analysis/ListAnalysis.h"
 
 #include "analysis/FilterCalc.h"
+#include "analysis/GroupedList.h"
 
+#include <algorithm>
 #include <optional>
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
@@ -22,14 +24,12 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
+#include "share/api/task/CellArrays.h"
 #include "share/api/task/Task.h"
 
 namespace qs::analysis {
 
 namespace {
-
-constexpr char kListBbq[] = "1900----";
-constexpr char kListUserid[] = "Addition";
 
 const api::TZb* ZbOf(const api::TDataCell& cell)
 {
@@ -43,13 +43,15 @@ double NumberOf(const std::string& text)
     return static_cast<double>(lib::StrToExtendedDef(lib::Trim(text), 0));
 }
 
-xbase::Table& TableOf(api::TReport& report)
+xbase::Table& TableOf(api::TReport& report) { return DataTableOf(report); }
+
+}  // namespace
+
+xbase::Table& DataTableOf(api::TReport& report)
 {
     if (!report.MainTable || !report.MainTable->Table()) report.OpenDataTable();
     return *report.MainTable->Table();
 }
-
-}  // namespace
 
 std::vector<api::TDataCell*> SortKeyCells(const api::TReport& report, const std::string& sortZbs)
 {
@@ -71,10 +73,22 @@ std::vector<api::TDataCell*> SortKeyCells(const api::TReport& report, const std:
 
 std::string SortKeyCellNames(const api::TReport& report, const std::string& sortZbs)
 {
+    std::vector<std::string> entries;
+    lib::SplitByStr(sortZbs, ";", entries);
     std::string names;
-    for (api::TDataCell* cell : SortKeyCells(report, sortZbs))
-        if (cell->MainCell) names += (names.empty() ? "" : ";") + cell->MainCell->GetName();
-    return names;
+    for (const std::string& entry : entries) {
+        const std::string name = lib::Trim(entry);
+        if (name.empty()) continue;
+        for (int row = 0; row < report.RowCount; ++row)
+            for (int col = 0; col < report.ColCount; ++col) {
+                api::TCell* cell = report.GetCell(row, col);
+                api::TMainCell* main = cell && cell->IsMaincell() ? cell->MainCell() : nullptr;
+                api::TDataCell* data = main && main->IsDataCell() ? main->GetDataCell() : nullptr;
+                const api::TZb* zb = data ? ZbOf(*data) : nullptr;
+                if (zb && enc::SameText(lib::Trim(zb->Expression), name)) names += ";" + main->GetName();
+            }
+    }
+    return names.empty() ? names : names.substr(1);
 }
 
 TQueryValues::TQueryValues(const TValueBuffer& buffer)
@@ -195,12 +209,14 @@ void TcalcListAnalysisFactory::Prepare()
     TopItems.Ascending = !Query->SortDescending;
 }
 
-std::string TcalcListAnalysisFactory::EvalZb(const TListZb& zb)
+std::string EvalIndicator(api::TReport& source, const TListZb& zb)
 {
-    if (zb.SourceCell) return zb.SourceCell->GetFieldText(TableOf(*SourceReport));
-    if (zb.Compiled.empty()) return {};
-    return api::EvalCompiledText(*SourceReport, zb.Compiled);
+    if (zb.SourceCell) return zb.SourceCell->GetFieldText(TableOf(source));
+    if (!lib::Trim(zb.Compiled).empty()) return api::EvalCompiledText(source, zb.Compiled);
+    return source.Task ? api::GetRefValueText(*source.Task, zb.Text, &source) : std::string();
 }
+
+std::string TcalcListAnalysisFactory::EvalZb(const TListZb& zb) { return EvalIndicator(*SourceReport, zb); }
 
 void TcalcListAnalysisFactory::Run()
 {
@@ -217,12 +233,8 @@ void TcalcListAnalysisFactory::Run()
     if (ListTable().Flush() != 0) throw Exception(ListTable().Path());
 }
 
-void TcalcListAnalysisFactory::ProcessRecord(api::TReport& source)
+TKeys TcalcListAnalysisFactory::MakeKeys()
 {
-    if (!SortingActive()) {
-        WriteRecord(false);
-        return;
-    }
     TKeys keys = Keys;
     for (TKey& key : keys) {
         std::size_t index = 0;
@@ -233,7 +245,16 @@ void TcalcListAnalysisFactory::ProcessRecord(api::TReport& source)
         else
             key.Text = enc::GbkPadRight(enc::GbkCut(text, key.Cell->Width), key.Cell->Width);
     }
-    TopItems.Insert(std::move(keys), TableOf(source).RecNo());
+    return keys;
+}
+
+void TcalcListAnalysisFactory::ProcessRecord(api::TReport& source)
+{
+    if (!SortingActive()) {
+        WriteRecord(false);
+        return;
+    }
+    TopItems.Insert(MakeKeys(), TableOf(source).RecNo());
     // Records beyond the boundary can never come back into the top: dropping them early keeps the list
     // short and the result the same (the trim keeps the ties).
     if (TopItems.Limit > 0 && TopItems.Count() > 2 * static_cast<std::size_t>(TopItems.Limit))
@@ -242,7 +263,8 @@ void TcalcListAnalysisFactory::ProcessRecord(api::TReport& source)
 
 void TcalcListAnalysisFactory::AppendRecord()
 {
-    m_recNo = api::AppendKeyRecord(&ListTable(), kListBbq, kListUserid, "0", "", "");
+    m_recNo =
+        api::AppendKeyRecord(&ListTable(), texts::kListBbq, texts::kListUserid, texts::kListBtype, "", "");
     api::DbfGoRecord(ListTable(), m_recNo);
 }
 
@@ -288,24 +310,27 @@ void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
     AfterRecord();
 }
 
+void TcalcListAnalysisFactory::WriteTopRecords(const TListObjCalcItems& items, std::size_t limit)
+{
+    xbase::Table& source = TableOf(*SourceReport);
+    api::TTablePosition keep(source);
+    xbase::Table* xxb = SourceReport->IsXxb() || !SourceReport->Task ? nullptr : SourceReport->Task->XxbTable();
+    std::optional<api::TTablePosition> keepXxb;
+    if (xxb) keepXxb.emplace(*xxb);
+    const std::size_t count = limit > 0 ? std::min(limit, items.Count()) : items.Count();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (api::DbfGoRecord(source, items.Item(i).RecNo) < 0) continue;
+        if (xxb && !api::SeekRecordKey(*xxb, api::RecGetBbq(source), api::RecGetUserid(source),
+                                       api::RecGetBtype(source)))
+            continue;
+        WriteRecord(true);
+    }
+}
+
 void TcalcListAnalysisFactory::Finish()
 {
     TopItems.Trim();
-    if (SortingActive()) {
-        xbase::Table& source = TableOf(*SourceReport);
-        api::TTablePosition keep(source);
-        xbase::Table* xxb =
-            SourceReport->IsXxb() || !SourceReport->Task ? nullptr : SourceReport->Task->XxbTable();
-        std::optional<api::TTablePosition> keepXxb;
-        if (xxb) keepXxb.emplace(*xxb);
-        for (std::size_t i = 0; i < TopItems.Count(); ++i) {
-            if (api::DbfGoRecord(source, TopItems.Item(i).RecNo) < 0) continue;
-            if (xxb && !api::SeekRecordKey(*xxb, api::RecGetBbq(source), api::RecGetUserid(source),
-                                           api::RecGetBtype(source)))
-                continue;
-            WriteRecord(true);
-        }
-    }
+    if (SortingActive()) WriteTopRecords(TopItems, 0);
     WriteSequenceNumbers();
 }
 
@@ -347,10 +372,14 @@ void CalcListAnalysis(api::TReport& report)
     auto* list = dynamic_cast<TanalyseListObj*>(report.GetAnalyseObj());
     if (!list) return;
     list->CollectZbs();
-    TcalcListAnalysisFactory factory;
-    factory.ListReport = &report;
-    factory.Prepare();
-    factory.Run();
+    std::unique_ptr<TcalcListAnalysisFactory> factory;
+    if (list->HasGroupCell)
+        factory = std::make_unique<TcalcListAnalysisFactory1>();
+    else
+        factory = std::make_unique<TcalcListAnalysisFactory>();
+    factory->ListReport = &report;
+    factory->Prepare();
+    factory->Run();
 }
 
 }  // namespace qs::analysis

@@ -34,6 +34,10 @@ struct TListZb {
     api::TDataCell* SourceCell = nullptr;
 };
 
+// The value text of a list indicator on the source report's current record: the source cell's field, the
+// compiled formula evaluated, else the value of the reference the text names.
+std::string EvalIndicator(api::TReport& source, const TListZb& zb);
+
 // One entry per data cell of the list, in cell order: the cell's indicator (none for cells without one)
 // and its current value; a percentage has its numerator and denominator indicators.
 struct TZbValueBuffer {
@@ -91,6 +95,11 @@ protected:
     virtual void BeforeRecord() { Accept = true; }
     virtual void AfterRecord() {}
     bool SortingActive() const;
+    // The sort keys of the source's current record.
+    TKeys MakeKeys();
+    // Writes the buffered records in their order, at most limit of them (0: all); the source table and the
+    // information table are back where they were afterwards.
+    void WriteTopRecords(const TListObjCalcItems& items, std::size_t limit);
     std::string EvalZb(const TListZb& zb);
     void WriteTotalRow();
     void WriteSequenceNumbers();
@@ -105,6 +114,9 @@ protected:
 // their order; and their names joined by ";".
 std::vector<api::TDataCell*> SortKeyCells(const api::TReport& report, const std::string& sortZbs);
 std::string SortKeyCellNames(const api::TReport& report, const std::string& sortZbs);
+
+// The data table of a report, opened when it is not open yet.
+xbase::Table& DataTableOf(api::TReport& report);
 
 // Refreshes the list sheet (its table made empty first); nothing for a sheet without a list object.
 void CalcListAnalysis(api::TReport& report);

@@ -57,13 +57,6 @@ bool ContainsNoCase(const std::string& text, const std::string& find)
     return enc::AsciiUpper(text).find(enc::AsciiUpper(find)) != std::string::npos;
 }
 
-// A count read from a text: each entry needs at least minBytes of the text; more is damage.
-void CheckTextCount(std::int32_t count, const std::string& text, std::size_t minBytes)
-{
-    if (count < 0 || static_cast<std::size_t>(count) > text.size() / minBytes)
-        throw Exception(texts::kOptionCountDamaged);
-}
-
 // The seven items of a query list's block (also the tail of a horizontal list's).
 void WriteListItems(const TanalyseListObj& list, lib::TStream& stream)
 {
@@ -126,6 +119,12 @@ int CalcMethodOfName(const std::string& name)
     for (int i = 0; i < kCalcMethodCount; ++i)
         if (name == kCalcMethods[i]) return i;
     return 0;
+}
+
+void CheckTextCount(std::int32_t count, const std::string& text, std::size_t minBytes)
+{
+    if (count < 0 || static_cast<std::size_t>(count) > text.size() / minBytes)
+        throw Exception(texts::kOptionCountDamaged);
 }
 
 std::string ZbColumnCaption(const api::TDataCell& cell)
@@ -259,7 +258,7 @@ void TListQuery::ResolveSource()
         }
     }
     for (const auto& [text, zb] : Zbs) {
-        api::TCell* cell = IsCalcItemRef(*task, text) ? nullptr : Report()->FindCell(text);
+        api::TCell* cell = analysis::IsCalcItemRef(*task, text) ? nullptr : Report()->FindCell(text);
         const bool planar =
             cell && cell->Report && !cell->IsPlanarTotalCell() && cell->Report->Kind == api::rkPlanar;
         SourceIsPlanar = planar;
@@ -409,14 +408,19 @@ const TFXQMacros* GetReportMacros(const api::TReport& report)
 void TFormatCal::SaveOptions(std::string& text) const
 {
     TanalyseObj::SaveOptions(text);
-    if (!SortinforItems.empty()) lib::PutOpt(text, "SortinforItems", SortinforItems);
+    if (!SortItems.Items.empty()) {
+        std::string sortText;
+        SortItems.SaveOptions(sortText);
+        lib::PutOpt(text, "SortinforItems", sortText);
+    }
     SaveSheetAreas(Report(), Macros, text);
 }
 
 void TFormatCal::LoadOptions(const std::string& text)
 {
     TanalyseObj::LoadOptions(text);
-    SortinforItems = lib::GetOpt(text, "SortinforItems");
+    SortItems.Items.clear();
+    SortItems.LoadOptions(lib::GetOpt(text, "SortinforItems"));
     LoadSheetAreas(Report(), Macros, text);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/SortAreas.h"
 #include "lib/Records.h"
 #include "share/api/report/AnalyseObj.h"
 #include "share/api/report/ReportStream.h"
@@ -32,6 +33,9 @@ int CalcMethodOfName(const std::string& name);  // 0 for an unknown name
 
 // The indicators of a list, each with its indicator object (owned by its cell).
 using TZbList = std::vector<std::pair<std::string, api::TZb*>>;
+
+// A count read from an option text: each entry needs at least minBytes of the text; a larger count raises.
+void CheckTextCount(std::int32_t count, const std::string& text, std::size_t minBytes);
 
 // The caption of a data cell's indicator: its own detail name, else the first fixed cell's text found going
 // up its column from the row above; "" when none.
@@ -141,8 +145,7 @@ public:
     void LoadOptions(const std::string& text) override;
 
     TFXQMacros Macros;
-    // The sort areas' text, kept as read until the sort areas read it themselves.
-    std::string SortinforItems;
+    TSortinforItems SortItems;
 };
 
 class TFloatFormatCal : public api::TanalyseObj {

@@ -85,12 +85,48 @@ inline constexpr char kDefinitionDamaged[] = "分析定义文件已损坏:";
 // List-analysis values.
 inline constexpr char kPercentNeedsTwo[] = "百分比请调用AddValue(v1,v2)";
 
-// List-analysis calculation.
+// List-analysis calculation. The fixed key of the records of analysis reports.
+inline constexpr char kListBbq[] = "1900----";
+inline constexpr char kListUserid[] = "Addition";
+inline constexpr char kListBtype[] = "0";
 inline constexpr char kSeqCaption[] = "序号";
 inline constexpr char kPercentZb1[] = "百分比指标:";
 inline constexpr char kPercentZb2[] = "不正确!";
 inline constexpr char kPercentPattern[] =
     "求百分比的指标不符合要求，允许的模式为：\r\nExp1 / Exp2\r\nExp1 / Exp2 * 100";
 inline constexpr char kNoListObject[] = "不是清单列表";
+
+// Grouped lists.
+inline constexpr char kGroupTotal[] = "合计";
+inline constexpr char kGroupOther[] = "其他";
+inline constexpr char kGroupSubtotal[] = "小计";
+inline constexpr char kRowIndexCaption[] = "行次";
+inline constexpr char kNoMainGroupCell[] = "找不到主分组依据表元";
+inline constexpr char kMainGroupCaption[] = "主分组依据";
+inline constexpr char kMainGroupIllegal[] = "主分组依据公式不合法";
+inline constexpr char kRangeCountsDiffer[] = "分段定义的段数不相符合!";
+inline constexpr char kDisplayTextCaption[] = "显示文字";
+inline constexpr char kSubGroupNotBuilt[] = "次分组的清单尚未实现";
+
+// Analysis-area calculation.
+inline constexpr char kAreaFormulaCaption[] = "分析区公式";
+inline constexpr char kAreaFormula1[] = "分析区公式";
+inline constexpr char kAreaFormula2[] = "不合法!";
+inline constexpr char kAreaEvalFailed[] = "计算出错,出错的记录未计入!";
+
+// Sort areas of fixed analysis sheets.
+inline constexpr char kSortKeyColIllegal[] = "排序关键字列号非法";
+inline constexpr char kSortKeyRowIllegal[] = "排序关键字行号非法";
+inline constexpr char kSortAreaIllegal[] = "排序区域不合法!";
+inline constexpr char kSortFailed1[] = "在对报表";
+inline constexpr char kSortFailed2[] = "排序时出现以下错误:";
+inline constexpr char kSortWordCol[] = "列号";
+inline constexpr char kSortWordRow[] = "行号";
+inline constexpr char kSortMainKey[] = "主关键字";
+inline constexpr char kSortSecondKey[] = "次关键字";
+inline constexpr char kSortBothKeys[] = "主、次关键字";
+inline constexpr char kSortKeyIllegal[] = "不合法！";
+inline constexpr char kSortKeysSame[] = "不能相同！";
+inline constexpr char kSortDeleteAsk[] = "你确定要删除此排序区域吗?";
 
 }  // namespace qs::analysis::texts

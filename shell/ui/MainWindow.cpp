@@ -1,5 +1,6 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowAudit.h"
+#include "shell/ui/MainWindowAnalysis.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
@@ -218,6 +219,7 @@ void TMainForm::BuildActions()
     InstallTransferActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
+    InstallAnalysisActions(*this, m_handlers);
     BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };

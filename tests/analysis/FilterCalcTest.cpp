@@ -2,21 +2,18 @@
 
 #include <algorithm>
 
-#include "analysis/Install.h"
-#include "formula/Install.h"
 #include "lib/IntList.h"
-#include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
-#include "scripts/sampletask/SampleTask.h"
+#include "scripts/sampletask/SampleBuild.h"
+#include "share/api/report/AnalyseObj.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
-#include "tests/support/ScriptedUi.h"
-#include "tests/support/TempDir.h"
+#include "tests/analysis/Showcase.h"
 #include "workbook/engine/Messenger.h"
 
 #include <gtest/gtest.h>
@@ -24,30 +21,19 @@
 namespace qs::analysis {
 namespace {
 
+using test::Enterprise;
+
 constexpr const char* kProvince = "320000000000000";
 constexpr const char* kNanjing = "320100000000000";
 constexpr const char* kSuzhou = "320500000000000";
 
-std::string Enterprise(int i)
-{
-    return std::string(i <= 5 ? "3201" : "3205") + "0000000" + std::to_string(1000 + i);
-}
-
 // The showcase task: the province at the root, two cities below it, five enterprises below each; twelve
 // months of data.
-class FilterCalc : public ::testing::Test {
+class FilterCalc : public test::Showcase {
 protected:
     FilterCalc()
     {
-        qs::test::InstallScriptedUi();
-        formula::Install(app);
-        Install(app);
-        sample::MakeShowcaseTask(dir.Str() + "showcase");
-        task.LoadFromFolder(dir.Str() + "showcase", true);
-        task.GetXxbReport()->OpenDataTable();
         xxb = task.XxbTable();
-        task.LoadBbqList();
-        task.CurrentBbq = "202401--";
         filter = std::make_unique<TFilterCalcFactory>(nullptr, &task);
         filter->BBQOption.SelectKind = bsFixBBQ;
         filter->BBQOption.FixedBBQs = {"202401--"};
@@ -85,9 +71,6 @@ protected:
         return recNo;
     }
 
-    qs::test::TempDir dir;
-    App app;
-    api::TTask task;
     xbase::Table* xxb = nullptr;
     std::unique_ptr<TFilterCalcFactory> filter;
 };
@@ -212,6 +195,104 @@ TEST_F(FilterCalc, FormulasThatAreNoConditionAreRefused)
     filter->Compile();
     EXPECT_EQ(filter->Filter.Hz, "");
     EXPECT_FALSE(filter->CompiledFilter);
+}
+
+// An analysis object whose source is a given report.
+class SourceOwner : public api::TanalyseObj {
+public:
+    using TanalyseObj::TanalyseObj;
+    api::TReport* GetSourceReport() const override { return Source; }
+    api::TReport* Source = nullptr;
+};
+
+// A variable-length report of codes and amounts, with or without a total row below its data row, and rows
+// of two units in January (a detail row, a marked detail row, a total row) and one in February.
+class PlanarRows : public FilterCalc {
+protected:
+    api::TReport& MakePlanar(const std::string& name, bool totalRow)
+    {
+        api::TReport& pl = AddPlanar(name, totalRow);
+        pl.OpenDataTableFile(pl.GetDataTableFileName(), true);
+        xbase::Table& rows = *pl.MainTable->Table();
+        struct Row {
+            const char* period;
+            int unit;
+            const char* code;
+            const char* amount;
+            bool marked, total;
+        };
+        const Row table[] = {
+            {"202401--", 1, "a1", "5", false, false}, {"202401--", 1, "b1", "20", true, false},
+            {"202401--", 1, "t1", "25", false, true}, {"202401--", 2, "a2", "15", false, false},
+            {"202401--", 2, "b2", "1", true, false},  {"202401--", 2, "t2", "16", false, true},
+            {"202402--", 1, "f1", "99", false, false}};
+        for (const Row& r : table) {
+            api::DbfGoRecord(rows, api::AppendKeyRecord(&rows, r.period, Enterprise(r.unit), "0", "", ""));
+            api::RecSetField(rows, pl.DataCells[0]->GetDbFieldName(), r.code);
+            api::RecSetField(rows, pl.DataCells[1]->GetDbFieldName(), r.amount);
+            if (r.marked) api::RecSetOption(rows, "1");
+            if (r.total) api::RecSetIshj(rows, "1");
+        }
+        EXPECT_EQ(rows.Flush(), 0);
+        return pl;
+    }
+    // The codes of the rows handed over, sorted.
+    std::vector<std::string> RunRows(api::TReport& pl)
+    {
+        auto owner = api::TanalyseObj::Make<SourceOwner>(&task);
+        owner->Source = &pl;
+        filter->Owner = owner.get();
+        std::vector<std::string> codes;
+        filter->ForEachMatch([&](api::TReport& report) {
+            EXPECT_EQ(&report, &pl);
+            codes.push_back(api::RecGetField(*pl.MainTable->Table(), pl.DataCells[0]->GetDbFieldName()));
+        });
+        filter->Owner = nullptr;
+        for (std::string& c : codes) c = c.substr(0, c.find(' '));
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    }
+};
+
+TEST_F(PlanarRows, EveryRowOfTheChosenKindOfEachVisitedUnit)
+{
+    api::TReport& withTotals = MakePlanar("PL", true);
+    api::TReport& withoutTotals = MakePlanar("PN", false);
+    struct Case {
+        api::TReport* report;
+        std::uint8_t option;
+        bool includeMarked;
+        const char* filterText;
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {
+        {&withTotals, poSingle, false, "", {"a1", "a2"}},
+        {&withTotals, poSingle, true, "", {"a1", "a2", "b1", "b2"}},
+        {&withTotals, poSum, false, "", {"t1", "t2"}},
+        {&withTotals, poAll, false, "", {"a1", "a2", "t1", "t2"}},
+        {&withTotals, poAll, true, "", {"a1", "a2", "b1", "b2", "t1", "t2"}},
+        // The filter is evaluated on each row.
+        {&withTotals, poAll, true, "B2>=10", {"a2", "b1", "t1", "t2"}},
+        // Without total rows every row is a detail row.
+        {&withoutTotals, poAll, false, "", {"a1", "a2"}},
+        {&withoutTotals, poSingle, true, "", {"a1", "a2", "b1", "b2"}},
+    };
+    for (const Case& c : cases) {
+        filter->PlanarOption = c.option;
+        filter->IncludeMultiRow = c.includeMarked;
+        filter->Filter.Zz = c.filterText;
+        EXPECT_EQ(RunRows(*c.report), c.codes) << c.report->Name << " " << int(c.option) << " " << c.filterText;
+    }
+
+    // Total rows asked of a report without them: the run ends without a message.
+    filter->PlanarOption = poSum;
+    filter->Filter.Zz.clear();
+    try {
+        RunRows(withoutTotals);
+        FAIL() << "no stop";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "");
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
 #include "share/api/task/Task.h"
+#include "tests/analysis/Showcase.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
@@ -84,18 +85,10 @@ private:
 constexpr int kUnits = 10;
 constexpr int kExtraRows = 20;
 
-class ListAnalysis : public ::testing::Test {
+class ListAnalysis : public test::Showcase {
 protected:
     ListAnalysis()
     {
-        qs::test::InstallScriptedUi();
-        formula::Install(app);
-        Install(app);
-        sample::MakeShowcaseTask(dir.Str() + "showcase");
-        task.LoadFromFolder(dir.Str() + "showcase", true);
-        task.GetXxbReport()->OpenDataTable();
-        task.LoadBbqList();
-        task.CurrentBbq = "202401--";
         cp = task.FindReport("CP");
         cp->OpenDataTable();
         AddRowsAndCopyToSql();
@@ -109,8 +102,7 @@ protected:
         xbase::Table& rows = *cp->MainTable->Table();
         std::mt19937 rng(46);
         for (int u = 1; u <= kUnits; ++u) {
-            const std::string userid =
-                std::string(u <= 5 ? "3201" : "3205") + "0000000" + std::to_string(1000 + u);
+            const std::string userid = test::Enterprise(u);
             for (int k = 0; k < kExtraRows; ++k) {
                 const int rec = api::AppendKeyRecord(&rows, "202401--", userid, "0", "", "");
                 api::DbfGoRecord(rows, rec);
@@ -202,9 +194,6 @@ protected:
         return row.substr(start, row.find('|', start) - start);
     }
 
-    qs::test::TempDir dir;
-    App app;
-    api::TTask task;
     api::TReport* cp = nullptr;
     api::TReport* list = nullptr;
     TListQuery* query = nullptr;

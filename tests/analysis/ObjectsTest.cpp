@@ -225,16 +225,28 @@ TEST_F(AnalysisObjects, FixedSheetKeepsMacrosAreasAndSortText)
     second.DeaultOption = false;
     FilterOf(second)->BBhRange = brSelected;
 
+    // One sort area with two keys reads back into the same rectangle, keys and direction.
+    TSortinforItem area;
+    area.CellRect = {1, 2, 4, 6};
+    area.Keys = {{3, true}, {1, false}};
+    area.SortedByRow = true;
+    fixed.SortItems.Items = {area};
     const TFXQMacros saved = fixed.Macros;
     std::string text;
-    lib::PutOpt(text, "SortinforItems", "kept=1;as=is");
+    fixed.SaveOptions(text);
     auto& reread = ObjectOf<TFormatCal>(sheet);  // a fresh object reads the sort text
     reread.LoadOptions(text);
-    EXPECT_EQ(reread.SortinforItems, "kept=1;as=is");
+    ASSERT_EQ(reread.SortItems.Items.size(), 1u);
+    EXPECT_EQ(reread.SortItems.Items[0], area);
     reread.Macros = saved;
     text.clear();
     reread.SaveOptions(text);
-    EXPECT_EQ(lib::GetOpt(text, "SortinforItems"), "kept=1;as=is");
+    EXPECT_EQ(lib::GetOpt(lib::GetOpt(text, "SortinforItems"), "SortItemCount"), "1");
+    std::string hugeSort;
+    lib::PutOptInt(hugeSort, "SortItemCount", 1000000);
+    std::string withHuge;
+    lib::PutOpt(withHuge, "SortinforItems", hugeSort);
+    EXPECT_THROW(ObjectOf<TFormatCal>(sheet).LoadOptions(withHuge), Exception);
     EXPECT_FALSE(lib::GetOpt(text, "fxq1").empty());
     EXPECT_FALSE(lib::GetOpt(text, "fxq2").empty());
     EXPECT_TRUE(lib::GetOpt(text, "fxq3").empty());

@@ -1,5 +1,5 @@
 // The option texts of analysis objects: list objects, fixed sheets with their macros and areas, analysis
-// areas, filter options and group definitions.
+// areas, filter options, group definitions and the sort areas of fixed sheets.
 #include "analysis/FilterOption.h"
 #include "analysis/GroupDefCell.h"
 #include "analysis/Objects.h"
@@ -37,6 +37,14 @@ Seeds MakeSeeds()
     std::string groupText;
     group.SaveOptions(groupText);
     seeds.emplace_back("group", groupText);
+    analysis::TSortinforItems sortItems;
+    sortItems.Items.resize(2);
+    sortItems.Items[0].CellRect = {1, 2, 3, 4};
+    sortItems.Items[0].Keys = {{2, true}, {1, false}};
+    sortItems.Items[1].SortedByRow = true;
+    std::string sortText;
+    sortItems.SaveOptions(sortText);
+    seeds.emplace_back("sort", sortText);
     return seeds;
 }
 
@@ -52,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         analysis::MakeObject<analysis::TFXQ>(&sheet)->LoadOptions(text);
         analysis::TFXQMacros().LoadOptions(text);
         analysis::TGroupDefCell().LoadOptions(text);
+        analysis::TSortinforItems().LoadOptions(text);
         analysis::TFilterOption filter(nullptr, &fuzz::World().task);
         filter.LoadText(text);
         std::vector<std::string> periods;

@@ -11,6 +11,7 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/report/OleContainer.h"
 #include "share/api/report/Undo.h"
+#include "share/api/seams/AnalysisSeam.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/task/CellArrays.h"
@@ -682,10 +683,15 @@ void TRpSheet::Recalc()
     if (m_report->Task) m_report->Task->SetCurrentBbq(m_report->Task->CurrentBbq);
     RefitHeadCells();
     if (m_grid) {
+        // A list is filled again from its source before its rows are shown.
+        if (m_report->Kind == api::rkQueryList || m_report->Kind == api::rkHoriList)
+            qs::Seam<api::IAnalysisSeam>().CalcListAnalysis(*m_report);
         m_grid->Reload(true);
         Viewport().update();
         return;
     }
+    // The analysis areas first: the sheet's own formulas may read their results.
+    qs::Seam<api::IAnalysisSeam>().CalcReportFxqs(*m_report);
     qs::Seam<api::IFormulaSeam>().CalcFormulaCells(*m_report, true);
     qs::Seam<api::IFormulaSeam>().CalcSequenceCells(*m_report, false, true);
     Viewport().update();

@@ -42,6 +42,7 @@ std::string TAbsentAnalysisSeam::ReportTextCellKeys(const TDataCell&) { return {
 std::string TAbsentAnalysisSeam::ReportTextArea(TReport&, const TFXQ&) { return {}; }
 std::string TAbsentAnalysisSeam::ReportTextAnalyseSetup(TReport&) { return {}; }
 void TAbsentAnalysisSeam::CalcListAnalysis(TReport&) {}
+void TAbsentAnalysisSeam::CalcReportFxqs(TReport&) {}
 bool TAbsentAnalysisSeam::IsSortedAreaCell(TCell&) { return false; }
 bool TAbsentAnalysisSeam::DescribeFxq(const TFXQ&, TFxqArea&) { return false; }
 bool TAbsentAnalysisSeam::GetFloatLines(const TanalyseObj&, std::vector<int>&, bool&) { return false; }

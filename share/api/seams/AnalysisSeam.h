@@ -109,6 +109,8 @@ public:
     virtual std::string ReportTextAnalyseSetup(TReport& report) = 0;
     // Refreshes a query-list or horizontal-list sheet: its table is filled again from the list's source.
     virtual void CalcListAnalysis(TReport& report) = 0;
+    // Computes the analysis areas of a sheet; a sheet recalculation runs it before the sheet's own formulas.
+    virtual void CalcReportFxqs(TReport& report) = 0;
 };
 
 class TAbsentAnalysisSeam : public IAnalysisSeam {
@@ -136,6 +138,7 @@ public:
     std::string ReportTextArea(TReport&, const TFXQ&) override;                   // ""
     std::string ReportTextAnalyseSetup(TReport&) override;                        // ""
     void CalcListAnalysis(TReport&) override;                                     // nothing
+    void CalcReportFxqs(TReport&) override;                                       // nothing
 };
 
 // False without the analysis subsystem.

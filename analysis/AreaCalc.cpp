@@ -1,0 +1,242 @@
+#include "analysis/AreaCalc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "analysis/Errors.h"
+#include "analysis/FilterCalc.h"
+#include "analysis/ListAnalysis.h"
+#include "analysis/Objects.h"
+#include "analysis/Texts.h"
+#include "formula/FormulaTools.h"
+#include "lib/NumFormat.h"
+#include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "platform/base/Error.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/PeriodLists.h"
+#include "share/api/task/Task.h"
+#include "workbook/engine/SelectedUnits.h"
+
+namespace qs::analysis {
+
+namespace {
+
+// The crossing is computed: a numeric data cell without a formula of its own, an indicator that is no
+// rank and has an expression.
+api::TDataCell* CrossingTarget(const TFXQ& area, int zb, int condition)
+{
+    api::TCell* cell = area.GetCell(zb, condition);
+    if (!cell || !cell->IsMaincell()) return nullptr;
+    api::TMainCell* main = cell->MainCell();
+    if (!main || main->IsFixCell()) return nullptr;
+    api::TDataCell* data = main->GetDataCell();
+    if (!data || !data->IsNumeric() || !lib::Trim(data->FormulaExp.Zz).empty()) return nullptr;
+    const TFxqZb& indicator = *area.Zbs[static_cast<std::size_t>(zb)];
+    if (indicator.CalcMethod == fkRankUp || indicator.CalcMethod == fkRankDown) return nullptr;
+    if (lib::Trim(indicator.Name).empty()) return nullptr;
+    return data;
+}
+
+}  // namespace
+
+std::string TFxqCalcFactory::CompileText(api::TReport& source, const std::string& text)
+{
+    const std::string compiled = api::CompileFormula(source, texts::kAreaFormulaCaption, text);
+    if (lib::Trim(compiled).empty()) throw Exception(texts::kAreaFormula1 + text + texts::kAreaFormula2);
+    return compiled;
+}
+
+std::unique_ptr<api::ICompiledCondition> TFxqCalcFactory::CompileCondition(api::TReport& source,
+                                                                           const std::string& text)
+{
+    if (text.empty()) return nullptr;
+    auto condition = api::ParseCompiledCondition(source, CompileText(source, text));
+    if (!condition) throw Exception(texts::kAreaFormula1 + text + texts::kAreaFormula2);
+    return condition;
+}
+
+TFxqPass& TFxqCalcFactory::PassFor(TFilterCalcFactory& filter)
+{
+    filter.Compile();
+    // With several units selected every area is computed over the first area's selection.
+    if (!Passes.empty() && workbook::SelectedUnitRecNos(m_task, false, false).size() > 1)
+        return *Passes.front();
+    for (const auto& pass : Passes)
+        if (pass->Filter == &filter || pass->Filter->Equals(filter)) return *pass;
+    auto pass = std::make_unique<TFxqPass>();
+    pass->Filter = &filter;
+    Passes.push_back(std::move(pass));
+    return *Passes.back();
+}
+
+void TFxqCalcFactory::AddReport(api::TReport& report)
+{
+    for (auto& [name, area] : report.Fxqs)
+        if (auto* fxq = dynamic_cast<TFXQ*>(area.get())) AddFxq(*fxq);
+}
+
+void TFxqCalcFactory::AddFxq(TFXQ& area)
+{
+    auto* filter = dynamic_cast<TFilterCalcFactory*>(area.GetFilter());
+    if (!filter) return;
+    TFxqPass& pass = PassFor(*filter);
+    api::TReport* source = area.GetSourceReport();
+    if (!source) return;
+    const TFXQMacros* macros = area.Sheet() ? GetReportMacros(*area.Sheet()) : nullptr;
+    for (std::size_t i = 0; i < area.CalcConditions.size(); ++i) {
+        const std::string text = lib::Trim(area.CalcConditions[i]);
+        auto found = std::find_if(pass.Conditions.begin(), pass.Conditions.end(),
+                                  [&](const auto& c) { return c->Text == text; });
+        TFxqCondition* condition = nullptr;
+        if (found != pass.Conditions.end()) {
+            condition = found->get();
+        } else {
+            auto made = std::make_unique<TFxqCondition>();
+            made->Text = text;
+            made->Compiled = CompileCondition(*source, text);
+            condition = made.get();
+            pass.Conditions.push_back(std::move(made));
+        }
+        for (std::size_t j = 0; j < area.Zbs.size(); ++j) {
+            api::TDataCell* target = CrossingTarget(area, static_cast<int>(j), static_cast<int>(i));
+            if (!target) continue;
+            const TFxqZb& zb = *area.Zbs[j];
+            auto item = std::make_unique<TFxqZbItem>();
+            item->Kind = zb.CalcMethod;
+            item->Source = source;
+            item->Target = target;
+            std::string expression = zb.Name;
+            ExpandMacros(expression, macros);
+            area.ExpandZbRefs(expression);
+            item->Text = expression;
+            item->Compiled = CompileText(*source, expression);
+            std::string own = zb.Condition;
+            ExpandMacros(own, macros);
+            item->Condition = CompileCondition(*source, own);
+            if (item->Kind == fkPercent) {
+                std::string numerator, denominator;
+                if (!SplitPercentIndicator(expression, numerator, denominator))
+                    throw Exception(texts::kPercentZb1 + expression + texts::kPercentZb2);
+                item->Numerator = CompileText(*source, numerator);
+                item->Denominator = CompileText(*source, denominator);
+            }
+            condition->Items.push_back(item.get());
+            Items.push_back(std::move(item));
+        }
+    }
+}
+
+std::optional<long double> TFxqCalcFactory::EvalNumber(api::TReport& source, const std::string& compiled,
+                                                       const std::string& text)
+{
+    const std::string value = lib::Trim(api::EvaluateCompiled(source, compiled));
+    long double number = 0;
+    if (lib::TryStrToFloat(value, number)) return number;
+    // A value that is no number adds nothing; one that failed to evaluate is reported once.
+    if (value == api::kErrMarker && std::find(Failed.begin(), Failed.end(), text) == Failed.end())
+        Failed.push_back(text);
+    return std::nullopt;
+}
+
+void TFxqCalcFactory::Accumulate(TFxqZbItem& item)
+{
+    if (item.Condition && !item.Condition->Evaluate()) return;
+    api::TReport& source = *item.Source;
+    switch (item.Kind) {
+    case fkAverage: {
+        item.Value = item.Value.value_or(0);
+        if (const auto x = EvalNumber(source, item.Compiled, item.Text)) {
+            *item.Value += *x;
+            item.Second += 1;
+        }
+        break;
+    }
+    case fkPercent: {
+        item.Value = item.Value.value_or(0);
+        const auto num = EvalNumber(source, item.Numerator, item.Text);
+        const auto den = EvalNumber(source, item.Denominator, item.Text);
+        if (num) *item.Value += *num;
+        if (den) item.Second += *den;
+        break;
+    }
+    case fkCount: item.Value = item.Value.value_or(0) + 1; break;
+    case fkSum: {
+        const auto x = EvalNumber(source, item.Compiled, item.Text);
+        item.Value = item.Value.value_or(0) + x.value_or(0);
+        break;
+    }
+    case fkMax:
+    case fkMin: {
+        const auto x = EvalNumber(source, item.Compiled, item.Text);
+        if (!x) break;
+        if (!item.Value)
+            item.Value = x;
+        else
+            item.Value = item.Kind == fkMax ? std::max(*item.Value, *x) : std::min(*item.Value, *x);
+        break;
+    }
+    default: break;
+    }
+}
+
+void TFxqCalcFactory::Run()
+{
+    for (const auto& pass : Passes) {
+        api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
+        pass->Filter->ForEachMatch([&](api::TReport&) {
+            ++Visited;
+            for (const auto& condition : pass->Conditions) {
+                if (condition->Compiled && !condition->Compiled->Evaluate()) continue;
+                for (TFxqZbItem* item : condition->Items) Accumulate(*item);
+            }
+        });
+    }
+    WriteResults();
+}
+
+void TFxqCalcFactory::WriteResults()
+{
+    for (const auto& item : Items) {
+        std::optional<long double> value = item->Value;
+        if (value && item->Kind == fkAverage)
+            value = item->Second != 0 ? std::optional<long double>(*value / item->Second) : std::nullopt;
+        if (value && item->Kind == fkPercent)
+            value = std::fabs(item->Second) <= 1e-6L ? std::nullopt
+                                                     : std::optional<long double>(*value * 100 / item->Second);
+        api::TDataCell& cell = *item->Target;
+        if (!value) {
+            cell.SetValue("");
+        } else {
+            const int decimals = std::clamp<int>(cell.Decimals, 0, 9);
+            const long double scale = std::pow(10.0L, decimals);
+            const long double rounded =
+                static_cast<long double>(formula::RoundHalfAway(*value * scale)) / scale;
+            cell.SetValue(lib::FormatNumberPlain(decimals, rounded));
+        }
+        cell.SaveValueToProps();
+    }
+}
+
+void CalcReportFxqs(api::TReport& report)
+{
+    if (report.Fxqs.empty() || !report.Task) return;
+    api::TTask& task = *report.Task;
+    SetPeriodCaptionCells(report);
+    // The rounding balance saved for this period no longer matches what the areas will hold.
+    std::error_code ignored;
+    std::filesystem::remove(
+        api::BalanceFileName(task, task.CurrentBbq, task.CurrentUserid, task.CurrentBtype), ignored);
+    TFxqCalcFactory factory(task);
+    factory.AddReport(report);
+    factory.Run();
+    report.DefinitionChanged = 1;
+    for (const std::string& text : factory.Failed)
+        ReportAnalysisError(texts::kAreaFormula1 + text + texts::kAreaEvalFailed);
+}
+
+}  // namespace qs::analysis

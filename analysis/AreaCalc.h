@@ -1,0 +1,98 @@
+// The calculation of a fixed sheet's analysis areas: each crossing cell of an area receives a statistic
+// (sum, average, maximum, minimum, percentage, count) of its indicator over the unit records that its
+// condition accepts. Areas with the same filter option share one walk over the unit records, and
+// conditions with the same text are evaluated once per record for all of them. Results are written only
+// after every walk, so a failed run leaves every cell as it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "share/api/seams/FormulaSeam.h"
+
+namespace qs::api {
+class TDataCell;
+class TReport;
+class TTask;
+}  // namespace qs::api
+
+namespace qs::analysis {
+
+class TFilterCalcFactory;
+class TFXQ;
+
+// Statistic kinds of area indicators.
+enum TFxqKind : std::uint8_t {
+    fkSum = 0,
+    fkAverage = 1,
+    fkMax = 2,
+    fkMin = 3,
+    fkPercent = 4,
+    fkCount = 5,
+    fkRankUp = 6,
+    fkRankDown = 7
+};
+
+// One crossing cell: its indicator's compiled expression (with the parts of an average or percentage),
+// its own condition and the statistic so far.
+struct TFxqZbItem {
+    std::uint8_t Kind = fkSum;
+    std::string Text;
+    std::string Compiled;
+    std::string Numerator, Denominator;  // compiled parts of a percentage
+    std::unique_ptr<api::ICompiledCondition> Condition;
+    api::TReport* Source = nullptr;
+    api::TDataCell* Target = nullptr;
+    std::optional<long double> Value;
+    long double Second = 0;  // the count of an average, the denominator sum of a percentage
+};
+
+// One condition of a pass with the items it gates.
+struct TFxqCondition {
+    std::string Text;
+    std::unique_ptr<api::ICompiledCondition> Compiled;
+    std::vector<TFxqZbItem*> Items;
+};
+
+// One walk over the records of one filter option.
+struct TFxqPass {
+    TFilterCalcFactory* Filter = nullptr;
+    std::vector<std::unique_ptr<TFxqCondition>> Conditions;
+};
+
+class TFxqCalcFactory {
+public:
+    explicit TFxqCalcFactory(api::TTask& task) : m_task(task) {}
+
+    // Builds every area of the report in its order; raises on an invalid formula or filter.
+    void AddReport(api::TReport& report);
+    void AddFxq(TFXQ& area);
+    // Runs every pass, then writes every item's result into its cell.
+    void Run();
+
+    std::vector<std::unique_ptr<TFxqPass>> Passes;
+    std::vector<std::unique_ptr<TFxqZbItem>> Items;
+    // Records visited over all passes, and the formulas whose evaluation failed (each once).
+    std::int64_t Visited = 0;
+    std::vector<std::string> Failed;
+
+private:
+    TFxqPass& PassFor(TFilterCalcFactory& filter);
+    // Compiles with the caption "分析区公式"; raises "分析区公式" + text + "不合法!" when nothing compiles.
+    std::string CompileText(api::TReport& source, const std::string& text);
+    std::unique_ptr<api::ICompiledCondition> CompileCondition(api::TReport& source, const std::string& text);
+    void Accumulate(TFxqZbItem& item);
+    std::optional<long double> EvalNumber(api::TReport& source, const std::string& compiled,
+                                          const std::string& text);
+    void WriteResults();
+
+    api::TTask& m_task;
+};
+
+// Computes every analysis area of the report (a fixed sheet's own calculation runs after it).
+void CalcReportFxqs(api::TReport& report);
+
+}  // namespace qs::analysis

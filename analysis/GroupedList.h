@@ -1,0 +1,108 @@
+// Grouped list analysis: a query list with a group-definition cell lists its records under groups (codes
+// of a code table, numeric ranges or the distinct values of an expression) with a subtotal row per group.
+// The groups form a tree whose nodes total the records of their descendants; the order texts and keys of
+// the rows make the list table's index show each group row before its records.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/ListAnalysis.h"
+
+namespace qs::api {
+class TCode;
+}
+
+namespace qs::analysis {
+
+class TGroupDefCell;
+class TCodeSumTree;
+
+class TCodeSumNode {
+public:
+    std::string Code;
+    std::string Title;
+    int Level = 0;
+    TCodeSumNode* Parent = nullptr;
+    std::vector<TCodeSumNode*> Children;
+    TCodeSumTree* Tree = nullptr;
+    int Ordinal = 0;
+    std::string OrderText;  // nine digits
+    std::unique_ptr<TQueryValues> Totals;
+    bool HasData = false;
+    std::unique_ptr<TListObjCalcItems> TopItems;
+};
+
+// Codes compared without regard to case, as the program compares texts.
+struct TCodeLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+class TCodeSumTree {
+public:
+    TCodeSumTree(const TGroupDefCell& def, const TanalyseListObj& query, const TValueBuffer& buffer,
+                 api::TCode* codes);
+
+    // A new node under parent, registered under its code (a code already registered keeps its node).
+    TCodeSumNode* AddNode(TCodeSumNode* parent, const std::string& code, const std::string& title);
+    TCodeSumNode* FindNode(const std::string& code) const;
+    // The code table's codes below Root, down to maxLevel levels (0 or 1: the top level alone).
+    void LoadCodes(int maxLevel);
+    // Without ShowAll: groups with fewer buffered records than MinRows lose them and their data.
+    void PruneSmallGroups();
+    // The node a code answers: its own, else its nearest ancestor's in the code table (cached), else a new
+    // group under Root titled with the code.
+    TCodeSumNode* NodeOfCode(const std::string& code);
+
+    const TGroupDefCell& GroupDef;
+    TCodeSumNode* Root = nullptr;
+    TCodeSumNode* Other = nullptr;
+    int Limit = 0;
+    bool Ascending = true;
+    bool ShowAll = true;
+    int MinRows = 0;
+    // Every node once, in code order; the lookup also maps codes to an ancestor's node.
+    std::map<std::string, TCodeSumNode*, TCodeLess> Nodes;
+    std::map<std::string, TCodeSumNode*, TCodeLess> Lookup;
+
+private:
+    const TValueBuffer& m_buffer;
+    api::TCode* m_codes;
+    std::vector<std::unique_ptr<TCodeSumNode>> m_owned;
+};
+
+class TcalcListAnalysisFactory1 : public TcalcListAnalysisFactory {
+public:
+    ~TcalcListAnalysisFactory1() override;
+
+    void Prepare() override;
+    void ProcessRecord(api::TReport& source) override;
+    void Finish() override;
+
+    std::unique_ptr<TCodeSumTree> MainTree;
+    TGroupDefCell* GroupDef = nullptr;
+    api::TDataCell* GroupCell = nullptr;
+    api::TDataCell* RowIndexCell = nullptr;
+    TCodeSumNode* MainNode = nullptr;
+    std::string UnitName;
+
+protected:
+    void BeforeRecord() override;
+    void PostRecord() override;
+    void AfterRecord() override;
+
+private:
+    // The group of the source's current record.
+    TCodeSumNode* GroupOfRecord();
+    void WriteGroupRows(TCodeSumTree& tree);
+    void WriteRowNumbers();
+    std::string m_basis;    // the compiled group basis
+    std::string m_display;  // the compiled display text of custom groups
+    std::string m_detailText;
+};
+
+}  // namespace qs::analysis

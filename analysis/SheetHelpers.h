@@ -1,0 +1,76 @@
+// Helpers of the factories that generate analysis sheets and of the sheet commands: the defaults and
+// reset of generated cells, border presets, rectangles and range names, the print layout, the saved
+// template copy of a sheet produced from a floating table, and small name and count helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lib/Records.h"
+
+namespace qs::api {
+class TCell;
+class TMainCell;
+class TReport;
+}  // namespace qs::api
+
+namespace qs::analysis {
+
+// The font of generated cells ("宋体", 11 at start); a sheet builder may change it for its work and put it
+// back.
+struct TDefaultCellFont {
+    std::string Name = "宋体";
+    std::int32_t Size = 11;
+};
+TDefaultCellFont& DefaultCellFont();
+
+// Alignment codes of a main cell's low flag bits.
+enum : std::uint8_t { kAlignCentre = 15, kAlignRight = 14, kAlignLeft = 13 };
+
+// The ten border presets; a number above 9 selects preset 0.
+void SetBorderPreset(lib::TBorderLine& border, int number);
+// Each flagged side gets the wide line (preset 6), the others the thin one (preset 0).
+void SetBorders(api::TMainCell& cell, bool top, bool left, bool right, bool bottom);
+void ClearAllBorders(api::TMainCell& cell);
+
+// A generated cell made plain again: with ownArea a cell inside a merged area becomes an area of its own;
+// the default font, centred; a text cell takes headText; a data cell loses its input rules and gets the
+// width and alignment of its type.
+void ResetRpfCell(api::TCell& cell, const std::string& headText, bool ownArea);
+// An origin cell that is no text cell yet becomes one holding text (wrapping); a text cell keeps its text.
+void MakeFixedCell(api::TCell& cell, const std::string& text);
+
+// A new row at row (from 0) taking the format of the row it pushes down (within a merged area it joins the
+// area); a new column likewise. New data cells take the sheet's next cell numbers.
+void InsertRpfRow(api::TReport& report, int row);
+void InsertRpfCol(api::TReport& report, int col);
+// Frozen rows and columns for printing by the kind of sheet, several pages, landscape when the sheet is
+// wider than high.
+void SetPrintLayout(api::TReport& report);
+
+// The template copy of a fixed sheet produced from a floating sheet: task folder + "_Reports/Float/" +
+// name + ".RP$".
+std::string FloatCopyFileName(const api::TReport& report);
+bool HasFloatCopy(const api::TReport& report);
+// The sheet becomes its template copy again (its filter kept) and is saved; false without a copy. The copy
+// is read whole before the sheet changes, so a damaged copy raises and leaves the sheet as it was.
+bool RestoreFloatReport(api::TReport& report);
+
+bool RowColInRect(int row, int col, const lib::TRect& rect);
+bool RectInSheet(const api::TReport& report, const lib::TRect& rect);
+// "A1:C3" of a rectangle of the grid (from 0); "" outside the sheet.
+std::string RangeName(const api::TReport& report, const lib::TRect& rect);
+
+// Each of / \ blank : * ? | " < > becomes "_".
+std::string MakeValidFileName(const std::string& text);
+bool IsCleanFileName(const std::string& text);
+// The position of a report type's name in the stored list ("basic" 0 … "RpType_View" 8); 0 for others.
+int ReportTypeCode(const std::string& typeName);
+// The class identifier registered for a program id with its last byte increased; this system keeps no
+// class registry, so there is none to ask: always "".
+std::string ClsidPlusOne(const std::string& progId);
+// The records of the report's table under the current unit's key (a query list's "1900----", "Addition",
+// "0"), detail rows only.
+int CountKeyRecords(api::TReport& report);
+
+}  // namespace qs::analysis

@@ -1,0 +1,231 @@
+// The analysis areas of a fixed sheet over the showcase task's business report, compared with SQLite
+// computing the same statistics over a copy of the report's records.
+#include "analysis/AreaCalc.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "analysis/FilterCalc.h"
+#include "analysis/Objects.h"
+#include "lib/RtlText.h"
+#include "lib/ShortOption.h"
+#include "platform/base/Error.h"
+#include "platform/base/Seam.h"
+#include "platform/xbase/Table.h"
+#include "scripts/sampletask/SampleBuild.h"
+#include "share/api/seams/AnalysisSeam.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/PeriodLists.h"
+#include "tests/analysis/Showcase.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::analysis {
+namespace {
+
+class AreaCalc : public test::Showcase {
+protected:
+    AreaCalc()
+    {
+        jy = task.FindReport("JY");
+        jy->OpenDataTable();
+        CopyToSql();
+        auto owned = sample::NewReport(task, "FX", api::rkFormatCal, 6, 4);
+        sheet = owned.get();
+        for (int r = 1; r < 6; ++r)
+            for (int c = 1; c < 4; ++c) sample::Data(*sheet, r, c, api::dtN, 14, 2);
+        sheet->IndexCells();
+        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
+        sheet->AnalyseObj = Seam<api::IAnalysisSeam>().MakeAnalyseObj(sheet->Kind, *sheet);
+        TFilterOption& filter = *FilterOf(*sheet->AnalyseObj);
+        filter.BBQOption.SelectKind = bsFixBBQ;
+        filter.BBQOption.FixedBBQs = {"202401--", "202402--"};
+        filter.BtypeOption = boBasicUser;
+    }
+    ~AreaCalc() override { sqlite3_close(db); }
+
+    // JY's records of the base units in January and February: period, income C4, main income C5.
+    void CopyToSql()
+    {
+        sqlite3_open(":memory:", &db);
+        Exec("CREATE TABLE jy(bbq TEXT, c4 REAL, c5 REAL)");
+        xbase::Table& t = *jy->MainTable->Table();
+        api::TDataCell* c4 = jy->FindDataCell("C4");
+        api::TDataCell* c5 = jy->FindDataCell("C5");
+        for (int rc = t.Top(); rc == 0 && !t.Eof(); rc = t.Skip(1)) {
+            const std::string bbq = api::RecGetBbq(t);
+            if (t.Deleted() || api::RecGetBtype(t) != "0" || (bbq != "202401--" && bbq != "202402--"))
+                continue;
+            Exec("INSERT INTO jy VALUES('" + bbq + "'," + lib::Trim(c4->GetFieldText(t)) + "," +
+                 lib::Trim(c5->GetFieldText(t)) + ")");
+        }
+    }
+    void Exec(const std::string& sql)
+    {
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    double Sql(const std::string& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+        double value = std::nan("");
+        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+            value = sqlite3_column_double(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
+    // An area over grid rows top..top+conditions-1 (1-based rows in FxqRect), indicators along columns 2..
+    TFXQ& AddArea(int top, std::vector<std::string> conditions,
+                  std::vector<std::pair<std::string, std::uint8_t>> zbs)
+    {
+        auto made = Seam<api::IAnalysisSeam>().MakeFxq(sheet);
+        auto* area = dynamic_cast<TFXQ*>(made.get());
+        area->exprpf = "JY";
+        area->RowisCondition = true;
+        area->FxqRect = {2, top, 1 + static_cast<int>(zbs.size()),
+                         top - 1 + static_cast<int>(conditions.size())};
+        area->CalcConditions = std::move(conditions);
+        for (const auto& [name, kind] : zbs) area->AddZb(name, kind);
+        sheet->Fxqs.emplace_back("JY", std::move(made));
+        return *area;
+    }
+    api::TDataCell& Cell(int row, int col) { return *sheet->GetCell(row, col)->MainCell()->GetDataCell(); }
+    // The cell's value as a number; NaN when it is empty.
+    double Value(int row, int col)
+    {
+        const std::string v = lib::Trim(Cell(row, col).Value);
+        return v.empty() ? std::nan("") : std::stod(v);
+    }
+    static void ExpectSame(double actual, double expected, const std::string& what)
+    {
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(actual)) << what << " " << actual;
+        } else {
+            EXPECT_NEAR(actual, std::round(expected * 100) / 100, 0.0051) << what;
+        }
+    }
+
+    api::TReport* jy = nullptr;
+    api::TReport* sheet = nullptr;
+    sqlite3* db = nullptr;
+};
+
+TEST_F(AreaCalc, StatisticsAgreeWithSql)
+{
+    AddArea(2, {"", "C4>700"}, {{"C4", fkSum}, {"C4", fkAverage}, {"C5", fkMax}});
+    AddArea(4, {"c4>700", "C4<0"}, {{"C4", fkMin}, {"C5/C4*100", fkPercent}, {"C4", fkCount}});
+    for (int r = 1; r < 6; ++r)
+        for (int c = 1; c < 4; ++c) Cell(r, c).Value = "123";
+    CalcReportFxqs(*sheet);
+    struct Case {
+        int row, col;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {1, 1, "SELECT SUM(c4) FROM jy"},
+        {1, 2, "SELECT AVG(c4) FROM jy"},
+        {1, 3, "SELECT MAX(c5) FROM jy"},
+        {2, 1, "SELECT SUM(c4) FROM jy WHERE c4>700"},
+        {2, 2, "SELECT AVG(c4) FROM jy WHERE c4>700"},
+        {2, 3, "SELECT MAX(c5) FROM jy WHERE c4>700"},
+        {3, 1, "SELECT MIN(c4) FROM jy WHERE c4>700"},
+        {3, 2, "SELECT SUM(c5)*100/SUM(c4) FROM jy WHERE c4>700"},
+        {3, 3, "SELECT COUNT(*) FROM jy WHERE c4>700"},
+        // Nothing passes: every kind is cleared, the count too.
+        {4, 1, "SELECT MIN(c4) FROM jy WHERE c4<0"},
+        {4, 2, "SELECT NULL"},
+        {4, 3, "SELECT NULL"},
+    };
+    for (const Case& c : cases) ExpectSame(Value(c.row, c.col), Sql(c.sql), c.sql);
+    EXPECT_GT(Sql("SELECT COUNT(*) FROM jy WHERE c4>700"), 0);
+    EXPECT_LT(Sql("SELECT COUNT(*) FROM jy WHERE c4>700"), Sql("SELECT COUNT(*) FROM jy"));
+    // The values travel in the cells' properties too; the row below the areas is not touched.
+    EXPECT_EQ(lib::GetOpt(sheet->GetCell(1, 1)->MainCell()->Props, "Value"), Cell(1, 1).Value);
+    EXPECT_EQ(Cell(5, 1).Value, "123");
+}
+
+TEST_F(AreaCalc, PassesAndConditionsAreShared)
+{
+    AddArea(2, {"C4>700", ""}, {{"C4", fkSum}});
+    AddArea(4, {"C4>700", "c4>700"}, {{"C5", fkSum}});
+    TFxqCalcFactory factory(task);
+    factory.AddReport(*sheet);
+    ASSERT_EQ(factory.Passes.size(), 1u);
+    EXPECT_EQ(factory.Passes[0]->Conditions.size(), 3u);  // "C4>700", "", "c4>700"
+
+    // An area with an option of its own (January alone) makes a second pass.
+    TFXQ& own = AddArea(2, {"C4>700"}, {{"C4", fkCount}});
+    own.DeaultOption = false;
+    TFilterOption& filter = *FilterOf(own);
+    filter.BBQOption.SelectKind = bsFixBBQ;
+    filter.BBQOption.FixedBBQs = {"202401--"};
+    filter.BtypeOption = boBasicUser;
+    TFxqCalcFactory other(task);
+    other.AddReport(*sheet);
+    EXPECT_EQ(other.Passes.size(), 2u);
+    other.Run();
+    // The sheet's pass visits both months, the other one January alone.
+    const double units = Sql("SELECT COUNT(*) FROM jy WHERE bbq='202401--'");
+    EXPECT_EQ(other.Visited, static_cast<std::int64_t>(3 * units));
+}
+
+TEST_F(AreaCalc, EarlierPeriodsCellsLeftAloneAndRefusedFormulas)
+{
+    FilterOf(*sheet->AnalyseObj)->BBQOption.FixedBBQs = {"202402--"};
+    AddArea(2, {""}, {{"@-1C4", fkSum}, {"C4", fkRankUp}, {"C4", fkSum}});
+    // A character crossing cell and one with its own formula are not touched.
+    sample::Data(*sheet, 1, 3, api::dtC, 8).Value = "x";
+    Cell(1, 2).Value = "77";
+    sheet->IndexCells();
+    CalcReportFxqs(*sheet);
+    ExpectSame(Value(1, 1), Sql("SELECT SUM(c4) FROM jy WHERE bbq='202401--'"), "earlier period");
+    EXPECT_EQ(Cell(1, 2).Value, "77");
+    EXPECT_EQ(Cell(1, 3).Value, "x");
+
+    // A formula that does not compile, or a percentage without a division, stops the run before any cell
+    // is written.
+    struct Case {
+        std::pair<std::string, std::uint8_t> zb;
+        std::string condition;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"C4+", fkSum}, "", "分析区公式C4+不合法!"},
+        {{"C4", fkSum}, "C4>", "分析区公式C4>不合法!"},
+        {{"C4+C5", fkPercent}, "", "百分比指标:C4+C5不正确!"},
+    };
+    for (const Case& c : cases) {
+        sheet->Fxqs.clear();
+        AddArea(3, {c.condition}, {c.zb});
+        Cell(2, 1).Value = "5";
+        try {
+            CalcReportFxqs(*sheet);
+            ADD_FAILURE() << c.message;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(Cell(2, 1).Value, "5");
+    }
+}
+
+TEST_F(AreaCalc, TheRoundingBalanceOfThePeriodIsDropped)
+{
+    AddArea(2, {""}, {{"C4", fkSum}});
+    const std::string balance =
+        api::BalanceFileName(task, task.CurrentBbq, task.CurrentUserid, task.CurrentBtype);
+    std::filesystem::create_directories(std::filesystem::path(balance).parent_path());
+    std::ofstream(balance) << "1,";
+    sheet->DefinitionChanged = 0;
+    Seam<api::IAnalysisSeam>().CalcReportFxqs(*sheet);
+    EXPECT_FALSE(std::filesystem::exists(balance));
+    EXPECT_EQ(sheet->DefinitionChanged, 1);
+    ExpectSame(Value(1, 1), Sql("SELECT SUM(c4) FROM jy"), "sum");
+}
+
+}  // namespace
+}  // namespace qs::analysis

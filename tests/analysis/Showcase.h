@@ -1,0 +1,67 @@
+// The showcase task loaded from a fresh folder with the formula language and the analysis subsystem
+// installed: thirteen units in a tree, twelve months of 2024, January current.
+#pragma once
+
+#include <string>
+
+#include "analysis/Install.h"
+#include "formula/Install.h"
+#include "platform/base/App.h"
+#include "scripts/sampletask/SampleBuild.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/Task.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace qs::analysis::test {
+
+// A base unit of the showcase (1 to 10): the first five below Nanjing, the others below Suzhou.
+inline std::string Enterprise(int i)
+{
+    return std::string(i <= 5 ? "3201" : "3205") + "0000000" + std::to_string(1000 + i);
+}
+
+class Showcase : public ::testing::Test {
+protected:
+    Showcase()
+    {
+        ui = &qs::test::InstallScriptedUi();
+        formula::Install(app);
+        Install(app);
+        sample::MakeShowcaseTask(dir.Str() + "showcase");
+        task.LoadFromFolder(dir.Str() + "showcase", true);
+        task.GetXxbReport()->OpenDataTable();
+        task.LoadBbqList();
+        task.CurrentBbq = "202401--";
+    }
+
+    // A variable-length report "代码", "金额" (a code and an auto-summed amount), with or without a total row
+    // below its data row.
+    api::TReport& AddPlanar(const std::string& name, bool totalRow)
+    {
+        auto owned = sample::NewReport(task, name, api::rkPlanar, totalRow ? 3 : 2, 2);
+        api::TReport& r = *owned;
+        sample::Text(r, 0, 0, "代码");
+        sample::Text(r, 0, 1, "金额");
+        sample::Data(r, 1, 0, api::dtC, 8);
+        sample::Data(r, 1, 1, api::dtN, 12).isAutoSum = 1;
+        if (totalRow) {
+            sample::Text(r, 2, 0, "合计");
+            sample::Text(r, 2, 1, "");
+        }
+        r.IsAutoSum = 1;
+        r.IndexCells();
+        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
+        return r;
+    }
+
+    qs::test::TempDir dir;
+    App app;
+    api::TTask task;
+    qs::test::ScriptedUi* ui = nullptr;
+};
+
+}  // namespace qs::analysis::test
