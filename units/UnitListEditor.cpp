@@ -34,14 +34,7 @@ void Writing(api::TUserList& list, const char* message, F&& work)
     try {
         work();
     } catch (const std::exception&) {
-        xbase::Table* t = list.GetData4();
-        if (t) {
-            t->GetEngine().TakeErrorCode();
-            if (t->Appending())
-                t->AppendCancel();
-            else
-                t->RefreshRecord();
-        }
+        list.CancelWrite();
         throw Exception(message);
     }
 }

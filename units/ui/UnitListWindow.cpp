@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -24,17 +25,19 @@
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "lib/SysConfig.h"
+#include "lib/ui/BbqDialogs.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
-#include "share/api/report/Report.h"
-#include "share/api/storage/RpDataset.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
 #include "share/api/task/UnitRecords.h"
 #include "units/Texts.h"
+#include "units/UnitSources.h"
+#include "units/ui/ExtractUnitsDialog.h"
 
 namespace qs::units::ui {
 
@@ -61,6 +64,10 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     m_period = task.CurrentBbq;
     m_editor.TaskTag = task.TaskTag;
     m_editor.UserIdTitle = task.Option ? task.Option->UserIdTitle : std::string();
+    RunExtraction = [this](int& count) { return ExtractUnitsFromData(m_task, m_list, count, this); };
+    ChoosePeriods = [this](std::vector<std::string>& periods) {
+        return lib::SelectBbqs(m_task.BbqType, periods, this);
+    };
     m_question.Dialog = [](const std::string& text) {
         return qs::ui::Port().ShowChoice(
             {"请确定", text, {texts::kDontAskAgain}, {texts::kOverwrite, texts::kSkip}});
@@ -94,6 +101,12 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     action("导出到文本文件", "N17", [this] { ExportText(); });
     action("从文本文件导入", "N18", [this] { ImportText(); });
     action("清空", "clearuser", [this] { Clear(); });
+    action(texts::kExtractUnits, "extractUser", [this] { ExtractUser(); });
+    action("整理结构", "ReflectXXB", [this] { ReflectTree(); });
+    m_taskMenu = new QMenu(QString::fromUtf8(texts::kImportFromTask), this);
+    m_taskMenu->setObjectName(QStringLiteral("N20"));
+    connect(m_taskMenu, &QMenu::aboutToShow, this, [this] { RebuildTaskMenu(); });
+    bar->addAction(m_taskMenu->menuAction());
     action("退出", "ToolButton14", [this] {
         if (Save()) close();
     });
@@ -117,15 +130,7 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     m_treeModel->CanDropOn = [this](TUnitNode& target) { return CanDrop(target); };
     m_treeModel->DropOn = [this](TUnitNode& target) { return Drop(target); };
     m_treeModel->Submission = [this](const TUnitNode& node) {
-        xbase::Table* info = nullptr;
-        try {
-            if (api::TReport* xxb = m_task.GetXxbReport()) {
-                xxb->OpenDataTable();
-                if (xxb->MainTable) info = xxb->MainTable->Table();
-            }
-        } catch (const std::exception&) {
-            info = nullptr;  // without an information report nothing is reported
-        }
+        xbase::Table* info = OpenInfoTable(m_task);  // without an information report nothing is reported
         const int expected = node.IsSummary() ? ExpectedCountOf(m_editor.FieldsOf(node.RecNo).Ysbhs) : 0;
         return SubmissionMark(info, m_period, node.Code, node.IsSummary(), expected);
     };
@@ -566,15 +571,68 @@ bool TfrmUsrList::Drop(TUnitNode& target)
     return true;
 }
 
-void TfrmUsrList::RefreshTree()
+int TfrmUsrList::RefreshTree()
 {
-    if (!Save()) return;
-    m_editor.DropUnitsOutsideTree();
+    if (!Save()) return 0;
+    const int removed = m_editor.DropUnitsOutsideTree();
     if (!m_listView) m_editor.RecountExpected();
     const std::string regCode = m_task.RegInfo ? m_task.RegInfo->UserId : std::string();
     const std::string regName = m_task.RegInfo ? m_task.RegInfo->UserName : std::string();
     m_editor.EnsureRoot(regCode, regName);
     BuildTree();
+    return removed;
+}
+
+void TfrmUsrList::ExtractUser()
+{
+    if (m_listView || !Save()) return;
+    int count = 0;
+    if (!RunExtraction || !RunExtraction(count)) return;
+    const int removed = RefreshTree();
+    qs::ui::ShowInfo(texts::kImported + std::to_string(count - removed) + texts::kUnitsSuffix);
+}
+
+void TfrmUsrList::RebuildTaskMenu()
+{
+    m_taskMenu->clear();
+    const std::string guid = m_task.RegInfo ? m_task.RegInfo->Guid : std::string();
+    const std::string version = m_task.RegInfo ? m_task.RegInfo->MajorVersion : std::string();
+    for (const api::TTaskEntry& entry : OtherRegisteredTasks(api::GetRpTaskRegMgr(), guid, version)) {
+        QAction* item = m_taskMenu->addAction(Q(entry.Caption));
+        const std::string file = entry.FileName;
+        connect(item, &QAction::triggered, this, [this, file] { ImportFromTask(file); });
+    }
+    if (m_taskMenu->isEmpty())
+        m_taskMenu->addAction(QString::fromUtf8(texts::kNoOtherTask))->setEnabled(false);
+}
+
+void TfrmUsrList::ImportFromTask(const std::string& taskFile)
+{
+    if (m_listView || !Save()) return;
+    int copied = 0;
+    try {
+        copied = ImportOtherUnitList(m_list, m_editor.RootCode(), UnitListOfTaskFile(taskFile), m_question);
+    } catch (const std::exception& e) {
+        RefreshTree();  // the units copied before the failure stay and are shown
+        qs::ui::ShowError(e.what());
+        return;
+    }
+    RefreshTree();
+    qs::ui::ShowInfo(texts::kImported + std::to_string(copied) + texts::kUnitsSuffix + "！");
+}
+
+void TfrmUsrList::ReflectTree()
+{
+    if (m_listView || !Save()) return;
+    if (!qs::ui::Confirm(texts::kConfirmReflect)) return;
+    xbase::Table* info = OpenInfoTable(m_task);
+    if (!info) return;
+    std::vector<std::string> periods = m_task.BbqList;
+    if (!ChoosePeriods || !ChoosePeriods(periods) || periods.empty()) return;
+    const int changed = CarryUpidsIntoInfoTable(m_list, *info, periods, m_editor.RootCode());
+    qs::ui::ShowInfo(texts::kReflectDoneBefore + std::to_string(changed) + texts::kReflectDoneAfter);
+    ShowUnit(Focused());
+    if (InfoTreeChanged) InfoTreeChanged();
 }
 
 void TfrmUsrList::Clear()
@@ -706,7 +764,8 @@ void TfrmUsrList::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-int ShowUnitListEditor(const std::string& fileName, api::TTask& task)
+int ShowUnitListEditor(const std::string& fileName, api::TTask& task,
+                       const std::function<void()>& infoTreeChanged)
 {
     if (task.RegInfo && task.RegInfo->RegisterType != 0) {
         qs::ui::ShowError(texts::kNoUserList);
@@ -719,6 +778,7 @@ int ShowUnitListEditor(const std::string& fileName, api::TTask& task)
         qs::ui::ShowError(e.what());
         return 2;
     }
+    window->InfoTreeChanged = infoTreeChanged;
     window->exec();
     return 2;
 }

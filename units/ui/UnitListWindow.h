@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -42,12 +44,28 @@ public:
     void Cancel();
     void DeleteSingle();
     void DeleteAll();
-    void RefreshTree();
+    // Answers how many units "数据整理" dropped.
+    int RefreshTree();
     void SwitchView();
     void SetFilter(int kind);
     void ExportText();
     void ImportText();
     void Clear();
+    // "从报表数据中提取报表户": the extraction dialog, then "刷新树" and the count.
+    void ExtractUser();
+    // "从其他任务导入": the sub-items (one a registered task but the open one), and the import of one.
+    void RebuildTaskMenu();
+    QMenu* TaskMenu() const { return m_taskMenu; }
+    void ImportFromTask(const std::string& taskFile);
+    // "整理报表树型结构": the list's upper codes carried into the information table.
+    void ReflectTree();
+
+    // The extraction dialog (count: the units it wrote); false when it did not run.
+    std::function<bool(int& count)> RunExtraction;
+    // The periods offered for "整理报表树型结构" (all ticked); false when the choice was cancelled.
+    std::function<bool(std::vector<std::string>& periods)> ChoosePeriods;
+    // Told after "整理报表树型结构" changed the information table (the main window rebuilds its tree).
+    std::function<void()> InfoTreeChanged;
 
     // The multi-selection (nodes of one parent; the focused node among them), and the focus.
     TUnitNode* Focused() const;
@@ -66,6 +84,7 @@ public:
     QTreeView* Tree() const { return m_tree; }
     QTableView* Grid() const { return m_grid; }
     TUnitListEditor& Editor() { return m_editor; }
+    api::TUserList& List() { return m_list; }
 
     // The detail boxes (published names as objectName).
     QLineEdit *edtUpid, *edtUserId, *edtUserName, *edtEmail, *edtTel1, *edtTel2, *edtFax, *edtYSBHS;
@@ -101,6 +120,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QLabel* m_panel1 = nullptr;
     QAction* m_cmdTreeList = nullptr;
+    QMenu* m_taskMenu = nullptr;
     std::vector<TUnitNode*> m_selection;
     TUnitNode* m_focused = nullptr;
     TUnitNode* m_newNode = nullptr;  // the unsaved "新节点"
@@ -113,7 +133,8 @@ private:
 };
 
 // Opens the window modally over the unit list file of the task: 2 when it was shown, 0 when refused (a
-// base-unit registration).
-int ShowUnitListEditor(const std::string& fileName, api::TTask& task);
+// base-unit registration). infoTreeChanged: told when the window changed the information table's upper codes.
+int ShowUnitListEditor(const std::string& fileName, api::TTask& task,
+                       const std::function<void()>& infoTreeChanged = {});
 
 }  // namespace qs::units::ui

@@ -7,22 +7,29 @@
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTreeView>
 
 #include "lib/FileUtils.h"
 #include "platform/base/App.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/TaskRegMgr.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "units/Texts.h"
+#include "units/ui/ExtractUnitsDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +228,99 @@ TEST_F(UnitListWindowTest, SubmissionViewMarksTheUnits)
     EXPECT_EQ(colour(root).value<QColor>(), QColor(255, 0, 255));
     view->trigger();
     EXPECT_EQ(caption(reported), QStringLiteral("单位320101(320101)"));
+}
+
+// The showcase task's information table holds the province, two cities and ten enterprises.
+TEST_F(UnitListWindowTest, ExtractionThenCarryingUpperCodesBack)
+{
+    const std::string province = "320000000000000", nanjing = "320100000000000", suzhou = "320500000000000";
+    task.RegInfo->UserId = province;
+    task.BbqList = sample::ShowcasePeriods();
+    task.CurrentBbq = task.BbqList.back();
+    api::TReport& xxb = *task.GetXxbReport();
+    const char* names[] = {"单位名称", "单位代码", "单位地址", "法定代表人",
+                           "联系人",   "联系电话", "所属行业"};
+    ASSERT_GE(xxb.DataCells.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) xxb.DataCells[i]->DetailName = names[i];
+    TfrmUsrList w(task, File());
+    w.RunExtraction = [&](int& count) {
+        TFormzlbbh dialog(task, w.List());
+        EXPECT_EQ(dialog.cbbtel->currentText(), QStringLiteral("联系电话"));
+        EXPECT_EQ(dialog.cbbfax->currentIndex(), -1);
+        EXPECT_EQ(dialog.cbbemail->currentIndex(), -1);
+        dialog.Start();
+        count = dialog.Count();
+        return dialog.Ran();
+    };
+    w.ExtractUser();
+    // The province is the root already: the cities and the enterprises are new.
+    EXPECT_EQ(scripted.Messages().back(), std::string(texts::kImported) + "12" + texts::kUnitsSuffix);
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_EQ(root->Children.size(), 2u);
+    EXPECT_EQ(root->Children[0]->Code, nanjing);
+    const TUnitFields city = w.Editor().FieldsOf(root->Children[0]->RecNo);
+    EXPECT_EQ(city.Tel1, "025-83300017");
+    EXPECT_EQ(city.Ysbhs, "5");  // recounted after the extraction
+    EXPECT_EQ(w.Editor().FieldsOf(root->RecNo).Ysbhs, "2");
+
+    // An enterprise moved to the other city; carrying the tree into the data changes its record.
+    const std::string moved = "320100000001001";
+    const int movedRec = w.Editor().RecordOf(moved, "0");
+    w.Editor().MoveUnits({movedRec}, w.Editor().RecordOf(suzhou, "9"));
+    int told = 0;
+    w.InfoTreeChanged = [&] { ++told; };
+    w.ChoosePeriods = [&](std::vector<std::string>& periods) {
+        EXPECT_EQ(periods, task.BbqList);
+        periods = {task.CurrentBbq};
+        return true;
+    };
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    w.ReflectTree();
+    EXPECT_EQ(scripted.Messages().back(),
+              std::string(texts::kReflectDoneBefore) + "1" + texts::kReflectDoneAfter);
+    EXPECT_EQ(told, 1);
+    xbase::Table& info = *task.XxbTable();
+    xbase::TableIndex::Of(info)->Select(xbase::TableIndex::Of(info)->FindTag(api::kMainIndexTag));
+    ASSERT_TRUE(api::SeekRecordKey(info, task.CurrentBbq, moved, "0"));
+    EXPECT_EQ(api::DbfGetFieldText(info, "UPID"), suzhou);
+    // Answered No, nothing is asked further.
+    scripted.AnswerMessage(qs::ui::Answer::No);
+    w.ReflectTree();
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(UnitListWindowTest, ImportFromAnotherRegisteredTask)
+{
+    test::ScopedEnv registry{"QUILLSTACK_REGISTRY_DIR", dir.Str() + "registry"};
+    {
+        api::TUserList other;
+        other.Open(dir.Str() + "other/userlist/userlist.Dbf", true);
+        TUnitListEditor editor(other);
+        editor.EnsureRoot("110000", "北京");
+        editor.AddUnit({"110101", "东城", "110000", "0", "", "", "", "", "0"});
+    }
+    task.RegInfo->Guid = "{OPEN}";
+    task.RegInfo->MajorVersion = "{V1}";
+    TfrmUsrList w(task, File());
+    auto items = [&] {
+        w.RebuildTaskMenu();
+        std::vector<std::pair<std::string, bool>> shown;
+        for (QAction* a : w.TaskMenu()->actions())
+            shown.emplace_back(a->text().toStdString(), a->isEnabled());
+        return shown;
+    };
+    api::GetRpTaskRegMgr().RegisterTask("{OPEN}", "{V1}", "", "本任务", dir.Str() + "showcase/TASK.PRJ");
+    EXPECT_EQ(items(), (std::vector<std::pair<std::string, bool>>{{texts::kNoOtherTask, false}}));
+    api::GetRpTaskRegMgr().RegisterTask("{OTHER}", "{V1}", "", "其他任务", dir.Str() + "other/TASK.PRJ");
+    ASSERT_EQ(items(), (std::vector<std::pair<std::string, bool>>{{"其他任务", true}}));
+    w.TaskMenu()->actions().front()->trigger();
+    EXPECT_EQ(scripted.Messages().back(), std::string(texts::kImported) + "2" + texts::kUnitsSuffix + "！");
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_TRUE(Child(*root, "110000"));
+    EXPECT_EQ(w.Editor().FieldsOf(w.Editor().RecordOf("110101", "0")).Upid, "110000");
+    // A task whose folder has no unit list.
+    w.ImportFromTask(dir.Str() + "nolist/TASK.PRJ");
+    EXPECT_EQ(scripted.Messages().back(), texts::kNoSourceList);
 }
 
 TEST_F(UnitListWindowTest, BaseUnitRegistrationHasNoList)
