@@ -278,17 +278,31 @@ void TUnitListEditor::MoveUnits(const std::vector<int>& selected, int targetRec)
     }
 }
 
-bool TUnitListEditor::InTree(const std::string& code, const std::string& btype)
+bool TUnitListEditor::InTree(const std::string& code, const std::string& btype, TTreeMemo* memo)
 {
     std::set<std::string> visited;
+    std::vector<std::string> above;  // the summary units walked through: they share the answer
     std::string key = api::TUserList::MakeUnitKey(lib::Trim(code), btype);
-    while (visited.insert(key).second) {
-        if (!m_list.SeekUnitKey(key)) return false;
+    bool inTree = false;
+    while (visited.insert(key).second) {  // a unit met again closes a loop: not in the tree
+        if (!m_list.SeekUnitKey(key)) break;
         const std::string upid = m_list.GetUpid();
-        if (!m_rootCode.empty() && upid == m_rootCode) return true;
+        if (!m_rootCode.empty() && upid == m_rootCode) {
+            inTree = true;
+            break;
+        }
+        if (memo) {
+            if (const auto known = memo->find(upid); known != memo->end()) {
+                inTree = known->second;
+                break;
+            }
+            above.push_back(upid);
+        }
         key = api::TUserList::MakeUnitKey(upid, kSummaryKind);
     }
-    return false;  // a loop of upper codes
+    if (memo)
+        for (const std::string& summary : above) memo->emplace(summary, inTree);
+    return inTree;
 }
 
 int TUnitListEditor::DropUnitsOutsideTree()
@@ -300,8 +314,9 @@ int TUnitListEditor::DropUnitsOutsideTree()
     for (bool ok = m_list.First(); ok; ok = m_list.Next())
         if (!t.Deleted()) units.push_back({m_list.RecNo(), {m_list.GetUserId(), m_list.GetBtype()}});
     int removed = 0;
+    TTreeMemo memo;
     for (const auto& [rec, unit] : units) {
-        if (unit.Code == m_rootCode || InTree(unit.Code, unit.Btype)) continue;
+        if (unit.Code == m_rootCode || InTree(unit.Code, unit.Btype, &memo)) continue;
         if (!m_list.GotoRecNo(rec)) continue;
         m_list.DeleteCurrent();
         ++removed;

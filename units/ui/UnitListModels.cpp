@@ -156,16 +156,27 @@ void TUnitTreeModel::SetSubmissionView(bool on)
     emit layoutChanged();
 }
 
+const TSubmissionMark& TUnitTreeModel::MarkOf(const TUnitNode& node) const
+{
+    auto& n = const_cast<TUnitNode&>(node);  // the mark is a cache of the node
+    if (!n.Marked && Submission) {
+        n.Mark = Submission(n);
+        n.Marked = true;
+    }
+    return n.Mark;
+}
+
 QVariant TUnitTreeModel::data(const QModelIndex& index, int role) const
 {
     TUnitNode* node = NodeOf(index);
-    if (!node || (role != Qt::DisplayRole && role != Qt::ForegroundRole)) return {};
+    if (!node) return {};
+    const bool member = IsMember && IsMember(*node);
+    if (role == Qt::BackgroundRole) return member ? QVariant(QColor::fromRgb(kInactiveCaption)) : QVariant();
+    if (role == Qt::ForegroundRole && member) return QColor(Qt::white);
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
     if (!m_submissionView || node->RecNo <= 0)
         return role == Qt::DisplayRole ? QVariant(QString::fromStdString(node->Caption())) : QVariant();
-    if (!node->Marked && Submission) {
-        node->Mark = Submission(*node);
-        node->Marked = true;
-    }
+    MarkOf(*node);
     if (role == Qt::DisplayRole) return QString::fromStdString(node->Name + node->Mark.Suffix);
     if (node->Mark.Colour == 0) return {};
     return QColor(static_cast<QRgb>(node->Mark.Colour));
@@ -222,11 +233,15 @@ void TUnitTableModel::Reload()
 {
     beginResetModel();
     m_records.clear();
+    m_summaries = 0;
     xbase::Table& t = *m_list.GetData4();
-    std::vector<int> all;
-    for (std::int64_t rec = 1, n = t.RecCount(); rec <= n; ++rec) all.push_back(static_cast<int>(rec));
-    for (int rec : all)
-        if (m_list.GotoRecNo(rec) && !t.Deleted() && (!Passes || Passes(m_list))) m_records.push_back(rec);
+    for (std::int64_t rec = 1, n = t.RecCount(); rec <= n; ++rec) {
+        if (!m_list.GotoRecNo(static_cast<int>(rec)) || t.Deleted()) continue;
+        const bool summary = m_list.GetBtype() == "9";  // read before the filter moves the table
+        if (Passes && !Passes(m_list)) continue;
+        m_records.push_back(static_cast<int>(rec));
+        if (summary) ++m_summaries;
+    }
     endResetModel();
 }
 
