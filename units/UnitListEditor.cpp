@@ -280,25 +280,31 @@ void TUnitListEditor::MoveUnits(const std::vector<int>& selected, int targetRec)
 
 bool TUnitListEditor::InTree(const std::string& code, const std::string& btype, TTreeMemo* memo)
 {
+    if (!m_list.SeekUnitKey(api::TUserList::MakeUnitKey(lib::Trim(code), btype))) return false;
+    return UpidInTree(m_list.GetUpid(), memo);
+}
+
+bool TUnitListEditor::UpidInTree(const std::string& upid, TTreeMemo* memo)
+{
     std::set<std::string> visited;
     std::vector<std::string> above;  // the summary units walked through: they share the answer
-    std::string key = api::TUserList::MakeUnitKey(lib::Trim(code), btype);
     bool inTree = false;
-    while (visited.insert(key).second) {  // a unit met again closes a loop: not in the tree
-        if (!m_list.SeekUnitKey(key)) break;
-        const std::string upid = m_list.GetUpid();
-        if (!m_rootCode.empty() && upid == m_rootCode) {
+    for (std::string at = upid;;) {
+        if (!m_rootCode.empty() && at == m_rootCode) {
             inTree = true;
             break;
         }
         if (memo) {
-            if (const auto known = memo->find(upid); known != memo->end()) {
+            if (const auto known = memo->find(at); known != memo->end()) {
                 inTree = known->second;
                 break;
             }
-            above.push_back(upid);
         }
-        key = api::TUserList::MakeUnitKey(upid, kSummaryKind);
+        // A unit met again closes a loop, a missing one breaks the chain: not in the tree.
+        if (!visited.insert(at).second) break;
+        above.push_back(at);
+        if (!m_list.SeekUnitKey(api::TUserList::MakeUnitKey(at, kSummaryKind))) break;
+        at = m_list.GetUpid();
     }
     if (memo)
         for (const std::string& summary : above) memo->emplace(summary, inTree);

@@ -85,6 +85,8 @@ public:
     // many units passes one memo: the answers for the summary units met are kept there and reused.
     using TTreeMemo = std::map<std::string, bool>;
     bool InTree(const std::string& code, const std::string& btype, TTreeMemo* memo = nullptr);
+    // Whether a unit whose upper code is upid is in the tree.
+    bool UpidInTree(const std::string& upid, TTreeMemo* memo = nullptr);
     // Marks deleted every unit but the root whose chain does not reach the root; answers how many.
     int DropUnitsOutsideTree();
     // Packs the table, then sets every summary unit's expected count to its number of lower units, from the

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "lib/NumberText.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/storage/UserList.h"
 
 namespace qs::units::ui {
@@ -63,15 +65,17 @@ void TUnitTreeModel::Load(TUnitNode& node)
 {
     if (node.Loaded || !node.IsSummary()) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    std::vector<int> records;
+    std::vector<std::unique_ptr<TUnitNode>> children;
     m_list.SelectUpidTag();
     const std::string key = api::TUserList::MakeUpidKey(node.Code);
-    for (bool found = m_list.Seek(key); found; found = m_list.SeekNext(key))
-        if (!m_list.GetData4()->Deleted() && m_list.RecNo() != node.RecNo) records.push_back(m_list.RecNo());
-    std::vector<std::unique_ptr<TUnitNode>> children;
-    for (int rec : records) {
+    // Each child is taken from the record the walk stands on, not read a second time.
+    for (bool found = m_list.Seek(key); found; found = m_list.SeekNext(key)) {
+        if (m_list.GetData4()->Deleted() || m_list.RecNo() == node.RecNo) continue;
         auto child = std::make_unique<TUnitNode>();
-        Fill(*child, rec);
+        child->RecNo = m_list.RecNo();
+        child->Code = m_list.GetUserId();
+        child->Name = m_list.GetUserName();
+        child->Btype = m_list.GetBtype();
         child->Parent = &node;
         children.push_back(std::move(child));
     }
@@ -234,13 +238,21 @@ void TUnitTableModel::Reload()
     beginResetModel();
     m_records.clear();
     m_summaries = 0;
-    xbase::Table& t = *m_list.GetData4();
-    for (std::int64_t rec = 1, n = t.RecCount(); rec <= n; ++rec) {
-        if (!m_list.GotoRecNo(static_cast<int>(rec)) || t.Deleted()) continue;
-        const bool summary = m_list.GetBtype() == "9";  // read before the filter moves the table
-        if (Passes && !Passes(m_list)) continue;
-        m_records.push_back(static_cast<int>(rec));
-        if (summary) ++m_summaries;
+    // One pass in record order (read ahead), then the filter, which may seek in the table.
+    std::vector<TRow> rows;
+    {
+        xbase::Table& t = *m_list.GetData4();
+        api::TTablePosition keep(t);
+        if (xbase::TableIndex* index = xbase::TableIndex::Of(t)) index->Select(nullptr);
+        for (int rc = t.Top(); rc == xbase::code::kSuccess && !t.Eof(); rc = t.Skip(1))
+            if (!t.Deleted())
+                rows.push_back(
+                    {static_cast<int>(t.RecNo()), m_list.GetUserId(), m_list.GetBtype(), m_list.GetUpid()});
+    }
+    for (const TRow& row : rows) {
+        if (Passes && !Passes(row)) continue;
+        m_records.push_back(row.RecNo);
+        if (row.Btype == "9") ++m_summaries;
     }
     endResetModel();
 }

@@ -96,8 +96,13 @@ class TUnitTableModel : public QAbstractTableModel {
 public:
     explicit TUnitTableModel(api::TUserList& list, QObject* parent = nullptr);
 
+    // A unit as the filter sees it.
+    struct TRow {
+        int RecNo = 0;
+        std::string Code, Btype, Upid;
+    };
     // Which units are shown; the submit date of a unit (code, kind) for its column.
-    std::function<bool(api::TUserList&)> Passes;
+    std::function<bool(const TRow&)> Passes;
     std::function<std::string(const std::string& code, const std::string& btype)> SubmitDate;
 
     void Reload();

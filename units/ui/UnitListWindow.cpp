@@ -310,8 +310,9 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, const TC
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_tableModel = std::make_unique<TUnitTableModel>(m_list);
-    m_tableModel->Passes = [this](api::TUserList& l) {
-        const std::string code = l.GetUserId(), btype = l.GetBtype();
+    m_tableModel->Passes = [this](const TUnitTableModel::TRow& unit) {
+        const std::string& code = unit.Code;
+        const std::string& btype = unit.Btype;
         switch (m_filter) {
         case 1: return InInfoTable(code, btype);
         case 2: return !InInfoTable(code, btype);
@@ -319,7 +320,7 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, const TC
             const auto reg = m_task.RegInfo ? m_task.RegInfo->UserId : std::string();
             const bool summaryReg = !m_task.RegInfo || m_task.RegInfo->RegisterType == 0;
             if (code == lib::Trim(reg) && (btype == kSummaryKind) == summaryReg) return false;
-            return !m_editor.InTree(code, btype, &m_treeMemo);
+            return !m_editor.UpidInTree(unit.Upid, &m_treeMemo);
         }
         default: return true;
         }
@@ -910,7 +911,9 @@ void TfrmUsrList::ExportText()
     TUnitTextWriter writer(m_list);
     if (m_listView) {
         m_treeMemo.clear();
-        writer.AddAll(m_tableModel->Passes);
+        writer.AddAll([this](api::TUserList& l) {
+            return m_tableModel->Passes({l.RecNo(), l.GetUserId(), l.GetBtype(), l.GetUpid()});
+        });
     } else {
         for (TUnitNode* n : m_selection) writer.AddSubtree(n->Code, n->Btype);
     }
