@@ -23,7 +23,7 @@ public:
     }
     std::unique_ptr<api::IUseridFormat> MakeUseridFormat(api::TTask& task) override
     {
-        return std::make_unique<TUseridFormat>(task.UseridFormat);
+        return std::make_unique<TUseridFormat>(task);
     }
 };
 

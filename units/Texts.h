@@ -37,6 +37,11 @@ inline constexpr char kConfirmDeleteRow[] = "你确定要删除吗？";
 inline constexpr char kConfirmClear[] = "你确定清空报表户里的所有数据吗？";
 inline constexpr char kUpgrading[] = "正在升级报表户列表...";
 inline constexpr char kRepaired[] = "修复完成。";
+inline constexpr char kConfirmReflect[] =
+    "将按照报表户管理中的树型关系，整理上报数据中的上下级关系（不修改报表户代码），你确定进行整理吗？";
+inline constexpr char kReflectDoneBefore[] = "刷新完成！共修改";
+inline constexpr char kReflectDoneAfter[] = "户！";
+inline constexpr char kInfoTableFlushFailed[] = "d4flush failed!";
 
 // Import and export
 inline constexpr char kExported[] = "成功导出";
@@ -50,6 +55,19 @@ inline constexpr char kDontAskAgain[] = "以后不再询问";
 inline constexpr char kNoSourceList[] = "该任务中没有产生报表户列表！";
 inline constexpr char kNoSourceRoot[] = "源任务根节点不存在！";
 inline constexpr char kNoOtherTask[] = "无活动任务";
+inline constexpr char kImportFromTask[] = "从其他任务导入";
+inline constexpr char kExtractUnits[] = "从报表数据中提取报表户";
+
+// Extracting units from the report data
+inline constexpr char kExtractCaption[] = "提取报表户";
+inline constexpr char kTelCell[] = "电话表元：";
+inline constexpr char kFaxCell[] = "传真表元：";
+inline constexpr char kEmailCell[] = "E-Mail表元：";
+inline constexpr char kOverwriteExisting[] = "覆盖已存在的报表户";
+inline constexpr char kDirectOnly[] = "只提取直接下级单位的信息";
+inline constexpr char kStart[] = "开始";
+inline constexpr char kCancel[] = "取消";
+inline constexpr char kProgressGroup[] = "进度显示";
 inline constexpr char kLineCodeTooLong[] = "第%d行：报表户代码超过20个字节，未导入";
 inline constexpr char kLineNameTooLong[] = "第%d行：报表户名称超过100个字节，未导入";
 inline constexpr char kExportBlanked[] = "以下报表户的内容含有制表符或换行符，导出时已换为空格：";

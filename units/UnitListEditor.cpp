@@ -34,14 +34,7 @@ void Writing(api::TUserList& list, const char* message, F&& work)
     try {
         work();
     } catch (const std::exception&) {
-        xbase::Table* t = list.GetData4();
-        if (t) {
-            t->GetEngine().TakeErrorCode();
-            if (t->Appending())
-                t->AppendCancel();
-            else
-                t->RefreshRecord();
-        }
+        list.CancelWrite();
         throw Exception(message);
     }
 }
@@ -285,17 +278,37 @@ void TUnitListEditor::MoveUnits(const std::vector<int>& selected, int targetRec)
     }
 }
 
-bool TUnitListEditor::InTree(const std::string& code, const std::string& btype)
+bool TUnitListEditor::InTree(const std::string& code, const std::string& btype, TTreeMemo* memo)
+{
+    if (!m_list.SeekUnitKey(api::TUserList::MakeUnitKey(lib::Trim(code), btype))) return false;
+    return UpidInTree(m_list.GetUpid(), memo);
+}
+
+bool TUnitListEditor::UpidInTree(const std::string& upid, TTreeMemo* memo)
 {
     std::set<std::string> visited;
-    std::string key = api::TUserList::MakeUnitKey(lib::Trim(code), btype);
-    while (visited.insert(key).second) {
-        if (!m_list.SeekUnitKey(key)) return false;
-        const std::string upid = m_list.GetUpid();
-        if (!m_rootCode.empty() && upid == m_rootCode) return true;
-        key = api::TUserList::MakeUnitKey(upid, kSummaryKind);
+    std::vector<std::string> above;  // the summary units walked through: they share the answer
+    bool inTree = false;
+    for (std::string at = upid;;) {
+        if (!m_rootCode.empty() && at == m_rootCode) {
+            inTree = true;
+            break;
+        }
+        if (memo) {
+            if (const auto known = memo->find(at); known != memo->end()) {
+                inTree = known->second;
+                break;
+            }
+        }
+        // A unit met again closes a loop, a missing one breaks the chain: not in the tree.
+        if (!visited.insert(at).second) break;
+        above.push_back(at);
+        if (!m_list.SeekUnitKey(api::TUserList::MakeUnitKey(at, kSummaryKind))) break;
+        at = m_list.GetUpid();
     }
-    return false;  // a loop of upper codes
+    if (memo)
+        for (const std::string& summary : above) memo->emplace(summary, inTree);
+    return inTree;
 }
 
 int TUnitListEditor::DropUnitsOutsideTree()
@@ -307,8 +320,9 @@ int TUnitListEditor::DropUnitsOutsideTree()
     for (bool ok = m_list.First(); ok; ok = m_list.Next())
         if (!t.Deleted()) units.push_back({m_list.RecNo(), {m_list.GetUserId(), m_list.GetBtype()}});
     int removed = 0;
+    TTreeMemo memo;
     for (const auto& [rec, unit] : units) {
-        if (unit.Code == m_rootCode || InTree(unit.Code, unit.Btype)) continue;
+        if (unit.Code == m_rootCode || InTree(unit.Code, unit.Btype, &memo)) continue;
         if (!m_list.GotoRecNo(rec)) continue;
         m_list.DeleteCurrent();
         ++removed;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,8 +81,12 @@ public:
     // Hangs the units under the summary unit target.
     void MoveUnits(const std::vector<int>& selected, int targetRec);
 
-    // Whether the unit's chain of upper units reaches the root (a loop in the chain does not).
-    bool InTree(const std::string& code, const std::string& btype);
+    // Whether the unit's chain of upper units reaches the root (a loop in the chain does not). A walk over
+    // many units passes one memo: the answers for the summary units met are kept there and reused.
+    using TTreeMemo = std::map<std::string, bool>;
+    bool InTree(const std::string& code, const std::string& btype, TTreeMemo* memo = nullptr);
+    // Whether a unit whose upper code is upid is in the tree.
+    bool UpidInTree(const std::string& upid, TTreeMemo* memo = nullptr);
     // Marks deleted every unit but the root whose chain does not reach the root; answers how many.
     int DropUnitsOutsideTree();
     // Packs the table, then sets every summary unit's expected count to its number of lower units, from the

@@ -313,6 +313,17 @@ TEST_F(UnitListEditorTest, UnitsOutsideTheTreeAndLoopsAreDroppedAndCountsRecount
     EXPECT_FALSE(editor.InTree("330100", "0"));
     EXPECT_FALSE(editor.InTree("340101", "0"));
     EXPECT_FALSE(editor.InTree("340100", "9"));
+    // A walk that keeps its answers gives the same ones, in whatever order the units come.
+    const std::vector<std::pair<std::string, std::string>> units = {
+        {"340101", "0"}, {"320101", "0"}, {"340200", "9"}, {"330100", "0"}, {"320100", "9"}, {"340100", "9"}};
+    for (int order = 0; order < 2; ++order) {
+        TUnitListEditor::TTreeMemo memo;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const auto& [code, btype] = units[order == 0 ? i : units.size() - 1 - i];
+            EXPECT_EQ(editor.InTree(code, btype, &memo), editor.InTree(code, btype))
+                << code << " order " << order;
+        }
+    }
     EXPECT_EQ(editor.DropUnitsOutsideTree(), 4);
     editor.RecountExpected();
     EXPECT_EQ(Rows(), RowsByReader());

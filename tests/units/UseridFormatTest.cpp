@@ -1,10 +1,17 @@
 // The unit-code format as the exchange code reads it, through the unit seam, and the bureau codes.
 #include <gtest/gtest.h>
 
+#include "formula/Install.h"
+#include "lib/AuditItem.h"
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/seams/UnitSeam.h"
+#include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
 #include "units/BureauCode.h"
 #include "units/Install.h"
 #include "units/UseridFormat.h"
@@ -39,6 +46,49 @@ TEST(UseridFormat, SegmentsAndTheModelsViewReadTheSameLines)
     EXPECT_EQ(format.EmptyText(), "");
     EXPECT_FALSE(TUseridFormat({}).IsDefined());
     EXPECT_EQ(TUseridFormat({}).FirstSegmentWidth(), 18);
+}
+
+TEST(UseridFormat, CodeKindsAndTheAuditsCompiledWithTheCodesQuoted)
+{
+    test::TempDir dir;
+    App app;
+    formula::Install(app);
+    test::ScriptedUi& ui = test::InstallScriptedUi();
+    sample::MakeShowcaseTask(dir.Str() + "showcase");
+    api::TTask task;
+    task.LoadFromFolder(dir.Str() + "showcase", true);
+    for (int bits : {0, 2, 5, 7}) {
+        task.StreamBits = static_cast<std::uint8_t>(bits);
+        const TUseridFormat format(task);
+        EXPECT_EQ(format.IsCodeKind0(), bits == 0) << bits;
+        EXPECT_EQ(format.IsCodeKind2(), bits == 2) << bits;
+    }
+    EXPECT_EQ(QuoteCodeMacros("LEN(@id)=6 .AND. @UPID<>\"@Ida\""),
+              "LEN(\"@Id\")=6 .AND. \"UpId\"<>\"\"@Id\"a\"");
+
+    const TUseridFormat none(task);
+    EXPECT_EQ(none.CompiledUseridAudit(), "");
+    EXPECT_EQ(none.CompiledUpidAudit(), "");
+    // Compiled, the codes are texts: "@Id" has three characters, "UpId" four.
+    task.UserCodeAudit = std::make_unique<lib::TAuditItem>();
+    task.UserCodeAudit->Zz = "LEN(@ID)=3";
+    task.UpCodeAudit = std::make_unique<lib::TAuditItem>();
+    task.UpCodeAudit->Zz = "LEN(@upid)=4";
+    if (!task.RegInfo) task.RegInfo = std::make_unique<api::TRegisterInfo>();
+    task.RegInfo->BaseUserCondition = {"A1>0", "compiled"};
+    const TUseridFormat format(task);
+    api::TReport& xxb = *task.GetXxbReport();
+    for (const std::string& compiled : {format.CompiledUseridAudit(), format.CompiledUpidAudit()}) {
+        ASSERT_FALSE(compiled.empty());
+        EXPECT_EQ(api::EvaluateCompiled(xxb, compiled), "TRUE");
+    }
+    EXPECT_EQ(format.CompiledBaseCondition(), "compiled");
+    // A faulty formula compiles to nothing and is shown under the title of the code caption.
+    task.UserCodeAudit->Zz = "LEN(@Id";
+    EXPECT_EQ(TUseridFormat(task).CompiledUseridAudit(), "");
+    ASSERT_FALSE(ui.History().empty());
+    EXPECT_NE((ui.History().back().caption + ui.History().back().text).find("单位代码审核公式"),
+              std::string::npos);
 }
 
 TEST(BureauCodes, PlanCitiesAndProvinces)

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "lib/NumberText.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/storage/UserList.h"
 
 namespace qs::units::ui {
@@ -63,15 +65,17 @@ void TUnitTreeModel::Load(TUnitNode& node)
 {
     if (node.Loaded || !node.IsSummary()) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    std::vector<int> records;
+    std::vector<std::unique_ptr<TUnitNode>> children;
     m_list.SelectUpidTag();
     const std::string key = api::TUserList::MakeUpidKey(node.Code);
-    for (bool found = m_list.Seek(key); found; found = m_list.SeekNext(key))
-        if (!m_list.GetData4()->Deleted() && m_list.RecNo() != node.RecNo) records.push_back(m_list.RecNo());
-    std::vector<std::unique_ptr<TUnitNode>> children;
-    for (int rec : records) {
+    // Each child is taken from the record the walk stands on, not read a second time.
+    for (bool found = m_list.Seek(key); found; found = m_list.SeekNext(key)) {
+        if (m_list.GetData4()->Deleted() || m_list.RecNo() == node.RecNo) continue;
         auto child = std::make_unique<TUnitNode>();
-        Fill(*child, rec);
+        child->RecNo = m_list.RecNo();
+        child->Code = m_list.GetUserId();
+        child->Name = m_list.GetUserName();
+        child->Btype = m_list.GetBtype();
         child->Parent = &node;
         children.push_back(std::move(child));
     }
@@ -156,16 +160,27 @@ void TUnitTreeModel::SetSubmissionView(bool on)
     emit layoutChanged();
 }
 
+const TSubmissionMark& TUnitTreeModel::MarkOf(const TUnitNode& node) const
+{
+    auto& n = const_cast<TUnitNode&>(node);  // the mark is a cache of the node
+    if (!n.Marked && Submission) {
+        n.Mark = Submission(n);
+        n.Marked = true;
+    }
+    return n.Mark;
+}
+
 QVariant TUnitTreeModel::data(const QModelIndex& index, int role) const
 {
     TUnitNode* node = NodeOf(index);
-    if (!node || (role != Qt::DisplayRole && role != Qt::ForegroundRole)) return {};
+    if (!node) return {};
+    const bool member = IsMember && IsMember(*node);
+    if (role == Qt::BackgroundRole) return member ? QVariant(QColor::fromRgb(kInactiveCaption)) : QVariant();
+    if (role == Qt::ForegroundRole && member) return QColor(Qt::white);
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole) return {};
     if (!m_submissionView || node->RecNo <= 0)
         return role == Qt::DisplayRole ? QVariant(QString::fromStdString(node->Caption())) : QVariant();
-    if (!node->Marked && Submission) {
-        node->Mark = Submission(*node);
-        node->Marked = true;
-    }
+    MarkOf(*node);
     if (role == Qt::DisplayRole) return QString::fromStdString(node->Name + node->Mark.Suffix);
     if (node->Mark.Colour == 0) return {};
     return QColor(static_cast<QRgb>(node->Mark.Colour));
@@ -222,11 +237,23 @@ void TUnitTableModel::Reload()
 {
     beginResetModel();
     m_records.clear();
-    xbase::Table& t = *m_list.GetData4();
-    std::vector<int> all;
-    for (std::int64_t rec = 1, n = t.RecCount(); rec <= n; ++rec) all.push_back(static_cast<int>(rec));
-    for (int rec : all)
-        if (m_list.GotoRecNo(rec) && !t.Deleted() && (!Passes || Passes(m_list))) m_records.push_back(rec);
+    m_summaries = 0;
+    // One pass in record order (read ahead), then the filter, which may seek in the table.
+    std::vector<TRow> rows;
+    {
+        xbase::Table& t = *m_list.GetData4();
+        api::TTablePosition keep(t);
+        if (xbase::TableIndex* index = xbase::TableIndex::Of(t)) index->Select(nullptr);
+        for (int rc = t.Top(); rc == xbase::code::kSuccess && !t.Eof(); rc = t.Skip(1))
+            if (!t.Deleted())
+                rows.push_back(
+                    {static_cast<int>(t.RecNo()), m_list.GetUserId(), m_list.GetBtype(), m_list.GetUpid()});
+    }
+    for (const TRow& row : rows) {
+        if (Passes && !Passes(row)) continue;
+        m_records.push_back(row.RecNo);
+        if (row.Btype == "9") ++m_summaries;
+    }
     endResetModel();
 }
 

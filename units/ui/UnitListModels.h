@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
+#include <QColor>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ struct TUnitNode {
 
 class TUnitTreeModel : public QAbstractItemModel {
 public:
+    static constexpr QRgb kInactiveCaption = 0xFFBFCDDB;
+
     explicit TUnitTreeModel(api::TUserList& list, QObject* parent = nullptr);
 
     // Drops every node and shows the unit of record rootRec as the only top node.
@@ -53,6 +56,10 @@ public:
     // The submission view: captions carry the mark that Submission computes once per node.
     std::function<TSubmissionMark(const TUnitNode&)> Submission;
     void SetSubmissionView(bool on);
+    // The node's submission mark, computed once.
+    const TSubmissionMark& MarkOf(const TUnitNode& node) const;
+    // Members of the window's multi-selection paint on the inactive-caption colour with highlight text.
+    std::function<bool(const TUnitNode&)> IsMember;
     bool SubmissionView() const { return m_submissionView; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -89,13 +96,20 @@ class TUnitTableModel : public QAbstractTableModel {
 public:
     explicit TUnitTableModel(api::TUserList& list, QObject* parent = nullptr);
 
+    // A unit as the filter sees it.
+    struct TRow {
+        int RecNo = 0;
+        std::string Code, Btype, Upid;
+    };
     // Which units are shown; the submit date of a unit (code, kind) for its column.
-    std::function<bool(api::TUserList&)> Passes;
+    std::function<bool(const TRow&)> Passes;
     std::function<std::string(const std::string& code, const std::string& btype)> SubmitDate;
 
     void Reload();
     int RecordAt(int row) const { return m_records.at(static_cast<std::size_t>(row)); }
     const std::vector<int>& Records() const { return m_records; }
+    // How many of the shown units are summary units (the rest are base units).
+    int SummaryCount() const { return m_summaries; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -108,6 +122,7 @@ public:
 private:
     api::TUserList& m_list;
     std::vector<int> m_records;
+    int m_summaries = 0;
 };
 
 // BTYPE as the list shows it: "基层" for 0, "汇总" for 9, else nothing.

@@ -9,9 +9,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
@@ -19,22 +22,27 @@
 
 #include <cstdio>
 
+#include "lib/AuditItem.h"
 #include "lib/FileUtils.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "lib/SysConfig.h"
+#include "lib/ui/BbqDialogs.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
-#include "share/api/report/Report.h"
-#include "share/api/storage/RpDataset.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
 #include "share/api/task/UnitRecords.h"
+#include "shell/RegInfo.h"
 #include "units/Texts.h"
+#include "units/UnitSources.h"
+#include "units/ui/ExtractUnitsDialog.h"
+#include "winkit/ui/PickEdit.h"
 
 namespace qs::units::ui {
 
@@ -52,7 +60,8 @@ std::string WithCount(const char* format, std::size_t n)
 
 }  // namespace
 
-TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget* parent)
+TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, const TCodeBoxHooks& hooks,
+                         QWidget* parent)
     : QDialog(parent), m_task(task), m_editor(m_list)
 {
     setWindowTitle(QString::fromUtf8(texts::kListCaption));
@@ -61,6 +70,21 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     m_period = task.CurrentBbq;
     m_editor.TaskTag = task.TaskTag;
     m_editor.UserIdTitle = task.Option ? task.Option->UserIdTitle : std::string();
+    // The task's unit-code audit, with the upper code "--".
+    m_editor.AuditCode = [this](const std::string& code, std::string& note, bool& warnOnly) {
+        const lib::TAuditItem* audit = m_task.UserCodeAudit.get();
+        if (!audit || lib::Trim(audit->Zz).empty() ||
+            shell::PassesUnitCodeAudit(m_task, audit->Zz, code, kRootUpid))
+            return true;
+        note = audit->Note;
+        warnOnly = audit->WarnOnly;
+        return false;
+    };
+    m_editor.Warn = [](const std::string& text) { qs::ui::ShowMessage("警告", text, qs::ui::Icon::Warning); };
+    RunExtraction = [this](int& count) { return ExtractUnitsFromData(m_task, m_list, count, this); };
+    ChoosePeriods = [this](std::vector<std::string>& periods) {
+        return lib::SelectBbqs(m_task.BbqType, periods, this);
+    };
     m_question.Dialog = [](const std::string& text) {
         return qs::ui::Port().ShowChoice(
             {"请确定", text, {texts::kDontAskAgain}, {texts::kOverwrite, texts::kSkip}});
@@ -69,10 +93,22 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
     layout->addWidget(bar);
-    auto action = [&](const char* caption, const char* name, auto slot) {
-        QAction* a = bar->addAction(QString::fromUtf8(caption));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto make = [&](const char* caption, const char* name, auto slot) {
+        auto* a = new QAction(QString::fromUtf8(caption), this);
         a->setObjectName(QString::fromUtf8(name));
         connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    auto action = [&](const char* caption, const char* name, auto slot) {
+        QAction* a = make(caption, name, slot);
+        bar->addAction(a);
+        return a;
+    };
+    auto popup = [&](const char* caption, const char* name, auto slot) {
+        QAction* a = make(caption, name, slot);
+        PopupMenu1->addAction(a);
         return a;
     };
     action("新增", "ToolButton2", [this] {
@@ -87,16 +123,53 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     });
     action("保存", "ToolButton1", [this] { Save(); });
     m_cmdTreeList = action("列表显示", "cmdTreeList", [this] { SwitchView(); });
-    action("刷新树", "cmdRefresh", [this] { RefreshTree(); });
-    QAction* submit = action("上报情况", "cmdviewSubmit",
-                             [this] { m_treeModel->SetSubmissionView(!m_treeModel->SubmissionView()); });
+    QAction* submit = action("上报情况", "cmdviewSubmit", [this] {
+        m_treeModel->SetSubmissionView(!m_treeModel->SubmissionView());
+        labelyb->setVisible(m_treeModel->SubmissionView());
+        if (m_treeModel->SubmissionView()) ShowUnit(Focused());
+    });
     submit->setCheckable(true);
-    action("导出到文本文件", "N17", [this] { ExportText(); });
-    action("从文本文件导入", "N18", [this] { ImportText(); });
-    action("清空", "clearuser", [this] { Clear(); });
+    // The tool bar shows the short captions.
+    action("整理报表树型结构", "ReflectXXB", [this] {
+        ReflectTree();
+    })->setIconText(QStringLiteral("整理结构"));
+    submit->setText(QStringLiteral("察看填报情况"));
+    submit->setIconText(QStringLiteral("上报情况"));
     action("退出", "ToolButton14", [this] {
         if (Save()) close();
     });
+    popup("添加同级单位", "addBrother", [this] { AddBrother(); });
+    popup("添加下级单位", "addChild", [this] { AddChild(); });
+    popup(texts::kExtractUnits, "extractUser", [this] { ExtractUser(); });
+    popup("清空报表户", "clearuser", [this] { Clear(); });
+    popup("删除单位", "delSingle", [this] { DeleteSingle(); });
+    popup("删除单位及其下级单位", "delAll", [this] { DeleteAll(); });
+    PopupMenu1->addSeparator();
+    popup("导出到文本文件", "N17", [this] { ExportText(); });
+    popup("从文本文件导入", "N18", [this] { ImportText(); });
+    m_taskMenu = PopupMenu1->addMenu(QString::fromUtf8(texts::kImportFromTask));
+    m_taskMenu->setObjectName(QStringLiteral("N20"));
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(m_cmdTreeList);
+    QMenu* show = PopupMenu1->addMenu(QStringLiteral("显示"));
+    show->setObjectName(QStringLiteral("N12"));
+    const char* filters[] = {"显示所有单位", "仅显示已上报单位", "仅显示未上报单位",
+                             "仅显示不在树型结构中的单位"};
+    for (int kind = 0; kind < 4; ++kind) {
+        QAction* item = show->addAction(QString::fromUtf8(filters[kind]));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, kind] { SetFilter(kind); });
+    }
+    connect(show, &QMenu::aboutToShow, this, [this, show] {
+        for (int kind = 0; kind < 4; ++kind) show->actions()[kind]->setChecked(kind == m_filter);
+    });
+    show->menuAction()->setVisible(false);
+    QAction* details = popup("详细信息", "cmdViewInfo", [this] { ToggleDetails(); });
+    details->setCheckable(true);
+    details->setChecked(true);
+    PopupMenu1->addAction(submit);
+    PopupMenu1->addAction(Action("ReflectXXB"));
+    popup("刷新树", "cmdRefresh", [this] { RefreshTree(); });
     m_panel1 = new QLabel(this);
     m_panel1->setObjectName(QStringLiteral("Panel1"));
     bar->addWidget(m_panel1);
@@ -117,19 +190,12 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     m_treeModel->CanDropOn = [this](TUnitNode& target) { return CanDrop(target); };
     m_treeModel->DropOn = [this](TUnitNode& target) { return Drop(target); };
     m_treeModel->Submission = [this](const TUnitNode& node) {
-        xbase::Table* info = nullptr;
-        try {
-            if (api::TReport* xxb = m_task.GetXxbReport()) {
-                xxb->OpenDataTable();
-                if (xxb->MainTable) info = xxb->MainTable->Table();
-            }
-        } catch (const std::exception&) {
-            info = nullptr;  // without an information report nothing is reported
-        }
+        xbase::Table* info = OpenInfoTable(m_task);  // without an information report nothing is reported
         const int expected = node.IsSummary() ? ExpectedCountOf(m_editor.FieldsOf(node.RecNo).Ysbhs) : 0;
         return SubmissionMark(info, m_period, node.Code, node.IsSummary(), expected);
     };
     auto* panel = new QWidget(edit);
+    palWork = panel;
     panel->setObjectName(QStringLiteral("palWork"));
     auto* form = new QFormLayout(panel);
     auto box = [&](const char* name, int max) {
@@ -143,7 +209,28 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     const std::string nameTitle = task.Option ? task.Option->UserNameTitle : std::string("单位名称");
     edtUpid = box("edtUpid", 20);
     edtUpid->setReadOnly(true);
+    // What the user types goes into the segmented code box; edtUserId mirrors it, out of sight.
     edtUserId = box("edtUserId", 20);
+    edtUserId->setGeometry(-10000, -10000, 10, 10);
+    CodeBox = new winkit::TIpEdit(panel);
+    CodeBox->setObjectName(QStringLiteral("IPEDIT"));
+    if (hooks.Setup) hooks.Setup(*CodeBox);
+    if (CodeBox->Count() == 0) CodeBox->AddField(api::kUnitCodeWidth);
+    CodeBox->OnChange = [this] { CodeChanged(); };
+    CodeBox->OnDropDown = [fill = hooks.FillSegment](int segment, QWidget* dropDown) {
+        return fill && fill(segment, dropDown);
+    };
+    Spd_Idc = new QPushButton(QStringLiteral("IDC"), panel);
+    Spd_Idc->setObjectName(QStringLiteral("Spd_Idc"));
+    Spd_Idc->setVisible(task.UseridIsIdc);
+    connect(Spd_Idc, &QPushButton::clicked, this, [this, fill = hooks.FillOrgCode] {
+        if (fill) fill(*CodeBox);
+    });
+    auto* codeRow = new QHBoxLayout;
+    codeRow->setSpacing(5);
+    codeRow->addWidget(CodeBox);
+    codeRow->addWidget(Spd_Idc);
+    codeRow->addStretch();
     edtUserName = box("edtUserName", 100);
     edtEmail = box("edtEmail", 30);
     edtTel1 = box("edtTel1", 18);
@@ -153,17 +240,32 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     cbbBtype = new QComboBox(panel);
     cbbBtype->setObjectName(QStringLiteral("cbbBtype"));
     cbbBtype->addItems({QStringLiteral("汇总"), QStringLiteral("基层")});
-    connect(cbbBtype, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+    connect(cbbBtype, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_loading) return;
+        Changed();
+        KindShown();
+    });
     form->addRow(QStringLiteral("上级代码："), edtUpid);
-    form->addRow(Q(codeTitle + "："), edtUserId);
+    form->addRow(Q(codeTitle + "："), codeRow);
     form->addRow(Q(nameTitle + "："), edtUserName);
     auto* kindLabel = new QLabel(QStringLiteral("单位类型："), panel);
     form->addRow(kindLabel, cbbBtype);
-    form->addRow(QStringLiteral("应上报户数："), edtYSBHS);
+    Label9 = new QLabel(QStringLiteral("应上报户数："), panel);
+    Label9->setObjectName(QStringLiteral("Label9"));
+    form->addRow(Label9, edtYSBHS);
     form->addRow(QStringLiteral("电子邮件："), edtEmail);
     form->addRow(QStringLiteral("电话1："), edtTel1);
     form->addRow(QStringLiteral("电话2："), edtTel2);
     form->addRow(QStringLiteral("传真："), edtFax);
+    Memo_userNote = new QPlainTextEdit(panel);
+    Memo_userNote->setObjectName(QStringLiteral("Memo_userNote"));
+    Memo_userNote->setReadOnly(true);
+    Memo_userNote->setMaximumHeight(60);
+    form->addRow(Memo_userNote);
+    labelyb = new QLabel(panel);
+    labelyb->setObjectName(QStringLiteral("labelyb"));
+    labelyb->setVisible(false);
+    form->addRow(labelyb);
     auto* buttons = new QHBoxLayout;
     btnAddContinue = new QPushButton(QStringLiteral("确认并继续添加"), panel);
     btnOk = new QPushButton(QStringLiteral("保存"), panel);
@@ -185,12 +287,32 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
         cbbBtype->hide();
     }
     m_pages->addWidget(edit);
+    m_detailBoxes = {edtUserName, cbbBtype, edtYSBHS,       edtEmail, edtTel1,
+                     edtTel2,     edtFax,   btnAddContinue, btnOk,    btnCancel};
+    for (int i = 1; i <= CodeBox->Count(); ++i) m_detailBoxes.push_back(CodeBox->Field(i));
+    for (QWidget* w : m_detailBoxes) w->installEventFilter(this);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    layout->addWidget(StatusBar1);
+    m_tree->setMouseTracking(true);
+    m_tree->viewport()->installEventFilter(this);
+    m_tree->installEventFilter(this);
+    m_treeModel->IsMember = [this](const TUnitNode& node) { return IsMember(node); };
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        TUnitNode* node = m_treeModel->NodeOf(m_tree->indexAt(at));
+        if (node && !RightClick(*node)) return;
+        RebuildTaskMenu();
+        UpdateActions(node != nullptr);
+        PopupMenu1->exec(m_tree->viewport()->mapToGlobal(at));
+    });
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_tableModel = std::make_unique<TUnitTableModel>(m_list);
-    m_tableModel->Passes = [this](api::TUserList& l) {
-        const std::string code = l.GetUserId(), btype = l.GetBtype();
+    m_tableModel->Passes = [this](const TUnitTableModel::TRow& unit) {
+        const std::string& code = unit.Code;
+        const std::string& btype = unit.Btype;
         switch (m_filter) {
         case 1: return InInfoTable(code, btype);
         case 2: return !InInfoTable(code, btype);
@@ -198,7 +320,7 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
             const auto reg = m_task.RegInfo ? m_task.RegInfo->UserId : std::string();
             const bool summaryReg = !m_task.RegInfo || m_task.RegInfo->RegisterType == 0;
             if (code == lib::Trim(reg) && (btype == kSummaryKind) == summaryReg) return false;
-            return !m_editor.InTree(code, btype);
+            return !m_editor.UpidInTree(unit.Upid, &m_treeMemo);
         }
         default: return true;
         }
@@ -213,6 +335,11 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, QWidget*
     m_grid->setModel(m_tableModel.get());
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        UpdateActions(false);
+        PopupMenu1->exec(m_grid->viewport()->mapToGlobal(at));
+    });
     m_pages->addWidget(m_grid);
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -284,6 +411,8 @@ bool TfrmUsrList::Click(TUnitNode& node, Qt::KeyboardModifiers modifiers)
             m_selection.push_back(&node);
         if (&node == focused && m_selection.size() >= 1 && it != m_selection.end())
             SetFocusNode(m_selection.back());
+        UpdateActions();
+        m_tree->viewport()->update();
         return true;
     }
     if ((modifiers & Qt::ShiftModifier) && focused) {
@@ -305,7 +434,7 @@ bool TfrmUsrList::Click(TUnitNode& node, Qt::KeyboardModifiers modifiers)
 void TfrmUsrList::ShowUnit(TUnitNode* node)
 {
     m_loading = true;
-    if (node && node->RecNo > 0) {
+    if (m_details && node && node->RecNo > 0) {
         const TUnitFields f = m_editor.FieldsOf(node->RecNo);
         edtUpid->setText(Q(f.Upid));
         edtUserId->setText(Q(f.UserId));
@@ -314,13 +443,20 @@ void TfrmUsrList::ShowUnit(TUnitNode* node)
         edtTel1->setText(Q(f.Tel1));
         edtTel2->setText(Q(f.Tel2));
         edtFax->setText(Q(f.Fax));
+        CodeBox->SetText(f.UserId);
         cbbBtype->setCurrentIndex(f.Btype == kSummaryKind ? 0 : f.Btype == kBaseKind ? 1 : -1);
         edtYSBHS->setText(f.Btype == kSummaryKind ? Q(f.Ysbhs) : QStringLiteral("0"));
-        edtYSBHS->setEnabled(f.Btype == kSummaryKind);
-        const bool root = enc::SameText(f.UserId, m_editor.RootCode()) && f.Upid == kRootUpid;
+        KindShown();
+        const bool root = enc::SameText(f.UserId, m_editor.RootCode()) && lib::Trim(f.Upid) == kRootUpid;
         for (QWidget* w : std::initializer_list<QWidget*>{edtUserId, edtUserName, edtEmail, edtTel1, edtTel2,
-                                                          edtFax, cbbBtype})
+                                                          edtFax, cbbBtype, CodeBox, Spd_Idc})
             w->setEnabled(!root);
+        labelyb->clear();
+        if (m_treeModel->SubmissionView()) {
+            const int count = m_treeModel->MarkOf(*node).Count;
+            labelyb->setText(
+                Q((f.Btype != kBaseKind ? "实际上报户数：" : "上报次数：") + std::to_string(count)));
+        }
     }
     m_loading = false;
     UpdateButtons();
@@ -329,9 +465,31 @@ void TfrmUsrList::ShowUnit(TUnitNode* node)
 void TfrmUsrList::Changed()
 {
     if (m_loading) return;
-    edtYSBHS->setEnabled(cbbBtype->currentIndex() == 0);
     if (m_editMode == 0) m_editMode = 1;
     UpdateButtons();
+}
+
+void TfrmUsrList::CodeChanged()
+{
+    if (m_loading) return;
+    std::string text = CodeBox->Text();
+    // A "code name" line picked from a drop list: only the code stays in the box.
+    if (const std::size_t blank = text.find(' '); blank != std::string::npos) {
+        text.resize(blank);
+        m_loading = true;
+        CodeBox->SetText(text);
+        m_loading = false;
+    }
+    edtUserId->setText(Q(text));  // counts as a change of the unit
+}
+
+void TfrmUsrList::KindShown()
+{
+    const bool summary = cbbBtype->currentIndex() == 0;
+    edtYSBHS->setEnabled(summary);
+    Label9->setEnabled(summary);
+    const api::TTaskOption* option = m_task.Option.get();
+    Memo_userNote->setPlainText(option ? Q(summary ? option->hzUserTitle : option->baseUserTitle) : QString());
 }
 
 void TfrmUsrList::UpdateButtons()
@@ -339,6 +497,73 @@ void TfrmUsrList::UpdateButtons()
     btnOk->setEnabled(m_editMode != 0);
     btnCancel->setEnabled(m_editMode != 0);
     btnAddContinue->setEnabled(m_editMode == 2);
+    if (QAction* save = Action("ToolButton1")) save->setEnabled(m_editMode != 0);
+    if (QAction* add = Action("ToolButton2")) add->setEnabled(m_editMode == 0 && !m_listView);
+    UpdateActions();
+}
+
+QAction* TfrmUsrList::Action(const char* name) const { return findChild<QAction*>(QString::fromUtf8(name)); }
+
+void TfrmUsrList::UpdateActions(bool overItem)
+{
+    const bool tree = !m_listView;
+    const TUnitNode* f = Focused();
+    const bool one = m_selection.size() == 1;
+    const bool brother =
+        tree && !m_treeModel->SubmissionView() && overItem && m_editMode == 0 && f && f->Parent && one;
+    const bool child = tree && f && (!f->Parent || brother) && f->IsSummary();
+    const bool anySummary =
+        std::any_of(m_selection.begin(), m_selection.end(), [](const TUnitNode* n) { return n->IsSummary(); });
+    const std::pair<const char*, bool> states[] = {
+        {"addBrother", brother},
+        {"addChild", child},
+        {"delAll", tree && anySummary},
+        {"delSingle", m_listView || !m_selection.empty()},
+        {"cmdViewInfo", tree},
+        {"cmdviewSubmit", tree},
+        {"ReflectXXB", tree},
+        {"cmdRefresh", tree && m_editMode == 0},
+        {"N18", child},
+        {"extractUser", tree && m_editMode == 0 && one && f && f->IsSummary()},
+    };
+    for (const auto& [name, enabled] : states)
+        if (QAction* a = Action(name)) a->setEnabled(enabled);
+    if (m_taskMenu) m_taskMenu->menuAction()->setEnabled(tree);
+}
+
+bool TfrmUsrList::IsMember(const TUnitNode& node) const
+{
+    return std::find(m_selection.begin(), m_selection.end(), &node) != m_selection.end();
+}
+
+std::string TfrmUsrList::SelectionStatus() const
+{
+    return m_selection.size() >= 2 ? "已选择" + std::to_string(m_selection.size()) + "户" : std::string();
+}
+
+void TfrmUsrList::SpacePressed()
+{
+    if (m_selection.size() <= 1 || !m_focused || !Save()) return;
+    std::erase(m_selection, m_focused);
+    SetFocusNode(m_selection.back());
+    m_tree->viewport()->update();
+}
+
+bool TfrmUsrList::RightClick(TUnitNode& node)
+{
+    if (!Save()) {
+        CodeBox->setFocus();
+        return false;
+    }
+    return IsMember(node) || Click(node);
+}
+
+void TfrmUsrList::ToggleDetails()
+{
+    m_details = !m_details;
+    if (QAction* info = Action("cmdViewInfo")) info->setChecked(m_details);
+    palWork->setVisible(m_details);
+    if (m_details) ShowUnit(Focused());
 }
 
 TUnitFields TfrmUsrList::Boxes() const
@@ -358,10 +583,13 @@ void TfrmUsrList::ClearBoxes()
         e->clear();
         e->setEnabled(true);
     }
+    CodeBox->SetText("");
+    CodeBox->setEnabled(true);
+    Spd_Idc->setEnabled(true);
     cbbBtype->setEnabled(true);
     cbbBtype->setCurrentIndex(1);
     edtYSBHS->setText(QStringLiteral("0"));
-    edtYSBHS->setEnabled(false);
+    KindShown();
     m_loading = false;
 }
 
@@ -385,7 +613,7 @@ void TfrmUsrList::StartAdd(TUnitNode& parent, bool asChild)
     m_editMode = 2;
     (void)asChild;
     UpdateButtons();
-    edtUserId->setFocus();
+    CodeBox->setFocus();
 }
 
 void TfrmUsrList::AddChild()
@@ -411,6 +639,9 @@ bool TfrmUsrList::Save()
     if (m_editMode == 0) return true;
     TUnitNode* node = Focused();
     if (!node) return true;
+    m_loading = true;
+    edtUserId->setText(Q(CodeBox->Text()));
+    m_loading = false;
     const TUnitFields unit = Boxes();
     TUnitCheckCase how;
     how.Changing = m_editMode == 1;
@@ -423,7 +654,7 @@ bool TfrmUsrList::Save()
     const std::string failed = m_editor.Check(unit, how);
     if (!failed.empty()) {
         qs::ui::ShowError(failed);
-        edtUserId->setFocus();
+        CodeBox->setFocus();
         return false;
     }
     try {
@@ -481,6 +712,7 @@ void TfrmUsrList::DeleteSingle()
         if (!qs::ui::Confirm(texts::kConfirmDeleteRow)) return;
         m_editor.DeleteUnit(rec);
         m_deletedInList = true;
+        m_treeMemo.clear();
         m_tableModel->Reload();
         return;
     }
@@ -566,15 +798,68 @@ bool TfrmUsrList::Drop(TUnitNode& target)
     return true;
 }
 
-void TfrmUsrList::RefreshTree()
+int TfrmUsrList::RefreshTree()
 {
-    if (!Save()) return;
-    m_editor.DropUnitsOutsideTree();
+    if (!Save()) return 0;
+    const int removed = m_editor.DropUnitsOutsideTree();
     if (!m_listView) m_editor.RecountExpected();
     const std::string regCode = m_task.RegInfo ? m_task.RegInfo->UserId : std::string();
     const std::string regName = m_task.RegInfo ? m_task.RegInfo->UserName : std::string();
     m_editor.EnsureRoot(regCode, regName);
     BuildTree();
+    return removed;
+}
+
+void TfrmUsrList::ExtractUser()
+{
+    if (m_listView || !Save()) return;
+    int count = 0;
+    if (!RunExtraction || !RunExtraction(count)) return;
+    const int removed = RefreshTree();
+    qs::ui::ShowInfo(texts::kImported + std::to_string(count - removed) + texts::kUnitsSuffix);
+}
+
+void TfrmUsrList::RebuildTaskMenu()
+{
+    m_taskMenu->clear();
+    const std::string guid = m_task.RegInfo ? m_task.RegInfo->Guid : std::string();
+    const std::string version = m_task.RegInfo ? m_task.RegInfo->MajorVersion : std::string();
+    for (const api::TTaskEntry& entry : OtherRegisteredTasks(api::GetRpTaskRegMgr(), guid, version)) {
+        QAction* item = m_taskMenu->addAction(Q(entry.Caption));
+        const std::string file = entry.FileName;
+        connect(item, &QAction::triggered, this, [this, file] { ImportFromTask(file); });
+    }
+    if (m_taskMenu->isEmpty())
+        m_taskMenu->addAction(QString::fromUtf8(texts::kNoOtherTask))->setEnabled(false);
+}
+
+void TfrmUsrList::ImportFromTask(const std::string& taskFile)
+{
+    if (m_listView || !Save()) return;
+    int copied = 0;
+    try {
+        copied = ImportOtherUnitList(m_list, m_editor.RootCode(), UnitListOfTaskFile(taskFile), m_question);
+    } catch (const std::exception& e) {
+        RefreshTree();  // the units copied before the failure stay and are shown
+        qs::ui::ShowError(e.what());
+        return;
+    }
+    RefreshTree();
+    qs::ui::ShowInfo(texts::kImported + std::to_string(copied) + texts::kUnitsSuffix + "！");
+}
+
+void TfrmUsrList::ReflectTree()
+{
+    if (m_listView || !Save()) return;
+    if (!qs::ui::Confirm(texts::kConfirmReflect)) return;
+    xbase::Table* info = OpenInfoTable(m_task);
+    if (!info) return;
+    std::vector<std::string> periods = m_task.BbqList;
+    if (!ChoosePeriods || !ChoosePeriods(periods) || periods.empty()) return;
+    const int changed = CarryUpidsIntoInfoTable(m_list, *info, periods, m_editor.RootCode());
+    qs::ui::ShowInfo(texts::kReflectDoneBefore + std::to_string(changed) + texts::kReflectDoneAfter);
+    ShowUnit(Focused());
+    if (InfoTreeChanged) InfoTreeChanged();
 }
 
 void TfrmUsrList::Clear()
@@ -601,14 +886,17 @@ void TfrmUsrList::SwitchView()
             RefreshTree();
         }
     }
+    if (QMenu* show = findChild<QMenu*>(QStringLiteral("N12"))) show->menuAction()->setVisible(m_listView);
+    UpdateButtons();
 }
 
 void TfrmUsrList::SetFilter(int kind)
 {
     m_filter = kind;
+    m_treeMemo.clear();
     m_tableModel->Reload();
-    int base = 0, summary = 0;
-    for (int rec : m_tableModel->Records()) (m_editor.KeyOf(rec).Btype == kSummaryKind ? summary : base)++;
+    const int summary = m_tableModel->SummaryCount();
+    const int base = static_cast<int>(m_tableModel->Records().size()) - summary;
     m_panel1->setText(Q("基层户数：" + std::to_string(base) + " 汇总户数：" + std::to_string(summary) + "    "));
 }
 
@@ -622,7 +910,10 @@ void TfrmUsrList::ExportText()
     if (name.find('.') == std::string::npos) name += ".txt";
     TUnitTextWriter writer(m_list);
     if (m_listView) {
-        writer.AddAll(m_tableModel->Passes);
+        m_treeMemo.clear();
+        writer.AddAll([this](api::TUserList& l) {
+            return m_tableModel->Passes({l.RecNo(), l.GetUserId(), l.GetBtype(), l.GetUpid()});
+        });
     } else {
         for (TUnitNode* n : m_selection) writer.AddSubtree(n->Code, n->Btype);
     }
@@ -686,6 +977,37 @@ void TfrmUsrList::SaveColumnWidths()
     }
 }
 
+bool TfrmUsrList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseMove)
+        StatusBar1->showMessage(Q(SelectionStatus()));
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (watched == m_tree && key->key() == Qt::Key_Space) {
+        SpacePressed();
+        return true;
+    }
+    if (std::find(m_detailBoxes.begin(), m_detailBoxes.end(), watched) == m_detailBoxes.end())
+        return QDialog::eventFilter(watched, event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && (key->modifiers() & Qt::ControlModifier)) {
+        Save();
+        return true;
+    }
+    if (enter) {
+        if (auto* button = qobject_cast<QPushButton*>(watched))
+            button->click();
+        else
+            focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
+    if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && watched != cbbBtype) {
+        focusNextPrevChild(key->key() == Qt::Key_Down);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TfrmUsrList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -706,7 +1028,8 @@ void TfrmUsrList::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-int ShowUnitListEditor(const std::string& fileName, api::TTask& task)
+int ShowUnitListEditor(const std::string& fileName, api::TTask& task,
+                       const std::function<void()>& infoTreeChanged, const TCodeBoxHooks& hooks)
 {
     if (task.RegInfo && task.RegInfo->RegisterType != 0) {
         qs::ui::ShowError(texts::kNoUserList);
@@ -714,11 +1037,12 @@ int ShowUnitListEditor(const std::string& fileName, api::TTask& task)
     }
     std::unique_ptr<TfrmUsrList> window;
     try {
-        window = std::make_unique<TfrmUsrList>(task, fileName);
+        window = std::make_unique<TfrmUsrList>(task, fileName, hooks);
     } catch (const std::exception& e) {
         qs::ui::ShowError(e.what());
         return 2;
     }
+    window->InfoTreeChanged = infoTreeChanged;
     window->exec();
     return 2;
 }

@@ -197,6 +197,17 @@ void TUserList::AppendStart()
     m_appending = true;
 }
 
+void TUserList::CancelWrite()
+{
+    if (!m_table) return;
+    m_engine.TakeErrorCode();
+    if (m_table->Appending())
+        m_table->AppendCancel();
+    else
+        m_table->RefreshRecord();
+    m_appending = false;
+}
+
 void TUserList::Post()
 {
     CheckOpen();

@@ -66,6 +66,9 @@ public:
 
     void AppendStart();
     void Post();
+    // After a failed write: the engine's error code cleared, a pending append dropped, an edited record
+    // read again from the disk.
+    void CancelWrite();
     void SelectUpidTag();
     void SelectUnitTag();
     bool Locate(std::string_view userId, std::string_view btype);

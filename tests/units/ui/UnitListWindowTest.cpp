@@ -6,23 +6,40 @@
 #include <QAction>
 #include <QColor>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
+#include "formula/Install.h"
+#include "lib/AuditItem.h"
 #include "lib/FileUtils.h"
 #include "platform/base/App.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/TaskRegMgr.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
 #include "tests/support/QtAppTest.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "units/Texts.h"
+#include "units/ui/ExtractUnitsDialog.h"
+#include "winkit/ui/PickEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +50,7 @@ class UnitListWindowTest : public test::QtAppTest {
 protected:
     UnitListWindowTest() : scripted(test::InstallScriptedUi())
     {
+        formula::Install(app);  // the task's code audit evaluates
         sample::MakeShowcaseTask(dir.Str() + "showcase");
         task.LoadFromFolder(dir.Str() + "showcase", true);
         if (!task.RegInfo) task.RegInfo = std::make_unique<api::TRegisterInfo>();
@@ -46,7 +64,7 @@ protected:
     bool AddThroughPanel(TfrmUsrList& w, const std::string& code, int kind)
     {
         w.AddChild();
-        w.edtUserId->setText(QString::fromStdString(code));
+        w.CodeBox->SetText(code);
         w.edtUserName->setText(QString::fromStdString("单位" + code));
         w.cbbBtype->setCurrentIndex(kind);
         if (kind == 0) w.edtYSBHS->setText(QStringLiteral("0"));
@@ -85,7 +103,7 @@ TEST_F(UnitListWindowTest, OpensWithTheRootAndAddsThroughThePanel)
 
     // A refused save keeps the new node and the mode; the message names every failing check.
     w.AddChild();
-    w.edtUserId->setText(QStringLiteral("320150"));
+    w.CodeBox->SetText("320150");
     w.cbbBtype->setCurrentIndex(0);
     w.edtYSBHS->setText(QStringLiteral(""));
     EXPECT_FALSE(w.Save());
@@ -201,6 +219,7 @@ TEST_F(UnitListWindowTest, SubmissionViewMarksTheUnits)
     w.Click(*root);
     ASSERT_TRUE(AddThroughPanel(w, "320102", 1));
     TUnitNode* silent = w.Focused();
+    w.Click(*reported);  // the focused unit paints in the highlight colours
     api::TReport& xxb = *task.GetXxbReport();
     xxb.OpenDataTable();
     api::AppendKeyRecord(xxb.MainTable->Table(), task.CurrentBbq, "320101", "0", "报了", "320000");
@@ -221,6 +240,266 @@ TEST_F(UnitListWindowTest, SubmissionViewMarksTheUnits)
     EXPECT_EQ(colour(root).value<QColor>(), QColor(255, 0, 255));
     view->trigger();
     EXPECT_EQ(caption(reported), QStringLiteral("单位320101(320101)"));
+}
+
+// The showcase task's information table holds the province, two cities and ten enterprises.
+TEST_F(UnitListWindowTest, ExtractionThenCarryingUpperCodesBack)
+{
+    const std::string province = "320000000000000", nanjing = "320100000000000", suzhou = "320500000000000";
+    task.RegInfo->UserId = province;
+    task.BbqList = sample::ShowcasePeriods();
+    task.CurrentBbq = task.BbqList.back();
+    api::TReport& xxb = *task.GetXxbReport();
+    const char* names[] = {"单位名称", "单位代码", "单位地址", "法定代表人",
+                           "联系人",   "联系电话", "所属行业"};
+    ASSERT_GE(xxb.DataCells.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) xxb.DataCells[i]->DetailName = names[i];
+    TfrmUsrList w(task, File());
+    w.RunExtraction = [&](int& count) {
+        TFormzlbbh dialog(task, w.List());
+        EXPECT_EQ(dialog.cbbtel->currentText(), QStringLiteral("联系电话"));
+        EXPECT_EQ(dialog.cbbfax->currentIndex(), -1);
+        EXPECT_EQ(dialog.cbbemail->currentIndex(), -1);
+        dialog.Start();
+        count = dialog.Count();
+        return dialog.Ran();
+    };
+    w.ExtractUser();
+    // The province is the root already: the cities and the enterprises are new.
+    EXPECT_EQ(scripted.Messages().back(), std::string(texts::kImported) + "12" + texts::kUnitsSuffix);
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_EQ(root->Children.size(), 2u);
+    EXPECT_EQ(root->Children[0]->Code, nanjing);
+    const TUnitFields city = w.Editor().FieldsOf(root->Children[0]->RecNo);
+    EXPECT_EQ(city.Tel1, "025-83300017");
+    EXPECT_EQ(city.Ysbhs, "5");  // recounted after the extraction
+    EXPECT_EQ(w.Editor().FieldsOf(root->RecNo).Ysbhs, "2");
+
+    // An enterprise moved to the other city; carrying the tree into the data changes its record.
+    const std::string moved = "320100000001001";
+    const int movedRec = w.Editor().RecordOf(moved, "0");
+    w.Editor().MoveUnits({movedRec}, w.Editor().RecordOf(suzhou, "9"));
+    int told = 0;
+    w.InfoTreeChanged = [&] { ++told; };
+    w.ChoosePeriods = [&](std::vector<std::string>& periods) {
+        EXPECT_EQ(periods, task.BbqList);
+        periods = {task.CurrentBbq};
+        return true;
+    };
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    w.ReflectTree();
+    EXPECT_EQ(scripted.Messages().back(),
+              std::string(texts::kReflectDoneBefore) + "1" + texts::kReflectDoneAfter);
+    EXPECT_EQ(told, 1);
+    xbase::Table& info = *task.XxbTable();
+    xbase::TableIndex::Of(info)->Select(xbase::TableIndex::Of(info)->FindTag(api::kMainIndexTag));
+    ASSERT_TRUE(api::SeekRecordKey(info, task.CurrentBbq, moved, "0"));
+    EXPECT_EQ(api::DbfGetFieldText(info, "UPID"), suzhou);
+    // Answered No, nothing is asked further.
+    scripted.AnswerMessage(qs::ui::Answer::No);
+    w.ReflectTree();
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(UnitListWindowTest, ImportFromAnotherRegisteredTask)
+{
+    test::ScopedEnv registry{"QUILLSTACK_REGISTRY_DIR", dir.Str() + "registry"};
+    {
+        api::TUserList other;
+        other.Open(dir.Str() + "other/userlist/userlist.Dbf", true);
+        TUnitListEditor editor(other);
+        editor.EnsureRoot("110000", "北京");
+        editor.AddUnit({"110101", "东城", "110000", "0", "", "", "", "", "0"});
+    }
+    task.RegInfo->Guid = "{OPEN}";
+    task.RegInfo->MajorVersion = "{V1}";
+    TfrmUsrList w(task, File());
+    auto items = [&] {
+        w.RebuildTaskMenu();
+        std::vector<std::pair<std::string, bool>> shown;
+        for (QAction* a : w.TaskMenu()->actions())
+            shown.emplace_back(a->text().toStdString(), a->isEnabled());
+        return shown;
+    };
+    api::GetRpTaskRegMgr().RegisterTask("{OPEN}", "{V1}", "", "本任务", dir.Str() + "showcase/TASK.PRJ");
+    EXPECT_EQ(items(), (std::vector<std::pair<std::string, bool>>{{texts::kNoOtherTask, false}}));
+    api::GetRpTaskRegMgr().RegisterTask("{OTHER}", "{V1}", "", "其他任务", dir.Str() + "other/TASK.PRJ");
+    ASSERT_EQ(items(), (std::vector<std::pair<std::string, bool>>{{"其他任务", true}}));
+    w.TaskMenu()->actions().front()->trigger();
+    EXPECT_EQ(scripted.Messages().back(), std::string(texts::kImported) + "2" + texts::kUnitsSuffix + "！");
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_TRUE(Child(*root, "110000"));
+    EXPECT_EQ(w.Editor().FieldsOf(w.Editor().RecordOf("110101", "0")).Upid, "110000");
+    // A task whose folder has no unit list.
+    w.ImportFromTask(dir.Str() + "nolist/TASK.PRJ");
+    EXPECT_EQ(scripted.Messages().back(), texts::kNoSourceList);
+}
+
+TEST_F(UnitListWindowTest, EnablingFollowsTheFocusTheSelectionAndTheMode)
+{
+    TfrmUsrList w(task, File());
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_TRUE(AddThroughPanel(w, "320100", 0));
+    TUnitNode* city = w.Focused();
+    w.Click(*root);
+    ASSERT_TRUE(AddThroughPanel(w, "320101", 1));
+    TUnitNode* base = w.Focused();
+    auto enabled = [&](const char* name) {
+        QAction* a = w.Action(name);
+        EXPECT_TRUE(a) << name;
+        return a && a->isEnabled();
+    };
+    struct Case {
+        const char* when;
+        std::function<void()> setUp;
+        std::vector<const char*> on, off;
+    };
+    const Case cases[] = {
+        {"the root",
+         [&] { w.Click(*root); },
+         {"addChild", "extractUser", "N18", "delAll", "cmdRefresh"},
+         {"addBrother"}},
+        {"a summary unit", [&] { w.Click(*city); }, {"addBrother", "addChild", "extractUser", "delAll"}, {}},
+        {"a base unit",
+         [&] { w.Click(*base); },
+         {"addBrother", "delSingle", "ReflectXXB"},
+         {"addChild", "N18", "extractUser", "delAll"}},
+        {"two units",
+         [&] {
+             w.Click(*city);
+             w.Click(*base, Qt::ControlModifier);
+         },
+         {"delAll", "delSingle"},
+         {"addBrother", "extractUser"}},
+        {"an addition pending",
+         [&] {
+             w.Click(*city);
+             w.AddChild();
+         },
+         {},
+         {"addBrother", "cmdRefresh", "extractUser"}},
+        {"the list view",
+         [&] {
+             w.Cancel();
+             w.SwitchView();
+         },
+         {"delSingle"},
+         {"addChild", "cmdViewInfo", "cmdviewSubmit", "ReflectXXB", "ToolButton2"}},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        for (const char* name : c.on) EXPECT_TRUE(enabled(name)) << c.when << ": " << name;
+        for (const char* name : c.off) EXPECT_FALSE(enabled(name)) << c.when << ": " << name;
+    }
+    w.SwitchView();
+    // The submission view refuses additions of siblings.
+    w.Click(*base);
+    w.Action("cmdviewSubmit")->trigger();
+    EXPECT_FALSE(enabled("addBrother"));
+    EXPECT_TRUE(w.labelyb->isVisibleTo(&w));
+    EXPECT_EQ(w.labelyb->text(), QStringLiteral("上报次数：0"));
+    w.Click(*root);
+    EXPECT_EQ(w.labelyb->text(), QStringLiteral("实际上报户数：0"));
+}
+
+TEST_F(UnitListWindowTest, SpaceRightClickAndTheSelectionsLook)
+{
+    TfrmUsrList w(task, File());
+    TUnitNode* root = w.TreeModel().Root();
+    std::vector<TUnitNode*> units;
+    for (const char* code : {"320100", "320200", "320300"}) {
+        w.Click(*root);
+        ASSERT_TRUE(AddThroughPanel(w, code, 0));
+        units.push_back(w.Focused());
+    }
+    auto background = [&](TUnitNode* n) {
+        return w.TreeModel().data(w.TreeModel().IndexOf(n), Qt::BackgroundRole);
+    };
+    w.Click(*units[0]);
+    EXPECT_EQ(w.SelectionStatus(), "");
+    w.Click(*units[2], Qt::ShiftModifier);
+    EXPECT_EQ(w.SelectionStatus(), "已选择3户");
+    EXPECT_EQ(background(units[1]).value<QColor>(), QColor(0xBF, 0xCD, 0xDB));
+    EXPECT_FALSE(background(root).isValid());
+    // Moving the mouse over the tree shows the count.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w.Tree()->viewport(), &move);
+    EXPECT_EQ(w.StatusBar1->currentMessage(), QStringLiteral("已选择3户"));
+    // Space: the focused unit leaves, the focus goes to the last member.
+    QTest::keyClick(w.Tree(), Qt::Key_Space);
+    EXPECT_EQ(w.Selection(), (std::vector<TUnitNode*>{units[0], units[1]}));
+    EXPECT_EQ(w.Focused(), units[1]);
+    // A right click on a member keeps the selection; on another unit it selects that one alone.
+    EXPECT_TRUE(w.RightClick(*units[0]));
+    EXPECT_EQ(w.Selection().size(), 2u);
+    EXPECT_EQ(w.Focused(), units[1]);
+    EXPECT_TRUE(w.RightClick(*units[2]));
+    EXPECT_EQ(w.Selection(), (std::vector<TUnitNode*>{units[2]}));
+    // A pending edit that cannot be saved keeps the right click from moving.
+    w.edtUserName->setText(QString());
+    EXPECT_FALSE(w.RightClick(*units[0]));
+    EXPECT_EQ(w.Focused(), units[2]);
+    w.Cancel();
+}
+
+TEST_F(UnitListWindowTest, DetailPanelKeysNoteAndCodeBox)
+{
+    if (!task.Option) task.Option = std::make_unique<api::TTaskOption>();
+    task.Option->hzUserTitle = "汇总单位说明";
+    task.Option->baseUserTitle = "基层单位说明";
+    task.UseridIsIdc = true;
+    TfrmUsrList w(task, File());
+    w.show();
+    EXPECT_TRUE(w.Spd_Idc->isVisible());
+    w.AddChild();
+    EXPECT_EQ(w.Memo_userNote->toPlainText(), QStringLiteral("基层单位说明"));
+    w.cbbBtype->setCurrentIndex(0);
+    EXPECT_EQ(w.Memo_userNote->toPlainText(), QStringLiteral("汇总单位说明"));
+    EXPECT_TRUE(w.edtYSBHS->isEnabled());
+    // A code picked with its name keeps only the code; the hidden edit mirrors the box.
+    w.CodeBox->SetText("320500 苏州");
+    EXPECT_EQ(w.CodeBox->Text(), "320500");
+    EXPECT_EQ(w.edtUserId->text(), QStringLiteral("320500"));
+    w.edtUserName->setText(QStringLiteral("苏州"));
+    // Up and Down step through the boxes (not in the kind box); Enter moves on; Ctrl+Enter saves.
+    w.edtUserName->setFocus();
+    QTest::keyClick(w.edtUserName, Qt::Key_Down);
+    QWidget* next = w.focusWidget();
+    EXPECT_NE(next, w.edtUserName);
+    QTest::keyClick(next, Qt::Key_Up);
+    EXPECT_EQ(w.focusWidget(), w.edtUserName);
+    QTest::keyClick(w.edtUserName, Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), next);
+    w.cbbBtype->setFocus();
+    QTest::keyClick(w.cbbBtype, Qt::Key_Down);
+    EXPECT_EQ(w.focusWidget(), w.cbbBtype);
+    QTest::keyClick(w.edtUserName, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w.EditMode(), 0);
+    EXPECT_EQ(w.Focused()->Code, "320500");
+    // "详细信息" hides the panel, and the boxes are left as they were.
+    w.ToggleDetails();
+    EXPECT_FALSE(w.palWork->isVisible());
+    w.Click(*w.TreeModel().Root());
+    EXPECT_EQ(w.edtUserName->text(), QStringLiteral("苏州"));
+    w.ToggleDetails();
+    EXPECT_EQ(w.edtUserName->text(), QStringLiteral("省局"));
+}
+
+TEST_F(UnitListWindowTest, TheTasksCodeAuditRefusesOrWarns)
+{
+    task.UserCodeAudit = std::make_unique<lib::TAuditItem>();
+    task.UserCodeAudit->Zz = "LEN(@Id)=6";
+    task.UserCodeAudit->Note = "六位";
+    for (bool warnOnly : {false, true}) {
+        task.UserCodeAudit->WarnOnly = warnOnly;
+        TfrmUsrList w(task, File());
+        EXPECT_EQ(AddThroughPanel(w, warnOnly ? "3201011" : "3201010", 1), warnOnly);
+        EXPECT_EQ(scripted.Messages().back(),
+                  std::string(warnOnly ? "" : "\n") + task.Option->UserIdTitle + "未通过审核！六位");
+        if (!warnOnly) w.Cancel();
+        EXPECT_TRUE(AddThroughPanel(w, warnOnly ? "320103" : "320102", 1));
+    }
 }
 
 TEST_F(UnitListWindowTest, BaseUnitRegistrationHasNoList)
