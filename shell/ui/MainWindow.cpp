@@ -1,4 +1,5 @@
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/MainWindowDatasets.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
@@ -214,6 +215,7 @@ void TMainForm::BuildActions()
     BuildDialogActions();
     BuildShellDialogs();
     InstallSummaryActions(*this, m_handlers);
+    InstallDatasetActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     BuildUnitActions();
