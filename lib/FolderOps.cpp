@@ -145,6 +145,17 @@ std::string UniqueSubfolderName(std::string_view folder, std::string_view prefix
     return name;
 }
 
+std::string MakeUniqueFolderName(std::string_view folder, std::string_view base)
+{
+    std::string stem(folder);
+    if (stem.empty() || (stem.back() != '/' && stem.back() != '\\')) stem += '/';
+    stem += base;
+    for (long long n = 1;; ++n) {
+        std::string name = stem + std::to_string(n);
+        if (!fs::FolderExists(name)) return name;
+    }
+}
+
 void FindFilesByExt(std::string_view dir, std::vector<std::string>& list,
                     const std::vector<std::string>& exts, bool recurse)
 {

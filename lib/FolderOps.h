@@ -32,6 +32,9 @@ void ListCodeFileNames(std::string_view folder, std::vector<std::string>& string
 // folder (ending with a separator) itself when no folder of that name exists; otherwise the first of
 // folder + prefix + "1", "2", ... that does not exist.
 std::string UniqueSubfolderName(std::string_view folder, std::string_view prefix);
+// folder (a separator added when missing) + base + the smallest n from 1 for which no folder of that path
+// exists, whatever its case.
+std::string MakeUniqueFolderName(std::string_view folder, std::string_view base);
 
 // The files whose upper-cased extension (with its dot) is in exts (all files when exts is empty).
 void FindFilesByExt(std::string_view dir, std::vector<std::string>& list,

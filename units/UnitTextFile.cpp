@@ -51,10 +51,10 @@ std::string TOverwriteQuestion::Text(const std::string& unit)
     return texts::kOverwriteBefore + unit + texts::kOverwriteAfter;
 }
 
-bool TOverwriteQuestion::Overwrite(const std::string& unit)
+bool TOverwriteQuestion::Ask(const std::string& question)
 {
     if (m_ask && Dialog) {
-        const int answer = Dialog(Text(unit));
+        const int answer = Dialog(question);
         m_overwrite = (answer & 0xF) == 1;  // "覆盖"; "忽略" and closing the dialog skip
         if (answer & 32) m_ask = false;
     }

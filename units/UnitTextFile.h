@@ -22,7 +22,9 @@ class TOverwriteQuestion {
 public:
     std::function<int(const std::string& text)> Dialog;
     // Whether the unit (as it is shown) is overwritten.
-    bool Overwrite(const std::string& unit);
+    bool Overwrite(const std::string& unit) { return Ask(Text(unit)); }
+    // The same with the whole question: asks while "ask" is on, else repeats the last answer.
+    bool Ask(const std::string& question);
     // The question's text for the unit.
     static std::string Text(const std::string& unit);
 

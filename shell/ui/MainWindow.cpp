@@ -1,6 +1,7 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowAudit.h"
 #include "shell/ui/MainWindowAnalysis.h"
+#include "shell/ui/MainWindowDatasets.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
@@ -216,6 +217,7 @@ void TMainForm::BuildActions()
     BuildDialogActions();
     BuildShellDialogs();
     InstallSummaryActions(*this, m_handlers);
+    InstallDatasetActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);

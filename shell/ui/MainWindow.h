@@ -263,6 +263,13 @@ public:
     static void SetPackageLoader(TPackageLoader loader);
     // Opens the task again on the same sheet, period and unit.
     void ReopenTask();
+    // The one way the current dataset changes: its periods fill the period box, no period is current, the
+    // unit filter and query texts go; the caption, the grid's events and the cursor come back also after a
+    // failure (MainWindowDatasets.cpp).
+    void SwitchDataset(const std::string& name);
+    // Fills the unit pop-up's "复制数据集到" with the ordinary user datasets and "新建数据集..." (hidden for
+    // exactly one selected base unit).
+    void FillCopyDatasetMenu(QMenu& menu);
 
     static void SetTaskAreaFactory(TTaskAreaFactory factory);
 

@@ -2,6 +2,7 @@
 // unit grid and the action groups that keep one check mark.
 #pragma once
 
+#include <QApplication>
 #include <QString>
 
 #include <string>
@@ -9,6 +10,15 @@
 namespace qs::shell::ui {
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The hourglass for a scope, put back however the scope ends.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
 
 // The data of the unit grid's code column.
 enum UnitRole { kUserid = Qt::UserRole, kBtype, kUpid, kRecNo };

@@ -124,24 +124,6 @@ void RunSummary(TMainForm& form)
     ShowUnitsAgain(form);
 }
 
-// Makes the dataset current: its periods fill the period box, the query texts go, no period is current
-// until one is chosen.
-void SwitchDataset(TMainForm& form, const std::string& name)
-{
-    api::TTask& task = *form.Task();
-    task.SetCurrentDataset(name);
-    task.LoadBbqList();
-    task.ClearQueryConditions();
-    task.ClearQbeItems();
-    QComboBox* periods = form.PeriodCombo();
-    periods->clear();
-    periods->addItem(QStringLiteral("新增..."));
-    for (const std::string& bbq : task.BbqList)
-        periods->addItem(QString::fromStdString(task.BbqToCaption(bbq)));
-    task.SetCurrentBbq("");
-    form.UpdateCaption();
-}
-
 // The three switches between the main dataset and the reserved datasets of the selective summary and the
 // rounding balance. reserved: the dataset switched to from the main one ("" for the main one only);
 // missing: the refusal when its folder does not exist.
@@ -164,7 +146,7 @@ void SwitchReservedDataset(TMainForm& form, const std::string& reserved, const c
     if (missing && !api::SubFolderExists(task->GetDataPath(), target)) throw Exception(missing);
     const std::string bbq = task->CurrentBbq;
     const std::string userid = task->CurrentUserid, btype = task->CurrentBtype;
-    SwitchDataset(form, target);
+    form.SwitchDataset(target);
     const auto& list = task->BbqList;
     const auto at = std::find(list.begin(), list.end(), bbq);
     task->CurrentUserid = userid;

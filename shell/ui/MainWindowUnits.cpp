@@ -36,15 +36,6 @@ namespace qs::shell::ui {
 
 namespace {
 
-// The hourglass for a scope, put back however the scope ends.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 std::string& FilterCaption() { return workbook::BookEvents().UnitFilterCaption; }
 
 void ShowBatchDone(const lib::TIntList& units)
@@ -411,6 +402,10 @@ void TMainForm::ShowUnitPopup(QWidget* view, const QPoint& at)
     for (const char* name : {"aSetErrorBBH", "aUnSetErrorBBH", "aSetQMark", "aUnSetQMark",
                              "aClearIsChangeMark", "aSetMarkChanged"})
         menu.addAction(m_qactions.at(name));
+    menu.addSeparator();
+    QMenu* copyTo = menu.addMenu(QStringLiteral("复制数据集到"));
+    copyTo->setObjectName(QStringLiteral("menuCopyDataTo"));
+    FillCopyDatasetMenu(*copyTo);
     menu.exec(view->mapToGlobal(at));
 }
 

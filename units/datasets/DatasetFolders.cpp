@@ -1,0 +1,389 @@
+#include "units/datasets/DatasetFolders.h"
+
+#include "units/datasets/Texts.h"
+
+#include "formula/OutTables.h"
+#include "lib/FolderOps.h"
+#include "lib/RtlText.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Lock.h"
+#include "platform/xbase/PosixFile.h"
+#include "platform/xbase/Table.h"
+#include "share/api/folder/TaskFolder.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/Tdm.h"
+#include "share/api/task/SameBBHDataSetMgr.h"
+#include "share/api/task/Task.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+namespace qs::units::datasets {
+
+namespace stdfs = std::filesystem;
+namespace tf = api::taskfolder;
+
+namespace {
+
+constexpr std::string_view kForbiddenChars = "/\\:*?\"<>|";
+constexpr std::string_view kOldSuffix = ".old";
+constexpr std::string_view kNewSuffix = ".new";
+
+std::string WithSlash(std::string dir)
+{
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// The name of the dataset's folder as it is spelt on disk (the name itself when there is none).
+std::string SpeltOnDisk(const std::string& dataDir, const std::string& name)
+{
+    const std::string path = fs::Resolve(WithSlash(dataDir) + name);
+    if (!fs::FolderExists(path)) return name;
+    std::string p = path;
+    while (!p.empty() && p.back() == '/') p.pop_back();
+    return p.substr(p.find_last_of('/') + 1);
+}
+
+std::string WorkName(const std::string& name, std::string_view suffix)
+{
+    return "." + name + std::string(suffix);
+}
+
+bool IsDir(const std::string& path)
+{
+    std::error_code ec;
+    return stdfs::is_directory(path, ec);
+}
+
+void RemoveTree(const std::string& path)
+{
+    std::error_code ec;
+    stdfs::remove_all(path, ec);
+}
+
+void RenameFolder(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    stdfs::rename(from, to, ec);
+    if (ec) throw Exception("rename " + from + " -> " + to + ": " + ec.message());
+}
+
+std::vector<std::string> ListDatasets(const std::string& dataDir, bool userOnly)
+{
+    RecoverDatasetFolders(dataDir);
+    std::vector<std::string> names;
+    lib::ListDirFiltered(
+        dataDir, names, false,
+        [userOnly](const std::string& folder, const std::string& name) {
+            if (userOnly) return AcceptUserDatasetFolder(folder, name);
+            return IsDir(fs::Resolve(WithSlash(folder) + name)) && IsDatasetFolderName(name);
+        },
+        false);
+    return names;
+}
+
+}  // namespace
+
+// ---- names ----
+
+bool IsReservedDatasetName(std::string_view name)
+{
+    for (std::string_view reserved : {tf::kMainDataset, tf::kBalanceDataset, tf::kSelectiveSumDataset})
+        if (enc::AsciiUpper(name) == enc::AsciiUpper(reserved)) return true;
+    return false;
+}
+
+bool IsDatasetFolderName(std::string_view name)
+{
+    if (name.empty() || name.front() == '.' || name.find("..") != std::string_view::npos) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+    return fs::IsSafeName(name);
+}
+
+void CheckDatasetFolderName(std::string_view name)
+{
+    if (!IsDatasetFolderName(name)) throw Exception(texts::kBadFolderName + std::string(name));
+}
+
+std::string CheckInputDatasetName(std::string_view text, const std::vector<std::string>& reserved)
+{
+    const std::string name = lib::Trim(text);
+    const unsigned char first = name.empty() ? 0 : static_cast<unsigned char>(name.front());
+    const bool firstOk =
+        (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_' || first >= 128;
+    if (!firstOk || name.find_first_of(kForbiddenChars) != std::string::npos || !IsDatasetFolderName(name))
+        return texts::kBadIdentifier;
+    const std::string upper = enc::AsciiUpper(name);
+    for (const std::string& r : reserved)
+        if (upper == enc::AsciiUpper(r)) return name + texts::kNameTaken;
+    return {};
+}
+
+std::vector<std::string> ReservedDatasetNames() { return {"MAIN", "MAIN_PH", "MAIN_SS"}; }
+
+std::string DatasetFolder(const api::TTask& task, std::string_view name)
+{
+    CheckDatasetFolderName(name);
+    std::string folder = fs::SafeJoin(task.GetDataPath(), std::string(name));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+bool DatasetExists(const api::TTask& task, std::string_view name)
+{
+    return IsDatasetFolderName(name) && fs::FolderExists(DatasetFolder(task, name));
+}
+
+// ---- lists ----
+
+bool AcceptUserDatasetFolder(const std::string& folder, const std::string& name)
+{
+    return IsDir(fs::Resolve(WithSlash(folder) + name)) && IsDatasetFolderName(name) &&
+           !IsReservedDatasetName(name);
+}
+
+std::vector<std::string> ListUserDatasets(const std::string& dataDir) { return ListDatasets(dataDir, true); }
+std::vector<std::string> ListAllDatasets(const std::string& dataDir) { return ListDatasets(dataDir, false); }
+
+void RemoveSameBbhDatasets(const api::TTask& task, std::vector<std::string>& names)
+{
+    const std::string dataDir = task.GetDataPath();
+    std::erase_if(names, [&](const std::string& n) { return api::IsSameBbhDataset(dataDir, n); });
+}
+
+void KeepSameBbhDatasets(const api::TTask& task, std::vector<std::string>& names)
+{
+    const std::string dataDir = task.GetDataPath();
+    std::erase_if(names, [&](const std::string& n) { return !api::IsSameBbhDataset(dataDir, n); });
+}
+
+std::string DefaultDatasetName(const std::string& dataDir, bool sameUnit)
+{
+    const std::string path = lib::MakeUniqueFolderName(
+        dataDir, sameUnit ? texts::kDefaultSameUnitBase : texts::kDefaultDatasetBase);
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
+// ---- replacing a dataset folder ----
+
+std::function<void(int)>& TDatasetReplacement::StepHook()
+{
+    static std::function<void(int)> hook;  // NOLINT: a test hook, empty in the program
+    return hook;
+}
+
+TDatasetReplacement::TDatasetReplacement(const std::string& dataDir, const std::string& name)
+    : m_dataDir(WithSlash(fs::CreateFolders(dataDir)))
+{
+    CheckDatasetFolderName(name);
+    RecoverDatasetFolder(m_dataDir, name);
+    m_name = SpeltOnDisk(m_dataDir, name);
+    m_work = m_dataDir + WorkName(m_name, kNewSuffix);
+    RemoveTree(m_work);
+    stdfs::create_directories(m_work);
+    m_work = WithSlash(m_work);
+}
+
+TDatasetReplacement::~TDatasetReplacement()
+{
+    if (!m_committed) RemoveTree(m_work);
+}
+
+void TDatasetReplacement::Commit()
+{
+    const std::string target = m_dataDir + m_name;
+    const std::string old = m_dataDir + WorkName(m_name, kOldSuffix);
+    std::string work = m_work;
+    work.pop_back();
+    auto step = [](int n) {
+        if (StepHook()) StepHook()(n);
+    };
+    RemoveTree(old);
+    const bool hadOld = IsDir(target);
+    step(0);
+    if (hadOld) RenameFolder(target, old);
+    try {
+        step(1);
+        RenameFolder(work, target);
+    } catch (...) {
+        if (hadOld && !IsDir(target)) RenameFolder(old, target);
+        throw;
+    }
+    m_committed = true;
+    step(2);
+    RemoveTree(old);
+}
+
+void RecoverDatasetFolder(const std::string& dataDir, const std::string& name)
+{
+    const std::string dir = WithSlash(dataDir);
+    const std::string spelt = SpeltOnDisk(dir, name);
+    const std::string target = dir + spelt;
+    const std::string old = dir + WorkName(spelt, kOldSuffix);
+    const std::string work = dir + WorkName(spelt, kNewSuffix);
+    if (IsDir(old)) {
+        // Moved aside: the new folder took its place (the old one only waits to be deleted), or the run
+        // ended before, and the old dataset comes back.
+        if (IsDir(target))
+            RemoveTree(old);
+        else
+            RenameFolder(old, target);
+    }
+    RemoveTree(work);
+}
+
+void RecoverDatasetFolders(const std::string& dataDir)
+{
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (stdfs::directory_iterator it(fs::Resolve(dataDir), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() < 6 || entry.front() != '.') continue;
+        for (std::string_view suffix : {kOldSuffix, kNewSuffix})
+            if (entry.ends_with(suffix)) names.push_back(entry.substr(1, entry.size() - 1 - suffix.size()));
+    }
+    for (const std::string& name : names)
+        if (IsDatasetFolderName(name)) RecoverDatasetFolder(dataDir, name);
+}
+
+// ---- emptying ----
+
+namespace {
+
+bool InFolder(const std::string& file, const std::string& folder)
+{
+    if (file.empty()) return false;
+    std::string f = enc::AsciiUpper(fs::Resolve(file));
+    const std::string prefix = enc::AsciiUpper(WithSlash(fs::Resolve(folder)));
+    return f.starts_with(prefix) && f.find('/', prefix.size()) == std::string::npos;
+}
+
+// The open tables of the task over files of the folder, closed while the folder changes and opened again
+// (on "MainIndex" where they have it) when the guard goes, also after a failure.
+class TClosedTables {
+public:
+    TClosedTables(api::TTask& task, const std::string& folder, const TUnitListHooks& unitList)
+        : m_unitList(unitList)
+    {
+        for (api::TReportItem& item : task.Reports) {
+            api::TReport* r = item.Object.get();
+            if (!r) continue;
+            for (api::TRpDataset* t :
+                 {r->MainTable.get(), r->CurrentTable, r->NationalTaxTable.get(), r->LocalTaxTable.get(),
+                  r->ForeignTaxTable.get(), r->MainDatasetTable.get()})
+                Take(t, folder);
+            for (auto& [name, t] : r->Datasets) Take(t.get(), folder);
+        }
+        task.SameBbhDatasets->Clear();  // its information tables open again on the next use
+        formula::GetOutTableCollection().CloseFolder(folder);
+        if (m_unitList.Close) m_unitList.Close();
+    }
+    ~TClosedTables()
+    {
+        for (api::TRpDataset* t : m_tables) {
+            try {
+                t->Open();
+                if (t->Index() && t->Index()->FindTag(api::kMainIndexTag)) t->SetTag(api::kMainIndexTag);
+            } catch (const std::exception&) {
+                api::dm().CBEngine1().TakeErrorCode();  // the next use reports it
+            }
+        }
+        if (m_unitList.Reopen) {
+            try {
+                m_unitList.Reopen();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    TClosedTables(const TClosedTables&) = delete;
+    TClosedTables& operator=(const TClosedTables&) = delete;
+
+private:
+    void Take(api::TRpDataset* t, const std::string& folder)
+    {
+        if (!t || !t->Active() || !InFolder(t->FileNameOverride, folder)) return;
+        if (std::find(m_tables.begin(), m_tables.end(), t) != m_tables.end()) return;
+        t->Close();
+        m_tables.push_back(t);
+    }
+
+    std::vector<api::TRpDataset*> m_tables;
+    const TUnitListHooks& m_unitList;
+};
+
+bool IsTableFileOf(const std::string& fileName, const std::vector<std::string>& bases)
+{
+    const auto dot = fileName.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = enc::AsciiUpper(fileName.substr(dot));
+    if (ext != ".DBF" && ext != ".CDX" && ext != ".FPT") return false;
+    const std::string base = enc::AsciiUpper(fileName.substr(0, dot));
+    return std::any_of(bases.begin(), bases.end(),
+                       [&](const std::string& b) { return enc::AsciiUpper(b) == base; });
+}
+
+}  // namespace
+
+bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHooks& unitList)
+{
+    const std::string dataDir = task.GetDataPath();
+    const std::string folder = DatasetFolder(task, name);
+    RecoverDatasetFolder(dataDir, name);
+    if (!fs::FolderExists(folder)) return true;
+
+    // The reports whose table is in the folder.
+    std::vector<api::TReport*> reports;
+    std::vector<std::string> bases;
+    for (api::TReportItem& item : task.Reports) {
+        api::TReport* r = item.Object.get();
+        if (!r || r->IsCalcSheetKind()) continue;
+        const std::string file = fs::SafeJoin(folder + "/", r->Name + std::string(tf::kTableExt));
+        if (!fs::FileExists(file)) continue;
+        reports.push_back(r);
+        bases.push_back(r->Name);
+    }
+
+    TClosedTables closed(task, folder, unitList);
+    // Every table for this program alone before anything changes: a table another program has open stops
+    // the emptying here (deleting an open file succeeds on Linux, so the check cannot wait for that).
+    std::vector<std::unique_ptr<xbase::Table>> held;
+    for (api::TReport* r : reports) {
+        const std::string file = fs::SafeJoin(folder + "/", r->Name + std::string(tf::kTableExt));
+        bool alone = false;
+        try {
+            held.push_back(xbase::Table::Open(api::dm().CBEngine1(), file));
+            alone = held.back()->DbfFile().TryLock(xbase::kLockOpen, 1, true);
+        } catch (const std::exception&) {
+            api::dm().CBEngine1().TakeErrorCode();
+        }
+        if (!alone) throw Exception(texts::kCannotDeleteBefore + file + texts::kCannotDeleteAfter);
+    }
+
+    TDatasetReplacement replacement(dataDir, name);
+    std::error_code ec;
+    for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (IsTableFileOf(entry, bases)) continue;
+        stdfs::copy(it->path(), replacement.Folder() + entry,
+                    stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks);
+    }
+    if (ec) throw Exception("read " + folder + ": " + ec.message());
+    for (api::TReport* r : reports) {
+        api::TRpDataset fresh;
+        r->CreateDataTable(fresh, replacement.Folder() + r->Name + std::string(tf::kTableExt));
+        fresh.Close();
+    }
+    replacement.Commit();
+    for (auto& t : held) t->Close();
+    return true;
+}
+
+}  // namespace qs::units::datasets
