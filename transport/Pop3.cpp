@@ -155,6 +155,10 @@ TPop3::~TPop3() { Disconnect(); }
 
 std::string TPop3::Run(const std::string& path, const std::string& command, bool nobody)
 {
+    // The host goes into a URL: anything that would end its host part is refused.
+    if (host.empty() || host.find_first_of("/\\@?# \r\n", 0) != std::string::npos ||
+        host.find('\0') != std::string::npos)
+        throw Exception("invalid host: " + host);
     if (!m_impl->easy) m_impl->easy = curl_easy_init();
     CURL* c = m_impl->easy;
     if (!c) throw Exception("libcurl");
@@ -187,6 +191,7 @@ std::string TPop3::Run(const std::string& path, const std::string& command, bool
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &fetch);
     const CURLcode result = curl_easy_perform(c);
     m_lastReply = fetch.replies.empty() ? std::string() : fetch.replies.back();
+    m_loginRefused = result == CURLE_LOGIN_DENIED;
     if (result == CURLE_OK) return fetch.body;
     if (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled) throw lib::ECancelException();
     if (fetch.tooLarge) throw Exception("POP3: the mail is too large");

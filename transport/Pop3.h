@@ -58,6 +58,8 @@ public:
     void Disconnect();
     void Cancel() noexcept { m_cancelled = true; }
     const std::string& LastReply() const noexcept { return m_lastReply; }
+    // The last failure was the server refusing the account (rather than the server not being reached).
+    bool LoginRefused() const noexcept { return m_loginRefused; }
 
 private:
     struct Impl;
@@ -70,6 +72,7 @@ private:
     int m_count = 0;
     bool m_requireTls = false;
     bool m_connected = false;
+    bool m_loginRefused = false;
     std::atomic<bool> m_cancelled{false};
 };
 

@@ -1,4 +1,5 @@
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
@@ -16,6 +17,7 @@
 #include "shell/ui/TaskFolderDialogs.h"
 #include "shell/ui/TaskGroupsWindow.h"
 #include "shell/ui/UnitGridModel.h"
+#include "transport/MailPackage.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -215,6 +217,7 @@ void TMainForm::BuildActions()
     BuildShellDialogs();
     InstallSummaryActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
+    InstallMailActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
@@ -594,6 +597,7 @@ void TMainForm::OpenTask(const std::string& fileName)
     registry.SaveToRegistry();
     LoginToTask(*task);
 
+    transport::AdoptDefaultMailParam(*task);
     m_task = std::move(task);
     // No sheet-changed notices while the book is built; one when it stands.
     workbook::TMessenger& hub = workbook::Messenger();
