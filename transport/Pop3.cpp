@@ -1,5 +1,6 @@
 #include "transport/Pop3.h"
 
+#include "lib/Progress.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "transport/Gmime.h"
@@ -263,9 +264,15 @@ bool TLoadMailPackage::FindNextPackage(std::string_view subjectPrefix, const std
 {
     while (m_left > 0) {
         --m_left;
+        if (progress) progress->SetTexts(0, "正在接收数据包邮件，还剩余:" + std::to_string(m_left));
         TMailInfo headers;
         if (!m_pop3.GetMailInfo(m_left, true, headers) || !IsTaskMailSubject(headers.subject, subjectPrefix))
             continue;
+        if (progress) {
+            progress->CheckCancel();
+            progress->AddLogLine("接收数据包：" + headers.subject);
+            progress->SetRange(1, 100, 1);
+        }
         // A task mail without an attachment, or one that cannot be fetched whole, is passed over.
         if (!m_pop3.SaveAttachment(m_left, fileName)) continue;
         m_current = m_left;

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace qs::lib {
+class TProgress;
+}
+
 namespace qs::transport {
 
 struct TMailInfo {
@@ -86,6 +90,10 @@ public:
                          TMailInfo* info = nullptr);
     // Deletes the message FindNextPackage returned last.
     void DeleteCurrent();
+
+    // The load-task wizard's progress area: told which message is examined and which package is received;
+    // its cancel stops the scan ("cancel").
+    lib::TProgress* progress = nullptr;
 
 private:
     TPop3& m_pop3;

@@ -18,6 +18,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/transport/peers/MailSettings.h"
 #include "tests/transport/peers/Peers.h"
+#include "tests/transport/peers/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +28,7 @@
 namespace qs::transport {
 namespace {
 
-// A wizard's progress area that records what it is told and cancels when asked to.
-class TRecordingWizardProgress : public lib::TProgress {
-public:
-    void SetTexts(int, const std::string& text) override { prompts.push_back(text); }
-    void AddLogLine(const std::string& text) override { log.push_back(text); }
-    void SetRange(int low, int high, int) override { ranges.emplace_back(low, high); }
-    void SetPosition(int value) override
-    {
-        positions.push_back(value);
-        if (cancelAt >= 0 && value >= cancelAt) cancel = true;
-    }
-    bool Cancelled() override { return cancel; }
-
-    std::vector<std::string> prompts, log;
-    std::vector<std::pair<int, int>> ranges;
-    std::vector<int> positions;
-    int cancelAt = -1;
-    bool cancel = false;
-};
+using test::TRecordingWizardProgress;
 
 class MailInForce : public ::testing::Test {
 protected:

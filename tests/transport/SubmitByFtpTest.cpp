@@ -11,6 +11,7 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/transport/peers/Peers.h"
+#include "tests/transport/peers/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -118,23 +119,6 @@ TEST_F(FtpParamsTest, SavingWritesBothPlaces)
     }
 }
 
-class TRecordingFtpProgress : public lib::TProgress {
-public:
-    void AddLogLine(const std::string& text) override { log.push_back(text); }
-    void SetRange(int low, int high, int) override { ranges.emplace_back(low, high); }
-    void SetPosition(int value) override
-    {
-        last = value;
-        if (cancelAt >= 0 && value >= cancelAt) cancel = true;
-    }
-    bool Cancelled() override { return cancel; }
-    std::vector<std::string> log;
-    std::vector<std::pair<int, int>> ranges;
-    int last = -1;
-    int cancelAt = -1;
-    bool cancel = false;
-};
-
 void PutFile(const fsys::path& path, const std::string& bytes)
 {
     fsys::create_directories(path.parent_path());
@@ -148,7 +132,7 @@ TEST(SubmitByFtpPeer, FoldersFilesAndTransfers)
     test::TFtpServer server;
     PutFile(server.Root() / "tasks" / "VAT.QZW", "package");
     qs::test::TempDir local;
-    TRecordingFtpProgress progress;
+    test::TRecordingWizardProgress progress;
     TPublishByFtp ftp(&progress);
     EXPECT_EQ(ftp.Kind(), TSubmitByFtp::TKind::Publish);
     ftp.SetParams("127.0.0.1", std::to_string(server.Port()), test::TFtpServer::kPassword, "boxed");
@@ -177,7 +161,8 @@ TEST(SubmitByFtpPeer, FoldersFilesAndTransfers)
     EXPECT_EQ(ReadFileBytes(server.Root() / "tasks" / "New.QZW"), payload);
     ASSERT_FALSE(progress.ranges.empty());
     EXPECT_EQ(progress.ranges.back(), std::make_pair(0, static_cast<int>(payload.size())));
-    EXPECT_EQ(progress.last, static_cast<int>(payload.size()));
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_EQ(progress.positions.back(), static_cast<int>(payload.size()));
 
     ftp.Download("New.QZW", (local.Path() / "back.QZW").string());
     EXPECT_EQ(ReadFileBytes(local.Path() / "back.QZW"), payload);
