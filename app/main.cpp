@@ -23,6 +23,7 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ShellDialogs.h"
 #include "transport/ui/AuthDialog.h"
+#include "transport/ui/ConnectionForms.h"
 #include "units/Install.h"
 #include "winkit/Install.h"
 #include "workbook/ui/Install.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
         qs::workbook::ui::Install(app);
         qs::audit::ui::Install(app);
         qs::transport::ui::InstallSessionWindows();
+        qs::transport::ui::InstallConnectionWindows();
         qs::app::UseTaskBook();
         qs::lib::RecordStartupPrinter();
         qs::lib::LoadScramblerKeyFromConfig();

@@ -13,8 +13,8 @@
 namespace qs::bench {
 
 // Prints the runs as the console reporter does and keeps, per benchmark (its function name), the processor
-// time of one iteration: the shortest over its repetitions. On a shared machine the wall time mostly
-// measures the other programs, and the shortest run is the one they disturbed least.
+// (or wall) time of one iteration: the shortest over its repetitions. On a shared machine the wall time
+// mostly measures the other programs, and the shortest run is the one they disturbed least.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -22,7 +22,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
-            const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            const double seconds = (m_wall ? run.real_accumulated_time : run.cpu_accumulated_time) /
+                                   static_cast<double>(run.iterations);
             auto [it, added] = m_seconds.emplace(run.run_name.function_name, seconds);
             if (!added) it->second = std::min(it->second, seconds);
         }
@@ -39,8 +40,17 @@ public:
         return std::all_of(names.begin(), names.end(), [&](const char* name) { return Seconds(name) > 0; });
     }
 
+protected:
+    bool m_wall = false;
+
 private:
     std::map<std::string, double> m_seconds;
+};
+
+// The same with wall time: for benchmarks whose work is done by another process (a server, a peer program).
+class TWallRatioReporter : public TRatioReporter {
+public:
+    TWallRatioReporter() { m_wall = true; }
 };
 
 // Runs the benchmarks the command line asks for through a Reporter, then `after` with it (the ratios,

@@ -5,6 +5,7 @@
 // with the program's peak resident memory (bodies stream from the file, so it does not grow with the
 // package).
 #include "bench/RunWithRatios.h"
+#include "bench/SpawnQuiet.h"
 
 #include "lib/StringMap.h"
 #include "platform/base/App.h"
@@ -14,12 +15,9 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,28 +29,12 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 namespace fsys = std::filesystem;
 constexpr std::size_t kPackageSize = 64u << 20;
 
-pid_t Spawn(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-    return pid;
-}
+using qs::bench::SpawnQuiet;
 
 struct TData {
     fsys::path dir;
@@ -75,8 +57,8 @@ struct TData {
         }
         std::ofstream(dir / "state/scenario.json") << R"({"datafilemaxsize": "5242880"})";
         const std::string portFile = (dir / "port").string();
-        server = Spawn({"python3", std::string(QS_SOURCE_DIR) + "/tests/transport/peers/report_server.py",
-                        "--state", (dir / "state").string(), "--port-file", portFile});
+        server = SpawnQuiet({"python3", std::string(QS_SOURCE_DIR) + "/tests/transport/peers/report_server.py",
+                             "--state", (dir / "state").string(), "--port-file", portFile});
         for (int i = 0; i < 1000 && !fsys::exists(portFile); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::ifstream(portFile) >> port;
@@ -108,7 +90,7 @@ void CurlWhole(benchmark::State& state)
     TData& d = Data();
     const std::string url = "http://" + d.Url() + "/client/uploaddata.jsp";
     for (auto _ : state) {
-        const pid_t pid = Spawn(
+        const pid_t pid = SpawnQuiet(
             {"curl", "-s", "-o", "/dev/null", "-F", "taskid=T1", "-F", "pkg=@" + d.package.string(), url});
         int status = 0;
         waitpid(pid, &status, 0);
@@ -143,45 +125,25 @@ void ClientPieces(benchmark::State& state)
 }
 BENCHMARK(ClientPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->Iterations(1);
 
-// Wall time of one upload, the shortest of the repetitions.
-class TWallReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, added] = m_seconds.emplace(run.run_name.function_name, seconds);
-            if (!added) it->second = std::min(it->second, seconds);
-        }
+// The ratios against curl and the peak resident memory, once the runs are over.
+void PrintRatios(const qs::bench::TWallRatioReporter& reporter)
+{
+    const auto get = [&](const char* name) { return reporter.Seconds(name); };
+    const double curl = get("CurlWhole");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("\nRatios (wall time of one 64 MiB upload against curl(1) posting it whole):\n");
+    if (curl > 0) {
+        std::printf("  whole upload / curl       = %.3f (goal <= 1.3)\n", get("ClientWhole") / curl);
+        std::printf("  5 MiB pieces / curl       = %.3f (goal <= 1.3)\n", get("ClientPieces") / curl);
     }
-    void PrintRatios() const
-    {
-        const auto get = [&](const char* name) {
-            const auto it = m_seconds.find(name);
-            return it == m_seconds.end() ? 0.0 : it->second;
-        };
-        const double curl = get("CurlWhole");
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("\nRatios (wall time of one 64 MiB upload against curl(1) posting it whole):\n");
-        if (curl > 0) {
-            std::printf("  whole upload / curl       = %.3f (goal <= 1.3)\n", get("ClientWhole") / curl);
-            std::printf("  5 MiB pieces / curl       = %.3f (goal <= 1.3)\n", get("ClientPieces") / curl);
-        }
-        std::printf("  peak resident memory      = %ld MiB (package %zu MiB)\n", usage.ru_maxrss / 1024,
-                    kPackageSize >> 20);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
+    std::printf("  peak resident memory      = %ld MiB (package %zu MiB)\n", usage.ru_maxrss / 1024,
+                kPackageSize >> 20);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return qs::bench::RunWithRatios<TWallReporter>(argc, argv,
-                                                   [](TWallReporter& reporter) { reporter.PrintRatios(); });
+    return qs::bench::RunWithRatios<qs::bench::TWallRatioReporter>(argc, argv, PrintRatios);
 }

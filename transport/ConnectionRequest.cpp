@@ -2,6 +2,7 @@
 
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
+#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "transport/ServerConnection.h"
 
@@ -29,6 +30,7 @@ bool TConnctionRequst::DownloadCodeGroup(const std::string& code, const std::str
     std::error_code ignored;
     try {
         EnsureConnected();
+        const TWaitShown wait("正在下载代码组:" + code + "......");
         std::filesystem::remove(fileName, ignored);
         if (!m_connection) return false;
         m_server.ListCodes(kPage, fileName, recursive, includeself, topcode, true, true, code, "list",
@@ -47,6 +49,7 @@ void TConnctionRequst::ListCodeGroups(std::vector<std::string>& list)
     std::error_code ignored;
     try {
         EnsureConnected();
+        const TWaitShown wait("正在下载代码组名字列表......");
         if (m_connection)
             m_server.ListCodes(kPage, file, false, false, "", false, false, "", "listall", m_password, m_id);
     } catch (const std::exception&) {
@@ -57,6 +60,29 @@ void TConnctionRequst::ListCodeGroups(std::vector<std::string>& list)
             if (!line.empty()) list.push_back(std::move(line));
     }
     std::filesystem::remove(file, ignored);
+}
+
+namespace {
+
+struct TProgramRequest {
+    TConnctionRequst request{GetServerConnectionMgr()};
+};
+
+}  // namespace
+
+TConnctionRequst& GetConnectionRequest(bool connect)
+{
+    TConnctionRequst& request = App::Instance().GetOrCreate<TProgramRequest>().request;
+    // Made over the active connection, or following it since.
+    request.Bind(GetServerConnectionMgr().Active());
+    if (connect) request.EnsureConnected();
+    return request;
+}
+
+bool ActiveConnectionState(bool& activated)
+{
+    activated = ConnectionActivated();
+    return GetServerConnectionMgr().HasActive();
 }
 
 }  // namespace qs::transport

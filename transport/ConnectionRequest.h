@@ -39,4 +39,11 @@ private:
     std::string m_url, m_id, m_password;
 };
 
+// The program's request object over the program's connections, bound anew to the active connection at
+// each call; with connect, the active connection is ensured first (the manager may open its window).
+TConnctionRequst& GetConnectionRequest(bool connect);
+// Whether the program's connections have an active one; activated: whether the user activated one in the
+// manager's window during this run.
+bool ActiveConnectionState(bool& activated);
+
 }  // namespace qs::transport

@@ -227,9 +227,13 @@ struct TFTP::Impl {
         if (ftp.pump) ftp.pump();
         if (ftp.m_cancelled) return 1;
         const TCommand& command = *impl->command;
-        if (ftp.OnProgress &&
-            (command.kind == TCommand::Kind::Upload || command.kind == TCommand::Kind::Download)) {
-            const bool upload = command.kind == TCommand::Kind::Upload;
+        const bool transfer =
+            command.kind == TCommand::Kind::Upload || command.kind == TCommand::Kind::Download;
+        const bool upload = command.kind == TCommand::Kind::Upload;
+        if (transfer && ftp.OnWork)
+            ftp.OnWork(ftp, static_cast<std::int64_t>(upload ? ulNow : dlNow),
+                       static_cast<std::int64_t>(upload ? command.expected : dlTotal));
+        if (ftp.OnProgress && transfer) {
             const double expected = static_cast<double>(upload ? command.expected : dlTotal);
             const double done = static_cast<double>(upload ? ulNow : dlNow);
             const int percent = expected != 0 ? static_cast<int>(std::lround(done / expected * 100.0)) : 0;

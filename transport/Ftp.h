@@ -62,6 +62,8 @@ public:
     std::string password;
     // Called with the percent of the running transfer, only when it changes.
     std::function<void(TFTP& ftp, int percent)> OnProgress;
+    // Called during a transfer with the bytes moved so far and the bytes expected (0 while unknown).
+    std::function<void(TFTP& ftp, std::int64_t done, std::int64_t expected)> OnWork;
     // Run while a command waits (default: the program's message pump).
     std::function<void()> pump;
 

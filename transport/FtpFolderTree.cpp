@@ -27,14 +27,16 @@ void TFtpFolderTree::Setup()
     m_current = m_top.get();
 }
 
-// The top folder joined with the node's texts ("/" + "/" + "data" for a child of the top node).
-std::string TFtpFolderTree::PathOf(const TNode& node) const
+// The node's texts joined ("/" + "/" + "data" for a child of the top node), one leading "/" removed.
+std::string TFtpFolderTree::RelativePath(const TNode& node) const
 {
     std::string path = node.text;
     for (const TNode* up = node.parent; up; up = up->parent) path = up->text + "/" + path;
     if (!path.empty() && path.front() == '/') path.erase(0, 1);
-    return m_ftp.TopDir() + path;
+    return path;
 }
+
+std::string TFtpFolderTree::PathOf(const TNode& node) const { return m_ftp.TopDir() + RelativePath(node); }
 
 bool TFtpFolderTree::Loaded(const TNode& node) const
 {
@@ -61,13 +63,15 @@ void TFtpFolderTree::Expand(TNode& node)
     }
     const TFTPDirectoryList& list = m_ftp.DirectoryList();
     for (std::size_t i = 0; i < list.Count(); ++i) {
-        if (!IsDirectoryAttr(list.attributes[i])) continue;
+        const bool isFolder = IsDirectoryAttr(list.attributes[i]);
+        if (!isFolder && !(fileFilter && fileFilter(list.names[i]))) continue;
         auto child = std::make_unique<TNode>();
         child->text = list.names[i];
         child->parent = &node;
+        child->isFile = !isFolder;
         TNode& added = *child;
         node.children.push_back(std::move(child));
-        AddPlaceholder(added);
+        if (isFolder) AddPlaceholder(added);
     }
     if (onBusy) onBusy(false);
     m_pending.erase(std::find(m_pending.begin(), m_pending.end(), used));

@@ -18,7 +18,8 @@ public:
         std::string text;
         TNode* parent = nullptr;
         std::vector<std::unique_ptr<TNode>> children;
-        int image = 0;  // 0 closed folder, 1 while selected
+        int image = 0;        // 0 closed folder, 1 while selected
+        bool isFile = false;  // a file leaf (only with a file filter)
     };
 
     explicit TFtpFolderTree(TFTP& ftp) : m_ftp(ftp) {}
@@ -41,6 +42,11 @@ public:
     // Whether OK may be pressed (a tree is there).
     bool OkEnabled() const noexcept { return m_top != nullptr; }
 
+    // The node's path below the top folder: "" for the top node, "/a" for its child "a".
+    std::string RelativePath(const TNode& node) const;
+
+    // With it set, the files it accepts are listed too, as leaves.
+    std::function<bool(const std::string& name)> fileFilter;
     // Called around a listing (the window shows the hourglass) and after a node gained children.
     std::function<void(bool busy)> onBusy;
     std::function<void(TNode& node)> onExpanded;

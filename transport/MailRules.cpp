@@ -170,6 +170,30 @@ TRecipients SplitRecipients(std::string_view recipients)
     return out;
 }
 
+THostPort SplitHostPort(std::string_view text, int defaultPort)
+{
+    text = TrimBlanks(text);
+    THostPort out{std::string(text), defaultPort};
+    std::string_view host = text, port;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return out;
+        host = text.substr(1, close - 1);
+        if (close + 1 < text.size()) {
+            if (text[close + 1] != ':') return out;
+            port = text.substr(close + 2);
+        }
+    } else if (const std::size_t colon = text.find(':');
+               colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    int number = 0;
+    out.host = std::string(host);
+    if (ReadNumber(port, number) && number > 0 && number < 65536) out.port = number;
+    return out;
+}
+
 std::string HzEncode(std::string_view utf8)
 {
     const std::string gbk = enc::Utf8ToGbk(utf8);

@@ -48,6 +48,14 @@ struct TRecipients {
 };
 TRecipients SplitRecipients(std::string_view recipients);
 
+// A server field of the mail settings: "host" or "host:port" ("[v6]:port" for an IPv6 address); the
+// port is defaultPort when none (or no valid one) is given.
+struct THostPort {
+    std::string host;
+    int port = 0;
+};
+THostPort SplitHostPort(std::string_view text, int defaultPort);
+
 // RFC 1843: the GB2312 characters of a UTF-8 text between "~{" and "~}" with their high bits cleared, "~"
 // doubled, back in ASCII mode before every line break. A character outside GB2312 becomes "?".
 std::string HzEncode(std::string_view utf8);

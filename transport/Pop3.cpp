@@ -1,5 +1,6 @@
 #include "transport/Pop3.h"
 
+#include "lib/Progress.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "transport/Gmime.h"
@@ -155,6 +156,10 @@ TPop3::~TPop3() { Disconnect(); }
 
 std::string TPop3::Run(const std::string& path, const std::string& command, bool nobody)
 {
+    // The host goes into a URL: anything that would end its host part is refused.
+    if (host.empty() || host.find_first_of("/\\@?# \r\n", 0) != std::string::npos ||
+        host.find('\0') != std::string::npos)
+        throw Exception("invalid host: " + host);
     if (!m_impl->easy) m_impl->easy = curl_easy_init();
     CURL* c = m_impl->easy;
     if (!c) throw Exception("libcurl");
@@ -187,6 +192,7 @@ std::string TPop3::Run(const std::string& path, const std::string& command, bool
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &fetch);
     const CURLcode result = curl_easy_perform(c);
     m_lastReply = fetch.replies.empty() ? std::string() : fetch.replies.back();
+    m_loginRefused = result == CURLE_LOGIN_DENIED;
     if (result == CURLE_OK) return fetch.body;
     if (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled) throw lib::ECancelException();
     if (fetch.tooLarge) throw Exception("POP3: the mail is too large");
@@ -258,9 +264,15 @@ bool TLoadMailPackage::FindNextPackage(std::string_view subjectPrefix, const std
 {
     while (m_left > 0) {
         --m_left;
+        if (progress) progress->SetTexts(0, "正在接收数据包邮件，还剩余:" + std::to_string(m_left));
         TMailInfo headers;
         if (!m_pop3.GetMailInfo(m_left, true, headers) || !IsTaskMailSubject(headers.subject, subjectPrefix))
             continue;
+        if (progress) {
+            progress->CheckCancel();
+            progress->AddLogLine("接收数据包：" + headers.subject);
+            progress->SetRange(1, 100, 1);
+        }
         // A task mail without an attachment, or one that cannot be fetched whole, is passed over.
         if (!m_pop3.SaveAttachment(m_left, fileName)) continue;
         m_current = m_left;

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace qs::lib {
+class TProgress;
+}
+
 namespace qs::transport {
 
 struct TMailInfo {
@@ -58,6 +62,8 @@ public:
     void Disconnect();
     void Cancel() noexcept { m_cancelled = true; }
     const std::string& LastReply() const noexcept { return m_lastReply; }
+    // The last failure was the server refusing the account (rather than the server not being reached).
+    bool LoginRefused() const noexcept { return m_loginRefused; }
 
 private:
     struct Impl;
@@ -70,6 +76,7 @@ private:
     int m_count = 0;
     bool m_requireTls = false;
     bool m_connected = false;
+    bool m_loginRefused = false;
     std::atomic<bool> m_cancelled{false};
 };
 
@@ -83,6 +90,10 @@ public:
                          TMailInfo* info = nullptr);
     // Deletes the message FindNextPackage returned last.
     void DeleteCurrent();
+
+    // The load-task wizard's progress area: told which message is examined and which package is received;
+    // its cancel stops the scan ("cancel").
+    lib::TProgress* progress = nullptr;
 
 private:
     TPop3& m_pop3;

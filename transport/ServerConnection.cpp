@@ -4,12 +4,15 @@
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
+#include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "transport/HttpSession.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace qs::transport {
 
@@ -132,6 +135,7 @@ bool TestConnection(const TServerConnection* connection, std::string& error, con
 {
     error.clear();
     if (!connection) return false;
+    const TWaitShown wait("正在连接服务器......");
     std::string url = connection->Url();
     if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) url = "http://" + url;
     if (url.empty() || url.back() != '/') url += '/';
@@ -240,6 +244,76 @@ TServerConnection* TServerConnectionMgr::GetActive()
 {
     EnsureActive();
     return m_active;
+}
+
+}  // namespace qs::transport
+
+namespace qs::transport {
+
+namespace {
+
+// The App's holder of the program's connections: read when made, written back when the App goes.
+struct TProgramConnections {
+    TProgramConnections()
+    {
+        try {
+            file = ServerConnectionFile();
+            if (std::filesystem::exists(file)) {
+                manager.LoadFromFile(file);
+                loaded = true;
+            }
+        } catch (const std::exception&) {
+            // No program folder (tools, tests): the list starts empty and is not written back.
+            file.clear();
+        }
+    }
+    ~TProgramConnections()
+    {
+        if (file.empty() || (!loaded && manager.Count() == 0)) return;
+        try {
+            manager.SaveToFile(file);
+        } catch (const std::exception&) {
+            // Ending the program goes on; the manager's window saved on closing already.
+        }
+    }
+    TServerConnectionMgr manager;
+    std::string file;
+    bool loaded = false;
+    bool activated = false;
+};
+
+struct TWaitWindow {
+    TWaitWindowHook hook;
+};
+
+TProgramConnections& ProgramConnections() { return App::Instance().GetOrCreate<TProgramConnections>(); }
+
+}  // namespace
+
+std::string ServerConnectionFile() { return fs::ProgramDir() + "serverconnect.sys"; }
+
+TServerConnectionMgr& GetServerConnectionMgr() { return ProgramConnections().manager; }
+
+bool ConnectionActivated() { return ProgramConnections().activated; }
+
+void SetConnectionActivated() { ProgramConnections().activated = true; }
+
+void InstallWaitWindowHook(TWaitWindowHook hook)
+{
+    App::Instance().GetOrCreate<TWaitWindow>().hook = std::move(hook);
+}
+
+void ShowWait(const std::string& text)
+{
+    if (!App::Exists()) return;
+    if (const TWaitWindow* wait = App::Instance().Find<TWaitWindow>(); wait && wait->hook) wait->hook(&text);
+}
+
+void HideWait()
+{
+    if (!App::Exists()) return;
+    if (const TWaitWindow* wait = App::Instance().Find<TWaitWindow>(); wait && wait->hook)
+        wait->hook(nullptr);
 }
 
 }  // namespace qs::transport

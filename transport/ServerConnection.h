@@ -61,6 +61,8 @@ public:
     void SaveToFile(const std::string& fileName) const;
 
     bool HasActive() const noexcept { return m_active != nullptr; }
+    // The active connection as it is, untested (nullptr for none).
+    TServerConnection* Active() const noexcept { return m_active; }
     bool IsActive(const TServerConnection* connection) const noexcept
     {
         return connection && connection == m_active;
@@ -81,6 +83,31 @@ public:
 private:
     std::vector<std::unique_ptr<TServerConnection>> m_list;
     TServerConnection* m_active = nullptr;
+};
+
+// The program's saved connections, made on first use and read from "serverconnect.sys" beside the
+// program when that file exists; written back there when the program ends.
+TServerConnectionMgr& GetServerConnectionMgr();
+// The file of the program's connections.
+std::string ServerConnectionFile();
+// Set once the user activates or disconnects a connection in the manager; never cleared while the
+// program runs.
+bool ConnectionActivated();
+void SetConnectionActivated();
+
+// The program's wait window ("请稍等..." with a text, no cancel button) while a server is asked; the user
+// interface installs the window (without one nothing is shown). A null text hides it.
+using TWaitWindowHook = std::function<void(const std::string* text)>;
+void InstallWaitWindowHook(TWaitWindowHook hook);
+void ShowWait(const std::string& text);
+void HideWait();
+// Shows the wait window for its lifetime (hidden also when the work raises).
+class TWaitShown {
+public:
+    explicit TWaitShown(const std::string& text) { ShowWait(text); }
+    ~TWaitShown() { HideWait(); }
+    TWaitShown(const TWaitShown&) = delete;
+    TWaitShown& operator=(const TWaitShown&) = delete;
 };
 
 }  // namespace qs::transport

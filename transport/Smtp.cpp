@@ -43,7 +43,10 @@ TGPtr<GMimePart> TextPart(const TMailMessage& message)
     return part;
 }
 
-struct TSendState {
+}  // namespace
+
+// What the callbacks of one SMTP session share (named: a member of TSMTP::TSession holds it).
+struct TSmtpSendState {
     std::FILE* file = nullptr;
     curl_off_t size = 0;
     int lastPercent = -1;
@@ -53,6 +56,10 @@ struct TSendState {
     std::vector<std::string> replies;
     std::string partial;
 };
+
+namespace {
+
+using TSendState = TSmtpSendState;
 
 size_t ReadCallback(char* data, size_t size, size_t count, void* user)
 {
@@ -75,6 +82,8 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user)
     }
     return size * count;
 }
+
+size_t DiscardCallback(char*, size_t size, size_t count, void*) { return size * count; }
 
 int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulNow)
 {
@@ -172,30 +181,32 @@ void TSMTP::Send(const TMailMessage& message)
     std::remove(staged.c_str());
 }
 
-void TSMTP::Transaction(const TMailMessage& message, const std::string& file,
-                        const std::vector<std::string>& rcpt)
+struct TSMTP::TSession {
+    std::unique_ptr<CURL, void (*)(CURL*)> easy{nullptr, curl_easy_cleanup};
+    TSendState state;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+};
+
+void TSMTP::Prepare(TSession& session, const char* prefix)
 {
+    // The host goes into a URL: anything that would end its host part is refused.
+    if (host.empty() || host.find_first_of("/\\@?# \r\n", 0) != std::string::npos ||
+        host.find('\0') != std::string::npos)
+        throw Exception(prefix + ("invalid host: " + host));
     static std::once_flag curlInit;
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, void (*)(CURL*)> easy(curl_easy_init(), curl_easy_cleanup);
-    if (!easy) throw Exception("libcurl");
-    TSendState state;
-    state.file = std::fopen(file.c_str(), "rb");
-    if (!state.file) throw Exception(std::string(texts::kSmtpSendFailed) + "cannot read the message");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(state.file, std::fclose);
-    std::error_code ignored;
-    state.size = static_cast<curl_off_t>(std::filesystem::file_size(file, ignored));
-    state.owner = this;
-    state.progress = &OnProgress;
-    state.cancelled = &m_cancelled;
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-
-    CURL* c = easy.get();
-    const std::string url = "smtp://" + host + ":" + std::to_string(port);
+    session.easy.reset(curl_easy_init());
+    if (!session.easy) throw Exception("libcurl");
+    session.state.owner = this;
+    session.state.progress = &OnProgress;
+    session.state.cancelled = &m_cancelled;
+    CURL* c = session.easy.get();
+    const std::string url = "smtp://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) +
+                            ":" + std::to_string(port);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, session.errorBuffer);
     curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(m_requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -204,31 +215,63 @@ void TSMTP::Transaction(const TMailMessage& message, const std::string& file,
         curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
     }
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &session.state);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &session.state);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, m_timeout);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeout);
+}
+
+void TSMTP::Perform(TSession& session, const char* prefix)
+{
+    const CURLcode result = curl_easy_perform(session.easy.get());
+    const std::vector<std::string>& replies = session.state.replies;
+    m_lastReply = replies.empty() ? std::string() : replies.back();
+    if (result == CURLE_OK) return;
+    if (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled) throw lib::ECancelException();
+    std::string reason = session.errorBuffer[0] ? session.errorBuffer : curl_easy_strerror(result);
+    if (!m_lastReply.empty() && (m_lastReply[0] == '4' || m_lastReply[0] == '5'))
+        reason += "\r\n" + m_lastReply;
+    throw Exception(prefix + reason);
+}
+
+void TSMTP::Connect()
+{
+    m_cancelled = false;
+    TSession session;
+    Prepare(session, "");
+    // Without a recipient or an upload libcurl sends the command given (its reply comes as data).
+    curl_easy_setopt(session.easy.get(), CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl_easy_setopt(session.easy.get(), CURLOPT_WRITEFUNCTION, &DiscardCallback);
+    Perform(session, "");
+}
+
+void TSMTP::Transaction(const TMailMessage& message, const std::string& file,
+                        const std::vector<std::string>& rcpt)
+{
+    TSession session;
+    Prepare(session, texts::kSmtpSendFailed);
+    TSendState& state = session.state;
+    state.file = std::fopen(file.c_str(), "rb");
+    if (!state.file) throw Exception(std::string(texts::kSmtpSendFailed) + "cannot read the message");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(state.file, std::fclose);
+    std::error_code ignored;
+    state.size = static_cast<curl_off_t>(std::filesystem::file_size(file, ignored));
+
+    CURL* c = session.easy.get();
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, ("<" + message.fromAddress + ">").c_str());
     curl_slist* recipients = nullptr;
     for (const std::string& address : rcpt)
         recipients = curl_slist_append(recipients, ("<" + address + ">").c_str());
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> recipientsOwner(recipients, curl_slist_free_all);
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, state.size);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadCallback);
     curl_easy_setopt(c, CURLOPT_READDATA, &state);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HeaderCallback);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, m_timeout);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeout);
-    const CURLcode result = curl_easy_perform(c);
-    curl_slist_free_all(recipients);
-    m_lastReply = state.replies.empty() ? std::string() : state.replies.back();
-    if (result == CURLE_OK) return;
-    if (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled) throw lib::ECancelException();
-    std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
-    if (!m_lastReply.empty() && (m_lastReply[0] == '4' || m_lastReply[0] == '5'))
-        reason += "\r\n" + m_lastReply;
-    throw Exception(texts::kSmtpSendFailed + reason);
+    Perform(session, texts::kSmtpSendFailed);
 }
 
 }  // namespace qs::transport

@@ -50,6 +50,9 @@ public:
     void SetRequireTls(bool require) noexcept { m_requireTls = require; }
     void SetTimeout(long seconds) noexcept { m_timeout = seconds; }
 
+    // Opens a session as sending would (greeting, EHLO, STARTTLS when offered, AUTH when needed) and ends
+    // it; raises with the reason when the server cannot be reached or refuses the account.
+    void Connect();
     // One transaction for the To addresses, one for CC and one for BCC (an empty list is skipped). Raises
     // "SMTP发送不成功！\r\n" and the reason on any failure.
     void Send(const TMailMessage& message);
@@ -59,6 +62,11 @@ public:
     const std::string& LastReply() const noexcept { return m_lastReply; }
 
 private:
+    struct TSession;
+    // Sets up the handle as every session needs it; Perform runs it. Failures raise with their reason after
+    // prefix.
+    void Prepare(TSession& session, const char* prefix);
+    void Perform(TSession& session, const char* prefix);
     void Transaction(const TMailMessage& message, const std::string& file,
                      const std::vector<std::string>& rcpt);
 

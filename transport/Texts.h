@@ -141,4 +141,45 @@ inline constexpr const char* kDataSubjectSuffix = "_vendrel_data";
 inline constexpr const char* kSmtpSendFailed = "SMTP发送不成功！\r\n";
 inline constexpr const char* kUnreadableMailPassword = "保存的邮件密码无法解密，请重新输入。";
 
+// Mail settings in force, and sending task packages
+inline constexpr const char* kTaskMailSmtpMissing =
+    "当前任务还没有配置e-mail发送(SMTP)参数，请执行主菜单[设置][当前任务e-mail参数]。";
+inline constexpr const char* kTaskMailPop3Missing =
+    "当前任务还没有配置e-mail接收(POP3)参数，请执行主菜单[设置][当前任务e-mail参数]。";
+inline constexpr const char* kSystemMailSmtpMissing =
+    "您还没有配置e-mail发送(SMTP)参数，请执行主菜单[设置][系统默认e-mail参数]";
+inline constexpr const char* kSystemMailPop3Missing =
+    "您还没有配置e-mail接收(POP3)参数，请执行主菜单[设置][系统默认e-mail参数]";
+inline constexpr const char* kConnectingServer = "正在连接服务器(";
+inline constexpr const char* kCannotLogin = "不能登录服务器！！\r\n";
+inline constexpr const char* kConnectedTo = "成功连接 ";
+inline constexpr const char* kSendingTaskTo = "正在发送任务到";
+inline constexpr const char* kTaskSentTo = "任务已成功发送到";
+inline constexpr const char* kTaskMailSubject = "QUILLSTACK TASK ";
+inline constexpr const char* kTaskMailBody =
+    "这是上级下发Quillstack报表任务的邮件，不要删除！请按如下方法装入数据：1、将附件保存到某个目录下。 "
+    "2、在Quillstack中只[报表收发] >> [装入任务] >> [从指定目录装入] "
+    "3、选择您刚才存放附件的路径，装入报表任务。";
+
+// Logging in for task mails
+inline constexpr const char* kLoggingInMail = "正在登录邮件服务器";
+inline constexpr const char* kConnectingMail = "正在连接服务器...";
+inline constexpr const char* kMailServerSilent = "邮件服务器没有响应！";
+inline constexpr const char* kAuthenticatingMail = "正在进行身份验证...";
+inline constexpr const char* kMailLoginRefused = "登录服务器不成功！可能是帐号或密码不对。\r\n";
+inline constexpr const char* kMailLoggedIn = "成功登陆邮件服务器!";
+inline constexpr const char* kCheckingMailList = "正在检查邮件列表......";
+inline constexpr const char* kMailboxHolds = "邮箱中有";
+inline constexpr const char* kMails = "封邮件。";
+
+// The mail-settings dialog's tests
+inline constexpr const char* kPop3TestCaption = "POP3测试";
+inline constexpr const char* kPop3ConnectFailed = "连接POP3不成功：\r\n";
+inline constexpr const char* kPop3LoginFailed = "登录POP3不成功：\r\n";
+inline constexpr const char* kPop3TestPassed = "POP3测试通过！";
+inline constexpr const char* kSmtpTestCaption = "SMTP测试";
+inline constexpr const char* kSmtpConnectFailed = "连接SMTP服务器不成功：\r\n";
+inline constexpr const char* kSmtpTestPassed = "SMTP测试通过！";
+inline constexpr const char* kMailCheckCaption = "关闭";
+
 }  // namespace qs::transport::texts

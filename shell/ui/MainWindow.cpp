@@ -2,6 +2,7 @@
 #include "shell/ui/MainWindowAudit.h"
 #include "shell/ui/MainWindowAnalysis.h"
 #include "shell/ui/MainWindowDatasets.h"
+#include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
@@ -19,6 +20,7 @@
 #include "shell/ui/TaskFolderDialogs.h"
 #include "shell/ui/TaskGroupsWindow.h"
 #include "shell/ui/UnitGridModel.h"
+#include "transport/MailPackage.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -219,6 +221,7 @@ void TMainForm::BuildActions()
     InstallSummaryActions(*this, m_handlers);
     InstallDatasetActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
+    InstallMailActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
@@ -600,6 +603,7 @@ void TMainForm::OpenTask(const std::string& fileName)
     registry.SaveToRegistry();
     LoginToTask(*task);
 
+    transport::AdoptDefaultMailParam(*task);
     m_task = std::move(task);
     // No sheet-changed notices while the book is built; one when it stands.
     workbook::TMessenger& hub = workbook::Messenger();

@@ -4,23 +4,12 @@
 #include "transport/MailRules.h"
 
 #include "tests/support/RunProgram.h"
+#include "tests/transport/peers/MailSettings.h"
 
 #include <gtest/gtest.h>
 
 namespace qs::transport {
 namespace {
-
-api::TMailParam Complete()
-{
-    api::TMailParam p;
-    p.POP3Server = "pop.example.cn";
-    p.POP3Account = "unit";
-    p.POP3Password = "pw";
-    p.SMTPServer = "smtp.example.cn";
-    p.SMTPAccount = "Unit";
-    p.MyEmail = "unit@example.cn";
-    return p;
-}
 
 TEST(MailRules, SettingsChecksInTheirOrder)
 {
@@ -54,7 +43,7 @@ TEST(MailRules, SettingsChecksInTheirOrder)
         {[](api::TMailParam& p) { p.UpEmail2 = "up2"; }, TMailCheck::Smtp, ""},
     };
     for (const auto& c : cases) {
-        api::TMailParam p = Complete();
+        api::TMailParam p = test::CompleteMailSettings();
         c.edit(p);
         const TMailCheckResult result = CheckMailParam(p, c.mode);
         EXPECT_EQ(result.Message(), c.message);
@@ -137,6 +126,31 @@ TEST(MailRules, HzEncoderAgreesWithPython)
     EXPECT_EQ(HzEncode("中文"), "~{VPND~}");
     EXPECT_EQ(HzEncode("a~b"), "a~~b");
     EXPECT_EQ(HzEncode("丂"), "?");  // GBK, outside GB2312
+}
+
+TEST(MailRules, SplitHostPort)
+{
+    const struct {
+        const char* text;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"smtp.x.cn", "smtp.x.cn", 25},
+        {" smtp.x.cn:587 ", "smtp.x.cn", 587},
+        {"127.0.0.1:2525", "127.0.0.1", 2525},
+        {"smtp.x.cn:", "smtp.x.cn", 25},
+        {"smtp.x.cn:99999", "smtp.x.cn", 25},
+        {"smtp.x.cn:abc", "smtp.x.cn", 25},
+        {"[::1]:465", "::1", 465},
+        {"[::1]", "::1", 25},
+        {"::1", "::1", 25},
+        {"", "", 25},
+    };
+    for (const auto& c : cases) {
+        const THostPort split = SplitHostPort(c.text, 25);
+        EXPECT_EQ(split.host, c.host) << c.text;
+        EXPECT_EQ(split.port, c.port) << c.text;
+    }
 }
 
 }  // namespace

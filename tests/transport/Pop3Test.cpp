@@ -7,6 +7,7 @@
 
 #include "tests/support/TempDir.h"
 #include "tests/transport/peers/Peers.h"
+#include "tests/transport/peers/RecordingProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,8 @@ TEST(Pop3, TaskMailsFromTheNewestDown)
         EXPECT_FALSE(info.date.empty());
 
         TLoadMailPackage scan(pop3);
+        test::TRecordingWizardProgress progress;
+        scan.progress = &progress;
         const std::string file = (local / "loaded.tmp").string();
         ASSERT_TRUE(scan.FindNextPackage("QUILLSTACK TASK", file, &info));
         EXPECT_EQ(info.subject, "QUILLSTACK TASK 二分局");
@@ -85,6 +88,13 @@ TEST(Pop3, TaskMailsFromTheNewestDown)
         EXPECT_EQ(info.subject, "QUILLSTACK TASK 一分局");
         EXPECT_EQ(qs::test::ReadFileBytes(file), "package one");
         EXPECT_FALSE(scan.FindNextPackage("QUILLSTACK TASK", file, &info));
+        // Every message examined is told, from the newest down; the packages received are logged.
+        EXPECT_EQ(progress.prompts.size(), 5u);
+        EXPECT_EQ(progress.prompts.front(), "正在接收数据包邮件，还剩余:4");
+        EXPECT_EQ(progress.prompts.back(), "正在接收数据包邮件，还剩余:0");
+        EXPECT_EQ(progress.log, (std::vector<std::string>{"接收数据包：QUILLSTACK TASK 二分局",
+                                                          "接收数据包：QUILLSTACK TASK 无附件",
+                                                          "接收数据包：QUILLSTACK TASK 一分局"}));
         pop3.Disconnect();
     }
     TPop3 again;

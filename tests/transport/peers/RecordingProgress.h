@@ -1,10 +1,12 @@
 // A progress object for tests: records hints, log lines and bar moves, and cancels when told to.
 #pragma once
 
+#include "lib/Progress.h"
 #include "lib/uProgress.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qs::transport::test {
@@ -50,6 +52,27 @@ public:
     std::vector<std::string> log;
     int min = 0, max = 100, position = 0, steps = 0;
     bool cancelled = false;
+};
+
+// A wizard's progress area (lib::TProgress) that records prompts, log lines, ranges and positions, and
+// asks to cancel once the position reaches cancelAt.
+class TRecordingWizardProgress : public lib::TProgress {
+public:
+    void SetTexts(int, const std::string& text) override { prompts.push_back(text); }
+    void AddLogLine(const std::string& text) override { log.push_back(text); }
+    void SetRange(int low, int high, int) override { ranges.emplace_back(low, high); }
+    void SetPosition(int value) override
+    {
+        positions.push_back(value);
+        if (cancelAt >= 0 && value >= cancelAt) cancel = true;
+    }
+    bool Cancelled() override { return cancel; }
+
+    std::vector<std::string> prompts, log;
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> positions;
+    int cancelAt = -1;
+    bool cancel = false;
 };
 
 }  // namespace qs::transport::test
