@@ -18,6 +18,7 @@
 #include "workbook/ui/BookEvents.h"
 #include "workbook/ui/CellPropsDialog.h"
 #include "workbook/ui/CodeGroupEditor.h"
+#include "workbook/ui/D2Grid.h"
 #include "workbook/ui/FormulaBrowser.h"
 #include "workbook/ui/FormulaWizard.h"
 #include "workbook/ui/PickUpCells.h"
@@ -122,13 +123,38 @@ public:
     {
         if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->EndEdit(cancel);
     }
+    int SelectedRecordCount() const override
+    {
+        const workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        const workbook::TRpDBGrid* grid = sheet ? sheet->Grid() : nullptr;
+        return grid ? const_cast<workbook::TRpDBGrid*>(grid)->Selection().Count() : -1;
+    }
     void FillActionInputs(shell::TActionInputs& in) const override
     {
         const workbook::TRpSheet* sheet = m_book.ActiveSheet();
         in.RangeSelected = sheet && sheet->HasSelectionRange();
+        const api::TReport* report = sheet ? sheet->Report() : nullptr;
+        if (!report) return;
+        if (workbook::TRpDBGrid* grid = sheet->Grid()) in.GridHasCurrentCell = grid->HasCurrentCell();
+        api::TCell* cell = report->GetSelectedCell();
+        in.CurrentCellIsHeader = dynamic_cast<const api::THeadCell*>(cell) != nullptr;
+        api::TMainCell* main = cell && !in.CurrentCellIsHeader ? cell->AreaMain() : nullptr;
+        const api::TDataCell* data = main && main->IsDataCell() ? main->GetDataCell() : nullptr;
+        in.CurrentCellIsDataWithDefault =
+            data && (!data->DefaultExp.Zz.empty() || !data->DefaultExp.Hz.empty());
     }
-    // A condition being typed is kept as the cell's query text.
-    void EndQueryInput() override { EndEdit(false); }
+    // The information sheet's record panel (its audit mark) as the action rules decided.
+    void ApplyActionOutputs(const shell::TActionOutputs& out) override
+    {
+        workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        if (!sheet || !sheet->Report() || !sheet->Report()->IsXxb()) return;
+        sheet->AuditMarkButton().setVisible(out.RecordPanelVisible);
+        sheet->AuditMarkButton().setEnabled(out.RecordPanelEnabled);
+    }
+    void EndQueryInput() override
+    {
+        if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->EndQueryInput();
+    }
     void RefreshUnitMarks() override { m_book.RepaintActiveSheet(); }
 
     bool Save() override
