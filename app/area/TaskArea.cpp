@@ -2,6 +2,7 @@
 
 #include "lib/IntList.h"
 #include "lib/ui/QtPrinters.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/Texts.h"
 #include "share/api/report/CalcSwitches.h"
@@ -40,6 +41,23 @@
 namespace qs::app {
 
 namespace {
+
+// At least one cell of the report is selected, and every selected one is named in the list.
+bool AllSelectedCellsIn(const api::TReport& report, const std::vector<std::string>& names)
+{
+    bool any = false;
+    for (const auto& line : report.Cells)
+        for (const auto& cell : line) {
+            const api::TMainCell* main = cell && cell->IsMaincell() ? cell->OwnMainCell.get() : nullptr;
+            if (!main || !main->Selected) continue;
+            any = true;
+            const std::string name = main->GetName();
+            if (std::none_of(names.begin(), names.end(),
+                             [&](const std::string& n) { return enc::SameText(n, name); }))
+                return false;
+        }
+    return any;
+}
 
 class TBookArea : public shell::ui::ITaskArea {
 public:
@@ -142,6 +160,8 @@ public:
         const api::TDataCell* data = main && main->IsDataCell() ? main->GetDataCell() : nullptr;
         in.CurrentCellIsDataWithDefault =
             data && (!data->DefaultExp.Zz.empty() || !data->DefaultExp.Hz.empty());
+        in.AllSelectedAreDelayedRoots = AllSelectedCellsIn(*report, report->DelayBalanceRoots);
+        in.AllSelectedAreBalanceRoots = AllSelectedCellsIn(*report, report->BalanceRoots);
     }
     // The information sheet's record panel (its audit mark) as the action rules decided.
     void ApplyActionOutputs(const shell::TActionOutputs& out) override

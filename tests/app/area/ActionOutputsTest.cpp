@@ -4,6 +4,8 @@
 #include "shell/ui/MainWindow.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qs::app {
 namespace {
@@ -36,6 +38,42 @@ TEST_F(ActionOutputs, TheInformationSheetsRecordPanelFollowsTheTaskState)
         EXPECT_EQ(panel.isEnabled(), c.enabled) << c.state;
         c.set(task, false);
     }
+}
+
+TEST_F(ActionOutputs, TheSheetReportsWhetherItsSelectedCellsAreBalanceRoots)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.ApplyAppParam();
+    ASSERT_NE(form.Task(), nullptr);
+    api::TReport& report = *form.Area()->ActiveReport();
+    api::TDataCell* cell = TypedCell(report);
+    ASSERT_NE(cell, nullptr);
+    form.Area()->Book()->ActiveSheet()->SetCurrentCell(cell->MainCell->GetCell());
+    const std::string name = cell->MainCell->GetName();
+    struct Case {
+        std::vector<std::string> delayed, roots;
+        bool allDelayed, allRoots;
+    };
+    const Case cases[] = {
+        {{}, {}, false, false},
+        {{name}, {}, true, false},
+        {{"ZZ1"}, {"zz1", name}, false, true},  // names compared without regard to case
+    };
+    for (const Case& c : cases) {
+        report.DelayBalanceRoots = c.delayed;
+        report.BalanceRoots = c.roots;
+        shell::TActionInputs in;
+        form.Area()->FillActionInputs(in);
+        EXPECT_EQ(in.AllSelectedAreDelayedRoots, c.allDelayed) << name;
+        EXPECT_EQ(in.AllSelectedAreBalanceRoots, c.allRoots) << name;
+    }
+    // Nothing selected: no root action applies.
+    report.SetSelection({}, false);
+    report.DelayBalanceRoots = {name};
+    shell::TActionInputs none;
+    form.Area()->FillActionInputs(none);
+    EXPECT_FALSE(none.AllSelectedAreDelayedRoots);
 }
 
 }  // namespace
