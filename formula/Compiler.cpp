@@ -467,7 +467,8 @@ TTokenClass TFormulaCompiler::Classify(const std::string& token)
         } else if (const std::size_t arrow = token.find("->"); arrow != std::string::npos) {
             api::TReport* other = m_report->ResolveReport(token.substr(0, arrow));
             if (other) {
-                const char type = CellType(*other, token.substr(arrow + 2), false);
+                // Asked with its report's name: a header cell is then found whatever its own name ends with.
+                const char type = CellType(*other, token, false);
                 if (type != ' ') {
                     api::TTask* task = m_report->Task;
                     if (task && task->GetXxbReport() == other && other->Kind != api::rkBasic) {

@@ -353,6 +353,11 @@ void UpdateActionStates(TActionList& actions, const TActionInputs& in, TActionOu
     s.Set("aimportCWsoft", sd && in.UnitKind == "0");
     s.Set("aimportcsvdata", true);
     s.Set("aCopy", open);
+    // The captions that the Report menu and the sheet pop-up show as they open.
+    const bool mainDataset = enc::SameText(in.Dataset, "Main");
+    s.Caption("aChangeDataset", mainDataset ? "调出舍位平衡数据集" : "调出主数据集");
+    s.Caption("aViewSelectiveSum", mainDataset ? "调出选择汇总数据集" : "调出主数据集");
+    s.Caption("aHighLightShTag", open && in.HighlightAuditTags ? "关闭审核醒目标记" : "打开审核醒目标记");
 
     if (in.ToolWindowOpen) {
         out.SaveButtonEnabled = s.Get("aPost");
@@ -425,6 +430,7 @@ void UpdateActionStates(TActionList& actions, const TActionInputs& in, TActionOu
 
     out.MenusUpdated = true;
     out.NonZeroTagMenuItemsVisible = !(open && in.RegisteredBaseUnit);
+    out.ClosePanelVisible = open && in.ControlBarVisible;
     s.Caption("aFunc", "VORN函数清单");
     s.Caption("aActoin", sd ? "读入SDMS数据库" : "读入其他软件数据");
     s.Caption("aParam", sd ? "读入SDMS数据库参数设置" : "读入其他数据参数设置");

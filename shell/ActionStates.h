@@ -65,6 +65,7 @@ struct TActionInputs {
     bool SelectiveSumShown = false;
     bool BalanceMode = false;
     bool HighlightBalanceRoots = false;
+    bool HighlightAuditTags = false;  // the task marks cells that failed the audit
     bool Protected = false;
     bool HasQbeItems = false;
     bool HasTaxDatasets = false;
@@ -78,6 +79,7 @@ struct TActionInputs {
     bool RegisteredBaseUnit = false;
 
     bool ToolWindowOpen = false;
+    bool ControlBarVisible = true;  // the bar at the top that holds the menus and tool bars
     bool CanUndo = false;
     bool CanRedo = false;
 };
@@ -90,6 +92,7 @@ struct TActionOutputs {
     bool NonZeroTagMenuItemsVisible = true;  // menu items whose action's tag is not 0
     bool OtherSoftMenuVisible = false;       // the submenu "财务软件接口"
     bool MenusUpdated = false;               // the rules reached the menu visibility step
+    bool ClosePanelVisible = false;          // the "X" that closes the task (when MenusUpdated)
 };
 
 void UpdateActionStates(TActionList& actions, const TActionInputs& in, TActionOutputs& out);

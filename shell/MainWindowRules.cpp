@@ -72,4 +72,11 @@ std::string AggregatePanelText(int kind, const std::string& value)
     return std::string(kNames[static_cast<std::size_t>(kind)]) + "=" + value;
 }
 
+void TidyPopupSeparators(std::vector<TPopupEntry>& items)
+{
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].Separator && (i == 0 || items[i - 1].Separator)) items[i].Visible = false;
+    if (!items.empty() && items.back().Separator) items.back().Visible = true;
+}
+
 }  // namespace qs::shell

@@ -47,4 +47,14 @@ std::pair<std::string, std::string> CellDescription(api::TMainCell& cell, const 
 // value; the count alone for kind 4; empty for an empty value.
 std::string AggregatePanelText(int kind, const std::string& value);
 
+// An item of the first level of the sheet's pop-up.
+struct TPopupEntry {
+    bool Separator = false;
+    bool Visible = true;
+};
+
+// A separator that stands first or follows another separator (hidden or not) is hidden; one that stands
+// last is shown. Qt's menus collapse what is left of doubled or trailing separators when drawing.
+void TidyPopupSeparators(std::vector<TPopupEntry>& items);
+
 }  // namespace qs::shell

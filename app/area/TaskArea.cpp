@@ -2,6 +2,7 @@
 
 #include "lib/IntList.h"
 #include "lib/ui/QtPrinters.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/Texts.h"
 #include "share/api/report/CalcSwitches.h"
@@ -18,6 +19,7 @@
 #include "workbook/ui/BookEvents.h"
 #include "workbook/ui/CellPropsDialog.h"
 #include "workbook/ui/CodeGroupEditor.h"
+#include "workbook/ui/D2Grid.h"
 #include "workbook/ui/FormulaBrowser.h"
 #include "workbook/ui/FormulaWizard.h"
 #include "workbook/ui/PickUpCells.h"
@@ -39,6 +41,23 @@
 namespace qs::app {
 
 namespace {
+
+// At least one cell of the report is selected, and every selected one is named in the list.
+bool AllSelectedCellsIn(const api::TReport& report, const std::vector<std::string>& names)
+{
+    bool any = false;
+    for (const auto& line : report.Cells)
+        for (const auto& cell : line) {
+            const api::TMainCell* main = cell && cell->IsMaincell() ? cell->OwnMainCell.get() : nullptr;
+            if (!main || !main->Selected) continue;
+            any = true;
+            const std::string name = main->GetName();
+            if (std::none_of(names.begin(), names.end(),
+                             [&](const std::string& n) { return enc::SameText(n, name); }))
+                return false;
+        }
+    return any;
+}
 
 class TBookArea : public shell::ui::ITaskArea {
 public:
@@ -122,13 +141,40 @@ public:
     {
         if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->EndEdit(cancel);
     }
+    int SelectedRecordCount() const override
+    {
+        const workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        const workbook::TRpDBGrid* grid = sheet ? sheet->Grid() : nullptr;
+        return grid ? const_cast<workbook::TRpDBGrid*>(grid)->Selection().Count() : -1;
+    }
     void FillActionInputs(shell::TActionInputs& in) const override
     {
         const workbook::TRpSheet* sheet = m_book.ActiveSheet();
         in.RangeSelected = sheet && sheet->HasSelectionRange();
+        const api::TReport* report = sheet ? sheet->Report() : nullptr;
+        if (!report) return;
+        if (workbook::TRpDBGrid* grid = sheet->Grid()) in.GridHasCurrentCell = grid->HasCurrentCell();
+        api::TCell* cell = report->GetSelectedCell();
+        in.CurrentCellIsHeader = dynamic_cast<const api::THeadCell*>(cell) != nullptr;
+        api::TMainCell* main = cell && !in.CurrentCellIsHeader ? cell->AreaMain() : nullptr;
+        const api::TDataCell* data = main && main->IsDataCell() ? main->GetDataCell() : nullptr;
+        in.CurrentCellIsDataWithDefault =
+            data && (!data->DefaultExp.Zz.empty() || !data->DefaultExp.Hz.empty());
+        in.AllSelectedAreDelayedRoots = AllSelectedCellsIn(*report, report->DelayBalanceRoots);
+        in.AllSelectedAreBalanceRoots = AllSelectedCellsIn(*report, report->BalanceRoots);
     }
-    // A condition being typed is kept as the cell's query text.
-    void EndQueryInput() override { EndEdit(false); }
+    // The information sheet's record panel (its audit mark) as the action rules decided.
+    void ApplyActionOutputs(const shell::TActionOutputs& out) override
+    {
+        workbook::TRpSheet* sheet = m_book.ActiveSheet();
+        if (!sheet || !sheet->Report() || !sheet->Report()->IsXxb()) return;
+        sheet->AuditMarkButton().setVisible(out.RecordPanelVisible);
+        sheet->AuditMarkButton().setEnabled(out.RecordPanelEnabled);
+    }
+    void EndQueryInput() override
+    {
+        if (workbook::TRpSheet* sheet = m_book.ActiveSheet()) sheet->EndQueryInput();
+    }
     void RefreshUnitMarks() override { m_book.RepaintActiveSheet(); }
 
     bool Save() override

@@ -82,6 +82,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -162,7 +163,9 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     BuildActions();
     BuildToolBar();
 
-    auto* splitter = new QSplitter(this);
+    // The working area above, the bottom panel for docked tool windows below (hidden until one docks).
+    auto* outer = new QSplitter(Qt::Vertical, this);
+    auto* splitter = new QSplitter(outer);
     BuildUnitPanel();
     splitter->addWidget(m_unitPanel);
     m_taskArea = new QStackedWidget(splitter);
@@ -177,7 +180,15 @@ TMainForm::TMainForm(std::string title, QWidget* parent)
     m_taskArea->addWidget(m_pictures);
     splitter->addWidget(m_taskArea);
     splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
+    outer->addWidget(splitter);
+    m_bottomPanel = new QWidget(outer);
+    m_bottomPanel->setObjectName(QStringLiteral("bottomPanel"));
+    auto* docked = new QVBoxLayout(m_bottomPanel);
+    docked->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_bottomPanel);
+    outer->setStretchFactor(0, 1);
+    m_bottomPanel->hide();
+    setCentralWidget(outer);
     m_unitPanel->hide();
     InstallUnitPopups();
 
@@ -341,7 +352,18 @@ void TMainForm::BuildActions()
             if (!menu) menu = menuBar()->addMenu(Q(std::string(group.Caption)));
             menu->addAction(m_qactions.at(std::string(item.Name)));
         }
-        if (menu && std::string_view(group.Caption) == "任务") AddActiveTasksMenu(*menu);
+        if (!menu) continue;
+        // The submenus filled as their menu opens.
+        const auto addRunTime = [&](const char* caption, const char* name) {
+            QMenu* sub = menu->addMenu(QString::fromUtf8(caption));
+            sub->setObjectName(QString::fromUtf8(name));
+            ConnectRunTimeSubmenu(*menu, *sub);
+        };
+        if (std::string_view(group.Caption) == "任务") {
+            AddActiveTasksMenu(*menu);
+            addRunTime("查看其他任务数据", "OtherTasks");
+        }
+        if (std::string_view(group.Caption) == "报表户") addRunTime("录入报表", "mInputData");
     }
 }
 
@@ -355,6 +377,14 @@ void TMainForm::BuildToolBar()
         m_quickBar->addAction(m_qactions.at(name));
     QToolBar* bar = addToolBar(QStringLiteral("ToolBar5"));
     bar->setObjectName(QStringLiteral("ToolBar5"));
+    // The close panel at the right end of the menu bar: closes the task, shown while one is open.
+    m_closePanel = new QToolButton(menuBar());
+    m_closePanel->setObjectName(QStringLiteral("bsSkinPanelClose"));
+    m_closePanel->setText(QStringLiteral("X"));
+    m_closePanel->setAutoRaise(true);
+    connect(m_closePanel, &QToolButton::clicked, this, [this] { Trigger("aClosetask"); });
+    menuBar()->setCornerWidget(m_closePanel, Qt::TopRightCorner);
+    m_closePanel->hide();
     bar->addAction(m_qactions.at("aOpenTask"));
     bar->addAction(m_qactions.at("aPost"));
     bar->addSeparator();
@@ -694,6 +724,7 @@ bool TMainForm::CloseTask(bool ask)
     }
     m_autoSave->stop();
     m_unitScroll = false;
+    CloseDockedWindows();
     m_area.reset();
     if (m_reportList) {
         m_taskArea->removeWidget(m_reportList);
@@ -1098,6 +1129,7 @@ TActionInputs TMainForm::GatherInputs() const
 {
     TActionInputs in;
     in.ToolWindowOpen = IsToolWindowOpen(this);
+    in.ControlBarVisible = m_quickBar && !m_quickBar->isHidden();
     if (!m_task) return in;
     const api::TTask& task = *m_task;
     in.TaskOpen = true;
@@ -1122,6 +1154,9 @@ TActionInputs TMainForm::GatherInputs() const
     in.HasQbeItems = task.QbeItems && task.QbeItems->Count() > 0;
     in.HasTaxDatasets = task.HasTaxAuthorityDatasets();
     in.SameUnitDataset = task.IsSameBbhDataset();
+    in.HighlightAuditTags = task.HighlightAuditTag;
+    in.HighlightBalanceRoots = task.HighlightBalanceRoots;
+    in.SeveralAreas = task.MultiSelection;  // the last area was added with Ctrl or Shift held
     in.CanUndo = api::GetUndoFactory().UndoCount() > 0;
     in.CanRedo = api::GetUndoFactory().RedoCount() > 0;
     if (m_area) m_area->FillActionInputs(in);
@@ -1142,6 +1177,7 @@ void TMainForm::UpdateActionStates()
         if (out.MenusUpdated && action.Tag != 0 && !out.NonZeroTagMenuItemsVisible) qa->setVisible(false);
     }
     if (m_area) m_area->ApplyActionOutputs(out);
+    if (out.MenusUpdated && m_closePanel) m_closePanel->setVisible(out.ClosePanelVisible);
     SyncMenuItems();
 }
 
@@ -1163,6 +1199,22 @@ void TMainForm::UpdateCaption()
         for (int i = 0; i < matching.Count(); ++i) state.MatchingRecs.push_back(matching.Get(i));
     }
     setWindowTitle(Q(BuildMainCaption(state)));
+}
+
+void TMainForm::DockBottom(QWidget* window)
+{
+    window->setParent(m_bottomPanel);
+    m_bottomPanel->layout()->addWidget(window);
+    window->show();
+    m_bottomPanel->show();
+}
+
+void TMainForm::CloseDockedWindows()
+{
+    if (m_bottomPanel->isHidden()) return;
+    // Each docked window gets its close request, then the panel goes.
+    for (QWidget* window : m_bottomPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) window->close();
+    m_bottomPanel->hide();
 }
 
 }  // namespace qs::shell::ui

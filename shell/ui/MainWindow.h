@@ -28,6 +28,7 @@ class QStackedWidget;
 class QTableView;
 class QTimer;
 class QToolBar;
+class QToolButton;
 
 namespace qs::api {
 class TCell;
@@ -95,6 +96,8 @@ public:
     virtual std::string SelectionAggregate() { return {}; }
     // Whether the sender of a context-menu notice is the sheet tabs (else a sheet).
     virtual bool IsTabsSender(void* /*sender*/) const { return false; }
+    // The number of selected records of the shown variable-length sheet; -1 for any other sheet.
+    virtual int SelectedRecordCount() const { return -1; }
     // An in-place cell editor of the shown sheet is open.
     virtual bool EditorOpen() const { return false; }
     // Ends the shown sheet's cell edit; cancel drops the typed text.
@@ -210,6 +213,12 @@ public:
     bool LocateUnit(const std::string& userid, const std::string& btype);
     QTimer* AutoSaveTimer() const { return m_autoSave; }
     QToolBar* QuickBar() const { return m_quickBar; }
+    // The "X" beside the menus that closes the task.
+    QToolButton* ClosePanel() const { return m_closePanel; }
+    // Docks a tool window in the bottom panel, which shows; closing the task sends each docked window its
+    // close request and hides the panel.
+    void DockBottom(QWidget* window);
+    QWidget* BottomPanel() const { return m_bottomPanel; }
     ITaskArea* Area() const { return m_area.get(); }
 
     // Adds or opens the report set of a unit for the period and shows it on the information sheet;
@@ -270,6 +279,11 @@ public:
     // Fills the unit pop-up's "复制数据集到" with the ordinary user datasets and "新建数据集..." (hidden for
     // exactly one selected base unit).
     void FillCopyDatasetMenu(QMenu& menu);
+    // Shows the data of the task file at the current period (converted to that task's period kind) and unit
+    // in the running copy of the program that has it open, else in one without a task, else in a new copy.
+    void OtherTaskClick(const std::string& file);
+    // The program a new copy runs (empty: this program).
+    static void SetCopyProgram(std::string program);
 
     static void SetTaskAreaFactory(TTaskAreaFactory factory);
 
@@ -316,6 +330,8 @@ private:
     void RemoveHubEvents();
     void SheetChanged();
     void CellHover(api::TMainCell* cell);
+    // A cell's description in status panels 2 and 3 (split at the character 2).
+    void ShowCellInfo(const std::string& text);
     void UnitsChanged(bool rebuild);
     void QueryExecuted();
     void FireUnitSelected(void* sender);
@@ -327,6 +343,7 @@ private:
     void SetColumnFirst(bool columnFirst);
     void Print();
     void CheckNotProtected() const;
+    void CloseDockedWindows();
     std::vector<api::TReport*> BasicReports() const;
     std::string ActionNameOf(const std::string& command) const;
     QAction* MenuItemAction(const TMenuElement& element, QObject* owner);
@@ -361,6 +378,18 @@ private:
     void AddActiveTasksMenu(QMenu& parent);
     void ShowUnitPopup(QWidget* view, const QPoint& at);
 
+    // ---- run-time submenus and other copies (MainWindowOtherTasks.cpp) ----
+    // "查看其他任务数据": the other registered tasks, each shown by OtherTaskClick.
+    void FillOtherTasksMenu(QMenu& menu);
+    // The items that add a summary or base unit under the offered upper unit; shown only where allowed.
+    void FillSubordinateMenu(QMenu& menu);
+    void AddSubordinateUnit(const std::string& upid, const std::string& btype);
+    // A submenu of the menu file that is filled when the menu holding it opens.
+    void ConnectRunTimeSubmenu(QMenu& parent, QMenu& sub);
+    // The sheet pop-up after the action states: its run-time submenus filled, separators and submenus
+    // that offer nothing hidden.
+    void PrepareSheetPopup(QMenu& menu);
+
     std::string m_title;
     std::unique_ptr<api::TTask> m_task;
     std::unique_ptr<ITaskArea> m_area;
@@ -383,6 +412,8 @@ private:
     std::vector<QLabel*> m_panels;
     QTimer* m_autoSave = nullptr;
     QToolBar* m_quickBar = nullptr;
+    QToolButton* m_closePanel = nullptr;
+    QWidget* m_bottomPanel = nullptr;
     // The menu files read this run (path, text), the items built from them with their actions' names, the
     // sheet pop-up's elements from the first set loaded.
     std::map<std::string, std::string> m_menuFiles;
@@ -390,6 +421,7 @@ private:
     std::vector<TMenuElement> m_popupMenu;
     bool m_menusBuilt = false;
     bool m_menuExpanded = false;
+    bool m_buttonCaptions = false;  // the file tool bar's buttons show their captions
     TfmMyFindDialog* m_findDialog = nullptr;
     int m_menuStyle = 1;
     int m_periodIndex = -1;

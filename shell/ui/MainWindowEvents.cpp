@@ -73,6 +73,10 @@ void TMainForm::InstallHubEvents()
     workbook::TMessenger& hub = workbook::Messenger();
     hub.OnSheetChanged = [this](workbook::TRpSheet*) { Guarded([&] { SheetChanged(); }); };
     hub.OnCellHover = [this](api::TMainCell* cell) { CellHover(cell); };
+    hub.OnCellInfo = [this](const std::string& text) { ShowCellInfo(text); };
+    hub.OnIsTaskOpen = [this](const std::string& identity) {
+        return m_task && m_task->GetIdentityText() == identity;
+    };
     hub.OnContextMenu = [this](void* sender) {
         if (!m_area) return;
         // The tab control's menu, or the sheet's: the actions of the sheet's pop-up that are enabled.
@@ -88,11 +92,13 @@ void TMainForm::InstallHubEvents()
                  it != m_menuItems.end(); ++it)
                 if (const TAction* action = m_actions.Find(it->second); action && action->Popup)
                     it->first->setVisible(it->first->isEnabled());
+            PrepareSheetPopup(menu);
         } else {
             UpdateActionStates();
             for (const TAction& action : m_actions.Items())
                 if (action.Popup && m_qactions.at(action.Name)->isEnabled())
                     menu.addAction(m_qactions.at(action.Name));
+            PrepareSheetPopup(menu);
         }
         if (!menu.isEmpty()) menu.exec(QCursor::pos());
         m_menuItems.resize(fileItems);  // the pop-up's items went with it
@@ -132,6 +138,8 @@ void TMainForm::RemoveHubEvents()
     workbook::TMessenger& hub = workbook::Messenger();
     hub.OnSheetChanged = nullptr;
     hub.OnCellHover = nullptr;
+    hub.OnCellInfo = nullptr;
+    hub.OnIsTaskOpen = nullptr;
     hub.OnContextMenu = nullptr;
     hub.OnReportManage = nullptr;
     hub.OnButtonClick = nullptr;
@@ -163,8 +171,17 @@ void TMainForm::CellHover(api::TMainCell* cell)
 {
     if (!cell) return;
     const auto [first, second] = CellDescription(*cell);
-    StatusPanel(2)->setText(Q(first));
-    StatusPanel(3)->setText(Q(second));
+    ShowCellInfo(first + '\x02' + second);
+}
+
+void TMainForm::ShowCellInfo(const std::string& text)
+{
+    const std::size_t split = text.find('\x02');
+    StatusPanel(2)->setText(Q(text.substr(0, split)));
+    StatusPanel(3)->setText(split == std::string::npos ? QString() : Q(text.substr(split + 1)));
+    // Over a variable-length sheet the first panel counts its selected records.
+    const int records = m_area ? m_area->SelectedRecordCount() : -1;
+    if (records >= 0) StatusPanel(0)->setText(QStringLiteral("选择记录数：") + QString::number(records));
 }
 
 void TMainForm::UpdateAggregatePanel()

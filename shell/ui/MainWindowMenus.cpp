@@ -67,6 +67,13 @@ private:
     QWidgetAction& m_action;
 };
 
+// Items whose caption changes while the program runs: they follow their action's.
+bool FollowsActionCaption(const std::string& name)
+{
+    return name == "aSetFix" || name == "aViewSelectiveSum" || name == "aChangeDataset" ||
+           name == "aHighLightShTag";
+}
+
 }  // namespace
 
 void TMainForm::BuildMenuStyleActions()
@@ -151,8 +158,7 @@ QAction* TMainForm::MenuItemAction(const TMenuElement& element, QObject* owner)
     }
     auto* item = new QAction(Q(element.Caption), owner);
     // Captions that change while the program runs follow their action.
-    if (name == "aSetFix" || name == "aViewSelectiveSum" || name == "aChangeDataset")
-        item->setText(m_qactions.at(name)->text());
+    if (FollowsActionCaption(name)) item->setText(m_qactions.at(name)->text());
     if (!name.empty()) {
         item->setObjectName(Q(name));  // the menu path of an action finds the item by it
         connect(item, &QAction::triggered, this, [this, name] { Trigger(name); });
@@ -170,6 +176,7 @@ void TMainForm::FillMenu(QMenu& menu, const std::vector<TMenuElement>& elements)
             QMenu* sub = menu.addMenu(Q(element.Caption));
             sub->setObjectName(Q(element.Name));
             FillMenu(*sub, element.Children);
+            ConnectRunTimeSubmenu(menu, *sub);
         } else {
             menu.addAction(MenuItemAction(element, &menu));
         }
@@ -214,13 +221,30 @@ void TMainForm::BuildFileToolBar(const std::vector<TMenuElement>& elements)
     QToolBar* bar = addToolBar(QStringLiteral("ToolBar4"));
     bar->setObjectName(QStringLiteral("ToolBar4"));
     insertToolBar(m_quickBar, bar);
+    // Its pop-up switches the buttons' captions on and off (off at start; a button without a picture
+    // shows its caption anyway).
+    auto* captions = new QAction(QStringLiteral("显示按钮标题"), bar);
+    captions->setObjectName(QStringLiteral("ShowButtonCaptions"));
+    captions->setCheckable(true);
+    captions->setChecked(m_buttonCaptions);
+    connect(captions, &QAction::toggled, this, [this, bar](bool on) {
+        m_buttonCaptions = on;
+        for (QToolButton* button : bar->findChildren<QToolButton*>())
+            button->setToolButtonStyle(on ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    });
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bar, &QWidget::customContextMenuRequested, this, [bar, captions](const QPoint& at) {
+        QMenu menu(bar);
+        menu.addAction(captions);
+        menu.exec(bar->mapToGlobal(at));
+    });
     for (const TMenuElement& element : elements) {
         const std::vector<TMenuElement>& items = element.Children;
         // One button an element: its first item's action, and a drop-down of all when it has more.
         if (items.empty() || items.front().Caption.empty() || items.front().Caption.front() == '-') continue;
         auto* button = new QToolButton(bar);
         button->setDefaultAction(MenuItemAction(items.front(), button));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setToolButtonStyle(m_buttonCaptions ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
         button->setMinimumWidth(80);
         if (items.size() > 1 || !items.front().Children.empty()) {
             auto* menu = new QMenu(button);
@@ -240,6 +264,7 @@ void TMainForm::SyncMenuItems()
         item->setVisible(action->isVisible());
         item->setCheckable(action->isCheckable());
         item->setChecked(action->isChecked());
+        if (FollowsActionCaption(name)) item->setText(action->text());
     }
 }
 

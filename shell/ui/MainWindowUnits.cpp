@@ -390,6 +390,15 @@ void TMainForm::ShowUnitPopup(QWidget* view, const QPoint& at)
     }
     QMenu menu(this);
     const bool tree = view == m_unitTree;
+    if (tree) {
+        // First the units that can be added under the current one, only while a summary unit is current.
+        QMenu* subordinates = menu.addMenu(QStringLiteral("录入报表"));
+        subordinates->setObjectName(QStringLiteral("mInputData"));
+        FillSubordinateMenu(*subordinates);
+        const bool summary = m_task->CurrentBtype == "9";
+        subordinates->menuAction()->setVisible(summary && subordinates->menuAction()->isVisible());
+        menu.addSeparator()->setVisible(summary);
+    }
     const std::vector<const char*> names =
         tree ? std::vector<const char*>{"aRefresh",         "aRefreshCurNode",   "aSelectAllNode",
                                         "aSelectBrother",   "aSelectdescendant", "aSelectChildren",

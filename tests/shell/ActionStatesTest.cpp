@@ -170,6 +170,46 @@ TEST(ActionStates, SdTasksAndMenus)
         EXPECT_EQ(other.list.Find(name)->Caption, caption) << name;
 }
 
+TEST(ActionStates, MenuCaptionsFollowTheDatasetAndTheAuditMarks)
+{
+    struct Case {
+        const char* dataset;
+        bool query;  // the captions do not wait for the rules that query mode skips
+        bool highlight;
+        const char* balance;
+        const char* selective;
+        const char* marks;
+    };
+    const Case cases[] = {
+        {"main", false, true, "调出舍位平衡数据集", "调出选择汇总数据集", "关闭审核醒目标记"},
+        {"Main", true, false, "调出舍位平衡数据集", "调出选择汇总数据集", "打开审核醒目标记"},
+        {"Main_PH", false, false, "调出主数据集", "调出主数据集", "打开审核醒目标记"},
+        {"Main_SS", true, true, "调出主数据集", "调出主数据集", "关闭审核醒目标记"},
+    };
+    for (const Case& c : cases) {
+        TActionInputs in = OpenTask();
+        in.Dataset = c.dataset;
+        in.QueryMode = c.query;
+        in.HighlightAuditTags = c.highlight;
+        Updated run(in);
+        EXPECT_EQ(run.list.Find("aChangeDataset")->Caption, c.balance) << c.dataset;
+        EXPECT_EQ(run.list.Find("aViewSelectiveSum")->Caption, c.selective) << c.dataset;
+        EXPECT_EQ(run.list.Find("aHighLightShTag")->Caption, c.marks) << c.dataset;
+    }
+}
+
+TEST(ActionStates, TheClosePanelNeedsATaskAndTheControlBar)
+{
+    for (const bool open : {false, true})
+        for (const bool bar : {false, true}) {
+            TActionInputs in = open ? OpenTask() : TActionInputs{};
+            in.ControlBarVisible = bar;
+            Updated run(in);
+            EXPECT_TRUE(run.out.MenusUpdated);
+            EXPECT_EQ(run.out.ClosePanelVisible, open && bar) << open << bar;
+        }
+}
+
 TEST(ActionStates, UnitMarksFollowTheSelectedUnit)
 {
     const char* const marks[] = {"aSetErrorBBH", "aUnSetErrorBBH",     "aSetQMark",

@@ -99,5 +99,25 @@ TEST(AggregatePanel, KindNameAndValue)
     for (const Case& c : cases) EXPECT_EQ(AggregatePanelText(c.kind, c.value), c.text) << c.kind;
 }
 
+TEST(PopupTidying, SeparatorsFirstOrDoubledAreHiddenOneLastIsShown)
+{
+    // "|" a separator, "x" a visible item, "h" a hidden item; the second line is what stays visible.
+    const std::pair<const char*, const char*> cases[] = {
+        {"|x|x", "-x|x"},   {"x||x", "x|-x"},
+        {"x|h|x", "x|-|x"},  // a hidden item between keeps the second separator
+        {"x|||x", "x|--x"},  // a separator after a hidden separator is hidden too
+        {"x|", "x|"},        // the last one is shown
+        {"|", "|"},         {"xx", "xx"},
+    };
+    for (const auto& [items, visible] : cases) {
+        std::vector<TPopupEntry> entries;
+        for (const char* c = items; *c; ++c) entries.push_back({*c == '|', *c != 'h'});
+        TidyPopupSeparators(entries);
+        std::string shown;
+        for (std::size_t i = 0; i < entries.size(); ++i) shown += entries[i].Visible ? items[i] : '-';
+        EXPECT_EQ(shown, visible) << items;
+    }
+}
+
 }  // namespace
 }  // namespace qs::shell

@@ -203,6 +203,30 @@ TEST_F(UnitListTest, ReturnedDataFiltersNeedTheirCells)
               "任务中未设置退回标记字段");
 }
 
+// The task's own returned-data cells are header cells named after their fields: the conditions reach them
+// through the report's name.
+TEST_F(UnitListTest, ReturnedDataFiltersReadTheHeaderCells)
+{
+    ASSERT_EQ(m_task.BackUserCell, "BACKUSER");
+    ASSERT_EQ(m_task.BackupDateCell, "BACKUPDATE");
+    for (int unit = 0; unit < 4; ++unit) {
+        Write(unit, "BACKUSER", unit >= 2 ? "张三" : "");
+        Write(unit, "BACKUPDATE", unit == 2 ? "1" : "");
+    }
+    m_task.RangeCondition.AllUnits = 1;
+    const std::pair<const char*, std::vector<std::string>> cases[] = {{"aListBackData", {Code(2), Code(3)}},
+                                                                      {"aListBackDataUpdate", {Code(2)}}};
+    for (const auto& [action, shown] : cases) {
+        m_task.ClearQbeItems();
+        m_task.QueryRecNos->Clear();
+        const std::string condition = UnitFilterCondition(m_task, *FindUnitFilter(action));
+        ASSERT_FALSE(condition.empty()) << action;
+        m_task.SetQbeCondition(m_task.GetXxbReport(), condition);
+        RunQbeQuery(m_task);
+        EXPECT_EQ(Shown(), shown) << action;
+    }
+}
+
 TEST_F(UnitListTest, AQueryWithoutItemsKeepsTheMatchingList)
 {
     m_task.QueryRecNos->Add(7);

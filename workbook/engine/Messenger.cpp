@@ -20,6 +20,11 @@ void TMessenger::DoSheetChanged(TRpSheet* sheet) const
     if (!SuppressSheetChanged) Raise(OnSheetChanged, sheet);
 }
 void TMessenger::DoCellHover(api::TMainCell* cell) const { Raise(OnCellHover, cell); }
+void TMessenger::DoCellInfo(const std::string& text) const { Raise(OnCellInfo, text); }
+bool TMessenger::IsTaskOpen(const std::string& identity) const
+{
+    return OnIsTaskOpen && OnIsTaskOpen(identity);
+}
 void TMessenger::DoContextMenu(TSender sender) const { Raise(OnContextMenu, sender); }
 void TMessenger::DoReportManage(TTaskBook* book) const { Raise(OnReportManage, book); }
 void TMessenger::DoButtonClick(TRpButton* button, int index) const { Raise(OnButtonClick, button, index); }

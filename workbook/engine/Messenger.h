@@ -40,6 +40,8 @@ public:
     std::function<void(TRpSheet*, TCellArea)> OnSelectArea;
     std::function<void(TRpSheet*)> OnSheetChanged;
     std::function<void(api::TMainCell*)> OnCellHover;
+    // A ready description of a cell: the part before the character 2 and the part after it.
+    std::function<void(const std::string&)> OnCellInfo;
     std::function<void(TSender)> OnContextMenu;
     std::function<void(TTaskBook*)> OnReportManage;
     std::function<void(TRpButton*, int)> OnButtonClick;
@@ -56,6 +58,8 @@ public:
     std::function<void(const std::string&, int, int)> OnReceiveDataPackage;
     std::function<void(TSender, bool)> OnModifiedChanged;
     std::function<void(int, int)> OnBeforeShowAnalysisReport;
+    // Whether the task of that identity text (registration guid and versions) is the open one.
+    std::function<bool(const std::string& identity)> OnIsTaskOpen;
     // While set, raising OnSheetChanged does nothing; whoever sets it puts the previous value back.
     bool SuppressSheetChanged = false;
     std::function<void(TSender, const std::string& bbq, const std::string& userid, const std::string& btype,
@@ -66,6 +70,7 @@ public:
     void DoSelectArea(TRpSheet* sheet, TCellArea area) const;
     void DoSheetChanged(TRpSheet* sheet) const;
     void DoCellHover(api::TMainCell* cell) const;
+    void DoCellInfo(const std::string& text) const;
     void DoContextMenu(TSender sender) const;
     void DoReportManage(TTaskBook* book) const;
     void DoButtonClick(TRpButton* button, int index) const;
@@ -84,6 +89,8 @@ public:
     void DoReceiveDataPackage(const std::string& fileName, int a, int b) const;
     void DoModifiedChanged(TSender sender, bool modified) const;
     void DoBeforeShowAnalysisReport(int a, int b) const;
+    // False when no one answers.
+    bool IsTaskOpen(const std::string& identity) const;
 
     // Replaces the select-area handler; the previous one is returned for the caller to put back.
     std::function<void(TRpSheet*, TCellArea)> SetOnSelectArea(std::function<void(TRpSheet*, TCellArea)> handler);

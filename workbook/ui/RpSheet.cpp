@@ -969,6 +969,11 @@ void TRpSheet::TypeText(const std::string& text)
 // ---------------------------------------------------------------------------------------------------
 // Keys, mouse and selection
 
+void TRpSheet::EndQueryInput()
+{
+    if (IsEditing()) EndEdit(false);
+}
+
 void TRpSheet::SetCurrentCell(api::TCell* cell)
 {
     if (!m_report) return;

@@ -118,6 +118,8 @@ public:
     // the silent abort is raised.
     void EndEdit(bool cancel);
     bool IsEditing() const;
+    // Ends the query-condition input: a condition being typed is kept as the cell's query text.
+    void EndQueryInput();
     winkit::TRpEditor& Editor() { return *m_editor; }
     api::TMainCell* EditCell() const { return m_editCell; }
     void PlaceEditorOnCell(api::TMainCell& mainCell);

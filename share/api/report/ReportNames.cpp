@@ -62,7 +62,13 @@ std::pair<int, char> TReport::ClassifyCellRef(const std::string& ref) const
 {
     constexpr std::pair<int, char> kNone{4, ' '};
     const std::string upper = enc::AsciiUpper(ref);
-    if (upper.empty() || !((upper.back() >= '0' && upper.back() <= '9') || upper.back() == '.')) return kNone;
+    if (upper.empty()) return kNone;
+    // Header cells carry names of their own ("BACKUSER"): named with their report ("XXB->BACKUSER") they
+    // are cells whatever their last character; any other name must end as a cell name does, so that
+    // function and report names stay what they are.
+    const bool cellEnding = (upper.back() >= '0' && upper.back() <= '9') || upper.back() == '.';
+    if (!cellEnding && (upper.find("->") == std::string::npos || !dynamic_cast<THeadCell*>(FindCell(upper))))
+        return kNone;
     TCell* cell = FindCell(upper);
     TMainCell* main = cell ? cell->MainCell() : nullptr;
     if (!main) return kNone;

@@ -15,6 +15,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
 #include "winkit/Install.h"
 #include "workbook/ui/Install.h"
 #include "workbook/ui/RpSheet.h"
@@ -36,13 +37,7 @@ protected:
         workbook::ui::Install(app);
         UseTaskBook();
         sample = sample::MakeSampleTask(Folder());
-        api::TRegisterInfo reg;
-        reg.Guid = "{5B0E2A41-0C3D-4F5E-8A9B-1C2D3E4F5A6B}";
-        reg.MajorVersion = "{6C1F3B52-1D4E-4A6F-9B0C-2D3E4F5A6B7C}";
-        reg.RegisterType = 0;
-        reg.UserId = sample.Units[0].UserId;
-        reg.UserName = sample.Units[0].UserName;
-        reg.SaveToFiles(Folder() + "task.ini", Folder() + "Userinfo.ini");
+        test::RegisterSampleTask(Folder(), sample);
     }
     ~AreaWindow() override { shell::ui::TMainForm::SetTaskAreaFactory(nullptr); }
     std::string Folder() const { return dir.Str() + "Sample.QVF/"; }

@@ -6,6 +6,7 @@
 #include "share/api/task/Task.h"
 #include "shell/AddUnit.h"
 #include "shell/ui/MainWindow.h"
+#include "tests/shell/ui/ShowcaseWindow.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -24,13 +26,8 @@ namespace qs::shell::ui {
 namespace {
 
 // The showcase task opened by the main window; it is registered as the province's summary unit.
-class AddUnitAction : public test::QtAppTest {
+class AddUnitAction : public ShowcaseWindow {
 protected:
-    AddUnitAction() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
-    {
-        sample::MakeShowcaseTask(dir.Str() + "Showcase.QVF");
-        scripted = &test::InstallScriptedUi();
-    }
     ~AddUnitAction() override { AddUnitRunner() = nullptr; }
     std::vector<std::string> GridCodes(const TMainForm& form) const
     {
@@ -39,12 +36,6 @@ protected:
             codes.push_back(form.UnitGrid()->model()->index(r, 0).data(Qt::UserRole).toString().toStdString());
         return codes;
     }
-
-    test::TempDir dir;
-    test::ScopedEnv config;
-    test::ScopedEnv home;
-    App app;
-    test::ScriptedUi* scripted = nullptr;
 };
 
 TEST_F(AddUnitAction, ANewUnitPickedFromTheUnitListIsAddedToThePeriod)
@@ -98,6 +89,46 @@ TEST_F(AddUnitAction, ABaseUnitInstallationGetsANewPeriodInstead)
     EXPECT_EQ(form.Task()->CurrentBbq, "202501--");
     EXPECT_EQ(form.Task()->CurrentUserid, form.Task()->RegInfo->UserId);
     EXPECT_TRUE(scripted->AllAnswered());
+}
+
+TEST_F(AddUnitAction, TheSubordinateItemsAddUnderTheCurrentSummaryUnitWhereTheTaskAllowsIt)
+{
+    TMainForm form("Q");
+    form.OpenTask(dir.Str() + "Showcase.QVF");
+    auto* items = form.findChild<QMenu*>("mInputData");
+    ASSERT_NE(items, nullptr);
+    auto* holder = qobject_cast<QMenu*>(items->parent());
+    ASSERT_NE(holder, nullptr);
+    const std::string city = "320100000000000", enterprise = "320100000001001";
+    struct Case {
+        bool allowed;
+        std::string unit, kind;
+        bool shown;
+    };
+    const Case cases[] = {{true, city, "9", true}, {true, enterprise, "0", false}, {false, city, "9", false}};
+    for (const Case& c : cases) {
+        form.Task()->AllowInputSubNodeData = c.allowed;
+        ASSERT_TRUE(form.LocateUnit(c.unit, c.kind));
+        emit holder->aboutToShow();
+        EXPECT_EQ(items->menuAction()->isVisible(), c.shown) << c.unit << c.allowed;
+    }
+
+    form.Task()->AllowInputSubNodeData = true;
+    ASSERT_TRUE(form.LocateUnit(city, "9"));
+    emit holder->aboutToShow();
+    ASSERT_EQ(items->actions().size(), 2);
+    EXPECT_EQ(items->actions()[0]->text().toStdString(), "增加“南京市汇总（" + city + "）“的下级汇总报表");
+    EXPECT_EQ(items->actions()[1]->text().toStdString(), "增加“南京市汇总（" + city + "）”的下级报表");
+    AddUnitRunner() = [](TAddUnitForm& dialog) {
+        dialog.CodeBox()->Field(1)->setText(QStringLiteral("379902 新开业企业"));
+        return dialog.TryAccept();
+    };
+    items->actions()[1]->trigger();
+    const std::vector<std::string> codes = GridCodes(form);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), "379902"), codes.end());
+    EXPECT_EQ(form.Task()->CurrentUserid, "379902");
+    EXPECT_EQ(form.Task()->CurrentBtype, "0");
+    EXPECT_EQ(form.Task()->CurrentUpid, city);  // under the offered unit, not the registered one
 }
 
 // The dialog shown over the showcase with the unit list's picker open under the code box.

@@ -6,6 +6,7 @@
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/task/Task.h"
 #include "shell/StartUp.h"
+#include "tests/shell/ui/ShowcaseWindow.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
@@ -24,23 +25,14 @@
 namespace qs::shell::ui {
 namespace {
 
-class MainWindowDrops : public test::QtAppTest {
+class MainWindowDrops : public ShowcaseWindow {
 protected:
-    MainWindowDrops() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
+    MainWindowDrops()
     {
-        sample::MakeShowcaseTask(Folder());
-        scripted = &test::InstallScriptedUi();
         // A package lying in the task's folder must not open that task.
         std::ofstream(Folder() + "/update.QZW") << "package";
     }
     ~MainWindowDrops() override { TMainForm::SetPackageLoader(nullptr); }
-    std::string Folder() const { return dir.Str() + "Showcase.QVF"; }
-
-    test::TempDir dir;
-    test::ScopedEnv config;
-    test::ScopedEnv home;
-    App app;
-    test::ScriptedUi* scripted = nullptr;
 };
 
 TEST_F(MainWindowDrops, APackageGoesToThePackageLoaderNeverToItsFoldersTask)

@@ -17,6 +17,7 @@
 #include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "tests/shell/ui/ShowcaseWindow.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
@@ -25,6 +26,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -42,25 +44,12 @@
 namespace qs::shell::ui {
 namespace {
 
-// The showcase task in a temporary folder, with the registry and settings kept there too.
-class MainWindow : public test::QtAppTest {
+class MainWindow : public ShowcaseWindow {
 protected:
-    MainWindow() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
-    {
-        sample::MakeShowcaseTask(dir.Str() + "Showcase.QVF");
-        scripted = &test::InstallScriptedUi();
-    }
-    std::string Folder() const { return dir.Str() + "Showcase.QVF"; }
     std::string UnitAt(const TMainForm& form, int row) const
     {
         return form.UnitGrid()->model()->index(row, 0).data(Qt::UserRole).toString().toStdString();
     }
-
-    test::TempDir dir;
-    test::ScopedEnv config;
-    test::ScopedEnv home;  // system.cfg beside the "program" in the test's folder
-    App app;
-    test::ScriptedUi* scripted = nullptr;
 };
 
 TEST_F(MainWindow, WithoutATaskOnlyTheAlwaysActionsWork)
@@ -540,6 +529,59 @@ TEST_F(MainWindow, TheEventHubReachesTheWindowWhileItLives)
     }
     EXPECT_FALSE(workbook::Messenger().OnOpenTask);  // a closed window leaves no handler behind
     EXPECT_FALSE(workbook::Messenger().OnUnitSelected);
+    EXPECT_FALSE(workbook::Messenger().IsTaskOpen(""));
+}
+
+TEST_F(MainWindow, CellTextsTaskIdentityCloseButtonAndDockedWindows)
+{
+    TMainForm form("Q");
+    workbook::TMessenger& hub = workbook::Messenger();
+    EXPECT_TRUE(form.ClosePanel()->isHidden());
+    EXPECT_FALSE(hub.IsTaskOpen(""));  // no task: not even an empty identity
+    form.OpenTask(Folder());
+    EXPECT_FALSE(form.ClosePanel()->isHidden());
+    const std::string identity = form.Task()->GetIdentityText();
+    EXPECT_TRUE(hub.IsTaskOpen(identity));
+    EXPECT_FALSE(hub.IsTaskOpen(identity + "x"));
+
+    // An area added with Ctrl or Shift: no copy, cut or paste until one area is selected again.
+    for (const bool several : {true, false}) {
+        form.Task()->MultiSelection = several;
+        form.UpdateActionStates();
+        for (const char* name : {"aCopy", "aCut", "aPaste"})
+            EXPECT_EQ(form.Action(name)->isEnabled(), !several) << name;
+    }
+
+    // A ready description: before the character 2 into panel 2, after it into panel 3.
+    hub.DoCellInfo(
+        "B3:整型[8]\x02"
+        "B1+B2");
+    EXPECT_EQ(form.StatusPanel(2)->text().toStdString(), "B3:整型[8]");
+    EXPECT_EQ(form.StatusPanel(3)->text().toStdString(), "B1+B2");
+    hub.DoCellInfo("only a name");
+    EXPECT_EQ(form.StatusPanel(2)->text().toStdString(), "only a name");
+    EXPECT_TRUE(form.StatusPanel(3)->text().isEmpty());
+
+    // A docked tool window gets its close request when the task closes, and the panel goes.
+    class Docked : public QWidget {
+    public:
+        bool asked = false;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            asked = true;
+            QWidget::closeEvent(event);
+        }
+    };
+    auto* docked = new Docked;
+    form.DockBottom(docked);
+    EXPECT_FALSE(form.BottomPanel()->isHidden());
+    form.ClosePanel()->click();  // the "X" closes the task
+    EXPECT_EQ(form.Task(), nullptr);
+    EXPECT_TRUE(docked->asked);
+    EXPECT_TRUE(form.BottomPanel()->isHidden());
+    EXPECT_TRUE(form.ClosePanel()->isHidden());
 }
 
 TEST_F(MainWindow, HelpFilesAreLookedUpBesideTheProgram)
@@ -594,6 +636,44 @@ TEST_F(MainWindow, MenusComeFromTheFileThatTheSetNames)
     for (const QToolButton* button : bar->findChildren<QToolButton*>())
         if (button->defaultAction()) buttons << button->defaultAction()->text();
     EXPECT_EQ(buttons, QStringList{"保存"});
+    // "显示按钮标题" on the bar's pop-up switches the captions beside the pictures on and off.
+    auto* captions = bar->findChild<QAction*>("ShowButtonCaptions");
+    ASSERT_NE(captions, nullptr);
+    auto* save = bar->findChildren<QToolButton*>().back();
+    EXPECT_EQ(save->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    captions->trigger();
+    EXPECT_EQ(save->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    captions->trigger();
+    EXPECT_EQ(save->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+TEST_F(MainWindow, SubmenusOfTheMenuFileAreFilledWhenTheirMenuOpens)
+{
+    {
+        std::ofstream out(dir.Str() + "std.mnu", std::ios::binary);
+        out << enc::Utf8ToGbk(
+            "<Mainmenu>\r\n<mReport Caption=\"报表\">\r\n<Caption=增加报表期 Command=aAddBBQ>\r\n"
+            "<mInputData Caption=录入报表>\r\n</mInputData>\r\n<OtherTasks Caption=查看其他任务数据>\r\n"
+            "</OtherTasks>\r\n</mReport>\r\n</Mainmenu>\r\n");
+    }
+    lib::SysConfig().WriteString("StandardMenu", "std.mnu");
+    TMainForm form("Q");
+    ASSERT_TRUE(form.LoadMenuSet("StandardMenu"));
+    auto* report = form.menuBar()->actions()[0]->menu();
+    auto* input = report->findChild<QMenu*>("mInputData");
+    auto* others = report->findChild<QMenu*>("OtherTasks");
+    ASSERT_TRUE(input && others);
+    form.OpenTask(Folder());
+    form.Task()->AllowInputSubNodeData = true;
+    ASSERT_TRUE(form.LocateUnit("320000000000000", "9"));
+    emit report->aboutToShow();
+    EXPECT_TRUE(input->menuAction()->isVisible());
+    EXPECT_EQ(input->actions().size(), 2);
+    // The only registered task is the open one: nothing to show elsewhere.
+    EXPECT_TRUE(others->actions().isEmpty());
+    ASSERT_TRUE(form.LocateUnit("320100000001001", "0"));
+    emit report->aboutToShow();
+    EXPECT_FALSE(input->menuAction()->isVisible());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "tests/shell/ui/ShowcaseWindow.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
@@ -21,21 +22,7 @@
 namespace qs::shell::ui {
 namespace {
 
-class MainWindowUnitList : public test::QtAppTest {
-protected:
-    MainWindowUnitList() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
-    {
-        sample::MakeShowcaseTask(Folder());
-        scripted = &test::InstallScriptedUi();
-    }
-    std::string Folder() const { return dir.Str() + "Showcase.QVF"; }
-
-    test::TempDir dir;
-    test::ScopedEnv config;
-    test::ScopedEnv home;
-    App app;
-    test::ScriptedUi* scripted = nullptr;
-};
+using MainWindowUnitList = ShowcaseWindow;
 
 TEST_F(MainWindowUnitList, ManageUserOpensTheListOnlyForSummaryRegistrations)
 {

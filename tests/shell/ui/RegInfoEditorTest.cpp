@@ -9,6 +9,7 @@
 #include "share/api/task/Task.h"
 #include "shell/RegInfo.h"
 #include "shell/ui/MainWindow.h"
+#include "tests/shell/ui/ShowcaseWindow.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
@@ -157,25 +158,16 @@ TEST_F(ShowcaseRegistration, ASummaryInstallationShowsAsOneAndOkKeepsIt)
 }
 
 // The main window opening a task whose registration is incomplete.
-class IncompleteTask : public test::QtAppTest {
+class IncompleteTask : public ShowcaseWindow {
 protected:
-    IncompleteTask() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
+    IncompleteTask()
     {
-        sample::MakeShowcaseTask(Folder());
         api::TTask task;
         task.LoadFromFolder(Folder() + "/", true);
         task.RegInfo->UserName.clear();
         task.RegInfo->SaveToFiles(task.GetTaskIniFile(), task.GetUserInfoFile());
-        scripted = &test::InstallScriptedUi();
     }
     ~IncompleteTask() override { RegEditorRunner() = nullptr; }
-    std::string Folder() const { return dir.Str() + "Showcase.QVF"; }
-
-    test::TempDir dir;
-    test::ScopedEnv config;
-    test::ScopedEnv home;
-    App app;
-    test::ScriptedUi* scripted = nullptr;
 };
 
 TEST_F(IncompleteTask, OpeningAsksForTheRegistration)

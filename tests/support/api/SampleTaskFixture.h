@@ -4,6 +4,7 @@
 
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/Report.h"
+#include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 
 #include <memory>
@@ -47,6 +48,19 @@ inline bool PutSampleTaskOn(api::TTask& task, const sample::TSampleTask& sample,
     if (!task.FindReport("XXB")->SeekKey(task.CurrentBbq, u.UserId, u.Btype)) return false;
     for (const char* name : {"XXB", "B1", "B2"}) task.FindReport(name)->LoadCurrentRecord(0);
     return true;
+}
+
+// Registers the sample task written into folder (ending with "/") as the installation of its summary unit,
+// so that the program opens it without asking.
+inline void RegisterSampleTask(const std::string& folder, const sample::TSampleTask& sample)
+{
+    api::TRegisterInfo reg;
+    reg.Guid = "{5B0E2A41-0C3D-4F5E-8A9B-1C2D3E4F5A6B}";
+    reg.MajorVersion = "{6C1F3B52-1D4E-4A6F-9B0C-2D3E4F5A6B7C}";
+    reg.RegisterType = 0;
+    reg.UserId = sample.Units[0].UserId;
+    reg.UserName = sample.Units[0].UserName;
+    reg.SaveToFiles(folder + "task.ini", folder + "Userinfo.ini");
 }
 
 }  // namespace qs::test

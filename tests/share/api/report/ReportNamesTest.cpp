@@ -150,9 +150,20 @@ TEST_F(Names, ClassifyReferences)
         char type;
     };
     const Case cases[] = {
-        {"B2", 1, 'N'},     {"b2", 1, 'N'}, {"A1", 1, ' '},  {"L1->B2", 1, 'D'}, {"C3", 4, ' '},
-        {"Z9", 4, ' '},     {"", 4, ' '},   {"B2X", 4, ' '}, {"NUM", 4, ' '},  // no digit at the end
+        {"B2", 1, 'N'},
+        {"b2", 1, 'N'},
+        {"A1", 1, ' '},
+        {"L1->B2", 1, 'D'},
+        {"C3", 4, ' '},
+        {"Z9", 4, ' '},
+        {"", 4, ' '},
+        {"B2X", 4, ' '},
+        {"NUM", 4, ' '},  // no digit at the end
         {"XX->A1", 4, ' '},
+        // Named with its report, a header cell is a cell whatever its name ends with.
+        {"b1->Num", 2, 'C'},
+        {"L1->NUM", 4, ' '},
+        {"B1->NOSUCH", 4, ' '},
     };
     for (const Case& c : cases) EXPECT_EQ(b1.ClassifyCellRef(c.ref), std::make_pair(c.kind, c.type)) << c.ref;
     EXPECT_TRUE(ui->Messages().empty());
