@@ -93,8 +93,8 @@ set(QS_UNITY_ALONE
 # Targets that still compile file by file, with full debug information, until a build has shown that their
 # groups compile; a target leaves the list once it has (new targets start outside it).
 set(QS_UNITY_PENDING)
-set(QS_UNITY_MAX_FILES 8 CACHE STRING "Most sources in one unity group")
-set(QS_UNITY_MAX_LINES 2500 CACHE STRING "Most source lines in one unity group")
+set(QS_UNITY_MAX_FILES 16 CACHE STRING "Most sources in one unity group")
+set(QS_UNITY_MAX_LINES 5000 CACHE STRING "Most source lines in one unity group")
 find_package(Python3 QUIET COMPONENTS Interpreter)
 # The test build keeps line tables only (-g1) where it compiles in groups: sanitizer reports and debuggers
 # still give file and line for every frame, and the build writes and links a fraction of the debug

@@ -10,8 +10,10 @@ not meet in one group. A file is compiled on its own when it defines or undefine
 reach the files after it, or come too late for headers an earlier file included) or opens a namespace with
 a using-directive (the names it brings in would meet the other files' names), and when it declares a Qt
 object (moc's output for it belongs to that file alone). A type or alias declared inside a function body
-keeps out of a group where another file declares that name at namespace scope (-Wshadow would refuse it). Nor may a file-local name of one file meet a name declared by
-a project header another file of the group includes (it would hide that name there). The scan is a tokenizer, not
+keeps out of a group where another file declares that name at namespace scope (-Wshadow would refuse it).
+Nor may a file-local name or a namespace alias of one file meet a name declared by, or a namespace opened by, a
+project header another file of the group includes (it would hide that name there); two files may declare the
+same alias. The scan is a tokenizer, not
 a parser: it errs on the side of separating files, never of joining them.
 """
 
@@ -70,6 +72,8 @@ class Scan:
         self.names = set()  # declared at namespace scope
         self.local = set()  # of those, the ones in anonymous namespaces or static
         self.inner = set()  # types and aliases declared inside function bodies (-Wshadow meets them)
+        self.aliases = {}  # namespace aliases at namespace scope: name -> the namespace it names
+        self.spaces = set()  # names of the namespaces it opens (a header's are seen by its includers)
         self.includes = []  # project headers included by quotes
         self.alone = False
 
@@ -112,7 +116,8 @@ def declared_name(stmt):
     if words[0] == "using":
         if len(words) >= 3 and words[2] == "=":
             return words[1]
-        return words[-1] if words[-1] not in (";",) else None
+        named = [w for w in words[1:] if w != ";"]
+        return named[-1] if named and re.match(r"[A-Za-z_]", named[-1]) else None
     if words[0] == "namespace" and len(words) >= 3 and words[2] == "=":
         return words[1]
     if words[0] == "typedef":
@@ -183,6 +188,7 @@ def scan(path):
             words = [t for k, t in stmt]
             if words[:1] == ["namespace"] or words[:2] == ["inline", "namespace"] or words[:1] == ["extern"]:
                 scopes.append("anon" if words == ["namespace"] else True)
+                result.spaces.update(w for k, w in stmt if k == "name" and w not in ("namespace", "inline"))
                 stmt = []
                 continue
             name = declared_name(stmt)
@@ -222,10 +228,18 @@ def scan(path):
             if words[:2] == ["using", "namespace"]:
                 result.alone = True
             elif stmt and not (words[0] in ("struct", "class", "union", "enum") and len(words) == 2):
+                if words[:1] == ["namespace"] and len(words) >= 3 and words[2] == "=":
+                    # The same alias may be declared twice; another one of that name, or a namespace of
+                    # that name another file reaches, may not meet it.
+                    result.aliases[words[1]] = "".join(words[3:])
+                    stmt = []
+                    continue
                 name = declared_name(stmt + [("punct", ";")])
                 if name:
                     result.names.add(name)
-                    if "anon" in scopes or words[:1] == ["static"]:
+                    # A using-declaration brings a name of another namespace in beside those declared here.
+                    using_decl = words[:1] == ["using"] and "=" not in words
+                    if "anon" in scopes or words[:1] == ["static"] or using_decl:
                         result.local.add(name)
             stmt = []
             continue
@@ -239,21 +253,30 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     header_names = {}
 
-    def seen_names(path, s):
-        """Names declared by the project headers the file includes: a file-local name of another file in
-        the group would hide them or make them ambiguous."""
+    def header_closure(path, s, visiting):
+        """Names declared and namespaces opened by the project headers a file includes, directly or through
+        other headers: a file-local name of another file in the group would hide them or make them
+        ambiguous."""
         seen = set()
         for inc in s.includes:
             for base in (os.path.dirname(path), root):
-                h = os.path.join(base, inc)
+                h = os.path.normpath(os.path.join(base, inc))
                 if os.path.isfile(h):
                     if h not in header_names:
-                        header_names[h] = scan(h).names
+                        if h in visiting:
+                            break
+                        visiting.add(h)
+                        hs = scan(h)
+                        header_names[h] = hs.names | hs.spaces | header_closure(h, hs, visiting)
+                        visiting.discard(h)
                     seen |= header_names[h]
                     break
         return seen
 
-    groups = []  # [names, locals, seen, files, lines, inner]
+    def seen_names(path, s):
+        return header_closure(path, s, set())
+
+    groups = []  # [names, locals, seen, files, lines, inner, aliases]
     out = []
     for path in sys.argv[3:]:
         s = scan(path)
@@ -273,16 +296,21 @@ def main():
                 continue
             if (g[5] & s.names) or (s.inner & g[0]):
                 continue
+            if any(g[6].get(a, t) != t for a, t in s.aliases.items()):
+                continue
+            if (g[6].keys() & (s.names | seen)) or (s.aliases.keys() & (g[0] | g[2])):
+                continue
             g[0] |= s.names
             g[1] |= s.local
             g[2] |= seen
             g[3] += 1
             g[4] += lines
             g[5] |= s.inner
+            g[6].update(s.aliases)
             out.append((n, path))
             break
         else:
-            groups.append([set(s.names), set(s.local), seen, 1, lines, set(s.inner)])
+            groups.append([set(s.names), set(s.local), seen, 1, lines, set(s.inner), dict(s.aliases)])
             out.append((len(groups) - 1, path))
     for n, path in out:
         print(n, path)

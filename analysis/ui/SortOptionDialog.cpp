@@ -2,6 +2,7 @@
 
 #include "lib/ui/WindowHelpers.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,9 +14,6 @@
 namespace qs::analysis::ui {
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

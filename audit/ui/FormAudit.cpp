@@ -12,6 +12,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
@@ -34,8 +35,6 @@
 namespace qs::audit::ui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 struct TReauditSlot {
     std::function<void()> handler;

@@ -2,6 +2,7 @@
 
 #include "audit/Texts.h"
 #include "audit/ui/UiCommon.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/task/Task.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
@@ -14,8 +15,6 @@
 namespace qs::audit::ui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "audit/ui/UiCommon.h"
 #include "formula/Texts.h"
 #include "lib/Printers.h"
+#include "platform/ui/qt/QtText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +15,6 @@
 namespace qs::audit::ui {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

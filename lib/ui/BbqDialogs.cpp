@@ -19,12 +19,11 @@
 #include "lib/Texts.h"
 #include "lib/ui/WindowHelpers.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 
 namespace qs::lib {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kCodeRole = Qt::UserRole;
 constexpr int kMaxOffset = 10000;

@@ -1,6 +1,7 @@
 #include "lib/ui/WindowHelpers.h"
 
 #include "platform/encoding/Gbk.h"
+#include "platform/ui/qt/QtText.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -150,8 +151,6 @@ void EditExtendSel(QLineEdit& edit, int count)
 }
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/qt/QtText.h"
 #include "transport/ContinueUpload.h"
 #include "transport/NewUploadData.h"
 #include "transport/RpServer.h"
@@ -30,9 +31,6 @@ namespace qs::packages::ui {
 namespace {
 
 namespace texts = transport::texts;
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QPushButton* Button(QWidget* parent, QBoxLayout* row, const char* caption)
 {

@@ -2,6 +2,7 @@
 
 #include "lib/SysConfig.h"
 #include "lib/ui/WindowHelpers.h"
+#include "platform/ui/qt/QtText.h"
 #include "transport/ProxySettings.h"
 #include "transport/Texts.h"
 
@@ -17,9 +18,6 @@
 namespace qs::packages::ui {
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

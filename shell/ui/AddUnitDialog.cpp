@@ -12,6 +12,7 @@
 #include "lib/OptionText.h"
 #include "lib/ui/WindowHelpers.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/storage/UserList.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
@@ -23,8 +24,6 @@
 namespace qs::shell::ui {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string RegisteredCode(const api::TTask& task)
 {

@@ -25,6 +25,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/RegisterInfo.h"
 #include "shell/TaskBackup.h"
@@ -36,7 +37,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* edit) { return lib::Trim(edit->text().toStdString()); }
 
 void Tell(const std::string& text) { qs::ui::ShowMessage("提示", text, qs::ui::Icon::Information); }

@@ -18,6 +18,7 @@
 #include "lib/ui/WindowHelpers.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/task/Task.h"
 #include "shell/TaskUsers.h"
 
@@ -25,7 +26,6 @@ namespace qs::shell::ui {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* edit) { return lib::Trim(edit->text().toStdString()); }
 
 void Tell(const std::string& text) { qs::ui::ShowMessage("提示", text, qs::ui::Icon::Warning); }

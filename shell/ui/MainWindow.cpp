@@ -1,6 +1,6 @@
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/MainWindowAudit.h"
 #include "shell/ui/MainWindowAnalysis.h"
+#include "shell/ui/MainWindowAudit.h"
 #include "shell/ui/MainWindowDatasets.h"
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"

@@ -6,10 +6,9 @@
 #include <QString>
 
 #include <string>
+#include "platform/ui/qt/QtText.h"
 
 namespace qs::shell::ui {
-
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The hourglass for a scope, put back however the scope ends.
 class TWaitCursor {

@@ -18,6 +18,7 @@
 #include "lib/SysInfo.h"
 #include "lib/ui/WindowHelpers.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/storage/Code.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/task/RegisterInfo.h"
@@ -30,8 +31,6 @@
 namespace qs::shell::ui {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 api::TCode* FindGroup(api::TTask& task, const std::string& name)
 {

@@ -13,6 +13,7 @@
 #include "lib/ui/WindowHelpers.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/RelTaskList.h"
 #include "shell/RelatedTasks.h"
@@ -20,8 +21,6 @@
 namespace qs::shell::ui {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 

@@ -5,13 +5,12 @@
 
 #include "lib/OptionText.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "shell/TaskFileRules.h"
 
 namespace qs::shell::ui {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A filter as Qt reads it: the description, then its patterns in both cases (Linux names are
 // case-sensitive, the patterns are not).

@@ -23,6 +23,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/Task.h"
 #include "shell/TaskFolders.h"
@@ -34,8 +35,6 @@ namespace qs::shell::ui {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string FolderOf(const std::string& taskFile) { return stdfs::path(taskFile).parent_path().string(); }
 

@@ -9,14 +9,13 @@
 
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "shell/TaskGroups.h"
 
 namespace qs::shell::ui {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kKindRole = Qt::UserRole;      // 0 group, 1 task
 constexpr int kFileRole = Qt::UserRole + 1;  // a task's file, a group's stored name

@@ -3,6 +3,7 @@
 #include "lib/FolderOps.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "winkit/Dialogs.h"
 #include "winkit/Texts.h"
 #include "winkit/ui/FileView.h"
@@ -29,7 +30,6 @@ namespace qs::winkit {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 QString U(const char* text) { return QString::fromUtf8(text); }
 
 QToolButton* NavButton(QWidget* parent, QStyle::StandardPixmap icon, const char* hint)

@@ -1,6 +1,7 @@
 #include "winkit/ui/FileView.h"
 
 #include "platform/fs/Path.h"
+#include "platform/ui/qt/QtText.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -14,8 +15,6 @@
 namespace qs::winkit {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool IsFolder(const std::string& path)
 {

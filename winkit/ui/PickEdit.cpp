@@ -1,5 +1,6 @@
 #include "winkit/ui/PickEdit.h"
 
+#include "platform/ui/qt/QtText.h"
 #include "winkit/CodeSegments.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 namespace qs::winkit {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "winkit/Dialogs.h"
 #include "winkit/Texts.h"
 
@@ -24,8 +25,6 @@
 namespace qs::winkit {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 lib::TWindowHandle HandleOf(const QWidget* widget) { return reinterpret_cast<lib::TWindowHandle>(widget); }
 

@@ -1,6 +1,7 @@
 #include "workbook/ui/AdjustCells.h"
 
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "winkit/ui/RegControls.h"
@@ -18,8 +19,6 @@
 namespace qs::workbook {
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 

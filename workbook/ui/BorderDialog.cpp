@@ -18,8 +18,6 @@ namespace qs::workbook {
 
 namespace {
 
-QString Q(const std::string& text) { return qs::ui::ToQString(text); }
-
 Qt::PenStyle QtPenStyle(int penStyle)
 {
     switch (penStyle) {

@@ -31,8 +31,6 @@ namespace qs::workbook {
 
 namespace {
 
-QString Q(const std::string& text) { return qs::ui::ToQString(text); }
-
 // The formula editor the program connects, kept by the App.
 struct FormulaHook {
     TEditFormulaHook hook;

@@ -2,6 +2,7 @@
 
 #include "lib/RtlText.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "winkit/Dialogs.h"
 #include "workbook/rules/CodeGroups.h"
 #include "workbook/rules/PropTexts.h"
@@ -26,8 +27,6 @@
 namespace qs::workbook {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 }  // namespace
 
 // ---- the structure dialog ----

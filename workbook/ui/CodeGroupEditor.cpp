@@ -5,6 +5,7 @@
 #include "lib/StrUtil.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/task/Task.h"
@@ -37,8 +38,6 @@ namespace qs::workbook {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 constexpr int kGridCols = kCaptionCount;
 
 void Info(const std::string& text) { winkit::ShowInfoBox(text); }

@@ -3,6 +3,7 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "workbook/rules/FormulaTexts.h"
 #include "workbook/ui/FormulaWizard.h"
 
@@ -22,9 +23,6 @@
 namespace qs::workbook {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 void AddNodes(QTreeWidgetItem* parent, const TFormulaNode& node, const QColor& grey)
 {

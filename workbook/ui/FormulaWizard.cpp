@@ -4,6 +4,7 @@
 #include "lib/Records.h"
 #include "lib/RtlText.h"
 #include "platform/fs/Path.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
@@ -36,9 +37,6 @@
 namespace qs::workbook {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 constexpr int kFunctionsHeight = 220;
 

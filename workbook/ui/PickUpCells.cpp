@@ -2,6 +2,7 @@
 
 #include "lib/RtlText.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 #include "winkit/ui/EnhanceStrGrid.h"
@@ -24,8 +25,6 @@
 namespace qs::workbook {
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 

@@ -22,8 +22,6 @@ namespace qs::workbook {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-
 QDialogButtonBox* OkCancel(QDialog* dialog)
 {
     auto* buttons = new QDialogButtonBox(dialog);  // owned by the dialog

@@ -31,8 +31,6 @@ namespace qs::workbook {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-
 constexpr int kZoomValues[] = {25, 50, 75, 100, 150, 200};
 constexpr int kAutoZoomItem = 6;
 

@@ -32,8 +32,6 @@ namespace qs::workbook {
 
 namespace {
 
-QString Q(const char* text) { return QString::fromUtf8(text); }
-
 // The integer a trimmed text reads as; none for an empty text or one that is not an integer.
 std::optional<int> IntOf(const QLineEdit* edit)
 {

@@ -2,6 +2,7 @@
 
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
+#include "platform/ui/qt/QtText.h"
 #include "share/api/Texts.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Undo.h"
@@ -41,9 +42,6 @@
 namespace qs::workbook {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // A Delphi colour ($00BBGGRR) as Qt's.
 QColor ToQColor(std::int32_t color)

@@ -20,3 +20,12 @@ inline std::string ToUtf8(const QString& text)
 }
 
 }  // namespace qs::ui
+
+namespace qs {
+
+// The short forms every window uses for its texts (UTF-8 both ways).
+inline QString Q(const std::string& utf8) { return ui::ToQString(utf8); }
+inline QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+inline std::string S(const QString& text) { return ui::ToUtf8(text); }
+
+}  // namespace qs

@@ -3,6 +3,7 @@
 #include "lib/ui/WaitForm.h"
 
 #include "platform/base/App.h"
+#include "platform/ui/qt/QtText.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
@@ -23,9 +24,8 @@
 namespace {
 
 using namespace qs::lib;
+using qs::Q;
 using qs::test::MessageOf;
-
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class WaitWindow : public qs::test::QtAppTest {
 protected:

@@ -3,6 +3,7 @@
 #include "lib/ui/WaitForm.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/ui/qt/QtText.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScriptedUi.h"
@@ -19,8 +20,6 @@
 
 namespace qs::winkit {
 namespace {
-
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class ProgressWindows : public test::QtAppTest {
 protected:
