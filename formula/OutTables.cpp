@@ -65,6 +65,8 @@ TOutTable& TOutTableCollection::GetOutTable(const std::string& fileName)
     return *m_tables.emplace(key, std::move(entry)).first->second;
 }
 
+void TOutTableCollection::Clear() { m_tables.clear(); }
+
 TOutTable& TOutTableCollection::FindOrOpen(const std::string& fileName, api::TTask* task)
 {
     const std::string key = OutTableKey(fileName);

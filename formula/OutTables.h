@@ -47,7 +47,7 @@ public:
     // current file it is (not owned), else a table opened over the file, on "MainIndex" where it has it.
     TOutTable& FindOrOpen(const std::string& fileName, api::TTask* task);
     // Closes every table (they open again on the next request).
-    void Clear() { m_tables.clear(); }
+    void Clear();
     // Closes the tables of the files in that folder (a dataset about to be replaced or emptied).
     void CloseFolder(const std::string& folder);
     bool Empty() const { return m_tables.empty(); }
