@@ -45,14 +45,7 @@ struct TData {
         dir = fsys::temp_directory_path() / ("qs_ftp_bench_" + std::to_string(getpid()));
         fsys::create_directories(dir / "root");
         package = dir / "package.QZW";
-        std::mt19937 random(11);
-        std::ofstream out(package, std::ios::binary);
-        std::string chunk(1u << 20, '\0');
-        for (std::size_t done = 0; done < kPackageSize; done += chunk.size()) {
-            for (char& ch : chunk) ch = static_cast<char>(random() & 0xFF);
-            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        }
-        out.close();
+        qs::bench::WriteRandomFile(package, kPackageSize, 11);
         const std::string portFile = (dir / "port").string();
         // The Debian interpreter, which has pyftpdlib (another python3 may come first in PATH).
         server = SpawnQuiet({"/usr/bin/python3",

@@ -1,4 +1,5 @@
-// Starting a peer program for a benchmark (a server, curl(1)) with its output discarded.
+// Starting a peer program for a benchmark (a server, curl(1)) with its output discarded, and the random
+// file the transfer benchmarks move.
 #pragma once
 
 #include <spawn.h>
@@ -6,6 +7,10 @@
 
 #include <fcntl.h>
 
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +18,18 @@
 extern char** environ;
 
 namespace qs::bench {
+
+// size bytes of seeded random data (written a MiB at a time), so no transfer can compress them.
+inline void WriteRandomFile(const std::filesystem::path& path, std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::ofstream out(path, std::ios::binary);
+    std::string chunk(1u << 20, '\0');
+    for (std::size_t done = 0; done < size; done += chunk.size()) {
+        for (char& ch : chunk) ch = static_cast<char>(random() & 0xFF);
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+}
 
 inline pid_t SpawnQuiet(const std::vector<std::string>& argv)
 {

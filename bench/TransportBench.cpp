@@ -48,13 +48,7 @@ struct TData {
         dir = fsys::temp_directory_path() / ("qs_transport_bench_" + std::to_string(getpid()));
         fsys::create_directories(dir / "state");
         package = dir / "package.JMZ";
-        std::mt19937 random(7);
-        std::ofstream out(package, std::ios::binary);
-        std::string chunk(1u << 20, '\0');
-        for (std::size_t done = 0; done < kPackageSize; done += chunk.size()) {
-            for (char& ch : chunk) ch = static_cast<char>(random() & 0xFF);
-            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        }
+        qs::bench::WriteRandomFile(package, kPackageSize, 7);
         std::ofstream(dir / "state/scenario.json") << R"({"datafilemaxsize": "5242880"})";
         const std::string portFile = (dir / "port").string();
         server = SpawnQuiet({"python3", std::string(QS_SOURCE_DIR) + "/tests/transport/peers/report_server.py",
