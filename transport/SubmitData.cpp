@@ -586,6 +586,18 @@ void TUpLoadData::MakePackage(const lib::TIntList& units, const std::string& fil
     }
 }
 
+bool TUpLoadData::CancelAsked()
+{
+    // Called from inside a transfer: the cancel is taken here and the transfer told to stop.
+    try {
+        m_progress->ProcessMessages();
+        m_progress->CheckCancel();
+    } catch (const lib::ECancelException&) {
+        return true;
+    }
+    return m_closeRequested;
+}
+
 void TUpLoadData::Finish()
 {
     if (!m_progress) return;
@@ -667,8 +679,7 @@ bool TUpLoadData::SubmitToFtp(const std::string& folderField, const std::string&
     m_ftp->OnWork = [this](TFTP& ftp, std::int64_t done, std::int64_t) {
         if (!m_progress) return;
         m_progress->SetPosition(static_cast<int>(std::min<std::int64_t>(done, INT32_MAX)), 0);
-        m_progress->ProcessMessages();
-        if (m_progress->Cancelled()) {
+        if (CancelAsked()) {
             ftp.Cancel();
             m_closeRequested = true;
         }
@@ -749,8 +760,7 @@ bool TUpLoadData::SubmitByMail(const std::string& recipientField)
     m_smtp->OnProgress = [this](int percent) {
         if (!m_progress) return;
         m_progress->SetPosition(percent, 0);
-        m_progress->ProcessMessages();
-        if (m_progress->Cancelled()) {
+        if (CancelAsked()) {
             m_smtp->Cancel();
             m_closeRequested = true;
         }

@@ -179,6 +179,8 @@ private:
     void RunPeriods(const std::function<void(std::size_t, const lib::TIntList&)>& perPeriod);
     void MakePackage(const lib::TIntList& units, const std::string& file);
     void Finish();
+    // Lets window messages run; true once the user asked to cancel.
+    bool CancelAsked();
     void Hint(const std::string& text);
     void Log(const std::string& text);
 
