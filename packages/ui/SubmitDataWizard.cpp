@@ -37,6 +37,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace qs::packages::ui {
 
 namespace {
@@ -175,21 +177,7 @@ void TUpLoadDataWzd::Build()
     textFormat->setChecked(true);
     fileGrid->addWidget(binaryFormat, 1, 1);
     fileGrid->addWidget(textFormat, 2, 1);
-    connect(pathBrowse, &QToolButton::clicked, this, [this] {
-        const std::string text = S(pathEdit->text());
-        std::string dir;
-        const bool several = m_engine->Periods().size() >= 2;
-        if (winkit::BrowseForFolder("选择目录", several ? text : lib::LocalPath(text), dir) && !dir.empty()) {
-            if (several) {
-                pathEdit->setText(Q(dir));
-            } else {
-                std::string name;
-                bool fixed = false;
-                m_engine->ProposeFileName(m_engine->Periods().front(), name, fixed);
-                pathEdit->setText(Q(dir + "/" + name));
-            }
-        }
-    });
+    connect(pathBrowse, &QToolButton::clicked, this, [this] { BrowseDiskPath(); });
 
     QWidget* ftp = AddPage("ftp");
     auto* ftpGrid = new QGridLayout(ftp);
@@ -290,6 +278,30 @@ void TUpLoadDataWzd::Build()
     connect(cancelButton, &QPushButton::clicked, this, [this] { CancelClick(); });
     connect(pages, &QStackedWidget::currentChanged, this, [this] { PageChanged(); });
     PageChanged();
+}
+
+void TUpLoadDataWzd::BrowseDiskPath()
+{
+    const std::string text = S(pathEdit->text());
+    std::string dir;
+    if (m_engine->Periods().size() >= 2) {
+        if (winkit::BrowseForFolder("选择目录", text, dir) && !dir.empty()) pathEdit->setText(Q(dir));
+        return;
+    }
+    std::string name;
+    bool fixed = false;
+    m_engine->ProposeFileName(m_engine->Periods().front(), name, fixed);
+    if (fixed) {
+        const std::string folder = std::filesystem::path(text).parent_path().string();
+        if (winkit::BrowseForFolder("选择目录", folder, dir) && !dir.empty())
+            pathEdit->setText(Q(dir + "/" + name));
+        return;
+    }
+    const std::string ext = m_engine->PackageExt();
+    const std::string filter = (ext.empty() ? std::string() : "数据文件|*" + ext + "|") + "所有文件|*.*";
+    std::string file;
+    winkit::SelectSaveFile(Seam<api::IShellSeam>().UpsendDir(), filter, ext, name, file);
+    if (!file.empty()) pathEdit->setText(Q(file));
 }
 
 std::string TUpLoadDataWzd::CurrentPage() const { return S(pages->currentWidget()->objectName()); }

@@ -53,6 +53,8 @@ public:
     transport::TUpLoadData& Engine() { return *m_engine; }
     QTimer* ServerTimer() const { return m_timer; }
     void ServerTimerTick();
+    // The "..." of "filepath": a folder for several periods or a fixed name, else a save dialog.
+    void BrowseDiskPath();
 
     QStackedWidget* pages;
     QLabel* headTitle;

@@ -80,6 +80,11 @@ TEST_F(SubmitDataWizardTest, PagesOfADiskRun)
     const std::string proposed = "SAMPLE2025(" + m_sample.Units[0].UserId + ").QYD";
     EXPECT_EQ(wizard.pathEdit->text().toStdString(), m_home.Str() + "上报数据/" + proposed);
     EXPECT_TRUE(wizard.overwriteAll->isHidden());
+    // The name is not fixed: "..." opens a save dialog in the submit folder.
+    m_ui->AnswerText(File("chosen/name.QYD"));
+    wizard.BrowseDiskPath();
+    EXPECT_EQ(wizard.pathEdit->text().toStdString(), File("chosen/name.QYD"));
+    EXPECT_EQ(m_ui->History().back().kind, "save");
     wizard.BackClick();
     EXPECT_EQ(wizard.CurrentPage(), "selectbbq");
     wizard.NextClick();
