@@ -41,6 +41,12 @@ struct TSystemSettingHolder {
 
 }  // namespace
 
+std::string WorkFolder()
+{
+    const std::string desktop = fs::DesktopDir();
+    return fs::FolderExists(desktop) ? WithSlash(desktop) : fs::ProgramDir() + "Quillstack工作目录/";
+}
+
 void EnsureFolder(const std::string& folder)
 {
     try {
@@ -53,9 +59,7 @@ void EnsureFolder(const std::string& folder)
 void LoadSystemSetting(TSystemSetting& setting)
 {
     setting.Loaded = true;
-    const std::string desktop = fs::DesktopDir();
-    const std::string base =
-        fs::FolderExists(desktop) ? WithSlash(desktop) : fs::ProgramDir() + "Quillstack工作目录/";
+    const std::string base = WorkFolder();
     for (const auto& [field, key] : Fields()) {
         std::string folder =
             lib::SysConfig().ReadString(key, "").empty() ? std::string() : lib::ReadSysConfigPath(key, "");

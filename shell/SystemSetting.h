@@ -14,6 +14,9 @@ struct TSystemSetting {
     bool Loaded = false;
 };
 
+// The program's working folder: the desktop when it exists, else "Quillstack工作目录" in the program folder;
+// ends with "/".
+std::string WorkFolder();
 // Reads the four folders from system.cfg; an empty one becomes its default folder in the base folder (the
 // desktop when it exists, else "Quillstack工作目录" in the program folder); every folder is made when
 // missing. Folders end with "/".

@@ -30,7 +30,6 @@ inline constexpr const char* kDownloaded = "OK 成功下载!";
 inline constexpr const char* kSending = "正在发送请求...";
 inline constexpr const char* kReceiving = "正在接收请求结果...";
 inline constexpr const char* kBadProxyPort = "代理服务器端口不是数字:proxy.proxyport=";
-
 }  // namespace qs::transport::texts
 
 namespace qs::transport::texts {
@@ -70,7 +69,6 @@ inline constexpr const char* kNoPieceIndex = "无法获得分包的序号!";
 inline constexpr const char* kMoveFailed = "移动数据包文件失败!";
 inline constexpr const char* kDownloadedOne = "成功下载分包:";
 inline constexpr const char* kDownloadDone = "数据包现在完成!";
-
 }  // namespace qs::transport::texts
 
 namespace qs::transport::texts {
@@ -94,7 +92,6 @@ inline constexpr const char* kPackDone = "数据打包完成!";
 inline constexpr const char* kPackageDownloaded = "数据包下载完成!";
 inline constexpr const char* kPackEnded = "数据打包终止!";
 inline constexpr const char* kPieceDownloadFailed = "下载分包失败!";
-
 }  // namespace qs::transport::texts
 
 namespace qs::transport::texts {
@@ -181,5 +178,68 @@ inline constexpr const char* kSmtpTestCaption = "SMTP测试";
 inline constexpr const char* kSmtpConnectFailed = "连接SMTP服务器不成功：\r\n";
 inline constexpr const char* kSmtpTestPassed = "SMTP测试通过！";
 inline constexpr const char* kMailCheckCaption = "关闭";
+
+// Submit-data wizard and its runs
+inline constexpr const char* kSubmitCaption = "上报数据";
+inline constexpr const char* kNoDataToSubmit = "没有可上报的数据！";
+inline constexpr const char* kSubmitRoundedAsk = "您是否要上报舍位平衡状态下的数据?";
+inline constexpr const char* kSubmitConfirmCaption = "请确定";
+inline constexpr const char* kTreeAskHead = "您选择了";
+inline constexpr const char* kTreeAskMiddle = "户的报表，您希望";
+inline constexpr const char* kTreeAskTail = ",还是上报所选择的报表户？\r\n\r\n";
+inline constexpr const char* kTreeAskYes = " ***选择【是】上报您所选择的报表户；\r\n ***选择【否】";
+inline constexpr const char* kTreeAskCancel = "；\r\n ***选择【取消】中止上报。";
+inline constexpr const char* kTreeScope1 = "上报本级(做为基层户上报)";
+inline constexpr const char* kTreeScope2 = "上报本级及直接下级";
+inline constexpr const char* kTreeScope3 = "上报全部";
+inline constexpr const char* kChooseScope = "请选择上报哪些用户的数据";
+inline constexpr const char* kSummariseFirst = "请先汇总再上报！";
+inline constexpr const char* kNothingToSubmit = "没有可以上报的数据！";
+inline constexpr const char* kChoosePeriods = "请选择需要上报的报表期！";
+inline constexpr const char* kChooseWay = "请选择数据包的上报方式！";
+inline constexpr const char* kNotSummarisedAsk = " 的数据没有汇总，是否忽略？";
+inline constexpr const char* kNoDataAsk = " 没有可上报的数据，是否忽略？";
+inline constexpr const char* kDontAskAgainLong = "以后不再询问";
+inline constexpr const char* kIgnoreCancelButtons = "忽略\r\n取消";
+inline constexpr const char* kYesNoButtons = "是\r\n否";
+inline constexpr const char* kUnitNotFound = "查找报表户失败！";
+inline constexpr const char* kOverwriteAllOne = "上级接收数据时替换%s(%s)的%s的全部数据";
+inline constexpr const char* kOverwriteAllSeveral = "上级接收数据时替换这几期的全部数据";
+inline constexpr const char* kProcessingPeriod = "正在处理 %s 的数据...";
+inline constexpr const char* kNoUnitsInPeriodHead = "在报表期 ";
+inline constexpr const char* kNoUnitsInPeriodTail = " 中找不到满足要求的报表户";
+inline constexpr const char* kSubmitStopped = "上报中止";
+inline constexpr const char* kClickFinish = "请点击\"完成\"按钮退出";
+inline constexpr const char* kChoosePackagePath = "请选择数据包的存放路径！";
+inline constexpr const char* kCannotMakeFolder = "无法创建目录";
+inline constexpr const char* kNotValidFileName = "\r\n不是合法的文件名！";
+inline constexpr const char* kPackingFiles = "正在打包数文件...";
+inline constexpr const char* kSubmitDone = "数据上报完成。";
+inline constexpr const char* kOverwriteAskHead = "文件 ";
+inline constexpr const char* kOverwriteAskTail = "\r\n已经存在，是否覆盖？";
+inline constexpr const char* kChooseFtpDir = "请选择数据包在FTP服务器上的保存目录。";
+inline constexpr const char* kEnterFileName = "请输入数据包的文件名。";
+inline constexpr const char* kUploadingToFtp = "正在上报数据到FTP服务器...";
+inline constexpr const char* kFtpUploadFailed = "上传失败！\r\n";
+inline constexpr const char* kFtpHostEmpty = "FTP服务器地址不能为空。";
+inline constexpr const char* kFtpPortEmpty = "FTP服务器端口号不能为空。";
+inline constexpr const char* kFtpNotReady = "FTP参数未设置好或服务器未启动。";
+inline constexpr const char* kSendingToSmtp = "正在上报数据到SMTP服务器...";
+inline constexpr const char* kMailSubjectTail = "_vendrel_data";
+inline constexpr const char* kSmtpHostEmpty = "SMTP服务器地址不能为空！";
+inline constexpr const char* kSmtpPortEmpty = "SMTP服务器端口号不能为空！";
+inline constexpr const char* kAccountEmpty = "帐号名不能为空！";
+inline constexpr const char* kPasswordEmpty = "密码不能为空！";
+inline constexpr const char* kSmtpConnectWrong = "连接失败，SMTP服务器地址或端口号设置不正确！";
+inline constexpr const char* kSmtpAuthWrong = "验证失败，帐号名或密码不正确！";
+inline constexpr const char* kMailboxEmpty = "上级邮箱地址不能为空！";
+inline constexpr const char* kEnterServerUrl = "请输入服务器的URL地址！";
+inline constexpr const char* kTaskNotOnServer = "在服务器上找不到对应的任务！";
+inline constexpr const char* kTaskOutOfDate = "该任务在服务器上已经过时,请与系统管理员联系！";
+inline constexpr const char* kEnterUnitCode = "请输入单位代码！";
+inline constexpr const char* kServerLoginRefused = "无法登录！请重新输入用户名和密码！";
+inline constexpr const char* kPackingFailed = "数据文件打包不成功！";
+inline constexpr const char* kUploadingToServer = "正在上报数据到服务器...";
+inline constexpr const char* kCancelRunAsk = "正在上报数据，是否取消？";
 
 }  // namespace qs::transport::texts

@@ -2,10 +2,13 @@
 
 #include "shell/ui/MainWindow.h"
 
+#include "lib/IntList.h"
 #include "lib/ui/MenuPath.h"
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
 #include "share/api/seams/ShellSeam.h"
+#include "shell/SystemSetting.h"
+#include "workbook/ui/TaskBook.h"
 
 #include <memory>
 
@@ -25,6 +28,22 @@ public:
         return path;
     }
     api::TTask* GetOpenTask() override { return Form.Task(); }
+
+    std::string WorkFolder() override { return shell::WorkFolder(); }
+    std::string UpsendDir() override { return SystemSetting().UpsendDir; }
+    std::string DataPackageDir() override { return SystemSetting().DataPackageDir; }
+    int UnitTreeSelectionCount() override
+    {
+        lib::TIntList units;
+        Form.GetSelectedUnits(units);
+        return units.Count();
+    }
+    bool UnitTreeShown() override { return Form.TreeShown(); }
+    std::vector<int> SelectedUnits(bool allOfPeriod) override
+    {
+        workbook::TTaskBook* book = Form.Area() ? Form.Area()->Book() : nullptr;
+        return book ? book->GetSelectedUnits(allOfPeriod) : std::vector<int>{};
+    }
 
     TMainForm& Form;
 };

@@ -4,6 +4,7 @@
 #include "shell/ui/MainWindowDatasets.h"
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
 #include "shell/ui/MainWindowUnitList.h"
@@ -232,6 +233,7 @@ void TMainForm::BuildActions()
     InstallSummaryActions(*this, m_handlers);
     InstallDatasetActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
+    InstallSubmitActions(*this, m_handlers);
     InstallMailActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);

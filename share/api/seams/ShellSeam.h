@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qs::api {
 
@@ -23,6 +24,20 @@ public:
     virtual std::string GetActionMenuPath(const std::string& actionName, const std::string& separator) = 0;
     // The task open in the main window; nullptr when none is.
     virtual TTask* GetOpenTask() = 0;
+
+    // ---- what the submit-data wizard asks of the shell ----
+    // The program's folders (system settings), each ending with "/": the working folder, the folder of
+    // submitted data ("上报数据") and the folder of data packages ("数据包").
+    virtual std::string WorkFolder() = 0;
+    virtual std::string UpsendDir() = 0;
+    virtual std::string DataPackageDir() = 0;
+    // The units selected in the main window's unit tree (or list), and whether the tree is shown.
+    virtual int UnitTreeSelectionCount() = 0;
+    virtual bool UnitTreeShown() = 0;
+    // Record numbers of the information table: every unit of the current period (allOfPeriod) or the units
+    // selected in the unit list, else the current unit.
+    virtual std::vector<int> SelectedUnits(bool allOfPeriod) = 0;
+    // ---- end of the submit-data wizard's block ----
 };
 
 class TAbsentShellSeam : public IShellSeam {
@@ -31,6 +46,13 @@ public:
     void RefreshCaption() override {}                                                              // nothing
     std::string GetActionMenuPath(const std::string&, const std::string&) override { return {}; }  // empty
     TTask* GetOpenTask() override { return nullptr; }  // nullptr: no task is open
+
+    std::string WorkFolder() override;                            // the program folder
+    std::string UpsendDir() override;                             // WorkFolder() + "上报数据/"
+    std::string DataPackageDir() override;                        // WorkFolder() + "数据包/"
+    int UnitTreeSelectionCount() override { return 0; }           // none selected
+    bool UnitTreeShown() override { return false; }               // not shown
+    std::vector<int> SelectedUnits(bool) override { return {}; }  // none: the caller takes its own default
 };
 
 }  // namespace qs::api

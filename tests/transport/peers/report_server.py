@@ -431,6 +431,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     package = f.read()
             with open(os.path.join(STATE, "committed.bin"), "wb") as f:
                 f.write(package)
+            # Every commit is also kept, numbered in order, for clients that send several packages.
+            commits = os.path.join(STATE, "commits")
+            os.makedirs(commits, exist_ok=True)
+            with open(os.path.join(commits, "%d.bin" % len(os.listdir(commits))), "wb") as f:
+                f.write(package)
             pairs = {"msg": "数据已接收", "submittime": "2026-01-02 03:04:05"}
             if not s.get("no_progressguid"):
                 pairs["progressguid"] = "PG1"
