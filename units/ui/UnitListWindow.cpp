@@ -215,6 +215,11 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, const TC
     if (hooks.Setup) hooks.Setup(*CodeBox);
     if (CodeBox->Count() == 0) CodeBox->AddField(api::kUnitCodeWidth);
     CodeBox->OnChange = [this] { CodeChanged(); };
+    m_codeName = hooks.CodeName;
+    // With one segment, a code picked from its drop list is looked up at once.
+    CodeBox->OnPicked = [this](int) {
+        if (CodeBox->Count() == 1) FillNameFromCode();
+    };
     CodeBox->OnDropDown = [fill = hooks.FillSegment](int segment, QWidget* dropDown) {
         return fill && fill(segment, dropDown);
     };
@@ -477,8 +482,15 @@ void TfrmUsrList::CodeChanged()
         m_loading = true;
         CodeBox->SetText(text);
         m_loading = false;
+        FillNameFromCode();
     }
     edtUserId->setText(Q(text));  // counts as a change of the unit
+}
+
+void TfrmUsrList::FillNameFromCode()
+{
+    if (!m_codeName) return;
+    if (const std::optional<std::string> name = m_codeName(*CodeBox)) edtUserName->setText(Q(*name));
 }
 
 void TfrmUsrList::KindShown()
@@ -486,6 +498,11 @@ void TfrmUsrList::KindShown()
     const bool summary = cbbBtype->currentIndex() == 0;
     edtYSBHS->setEnabled(summary);
     Label9->setEnabled(summary);
+    // The box shows that it does not apply: the inactive caption's text colour behind it, else the window's.
+    QPalette colours = edtYSBHS->palette();
+    colours.setColor(QPalette::Base, summary ? palette().color(QPalette::Active, QPalette::Base)
+                                             : QColor::fromRgb(TUnitTreeModel::kInactiveCaptionText));
+    edtYSBHS->setPalette(colours);
     const api::TTaskOption* option = m_task.Option.get();
     Memo_userNote->setPlainText(option ? Q(summary ? option->hzUserTitle : option->baseUserTitle) : QString());
 }
@@ -987,6 +1004,13 @@ bool TfrmUsrList::eventFilter(QObject* watched, QEvent* event)
     }
     if (std::find(m_detailBoxes.begin(), m_detailBoxes.end(), watched) == m_detailBoxes.end())
         return QDialog::eventFilter(watched, event);
+    // Tab leaves the code box from any of its fields for the box after the code's place in the tab order.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier) && widget &&
+        CodeBox->isAncestorOf(widget)) {
+        edtUserName->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (enter && (key->modifiers() & Qt::ControlModifier)) {
         Save();

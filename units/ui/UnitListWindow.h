@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct TCodeBoxHooks {
     std::function<void(winkit::TIpEdit& box)> Setup;  // the segments of the task's code format
     std::function<bool(int segment, QWidget* dropDown)> FillSegment;  // a segment's drop list
     std::function<void(winkit::TIpEdit& box)> FillOrgCode;            // "IDC"
+    // The name the first segment's code group gives the box's code (nullopt: none).
+    std::function<std::optional<std::string>(const winkit::TIpEdit& box)> CodeName;
 };
 
 class TfrmUsrList : public QDialog {
@@ -133,6 +136,8 @@ private:
     void StartAdd(TUnitNode& parent, bool asChild);
     void Changed();
     void CodeChanged();
+    // The name box takes the name the code group gives the box's code, when it gives one.
+    void FillNameFromCode();
     void KindShown();
     bool IsMember(const TUnitNode& node) const;
     void UpdateButtons();
@@ -161,6 +166,7 @@ private:
     TUnitNode* m_newNode = nullptr;  // the unsaved "新节点"
     int m_editMode = 0;
     bool m_loading = false;
+    std::function<std::optional<std::string>(const winkit::TIpEdit& box)> m_codeName;
     bool m_listView = false;
     bool m_details = true;
     bool m_deletedInList = false;

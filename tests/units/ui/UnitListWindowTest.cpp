@@ -486,6 +486,44 @@ TEST_F(UnitListWindowTest, DetailPanelKeysNoteAndCodeBox)
     EXPECT_EQ(w.edtUserName->text(), QStringLiteral("省局"));
 }
 
+TEST_F(UnitListWindowTest, CodeNamesTabAndTheExpectedCountsColour)
+{
+    TCodeBoxHooks hooks;
+    std::vector<std::string> asked;
+    hooks.CodeName = [&asked](const winkit::TIpEdit& box) -> std::optional<std::string> {
+        asked.push_back(box.Text());
+        if (box.Text() == "320500") return "苏州市";
+        return std::nullopt;
+    };
+    TfrmUsrList w(task, File(), hooks);
+    w.show();
+    w.AddChild();
+    // A base unit's expected count does not apply: the box says so by its colour.
+    const QColor window = w.palette().color(QPalette::Active, QPalette::Base);
+    EXPECT_EQ(w.edtYSBHS->palette().color(QPalette::Base),
+              QColor::fromRgb(TUnitTreeModel::kInactiveCaptionText));
+    w.cbbBtype->setCurrentIndex(0);
+    EXPECT_EQ(w.edtYSBHS->palette().color(QPalette::Base), window);
+    w.cbbBtype->setCurrentIndex(1);
+    EXPECT_EQ(w.edtYSBHS->palette().color(QPalette::Base),
+              QColor::fromRgb(TUnitTreeModel::kInactiveCaptionText));
+
+    // A "code name" line: the code stays, the name box takes the code group's name; a code the group lacks
+    // leaves the name as it is.
+    w.CodeBox->SetText("320500 苏州");
+    EXPECT_EQ(w.edtUserName->text(), QStringLiteral("苏州市"));
+    w.edtUserName->setText(QStringLiteral("自填"));
+    w.CodeBox->SetText("329999 无此代码");
+    EXPECT_EQ(w.CodeBox->Text(), "329999");
+    EXPECT_EQ(w.edtUserName->text(), QStringLiteral("自填"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"320500", "329999"}));
+
+    // Tab in the code box goes on to the name box.
+    w.CodeBox->Field(1)->setFocus();
+    QTest::keyClick(w.CodeBox->Field(1), Qt::Key_Tab);
+    EXPECT_EQ(w.focusWidget(), w.edtUserName);
+}
+
 TEST_F(UnitListWindowTest, TheTasksCodeAuditRefusesOrWarns)
 {
     task.UserCodeAudit = std::make_unique<lib::TAuditItem>();
