@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragMoveEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -184,6 +187,7 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, const TC
     m_tree->setDragEnabled(true);
     m_tree->setAcceptDrops(true);
     m_tree->setDropIndicatorShown(true);
+    m_tree->setAutoScroll(false);  // the window scrolls a drag near the edges itself (DragScrollLines)
     m_tree->setDragDropMode(QAbstractItemView::DragDrop);
     m_treeModel->CanDropOn = [this](TUnitNode& target) { return CanDrop(target); };
     m_treeModel->DropOn = [this](TUnitNode& target) { return Drop(target); };
@@ -996,6 +1000,15 @@ bool TfrmUsrList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_tree->viewport() && event->type() == QEvent::MouseMove)
         StatusBar1->showMessage(Q(SelectionStatus()));
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_dragStartY = static_cast<const QMouseEvent*>(event)->position().toPoint().y();
+    if (watched == m_tree->viewport() && event->type() == QEvent::DragMove) {
+        const int y = static_cast<const QDragMoveEvent*>(event)->position().toPoint().y();
+        if (const int lines = DragScrollLines(y, m_tree->viewport()->height(), m_dragStartY)) {
+            QScrollBar& bar = *m_tree->verticalScrollBar();
+            bar.setValue(bar.value() + lines * bar.singleStep());  // the bar keeps within its range
+        }
+    }
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (watched == m_tree && key->key() == Qt::Key_Space) {
@@ -1048,6 +1061,14 @@ void TfrmUsrList::closeEvent(QCloseEvent* event)
     m_selection.clear();
     SaveColumnWidths();
     QDialog::closeEvent(event);
+}
+
+int DragScrollLines(int y, int viewHeight, int startY)
+{
+    constexpr int kEdge = 20, kLines = 3;
+    if (y < kEdge && y < startY) return -kLines;
+    if (y > viewHeight - kEdge) return kLines;
+    return 0;
 }
 
 int ShowUnitListEditor(const std::string& fileName, api::TTask& task,

@@ -167,6 +167,7 @@ private:
     int m_editMode = 0;
     bool m_loading = false;
     std::function<std::optional<std::string>(const winkit::TIpEdit& box)> m_codeName;
+    int m_dragStartY = 0;  // where the mouse went down in the tree's view
     bool m_listView = false;
     bool m_details = true;
     bool m_deletedInList = false;
@@ -174,6 +175,11 @@ private:
     TUnitListEditor::TTreeMemo m_treeMemo;  // filter 3's answers while the list does not change
     std::string m_period;
 };
+
+// The lines the tree scrolls while a drag moves at y in a view of that height, the drag having started at
+// startY: 3 up within 20 pixels of the top edge when moving up from the start, 3 down within 20 pixels of
+// the bottom edge otherwise, else none.
+int DragScrollLines(int y, int viewHeight, int startY);
 
 // Opens the window modally over the unit list file of the task: 2 when it was shown, 0 when refused (a
 // base-unit registration). infoTreeChanged: told when the window changed the information table's upper codes.

@@ -3,15 +3,19 @@
 // filters and counts, and the refusal for base-unit registrations.
 #include "units/ui/UnitListWindow.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QColor>
 #include <QComboBox>
+#include <QDragMoveEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -522,6 +526,56 @@ TEST_F(UnitListWindowTest, CodeNamesTabAndTheExpectedCountsColour)
     w.CodeBox->Field(1)->setFocus();
     QTest::keyClick(w.CodeBox->Field(1), Qt::Key_Tab);
     EXPECT_EQ(w.focusWidget(), w.edtUserName);
+}
+
+TEST_F(UnitListWindowTest, ADragNearTheTreesEdgesScrollsThreeLines)
+{
+    struct Case {
+        int y, start, lines;
+    } cases[] = {
+        {5, 100, -3},   // near the top, moving up
+        {19, 100, -3},  // the last pixel of the top margin
+        {20, 100, 0},   // just out of it
+        {5, 2, 0},      // near the top but below the start: not moving up (and not near the bottom)
+        {185, 100, 3},  // near the bottom of a 200-pixel view
+        {180, 100, 0},  // just out of the bottom margin
+        {100, 50, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DragScrollLines(c.y, 200, c.start), c.lines) << c.y << " " << c.start;
+
+    // Offscreen through the view: many units, a drag moving near the bottom and then up near the top.
+    TfrmUsrList w(task, File());
+    w.resize(400, 300);
+    w.show();
+    for (int i = 0; i < 60; ++i) {
+        w.Click(*w.TreeModel().Root());
+        ASSERT_TRUE(AddThroughPanel(w, std::to_string(330100 + i), 1));
+    }
+    QWidget& view = *w.Tree()->viewport();
+    QScrollBar& bar = *w.Tree()->verticalScrollBar();
+    ASSERT_GT(bar.maximum(), 6);
+    bar.setValue(3);
+    // The view takes part in a drag only after it accepted its entering with the model's own data.
+    QAbstractItemModel& model = *w.Tree()->model();
+    const std::unique_ptr<QMimeData> data(model.mimeData({model.index(0, 0)}));
+    const auto dragTo = [&](int y) {
+        QDragMoveEvent move(QPoint(10, y), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+    };
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, view.height() / 2));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(10, view.height() / 2));
+    QDragEnterEvent enter(QPoint(10, view.height() / 2), Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    dragTo(view.height() - 5);
+    EXPECT_EQ(bar.value(), 3 + 3 * bar.singleStep());
+    dragTo(5);
+    dragTo(5);
+    EXPECT_EQ(bar.value(), 0);  // never beyond the range
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&view, &leave);
 }
 
 TEST_F(UnitListWindowTest, TheTasksCodeAuditRefusesOrWarns)
