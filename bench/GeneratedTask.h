@@ -23,12 +23,12 @@ namespace qs::bench {
 
 inline constexpr int kPeriods = 12;
 
-struct TGeneratedTask {
-    App app;
+// The task alone, in the App object that exists.
+struct TGeneratedTaskIn {
     api::TTask task;
     std::vector<xbase::Table*> tables;  // the reports' tables, the information table first
 
-    TGeneratedTask(const std::string& folder, int units, int reports)
+    TGeneratedTaskIn(const std::string& folder, int units, int reports)
     {
         task.FileName = folder + "TASK.PRJ";
         task.XxbName = "XXB";
@@ -65,6 +65,18 @@ struct TGeneratedTask {
             }
             if (tables[r]->Flush() != 0) std::fprintf(stderr, "flush failed\n");
         }
+    }
+};
+
+struct TAppOfTask {
+    App app;
+};
+
+// The task with an App object of its own (made first, gone last).
+struct TGeneratedTask : TAppOfTask, TGeneratedTaskIn {
+    TGeneratedTask(const std::string& folder, int units, int reports)
+        : TGeneratedTaskIn(folder, units, reports)
+    {
     }
 };
 
