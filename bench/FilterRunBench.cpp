@@ -9,6 +9,7 @@
 #include "analysis/FilterCalc.h"
 #include "analysis/Install.h"
 #include "bench/RunWithRatios.h"
+#include "bench/SqliteExec.h"
 #include "formula/Install.h"
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
@@ -41,15 +42,7 @@ const char* const kIndustries[] = {"C31", "C26", "C39", "C17", "C13", "G", "A", 
 
 std::string Folder() { return "/tmp/qs-filterbench-" + std::to_string(getpid()) + "/"; }
 
-void Exec(sqlite3* db, const std::string& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", error ? error : "?", sql.c_str());
-        sqlite3_free(error);
-        std::exit(1);
-    }
-}
+void Exec(sqlite3* db, const std::string& sql) { bench::SqlExec(db, sql); }
 
 std::string Month(int m)
 {

@@ -13,6 +13,7 @@
 #include "analysis/ListAnalysis.h"
 #include "analysis/Objects.h"
 #include "bench/RunWithRatios.h"
+#include "bench/SqliteExec.h"
 #include "formula/Install.h"
 #include "lib/RtlText.h"
 #include "platform/base/App.h"
@@ -49,15 +50,7 @@ constexpr int kUnits = 10;
 
 std::string Folder() { return "/tmp/qs-listbench-" + std::to_string(getpid()) + "/"; }
 
-void Exec(sqlite3* db, const std::string& sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", error ? error : "?", sql.c_str());
-        sqlite3_free(error);
-        std::exit(1);
-    }
-}
+void Exec(sqlite3* db, const std::string& sql) { bench::SqlExec(db, sql); }
 
 class TWorld {
 public:

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/GeneratedTask.h"
 #include "bench/RunWithRatios.h"
-#include "bench/UnitTree.h"
 #include "lib/IntList.h"
 #include "platform/base/App.h"
 #include "platform/xbase/Field.h"
@@ -36,9 +36,9 @@ namespace {
 using namespace qs;
 
 constexpr int kReports = 20;
-constexpr int kPeriods = 12;
 using bench::IsSummary;
 using bench::kGroups;
+using bench::kPeriods;
 using bench::Period;
 using bench::UnitId;
 using bench::UpidOf;
@@ -61,49 +61,8 @@ std::string Folder()
     return dir;
 }
 
-struct Task {
-    App app;
-    api::TTask task;
-    std::vector<xbase::Table*> tables;  // the reports' tables, the information table first
-
-    Task()
-    {
-        task.FileName = Folder() + "TASK.PRJ";
-        task.XxbName = "XXB";
-        task.BbqType = 1;
-        for (int p = 0; p < kPeriods; ++p) task.BbqList.push_back(Period(p));
-        task.CurrentBbq = task.BbqList.front();
-        for (int r = 0; r < kReports; ++r) {
-            auto report = std::make_unique<api::TcalcRpf>(&task);
-            report->Name = r == 0 ? "XXB" : "B" + std::to_string(r);
-            report->Kind = api::rkBasic;
-            report->SetGridSize(1, 4);
-            for (int c = 0; c < 4; ++c) {
-                api::TDataCell& dc = *report->GetCell(0, c)->MainCell()->GetDataCell();
-                dc.DataType = r == 0 ? api::dtC : api::dtN;
-                dc.Width = 12;
-                dc.Decimals = r == 0 ? 0 : 2;
-            }
-            report->IndexCells();
-            report->OpenDataTable();
-            tables.push_back(report->CurrentTable->Table());
-            task.Reports.push_back({report->Name, api::AdoptOwned<api::TReport>(std::move(report))});
-        }
-        std::fprintf(stderr, "Writing %d units x %d reports x %d periods ...\n", Units(), kReports, kPeriods);
-        for (std::size_t r = 0; r < tables.size(); ++r) {
-            for (int p = 0; p < kPeriods; ++p) {
-                for (int u = 0; u < Units(); ++u) {
-                    const char* btype = IsSummary(u) ? "9" : "0";
-                    if (r == 0)
-                        api::AppendKeyRecord(tables[r], Period(p), UnitId(u), btype,
-                                             "单位" + std::to_string(u), UpidOf(u));
-                    else
-                        api::AppendKeyRecord(tables[r], Period(p), UnitId(u), btype, "", "");
-                }
-            }
-            if (tables[r]->Flush() != 0) std::fprintf(stderr, "flush failed\n");
-        }
-    }
+struct Task : bench::TGeneratedTask {
+    Task() : TGeneratedTask(Folder(), Units(), kReports) {}
 };
 
 Task& TheTask()

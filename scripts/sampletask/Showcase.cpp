@@ -16,6 +16,7 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/UserList.h"
+#include "share/api/task/ChangeLog.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 
@@ -422,6 +423,9 @@ void MakeShowcaseTask(const std::string& dir)
     TReport& sf = *reports[2];
     TReport& cp = *reports[3];
     const auto& items = JyItems();
+    // The showcase's change log: each enterprise corrected two December figures of JY before reporting,
+    // so that "数据修改日志" has rows to show (only "SD" tasks log edits as they are made).
+    std::vector<api::TChangeLogRow> corrections;
     for (std::size_t u = 0; u < units.size(); ++u) {
         const TSampleUnit& unit = units[u];
         const int ui = static_cast<int>(u);
@@ -467,6 +471,13 @@ void MakeShowcaseTask(const std::string& dir)
                         ->SetText(items[i].integer && col != 'F' ? std::to_string(std::lround(v)) : Num(v));
                 };
                 put('C', c);
+                if (m == kMonths && ui >= 3 && (item == 2 || item == 3)) {
+                    TDataCell& cell = *jy.FindDataCell(Cell('C', row));
+                    const std::string cellName = "JY->" + Cell('C', row);
+                    corrections.push_back({task.CurrentBbq, unit.UserId, unit.Btype, reg.UserId,
+                                           "SHOWCASE-PC", unit.UserName, "JY", cellName, cell.Value,
+                                           Num(std::round(c * 90) / 100), 45665.4 + 0.01 * ui, ""});
+                }
                 put('D', d);
                 put('E', e);
                 put('F', e != 0 ? (d - e) / e * 100 : 0);
@@ -514,6 +525,10 @@ void MakeShowcaseTask(const std::string& dir)
             }
         }
     }
+    api::TUpdatelogTable log;
+    log.FileNameOverride = api::GetChangeLogFileName(folder);
+    log.Open();
+    for (const api::TChangeLogRow& row : corrections) log.WriteRow(row);
 }
 
 }  // namespace qs::sample

@@ -88,8 +88,8 @@ void QueryDataRanges(TMainForm& form)
     if (!audit::ui::ShowDataRangeSettings(task)) return;
     if (task.IsQueryMode())
         form.Area()->EndEdit(true);
-    else
-        task.QueryRecNos.reset();
+    else if (task.QueryRecNos)
+        task.QueryRecNos->Clear();  // emptied, not freed: the caption and the unit list read it
     task.ClearQueryConditions();
     task.ClearQbeItems();
     task.BrowseMode = 2;
@@ -103,6 +103,27 @@ void QueryDataRanges(TMainForm& form)
     form.Trigger("aFilter");
     form.UpdateCaption();
     form.UpdateActionStates();
+}
+
+// "计算指标": the editor works beside the data sheets; an analysis tab set gives way to them while it is
+// open, and the sheet active before comes back afterwards.
+void EditCalcItems(TMainForm& form)
+{
+    api::TTask& task = *form.Task();
+    api::TReport* info = task.GetXxbReport();
+    if (!info) return;
+    workbook::TTaskBook* book = form.Area() ? form.Area()->Book() : nullptr;
+    workbook::TRpSheet* before = book ? book->ActiveSheet() : nullptr;
+    if (book && book->TabMode != workbook::tmData) {
+        book->TabMode = workbook::tmData;
+        book->RebuildTabs();
+    }
+    std::vector<lib::TCalcItem> items = task.CalcItems;
+    if (audit::ui::EditCalcItems(*info, items)) {
+        task.CalcItems = std::move(items);
+        task.Modified = true;
+    }
+    if (book && before && book->ActiveSheet() != before) book->ActivateSheet(*before);
 }
 
 }  // namespace
@@ -149,13 +170,7 @@ void InstallAuditActions(TMainForm& form, std::map<std::string, std::function<vo
         audit::ui::ShowChangeLog(*form.Task());
     };
     handlers["aEditCaclItems"] = [&form] {
-        api::TTask* task = form.Task();
-        api::TReport* info = task ? task->GetXxbReport() : nullptr;
-        if (!info) return;
-        std::vector<lib::TCalcItem> items = task->CalcItems;
-        if (!audit::ui::EditCalcItems(*info, items)) return;
-        task->CalcItems = std::move(items);
-        task->Modified = true;
+        if (form.Task()) EditCalcItems(form);
     };
     handlers["aHighLightShTag"] = [&form] {
         api::TTask* task = form.Task();

@@ -96,6 +96,7 @@ void SendToLongerPeriod(TMainForm& form)
     api::TTask* task = form.Task();
     if (!task) return;
     const std::string file = uui::ChooseActiveTask(
+        task->FileName,
         [task](const std::string& chosen) {
             if (lib::SameDir(chosen, task->FileName)) throw Exception(ds::texts::kSameTask);
         },

@@ -20,6 +20,7 @@ void InstallUnitListActions(TMainForm& form, std::map<std::string, std::function
             return FillSegmentList(*task, segment, dropDown);
         };
         hooks.FillOrgCode = [task](winkit::TIpEdit& box) { FillOrgCode(*task, box, EditOrgCode); };
+        hooks.CodeName = [task](const winkit::TIpEdit& box) { return FirstSegmentCodeName(*task, box); };
         units::ui::ShowUnitListEditor(
             task->GetUserListFileName(), *task,
             [&handlers] {

@@ -90,6 +90,16 @@ bool FillSegmentList(api::TTask& task, int segment, QWidget* dropDown)
     return true;
 }
 
+std::optional<std::string> FirstSegmentCodeName(api::TTask& task, const winkit::TIpEdit& box)
+{
+    const std::vector<std::string> groups = SegmentGroups(task);
+    api::TCode* code = groups.empty() || box.Count() == 0 ? nullptr : FindGroup(task, groups[0]);
+    if (!code) return std::nullopt;
+    const int index = code->FindCodeIndex(box.Field(1)->text().toStdString());
+    if (index < 0) return std::nullopt;
+    return code->GetFieldByIndex(index, 1);
+}
+
 void FillOrgCode(api::TTask& task, winkit::TIpEdit& box,
                  const std::function<std::string(const std::string&)>& ask)
 {
@@ -246,11 +256,8 @@ void TReginfoEditor::CodeChanged()
         const std::size_t blank = text.find(' ');
         if (blank == std::string::npos) continue;
         field->setText(Q(text.substr(0, blank)));
-        if (api::TCode* code = groups.empty() ? nullptr : FindGroup(m_task, groups[0])) {
-            const std::string first = m_code->Field(1)->text().toStdString();
-            const int index = code->FindCodeIndex(first);
-            if (index >= 0) m_name->setText(Q(code->GetFieldByIndex(index, 1)));
-        }
+        if (const std::optional<std::string> name = FirstSegmentCodeName(m_task, *m_code))
+            m_name->setText(Q(*name));
     }
     const TRegEntry entry = Entry();
     if (const std::optional<int> kind = KindFromCondition(m_task, entry.Code, entry.UpId))

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "formula/RegistrationForm.h"
@@ -37,6 +38,9 @@ void SetupUnitCodeBox(api::TTask& task, winkit::TIpEdit& box, bool addUnit = fal
 // Fills the drop-down of a segment (1-based) from its code group: a tree for a group of levels, else one
 // line a code with its name. False when the segment has no group.
 bool FillSegmentList(api::TTask& task, int segment, QWidget* dropDown);
+// The name the first segment's code group gives the code in the box's first field; nullopt when the task
+// names no group for it or the group lacks the code.
+std::optional<std::string> FirstSegmentCodeName(api::TTask& task, const winkit::TIpEdit& box);
 // "IDC": the organisation code completed by ask from the selection of the focused segment, or for SD
 // tasks from characters 7 to 15 (placed after the first six), or else from the whole code.
 void FillOrgCode(api::TTask& task, winkit::TIpEdit& box,

@@ -77,21 +77,12 @@ protected:
         made.Indicator = std::move(zb);
         made.isAutoSum = 1;
         sample::Data(*list, 1, 2, api::dtI, 6);
-        list->IndexCells();
-        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
-        list->AnalyseObj = Seam<api::IAnalysisSeam>().MakeAnalyseObj(list->Kind, *list);
-        query = dynamic_cast<TListQuery*>(list->AnalyseObj.get());
-        query->PlanarRpf = "CP";
-        TFilterOption& filter = *FilterOf(*query);
-        filter.BBQOption.SelectKind = bsFixBBQ;
-        filter.BBQOption.FixedBBQs = {"202401--"};
-        filter.BtypeOption = boBasicUser;
+        query = &AddProductList(std::move(owned));
     }
     // The list's rows in index order.
     std::vector<ListRow> Refresh()
     {
-        list->OpenDataTableFile(list->GetDataTableFileName(), true);
-        Seam<api::IAnalysisSeam>().CalcListAnalysis(*list);
+        RecalcList(*list);
         xbase::Table& t = *list->MainTable->Table();
         api::TTablePosition keep(t, api::kMainIndexTag);
         std::vector<ListRow> out;

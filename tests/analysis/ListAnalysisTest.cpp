@@ -141,16 +141,8 @@ protected:
         ZbCell(sample::Data(*list, 1, 3, api::dtN, 14, 0), "E2", akMax).isAutoSum = 1;
         ZbCell(sample::Data(*list, 1, 4, api::dtN, 14, 4), "E2/D2", akPcnt).isAutoSum = 1;
         for (int c = 0; c < 5; ++c) sample::Text(*list, 2, c, c == 0 ? "合计" : "");
-        list->IndexCells();
-        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
-        list->AnalyseObj = Seam<api::IAnalysisSeam>().MakeAnalyseObj(list->Kind, *list);
-        query = dynamic_cast<TListQuery*>(list->AnalyseObj.get());
-        query->PlanarRpf = "CP";
-        TFilterOption& filter = *FilterOf(*query);
-        filter.BBQOption.SelectKind = bsFixBBQ;
-        filter.BBQOption.FixedBBQs = {"202401--"};
-        filter.BtypeOption = boBasicUser;
-        filter.IncludeMultiRow = true;
+        query = &AddProductList(std::move(owned));
+        FilterOf(*query)->IncludeMultiRow = true;
     }
     api::TDataCell& ZbCell(api::TDataCell& cell, const std::string& text, int kind)
     {
@@ -182,11 +174,7 @@ protected:
         }
         return out;
     }
-    void Refresh()
-    {
-        list->OpenDataTableFile(list->GetDataTableFileName(), true);
-        Seam<api::IAnalysisSeam>().CalcListAnalysis(*list);
-    }
+    void Refresh() { RecalcList(*list); }
     static std::string Field(const std::string& row, int c)
     {
         std::size_t start = 0;

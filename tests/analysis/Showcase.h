@@ -4,12 +4,17 @@
 
 #include <string>
 
+#include "analysis/FilterOption.h"
 #include "analysis/Install.h"
+#include "analysis/Objects.h"
 #include "formula/Install.h"
 #include "platform/base/App.h"
+#include "platform/base/Seam.h"
 #include "scripts/sampletask/SampleBuild.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/CalcRpf.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/AnalysisSeam.h"
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -56,6 +61,30 @@ protected:
         r.IndexCells();
         task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
         return r;
+    }
+
+    // Adds a query list whose cells are made (IndexCells is called here) to the task, with its analysis
+    // object over the product rows of CP in January, base units only.
+    TListQuery& AddProductList(std::unique_ptr<api::TcalcRpf> owned)
+    {
+        api::TReport& list = *owned;
+        list.IndexCells();
+        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
+        list.AnalyseObj = Seam<api::IAnalysisSeam>().MakeAnalyseObj(list.Kind, list);
+        auto* query = dynamic_cast<TListQuery*>(list.AnalyseObj.get());
+        EXPECT_NE(query, nullptr);
+        query->PlanarRpf = "CP";
+        TFilterOption& filter = *FilterOf(*query);
+        filter.BBQOption.SelectKind = bsFixBBQ;
+        filter.BBQOption.FixedBBQs = {"202401--"};
+        filter.BtypeOption = boBasicUser;
+        return *query;
+    }
+    // Makes the list's table anew and computes the list into it.
+    static void RecalcList(api::TReport& list)
+    {
+        list.OpenDataTableFile(list.GetDataTableFileName(), true);
+        Seam<api::IAnalysisSeam>().CalcListAnalysis(list);
     }
 
     qs::test::TempDir dir;

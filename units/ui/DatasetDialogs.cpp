@@ -12,6 +12,7 @@
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/folder/TaskRegMgr.h"
+#include "shell/TaskMenus.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -287,14 +288,13 @@ void TfmOpenActiveTaskDlg::accept()
     QDialog::accept();
 }
 
-std::string ChooseActiveTask(std::function<void(const std::string&)> check, QWidget* parent)
+std::string ChooseActiveTask(const std::string& openFile, std::function<void(const std::string&)> check,
+                             QWidget* parent)
 {
-    api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
+    // The tasks the main window offers beside the open one ("查看其他任务数据"), in registry order.
     std::vector<std::string> files;
-    for (int i = 0; i < registry.GetCount(); ++i) {
-        api::TTaskEntry entry;
-        if (registry.GetEntry(i, entry)) files.push_back(entry.FileName);
-    }
+    for (const shell::TTaskMenuItem& item : shell::OtherTaskItems(api::GetRpTaskRegMgr(), openFile))
+        files.push_back(item.FileName);
     TfmOpenActiveTaskDlg form(std::move(files), std::move(check), parent);
     return form.exec() == QDialog::Accepted ? form.FileName() : std::string();
 }

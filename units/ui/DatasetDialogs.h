@@ -142,7 +142,9 @@ private:
     std::string m_file;
 };
 
-// The file of the registered task chosen, "" after "取消".
-std::string ChooseActiveTask(std::function<void(const std::string&)> check, QWidget* parent = nullptr);
+// The file of the registered task chosen, "" after "取消". Offered: the registered tasks other than the open
+// one (openFile), as the main window lists them.
+std::string ChooseActiveTask(const std::string& openFile, std::function<void(const std::string&)> check,
+                             QWidget* parent = nullptr);
 
 }  // namespace qs::units::ui

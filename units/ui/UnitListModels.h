@@ -36,6 +36,7 @@ struct TUnitNode {
 class TUnitTreeModel : public QAbstractItemModel {
 public:
     static constexpr QRgb kInactiveCaption = 0xFFBFCDDB;
+    static constexpr QRgb kInactiveCaptionText = 0xFF434E54;  // RGB(67,78,84), the system's default
 
     explicit TUnitTreeModel(api::TUserList& list, QObject* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragMoveEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -184,6 +187,7 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, const TC
     m_tree->setDragEnabled(true);
     m_tree->setAcceptDrops(true);
     m_tree->setDropIndicatorShown(true);
+    m_tree->setAutoScroll(false);  // the window scrolls a drag near the edges itself (DragScrollLines)
     m_tree->setDragDropMode(QAbstractItemView::DragDrop);
     m_treeModel->CanDropOn = [this](TUnitNode& target) { return CanDrop(target); };
     m_treeModel->DropOn = [this](TUnitNode& target) { return Drop(target); };
@@ -215,6 +219,11 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, const TC
     if (hooks.Setup) hooks.Setup(*CodeBox);
     if (CodeBox->Count() == 0) CodeBox->AddField(api::kUnitCodeWidth);
     CodeBox->OnChange = [this] { CodeChanged(); };
+    m_codeName = hooks.CodeName;
+    // With one segment, a code picked from its drop list is looked up at once.
+    CodeBox->OnPicked = [this](int) {
+        if (CodeBox->Count() == 1) FillNameFromCode();
+    };
     CodeBox->OnDropDown = [fill = hooks.FillSegment](int segment, QWidget* dropDown) {
         return fill && fill(segment, dropDown);
     };
@@ -477,8 +486,15 @@ void TfrmUsrList::CodeChanged()
         m_loading = true;
         CodeBox->SetText(text);
         m_loading = false;
+        FillNameFromCode();
     }
     edtUserId->setText(Q(text));  // counts as a change of the unit
+}
+
+void TfrmUsrList::FillNameFromCode()
+{
+    if (!m_codeName) return;
+    if (const std::optional<std::string> name = m_codeName(*CodeBox)) edtUserName->setText(Q(*name));
 }
 
 void TfrmUsrList::KindShown()
@@ -486,6 +502,11 @@ void TfrmUsrList::KindShown()
     const bool summary = cbbBtype->currentIndex() == 0;
     edtYSBHS->setEnabled(summary);
     Label9->setEnabled(summary);
+    // The box shows that it does not apply: the inactive caption's text colour behind it, else the window's.
+    QPalette colours = edtYSBHS->palette();
+    colours.setColor(QPalette::Base, summary ? palette().color(QPalette::Active, QPalette::Base)
+                                             : QColor::fromRgb(TUnitTreeModel::kInactiveCaptionText));
+    edtYSBHS->setPalette(colours);
     const api::TTaskOption* option = m_task.Option.get();
     Memo_userNote->setPlainText(option ? Q(summary ? option->hzUserTitle : option->baseUserTitle) : QString());
 }
@@ -979,6 +1000,15 @@ bool TfrmUsrList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_tree->viewport() && event->type() == QEvent::MouseMove)
         StatusBar1->showMessage(Q(SelectionStatus()));
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_dragStartY = static_cast<const QMouseEvent*>(event)->position().toPoint().y();
+    if (watched == m_tree->viewport() && event->type() == QEvent::DragMove) {
+        const int y = static_cast<const QDragMoveEvent*>(event)->position().toPoint().y();
+        if (const int lines = DragScrollLines(y, m_tree->viewport()->height(), m_dragStartY)) {
+            QScrollBar& bar = *m_tree->verticalScrollBar();
+            bar.setValue(bar.value() + lines * bar.singleStep());  // the bar keeps within its range
+        }
+    }
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<const QKeyEvent*>(event);
     if (watched == m_tree && key->key() == Qt::Key_Space) {
@@ -987,6 +1017,13 @@ bool TfrmUsrList::eventFilter(QObject* watched, QEvent* event)
     }
     if (std::find(m_detailBoxes.begin(), m_detailBoxes.end(), watched) == m_detailBoxes.end())
         return QDialog::eventFilter(watched, event);
+    // Tab leaves the code box from any of its fields for the box after the code's place in the tab order.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier) && widget &&
+        CodeBox->isAncestorOf(widget)) {
+        edtUserName->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (enter && (key->modifiers() & Qt::ControlModifier)) {
         Save();
@@ -1024,6 +1061,14 @@ void TfrmUsrList::closeEvent(QCloseEvent* event)
     m_selection.clear();
     SaveColumnWidths();
     QDialog::closeEvent(event);
+}
+
+int DragScrollLines(int y, int viewHeight, int startY)
+{
+    constexpr int kEdge = 20, kLines = 3;
+    if (y < kEdge && y < startY) return -kLines;
+    if (y > viewHeight - kEdge) return kLines;
+    return 0;
 }
 
 int ShowUnitListEditor(const std::string& fileName, api::TTask& task,

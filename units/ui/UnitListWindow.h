@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct TCodeBoxHooks {
     std::function<void(winkit::TIpEdit& box)> Setup;  // the segments of the task's code format
     std::function<bool(int segment, QWidget* dropDown)> FillSegment;  // a segment's drop list
     std::function<void(winkit::TIpEdit& box)> FillOrgCode;            // "IDC"
+    // The name the first segment's code group gives the box's code (nullopt: none).
+    std::function<std::optional<std::string>(const winkit::TIpEdit& box)> CodeName;
 };
 
 class TfrmUsrList : public QDialog {
@@ -133,6 +136,8 @@ private:
     void StartAdd(TUnitNode& parent, bool asChild);
     void Changed();
     void CodeChanged();
+    // The name box takes the name the code group gives the box's code, when it gives one.
+    void FillNameFromCode();
     void KindShown();
     bool IsMember(const TUnitNode& node) const;
     void UpdateButtons();
@@ -161,6 +166,8 @@ private:
     TUnitNode* m_newNode = nullptr;  // the unsaved "新节点"
     int m_editMode = 0;
     bool m_loading = false;
+    std::function<std::optional<std::string>(const winkit::TIpEdit& box)> m_codeName;
+    int m_dragStartY = 0;  // where the mouse went down in the tree's view
     bool m_listView = false;
     bool m_details = true;
     bool m_deletedInList = false;
@@ -168,6 +175,11 @@ private:
     TUnitListEditor::TTreeMemo m_treeMemo;  // filter 3's answers while the list does not change
     std::string m_period;
 };
+
+// The lines the tree scrolls while a drag moves at y in a view of that height, the drag having started at
+// startY: 3 up within 20 pixels of the top edge when moving up from the start, 3 down within 20 pixels of
+// the bottom edge otherwise, else none.
+int DragScrollLines(int y, int viewHeight, int startY);
 
 // Opens the window modally over the unit list file of the task: 2 when it was shown, 0 when refused (a
 // base-unit registration). infoTreeChanged: told when the window changed the information table's upper codes.

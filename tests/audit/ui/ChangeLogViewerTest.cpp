@@ -5,8 +5,13 @@
 #include "formula/Install.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/xbase/Table.h"
+#include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/ChangeLog.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
@@ -103,6 +108,40 @@ TEST_F(ChangeLogViewer, QueriesTheChosenReportWithTheDifferenceFilter)
     viewer.Tabs().setCurrentIndex(0);
     EXPECT_FALSE(viewer.DifferenceBox().isEnabled());
     EXPECT_TRUE(Values(viewer).empty());
+}
+
+// The showcase task (what the program opens by itself) ships a log of December corrections, so that the
+// viewer can be tried by hand: every enterprise's two corrected JY figures, each the value the table holds.
+class ShowcaseChangeLog : public test::QtAppTest {};
+
+TEST_F(ShowcaseChangeLog, ListsTheDecemberCorrectionsAsTheTableHoldsThem)
+{
+    {
+        App app;
+        test::InstallScriptedUi();
+        formula::Install(app);
+        test::TempDir dir;
+        sample::MakeShowcaseTask(dir.Str() + "Showcase.QVF");
+        api::TTask task;
+        task.LoadFromFolder(dir.Str() + "Showcase.QVF", true);
+        task.LoadBbqList();
+        task.CurrentBbq = sample::ShowcasePeriods().back();
+        api::TReport& jy = *task.FindReport("JY");
+        jy.OpenDataTable();
+        Tfrmdatachangelog viewer(task);
+        viewer.RunQuery();
+        ASSERT_EQ(viewer.Model().rowCount(), 20);
+        xbase::Table& table = *jy.CurrentTable->Table();
+        for (int i = 0; i < viewer.Model().rowCount(); ++i) {
+            const api::TChangeLogRow& row = viewer.Model().Row(i);
+            EXPECT_EQ(row.Rpf, "JY");
+            ASSERT_TRUE(api::SeekRecordKey(table, task.CurrentBbq, row.Userid, "0")) << row.Userid;
+            const std::string cell = row.CellName.substr(row.CellName.find("->") + 2);
+            const double stored = std::stod(api::RecGetField(table, jy.FindDataCell(cell)->GetDbFieldName()));
+            EXPECT_DOUBLE_EQ(std::stod(row.Value), stored) << row.CellName;
+            EXPECT_NE(std::stod(row.OldValue), stored) << row.CellName;
+        }
+    }
 }
 
 }  // namespace

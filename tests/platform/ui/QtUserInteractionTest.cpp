@@ -32,20 +32,7 @@ protected:
     template <class D>
     static void WhenShown(std::function<void(D&)> act)
     {
-        auto tries = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [act, tries, poll]() {
-            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
-                act(*dialog);
-                *poll = nullptr;  // breaks the cycle
-            } else if (++*tries < 500) {
-                QTimer::singleShot(10, *poll);
-            } else {
-                ADD_FAILURE() << "no dialog showed";
-                *poll = nullptr;
-            }
-        };
-        QTimer::singleShot(0, *poll);
+        qs::test::WhenModalShown<D>(std::move(act));
     }
 
     qs::ui::QtUserInteraction m_ui;

@@ -2,7 +2,9 @@
 
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "tests/support/QtAppTest.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "units/datasets/DatasetFolders.h"
@@ -164,6 +166,27 @@ TEST_F(DatasetDialogsTest, TheActiveTaskDialogNeedsAChoiceAndPassesTheCheck)
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.FileName(), "/t/b.QVF/TASK.PRJ");
     EXPECT_EQ(checked.size(), 2u);
+}
+
+TEST_F(DatasetDialogsTest, TheActiveTaskChoiceOffersTheRegisteredTasksButTheOpenOne)
+{
+    test::ScopedEnv registryDir{"QUILLSTACK_REGISTRY_DIR", dir.Str() + "registry"};
+    api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
+    for (const char* name : {"c", "b", "a"})
+        registry.RegisterTask(std::string("{") + name + "}", "{V}", "", name,
+                              std::string("/t/") + name + ".QVF/TASK.PRJ");
+    QStringList offered;
+    test::WhenModalShown<TfmOpenActiveTaskDlg>([&](TfmOpenActiveTaskDlg& form) {
+        for (int i = 0; i < form.Combo().count(); ++i) offered << form.Combo().itemText(i);
+        form.Combo().setCurrentIndex(form.Combo().count() - 1);
+        form.OkButton().click();
+    });
+    std::vector<std::string> checked;
+    const std::string chosen =
+        ChooseActiveTask("/t/b.QVF/TASK.PRJ", [&](const std::string& file) { checked.push_back(file); });
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("/t/a.QVF/"), QStringLiteral("/t/c.QVF/")}));
+    EXPECT_EQ(chosen, "/t/c.QVF/TASK.PRJ");
+    EXPECT_EQ(checked, (std::vector<std::string>{"/t/c.QVF/TASK.PRJ"}));
 }
 
 }  // namespace

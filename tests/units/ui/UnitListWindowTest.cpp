@@ -3,15 +3,19 @@
 // filters and counts, and the refusal for base-unit registrations.
 #include "units/ui/UnitListWindow.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QColor>
 #include <QComboBox>
+#include <QDragMoveEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -484,6 +488,94 @@ TEST_F(UnitListWindowTest, DetailPanelKeysNoteAndCodeBox)
     EXPECT_EQ(w.edtUserName->text(), QStringLiteral("苏州"));
     w.ToggleDetails();
     EXPECT_EQ(w.edtUserName->text(), QStringLiteral("省局"));
+}
+
+TEST_F(UnitListWindowTest, CodeNamesTabAndTheExpectedCountsColour)
+{
+    TCodeBoxHooks hooks;
+    std::vector<std::string> asked;
+    hooks.CodeName = [&asked](const winkit::TIpEdit& box) -> std::optional<std::string> {
+        asked.push_back(box.Text());
+        if (box.Text() == "320500") return "苏州市";
+        return std::nullopt;
+    };
+    TfrmUsrList w(task, File(), hooks);
+    w.show();
+    w.AddChild();
+    // A base unit's expected count does not apply: the box says so by its colour.
+    const QColor window = w.palette().color(QPalette::Active, QPalette::Base);
+    EXPECT_EQ(w.edtYSBHS->palette().color(QPalette::Base),
+              QColor::fromRgb(TUnitTreeModel::kInactiveCaptionText));
+    w.cbbBtype->setCurrentIndex(0);
+    EXPECT_EQ(w.edtYSBHS->palette().color(QPalette::Base), window);
+    w.cbbBtype->setCurrentIndex(1);
+    EXPECT_EQ(w.edtYSBHS->palette().color(QPalette::Base),
+              QColor::fromRgb(TUnitTreeModel::kInactiveCaptionText));
+
+    // A "code name" line: the code stays, the name box takes the code group's name; a code the group lacks
+    // leaves the name as it is.
+    w.CodeBox->SetText("320500 苏州");
+    EXPECT_EQ(w.edtUserName->text(), QStringLiteral("苏州市"));
+    w.edtUserName->setText(QStringLiteral("自填"));
+    w.CodeBox->SetText("329999 无此代码");
+    EXPECT_EQ(w.CodeBox->Text(), "329999");
+    EXPECT_EQ(w.edtUserName->text(), QStringLiteral("自填"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"320500", "329999"}));
+
+    // Tab in the code box goes on to the name box.
+    w.CodeBox->Field(1)->setFocus();
+    QTest::keyClick(w.CodeBox->Field(1), Qt::Key_Tab);
+    EXPECT_EQ(w.focusWidget(), w.edtUserName);
+}
+
+TEST_F(UnitListWindowTest, ADragNearTheTreesEdgesScrollsThreeLines)
+{
+    struct Case {
+        int y, start, lines;
+    } cases[] = {
+        {5, 100, -3},   // near the top, moving up
+        {19, 100, -3},  // the last pixel of the top margin
+        {20, 100, 0},   // just out of it
+        {5, 2, 0},      // near the top but below the start: not moving up (and not near the bottom)
+        {185, 100, 3},  // near the bottom of a 200-pixel view
+        {180, 100, 0},  // just out of the bottom margin
+        {100, 50, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DragScrollLines(c.y, 200, c.start), c.lines) << c.y << " " << c.start;
+
+    // Offscreen through the view: many units, a drag moving near the bottom and then up near the top.
+    TfrmUsrList w(task, File());
+    w.resize(400, 300);
+    w.show();
+    for (int i = 0; i < 60; ++i) {
+        w.Click(*w.TreeModel().Root());
+        ASSERT_TRUE(AddThroughPanel(w, std::to_string(330100 + i), 1));
+    }
+    QWidget& view = *w.Tree()->viewport();
+    QScrollBar& bar = *w.Tree()->verticalScrollBar();
+    ASSERT_GT(bar.maximum(), 6);
+    bar.setValue(3);
+    // The view takes part in a drag only after it accepted its entering with the model's own data.
+    QAbstractItemModel& model = *w.Tree()->model();
+    const std::unique_ptr<QMimeData> data(model.mimeData({model.index(0, 0)}));
+    const auto dragTo = [&](int y) {
+        QDragMoveEvent move(QPoint(10, y), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+    };
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(10, view.height() / 2));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(10, view.height() / 2));
+    QDragEnterEvent enter(QPoint(10, view.height() / 2), Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    dragTo(view.height() - 5);
+    EXPECT_EQ(bar.value(), 3 + 3 * bar.singleStep());
+    dragTo(5);
+    dragTo(5);
+    EXPECT_EQ(bar.value(), 0);  // never beyond the range
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&view, &leave);
 }
 
 TEST_F(UnitListWindowTest, TheTasksCodeAuditRefusesOrWarns)
