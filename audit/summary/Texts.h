@@ -6,6 +6,8 @@ namespace qs::audit::texts {
 // The unit's code and name of the record met twice.
 inline constexpr const char* kUnitCycle = "报表户上下级关系循环%s(%s)!";
 inline constexpr const char* kSumming = "正在汇总...";
+// The caption of a lower unit's total row copied into a summary unit's list.
+inline constexpr const char* kSubtotalCaption = "小计";
 
 // The summary confirmation.
 inline constexpr const char* kNoticeCaption = "汇总确认";
