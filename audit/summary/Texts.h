@@ -9,6 +9,11 @@ inline constexpr const char* kSumming = "正在汇总...";
 // The caption of a lower unit's total row copied into a summary unit's list.
 inline constexpr const char* kSubtotalCaption = "小计";
 
+// The selective summary: a filter condition that is no logical expression on the information report (the
+// condition follows), and a dataset whose table could not be made (its name follows).
+inline constexpr const char* kBadCondition = "过滤条件不是有效的逻辑表达式：";
+inline constexpr const char* kDatasetNotWritten = "不能写入数据集：";
+
 // The summary confirmation.
 inline constexpr const char* kNoticeCaption = "汇总确认";
 inline constexpr const char* kNoticeHintLabel = "提示：";
