@@ -43,6 +43,11 @@ inline constexpr const char* kSaveSelectiveName = "单位名称：";
 inline constexpr const char* kSaveSelectiveNoCode = "用户代码必须填写！";
 inline constexpr const char* kSaveSelectiveNoName = "用户名称必须填写！";
 
+// "选择报表期", the periods of a multi-period summary.
+inline constexpr const char* kPeriodsCaption = "选择报表期";
+inline constexpr const char* kPeriodsStart = "开始";
+inline constexpr const char* kPeriodsNone = "至少选择一个报表期";
+
 // The summary confirmation.
 inline constexpr const char* kNoticeCaption = "汇总确认";
 inline constexpr const char* kNoticeHintLabel = "提示：";

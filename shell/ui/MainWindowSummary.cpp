@@ -3,8 +3,10 @@
 #include "shell/ui/MainWindow.h"
 #include "units/ui/RpTree.h"
 
+#include "audit/summary/BatchSum.h"
 #include "audit/summary/SelectiveSum.h"
 #include "audit/summary/Summary.h"
+#include "audit/ui/BatchSumDialogs.h"
 #include "audit/ui/SelectiveSumDialogs.h"
 #include "lib/IntList.h"
 #include "lib/RtlText.h"
@@ -170,6 +172,26 @@ void SaveSelectiveSummary(TMainForm& form)
     form.UpdateActionStates();
 }
 
+// "多期汇总": the registered unit summed in each chosen period.
+void RunBatchSummary(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    ITaskArea* area = form.Area();
+    if (!task || !area) return;
+    CheckEditable(*task);
+    area->Commit(false);
+    std::vector<std::string> periods;
+    if (!audit::ui::SelectSummaryPeriods(*task, periods)) throw EAbort();
+    audit::ui::TFormwait2Progress progress;
+    try {
+        audit::BatchSum(*task, periods, progress);
+    } catch (...) {
+        form.RefreshTaskData();
+        throw;
+    }
+    form.RefreshTaskData();
+}
+
 // The three switches between the main dataset and the reserved datasets of the selective summary and the
 // rounding balance. reserved: the dataset switched to from the main one ("" for the main one only);
 // missing: the refusal when its folder does not exist.
@@ -221,6 +243,7 @@ void InstallSummaryActions(TMainForm& form, std::map<std::string, std::function<
     handlers["aSum"] = [&form] { RunSummary(form); };
     handlers["aSelectiveSum"] = [&form] { RunSelectiveSummary(form); };
     handlers["aSaveSeletiveSumResult"] = [&form] { SaveSelectiveSummary(form); };
+    handlers["aBatchSum"] = [&form] { RunBatchSummary(form); };
     handlers["aViewSelectiveSum"] = [&form] {
         SwitchReservedDataset(form, "Main_SS", "选择汇总数据集不存在！", true);
     };

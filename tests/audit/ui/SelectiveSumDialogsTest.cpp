@@ -1,5 +1,6 @@
 // "选择汇总" and "保存选择汇总结果" offscreen over the sample task: the enabling by the selected units and
 // the current unit, the refusals that keep the dialogs open and the options they give.
+#include "audit/ui/BatchSumDialogs.h"
 #include "audit/ui/SelectiveSumDialogs.h"
 
 #include "formula/Install.h"
@@ -147,6 +148,21 @@ TEST_F(SelectiveSumDialogs, SavingNeedsCodeAndName)
             EXPECT_EQ(dialog.Name(), "合计");
         }
     }
+}
+
+TEST_F(SelectiveSumDialogs, PeriodsOfTheBatchSummaryNeedOneTicked)
+{
+    TfrmSelecthzbbq dialog(task);
+    dialog.show();
+    EXPECT_EQ(dialog.Periods(), task.BbqList);
+    dialog.CheckAll(false);
+    dialog.Confirm();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ui->Messages(), std::vector<std::string>{"至少选择一个报表期"});
+    dialog.List().item(1)->setCheckState(Qt::Checked);
+    dialog.Confirm();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Periods(), std::vector<std::string>{"2026----"});
 }
 
 }  // namespace
