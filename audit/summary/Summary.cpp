@@ -1,5 +1,6 @@
 #include "audit/summary/Summary.h"
 
+#include "audit/summary/ListSummary.h"
 #include "audit/summary/Texts.h"
 #include "lib/RtlText.h"
 #include "lib/uProgress.h"
@@ -111,8 +112,11 @@ public:
         : m_task(task), m_xxb(xxb)
     {
         for (TReport* report : reports) {
-            // Variable-length tables and query lists have their own ways of summing; they keep their data.
-            if (report->IsPlanar()) continue;
+            // Variable-length tables and query lists are summed row by row in their own ways.
+            if (report->IsPlanar()) {
+                if (xbase::Table* table = TableOf(*report)) m_lists.emplace_back(report, table);
+                continue;
+            }
             TReportSums sums;
             sums.Report = report;
             sums.IsXxb = report->IsXxb();
@@ -141,6 +145,11 @@ public:
         const std::string btype = lib::Trim(api::RecGetBtype(m_xxb));
         std::vector<std::vector<long double>> totals;
         for (const TReportSums& sums : m_reports) totals.emplace_back(sums.Fields.size(), 0.0L);
+        std::vector<std::unique_ptr<TListSummer>> lists;
+        for (const auto& [report, table] : m_lists) {
+            lists.push_back(std::make_unique<TListSummer>(m_task, *report, *table));
+            lists.back()->Prepare(bbq, userid);
+        }
 
         int count = 0;
         const std::vector<std::int64_t> children = RecordsOfKey(m_xxb, api::PadBbq(bbq) + api::PadUpid(userid));
@@ -152,11 +161,13 @@ public:
                 GoRecord(m_xxb, child);
             }
             AddChild(totals);
+            for (const auto& list : lists) list->AddChild(m_xxb);
             lib::HZWaitObj().Step();
             count += childCount;
         }
         GoRecord(m_xxb, recNo);
         Write(bbq, userid, btype, totals, count);
+        for (const auto& list : lists) list->Write(bbq, userid, btype);
         m_summing.erase(recNo);
         return count;
     }
@@ -211,6 +222,7 @@ private:
     TTask& m_task;
     xbase::Table& m_xxb;
     std::vector<TReportSums> m_reports;
+    std::vector<std::pair<TReport*, xbase::Table*>> m_lists;
     std::vector<std::unique_ptr<api::TTablePosition>> m_positions;
     std::set<std::int64_t> m_summing;  // the units being summed, from the first one down
 };

@@ -2,8 +2,7 @@
 // become the totals of the units directly below it, read from the information table's records of the
 // period (UPID names the upper unit). Fixed reports are added field by field over their auto-sum cells;
 // the information report always takes part, other reports only when they are marked for summary.
-// Variable-length tables and query lists are summed by their own ways, which this file does not do: their
-// data are left as they are.
+// Variable-length tables and query lists are summed row by row in the way each one names (ListSummary.h).
 #pragma once
 
 #include <string>

@@ -705,6 +705,13 @@ void TMainForm::OpenTask(const std::string& fileName)
 bool TMainForm::CloseTask(bool ask)
 {
     if (!m_task) return true;
+    if (m_task->ShowingComputedResult) {
+        if (ask)
+            AskSaveSelectiveSum();
+        else
+            for (const api::TReportItem& item : m_task->Reports)
+                if (item.Object) item.Object->Modified = 0;
+    }
     if (ask && m_area) {
         try {
             m_area->Commit(true);  // the task book asks whether to save changed data
@@ -1094,7 +1101,10 @@ void TMainForm::AutoSaveTick()
     if (!m_task || AutoSaveIntervalMs(m_task->AutoSaveInterval) <= 0) return;
     m_autoSave->stop();
     // A failure leaves the timer stopped until the error handler starts it again.
-    if (m_area && m_area->Modified()) m_area->Commit(false);
+    if (m_task->ShowingComputedResult)
+        AskSaveSelectiveSum();  // a shown selective summary is saved only into its own dataset
+    else if (m_area && m_area->Modified())
+        m_area->Commit(false);
     m_autoSave->start();
 }
 

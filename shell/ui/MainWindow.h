@@ -220,6 +220,8 @@ public:
     void DockBottom(QWidget* window);
     QWidget* BottomPanel() const { return m_bottomPanel; }
     ITaskArea* Area() const { return m_area.get(); }
+    // After data were imported or changed outside the sheets: the periods and units read again.
+    void RefreshTaskData();
 
     // Adds or opens the report set of a unit for the period and shows it on the information sheet;
     // initialise carries the unit's information from its latest earlier period.
@@ -367,8 +369,6 @@ private:
     void LocateUserByCode();
     // The unit before (step -1) or after (1) the current one in the grid or the tree.
     void MoveToUnit(int step);
-    // After data were imported or changed outside the sheets: the periods and units read again.
-    void RefreshTaskData();
     // The unit filter's caption suffix (the grid is grey while one is set) and the caption rebuilt.
     void SetFilterCaption(const std::string& caption);
     void FocusActiveSheet();

@@ -78,6 +78,11 @@ void TMainForm::BuildBookActions()
 {
     m_handlers["aPost"] = [this] {
         if (!m_task || !m_area) return;
+        if (m_task->ShowingComputedResult) {
+            // A selective summary's result goes only where its own save puts it.
+            Trigger("aSaveSeletiveSumResult");
+            return;
+        }
         if (m_area->Save()) {
             // The save ran a pending summary: its units appear in the list.
             ShowUnitList();

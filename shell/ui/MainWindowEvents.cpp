@@ -328,16 +328,17 @@ void TMainForm::EnsureOwnUnit()
 
 void TMainForm::AskSaveSelectiveSum()
 {
-    if (!m_task || !m_task->ShowingComputedResult || !enc::SameText(m_task->CurrentDataset, "main") ||
-        !m_qactions.at("aPost")->isEnabled())
-        return;
-    if (qs::ui::Confirm("是否保存选择汇总数据?")) {
-        Trigger("aPost");
-        return;
+    if (!m_task || !m_task->ShowingComputedResult) return;
+    if (enc::SameText(m_task->CurrentDataset, "main") && m_qactions.at("aPost")->isEnabled()) {
+        if (qs::ui::Confirm("是否保存选择汇总数据?")) {
+            Trigger("aPost");
+            return;
+        }
+        m_task->ShowingComputedResult = false;
     }
+    // The shown sums are no data of the current unit: nothing commits them into its records.
     for (const api::TReportItem& item : m_task->Reports)
         if (item.Object) item.Object->Modified = 0;
-    m_task->ShowingComputedResult = false;
 }
 
 }  // namespace qs::shell::ui

@@ -3,7 +3,11 @@
 #include "shell/ui/MainWindow.h"
 #include "units/ui/RpTree.h"
 
+#include "audit/summary/BatchSum.h"
+#include "audit/summary/SelectiveSum.h"
 #include "audit/summary/Summary.h"
+#include "audit/ui/BatchSumDialogs.h"
+#include "audit/ui/SelectiveSumDialogs.h"
 #include "lib/IntList.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
@@ -124,6 +128,70 @@ void RunSummary(TMainForm& form)
     ShowUnitsAgain(form);
 }
 
+// ---- the selective summary ----
+
+// "选择汇总": the options asked, the selected units' sums shown in the report set of the result's unit.
+void RunSelectiveSummary(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    ITaskArea* area = form.Area();
+    if (!task || !area) return;
+    area->Commit(false);
+    if (task->CurrentUserid.empty()) return;
+    lib::TIntList selected;
+    form.GetSelectedUnits(selected);
+    audit::TSelectiveSumOption option;
+    if (!audit::ui::ShowSelectiveSumOptions(*task, selected.Count(), option)) return;
+    for (int i = 0; i < selected.Count(); ++i) option.Units.push_back(selected.Get(i));
+    form.Trigger("aDisplayAll");
+    task->SetSelectiveSumRange(option.FirstPeriod, option.LastPeriod);
+    if (task->RegInfo && !option.UnitId.empty() && option.UnitId == task->RegInfo->UserId) {
+        const api::TRegisterInfo& reg = *task->RegInfo;
+        if (!api::XxbContainsRecord(*task, task->CurrentBbq, reg.UserId, "9")) {
+            api::AddRegisteredSummaryRecords(*task);
+            ShowUnitsAgain(form);
+        }
+        form.AddUnitRecord(task->CurrentBbq, reg.UpId, false, "", "9", reg.UserId);
+        form.LocateCurrentUnit();
+    }
+    audit::RunSelectiveSum(*task, option);
+    task->ShowingComputedResult = true;
+    area->LoadCurrentKey(false);
+    form.UpdateActionStates();
+    form.LocateCurrentUnit();
+}
+
+// "保存选择汇总结果" (and "保存" while a result is shown): stored into its dataset, never into the unit.
+void SaveSelectiveSummary(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task || !task->ShowingComputedResult) return;
+    if (audit::ui::SaveSelectiveSumResult(*task)) {
+        if (QAction* post = form.Action("aPost")) post->setEnabled(false);
+    }
+    form.UpdateActionStates();
+}
+
+// "多期汇总": the registered unit summed in each chosen period.
+void RunBatchSummary(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    ITaskArea* area = form.Area();
+    if (!task || !area) return;
+    CheckEditable(*task);
+    area->Commit(false);
+    std::vector<std::string> periods;
+    if (!audit::ui::SelectSummaryPeriods(*task, periods)) throw EAbort();
+    audit::ui::TFormwait2Progress progress;
+    try {
+        audit::BatchSum(*task, periods, progress);
+    } catch (...) {
+        form.RefreshTaskData();
+        throw;
+    }
+    form.RefreshTaskData();
+}
+
 // The three switches between the main dataset and the reserved datasets of the selective summary and the
 // rounding balance. reserved: the dataset switched to from the main one ("" for the main one only);
 // missing: the refusal when its folder does not exist.
@@ -173,6 +241,9 @@ std::string SummaryQuestion(bool summaryRecordExists, const std::string& unitNam
 void InstallSummaryActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
     handlers["aSum"] = [&form] { RunSummary(form); };
+    handlers["aSelectiveSum"] = [&form] { RunSelectiveSummary(form); };
+    handlers["aSaveSeletiveSumResult"] = [&form] { SaveSelectiveSummary(form); };
+    handlers["aBatchSum"] = [&form] { RunBatchSummary(form); };
     handlers["aViewSelectiveSum"] = [&form] {
         SwitchReservedDataset(form, "Main_SS", "选择汇总数据集不存在！", true);
     };

@@ -235,9 +235,11 @@ void AppendCopyWithinTable(xbase::Table& table)
 {
     // Appending replaces the record buffer, so the values are taken out first.
     std::vector<std::string> values;
+    std::vector<bool> nulls;  // a NULL stays NULL, not blanks that read as 0
     for (int j = 1; j <= table.NumFields(); ++j) {
         const xbase::Field& f = table.FieldJ(j);
         values.push_back(f.IsMemo() ? f.MemoBytes() : std::string(f.Raw()));
+        nulls.push_back(f.Nullable() && f.IsNull());
     }
     if (table.AppendStart(false) != xbase::code::kSuccess || table.Blank() != xbase::code::kSuccess) {
         table.GetEngine().TakeErrorCode();
@@ -247,7 +249,10 @@ void AppendCopyWithinTable(xbase::Table& table)
     for (int j = 1; j <= table.NumFields(); ++j) {
         xbase::Field& f = table.FieldJ(j);
         const std::string& value = values[static_cast<std::size_t>(j - 1)];
-        if (const int rc = f.IsMemo() ? f.MemoAssignBytes(value) : f.AssignRaw(value)) {
+        const bool null = nulls[static_cast<std::size_t>(j - 1)];
+        if (const int rc = null         ? f.AssignNull()
+                           : f.IsMemo() ? f.MemoAssignBytes(value)
+                                        : f.AssignRaw(value)) {
             table.GetEngine().TakeErrorCode();
             table.AppendCancel();
             throw xbase::XbaseError(rc, texts::kAppendFailed + table.Path());

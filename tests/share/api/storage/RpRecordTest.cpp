@@ -210,6 +210,21 @@ TEST_F(RpRecordTest, WalksCopiesAndDeletionsByKey)
     EXPECT_EQ(live, 0);
 }
 
+TEST_F(RpRecordTest, CopyWithinTableKeepsValuesAndNulls)
+{
+    auto rows = Make("copies.dbf", {false, true, false, false}, {MakeTag(kMainIndexTag, kRowKeyExpr)});
+    for (const char* value : {"2.5", ""}) {
+        DbfGoRecord(*rows, AppendKeyRecord(rows.get(), "2024----", "U1", "0", "", ""));
+        DbfSetFieldText(*rows, "A1", value);
+        ASSERT_EQ(rows->Flush(), 0);
+        AppendCopyWithinTable(*rows);
+        ASSERT_EQ(rows->Flush(), 0);
+        EXPECT_EQ(DbfGetFieldText(*rows, "A1"), value);
+        EXPECT_EQ(rows->FieldByName("A1")->IsNull(), *value == 0) << value;
+        EXPECT_EQ(RecGetUserid(*rows), "U1");
+    }
+}
+
 TEST_F(RpRecordTest, DeleteAllRecordsInTheFilteredMainTag)
 {
     // Each mark takes the record out of the selected tag (filter ".NOT. DELETED()"); the walk must still

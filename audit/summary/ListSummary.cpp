@@ -1,0 +1,470 @@
+#include "audit/summary/ListSummary.h"
+
+#include "audit/summary/Texts.h"
+#include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "lib/StrUtil.h"
+#include "lib/uProgress.h"
+#include "platform/base/Error.h"
+#include "platform/base/Seam.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/xbase/Field.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/seams/FormulaSeam.h"
+#include "share/api/storage/Code.h"
+#include "share/api/storage/CodeDictionary.h"
+#include "share/api/storage/DbfAccess.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
+#include "share/api/task/Task.h"
+#include "share/api/task/TaskOption.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace qs::audit {
+
+namespace {
+
+using api::TReport;
+using api::TTask;
+
+// The standard fields BBQ, USERID, BTYPE, OPTION, SHTAG and ISHJ precede the cells' fields.
+constexpr int kFirstCellField = 7;
+
+void FlushTable(xbase::Table& table)
+{
+    if (int rc = table.Flush()) throw xbase::XbaseError(rc, "can not write " + table.Path());
+}
+
+void GoTo(xbase::Table& table, std::int64_t recNo)
+{
+    if (api::DbfGoRecord(table, recNo) < 0) throw Exception("d4go failed!");
+}
+
+void DeleteCurrent(xbase::Table& table)
+{
+    if (int rc = table.Delete()) {
+        table.GetEngine().TakeErrorCode();
+        throw xbase::XbaseError(rc, "can not delete in " + table.Path());
+    }
+    FlushTable(table);
+}
+
+// The records whose key on the table's current tag begins with prefix, in key order.
+std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& prefix)
+{
+    std::vector<std::int64_t> recNos;
+    for (bool found = api::SeekKey(table, prefix); found; found = api::SeekNextKey(table, prefix))
+        recNos.push_back(table.RecNo());
+    return recNos;
+}
+
+bool IsSummedType(char type) { return type == 'B' || type == 'I' || type == 'N'; }
+bool IsNumberType(char type) { return IsSummedType(type) || type == 'F'; }
+bool IsSubtotalOption(const std::string& option) { return !option.empty() && option[0] == '1'; }
+
+int AppendBlank(xbase::Table& table, const std::string& bbq, const std::string& userid, const std::string& btype)
+{
+    const int recNo = api::AppendKeyRecord(&table, bbq, userid, btype, "", "");
+    GoTo(table, recNo);
+    return recNo;
+}
+
+}  // namespace
+
+namespace listsum {
+
+// One field of the report's table as the working table sees it.
+struct TFieldPlan {
+    xbase::Field* Field = nullptr;
+    bool Numeric = false;  // B, I or N: summed as an 8-byte float
+    bool AutoSum = false;  // its data cell is an auto-sum cell
+};
+
+// The working table: one record per code (ways 3 and 4) or the single record of the empty key (ways 0
+// and 2), numbers per numeric field and trimmed texts per other field, records in the order first met.
+// Keys are compared without regard to case.
+class TWorkTable {
+public:
+    explicit TWorkTable(std::size_t fieldCount) : m_fieldCount(fieldCount) {}
+
+    int Record(const std::string& key)
+    {
+        const auto [it, added] = m_index.try_emplace(enc::AsciiUpper(key), static_cast<int>(Keys.size()));
+        if (added) {
+            Keys.push_back(key);
+            Numbers.emplace_back(m_fieldCount, 0.0);
+            Texts.emplace_back(m_fieldCount);
+        }
+        return it->second;
+    }
+    int Count() const { return static_cast<int>(Keys.size()); }
+
+    std::vector<std::string> Keys;
+    std::vector<std::vector<double>> Numbers;
+    std::vector<std::vector<std::string>> Texts;
+
+private:
+    std::size_t m_fieldCount;
+    std::unordered_map<std::string, int> m_index;
+};
+
+}  // namespace listsum
+
+using listsum::TFieldPlan;
+using listsum::TWorkTable;
+
+int GatherWayOf(const TReport& report) { return std::min<int>(report.D2GatherType, 4); }
+
+struct TListSummer::TImpl {
+    TImpl(TTask& t, TReport& r, xbase::Table& tab) : task(t), report(r), table(tab), way(GatherWayOf(r))
+    {
+        for (int j = 1; j <= table.NumFields(); ++j) {
+            TFieldPlan plan;
+            plan.Field = &table.FieldJ(j);
+            plan.Numeric = IsSummedType(plan.Field->Type());
+            if (const api::TDataCell* cell = report.FindCellByFieldName(plan.Field->Name()))
+                plan.AutoSum = cell->IsAutoSum();
+            fields.push_back(plan);
+        }
+        if (way == 3 || way == 4) {
+            codeCell = report.FindDataCellByName(report.D2HZCodeCellName);
+            if (codeCell) {
+                codeField = table.FieldByName(codeCell->GetDbFieldName());
+                codeGroup = codeCell->CodeName;
+                codes = task.CodeDictionary ? task.CodeDictionary->FindCode(codeGroup) : nullptr;
+            }
+            for (const std::string& code : report.Specialcodelist)
+                for (const std::string& part : lib::SplitStr(code, ","))
+                    if (!lib::Trim(part).empty()) specials.insert(enc::AsciiUpper(lib::Trim(part)));
+        }
+    }
+
+    bool NeedsCodeCell() const { return way == 3 || way == 4; }
+    bool Skipped() const { return NeedsCodeCell() && !codeField; }
+    bool IsSpecial(const std::string& code) const { return specials.contains(enc::AsciiUpper(code)); }
+
+    void AddNumbers(int rec)
+    {
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].Numeric) work->Numbers[rec][f] += api::DbfFieldToFloat(fields[f].Field);
+    }
+
+    void AddChild(xbase::Table& xxb);
+    void AddListRow(xbase::Table& xxb, const std::string& key, bool hasTotalRow);
+    void Write(const std::string& bbq, const std::string& userid, const std::string& btype);
+    void WriteRow(int rec, const TWorkTable& from, const std::string& bbq, const std::string& userid,
+                  const std::string& btype, bool subtotal, std::vector<long double>& totals);
+    void WriteCopies(const std::string& bbq, const std::string& userid);
+
+    TTask& task;
+    TReport& report;
+    xbase::Table& table;
+    int way;
+    std::vector<TFieldPlan> fields;
+    const api::TDataCell* codeCell = nullptr;
+    xbase::Field* codeField = nullptr;
+    std::string codeGroup;
+    api::TCode* codes = nullptr;
+    std::set<std::string> specials;  // upper case
+    std::unique_ptr<TWorkTable> work;
+};
+
+TListSummer::TListSummer(TTask& task, TReport& report, xbase::Table& table)
+    : m(std::make_unique<TImpl>(task, report, table))
+{
+}
+
+TListSummer::~TListSummer() = default;
+
+void TListSummer::Prepare(const std::string& bbq, const std::string& userid)
+{
+    if (m->way == 1 || m->Skipped()) return;
+    m->work = std::make_unique<TWorkTable>(m->fields.size());
+    api::TTablePosition main(m->table, api::kMainIndexTag);
+    api::DeleteRecordsOfKey(m->table, bbq, userid, "9", nullptr);
+}
+
+void TListSummer::AddChild(xbase::Table& xxb)
+{
+    if (m->way == 1 || m->Skipped()) return;
+    m->AddChild(xxb);
+}
+
+void TListSummer::TImpl::AddChild(xbase::Table& xxb)
+{
+    if (way == 2 && !report.PlanarGatherFilter.Hz.empty() &&
+        api::EvaluateCompiled(report, report.PlanarGatherFilter.Hz) == "FALSE")
+        return;
+    const std::string key =
+        api::MakeRecordKey(api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb));
+    api::TTablePosition main(table, api::kMainIndexTag);
+    if (way == 0 || way == 2) {
+        const bool hasTotalRow = api::SeekKey(table, key + "1");
+        if (way == 0) {
+            if (!hasTotalRow) return;
+            AddNumbers(work->Record(""));
+            return;
+        }
+        AddListRow(xxb, key, hasTotalRow);
+        return;
+    }
+    // Ways 3 and 4: the ordinary rows by their codes.
+    for (std::int64_t recNo : KeyRecords(table, key + "0")) {
+        GoTo(table, recNo);
+        if (IsSubtotalOption(api::RecGetOption(table))) continue;
+        const int rec = work->Record(lib::Trim(api::DbfFieldToText(table, codeField)));
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f].Numeric)
+                work->Numbers[rec][f] += api::DbfFieldToFloat(fields[f].Field);
+            else
+                work->Texts[rec][f] = lib::Trim(api::DbfFieldToText(table, fields[f].Field));
+        }
+    }
+}
+
+// Way 2: the lower unit's list row, appended for the summary unit at once.
+void TListSummer::TImpl::AddListRow(xbase::Table& xxb, const std::string& key, bool hasTotalRow)
+{
+    if (!api::KeyExists(table, key + "0")) return;
+    const std::string bbq = api::RecGetBbq(xxb);
+    if (hasTotalRow) {
+        api::SeekKey(table, key + "1");
+        api::AppendCopyWithinTable(table);
+    } else {
+        AppendBlank(table, bbq, api::RecGetUserid(xxb), api::RecGetBtype(xxb));
+    }
+    api::RecSetBbq(table, bbq);
+    for (api::TDataCell* cell : report.DataCells) {
+        if (!cell) continue;
+        xbase::Field* field = table.FieldByName(cell->GetDbFieldName());
+        if (!field || (hasTotalRow && IsSummedType(field->Type()))) continue;
+        std::string text;
+        if (cell->DetailName.find("单位名称") != std::string::npos)
+            text = api::RecGetUsername(xxb);
+        else if (cell->DetailName.find("单位代码") != std::string::npos)
+            text = api::RecGetUserid(xxb);
+        api::DbfFieldSetText(table, *field, text);
+    }
+    api::RecSetUserid(table, lib::Trim(api::RecGetUpid(xxb)));
+    api::RecSetBtype(table, "9");
+    api::RecSetIshj(table, "0");
+    FlushTable(table);
+    AddNumbers(work->Record(""));
+}
+
+void TListSummer::Write(const std::string& bbq, const std::string& userid, const std::string& btype)
+{
+    if (m->way == 1) {
+        if (lib::Trim(btype) == "9") m->WriteCopies(bbq, userid);
+        return;
+    }
+    if (m->Skipped() || !m->work) return;
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
+    m->Write(bbq, userid, btype);
+}
+
+void TListSummer::TImpl::Write(const std::string& bbq, const std::string& userid, const std::string& btype)
+{
+    api::TTablePosition keep(table, api::kMainIndexTag);
+    std::vector<long double> totals(fields.size(), 0.0L);
+    if (NeedsCodeCell() && (report.D2SubHJ || way == 3)) {
+        // Every code adds to the codes above it: itself first when it is no leaf, then its parents.
+        TWorkTable rollup(fields.size());
+        for (int rec = 0; rec < work->Count(); ++rec) {
+            const std::string& code = work->Keys[rec];
+            if (IsSpecial(code)) continue;
+            std::vector<std::string> above;
+            if (!(codes && codes->IsLeafCode(code))) above.push_back(code);
+            std::set<std::string> seen{code};  // a code table whose parents run in a circle ends the walk
+            for (std::string parent = codes ? codes->GetParentCode(code) : std::string();
+                 !parent.empty() && seen.insert(parent).second; parent = codes->GetParentCode(parent))
+                above.push_back(parent);
+            for (const std::string& target : above) {
+                const int to = rollup.Record(target);
+                for (std::size_t f = 0; f < fields.size(); ++f)
+                    if (fields[f].Numeric) rollup.Numbers[to][f] += work->Numbers[rec][f];
+            }
+        }
+        for (int rec = 0; rec < rollup.Count(); ++rec) {
+            if (way == 3 && !(codes && codes->IsTopCode(rollup.Keys[rec]))) continue;
+            WriteRow(rec, rollup, bbq, userid, btype, way == 4, totals);
+        }
+    }
+    if (way == 0 || way == 4)
+        for (int rec = 0; rec < work->Count(); ++rec) WriteRow(rec, *work, bbq, userid, btype, false, totals);
+    if (way == 2 && work->Count() > 0)
+        for (std::size_t f = 0; f < fields.size(); ++f) totals[f] = work->Numbers[0][f];
+
+    AppendBlank(table, bbq, userid, btype);
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        if (fields[f].Numeric)
+            api::DbfFieldSetText(table, *fields[f].Field, lib::FloatToStrGeneral(totals[f]));
+    api::RecSetIshj(table, "1");
+    Seam<api::IFormulaSeam>().RecalcReportCells(report, false, false);
+    FlushTable(table);
+}
+
+void TListSummer::TImpl::WriteRow(int rec, const TWorkTable& from, const std::string& bbq,
+                                  const std::string& userid, const std::string& btype, bool subtotal,
+                                  std::vector<long double>& totals)
+{
+    const std::string& code = from.Keys[rec];
+    AppendBlank(table, bbq, userid, btype);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (!fields[f].Numeric)
+            api::DbfFieldSetText(table, *fields[f].Field, from.Texts[rec][f]);
+        else if (fields[f].AutoSum)
+            api::DbfFieldSetText(table, *fields[f].Field, lib::FloatToStrGeneral(from.Numbers[rec][f]));
+    }
+    if (codeField) api::DbfFieldSetText(table, *codeField, code);
+    api::RecSetBbq(table, bbq);
+    api::RecSetUserid(table, userid);
+    api::RecSetBtype(table, btype);
+    api::RecSetOption(table, subtotal ? "1" : "0");
+    api::RecSetIshj(table, "0");
+    Seam<api::IFormulaSeam>().RecalcReportCells(report, true, false);
+    FlushTable(table);
+    if (subtotal || IsSpecial(code)) return;
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        if (fields[f].AutoSum) totals[f] += api::DbfFieldToFloat(fields[f].Field);
+}
+
+// Way 1: the lower units' rows copied into the summary unit's rows, reusing its ordinary rows in place.
+void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& userid)
+{
+    xbase::Table* xxb = task.XxbTable();
+    if (!xxb) return;
+    api::TTablePosition keep(table, api::kMainIndexTag);
+    const std::string unitKey = api::MakeRecordKey(bbq, userid, "9");
+    const std::vector<std::int64_t> reusable = KeyRecords(table, unitKey + "0");
+    const bool allRows = !task.Option || task.Option->PlanarHjAsXiaoJi;
+    std::vector<std::int64_t> sources;
+    {
+        api::TTablePosition tree(*xxb, api::kTreeIndexTag);
+        for (std::int64_t child : KeyRecords(*xxb, api::PadBbq(bbq) + api::PadUpid(userid))) {
+            GoTo(*xxb, child);
+            const std::string key = api::MakeRecordKey(bbq, api::RecGetUserid(*xxb), api::RecGetBtype(*xxb)) +
+                                    (allRows ? "" : "0");
+            for (std::int64_t recNo : KeyRecords(table, key)) {
+                if (!allRows) {
+                    GoTo(table, recNo);
+                    if (IsSubtotalOption(api::RecGetOption(table))) continue;
+                }
+                sources.push_back(recNo);
+            }
+        }
+    }
+    if (sources.empty()) {
+        api::DeleteRecordsOfKey(table, bbq, userid, "9", nullptr);
+        return;
+    }
+    // The first cell of the data row names a subtotal row when it holds text.
+    const xbase::Field* captionField = nullptr;
+    if (const int row = report.FirstDataRow(); row >= 0)
+        if (api::TCell* cell = report.GetCell(row, 0))
+            if (api::TMainCell* main = cell->MainCell(); main && main->IsDataCell())
+                if (const api::TDataCell* data = main->GetDataCell(); data && data->DataType == api::dtC)
+                    captionField = table.FieldByName(data->GetDbFieldName());
+
+    const int fieldCount = table.NumFields();
+    std::vector<long double> totals(static_cast<std::size_t>(fieldCount) + 1, 0.0L);
+    std::vector<std::string> values(static_cast<std::size_t>(fieldCount) + 1);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (i % lib::THZWaitObj::kEveryStepCount == 0) lib::HZWaitObj().Step();
+        GoTo(table, sources[i]);
+        const bool totalRow = lib::Trim(api::RecGetIshj(table)) == "1";
+        for (int j = 1; j <= fieldCount; ++j) {
+            const xbase::Field& field = table.FieldJ(j);
+            values[j] = totalRow && j >= kFirstCellField && field.Type() == 'C'
+                            ? std::string()
+                            : api::DbfFieldToText(table, &field);
+        }
+        if (next < reusable.size())
+            GoTo(table, reusable[next++]);
+        else
+            AppendBlank(table, bbq, userid, "9");
+        for (int j = 1; j <= fieldCount; ++j) api::DbfFieldSetText(table, table.FieldJ(j), values[j]);
+        api::RecSetUserid(table, userid);
+        api::RecSetBtype(table, "9");
+        if (totalRow) {
+            if (captionField) api::DbfSetFieldText(table, captionField->Name(), texts::kSubtotalCaption);
+            api::RecSetOption(table, "A");
+        }
+        api::RecSetShtag(table, "1");
+        api::RecSetIshj(table, "0");
+        FlushTable(table);
+        const std::string option = lib::Trim(api::RecGetOption(table));
+        if (option.empty() || option == "0")
+            for (int j = kFirstCellField; j <= fieldCount; ++j)
+                if (IsNumberType(table.FieldJ(j).Type())) totals[j] += api::DbfFieldToFloat(&table.FieldJ(j));
+    }
+    for (; next < reusable.size(); ++next) {
+        GoTo(table, reusable[next]);
+        DeleteCurrent(table);
+    }
+    if (!report.HasRowsAfterDataRow()) return;
+    if (!api::SeekKey(table, unitKey + "1")) AppendBlank(table, bbq, userid, "9");
+    api::RecSetUserid(table, userid);
+    api::RecSetBtype(table, "9");
+    api::RecSetBbq(table, bbq);
+    api::RecSetShtag(table, "1");
+    api::RecSetIshj(table, "1");
+    api::RecSetOption(table, "A");
+    for (int j = kFirstCellField; j <= fieldCount; ++j)
+        if (IsNumberType(table.FieldJ(j).Type()))
+            api::DbfFieldSetText(table, table.FieldJ(j), lib::FloatToStrGeneral(totals[j]));
+    FlushTable(table);
+}
+
+namespace {
+
+void CopyRowsBelow(TTask& task, xbase::Table& xxb, const std::string& bbq, const std::string& parent,
+                   const std::string& userId, bool recursive, xbase::Table& source, xbase::Table& dest,
+                   bool totalRows, std::set<std::string>& walked)
+{
+    if (!walked.insert(parent).second) return;  // a unit tree that runs in a circle is walked once
+    api::TTablePosition tree(xxb, api::kTreeIndexTag);
+    for (std::int64_t child : KeyRecords(xxb, api::PadBbq(bbq) + api::PadUpid(parent))) {
+        GoTo(xxb, child);
+        const std::string childId = api::RecGetUserid(xxb);
+        const bool summaryUnit = api::RecIsSummaryUnit(xxb);
+        const std::string key =
+            api::MakeRecordKey(bbq, childId, api::RecGetBtype(xxb)) + (totalRows ? "1" : "0");
+        for (std::int64_t recNo : KeyRecords(source, key)) {
+            GoTo(source, recNo);
+            if (IsSubtotalOption(api::RecGetOption(source))) continue;
+            api::AppendCopyOfRecord(dest, source);
+            api::RecSetIshj(dest, "0");
+            api::RecSetUserid(dest, userId);
+            api::RecSetBtype(dest, "9");
+            api::RecSetOption(dest, "0");
+            FlushTable(dest);
+        }
+        if (recursive && summaryUnit)
+            CopyRowsBelow(task, xxb, bbq, childId, userId, true, source, dest, totalRows, walked);
+    }
+}
+
+}  // namespace
+
+void CopySubordinateRows(TTask& task, const std::string& bbq, const std::string& userId, TReport& report,
+                         bool recursive, xbase::Table& source, xbase::Table& dest, bool totalRows)
+{
+    xbase::Table* xxb = task.XxbTable();
+    if (!report.IsPlanar() || !xxb) return;
+    api::TTablePosition keep(source, api::kMainIndexTag);
+    std::set<std::string> walked;
+    CopyRowsBelow(task, *xxb, bbq, lib::Trim(userId), lib::Trim(userId), recursive, source, dest, totalRows,
+                  walked);
+}
+
+}  // namespace qs::audit

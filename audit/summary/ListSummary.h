@@ -1,0 +1,60 @@
+// The summary of list-kind reports (variable-length tables and query lists) for one summary unit. Their
+// rows carry ISHJ ("0" an ordinary row, "1" the unit's total row) after the record key, and every index of
+// their tables begins with BBQ + USERID + BTYPE + ISHJ. The report's D2GatherType names the way:
+//   0 one ordinary row with the sum of the lower units' total rows, and a total row;
+//   1 a copy of every lower unit's rows, lower total rows becoming "小计" rows (OPTION "A"), a total row;
+//   2 one ordinary row per lower unit (its total row with its name and code), and a total row;
+//   3 one ordinary row per top-level code of the code cell's code group, and a total row;
+//   4 (and above) one ordinary row per code met, subtotal rows of parent codes with D2SubHJ, a total row.
+// Rows whose OPTION begins with "1" (subtotal rows) are never summed; codes of Specialcodelist get their
+// own rows but add to neither their parents' rows nor the total.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace qs::api {
+class TReport;
+class TTask;
+}  // namespace qs::api
+namespace qs::xbase {
+class Table;
+}
+
+namespace qs::audit {
+
+// The way a report is summed: D2GatherType, values above 4 taken as 4.
+int GatherWayOf(const api::TReport& report);
+
+// One list-kind report's summary for one summary unit, in three steps: Prepare before the lower units,
+// AddChild for each of them in key order, Write afterwards. Data-engine failures propagate.
+class TListSummer {
+public:
+    // table: the report's table in the current dataset.
+    TListSummer(api::TTask& task, api::TReport& report, xbase::Table& table);
+    ~TListSummer();
+    TListSummer(const TListSummer&) = delete;
+    TListSummer& operator=(const TListSummer&) = delete;
+
+    // Every way but 1 deletes the summary unit's records of the period (ordinary, subtotal and total
+    // rows). Ways 3 and 4 on a report without its code cell leave the rows and do nothing at all.
+    void Prepare(const std::string& bbq, const std::string& userid);
+    // The information table stands on the lower unit's record.
+    void AddChild(xbase::Table& xxb);
+    // Writes the summary unit's rows; btype is that of the unit's information record.
+    void Write(const std::string& bbq, const std::string& userid, const std::string& btype);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> m;
+};
+
+// Appends to dest the rows of the units below userId in the period (ordinary rows, or the total rows with
+// totalRows; subtotal rows never), as rows of userId: ISHJ "0", BTYPE "9", OPTION "0". With recursive the
+// units below a lower summary unit follow it, their rows appended as rows of userId too. Only for
+// list-kind reports; the information table and source keep their records and tags.
+void CopySubordinateRows(api::TTask& task, const std::string& bbq, const std::string& userId,
+                         api::TReport& report, bool recursive, xbase::Table& source, xbase::Table& dest,
+                         bool totalRows);
+
+}  // namespace qs::audit
