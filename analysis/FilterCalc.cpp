@@ -6,6 +6,7 @@
 #include "analysis/Texts.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Report.h"
@@ -36,6 +37,8 @@ public:
     explicit TRecordKeeper(xbase::Table& table) : m_table(table), m_recNo(table.Eof() ? 0 : table.RecNo()) {}
     ~TRecordKeeper()
     {
+        // Most callbacks leave the table where it was: reading the record again would double the run's reads.
+        if (m_recNo != 0 && !m_table.Eof() && m_table.RecNo() == m_recNo && !m_table.Changed()) return;
         try {
             api::DbfGoRecord(m_table, m_recNo);
         } catch (const std::exception&) {
@@ -187,19 +190,20 @@ void TFilterCalcFactory::IterateUnits(const TCallback& fn)
     std::set<std::string> path;
     std::function<void(const std::string&, const std::string&, bool)> walk =
         [&](const std::string& period, const std::string& key, bool descend) {
-            ++Seeks;
-            for (bool found = api::SeekKey(xxb, key); found; found = (++Seeks, api::SeekNextKey(xxb, key))) {
+            xbase::TableIndex* index = xbase::TableIndex::Of(xxb);
+            if (!index || !index->Selected()) return;
+            // The walk reads the keys in batches: one index seek per batch, the records through the
+            // table's read-ahead.
+            Seeks += index->ForEachRecord(key, [&] {
                 if (BtypeMatches(api::RecGetBtypeInt(xxb), BtypeOption) && (!filterHere || Passes(info)))
                     Visit(info, fn);
-                if (!descend || api::RecGetBtypeInt(xxb) != 9) continue;
+                if (!descend || api::RecGetBtypeInt(xxb) != 9) return true;
                 const std::string unit = api::RecGetUserid(xxb);
                 if (!path.insert(unit).second) throw Exception(texts::kUnitCycle + unit);
-                {
-                    TRecordKeeper back(xxb);
-                    walk(period, api::PadBbq(period) + api::PadUpid(unit), true);
-                }
+                walk(period, api::PadBbq(period) + api::PadUpid(unit), true);
                 path.erase(unit);
-            }
+                return true;
+            });
         };
 
     for (const std::string& period : periods) {

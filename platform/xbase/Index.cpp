@@ -250,6 +250,18 @@ std::vector<char> TableIndex::RecordOnDisk(std::int64_t recNo)
 template <class F>
 auto TableIndex::ReadIndex(F&& read)
 {
+    auto result = ReadIndexPages(std::forward<F>(read));
+    // Records read ahead belong to the index as it was: once it changed, they are read again.
+    if (m_cdx->Counter() != m_readAheadCounter) {
+        m_table.DropReadAhead();
+        m_readAheadCounter = m_cdx->Counter();
+    }
+    return result;
+}
+
+template <class F>
+auto TableIndex::ReadIndexPages(F&& read)
+{
     // Under the file lock nobody else changes the index: the cache and the disk are ours.
     if (m_fileLock) return read();
     if (!m_indexLock && m_cdx->Unchanged()) {
@@ -515,6 +527,75 @@ int TableIndex::SeekNext(std::string_view text)
         return t.m_tag->SeekNext(t.m_cursor, key);
     });
     return SeekResultCode(t, r);
+}
+
+std::int64_t TableIndex::ForEachKey(std::string_view text,
+                                    const std::function<bool(std::string_view key, std::int64_t recNo)>& keys)
+{
+    if (!m_selected) return 0;
+    if (m_table.FlushRecord()) return 0;
+    IndexTag& t = *m_selected;
+    const std::string key = t.SearchKey(text).substr(0, static_cast<std::size_t>(t.m_tag->KeyLength()));
+    const auto matches = [&](const std::string& k) { return k.compare(0, key.size(), key) == 0; };
+    constexpr std::size_t kBatch = 1024;
+    CdxCursor c;
+    c.hasTop = t.m_cursor.hasTop;
+    c.top = t.m_cursor.top;
+    c.hasBottom = t.m_cursor.hasBottom;
+    c.bottom = t.m_cursor.bottom;
+    std::vector<std::pair<std::string, std::uint32_t>> batch;
+    std::int64_t looks = 0, entries = 0, limit = m_table.KnownRecCount();
+    bool started = false, more = true;
+    while (more) {
+        const CdxCursor from = c;
+        ++looks;
+        more = ReadIndex([&] {
+            // Run again from the same place when a read under the lock follows a cache miss.
+            c = from;
+            batch.clear();
+            SeekResult r;
+            if (!started) {
+                r = t.m_tag->Seek(c, key);
+            } else if (t.m_tag->GoTo(c, from.key, from.recno)) {
+                r = t.m_tag->SeekNext(c, key);
+            } else {
+                // The last entry went meanwhile: the cursor stands on the one after it.
+                r = c.positioned && matches(c.key) ? SeekResult::Found : SeekResult::Eof;
+            }
+            while (r == SeekResult::Found && batch.size() < kBatch) {
+                batch.emplace_back(c.key, c.recno);
+                r = t.m_tag->SeekNext(c, key);
+            }
+            return r == SeekResult::Found;
+        });
+        started = true;
+        for (const auto& [k, recNo] : batch) {
+            // A tag whose leaves go round would never end: more entries than records is damage.
+            if (++entries > limit && entries > (limit = m_table.RecCount()))
+                throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() +
+                                                     " (a walk along tag " + t.Name() +
+                                                     " met more entries than the table has records)");
+            if (!keys(k, recNo)) return looks;
+        }
+        if (!batch.empty()) {
+            c.key = batch.back().first;
+            c.recno = batch.back().second;
+        }
+    }
+    return looks;
+}
+
+std::int64_t TableIndex::ForEachRecord(std::string_view text, const std::function<bool()>& visit)
+{
+    if (!m_selected) return 0;
+    IndexTag& t = *m_selected;
+    const std::string key = t.SearchKey(text).substr(0, static_cast<std::size_t>(t.m_tag->KeyLength()));
+    return ForEachKey(text, [&](std::string_view, std::int64_t recNo) {
+        if (m_table.GoAlong(recNo) != code::kSuccess) return true;
+        const std::optional<std::string> now = t.KeyOf(m_table.Record());
+        if (!now || now->compare(0, key.size(), key) != 0) return true;
+        return visit();
+    });
 }
 
 void TableIndex::SetScope(std::string_view top, std::string_view bottom)

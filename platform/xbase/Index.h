@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -91,6 +92,16 @@ public:
     [[nodiscard]] int Seek(std::string_view text);
     [[nodiscard]] int SeekKey(const std::string& key);
     [[nodiscard]] int SeekNext(std::string_view text);
+    // The entries of the selected tag whose key starts with `text` (inside the scope), in the tag's order,
+    // without reading the records: keys(key, recNo) for each until it returns false. Entries are read in
+    // batches, each under one look at the index (one check that no other handle changed it), so the walk
+    // costs no disk access per entry; a change another handle makes while the caller works shows from the
+    // next batch on. The table does not move. Answers the number of batches (index seeks) taken.
+    std::int64_t ForEachKey(std::string_view text,
+                            const std::function<bool(std::string_view key, std::int64_t recNo)>& keys);
+    // ForEachKey, going to each record (through the table's read-ahead) before visit runs; a record whose
+    // key no longer starts with `text` when it is read is passed over. visit may move the table.
+    std::int64_t ForEachRecord(std::string_view text, const std::function<bool()>& visit);
     // Restricts the selected tag to keys from top to bottom (in the tag's order; either may be empty = open).
     void SetScope(std::string_view top, std::string_view bottom);
     void ClearScope();
@@ -144,6 +155,8 @@ private:
     void MendLeftChange();
     template <class F>
     auto ReadIndex(F&& read);
+    template <class F>
+    auto ReadIndexPages(F&& read);
     void AttachTags();
     bool Sync(IndexTag& tag, std::int64_t recNo, const char* record);
     std::vector<char> RecordOnDisk(std::int64_t recNo);
@@ -174,6 +187,7 @@ private:
     std::vector<std::optional<std::string>> m_oldKeys;      // the keys it had (a write)
     std::unique_ptr<IndexLock> m_indexLockGuard;            // held from BeforeAppend to AfterAppend
     std::uint64_t m_changes = 0;                            // records this handle wrote or appended
+    std::uint32_t m_readAheadCounter = 0;  // the index counter the table's read-ahead follows
 };
 
 // The production index file of a table: the table's path with the extension "cdx" (in the extension's case).

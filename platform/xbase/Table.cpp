@@ -15,6 +15,8 @@ namespace qs::xbase {
 namespace {
 
 constexpr std::size_t kWindowBytes = 256 * 1024;
+// How far ahead of the current record a move along an index still counts as reading on (GoAlong).
+constexpr std::int64_t kNearAhead = 16;
 // A sole writer's appended records go to disk in writes of about this size.
 constexpr std::size_t kHeldBytes = 256 * 1024;
 
@@ -238,18 +240,47 @@ std::int64_t Table::NextInOrder(std::int64_t recNo, int dir)
     if (recNo + 1 > m_recCount && recNo + 1 > ReadCountFromDisk()) return 0;
     // Sequential reading: fill the read-ahead window from here, growing it while the scan goes on.
     std::int64_t next = recNo + 1;
-    if (!(next >= m_windowFirst && next < m_windowFirst + m_windowCount)) {
-        std::size_t len = static_cast<std::size_t>(m_recordLength);
-        std::int64_t want = std::min<std::int64_t>(m_windowWant, m_recCount - next + 1);
-        m_window.resize(std::size_t(want) * len);
-        WriteHeldRecords();
-        std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(next - 1) * len,
-                                          m_window.data(), m_window.size());
-        m_windowFirst = next;
-        m_windowCount = std::int64_t(got / len);  // a short last record is read alone by Load
-        m_windowWant = std::min<std::int64_t>(m_windowWant * 4, std::max<std::size_t>(1, kWindowBytes / len));
-    }
+    if (!InWindow(next)) ReadAhead(next, next);
     return next;
+}
+
+void Table::ReadAhead(std::int64_t first, std::int64_t through)
+{
+    std::size_t len = static_cast<std::size_t>(m_recordLength);
+    std::int64_t want =
+        std::min<std::int64_t>(std::max(m_windowWant, through - first + 1), m_recCount - first + 1);
+    m_window.resize(std::size_t(std::max<std::int64_t>(want, 0)) * len);
+    WriteHeldRecords();
+    std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(first - 1) * len,
+                                      m_window.data(), m_window.size());
+    m_windowFirst = first;
+    m_windowCount = std::int64_t(got / len);  // a short last record is read alone by Load
+    m_windowWant = std::min<std::int64_t>(m_windowWant * 4, std::max<std::size_t>(1, kWindowBytes / len));
+}
+
+bool Table::NearAhead(std::int64_t recNo) const noexcept
+{
+    return !m_eof && recNo > m_recNo && recNo - m_recNo <= kNearAhead && recNo <= m_recCount;
+}
+
+void Table::LoadAlong(std::int64_t recNo)
+{
+    // The records between are read too: cheaper than a read of their own for the next few.
+    if (!InWindow(recNo) && NearAhead(recNo)) ReadAhead(m_recNo + 1, recNo);
+    Load(recNo);
+}
+
+int Table::GoAlong(std::int64_t recNo)
+{
+    if (!InWindow(recNo) && !NearAhead(recNo)) return Go(recNo);
+    if (m_appending) AppendCancel();
+    if (int rc = FlushRecord()) return rc;
+    if (recNo < 1 || (recNo > m_recCount && recNo > ReadCountFromDisk())) {
+        SetEof();
+        return code::kEntry;
+    }
+    LoadAlong(recNo);
+    return code::kSuccess;
 }
 
 int Table::Skip(std::int64_t n)

@@ -2,9 +2,9 @@
 //
 // The table holds one record buffer. Field writes change the buffer; the record goes to disk when the table
 // moves, on Flush, or on Append. The first change of a record starts from its bytes on disk (read again
-// after the lock check). Skip in record order reads ahead a window of records (a scan may see a record as it
-// was when the window was read); Go, Top, Bottom and RefreshRecord read the disk. A selected Order (an index
-// tag of the index layer) decides the order of Top, Bottom and Skip instead.
+// after the lock check). Skip in record order and GoAlong read ahead a window of records (a scan may see a
+// record as it was when the window was read); Go, Top, Bottom and RefreshRecord read the disk. A selected
+// Order (an index tag of the index layer) decides the order of Top, Bottom and Skip instead.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +105,12 @@ public:
     int Bottom();
     int Skip(std::int64_t n = 1);
     int Go(std::int64_t recNo);
+    // A move along a walk of index keys (TableIndex::ForEachRecord): Go, except that a record a few after
+    // the current one (or one inside the read-ahead window) is read through the read-ahead, as a scan in
+    // record order reads. The index layer drops the window whenever it finds the index changed, so the walk
+    // sees a record as it was when read ahead at most until its next look at the index.
+    int GoAlong(std::int64_t recNo);
+    void DropReadAhead() noexcept { InvalidateWindow(); }
     void GoEof();
     void GoBof();
     bool Eof() const noexcept { return m_eof; }
@@ -203,6 +209,17 @@ private:
     void SetPendingMemo(int index, std::string bytes);
     void InvalidateWindow() noexcept { m_windowCount = 0; }
     std::int64_t NextInOrder(std::int64_t recNo, int dir);
+    bool InWindow(std::int64_t recNo) const noexcept
+    {
+        return recNo >= m_windowFirst && recNo < m_windowFirst + m_windowCount;
+    }
+    // Fills the read-ahead window from record `first`, at least through record `through` (never past the
+    // known record count), and grows it.
+    void ReadAhead(std::int64_t first, std::int64_t through);
+    // Whether recNo lies a few records after the current one.
+    bool NearAhead(std::int64_t recNo) const noexcept;
+    // Load, through the read-ahead when the record follows the current one.
+    void LoadAlong(std::int64_t recNo);
     // Drops what lies past the end mark that ends at `end` (records a killed writer never counted).
     void CutAfterEndMark(std::uint64_t end);
 

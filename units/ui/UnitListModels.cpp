@@ -67,17 +67,21 @@ void TUnitTreeModel::Load(TUnitNode& node)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<std::unique_ptr<TUnitNode>> children;
     m_list.SelectUpidTag();
-    const std::string key = api::TUserList::MakeUpidKey(node.Code);
-    // Each child is taken from the record the walk stands on, not read a second time.
-    for (bool found = m_list.Seek(key); found; found = m_list.SeekNext(key)) {
-        if (m_list.GetData4()->Deleted() || m_list.RecNo() == node.RecNo) continue;
-        auto child = std::make_unique<TUnitNode>();
-        child->RecNo = m_list.RecNo();
-        child->Code = m_list.GetUserId();
-        child->Name = m_list.GetUserName();
-        child->Btype = m_list.GetBtype();
-        child->Parent = &node;
-        children.push_back(std::move(child));
+    xbase::Table& table = *m_list.GetData4();
+    // The keys are read in batches and the records in record order (duplicate keys follow it) through the
+    // read-ahead; each child is taken from the record the walk stands on.
+    if (xbase::TableIndex* index = xbase::TableIndex::Of(table)) {
+        index->ForEachRecord(api::TUserList::MakeUpidKey(node.Code), [&] {
+            if (table.Deleted() || table.RecNo() == node.RecNo) return true;
+            auto child = std::make_unique<TUnitNode>();
+            child->RecNo = static_cast<int>(table.RecNo());
+            child->Code = m_list.GetUserId();
+            child->Name = m_list.GetUserName();
+            child->Btype = m_list.GetBtype();
+            child->Parent = &node;
+            children.push_back(std::move(child));
+            return true;
+        });
     }
     std::stable_sort(children.begin(), children.end(),
                      [](const auto& a, const auto& b) { return a->Code < b->Code; });

@@ -274,7 +274,8 @@ void CopyKeyRecords(std::string_view key, xbase::Table& dest, xbase::Table& sour
 
 int DbfGoRecord(xbase::Table& table, std::int64_t n)
 {
-    if (n >= 1 && n <= table.RecCount() && table.Go(n) == xbase::code::kSuccess) return static_cast<int>(n);
+    if (n >= 1 && (n <= table.KnownRecCount() || n <= table.RecCount()) && table.Go(n) == xbase::code::kSuccess)
+        return static_cast<int>(n);
     table.GoEof();
     return -1;
 }

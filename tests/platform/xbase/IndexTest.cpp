@@ -259,6 +259,107 @@ TEST_F(IndexTest, SelectedTagOrdersSkipsAndSeeksWithPrefixes)
     EXPECT_EQ(walk(true), (std::vector<std::int64_t>{5, 2, 4, 1, 3}));
 }
 
+// The key walk hands over exactly what seeking key by key finds: across batch boundaries, with duplicate
+// keys, deleted records (left out by a filtered tag, kept by an unfiltered one), a scope, a descending tag,
+// an empty table and a missing key; ForEachRecord stands on each record, and a change another handle makes
+// while the walk runs shows from the next batch on.
+TEST_F(IndexTest, KeyWalkAgreesWithSeekingKeyByKey)
+{
+    auto t = Table::Create(m_engine, PathOf("w.dbf"), ReportFields(), ReportTags());
+    auto other = Table::Open(m_engine, PathOf("w.dbf"));  // changes the table while a walk runs (below)
+    TableIndex& x = *TableIndex::Of(*t);
+    const auto bySeeks = [&](const std::string& key) {
+        std::vector<std::int64_t> recs;
+        for (int rc = x.Seek(key); rc == code::kSuccess; rc = x.SeekNext(key)) recs.push_back(t->RecNo());
+        return recs;
+    };
+    const auto byKeys = [&](const std::string& key) {
+        std::vector<std::int64_t> recs;
+        x.ForEachKey(key, [&](std::string_view k, std::int64_t rec) {
+            if (x.Selected()->KeyType() == 'C') {
+                EXPECT_EQ(k.substr(0, std::min(k.size(), key.size())), key);
+            }
+            recs.push_back(rec);
+            return true;
+        });
+        return recs;
+    };
+    const auto byRecords = [&](const std::string& key) {
+        std::vector<std::int64_t> recs;
+        x.ForEachRecord(key, [&] {
+            recs.push_back(t->RecNo());
+            return true;
+        });
+        return recs;
+    };
+    x.Select(x.FindTag("MAININDEX"));
+    EXPECT_TRUE(byKeys("2024").empty());  // an empty table
+    EXPECT_EQ(x.ForEachKey("2024", [](std::string_view, std::int64_t) { return true; }), 1);
+
+    // 2,600 records: three of four in 2024 (units repeating, so keys come in duplicates), every seventh deleted.
+    for (int i = 0; i < 2600; ++i)
+        ASSERT_EQ(Add(*t, {i % 4 == 3 ? "20230101" : "20240101", "U" + std::to_string(i % 500),
+                           std::to_string(i % 2), static_cast<double>(i % 37)}),
+                  0);
+    for (int r = 7; r <= 2600; r += 7) {
+        ASSERT_EQ(t->Go(r), 0);
+        ASSERT_EQ(t->Delete(), 0);
+    }
+    ASSERT_EQ(t->Flush(), 0);
+
+    struct Case {
+        const char* tag;
+        std::string key, top, bottom;
+    };
+    const Case cases[] = {
+        {"MAININDEX", "2024", "", ""},
+        {"MAININDEX", "20240101U1", "", ""},  // a prefix of many units
+        {"MAININDEX", "20240101U12 ", "", ""},
+        {"MAININDEX", "2025", "", ""},  // a missing key
+        {"MAININDEX", "", "", ""},
+        {"MAININDEX", "2024", "20240101U2", "20240101U3"},
+        {"AMT", "5", "", ""},
+        {"AMT", "", "", ""},  // descending, deleted records kept
+        {"UNIT", "U4", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " '" + c.key + "'");
+        x.Select(x.FindTag(c.tag));
+        if (!c.top.empty()) x.SetScope(c.top, c.bottom);
+        const std::vector<std::int64_t> expected = bySeeks(c.key);
+        EXPECT_EQ(byKeys(c.key), expected);
+        EXPECT_EQ(byRecords(c.key), expected);
+        x.ClearScope();
+    }
+    x.Select(x.FindTag("MAININDEX"));
+    EXPECT_GT(bySeeks("2024").size(), 1024u * 1);  // the walk above crossed batches
+
+    // Stopping early.
+    int seen = 0;
+    x.ForEachKey("2024", [&](std::string_view, std::int64_t) { return ++seen < 3; });
+    EXPECT_EQ(seen, 3);
+
+    // Another handle moves a record of the last batch out of 2024 and deletes one: neither is handed over.
+    const std::vector<std::int64_t> before = bySeeks("2024");
+    const std::int64_t moved = before.back(), gone = before[before.size() - 2];
+    std::vector<std::int64_t> walked;
+    x.ForEachRecord("2024", [&] {
+        if (walked.empty()) {
+            EXPECT_EQ(other->Go(moved), 0);
+            EXPECT_EQ(other->FieldByName("BBQ")->Assign("20220101"), 0);
+            EXPECT_EQ(other->Go(gone), 0);
+            EXPECT_EQ(other->Delete(), 0);
+            EXPECT_EQ(other->Flush(), 0);
+        }
+        walked.push_back(t->RecNo());
+        return true;
+    });
+    std::vector<std::int64_t> expected = before;
+    expected.resize(before.size() - 2);
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(bySeeks("2024"), expected);
+}
+
 TEST_F(IndexTest, UniqueModesRefuseOrKeepDuplicatesAndSurviveReopening)
 {
     std::vector<TagInfo> tags{{"MAIN", "BBQ+USERID+BTYPE", ".NOT.DELETED()", code::kUnique, false},
