@@ -1,4 +1,6 @@
 #include "audit/balance/Balance.h"
+#include "audit/balance/BalanceData.h"
+#include "audit/balance/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,9 @@
 #include "formula/Compiler.h"
 #include "formula/Install.h"
 #include "lib/RtlText.h"
+#include "packages/Install.h"
 #include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleBuild.h"
 #include "scripts/sampletask/SampleTask.h"
@@ -35,8 +39,9 @@ protected:
 
     BalanceTaskTest()
     {
-        test::InstallScriptedUi();
+        ui = &test::InstallScriptedUi();
         formula::Install(app);
+        packages::Install(app);
         sample::MakeSampleTask(dir.Str() + "sample");
         task.LoadFromFolder(dir.Str() + "sample", true);
         task.OpenReportTables(task.Reports);
@@ -68,6 +73,7 @@ protected:
 
     test::TempDir dir;
     App app;
+    test::ScriptedUi* ui = nullptr;
     api::TTask task;
 };
 
@@ -160,6 +166,117 @@ TEST_F(BalanceTaskTest, RootsAreTheSumCellsNoOtherSumReaches)
         }
         EXPECT_EQ(FindBalanceRoots(*r), c.roots) << c.formulas.front().second;
     }
+}
+
+// Every data cell of the report gets a pending text of its own.
+void SetPendingTexts(api::TReport& report, const std::string& prefix)
+{
+    for (api::TDataCell* cell : report.DataCells) cell->AdjustedText = prefix + std::to_string(cell->id);
+}
+
+std::vector<std::string> PendingTexts(api::TReport& report)
+{
+    std::vector<std::string> texts;
+    for (api::TDataCell* cell : report.DataCells) texts.push_back(cell->AdjustedText);
+    return texts;
+}
+
+TEST_F(BalanceTaskTest, SavedStreamsReadBackAndCheckTheirHeader)
+{
+    task.BalanceMode = api::kBalanceBasicReports;
+    api::TReport& b1 = Report("B1");
+    SetPendingTexts(b1, "值");
+    const std::vector<std::string> saved = PendingTexts(b1);
+    const std::string digest = b1.GetStructureHash();
+    std::string stream = MakeBalanceStream(b1, digest);
+    // A record of a cell that no longer exists is passed over.
+    stream += std::string("\x0f\x27\0\0", 4);
+    WriteSizedString(stream, "gone");
+    SetPendingTexts(b1, "");
+    ASSERT_TRUE(LoadBalanceStream(b1, stream));
+    EXPECT_EQ(PendingTexts(b1), saved);
+
+    std::string otherId;
+    WriteSizedString(otherId, "{00000000-0000-0000-0000-000000000000}");
+    WriteSizedString(otherId, digest);
+    const struct {
+        std::string data, digest;
+        TStreamHeader header;
+    } cases[] = {
+        {stream, digest, TStreamHeader::Valid},
+        {stream, digest + "x", TStreamHeader::OtherStructure},
+        {otherId, digest, TStreamHeader::WrongIdentifier},
+        {stream.substr(0, 2), digest, TStreamHeader::WrongIdentifier},
+        {stream.substr(0, 44), digest, TStreamHeader::OtherStructure},  // the digest cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckBalanceStream(c.data, c.digest), c.header) << c.data.size();
+    // A stream cut in a record loads what it holds and says it failed.
+    SetPendingTexts(b1, "");
+    EXPECT_FALSE(LoadBalanceStream(b1, stream.substr(0, stream.size() - 13)));
+    EXPECT_EQ(PendingTexts(b1).front(), saved.front());
+}
+
+TEST_F(BalanceTaskTest, SizedStringsRefuseTextsLongerThan65535Bytes)
+{
+    std::string out;
+    EXPECT_THROW(WriteSizedString(out, std::string(65536, 'a')), Exception);
+    WriteSizedString(out, std::string(65535, 'a'));
+    std::size_t pos = 0;
+    EXPECT_EQ(ReadSizedString(out, pos).size(), 65535u);
+    const std::string tooLong("\x00\x00\x01\x00", 4);  // 65536
+    pos = 0;
+    EXPECT_THROW(ReadSizedString(tooLong + std::string(65536, 'a'), pos), Exception);
+    pos = 0;
+    EXPECT_EQ(ReadSizedString("ab", pos), "");
+}
+
+TEST_F(BalanceTaskTest, TheMismatchQuestionIsAskedUntilToldNotTo)
+{
+    const struct {
+        std::vector<int> answers;
+        std::vector<bool> loads;
+        int asked;
+    } cases[] = {
+        {{1, 2}, {true, false}, 2},                        // load, then balance anew
+        {{1 | ui::kChoiceCheck1}, {true, true, true}, 1},  // load and do not ask again
+        {{2 | ui::kChoiceCheck1}, {false, false}, 1},
+        {{ui::kChoiceClosed}, {true}, 1},  // closed from the title bar: load
+    };
+    for (const auto& c : cases) {
+        TBalanceAnalyseIO io(task);
+        const std::size_t before = ui->History().size();
+        for (int answer : c.answers) ui->AnswerChoice(answer);
+        for (std::size_t i = 0; i < c.loads.size(); ++i)
+            EXPECT_EQ(io.AskLoad("B1" + std::string(texts::kStructureMismatch)), c.loads[i]) << i;
+        EXPECT_EQ(static_cast<int>(ui->History().size() - before), c.asked);
+        EXPECT_EQ(ui->History().back().text, "B1的数据结构与保存的舍位平衡数据不符,是否继续装入?");
+        EXPECT_EQ(ui->History().back().items, (std::vector<std::string>{"装入", "重新舍位", "以后不再询问"}));
+    }
+}
+
+TEST_F(BalanceTaskTest, FileNamesFromUnitCodesAreChecked)
+{
+    EXPECT_NO_THROW(UnitBalanceFileName(task, kPeriod, kUnit, "0"));
+    for (const char* userid : {"a/b", "..", "x\\y", "../up"})
+        EXPECT_THROW(UnitBalanceFileName(task, kPeriod, userid, "0"), Exception) << userid;
+    task.CurrentBbq = "../x";
+    EXPECT_THROW(GetBalanceDataFileName(task, Report("B1")), Exception);
+}
+
+TEST_F(BalanceTaskTest, ThePerUnitFileHoldsEveryReportInTaskOrder)
+{
+    task.BalanceMode = api::kBalanceBasicReports;
+    std::vector<api::TReport*> reports{&Report("B1"), &Report("B2")};
+    for (api::TReport* r : reports) SetPendingTexts(*r, r->Name + ":");
+    const std::vector<std::string> b1 = PendingTexts(Report("B1")), b2 = PendingTexts(Report("B2"));
+    const std::string file = UnitBalanceFileName(task, kPeriod, kUnit, "0");
+    SaveUnitBalanceFile(file, reports);
+    for (api::TReport* r : reports) SetPendingTexts(*r, "");
+    const std::vector<api::TReport*> missing =
+        LoadUnitBalanceFile(file, {&Report("B1"), &Report("B2"), &Report("B3")});
+    EXPECT_EQ(PendingTexts(Report("B1")), b1);
+    EXPECT_EQ(PendingTexts(Report("B2")), b2);
+    EXPECT_EQ(missing, std::vector<api::TReport*>{&Report("B3")});
 }
 
 }  // namespace
