@@ -74,7 +74,10 @@ std::vector<api::TReport*> BalanceReportList(api::TTask& task)
 {
     std::vector<api::TReport*> list;
     for (const api::TReportItem& item : task.Reports)
-        if (api::TReport* report = item.Object.get(); report && report->NeedAdjust && !report->IsXxb())
+        // Variable-length tables need their rows turned into a fixed report of their own first, which
+        // the balance does not do yet: they keep their values.
+        if (api::TReport* report = item.Object.get();
+            report && report->NeedAdjust && !report->IsXxb() && !report->IsPlanar())
             list.push_back(report);
     return list;
 }
@@ -213,6 +216,27 @@ void BalanceTask(api::TTask& task, bool withFormulas)
     }
     for (api::TReport* report : reports)
         for (api::TDataCell* cell : report->DataCells) cell->AdjustedText.clear();
+}
+
+void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)
+{
+    xbase::Table* xxb = task.XxbTable();
+    if (!xxb) return;
+    ui::TWaitCursor cursor;
+    lib::THZWaitRun wait(texts::kBalancingAll);
+    lib::HZWaitObj().SetMax(static_cast<int>(unitRecords.size()));
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    api::TValueGuard<bool> running(task.WholeTaskBalance, true);
+    api::TValueGuard<std::string> userid(task.CurrentUserid, task.CurrentUserid);
+    api::TValueGuard<std::string> btype(task.CurrentBtype, task.CurrentBtype);
+    api::TTablePosition keep(*xxb);
+    for (int recNo : unitRecords) {
+        if (api::DbfGoRecord(*xxb, recNo) <= 0) continue;
+        task.CurrentUserid = api::RecGetUserid(*xxb);
+        task.CurrentBtype = lib::Trim(api::RecGetBtype(*xxb));
+        BalanceTask(task, task.NeedBalanceInBalance);
+        lib::HZWaitObj().Step();
+    }
 }
 
 bool IsSumFormulaCell(api::TReport& report, api::TDataCell& cell, std::vector<std::string>* terms)

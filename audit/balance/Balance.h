@@ -41,6 +41,12 @@ void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports,
 // and cleared.
 void BalanceTask(api::TTask& task, bool withFormulas);
 
+// Balances each unit of the information table's records (their numbers given) with sheet mode off, the
+// results written into the current dataset's tables; the wait window "正在对所有报表户进行舍位平衡..."
+// counts the units and its abort ends the run. Sheet mode, the running mark and the task's current unit
+// are restored also on failure.
+void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords);
+
 // The value of a data cell as the balance reads it.
 std::string UnbalancedValue(api::TDataCell& cell);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include "audit/balance/Balance.h"
 #include "audit/balance/Texts.h"
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
@@ -240,6 +241,12 @@ void TBalanceAnalyseIO::Load(const TBalance& balance)
         if (!loaded) anew.push_back(report);
     }
     if (!anew.empty() && balance) balance(anew);
+}
+
+void BalanceAnalysisReports(api::TTask& task)
+{
+    const std::vector<api::TReport*> reports = TBalanceAnalyseIO(task).Fill(false);
+    if (!reports.empty()) BalanceReports(task, reports, task.NeedBalanceInBalance);
 }
 
 }  // namespace qs::audit::balance

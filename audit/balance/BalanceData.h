@@ -65,4 +65,7 @@ private:
     bool m_load = true;
 };
 
+// After an interactive balance: the analysis reports that show balanced values are balanced too.
+void BalanceAnalysisReports(api::TTask& task);
+
 }  // namespace qs::audit::balance
