@@ -5,6 +5,7 @@
 
 #include "audit/balance/Texts.h"
 #include "formula/Audit.h"
+#include "formula/Compiler.h"
 #include "formula/FormulaTools.h"
 #include "lib/AuditItem.h"
 #include "lib/IntList.h"
@@ -241,9 +242,15 @@ void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)
 
 bool IsSumFormulaCell(api::TReport& report, api::TDataCell& cell, std::vector<std::string>* terms)
 {
-    if (!cell.MainCell || cell.MainCell->IsFixCell() || !cell.HasCompiledFormula()) return false;
+    if (!cell.MainCell || cell.MainCell->IsFixCell()) return false;
+    // A report not calculated yet holds its formulas uncompiled.
+    const std::string compiled = cell.HasCompiledFormula() ? cell.FormulaExp.Hz
+                                 : lib::Trim(cell.FormulaExp.Zz).empty()
+                                     ? std::string()
+                                     : formula::CompileFormulaSilent(report, "", cell.FormulaExp.Zz);
+    if (compiled.empty()) return false;
     std::vector<std::string> list;
-    if (!formula::DecomposeSumFormula(report, cell.FormulaExp.Hz, list) || list.empty()) return false;
+    if (!formula::DecomposeSumFormula(report, compiled, list) || list.empty()) return false;
     if (terms) *terms = std::move(list);
     return true;
 }
