@@ -1,12 +1,14 @@
 #include "audit/ui/Install.h"
 
 #include "audit/Texts.h"
+#include "audit/balance/Balance.h"
 #include "audit/ui/FormAudit.h"
 #include "audit/ui/FormCheckAll.h"
 #include "audit/ui/UiCommon.h"
 #include "audit/ui/ViewAuditResult.h"
 #include "formula/Texts.h"
 #include "platform/base/Seam.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 #include "workbook/ui/RpSheet.h"
@@ -65,6 +67,12 @@ void TAuditWindowsSeam::Forget()
     CheckAllWindow().SetTask(nullptr);
     CheckAllWindow().hide();
     CheckAllWindow().Clear();
+}
+
+void TAuditWindowsSeam::RebalanceCurrentUnit(api::TTask& task)
+{
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    balance::BalanceTask(task, task.NeedBalanceInBalance);
 }
 
 bool TAuditWindowsSeam::IsAuditWindowShown(api::TTask&)

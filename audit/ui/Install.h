@@ -33,6 +33,8 @@ public:
                           bool batch) override;
     void ShowAuditMessages(api::TTask& task, const std::string& title,
                            const std::vector<std::string>& lines) override;
+    // The rounding balance of the current unit into the sheets' pending texts.
+    void RebalanceCurrentUnit(api::TTask& task) override;
 
     TFormAudit& AuditWindow();
     TFormCheckAll& CheckAllWindow();

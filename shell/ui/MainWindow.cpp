@@ -1,6 +1,7 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowAnalysis.h"
 #include "shell/ui/MainWindowAudit.h"
+#include "shell/ui/MainWindowBalance.h"
 #include "shell/ui/MainWindowDatasets.h"
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
@@ -231,6 +232,7 @@ void TMainForm::BuildActions()
     BuildDialogActions();
     BuildShellDialogs();
     InstallSummaryActions(*this, m_handlers);
+    InstallBalanceActions(*this, m_handlers);
     InstallDatasetActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallSubmitActions(*this, m_handlers);
@@ -328,6 +330,7 @@ void TMainForm::BuildActions()
     for (const char* name : kAggregateActions) m_qactions.at(name)->setCheckable(true);
     for (const char* name : kDirectionActions) m_qactions.at(name)->setCheckable(true);
     m_qactions.at("aPrintEmptryReport")->setCheckable(true);
+    for (const char* name : {"aBalance", "aHighLightBalanceRoots"}) m_qactions.at(name)->setCheckable(true);
     // The cell notes' hover text as the installation last had it.
     m_qactions.at("AViewCellNote")->setCheckable(true);
     m_qactions.at("AViewCellNote")->setChecked(lib::SysConfig().ReadBool("ShowNote", false));
@@ -1125,6 +1128,8 @@ void TMainForm::MarkTaskSwitches()
     m_qactions.at("aProtect")->setChecked(m_task && m_task->InProtect);
     m_qactions.at("aPrintColor")->setChecked(m_task && m_task->IsInPrintColorState);
     m_qactions.at("aSetIgnoreAuditnoteExp")->setChecked(m_task && m_task->Option->ignoreAuditNoteExp);
+    m_qactions.at("aBalance")->setChecked(m_task && m_task->BalanceMode != 0);
+    m_qactions.at("aHighLightBalanceRoots")->setChecked(m_task && m_task->HighlightBalanceRoots);
 }
 
 // A visible stay-on-top window of the program (the find window, the check-all window) holds the actions

@@ -208,10 +208,12 @@ public:
     std::uint8_t LastSelected = 0;
     std::string QueryText;
     std::string QueryCompiled;
-    double BalanceValue1 = 0;  // rounding-balance working fields
-    double BalanceValue2 = 0;
-    std::uint8_t BalanceMode = 0;
-    std::uint8_t BalanceGroup = 0;
+    // The rounding-balance state (AdjustedText is the pending text shown and written back).
+    double PendingValue = 0;  // in the larger unit
+    bool Settled = true;
+    std::uint8_t BoundKind = 0;  // 0 none, 1 lower, 2 upper
+    double BoundValue = 0;
+    std::int32_t BalanceOrder = 0;
     std::unique_ptr<TLinkObj> Indicator;
     std::uint8_t CanSetZB = 1;
     std::uint8_t swoption = 2;

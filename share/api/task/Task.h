@@ -466,6 +466,7 @@ public:
     bool HighlightAuditTag = true;
     bool ShowingComputedResult = false;
     std::uint8_t BalanceMode = 0;
+    bool WholeTaskBalance = false;  // the balance of many units into "Main_PH" runs
     bool HighlightBalanceRoots = false;
     double LoginTime = 0;
     double LogoutTime = 0;

@@ -1,0 +1,331 @@
+#include "audit/balance/Balance.h"
+
+#include <algorithm>
+#include <map>
+
+#include "audit/balance/Texts.h"
+#include "formula/Audit.h"
+#include "formula/Compiler.h"
+#include "formula/FormulaTools.h"
+#include "lib/AuditItem.h"
+#include "lib/IntList.h"
+#include "lib/NumFormat.h"
+#include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "lib/uProgress.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
+#include "share/api/task/Task.h"
+
+namespace qs::audit::balance {
+
+namespace {
+
+xbase::Table* TableOf(const api::TReport& report)
+{
+    return report.MainTable ? report.MainTable->Table() : nullptr;
+}
+
+// The record of the information table's current unit in the report's table; false when it has none.
+bool SeekUnitRecord(api::TTask& task, api::TReport& report)
+{
+    xbase::Table* table = TableOf(report);
+    xbase::Table* xxb = task.XxbTable();
+    if (!table || !xxb || xxb->Eof()) return false;
+    if (table == xxb) return true;
+    return api::SeekRecordKey(*table, api::RecGetBbq(*xxb), api::RecGetUserid(*xxb), api::RecGetBtype(*xxb));
+}
+
+std::string FullName(const api::TReport& report, const std::string& name)
+{
+    return name.find("->") == std::string::npos ? report.Name + "->" + name : name;
+}
+
+std::string UnitName(api::TTask& task)
+{
+    if (api::CalcSwitches().SheetModeFlag) {
+        if (api::TReport* xxb = task.GetXxbReport())
+            if (api::TDataCell* cell = xxb->FindDataCell(task.UserNameCell)) return cell->GetValue();
+        return {};
+    }
+    xbase::Table* xxb = task.XxbTable();
+    return xxb && !xxb->Eof() ? lib::Trim(api::RecGetField(*xxb, "USERNAME")) : std::string();
+}
+
+}  // namespace
+
+TBalanceSettings SettingsOf(const api::TTask& task)
+{
+    TBalanceSettings settings;
+    settings.Coefficient = task.AdjustRate == 0 ? 1 : task.AdjustRate;
+    settings.Decimals = task.ReserveredDec;
+    settings.Proportional = task.MarginDistributeMethod == 1;
+    return settings;
+}
+
+std::vector<api::TReport*> BalanceReportList(api::TTask& task)
+{
+    std::vector<api::TReport*> list;
+    for (const api::TReportItem& item : task.Reports)
+        // Variable-length tables need their rows turned into a fixed report of their own first, which
+        // the balance does not do yet: they keep their values.
+        if (api::TReport* report = item.Object.get();
+            report && report->NeedAdjust && !report->IsXxb() && !report->IsPlanar())
+            list.push_back(report);
+    return list;
+}
+
+std::string UnbalancedValue(api::TDataCell& cell)
+{
+    if (api::CalcSwitches().SheetModeFlag) return cell.GetValue();
+    api::TReport* report = cell.GetReport();
+    if (!report || !report->Task || !SeekUnitRecord(*report->Task, *report)) return {};
+    return cell.GetValueText();
+}
+
+std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& reports,
+                                              std::vector<api::TDataCell*>& dataCells,
+                                              const TValueReader& value)
+{
+    std::vector<TBalanceCell> cells;
+    for (api::TReport* report : reports)
+        for (api::TDataCell* data : report->DataCells) {
+            TBalanceCell cell;
+            cell.Key = report->Name + "->" + data->MainCell->GetName();
+            cell.Report = report->Name;
+            cell.Numeric = data->IsNumeric();
+            cell.Adjust = data->IsUnitAdjust != 0;
+            cell.Swoption = data->swoption;
+            cell.Text = value(*data);
+            cell.Value = cell.Numeric ? static_cast<double>(lib::StrToDoubleDef(lib::Trim(cell.Text), 0)) : 0;
+            cells.push_back(std::move(cell));
+            dataCells.push_back(data);
+        }
+    return cells;
+}
+
+void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
+                           TBalanceSolver& solver)
+{
+    std::map<std::string, int, enc::TextLess> index;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].Numeric) index.emplace(cells[i].Key, static_cast<int>(i));
+    auto add = [&](const api::TReport& report, const std::string& target, const std::string& op,
+                   const std::string& description, const std::vector<std::string>& terms) {
+        TEquation eq;
+        const auto t = index.find(FullName(report, target));
+        if (t == index.end()) return;
+        eq.Target = t->second;
+        eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
+        eq.Report = report.Name;
+        eq.Operator = op;
+        eq.Description = description;
+        for (const std::string& term : terms) {
+            const bool minus = !term.empty() && term[0] == '-';
+            const auto at = index.find(FullName(report, minus ? term.substr(1) : term));
+            if (at == index.end()) return;
+            eq.Terms.push_back({at->second, minus});
+        }
+        if (eq.Terms.empty()) return;
+        solver.AddEquation(std::move(eq));
+    };
+    for (api::TReport* report : reports) {
+        for (api::TDataCell* data : report->DataCells) {
+            std::vector<std::string> terms;
+            if (!IsSumFormulaCell(*report, *data, &terms)) continue;
+            const std::string name = data->MainCell->GetName();
+            add(*report, name, "=", "计算公式:" + name + "=" + data->FormulaExp.Zz, terms);
+        }
+        // Item 0 is the built-in check; level 0 items are plausibility checks, not logic.
+        for (int i = 1; i < report->AuditItems.Count(); ++i) {
+            lib::TAuditItem& item = report->AuditItems.GetItem(i);
+            if (item.Level == 0) continue;
+            lib::TAuditItemList lines;
+            formula::ExpandAuditItem(*report, item, lines);
+            for (int k = 0; k < lines.Count(); ++k) {
+                const std::string line = lines.GetItem(k).Zz;
+                formula::TBalanceRelation relation;
+                if (!formula::DeriveBalanceRelation(*report, line, relation)) continue;
+                add(*report, relation.Target, relation.Operator, "审核公式:" + line, relation.List);
+            }
+        }
+    }
+}
+
+void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas)
+{
+    ui::TWaitCursor cursor;
+    std::vector<api::TDataCell*> data;
+    std::vector<TBalanceCell> cells = CollectBalanceCells(reports, data, UnbalancedValue);
+    TBalanceSolver solver(SettingsOf(task), cells);
+    if (!withFormulas) {
+        solver.RoundAll();
+    } else {
+        solver.Initialise();
+        BuildBalanceEquations(reports, cells, solver);
+        const int n = solver.EquationCount();
+        lib::THZWaitObj& wait = lib::HZWaitObj();
+        const bool hidden = wait.IsHidden();
+        const std::string caption = std::string(texts::kBalancingPre) + UnitName(task) +
+                                    texts::kBalancingMid + std::to_string(n) + texts::kBalancingPost;
+        auto finish = [&] {
+            if (hidden && !task.WholeTaskBalance) wait.Finish();
+        };
+        try {
+            wait.Start(caption);
+            wait.SetMax(n);
+            std::vector<std::string> names;
+            for (const api::TReport* report : reports) names.push_back(report->Name);
+            solver.Solve(names, [&](int solved) { wait.SetProgress(solved); });
+            solver.RoundUnsettled();
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        api::TDataCell& cell = *data[i];
+        const TBalanceCell& state = cells[i];
+        cell.PendingValue = state.PendingValue;
+        cell.AdjustedText = state.PendingText;
+        cell.Settled = state.Settled;
+        cell.BoundKind = state.BoundKind;
+        cell.BoundValue = state.BoundValue;
+        cell.BalanceOrder = state.BalanceOrder;
+    }
+}
+
+void BalanceTask(api::TTask& task, bool withFormulas)
+{
+    const std::vector<api::TReport*> reports = BalanceReportList(task);
+    BalanceReports(task, reports, withFormulas);
+    if (api::CalcSwitches().SheetModeFlag) return;
+    for (api::TReport* report : reports) {
+        if (report->IsPlanar() || report->IsAnalysisKind() || !SeekUnitRecord(task, *report)) continue;
+        for (api::TDataCell* cell : report->DataCells)
+            if (cell->IsNumeric() && cell->IsUnitAdjust) cell->WriteValueToTable(cell->AdjustedText);
+        if (xbase::Table* table = TableOf(*report)) (void)table->Flush();
+    }
+    for (api::TReport* report : reports)
+        for (api::TDataCell* cell : report->DataCells) cell->AdjustedText.clear();
+}
+
+void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)
+{
+    xbase::Table* xxb = task.XxbTable();
+    if (!xxb) return;
+    ui::TWaitCursor cursor;
+    lib::THZWaitRun wait(texts::kBalancingAll);
+    lib::HZWaitObj().SetMax(static_cast<int>(unitRecords.size()));
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    api::TValueGuard<bool> running(task.WholeTaskBalance, true);
+    api::TValueGuard<std::string> userid(task.CurrentUserid, task.CurrentUserid);
+    api::TValueGuard<std::string> btype(task.CurrentBtype, task.CurrentBtype);
+    api::TTablePosition keep(*xxb);
+    for (int recNo : unitRecords) {
+        if (api::DbfGoRecord(*xxb, recNo) <= 0) continue;
+        task.CurrentUserid = api::RecGetUserid(*xxb);
+        task.CurrentBtype = lib::Trim(api::RecGetBtype(*xxb));
+        BalanceTask(task, task.NeedBalanceInBalance);
+        lib::HZWaitObj().Step();
+    }
+}
+
+bool IsSumFormulaCell(api::TReport& report, api::TDataCell& cell, std::vector<std::string>* terms)
+{
+    if (!cell.MainCell || cell.MainCell->IsFixCell()) return false;
+    // A report not calculated yet holds its formulas uncompiled.
+    const std::string compiled = cell.HasCompiledFormula() ? cell.FormulaExp.Hz
+                                 : lib::Trim(cell.FormulaExp.Zz).empty()
+                                     ? std::string()
+                                     : formula::CompileFormulaSilent(report, "", cell.FormulaExp.Zz);
+    if (compiled.empty()) return false;
+    std::vector<std::string> list;
+    if (!formula::DecomposeSumFormula(report, compiled, list) || list.empty()) return false;
+    if (terms) *terms = std::move(list);
+    return true;
+}
+
+std::vector<std::string> FindBalanceRoots(api::TReport& report)
+{
+    std::vector<api::TDataCell*> sums;
+    for (api::TDataCell* cell : report.DataCells)
+        if (cell->IsUnitAdjust && IsSumFormulaCell(report, *cell)) sums.push_back(cell);
+    std::vector<api::TDataCell*> unmarked;
+    auto isUnmarked = [&](api::TDataCell* c) {
+        return std::find(unmarked.begin(), unmarked.end(), c) != unmarked.end();
+    };
+    for (api::TDataCell* root : sums) {
+        // Walk the terms; a cell met again (sums referring to each other in a cycle) is not walked twice.
+        std::vector<api::TDataCell*> stack{root}, seen;
+        while (!stack.empty()) {
+            api::TDataCell* cell = stack.back();
+            stack.pop_back();
+            if (std::find(seen.begin(), seen.end(), cell) != seen.end()) continue;
+            seen.push_back(cell);
+            std::vector<std::string> terms;
+            if (!IsSumFormulaCell(report, *cell, &terms)) continue;
+            for (std::string term : terms) {
+                if (!term.empty() && term[0] == '-') term.erase(0, 1);
+                if (term.find("->") != std::string::npos) continue;
+                api::TDataCell* child = report.FindDataCell(term);
+                if (!child || !IsSumFormulaCell(report, *child)) continue;
+                if (!isUnmarked(child)) unmarked.push_back(child);
+                stack.push_back(child);
+            }
+        }
+    }
+    std::vector<std::string> roots;
+    for (int row = 0; row < report.RowCount; ++row)
+        for (int col = 0; col < report.ColCount; ++col) {
+            api::TCell* grid = report.GetCell(row, col);
+            api::TMainCell* main = grid ? grid->MainCell() : nullptr;
+            if (!main || main->GetCell() != grid || main->IsFixCell()) continue;
+            api::TDataCell* cell = main->GetDataCell();
+            if (std::find(sums.begin(), sums.end(), cell) != sums.end() && !isUnmarked(cell))
+                roots.push_back(main->GetName());
+        }
+    return roots;
+}
+
+void SetBalanceRoots(const std::vector<api::TReport*>& reports)
+{
+    for (api::TReport* report : reports) report->BalanceRoots = FindBalanceRoots(*report);
+}
+
+void MagnitudeChangeUnit(api::TTask& task, double coefficient)
+{
+    xbase::Table* xxb = task.XxbTable();
+    if (!xxb || xxb->Eof() || coefficient == 0) return;
+    const std::string key =
+        api::TTask::MakeRecordKey(api::RecGetBbq(*xxb), api::RecGetUserid(*xxb), api::RecGetBtype(*xxb));
+    for (const api::TReportItem& item : task.Reports) {
+        api::TReport* report = item.Object.get();
+        xbase::Table* table = report ? TableOf(*report) : nullptr;
+        if (!table || report->IsXxb()) continue;
+        lib::TIntList records;
+        api::CollectKeyRecNos(*table, key, records);
+        const int count = report->IsPlanar() ? records.Count() : std::min(records.Count(), 1);
+        for (int i = 0; i < count; ++i) {
+            if (api::DbfGoRecord(*table, records.Get(i)) <= 0) continue;
+            for (api::TDataCell* cell : report->DataCells) {
+                if (!cell->IsNumeric() || !cell->IsUnitAdjust) continue;
+                const double value =
+                    static_cast<double>(lib::StrToDoubleDef(lib::Trim(cell->GetValueText()), 0));
+                cell->WriteValueToTable(BalanceValueText(RoundTo(cell->Decimals, value / coefficient)));
+            }
+        }
+        if (table->Flush() != 0) throw Exception("flush failed");
+    }
+}
+
+}  // namespace qs::audit::balance

@@ -1,0 +1,66 @@
+// The rounding balance of a task: the equations its reports state (plain-sum formulas and logic audit
+// lines), the balance of the current unit with the results kept in the data cells' balance state or
+// written into the report tables, the balance roots and the magnitude change.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audit/balance/Solver.h"
+
+namespace qs::api {
+class TDataCell;
+class TReport;
+class TTask;
+}  // namespace qs::api
+
+namespace qs::audit::balance {
+
+// The task's coefficient, decimals and spreading method.
+TBalanceSettings SettingsOf(const api::TTask& task);
+// The task's reports that take part, in task order: NeedAdjust on, not the information report.
+std::vector<api::TReport*> BalanceReportList(api::TTask& task);
+
+// The cells of the reports in data-cell order, their unbalanced values read by value.
+using TValueReader = std::function<std::string(api::TDataCell&)>;
+std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& reports,
+                                              std::vector<api::TDataCell*>& dataCells,
+                                              const TValueReader& value);
+// The equations of the reports: each data cell whose formula is a plain sum of cells, each line of a
+// logic audit item that relates a cell to a sum of cells. An equation naming a cell outside the
+// reports is left out: nothing can balance against a value that is not converted.
+void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
+                           TBalanceSolver& solver);
+
+// Balances the reports: afterwards each data cell holds PendingValue, AdjustedText (its pending text),
+// Settled, BoundKind, BoundValue and BalanceOrder. Values are those the sheets show in sheet mode, else
+// the report tables' record of the information table's current unit.
+void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas);
+// Balances the current unit; outside sheet mode the pending texts are written into the unit's records
+// and cleared.
+void BalanceTask(api::TTask& task, bool withFormulas);
+
+// Balances each unit of the information table's records (their numbers given) with sheet mode off, the
+// results written into the current dataset's tables; the wait window "正在对所有报表户进行舍位平衡..."
+// counts the units and its abort ends the run. Sheet mode, the running mark and the task's current unit
+// are restored also on failure.
+void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords);
+
+// The value of a data cell as the balance reads it.
+std::string UnbalancedValue(api::TDataCell& cell);
+
+// The adjustable sum cells of the report that are no term, directly or through other sum cells, of
+// another adjustable sum cell of the report; sum formulas that refer to each other in a cycle end the walk.
+std::vector<std::string> FindBalanceRoots(api::TReport& report);
+// Stores FindBalanceRoots in each report's BalanceRoots.
+void SetBalanceRoots(const std::vector<api::TReport*>& reports);
+// A data cell whose calculation formula is a plain sum; its signed terms in terms.
+bool IsSumFormulaCell(api::TReport& report, api::TDataCell& cell, std::vector<std::string>* terms = nullptr);
+
+// Divides the adjustable I and N values of the information table's current unit (in every report but
+// the information report, every record of a list report) by the coefficient, rounded to the cell's own
+// decimals; an empty value counts as 0.
+void MagnitudeChangeUnit(api::TTask& task, double coefficient);
+
+}  // namespace qs::audit::balance

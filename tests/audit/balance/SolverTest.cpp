@@ -1,0 +1,337 @@
+#include "audit/balance/Solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qs::audit::balance {
+namespace {
+
+TEST(RoundTo, HalvesAwayFromZeroOnTheDecimalDigits)
+{
+    const struct {
+        int decimals;
+        double x, expected;
+    } cases[] = {
+        {2, 12345678.0 / 10000, 1234.57},
+        {0, 2.5, 3},
+        {0, -2.5, -3},
+        {2, 1.005, 1.01},
+        {2, -1.005, -1.01},
+        {0, 0.45, 0},
+        {1, 0.05, 0.1},
+        {3, 2.0004, 2.0},
+        {0, 1e-9, 0},
+        {2, 2.675, 2.68},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(RoundTo(c.decimals, c.x), c.expected) << c.x << " " << c.decimals;
+    EXPECT_EQ(BalanceValueText(RoundTo(2, 12345678.0 / 10000)), "1234.57");
+    EXPECT_EQ(ReportFamily("B1_2_X"), "B1");
+    EXPECT_EQ(ReportFamily("B1"), "B1");
+}
+
+// A small report "R" of named cells and the equations between them.
+class Sheet {
+public:
+    explicit Sheet(double coefficient = 1, int decimals = 0, bool proportional = false)
+    {
+        settings.Coefficient = coefficient;
+        settings.Decimals = decimals;
+        settings.Proportional = proportional;
+    }
+    int Add(const std::string& name, const std::string& text, std::uint8_t sw = kSwAuto, bool adjust = true)
+    {
+        TBalanceCell cell;
+        cell.Key = "R->" + name;
+        cell.Report = "R";
+        cell.Text = text;
+        cell.Value = text.empty() ? 0 : std::stod(text);
+        cell.Swoption = sw;
+        cell.Adjust = adjust;
+        index[name] = static_cast<int>(cells.size());
+        cells.push_back(cell);
+        return index[name];
+    }
+    // "T", ">=", {"A", "-B"}
+    void Eq(const std::string& target, const std::string& op, const std::vector<std::string>& terms)
+    {
+        TEquation eq;
+        eq.Target = index.at(target);
+        eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
+        eq.Report = "R";
+        eq.Operator = op;
+        for (const std::string& t : terms) {
+            const bool minus = t[0] == '-';
+            eq.Terms.push_back({index.at(minus ? t.substr(1) : t), minus});
+        }
+        equations.push_back(eq);
+    }
+    void Run()
+    {
+        TBalanceSolver solver(settings, cells);
+        solver.Initialise();
+        for (const TEquation& eq : equations) solver.AddEquation(eq);
+        solver.Solve({"R"});
+        solver.RoundUnsettled();
+    }
+    double V(const std::string& name) const
+    {
+        return cells[static_cast<std::size_t>(index.at(name))].PendingValue;
+    }
+    const TBalanceCell& C(const std::string& name) const
+    {
+        return cells[static_cast<std::size_t>(index.at(name))];
+    }
+    // Checks an equation on the pending values, independently of the solver.
+    bool Holds(const TEquation& eq) const
+    {
+        double sum = 0;
+        for (const TEquationTerm& t : eq.Terms)
+            sum += (t.Minus ? -1 : 1) * cells[static_cast<std::size_t>(t.Cell)].PendingValue;
+        const double lhs = cells[static_cast<std::size_t>(eq.Target)].PendingValue;
+        const double eps = 1e-7;
+        if (eq.Operator == "=") return std::fabs(lhs - sum) < eps;
+        if (eq.Operator == ">=") return lhs > sum - eps;
+        if (eq.Operator == "<=") return lhs < sum + eps;
+        if (eq.Operator == ">") return lhs > sum + eps;
+        return lhs < sum - eps;
+    }
+
+    TBalanceSettings settings;
+    std::vector<TBalanceCell> cells;
+    std::map<std::string, int> index;
+    std::vector<TEquation> equations;
+};
+
+TEST(BalanceSolver, TheUnitGoesToTheCellThatStaysClosest)
+{
+    Sheet s;
+    s.Add("T", "1.15");
+    s.Add("A1", "0.4");
+    s.Add("A2", "0.3");
+    s.Add("A3", "0.45");
+    s.Eq("T", "=", {"A1", "A2", "A3"});
+    s.Run();
+    EXPECT_EQ(s.V("T"), 1);
+    EXPECT_EQ(s.V("A1"), 0);
+    EXPECT_EQ(s.V("A2"), 0);
+    EXPECT_EQ(s.V("A3"), 1);
+    EXPECT_EQ(s.C("A3").PendingText, "1");
+}
+
+TEST(BalanceSolver, SingleFreeCellsAreSolvedFromTheSettledOnes)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> terms;
+        const char* op;
+        const char* free;
+        double expected;
+        std::uint8_t boundKind;
+        bool settled;
+    } cases[] = {
+        // T (1.5) and A (0.7) are rounded once (2 and 1); B (0.8) is the one free cell.
+        {"added term", {"A", "B"}, "=", "B", 1, kBoundNone, true},
+        // B = A - T would be -1 against its positive 0.8: the row is dropped, B only rounded.
+        {"subtracted term", {"A", "-B"}, "=", "B", 1, kBoundNone, false},
+        {">= bounds the free term from above", {"A", "B"}, ">=", "B", 1, kBoundUpper, false},
+        {"> bounds one step inside", {"A", "B"}, ">", "B", 0, kBoundUpper, false},
+        {"<= bounds from below", {"A", "B"}, "<=", "B", 1, kBoundLower, false},
+    };
+    for (const auto& c : cases) {
+        Sheet s;
+        s.Add("T", "1.5", kSwFalse);
+        s.Add("A", "0.7", kSwFalse);
+        s.Add("B", "0.8");
+        s.Eq("T", c.op, c.terms);
+        s.Run();
+        EXPECT_EQ(s.V("T"), 2) << c.what;
+        EXPECT_EQ(s.V("A"), 1) << c.what;
+        EXPECT_EQ(s.V(c.free), c.expected) << c.what;
+        EXPECT_EQ(s.C(c.free).BoundKind, c.boundKind) << c.what;
+        EXPECT_EQ(s.C(c.free).Settled, c.settled) << c.what;
+    }
+}
+
+TEST(BalanceSolver, AnAuditBoundOnTheTargetKeepsItFree)
+{
+    // T >= A + B with A and B rounded once: T's lower bound is their sum; T breaks it and is lifted.
+    Sheet s;
+    s.Add("T", "1.2");
+    s.Add("A", "0.6", kSwFalse);
+    s.Add("B", "0.6", kSwFalse);
+    s.Eq("T", ">=", {"A", "B"});
+    s.Run();
+    EXPECT_EQ(s.C("T").BoundKind, kBoundLower);
+    EXPECT_EQ(s.C("T").BoundValue, 2);
+    EXPECT_FALSE(s.C("T").Settled);
+    EXPECT_EQ(s.V("T"), 2);
+}
+
+TEST(BalanceSolver, FixedEmptyAndZeroCellsAreNeverMoved)
+{
+    // Coefficient 10: the total 39 becomes 4, A 14 becomes 1 once and for all, B (no unit change) keeps 1
+    // undivided, C and Z stay empty and 0; the unit missing can only go to D (13, rounded to 1).
+    Sheet s(10, 0);
+    s.Add("T", "39");
+    s.Add("A", "14", kSwFalse);
+    s.Add("B", "1", kSwAuto, false);
+    s.Add("C", "");
+    s.Add("Z", "0");
+    s.Add("D", "13");
+    s.Eq("T", "=", {"A", "B", "C", "Z", "D"});
+    s.Run();
+    EXPECT_EQ(s.V("T"), 4);
+    EXPECT_EQ(s.V("A"), 1);
+    EXPECT_EQ(s.C("B").PendingText, "1");
+    EXPECT_EQ(s.C("C").PendingText, "");
+    EXPECT_EQ(s.V("Z"), 0);
+    EXPECT_EQ(s.C("Z").PendingText, "0");
+    EXPECT_EQ(s.V("D"), 2);
+    EXPECT_TRUE(s.Holds(s.equations[0]));
+}
+
+TEST(BalanceSolver, ADifferenceThatWouldFlipASignIsNotApplied)
+{
+    // T = A + B with T -1.4 (an inconsistent value) and A, B positive: neither may go below zero. A free
+    // target absorbs the difference instead; a fixed one leaves it unbalanced.
+    const struct {
+        std::uint8_t targetOption;
+        double t;
+    } cases[] = {{kSwFalse, -1}, {kSwAuto, 0}};
+    for (const auto& c : cases) {
+        Sheet s;
+        s.Add("T", "-1.4", c.targetOption);
+        s.Add("A", "0.3");
+        s.Add("B", "0.2");
+        s.Eq("T", "=", {"A", "B"});
+        s.Run();
+        EXPECT_EQ(s.V("A"), 0);
+        EXPECT_EQ(s.V("B"), 0);
+        EXPECT_EQ(s.V("T"), c.t);
+    }
+}
+
+TEST(BalanceSolver, EvenAndProportionalSpreading)
+{
+    const struct {
+        bool proportional;
+        double a, b;
+    } cases[] = {{false, 3, 22}, {true, 1, 24}};
+    for (const auto& c : cases) {
+        Sheet s(1, 0, c.proportional);
+        s.Add("T", "25", kSwFalse);
+        s.Add("A", "1.2");
+        s.Add("B", "20.4");
+        s.Eq("T", "=", {"A", "B"});
+        s.Run();
+        EXPECT_EQ(s.V("A"), c.a) << c.proportional;
+        EXPECT_EQ(s.V("B"), c.b) << c.proportional;
+    }
+}
+
+TEST(BalanceSolver, CyclicSumsEndWithoutLooping)
+{
+    Sheet s;
+    s.Add("A", "1.4");
+    s.Add("B", "1.4");
+    s.Add("C", "0.6");
+    s.Eq("A", "=", {"B", "C"});
+    s.Eq("B", "=", {"A", "-C"});
+    s.Eq("C", "=", {"C"});
+    s.Run();
+    for (const char* name : {"A", "B", "C"}) EXPECT_EQ(std::fmod(s.V(name), 1.0), 0.0) << name;
+}
+
+// Random nested sums over positive values (seeded): a tree of totals whose leaves are random amounts.
+struct RandomSheet {
+    Sheet sheet;
+    std::vector<std::string> fixedNames, zeroNames;
+};
+
+RandomSheet MakeRandomSheet(std::mt19937& rng, bool withFixed)
+{
+    const double coefficients[] = {1, 10, 100, 1000, 10000};
+    std::uniform_int_distribution<int> pick(0, 4), decimals(0, 2), width(2, 4), depth(1, 3), cents(0, 9999999);
+    RandomSheet r{Sheet(coefficients[pick(rng)], decimals(rng), pick(rng) % 2 == 0), {}, {}};
+    int counter = 0;
+    // Returns the name and value (in cents) of a new subtree.
+    std::function<std::pair<std::string, long long>(int)> build =
+        [&](int level) -> std::pair<std::string, long long> {
+        const std::string name = "C" + std::to_string(++counter);
+        if (level == 0) {
+            long long v = cents(rng);
+            const int kind = pick(rng);
+            if (kind == 0 && withFixed) v = 0;
+            const std::string text = v == 0 && withFixed && pick(rng) == 0 ? "" : std::to_string(v / 100.0);
+            const bool fixed = withFixed && kind == 1;
+            r.sheet.Add(name, text, fixed ? kSwFalse : kSwAuto);
+            if (fixed) r.fixedNames.push_back(name);
+            if (v == 0) r.zeroNames.push_back(name);
+            return {name, v};
+        }
+        std::vector<std::string> terms;
+        long long sum = 0;
+        const int n = width(rng);
+        for (int i = 0; i < n; ++i) {
+            auto [child, v] = build(level - 1 - (pick(rng) == 0 && level > 1 ? 1 : 0));
+            terms.push_back(child);
+            sum += v;
+        }
+        r.sheet.Add(name, std::to_string(sum / 100.0));
+        r.sheet.Eq(name, "=", terms);
+        return {name, sum};
+    };
+    build(depth(rng));
+    return r;
+}
+
+TEST(BalanceSolver, NestedPositiveSumsBalanceExactly)
+{
+    std::mt19937 rng(20261214);
+    for (int round = 0; round < 300; ++round) {
+        RandomSheet r = MakeRandomSheet(rng, false);
+        Sheet& s = r.sheet;
+        s.Run();
+        const double step = s.settings.Step();
+        for (const TEquation& eq : s.equations)
+            EXPECT_TRUE(s.Holds(eq)) << "round " << round << " " << eq.Key;
+        for (const TBalanceCell& c : s.cells) {
+            EXPECT_GE(c.PendingValue, 0) << c.Key;
+            const double units = c.PendingValue / step;
+            EXPECT_NEAR(units, std::round(units), 1e-6) << c.Key;
+        }
+    }
+}
+
+TEST(BalanceSolver, FixedZeroAndEmptyCellsKeepTheirValuesAndNoSignFlips)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        RandomSheet r = MakeRandomSheet(rng, true);
+        Sheet& s = r.sheet;
+        std::vector<TBalanceCell> before = s.cells;
+        s.Run();
+        for (std::size_t i = 0; i < s.cells.size(); ++i) {
+            const TBalanceCell& c = s.cells[i];
+            EXPECT_FALSE((c.PendingValue < 0 && c.Value > 0) || (c.PendingValue > 0 && c.Value < 0)) << c.Key;
+            const double units = c.PendingValue / s.settings.Step();
+            EXPECT_NEAR(units, std::round(units), 1e-6) << c.Key;
+        }
+        for (const std::string& name : r.fixedNames)
+            EXPECT_DOUBLE_EQ(s.V(name), RoundTo(s.settings.Decimals, s.C(name).Value / s.settings.Coefficient))
+                << name;
+        for (const std::string& name : r.zeroNames) {
+            EXPECT_EQ(s.V(name), 0) << name;
+            EXPECT_EQ(s.C(name).PendingText, before[static_cast<std::size_t>(s.index.at(name))].Text) << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qs::audit::balance

@@ -1,0 +1,170 @@
+// Balance mode in the main window on the showcase task, whose business report JY holds nested sums: in,
+// the pending texts shown and the unit text in the report's unit cell, saved, loaded back, out.
+#include "shell/ui/MainWindow.h"
+
+#include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "packages/Install.h"
+#include "platform/base/App.h"
+#include "platform/fs/Path.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/task/Task.h"
+#include "tests/support/QtAppTest.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QLabel>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qs::shell::ui {
+namespace {
+
+class MainWindowBalance : public test::QtAppTest {
+protected:
+    MainWindowBalance() : config("XDG_CONFIG_HOME", dir.Str() + "config"), home("QUILLSTACK_HOME", dir.Str())
+    {
+        sample::MakeShowcaseTask(dir.Str() + "Showcase.QVF");
+        ui = &test::InstallScriptedUi();
+        packages::Install(app);
+    }
+    static int RowOfKind(const TMainForm& form, const char* kind)
+    {
+        const QAbstractItemModel* model = form.UnitGrid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data(Qt::UserRole + 1).toString() == QString::fromUtf8(kind)) return row;
+        return -1;
+    }
+    // A number text of a cell (its value or its pending text); 0 for an empty or no number.
+    static double Number(const std::string& text)
+    {
+        long double v = 0;
+        return lib::TryStrToFloat(lib::Trim(text), v) ? static_cast<double>(v) : 0;
+    }
+    // A plain sum formula ("C4+C5-C6") over the texts that text gives; false for any other formula.
+    template <class Text>
+    static bool SumOf(const std::string& formula, const Text& text, double& sum)
+    {
+        if (formula.empty() || formula.find_first_not_of("+-CD0123456789") != std::string::npos) return false;
+        sum = 0;
+        std::size_t at = 0;
+        while (at < formula.size()) {
+            const double sign = formula[at] == '-' ? -1 : 1;
+            if (formula[at] == '+' || formula[at] == '-') ++at;
+            const std::size_t end = std::min(formula.find_first_of("+-", at), formula.size());
+            sum += sign * Number(text(formula.substr(at, end - at)));
+            at = end;
+        }
+        return true;
+    }
+    // Inputs of columns C and D get amounts with rounding differences, sums what their formulas give.
+    static void FillAmounts(api::TReport& report)
+    {
+        const auto value = [&](const std::string& n) { return report.FindDataCell(n)->GetValue(); };
+        // Inputs first; sums then settle over a few passes, as totals sit above their items.
+        for (int pass = 0; pass < 4; ++pass)
+            for (int row = 0; row < report.RowCount; ++row)
+                for (const char col : {'C', 'D'}) {
+                    api::TDataCell* cell = report.FindDataCell(std::string(1, col) + std::to_string(row + 1));
+                    if (!cell || !cell->IsNumeric()) continue;
+                    double sum = 0;
+                    if (!SumOf(cell->FormulaExp.Zz, value, sum)) {
+                        if (pass > 0) continue;
+                        sum = ((row * 7919 + col * 104729) % 98765) * 100 + 4567 + (col == 'D' ? 5000 : 0);
+                    }
+                    cell->SetValue(lib::FloatToStrGeneral(sum));
+                }
+    }
+    // Each sum formula of the report checked on the pending texts.
+    static void ExpectSumsHold(const api::TReport& report)
+    {
+        int checked = 0;
+        const auto pending = [&](const std::string& n) { return report.FindDataCell(n)->AdjustedText; };
+        for (const api::TDataCell* cell : report.DataCells) {
+            double sum = 0;
+            if (!SumOf(cell->FormulaExp.Zz, pending, sum)) continue;
+            EXPECT_NEAR(Number(cell->AdjustedText), sum, 1e-6)
+                << cell->MainCell->GetName() << "=" << cell->FormulaExp.Zz;
+            ++checked;
+        }
+        EXPECT_GT(checked, 3);
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv config;
+    test::ScopedEnv home;
+    App app;
+    test::ScriptedUi* ui = nullptr;
+};
+
+TEST_F(MainWindowBalance, BalanceModeInSaveLoadAndOut)
+{
+    TMainForm form("Q");
+    form.OpenTask(dir.Str() + "Showcase.QVF");
+    api::TTask& task = *form.Task();
+    const int base = RowOfKind(form, "0");
+    ASSERT_GE(base, 0);
+    form.SelectUnitRow(base);
+    api::TReport& jy = *task.FindReport("JY");
+    for (const api::TReportItem& item : task.Reports) item.Object->NeedAdjust = item.Object.get() == &jy;
+    jy.AdjustDatahead = "A2";
+    task.AdjustRate = 10000;
+    task.ReserveredDec = 1;
+    task.Adjuststr = "亿元";
+    ASSERT_TRUE(form.Action("aBalance")->isCheckable());
+    FillAmounts(jy);
+
+    form.Trigger("aBalance");
+    ASSERT_NE(task.BalanceMode, 0);
+    EXPECT_TRUE(form.Action("aBalance")->isChecked());
+    EXPECT_EQ(form.StatusPanel(5)->text().toStdString(), "舍位平衡");
+    EXPECT_EQ(jy.FindCell("A2")->MainCell()->GetDisplayText(), "亿元");
+    int shown = 0;
+    for (const api::TDataCell* cell : jy.DataCells) {
+        if (!cell->IsNumeric() || lib::Trim(cell->AdjustedText).empty()) continue;
+        ++shown;
+        const double tenths = Number(cell->AdjustedText) * 10;
+        EXPECT_NEAR(tenths, std::round(tenths), 1e-6) << cell->MainCell->GetName();
+    }
+    EXPECT_GT(shown, 10);
+    ExpectSumsHold(jy);
+
+    std::vector<std::string> balanced;
+    for (const api::TDataCell* cell : jy.DataCells) balanced.push_back(cell->AdjustedText);
+    form.Trigger("aSaveBalanceData");
+    EXPECT_EQ(ui->History().back().text, "保存成功！");
+    for (api::TDataCell* cell : jy.DataCells) cell->AdjustedText = "x";
+    form.Trigger("aLoadBalanceData");
+    std::vector<std::string> loaded;
+    for (const api::TDataCell* cell : jy.DataCells) loaded.push_back(cell->AdjustedText);
+    EXPECT_EQ(loaded, balanced);
+
+    form.Trigger("aBalance");
+    EXPECT_EQ(task.BalanceMode, 0);
+    EXPECT_FALSE(form.Action("aBalance")->isChecked());
+    EXPECT_EQ(form.StatusPanel(5)->text().toStdString(), "浏览修改");
+
+    // In again: a saved file is there, so the question comes; "调出上次保存的舍位平衡结果" loads it.
+    for (api::TDataCell* cell : jy.DataCells) cell->AdjustedText.clear();
+    ui->AnswerChoice(std::nullopt);
+    form.Trigger("aBalance");
+    EXPECT_EQ(task.BalanceMode, 0);  // cancelled
+    ui->AnswerChoice(0);
+    form.Trigger("aBalance");
+    EXPECT_NE(task.BalanceMode, 0);
+    loaded.clear();
+    for (const api::TDataCell* cell : jy.DataCells) loaded.push_back(cell->AdjustedText);
+    EXPECT_EQ(loaded, balanced);
+}
+
+}  // namespace
+}  // namespace qs::shell::ui
