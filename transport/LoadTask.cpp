@@ -152,6 +152,8 @@ void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open)
     switch (info.action) {
     case laReplace:
     case laReplaceImport: {
+        // Unpacked first: a package that cannot be unpacked leaves the older version registered.
+        ExtractTaskPackage(info.packageFile, progress, info.targetFolder, nullptr);
         api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
         api::TTaskEntry entry;
         if (registry.GetEntry(info.registryIndex, entry)) {
@@ -159,7 +161,6 @@ void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open)
             registry.UnregisterTask(entry);
             registry.SaveToRegistry();
         }
-        ExtractTaskPackage(info.packageFile, progress, info.targetFolder, nullptr);
         RegisterOrCancel(info, info.targetFolder, open);
         if (info.action == laReplaceImport &&
             !fs::FileExists(fs::Resolve(info.targetFolder, "_resources/" + info.registeredVersion + ".sct")))
