@@ -193,7 +193,7 @@ std::string TTaskPackageFactory::MakeHeader()
 
 std::string TTaskPackageFactory::Build()
 {
-    Say(Progress, texts::kPackingFiles);
+    Say(Progress, texts::kPackingTaskFilesServer);
     Task.ReportCatalogue->OpenAll();
 
     const lib::TPrivateTempFolder staging;
