@@ -10,10 +10,10 @@
 #include "platform/base/Seam.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "share/api/seams/ShellSeam.h"
-#include "shell/SystemSetting.h"
-#include "workbook/ui/TaskBook.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "shell/SystemSetting.h"
+#include "workbook/ui/TaskBook.h"
 
 #include <memory>
 
