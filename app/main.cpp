@@ -22,6 +22,7 @@
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/ShellDialogs.h"
+#include "transport/PackageReportFile.h"
 #include "transport/ui/AuthDialog.h"
 #include "transport/ui/ConnectionForms.h"
 #include "units/Install.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv)
         qs::winkit::Install(app);
         qs::workbook::ui::Install(app);
         qs::audit::ui::Install(app);
+        qs::transport::Install(app);
         qs::transport::ui::InstallSessionWindows();
         qs::transport::ui::InstallConnectionWindows();
         qs::app::UseTaskBook();

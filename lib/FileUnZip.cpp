@@ -125,6 +125,7 @@ bool TFileUnZip::Extract(std::string_view destDir, std::string& path,
 {
     std::string name = ReadStreamPChar(*m_zip);
     if (name.empty()) return false;
+    if (m_maxEntries != 0 && ++m_entries > m_maxEntries) throw qs::Exception(texts::kArchiveTooLarge);
     // Names are stored below the archive's root with a leading "\" (old archives may lack it): what
     // follows it must stay inside destDir.
     std::string_view relative(name);
@@ -151,6 +152,8 @@ bool TFileUnZip::Extract(std::string_view destDir, std::string& path,
         const auto size = ReadValue<std::int32_t>(*m_zip);
         if (ReadValue<std::int32_t>(*m_zip) != size || size < 0)
             throw qs::Exception(texts::kUnzipSizeIncorrect);
+        m_bytes += size;
+        if (m_maxBytes != 0 && m_bytes > m_maxBytes) throw qs::Exception(texts::kArchiveTooLarge);
         auto target = std::make_unique<TStagedFile>(path);
         if (size > 0) ZipCopyBlocks(*m_zip, target->Stream(), size, m_progress, m_progressIntf);
         if (pending) {
@@ -197,6 +200,7 @@ void TFileUnZip::ExtractAll(std::string_view destDir)
 {
     while (!destDir.empty() && destDir.back() == '\\') destDir.remove_suffix(1);
     const int total = StrToIntDefault(ReadOption(m_info, "size", ";|="), 0);
+    if (m_maxBytes != 0 && total > m_maxBytes) throw qs::Exception(texts::kArchiveTooLarge);
     if (m_progress) {
         m_progress->SetRange(1, total, 1);
         m_progress->SetTexts(1, texts::kUnzipping);

@@ -10,6 +10,7 @@
 // ExtractNext puts each file in place as soon as its bytes were read.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,13 @@ public:
     const std::string& GetInfo() const noexcept { return m_info; }
     void SetProgress(TProgress* progress) { m_progress = progress; }
     void SetProgressIntf(IProgress* progress) { m_progressIntf = progress; }
+    // Caps for archives from outside: an entry beyond maxEntries, or bytes beyond maxBytes in all (as
+    // declared or as read), raise "压缩包中的文件过多或过大" before they are written. 0: no cap.
+    void SetLimits(std::size_t maxEntries, std::int64_t maxBytes)
+    {
+        m_maxEntries = maxEntries;
+        m_maxBytes = maxBytes;
+    }
 
     // Writes the next file below destDir; false at the end of the archive.
     bool ExtractNext(std::string_view destDir);
@@ -59,6 +67,10 @@ private:
     std::string m_info;
     TProgress* m_progress = nullptr;
     IProgress* m_progressIntf = nullptr;
+    std::size_t m_maxEntries = 0;
+    std::int64_t m_maxBytes = 0;
+    std::size_t m_entries = 0;
+    std::int64_t m_bytes = 0;
 };
 
 }  // namespace qs::lib

@@ -3,10 +3,13 @@
 #include "lib/Escape.h"
 #include "lib/FileUtils.h"
 #include "lib/StrUtil.h"
+#include "lib/Texts.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/fs/Texts.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -303,6 +306,19 @@ std::string BackupFile(std::string_view fileName, std::string_view backupName)
     stdfs::remove(to, ec);
     stdfs::copy_file(from, to, ec);
     return to;
+}
+
+TPrivateTempFolder::TPrivateTempFolder()
+{
+    std::string pattern = GetTempDir() + "qs.XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw Exception(std::string(texts::kCannotCreateFolder) + GetTempDir());
+    m_path = pattern + "/";
+}
+
+TPrivateTempFolder::~TPrivateTempFolder()
+{
+    std::error_code ec;
+    stdfs::remove_all(m_path, ec);
 }
 
 }  // namespace qs::lib

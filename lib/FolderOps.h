@@ -76,4 +76,20 @@ bool DeletePath(std::string_view path);
 // name returned; otherwise nothing is done and the result is empty.
 std::string BackupFile(std::string_view fileName, std::string_view backupName = {});
 
+// A folder of this run alone in the temporary folder (a fresh name, readable by its owner only), removed
+// with everything in it when the object goes, whatever happened meanwhile. Raises "无法创建目录:" + the
+// temporary folder when none can be made.
+class TPrivateTempFolder {
+public:
+    TPrivateTempFolder();
+    ~TPrivateTempFolder();
+    TPrivateTempFolder(const TPrivateTempFolder&) = delete;
+    TPrivateTempFolder& operator=(const TPrivateTempFolder&) = delete;
+    // Ends with "/".
+    const std::string& Path() const noexcept { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 }  // namespace qs::lib

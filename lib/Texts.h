@@ -150,6 +150,9 @@ inline constexpr const char* kNotAnArchive = "此文件不是一个压缩文件"
 inline constexpr const char* kUnzipSizeIncorrect = "unzip error,file size incorrect!";
 inline constexpr const char* kArchiveTruncated = "unzip error,archive truncated!";
 inline constexpr const char* kArchiveDamaged = "unzip error,archive damaged!";
+// An archive from outside holds more entries or more bytes than its reader allows.
+inline constexpr const char* kArchiveTooLarge = "压缩包中的文件过多或过大,拒绝解压!";
+inline constexpr const char* kCannotCreateFolder = "无法创建目录:";
 inline constexpr const char* kZipping = "正在压缩文件...";
 inline constexpr const char* kUnzipping = "正在解压缩包...";
 inline constexpr const char* kUnzipDone = "解压缩包完毕";

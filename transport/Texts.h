@@ -243,3 +243,93 @@ inline constexpr const char* kUploadingToServer = "正在上报数据到服务�
 inline constexpr const char* kCancelRunAsk = "正在上报数据，是否取消？";
 
 }  // namespace qs::transport::texts
+
+namespace qs::transport::texts {
+
+// Task packages
+inline constexpr const char* kBadTaskPackage = "非法任务包！";
+inline constexpr const char* kNotATaskPackage = "这不是一个合法的任务包！";
+inline constexpr const char* kPackingTaskFiles = "打包任务文件...";
+inline constexpr const char* kTaskFilesPacked = "以上文件已打包\r\n";
+inline constexpr const char* kPackingTaskFilesServer = "正在打包文件....";
+inline constexpr const char* kPackingReport = "正在打包报表:";
+inline constexpr const char* kReportPackedBefore = "报表:";
+inline constexpr const char* kReportPackedAfter = "打包完成!";
+
+// Publishing a task
+inline constexpr const char* kUploadingTask = "正在上传任务包...";
+inline constexpr const char* kUploadDone = "上传完毕。";
+inline constexpr const char* kTaskPublishedToFtp = "任务包已成功发布到指定的FTP服务器上！";
+inline constexpr const char* kCollectingMailboxes = "正在收集下级信箱...";
+inline constexpr const char* kTaskMailedBefore = "任务已成功发送到";
+inline constexpr const char* kTaskMailedAfter = "个下级信箱！";
+inline constexpr const char* kNoSubordinateMailboxes = "用户列表中找不到下级信箱！";
+
+// Loading a task
+inline constexpr const char* kCloseSameTask =
+    "当前打开的任务与要装载的任务源自同一任务\r\n是否关闭当前任务并继续？";
+inline constexpr const char* kDescribeName = "\r\n任务名称：";
+inline constexpr const char* kDescribePath = "路　　径：";
+inline constexpr const char* kDescribeGuid = "ＧＵＩＤ：";
+inline constexpr const char* kDescribeVersion = "version ：";
+inline constexpr const char* kPackageTask = "待装入任务";
+inline constexpr const char* kAndRegisteredTask = "与已注册任务";
+inline constexpr const char* kChooseHandling = "源自同一任务，是否选择处理方法？";
+inline constexpr const char* kSameStructureBefore = "待装入任务与已注册任务";
+inline constexpr const char* kSameStructureAfter = "数据结构相同，是否需要更新原任务？";
+inline constexpr const char* kConfirmCaption = "请确认";
+inline constexpr const char* kKeepAnalysis = "不更新分析表";
+inline constexpr const char* kUpdateButton = "更新";
+inline constexpr const char* kCancelButton = "取消";
+inline constexpr const char* kNoTaskFolder = "请指定任务保存在何处！";
+inline constexpr const char* kActiveTaskThere = "您指定的路径下已经保存了相同名称的活动任务！\r\n请重新指定";
+inline constexpr const char* kOverwriteOtherStructure =
+    "您指定的路径下已经保存了相同名称但数据结构不同的非活动任务！\r\n是否覆盖此任务（数据也会被覆盖）？";
+inline constexpr const char* kOverwriteSameStructure =
+    "您指定的路径下已经保存了相同名称且数据结构相同的非活动任务！\r\n是否覆盖此任务（数据不会被覆盖）？";
+inline constexpr const char* kCannotDeleteTaskFolder = "不能删除任务目录：";
+inline constexpr const char* kCannotCreateTaskFolder = "不能创建任务文件夹：";
+inline constexpr const char* kNoUpdateScript =
+    "无法导入旧任务中的数据\r\n升级需要的脚本不存在！\r\n您可以手工导入以前数据";
+inline constexpr const char* kWarningCaption = "警告";
+inline constexpr const char* kLoadTaskCaption = "装入任务";
+inline constexpr const char* kNewTaskFolderPrompt = "请指定任务的保存路径:";
+inline constexpr const char* kActionPrompt = "处理方式:";
+inline constexpr const char* kActionReplace = "注销旧任务，注册新任务";
+inline constexpr const char* kActionReplaceImport = "注销旧任务，注册新任务并导入旧任务的数据";
+inline constexpr const char* kActionSaveForLater = "另存任务包，以后处理";
+inline constexpr const char* kActionDiscard = "抛弃任务包";
+inline constexpr const char* kSaveTaskTo = "保存任务到:";
+inline constexpr const char* kChoosePath = "请选择路径！";
+inline constexpr const char* kPublishTaskCaption = "发布任务";
+inline constexpr const char* kWithAnalysis = "发送所有可见的报表，包括分析表";
+inline constexpr const char* kWithoutAnalysis = "发送所有可见的报表，不包括分析表";
+inline constexpr const char* kAskAnalysis = "是否发送分析表";
+inline constexpr const char* kTaskPackageFilter = "任务包(*.QZW)";
+inline constexpr const char* kTaskPublished = "任务发布完成！";
+
+// Analysis-table packages
+inline constexpr const char* kNoApkReports = "没有可以发布的报表";
+inline constexpr const char* kApkBadName = "不合法!";
+inline constexpr const char* kApkNotAnalysis = "不是分析报表!";
+inline constexpr const char* kApkCannotPublish = "不能发布";
+inline constexpr const char* kApkMissing = "报表包文件(*.APK)不存在!";
+inline constexpr const char* kApkInvalid = "不合法的报表包!";
+inline constexpr const char* kApkLoaded = "成功装入:";
+inline constexpr const char* kApkIgnored = "不是合法报表，已被忽略!";
+inline constexpr const char* kApkAskCaption = "请确定";
+inline constexpr const char* kApkAskOverwrite = "已存在,是否覆盖?";
+inline constexpr const char* kApkAskRenameBefore = "已存在与基本表同名报表";
+inline constexpr const char* kApkAskRenameAfter = ",是否重命名?";
+inline constexpr const char* kDoNotAskAgain = "以后不再询问";
+inline constexpr const char* kApkOverwrite = "覆盖";
+inline constexpr const char* kApkRename = "自动换名";
+inline constexpr const char* kApkIgnore = "忽略";
+inline constexpr const char* kApkStop = "停止";
+inline constexpr const char* kApkBadFormat = "非法报表格式!\r\n";
+inline constexpr const char* kApkNotAnalysisTable = "不是分析表";
+inline constexpr const char* kApkCheckFailedBefore = "在装载报表";
+inline constexpr const char* kApkCheckFailedAfter = "时发现以下错误:";
+inline constexpr const char* kApkCannotCopy = "不能复制报表文件:";
+
+}  // namespace qs::transport::texts

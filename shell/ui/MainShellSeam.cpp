@@ -1,12 +1,17 @@
 #include "shell/ui/MainShellSeam.h"
 
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/RegInfoEditor.h"
 
 #include "lib/IntList.h"
 #include "lib/ui/MenuPath.h"
 #include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "platform/base/Seam.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "share/api/seams/ShellSeam.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
 #include "shell/SystemSetting.h"
 #include "workbook/ui/TaskBook.h"
 
@@ -43,6 +48,29 @@ public:
     {
         workbook::TTaskBook* book = Form.Area() ? Form.Area()->Book() : nullptr;
         return book ? book->GetSelectedUnits(allOfPeriod) : std::vector<int>{};
+    }
+
+    bool CloseOpenTask() override { return Form.CloseTask(true); }
+    bool RegisterTaskFile(const std::string& taskFile, bool open) override
+    {
+        if (open) {
+            try {
+                Form.OpenTask(taskFile);
+            } catch (const EAbort&) {
+                return false;
+            }
+            return true;
+        }
+        // Registered as opening would register it, the open task left as it is.
+        api::TTask task;
+        task.LoadFromFolder(taskFile.substr(0, taskFile.find_last_of("/\\") + 1), false);
+        if (task.IsRegistrationIncomplete() && !EditTaskRegInfo(task)) return false;
+        const api::TRegisterInfo& reg = *task.RegInfo;
+        api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
+        registry.CheckVersionConflict(reg.Guid, reg.MajorVersion, task.FileName);
+        registry.RegisterTask(reg.Guid, reg.MajorVersion, reg.MinorVersion, task.Caption, task.FileName);
+        registry.SaveToRegistry();
+        return true;
     }
 
     TMainForm& Form;

@@ -7,6 +7,7 @@
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
+#include "shell/ui/MainWindowTaskPackages.h"
 #include "shell/ui/MainWindowTransfers.h"
 #include "shell/ui/MainWindowUnitList.h"
 
@@ -240,6 +241,7 @@ void TMainForm::BuildActions()
     InstallUnitListActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
+    InstallTaskPackageActions(*this, m_handlers);
     BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };

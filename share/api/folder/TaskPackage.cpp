@@ -8,6 +8,7 @@
 #include "lib/FolderOps.h"
 #include "lib/Stream.h"
 #include "platform/base/Seam.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/Texts.h"
 #include "share/api/folder/TaskFolder.h"
@@ -138,11 +139,18 @@ std::string ResourceEntry(std::string_view name)
     return std::string(tf::kResource) + "\\" + std::string(name);
 }
 
+// The extension, upper-cased, is part of the upper-cased list: ".CO" and ".C" count as well as ".COD", a
+// name without an extension does not.
+bool HasListedExt(const std::string& name, std::string_view list)
+{
+    const std::size_t dot = name.find_last_of("./\\");
+    if (dot == std::string::npos || name[dot] != '.' || dot + 1 == name.size()) return false;
+    return enc::AsciiUpper(list).find(enc::AsciiUpper(name.substr(dot))) != std::string::npos;
+}
+
 bool IsPackedResourceFile(const std::string& name)
 {
-    for (const char* ext : {".cod", ".ini", ".ico", ".txt", ".sys", ".def", ".conf"})
-        if (lib::HasFileExt(name, ext)) return true;
-    return false;
+    return HasListedExt(name, ".cod/.ini/.ico/.txt/.sys/.def/.conf");
 }
 
 std::string FileNamePart(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
@@ -180,16 +188,20 @@ std::vector<std::string> AddTaskToArchive(TTask& task, ITaskArchive& zip, bool w
     QueueFolder(task, zip, ResourceEntry(tf::kNote), false);
     if (withAnalysis) QueueFolder(task, zip, ResourceEntry(tf::kResourceOlap), false);
     QueueFolder(task, zip, tf::kChart, false,
-                [](const std::string& name) { return lib::HasFileExt(name, tf::kChartExt); });
+                [](const std::string& name) { return HasListedExt(name, tf::kChartExt); });
     QueueFolder(task, zip, ResourceEntry(tf::kSource), false);
     QueueFolder(task, zip, ResourceEntry(tf::kDest), false);
     zip.AddFile(fs::Resolve(task.Folder(), tf::kDesktopIni), std::string(tf::kDesktopIni));
     QueueFolder(task, zip, ResourceEntry(tf::kExcelData), false);
     zip.AddFile(temporaries.Write(".ini", ""), ResourceEntry(tf::kAnalyseIni));
 
-    for (TReport* report : packed)
-        zip.AddFile(transport.GetReportPackageFile(*report),
-                    std::string(tf::kReports) + "\\" + FileNamePart(report->GetFileName()));
+    for (TReport* report : packed) {
+        std::string file = transport.GetReportPackageFile(*report);
+        // A file other than the report's own was written for the package.
+        if (file != report->GetFileName() && file != report->GetSubstituteFileName())
+            file = temporaries.Add(std::move(file));
+        zip.AddFile(file, std::string(tf::kReports) + "\\" + FileNamePart(report->GetFileName()));
+    }
     return temporaries.Release();
 }
 

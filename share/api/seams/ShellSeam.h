@@ -38,6 +38,13 @@ public:
     // selected in the unit list, else the current unit.
     virtual std::vector<int> SelectedUnits(bool allOfPeriod) = 0;
     // ---- end of the submit-data wizard's block ----
+
+    // ---- loading task packages ----
+    // Closes the task open in the main window (asking to keep its changes); false when it stays open.
+    virtual bool CloseOpenTask() = 0;
+    // Registers a task file through the main window, which asks for the registration information when the
+    // task lacks it, and opens it when open is set; false when the user declined the registration.
+    virtual bool RegisterTaskFile(const std::string& taskFile, bool open) = 0;
 };
 
 class TAbsentShellSeam : public IShellSeam {
@@ -53,6 +60,10 @@ public:
     int UnitTreeSelectionCount() override { return 0; }           // none selected
     bool UnitTreeShown() override { return false; }               // not shown
     std::vector<int> SelectedUnits(bool) override { return {}; }  // none: the caller takes its own default
+
+    // ---- loading task packages ----
+    bool CloseOpenTask() override { return true; }                              // true: none is open
+    bool RegisterTaskFile(const std::string&, bool) override { return false; }  // false: declined
 };
 
 }  // namespace qs::api

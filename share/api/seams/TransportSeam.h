@@ -15,7 +15,8 @@ public:
 
     // The report file, or a temporary file written from the report object (suspended reports,
     // calculation sheets), or the file of a substitute analysis; the file must stay until the archive is
-    // saved.
+    // saved. A file other than the report's own (GetFileName, GetSubstituteFileName) was made for the
+    // package: the packer deletes it once the archive is saved.
     virtual std::string GetReportPackageFile(TReport& report) = 0;
 };
 

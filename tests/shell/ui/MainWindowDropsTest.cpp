@@ -41,7 +41,8 @@ TEST_F(MainWindowDrops, APackageGoesToThePackageLoaderNeverToItsFoldersTask)
     const std::string package = Folder() + "/update.QZW";
     EXPECT_TRUE(form.OpenDroppedItem(dir.Str() + "showcase.qvf/UPDATE.qzw"));  // any letter case
     EXPECT_EQ(form.Task(), nullptr);
-    EXPECT_EQ(scripted->Messages().back(), "暂不能装入任务包：" + package);
+    // The window's own loader reads it, and finds no task package in it.
+    EXPECT_EQ(scripted->Messages().back(), "此文件不是一个压缩文件");
     // Named on the command line (or by another copy), with the folder to save the task in.
     TAppParam param = ParseCommandLine({package, dir.Str() + "target"}).Param;
     form.SetAppParam(param);

@@ -521,4 +521,45 @@ std::string TPop3Server::Log() const
     return ReadAll(m_dir / "dovecot.log") + ReadAll(m_dir / "server.log");
 }
 
+std::vector<std::string> TPackageListing::Names() const
+{
+    std::vector<std::string> names;
+    for (const TPackageEntry& entry : Entries) names.push_back(entry.Name);
+    return names;
+}
+
+TPackageListing ReadPackageIndependently(const std::string& file, const std::string& extractName,
+                                         const std::string& extractTo)
+{
+    std::vector<std::string> argv = {
+        Python(), std::string(QS_SOURCE_DIR) + "/tests/transport/peers/read_task_package.py", file};
+    if (!extractName.empty()) argv.insert(argv.end(), {"--extract", extractName, extractTo});
+    std::string output;
+    if (qs::test::RunProgram(argv, output) != 0)
+        throw std::runtime_error("read_task_package.py failed: " + output);
+    TPackageListing listing;
+    const std::string marker = "\n--comment--\n";
+    const std::size_t cut = output.find(marker);
+    if (cut == std::string::npos) throw std::runtime_error("read_task_package.py: " + output);
+    listing.Comment = output.substr(cut + marker.size());
+    std::istringstream lines(output.substr(0, cut));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("kind=", 0) == 0) {
+            listing.Kind = line.substr(5);
+        } else if (line.rfind("info=", 0) == 0) {
+            listing.Info = line.substr(5);
+        } else if (line.rfind("D ", 0) == 0) {
+            listing.Entries.push_back({line.substr(2), true, 0, {}});
+        } else if (line.rfind("F ", 0) == 0) {
+            std::istringstream fields(line.substr(2));
+            TPackageEntry entry;
+            fields >> entry.Size >> entry.Md5;
+            fields.get();
+            std::getline(fields, entry.Name);
+            listing.Entries.push_back(std::move(entry));
+        }
+    }
+    return listing;
+}
+
 }  // namespace qs::transport::test

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -187,5 +188,24 @@ std::string ErrorOf(const std::function<void()>& call);
 int FreePort();
 // The stand-in's script.
 std::string StandInScript();
+
+// What an independent reader finds in a task package or server task package (read_task_package.py): the
+// archive comment, the info text and the entries in order. With extractName, that entry's bytes are also
+// written to extractTo.
+struct TPackageEntry {
+    std::string Name;
+    bool Dir = false;
+    std::int64_t Size = 0;
+    std::string Md5;
+};
+struct TPackageListing {
+    std::string Kind;  // "zipfile" or "guid"
+    std::string Info;
+    std::string Comment;
+    std::vector<TPackageEntry> Entries;
+    std::vector<std::string> Names() const;
+};
+TPackageListing ReadPackageIndependently(const std::string& file, const std::string& extractName = {},
+                                         const std::string& extractTo = {});
 
 }  // namespace qs::transport::test
