@@ -1,0 +1,24 @@
+#include "shell/ui/MainWindowLoad.h"
+
+#include "lib/class/uInterface.h"
+#include "packages/ui/LoadDataWizard.h"
+#include "share/api/facade/RpAbstractTask.h"
+#include "share/api/task/Task.h"
+#include "shell/SystemSetting.h"
+#include "shell/ui/MainWindow.h"
+
+namespace qs::shell::ui {
+
+void InstallLoadActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
+{
+    handlers["aloaddata"] = [&form] {
+        api::TTask* task = form.Task();
+        packages::ui::ShowLoadData(task ? task->GetNetTaskIntf() : lib::TIntfPtr<api::ITask>(),
+                                   SystemSetting().DataPackageDir, &form);
+        // Loaded units and periods show at once.
+        form.RefreshTaskData();
+        if (form.Area()) form.Area()->RebuildTabs();
+    };
+}
+
+}  // namespace qs::shell::ui
