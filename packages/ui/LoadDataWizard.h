@@ -2,7 +2,7 @@
 // periods, then the packages, loaded one by one into the open task (or the registered task each belongs to).
 #pragma once
 
-#include "lib/class/uInterface.h"
+#include "lib/uProgress.h"
 
 #include <QDialog>
 

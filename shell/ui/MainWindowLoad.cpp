@@ -1,6 +1,5 @@
 #include "shell/ui/MainWindowLoad.h"
 
-#include "lib/class/uInterface.h"
 #include "packages/ui/LoadDataWizard.h"
 #include "share/api/facade/RpAbstractTask.h"
 #include "share/api/task/Task.h"
