@@ -1,5 +1,6 @@
 #include "shell/ui/MainWindowLoad.h"
 
+#include "packages/ui/LoadBackDataWizard.h"
 #include "packages/ui/LoadDataWizard.h"
 #include "share/api/facade/RpAbstractTask.h"
 #include "share/api/task/Task.h"
@@ -15,6 +16,13 @@ void InstallLoadActions(TMainForm& form, std::map<std::string, std::function<voi
         packages::ui::ShowLoadData(task ? task->GetNetTaskIntf() : lib::TIntfPtr<api::ITask>(),
                                    SystemSetting().DataPackageDir, &form);
         // Loaded units and periods show at once.
+        form.RefreshTaskData();
+        if (form.Area()) form.Area()->RebuildTabs();
+    };
+    handlers["aLoadBackData"] = [&form] {
+        api::TTask* task = form.Task();
+        packages::ui::ShowLoadBackData(task ? task->GetNetTaskIntf() : lib::TIntfPtr<api::ITask>(),
+                                       SystemSetting().DataPackageDir, &form);
         form.RefreshTaskData();
         if (form.Area()) form.Area()->RebuildTabs();
     };

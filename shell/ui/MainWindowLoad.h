@@ -1,4 +1,5 @@
-// The main window's actions that bring data in and hand it down: the load-data wizard ("aloaddata").
+// The main window's actions that bring data in and hand it down: the load-data wizard ("aloaddata") and the
+// return-list wizard ("aLoadBackData").
 #pragma once
 
 #include <functional>

@@ -1,5 +1,7 @@
 // The load-data wizard's pages offscreen: which page follows, what is enabled and what is refused, with
 // packages loaded from a folder, the FTP server and the report server's stand-in.
+#include "packages/Texts.h"
+#include "packages/ui/LoadBackDataWizard.h"
 #include "packages/ui/LoadDataWizard.h"
 
 #include "lib/StringMap.h"
@@ -243,6 +245,23 @@ TEST_F(LoadDataWizardTest, ServerPagesForAUserAccountAndASummaryUnit)
     EXPECT_NE(sent[0].Field("date").find(' '), std::string::npos);
     EXPECT_TRUE(m_settings.ReadBool("loaddata.serverdowntime", false));
     EXPECT_TRUE(Loaded(m_sample.Units[1]));
+}
+
+TEST_F(LoadDataWizardTest, ReturnListPagesRefuseAMissingNameAndABannerPackage)
+{
+    TFrmLoadBackData wizard(m_upperFacade);
+    EXPECT_EQ(wizard.PageName(), "filepath");
+    wizard.Next();
+    EXPECT_TRUE(Shown(packages::texts::kChooseBackList));
+    EXPECT_EQ(wizard.PageName(), "filepath");
+    const std::string data = Banner(m_dir.Str() + "in/data.QYD");
+    wizard.edtFile->setText(QString::fromStdString(data));
+    wizard.Next();
+    EXPECT_TRUE(Shown(packages::texts::kNotAPackage));
+    EXPECT_EQ(wizard.PageName(), "progress");
+    EXPECT_TRUE(wizard.btnFinish->isEnabled());
+    EXPECT_FALSE(wizard.btnCancel->isEnabled());
+    EXPECT_FALSE(Loaded(m_sample.Units[1]));
 }
 
 }  // namespace
