@@ -156,4 +156,10 @@ inline constexpr char kLoadedHead[] = "成功装入 ";
 inline constexpr char kLoadedTail[] = " 的数据";
 inline constexpr char kCancelRunningLoad[] = "是否取消正在进行的操作？";
 
+// The data split.
+inline constexpr char kExportTo[] = "导出到";
+inline constexpr char kMakingPackages[] = "正在生成数据包...";
+// Format: the number of files.
+inline constexpr char kPackagesMade[] = "成功生成%d个数据包!";
+
 }  // namespace qs::packages::texts
