@@ -133,27 +133,6 @@ void TLoadDataSettings::SaveBbh(lib::TStringMap& map) const
     map.WriteString("loaddata.serverselectedbbh", selectedBbh);
 }
 
-std::vector<std::string> ReadServerUrls(const lib::TStringMap& option)
-{
-    std::vector<std::string> urls;
-    for (int i = 1; i <= 10; ++i) {
-        std::string url = option.ReadString("connection.server.url" + std::to_string(i), "");
-        if (url.empty()) break;
-        urls.push_back(std::move(url));
-    }
-    return urls;
-}
-
-void RememberServerUrl(lib::TStringMap& option, const std::string& url)
-{
-    std::vector<std::string> urls = ReadServerUrls(option);
-    if (std::find(urls.begin(), urls.end(), url) != urls.end()) return;
-    urls.insert(urls.begin(), url);
-    if (urls.size() > 10) urls.resize(10);
-    for (std::size_t i = 0; i < urls.size(); ++i)
-        option.WriteString("connection.server.url" + std::to_string(i + 1), urls[i]);
-}
-
 // Hands everything to the caller's progress (when there is one) and keeps the log lines.
 class TLoadDataRun::TTap : public lib::TMyInterfacedObject, public lib::IProgress {
 public:

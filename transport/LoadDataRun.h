@@ -53,11 +53,6 @@ struct TLoadDataSettings {
     void SaveBbh(lib::TStringMap& map) const;
 };
 
-// The recent server URLs "connection.server.url" 1 to 10 of option.cfg, up to the first empty one.
-std::vector<std::string> ReadServerUrls(const lib::TStringMap& option);
-// Puts a new URL first (at most ten kept) and writes the list back.
-void RememberServerUrl(lib::TStringMap& option, const std::string& url);
-
 // A package offered for loading: its path (a file, or a remote path) and its time.
 struct TLoadEntry {
     std::string path;

@@ -13,6 +13,7 @@
 #include "share/api/facade/RpAbstractTask.h"
 #include "share/api/task/Task.h"
 #include "transport/LoadDataRun.h"
+#include "transport/SubmitData.h"
 #include "transport/Texts.h"
 #include "winkit/Dialogs.h"
 #include "winkit/ui/ProgressWindows.h"
@@ -346,7 +347,8 @@ void TFormLoadData::NextFromWay()
             Show("ftp");
         } else if (way == 3) {
             cbServerUrl->clear();
-            for (const std::string& url : transport::ReadServerUrls(m_option)) cbServerUrl->addItem(Q(url));
+            for (const std::string& url : transport::LoadServerUrlList(m_option))
+                cbServerUrl->addItem(Q(url));
             if (m_values->serverUrl.empty() && cbServerUrl->count() > 0)
                 cbServerUrl->setCurrentIndex(0);
             else
@@ -465,7 +467,7 @@ void TFormLoadData::NextFromServerUrl()
         m_values->serverUrl = url;
         m_values->serverSsl = chkSsl->isChecked();
         m_values->SaveServerUrl(m_settings, m_option);
-        transport::RememberServerUrl(m_option, url);
+        transport::SaveServerUrlList(url, m_option);
         Show("Login");
     });
 }

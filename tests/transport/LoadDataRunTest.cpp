@@ -59,19 +59,6 @@ TEST(LoadDataSettings, MapFirstOptionFallbackAndPasswordsOnlyWhenRemembered)
     EXPECT_EQ(TLoadDataSettings::Read(map, option, "").ftpPass, "");
 }
 
-TEST(LoadDataSettings, RecentServerUrlsNewestFirstAtMostTen)
-{
-    lib::TStringMap option;
-    for (int i = 1; i <= 11; ++i) RememberServerUrl(option, "u" + std::to_string(i));
-    RememberServerUrl(option, "u11");  // known: the list stays
-    const std::vector<std::string> urls = ReadServerUrls(option);
-    ASSERT_EQ(urls.size(), 10u);
-    EXPECT_EQ(urls.front(), "u11");
-    EXPECT_EQ(urls.back(), "u2");
-    option.WriteString("connection.server.url3", "");
-    EXPECT_EQ(ReadServerUrls(option).size(), 2u);  // the list ends at the first empty entry
-}
-
 using LoadDataRunTest = test::TLoadFixture;
 
 TEST_F(LoadDataRunTest, DiskFolderLoadsPackagesAndListsThoseThatFailed)
