@@ -142,4 +142,24 @@ inline constexpr char kReportIgnored[] = "已被忽略!";
 // Format: the line (its first 200 characters).
 inline constexpr char kTaxLineSkipped[] = "文本数据文件中无法识别的行已跳过:%s";
 
+// The return-list wizard.
+inline constexpr char kLoadBackCaption[] = "装入退回清单";
+inline constexpr char kBackListFilter[] = "数据退回文件(*.QYM)";
+inline constexpr char kLoadWholeBackList[] = "读入退回清单中包含的数据";
+inline constexpr char kChooseBackList[] = "请选择需要载入的数据退回清单!";
+inline constexpr char kChosenFileHead[] = "您选择的文件:";
+inline constexpr char kChosenFileMissing[] = "不存在!";
+inline constexpr char kNotAPackage[] = "不合法的数据包!";
+inline constexpr char kLoadingHead[] = "正在装入 ";
+inline constexpr char kLoadingTail[] = " 的数据...";
+inline constexpr char kLoadedHead[] = "成功装入 ";
+inline constexpr char kLoadedTail[] = " 的数据";
+inline constexpr char kCancelRunningLoad[] = "是否取消正在进行的操作？";
+
+// The data split.
+inline constexpr char kExportTo[] = "导出到";
+inline constexpr char kMakingPackages[] = "正在生成数据包...";
+// Format: the number of files.
+inline constexpr char kPackagesMade[] = "成功生成%d个数据包!";
+
 }  // namespace qs::packages::texts

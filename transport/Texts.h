@@ -242,6 +242,55 @@ inline constexpr const char* kPackingFailed = "数据文件打包不成功！";
 inline constexpr const char* kUploadingToServer = "正在上报数据到服务器...";
 inline constexpr const char* kCancelRunAsk = "正在上报数据，是否取消？";
 
+// The load-data wizard
+inline constexpr const char* kLoadDataCaption = "装入数据";
+inline constexpr const char* kChooseLoadWay = "请指定装入数据的方式!";
+inline constexpr const char* kSubmitTimeColumn = "上报时间";
+inline constexpr const char* kChooseFolderTitle = "选择目录";
+inline constexpr const char* kChooseLoadFolder = "请选择数据包的装入位置！";
+inline constexpr const char* kNoPackagesInFolder = "指定的目录下没有数据包!";
+inline constexpr const char* kChooseFtpLoadDir = "请选择数据包在服务器上的装入目录：";
+inline constexpr const char* kTaskNotOpen = "请确信任务已经打开！";
+inline constexpr const char* kLoadTaskNotOnServer = "当前任务在服务器上不存在！";
+inline constexpr const char* kTaskLoginFailed = "登录任务失败！";
+inline constexpr const char* kAdminCannotDownload = "您是服务器管理员，不能进行下载数据！";
+inline constexpr const char* kBaseUnitKind = "基层户";
+inline constexpr const char* kSummaryUnitKind = "汇总户";
+// Format: the account name.
+inline constexpr const char* kNoUnitsOfAccount =
+    "当前登录者:%s没有对应的填报户,请在服务器上设置该帐号的相关权限！";
+inline constexpr const char* kNothingToDownload =
+    "服务器上没有数据可供下载或者您没有下载任何单位的数据的权限！";
+inline constexpr const char* kChooseDownloadUnit = "请选择您要装入哪个单位的数据！";
+inline constexpr const char* kChooseLoadPeriods = "请选择要装入哪些报表期的数据！";
+inline constexpr const char* kNameDownloadUnits = "请指定下载那些单位的数据！";
+inline constexpr const char* kNoPackageToLoad = "没有可以装入的数据包！";
+inline constexpr const char* kReadingLoadPackage = "正在读入数据包";
+inline constexpr const char* kLoadDone = "数据装入完成。";
+// Format: the count.
+inline constexpr const char* kPackagesNotLoadedBox = "有%d个数据包没有被装入，具体请查看\"详细信息\"";
+inline constexpr const char* kDownloadingFromFtp = "正在从服务器上下载数据...";
+inline constexpr const char* kDownloadingFromServer = "正在从服务器下载 ";
+inline constexpr const char* kDataDots = " 的数据...";
+inline constexpr const char* kDownloadFailed = "数据下载失败!";
+inline constexpr const char* kLoadingPrefix = "正在装入 ";
+inline constexpr const char* kLoadedPrefix = "成功装入 ";
+inline constexpr const char* kDataSuffix = " 的数据";
+inline constexpr const char* kServerLoadDone = "装入数据完成。";
+inline constexpr const char* kFromPackage = "从数据包：";
+inline constexpr const char* kLoadedUnits = "共装入 ";
+inline constexpr const char* kUnitsData = " 户的数据";
+inline constexpr const char* kToTargetTask = "到目的任务：";
+inline constexpr const char* kOutsideListTaken = "其中不在报表户清单中的有 ";
+inline constexpr const char* kOutsideListTakenEnd = " 户,这些报表户已被装入.";
+inline constexpr const char* kRefusedUnits = "不在报表户清单中而被拒收的有:";
+inline constexpr const char* kPackagesHandled = "共处理了 ";
+inline constexpr const char* kPackagesHandledEnd = " 个数据包。";
+// Format: the count.
+inline constexpr const char* kPackagesNotLoadedLog = "有%d个数据包没有被装入，他们是：";
+inline constexpr const char* kCancelRunning = "是否取消正在进行的操作？";
+inline constexpr const char* kDetails = "详细信息(&D)";
+
 }  // namespace qs::transport::texts
 
 namespace qs::transport::texts {

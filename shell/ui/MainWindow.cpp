@@ -3,6 +3,7 @@
 #include "shell/ui/MainWindowAudit.h"
 #include "shell/ui/MainWindowBalance.h"
 #include "shell/ui/MainWindowDatasets.h"
+#include "shell/ui/MainWindowLoad.h"
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSubmit.h"
@@ -237,6 +238,7 @@ void TMainForm::BuildActions()
     InstallDatasetActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallSubmitActions(*this, m_handlers);
+    InstallLoadActions(*this, m_handlers);
     InstallMailActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
