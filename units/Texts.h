@@ -124,4 +124,43 @@ inline constexpr char kAllPeriods[] = "对所有报表期起作用";
 inline constexpr char kUpperCodeLabel[] = "上级代码：";
 inline constexpr char kChangeTo[] = "修改为：";
 
+// Batch setting of upper codes
+inline constexpr char kBatchUpIdCaption[] = "批量设置UpId";
+inline constexpr char kUpIdEmpty[] = "UpId不能为空";
+inline constexpr char kUpIdNotNumeric[] = "UpId不能包含非数字字符";
+inline constexpr char kNewUpIdGroup[] = "新的UpId";
+inline constexpr char kSetAllBase[] = "批量设置所有基础户";
+inline constexpr char kSetSelectedBase[] = "批量设置选择的基础户";
+inline constexpr char kBatchOptions[] = "批量设置选项";
+inline constexpr char kPeriodOptions[] = "报表期选项";
+inline constexpr char kOnlyCurrentPeriod[] = "仅设置当前报表期";
+
+// Batch change of unit codes
+inline constexpr char kStateWaiting[] = "等待开始";
+inline constexpr char kStateRunning[] = "正在修改...";
+inline constexpr char kStateDone[] = "修改成功";
+inline constexpr char kStateFailed[] = "失败";
+inline constexpr char kOldCodeEmpty[] = "旧代码不能为空!";
+inline constexpr char kNewCodeEmpty[] = "新代码不能为空!";
+inline constexpr char kCodesEqual[] = "新旧代码不能相同!";
+inline constexpr char kOldCodeWord[] = "旧代码";
+inline constexpr char kAlreadyListed[] = "已存在!";
+inline constexpr char kNewCodeWord[] = "新代码";
+inline constexpr char kMayDuplicate[] = "已存在,可能导致代码重复!";
+inline constexpr char kSelectToReplace[] = "请从下列列表先选择要替换的项目!";
+inline constexpr char kSelectToDelete[] = "请从下列列表先选择要删除的项目!";
+inline constexpr char kConfirmDeleteRowBefore[] = "确实要删除第";
+inline constexpr char kConfirmDeleteRowAfter[] = "条吗?";
+inline constexpr char kConfirmClearList[] = "是否确定要清空!";
+inline constexpr char kListEmpty[] = "请先定义新旧代码对应关系!";
+inline constexpr char kBatchDanger[] =
+    "修改单位代码是非常危险的操作,修改后将不可恢复!"
+    "\r\n你是否要将所有数据集、所有报表期下的下列单位的代码修改为新代码?";
+inline constexpr char kBatchDone[] = "完成!";
+inline constexpr char kBatchCaption[] =
+    "成批修改报表户代码----修改清单(单击报表左边的列表或者树型节点可以拾取代码)";
+inline constexpr char kLogFolder[] = "_LOG";
+inline constexpr char kPendingListName[] = "BatchUpdateUserid.lst";
+inline constexpr char kPendingListQuestion[] = "上次成批修改报表户代码没有完成，是否载入当时的修改清单？";
+
 }  // namespace qs::units::texts

@@ -7,6 +7,7 @@
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTransfers.h"
+#include "shell/ui/MainWindowUnitChanges.h"
 #include "shell/ui/MainWindowUnitList.h"
 
 #include "shell/ActionCatalog.h"
@@ -236,6 +237,7 @@ void TMainForm::BuildActions()
     InstallSubmitActions(*this, m_handlers);
     InstallMailActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
+    InstallUnitChangeActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
     BuildUnitActions();

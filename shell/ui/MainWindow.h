@@ -229,6 +229,8 @@ public:
     void EnsureOwnUnit();
     // Reads the units of the current period again and shows the current unit among them.
     void RefreshUnitRecords();
+    // After data were imported or changed outside the sheets: the periods and units read again.
+    void RefreshTaskData();
     void LocateCurrentUnit();
     // Offers to save a selective-summary result that is shown ("是否保存选择汇总数据?").
     void AskSaveSelectiveSum();
@@ -367,8 +369,6 @@ private:
     void LocateUserByCode();
     // The unit before (step -1) or after (1) the current one in the grid or the tree.
     void MoveToUnit(int step);
-    // After data were imported or changed outside the sheets: the periods and units read again.
-    void RefreshTaskData();
     // The unit filter's caption suffix (the grid is grey while one is set) and the caption rebuilt.
     void SetFilterCaption(const std::string& caption);
     void FocusActiveSheet();

@@ -17,10 +17,10 @@
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
-#include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/api/SampleTaskFixture.h"
+#include "tests/units/UnitsTestRead.h"
 #include "units/Texts.h"
 #include "units/UnitChanges.h"
 
@@ -41,6 +41,7 @@ protected:
     {
         scripted = &qs::test::InstallScriptedUi();
         sample = qs::test::LoadSampleTask(task, dir.Str() + "task");
+        task.LoadBbqList();
         task.CurrentBbq = Period(1);
         // The current period lost unit 3, gained a new unit (with a record in B1 too), and unit 2 became a
         // summary unit; the earlier period holds a unit whose upper unit exists nowhere.
@@ -74,22 +75,12 @@ protected:
     // The live records of a report table, read by dbfread.
     TRecords Read(const std::string& report)
     {
-        std::string out;
-        const std::string folder = std::filesystem::path(TableOf(report).Path()).parent_path().string();
-        EXPECT_EQ(qs::test::RunProgram(
-                      {"/usr/bin/python3",
-                       std::string(QS_SOURCE_DIR) + "/tests/units/datasets/tools/dataset_read.py", folder},
-                      out),
-                  0)
-            << out;
         TRecords records;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            const auto t1 = line.find('\t');
-            const auto t2 = line.find('\t', t1 + 1);
-            if (line.substr(0, t1) != report) continue;
-            EXPECT_EQ(records.count(line.substr(t1 + 1, t2 - t1 - 1)), 0u) << "doubled key " << line;
-            records[line.substr(t1 + 1, t2 - t1 - 1)] = line.substr(t2 + 1);
+        const std::string folder = std::filesystem::path(TableOf(report).Path()).parent_path().string();
+        for (const auto& [key, lines] : qs::test::ReadDatasetFolder(folder)) {
+            if (key.rfind(report + " ", 0) != 0) continue;
+            EXPECT_EQ(lines.size(), 1u) << "doubled key " << key;
+            records[key.substr(report.size() + 1)] = *lines.begin();
         }
         return records;
     }
@@ -105,19 +96,9 @@ protected:
     }
     TKeys ListKeys()
     {
-        std::string out;
-        EXPECT_EQ(qs::test::RunProgram(
-                      {"/usr/bin/python3", std::string(QS_SOURCE_DIR) + "/tests/units/tools/userlist_read.py",
-                       task.GetUserListFileName()},
-                      out),
-                  0)
-            << out;
         TKeys keys;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            const auto t1 = line.find('\t');
-            keys.insert(line.substr(0, t1) + "/" + line.substr(t1 + 1, line.find('\t', t1 + 1) - t1 - 1));
-        }
+        for (const auto& unit : qs::test::ReadUnitListFile(task.GetUserListFileName()))
+            keys.insert(unit[0] + "/" + unit[1]);
         return keys;
     }
     static TKeys Minus(const TKeys& a, const TKeys& b)
