@@ -12,12 +12,15 @@
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/xbase/Table.h"
+#include "share/api/folder/TaskFolder.h"
 #include "share/api/storage/DbfAccess.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/storage/Tdm.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
 #include "share/api/task/UnitRecords.h"
+#include "units/RenameRegistered.h"
 
 namespace qs::shell {
 
@@ -276,6 +279,7 @@ void AcceptRegistration(api::TTask& task, const TRegEntry& entry, const std::str
         task.Modified = true;
     }
     api::TRegisterInfo& reg = *task.RegInfo;
+    const units::TRegisteredUnit was{reg.UpId, reg.UserId, reg.UserName, reg.RegisterType == 1 ? "0" : "9"};
     reg.UpId = lib::Trim(entry.UpId).empty() ? "--" : lib::Trim(entry.UpId);
     reg.UserId = lib::Trim(entry.Code);
     reg.UserName = entry.Name;
@@ -288,6 +292,14 @@ void AcceptRegistration(api::TTask& task, const TRegEntry& entry, const std::str
         for (const std::string& name : reg.UserList) listed = listed || enc::SameText(name, computerName);
         if (!listed) reg.UserList.push_back(computerName);
     }
+    // The data follow the registered unit; the registration is written even when they cannot.
+    try {
+        units::RenameRegisteredUnit(
+            task, {reg.UpId, reg.UserId, reg.UserName, reg.RegisterType == 1 ? "0" : "9"}, was, nullptr);
+    } catch (const std::exception&) {
+    }
+    api::ShowCodeBaseError(api::dm().CBEngine1());
+    api::OpenTaxDatasets(task, false);
     if (reg.Guid.empty()) reg.Guid = lib::CreateGuidText();
     if (reg.MajorVersion.empty()) reg.MajorVersion = reg.Guid;
     if (reg.MinorVersion.empty()) reg.MinorVersion = reg.Guid;

@@ -6,6 +6,7 @@
 #include "platform/base/Seam.h"
 #include "share/api/seams/UnitSeam.h"
 #include "share/api/task/Task.h"
+#include "units/BatchCodeChange.h"
 #include "units/UnitListRepair.h"
 #include "units/UseridFormat.h"
 
@@ -13,8 +14,7 @@ namespace qs::units {
 
 namespace {
 
-// The log of unit-code changes and the deletion-mark cell belong to later work: they keep the absent
-// behaviour.
+// The deletion-mark cell belongs to later work: it keeps the absent behaviour.
 class TUnitSeam : public api::TAbsentUnitSeam {
 public:
     void FixUserListTable(const std::string& fileName, lib::IWaitWindow* progress) override
@@ -25,6 +25,7 @@ public:
     {
         return std::make_unique<TUseridFormat>(task);
     }
+    void AddUpdateUserLog(const std::string& text) override { UpdateUserLog().Add(text); }
 };
 
 }  // namespace

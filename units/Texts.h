@@ -72,4 +72,95 @@ inline constexpr char kLineCodeTooLong[] = "第%d行：报表户代码超过20�
 inline constexpr char kLineNameTooLong[] = "第%d行：报表户名称超过100个字节，未导入";
 inline constexpr char kExportBlanked[] = "以下报表户的内容含有制表符或换行符，导出时已换为空格：";
 
+// Unit changes between periods
+inline constexpr char kInfoCaption[] = "信息";
+inline constexpr char kConfirmCaption[] = "请确定";
+inline constexpr char kNoInfoTable[] = "没有信息表！";
+inline constexpr char kChangesCaption[] = "报表户变更清单";
+inline constexpr char kCurrentPeriodCaption[] = "当前报表期:";
+inline constexpr char kCompareWithList[] = "报表户清单";
+inline constexpr char kComparePeriodPrefix[] = "报表期:";
+inline constexpr char kDisplayAll[] = "全部";
+inline constexpr char kDisplayAdded[] = "仅显示增加的报表户";
+inline constexpr char kDisplayMissing[] = "仅显示减少的报表户";
+inline constexpr char kSummaryKind[] = "汇总户";
+inline constexpr char kBaseKind[] = "基层户";
+inline constexpr char kAddedText[] = "增加";
+inline constexpr char kMissingText[] = "减少";
+inline constexpr char kAddedCount[] = "增加户：";
+inline constexpr char kMissingCount[] = "减少户：";
+inline constexpr char kNoUnitListNoPeriod[] = "用户列表不存在，并且没有其他的报表期可以比较！";
+inline constexpr char kNoUnitListToCompare[] = "用户列表不存在，无法比较";
+inline constexpr char kMenuPathBefore[] = "通过主菜单[";
+inline constexpr char kMenuPathAfter[] = "]可以使各期报表户一致";
+inline constexpr char kPressRefresh[] = "请点击\"刷新\"按钮以显示结果";
+inline constexpr char kResultHeader[] = "单位代码     单位名称      单位类型      增减类型";
+inline constexpr char kInsertQuestion[] =
+    "你确定将选择的户插入到本期吗？\r\n\r\n   如果选\"是\":将插入选择户到本期\r\n   "
+    "如果选\"否\":将插入所有减少户到本期\r\n"
+    "   如果选\"取消\":取消操作\r\n";
+inline constexpr char kDeleteQuestion[] =
+    "你确定将选择的户从本期删除吗？\r\n\r\n   如果选\"是\":将选择户从本期删除\r\n   "
+    "如果选\"否\":将本期增加的所有户删除\r\n"
+    "   如果选\"取消\":取消操作\r\n";
+inline constexpr char kInsertedUnits[] = "成功插入";
+inline constexpr char kAddedUnits[] = "成功增加";
+inline constexpr char kUnitsWord[] = "户";
+inline constexpr char kNothingToInsert[] = "没有可以插入的报表户!";
+inline constexpr char kDeletedUnits[] = "成功删除";
+inline constexpr char kNothingToDelete[] = "没有可以删除的报表户！";
+inline constexpr char kAppendStartFailed[] = "d4appendStart failed!";
+inline constexpr char kFileExistsBefore[] = "文件：";
+inline constexpr char kFileExistsAfter[] = "已经存在确定覆盖吗？";
+inline constexpr char kViewExported[] = "您是否查看导出的文件：";
+
+// Changing the current unit's code
+inline constexpr char kUpperNotSummary[] = "上级代码必须是报表户列表中存在的汇总节点！";
+inline constexpr char kUnitExists[] = "该报表户已经存在！";
+inline constexpr char kModifyPrefix[] = "修改";
+inline constexpr char kDangerAfterCaption[] = "是非常危险的，请仔细斟酌！确定要修改吗？";
+inline constexpr char kDangerCaption[] = "修改代码";
+inline constexpr char kAllPeriods[] = "对所有报表期起作用";
+inline constexpr char kUpperCodeLabel[] = "上级代码：";
+inline constexpr char kChangeTo[] = "修改为：";
+
+// Batch setting of upper codes
+inline constexpr char kBatchUpIdCaption[] = "批量设置UpId";
+inline constexpr char kUpIdEmpty[] = "UpId不能为空";
+inline constexpr char kUpIdNotNumeric[] = "UpId不能包含非数字字符";
+inline constexpr char kNewUpIdGroup[] = "新的UpId";
+inline constexpr char kSetAllBase[] = "批量设置所有基础户";
+inline constexpr char kSetSelectedBase[] = "批量设置选择的基础户";
+inline constexpr char kBatchOptions[] = "批量设置选项";
+inline constexpr char kPeriodOptions[] = "报表期选项";
+inline constexpr char kOnlyCurrentPeriod[] = "仅设置当前报表期";
+
+// Batch change of unit codes
+inline constexpr char kStateWaiting[] = "等待开始";
+inline constexpr char kStateRunning[] = "正在修改...";
+inline constexpr char kStateDone[] = "修改成功";
+inline constexpr char kStateFailed[] = "失败";
+inline constexpr char kOldCodeEmpty[] = "旧代码不能为空!";
+inline constexpr char kNewCodeEmpty[] = "新代码不能为空!";
+inline constexpr char kCodesEqual[] = "新旧代码不能相同!";
+inline constexpr char kOldCodeWord[] = "旧代码";
+inline constexpr char kAlreadyListed[] = "已存在!";
+inline constexpr char kNewCodeWord[] = "新代码";
+inline constexpr char kMayDuplicate[] = "已存在,可能导致代码重复!";
+inline constexpr char kSelectToReplace[] = "请从下列列表先选择要替换的项目!";
+inline constexpr char kSelectToDelete[] = "请从下列列表先选择要删除的项目!";
+inline constexpr char kConfirmDeleteRowBefore[] = "确实要删除第";
+inline constexpr char kConfirmDeleteRowAfter[] = "条吗?";
+inline constexpr char kConfirmClearList[] = "是否确定要清空!";
+inline constexpr char kListEmpty[] = "请先定义新旧代码对应关系!";
+inline constexpr char kBatchDanger[] =
+    "修改单位代码是非常危险的操作,修改后将不可恢复!"
+    "\r\n你是否要将所有数据集、所有报表期下的下列单位的代码修改为新代码?";
+inline constexpr char kBatchDone[] = "完成!";
+inline constexpr char kBatchCaption[] =
+    "成批修改报表户代码----修改清单(单击报表左边的列表或者树型节点可以拾取代码)";
+inline constexpr char kLogFolder[] = "_LOG";
+inline constexpr char kPendingListName[] = "BatchUpdateUserid.lst";
+inline constexpr char kPendingListQuestion[] = "上次成批修改报表户代码没有完成，是否载入当时的修改清单？";
+
 }  // namespace qs::units::texts

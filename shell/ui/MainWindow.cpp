@@ -10,6 +10,7 @@
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTaskPackages.h"
 #include "shell/ui/MainWindowTransfers.h"
+#include "shell/ui/MainWindowUnitChanges.h"
 #include "shell/ui/MainWindowUnitList.h"
 
 #include "shell/ActionCatalog.h"
@@ -241,6 +242,7 @@ void TMainForm::BuildActions()
     InstallLoadActions(*this, m_handlers);
     InstallMailActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
+    InstallUnitChangeActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
     InstallTaskPackageActions(*this, m_handlers);

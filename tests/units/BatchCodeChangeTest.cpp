@@ -1,0 +1,201 @@
+// The batch change of unit codes: the list's editing refusals and its text file read leniently, and runs
+// over two datasets of the sample task read back per dataset by an independent reader (the pairs' records
+// move, a taken new code keeps both units and is logged, summary units stay, a second run changes
+// nothing, a stopped run leaves its list with the states to be finished).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
+#include "platform/xbase/Table.h"
+#include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/task/Task.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
+#include "tests/units/UnitsTestRead.h"
+#include "units/BatchCodeChange.h"
+#include "units/Install.h"
+#include "units/Texts.h"
+
+namespace qs::units {
+namespace {
+
+TEST(BatchCodeList, EditingRefusals)
+{
+    TUpdateUserinfos list;
+    list.AddPair(" A1 ", "B1", "甲");
+    EXPECT_EQ(list.Items[0], (TUpdateUserinfo{"A1", "B1", "甲", usWaiting}));
+    const std::vector<std::array<std::string, 3>> refused = {
+        {"", "X", texts::kOldCodeEmpty},
+        {"X", "  ", texts::kNewCodeEmpty},
+        {"X", "X", texts::kCodesEqual},
+        {"a1", "Z", "旧代码a1已存在!"},
+        {"Y", "b1", "新代码b1已存在,可能导致代码重复!"},
+    };
+    for (const auto& [src, dst, message] : refused) {
+        try {
+            list.AddPair(src, dst);
+            ADD_FAILURE() << src << ">" << dst << " accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    }
+    list.AddPair("A2", "B2");
+    list.Modify(1, "B1");  // no duplicate check when a row is changed
+    EXPECT_EQ(list.Items[1].DstId, "B1");
+    EXPECT_THROW(list.Modify(-1, "Q"), Exception);
+    EXPECT_THROW(list.Modify(0, " "), Exception);
+    EXPECT_EQ(list.Find("USERNAME", "甲"), 0);
+    EXPECT_EQ(list.Find("dstid", "none"), -1);
+}
+
+TEST(BatchCodeList, TextFileIsReadLeniently)
+{
+    TUpdateUserinfos list;
+    list.AppendText("A1(甲公司)>B1\r\n\r\n   A2>B2  \r\nA3(x>B3\nA4(乙)>B4");
+    const std::vector<TUpdateUserinfo> expected = {
+        {"A1", "B1", "甲公司", usWaiting},
+        {"A2", "B2", "", usWaiting},
+        {"A3(x", "B3", "", usWaiting},
+        {"A4", "B4", "乙", usWaiting},
+    };
+    EXPECT_EQ(list.Items, expected);
+    EXPECT_EQ(list.ToText(), "A1(甲公司)>B1\r\nA2()>B2\r\nA3(x()>B3\r\nA4(乙)>B4\r\n");
+    qs::test::TempDir dir;
+    App app;
+    list.SaveToFile(dir.Str() + "list.txt");
+    TUpdateUserinfos again;
+    again.LoadFromFile(dir.Str() + "list.txt");
+    EXPECT_EQ(again.Items.size(), 4u);
+    EXPECT_EQ(again.Items[0], expected[0]);
+    EXPECT_EQ(again.Items[1], expected[1]);
+}
+
+// "BBQ|USERID|BTYPE" of table -> its record lines.
+using TRows = qs::test::TRowsByKey;
+
+class BatchCodeChangeTest : public ::testing::Test {
+protected:
+    BatchCodeChangeTest()
+    {
+        qs::test::InstallScriptedUi();
+        units::Install(app);
+        sample = qs::test::LoadSampleTask(task, dir.Str() + "task");
+        task.LoadBbqList();
+        task.CloseDatasetTables();
+        // A second dataset: a copy of the main one.
+        std::filesystem::copy(Folder("main"), Folder("second"));
+    }
+    std::string Folder(const std::string& dataset) const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Str() + "task"))
+            if (entry.is_directory() &&
+                (entry.path().filename() == "data" || entry.path().filename() == "Data"))
+                return (entry.path() / (dataset == "main" ? FindMain(entry.path()) : dataset)).string();
+        return {};
+    }
+    static std::string FindMain(const std::filesystem::path& data)
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            if (entry.path().filename().string() == "main" || entry.path().filename().string() == "Main")
+                return entry.path().filename().string();
+        return "main";
+    }
+    TRows Read(const std::string& dataset) { return qs::test::ReadDatasetFolder(Folder(dataset)); }
+    // The rows once code from became to (where to had no rows of that table and period).
+    static TRows Moved(const TRows& before, const std::string& from, const std::string& to)
+    {
+        TRows after;
+        for (const auto& [key, lines] : before) {
+            const auto bar = key.find('|');
+            const std::string id = key.substr(bar + 1, key.rfind('|') - bar - 1);
+            const std::string target = key.substr(0, bar + 1) + to + key.substr(key.rfind('|'));
+            if (id != from || key.substr(key.rfind('|')) != "|0" || before.count(target)) {
+                after[key].insert(lines.begin(), lines.end());
+                continue;
+            }
+            for (std::string line : lines) {
+                line.replace(line.find("USERID=" + from), 7 + from.size(), "USERID=" + to);
+                after[target].insert(line);
+            }
+        }
+        return after;
+    }
+    std::string Unit(std::size_t i) const { return sample.Units[i].UserId; }
+
+    qs::test::TempDir dir;
+    App app;
+    api::TTask task;
+    sample::TSampleTask sample;
+};
+
+TEST_F(BatchCodeChangeTest, EveryDatasetAndPeriodFollowsTheList)
+{
+    const TRows mainBefore = Read("main");
+    TUpdateUserinfos list;
+    list.AddPair(Unit(1), "320100000000021");
+    list.AddPair(Unit(2), Unit(3));            // taken: both kept
+    list.AddPair(Unit(0), "320100000000009");  // a summary unit: left alone
+    std::vector<std::string> lines;
+    TBatchRunHooks hooks;
+    hooks.Log = [&lines](const std::string& line, bool red) { lines.push_back((red ? "!" : "") + line); };
+    RunBatchCodeChange(task, list, hooks);
+
+    const TRows expected = Moved(mainBefore, Unit(1), "320100000000021");
+    for (const char* dataset : {"main", "second"}) {
+        SCOPED_TRACE(dataset);
+        EXPECT_EQ(Read(dataset), expected);
+    }
+    for (const TUpdateUserinfo& item : list.Items) EXPECT_EQ(item.State, usDone);
+    const std::string taken = "!" + task.BbqToCaption(sample.Periods[0]) + "中" + Unit(3) + "已存在";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), taken), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Unit(1) + "@second-->320100000000021"), lines.end());
+    EXPECT_FALSE(std::filesystem::exists(PendingListFile(task)));
+
+    // Done items are skipped; their old codes are not looked up again.
+    lines.clear();
+    RunBatchCodeChange(task, list, hooks);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(Read("main"), expected);
+}
+
+TEST_F(BatchCodeChangeTest, AStoppedRunIsOfferedAgainAndFinished)
+{
+    const TRows mainBefore = Read("main");
+    TUpdateUserinfos list;
+    list.AddPair(Unit(1), "320100000000021");
+    list.AddPair(Unit(3), "320100000000023");
+    int checks = 0;
+    TBatchRunHooks hooks;
+    // Stops inside the second item, after its first dataset.
+    hooks.CheckCancel = [&checks] {
+        if (++checks == 6) throw EAbort();
+    };
+    EXPECT_THROW(RunBatchCodeChange(task, list, hooks), EAbort);
+    task.CloseDatasetTables();
+
+    TUpdateUserinfos pending;
+    ASSERT_TRUE(LoadPendingList(task, pending));
+    ASSERT_EQ(pending.Items.size(), 2u);
+    EXPECT_EQ(pending.Items[0].State, usDone);
+    EXPECT_EQ(pending.Items[1].State, usRunning);
+    RunBatchCodeChange(task, pending, {});
+    EXPECT_FALSE(LoadPendingList(task, pending));
+    const TRows expected = Moved(Moved(mainBefore, Unit(1), "320100000000021"), Unit(3), "320100000000023");
+    for (const char* dataset : {"main", "second"}) {
+        SCOPED_TRACE(dataset);
+        EXPECT_EQ(Read(dataset), expected);
+    }
+}
+
+}  // namespace
+}  // namespace qs::units
