@@ -231,8 +231,6 @@ public:
     void EnsureOwnUnit();
     // Reads the units of the current period again and shows the current unit among them.
     void RefreshUnitRecords();
-    // After data were imported or changed outside the sheets: the periods and units read again.
-    void RefreshTaskData();
     void LocateCurrentUnit();
     // Offers to save a selective-summary result that is shown ("是否保存选择汇总数据?").
     void AskSaveSelectiveSum();
