@@ -163,4 +163,21 @@ inline constexpr char kLogFolder[] = "_LOG";
 inline constexpr char kPendingListName[] = "BatchUpdateUserid.lst";
 inline constexpr char kPendingListQuestion[] = "上次成批修改报表户代码没有完成，是否载入当时的修改清单？";
 
+// Batch change of unit codes by formula
+inline constexpr char kFormulaWizardCaption[] = "成批修改报表户代码";
+inline constexpr char kNoPeriodTicked[] = "至少选择一个报表期!";
+inline constexpr char kConditionCaption[] = "满足条件的报表户公式:";
+inline constexpr char kConditionNotLogical[] = "满足条件的报表户公式:,条件表达式必须是一个逻辑表达式!";
+inline constexpr char kCodeFormulaCaption[] = "修改后的报表户:";
+inline constexpr char kCodeFormulaNotText[] = "修改后的报表户必须是一个字符串表达式!";
+inline constexpr char kCodeTakenPrefix[] = "ERR:";
+inline constexpr char kCodeTakenSuffix[] = "已存在!";
+inline constexpr char kCodeBlank[] = "新代码为空!";
+inline constexpr char kChangedBefore[] = "成功修改";
+inline constexpr char kChangedAfter[] = "户!";
+inline constexpr char kChangingCodes[] = "正在修改报表户代码....";
+inline constexpr char kConfirmQuit[] = "确定要退出吗?";
+inline constexpr char kYes[] = "是";
+inline constexpr char kNo[] = "否";
+
 }  // namespace qs::units::texts

@@ -9,6 +9,7 @@
 #include "shell/ui/RegInfoEditor.h"
 #include "units/ui/BatchCodeChangeWindow.h"
 #include "units/ui/BatchUpIdDialog.h"
+#include "units/ui/FormulaCodeChangeWizard.h"
 #include "units/ui/ModifyUnitCodeDialog.h"
 #include "units/ui/UnitChangesWindow.h"
 
@@ -67,9 +68,16 @@ void InstallUnitChangeActions(TMainForm& form, std::map<std::string, std::functi
         });
         form.UpdateActionStates();
     };
-    // The change by formula is not built yet: its action opens the list window, the other way to the same
-    // change.
-    handlers["aUpdateBbhIds"] = handlers["abatchUpdatedefine"];
+    handlers["aUpdateBbhIds"] = [&form] {
+        api::TTask* task = form.Task();
+        if (!task) return;
+        const auto refresh = [&form] {
+            form.RefreshUnitRecords();
+            form.RefreshTaskData();
+        };
+        if (units::ui::ChangeUnitCodesByFormula(*task, refresh)) refresh();
+        form.UpdateActionStates();
+    };
 }
 
 }  // namespace qs::shell::ui

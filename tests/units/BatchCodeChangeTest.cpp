@@ -1,7 +1,9 @@
 // The batch change of unit codes: the list's editing refusals and its text file read leniently, and runs
 // over two datasets of the sample task read back per dataset by an independent reader (the pairs' records
 // move, a taken new code keeps both units and is logged, summary units stay, a second run changes
-// nothing, a stopped run leaves its list with the states to be finished).
+// nothing, a stopped run leaves its list with the states to be finished); the change by formula: its
+// formula checks, the proposals against the information table read independently, and a run with an
+// unticked row and a taken code read back per dataset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "formula/Install.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/xbase/Table.h"
@@ -20,9 +23,11 @@
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/RecordingProgress.h"
 #include "tests/support/api/SampleTaskFixture.h"
 #include "tests/units/UnitsTestRead.h"
 #include "units/BatchCodeChange.h"
+#include "units/FormulaCodeChange.h"
 #include "units/Install.h"
 #include "units/Texts.h"
 
@@ -89,6 +94,7 @@ protected:
     {
         qs::test::InstallScriptedUi();
         units::Install(app);
+        formula::Install(app);
         sample = qs::test::LoadSampleTask(task, dir.Str() + "task");
         task.LoadBbqList();
         task.CloseDatasetTables();
@@ -111,24 +117,9 @@ protected:
         return "main";
     }
     TRows Read(const std::string& dataset) { return qs::test::ReadDatasetFolder(Folder(dataset)); }
-    // The rows once code from became to (where to had no rows of that table and period).
     static TRows Moved(const TRows& before, const std::string& from, const std::string& to)
     {
-        TRows after;
-        for (const auto& [key, lines] : before) {
-            const auto bar = key.find('|');
-            const std::string id = key.substr(bar + 1, key.rfind('|') - bar - 1);
-            const std::string target = key.substr(0, bar + 1) + to + key.substr(key.rfind('|'));
-            if (id != from || key.substr(key.rfind('|')) != "|0" || before.count(target)) {
-                after[key].insert(lines.begin(), lines.end());
-                continue;
-            }
-            for (std::string line : lines) {
-                line.replace(line.find("USERID=" + from), 7 + from.size(), "USERID=" + to);
-                after[target].insert(line);
-            }
-        }
-        return after;
+        return qs::test::MovedRows(before, from, to);
     }
     std::string Unit(std::size_t i) const { return sample.Units[i].UserId; }
 
@@ -195,6 +186,101 @@ TEST_F(BatchCodeChangeTest, AStoppedRunIsOfferedAgainAndFinished)
         SCOPED_TRACE(dataset);
         EXPECT_EQ(Read(dataset), expected);
     }
+}
+
+TEST_F(BatchCodeChangeTest, CodeFormulasAreChecked)
+{
+    const std::string notText = texts::kCodeFormulaNotText;
+    struct TCase {
+        std::string Condition, Code, Refusal;
+        bool Compiles;
+    };
+    const std::vector<TCase> cases = {
+        {"", "  ", notText, false},
+        {"1+1", "\"A\"", texts::kConditionNotLogical, false},
+        {"", "1+2", notText, false},
+        {"", "\"A\"^", "", false},  // the compiler reports; the page stays
+        {"left(id(),4)=\"3201\"", "\"9\"^id()", "", true},
+        {"  ", "mid(id(),2,3)", "", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Condition + " / " + c.Code);
+        try {
+            EXPECT_EQ(CheckCodeFormulas(task, c.Condition, c.Code), c.Compiles);
+            EXPECT_EQ(c.Refusal, "");
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.Refusal);
+        }
+    }
+}
+
+TEST_F(BatchCodeChangeTest, FormulaProposalsFollowTheInformationTable)
+{
+    const std::vector<std::string> periods = PeriodsNewestFirst(task);
+    ASSERT_EQ(periods, (std::vector<std::string>{sample.Periods[1], sample.Periods[0]}));
+    const auto proposals = ProposeCodeChanges(task, periods, "left(id(),14)=\"32010000000001\"", "\"9\"^id()");
+    // The information table's base units of the prefix, newest period first, each period in code order.
+    std::vector<std::string> expected;
+    for (const std::string& bbq : periods)
+        for (const auto& [key, lines] : Read("main"))
+            if (key.rfind("XXB " + bbq + "|32010000000001", 0) == 0) expected.push_back(key.substr(4));
+    std::vector<std::string> got;
+    for (const TCodeChangeProposal& p : proposals) {
+        got.push_back(p.Bbq + "|" + p.SrcId + "|" + p.Btype);
+        EXPECT_EQ(p.DestId, "9" + p.SrcId);
+        EXPECT_TRUE(p.Checked);
+    }
+    EXPECT_EQ(got, expected);
+    ASSERT_EQ(expected.size(), 6u);
+    // No condition: every record of the chosen period, the summary unit too.
+    EXPECT_EQ(ProposeCodeChanges(task, {sample.Periods[0]}, "", "id()").size(), 4u);
+}
+
+TEST_F(BatchCodeChangeTest, FormulaRunChangesTickedFreeCodesOfTheCurrentDataset)
+{
+    const TRows before = Read("main");
+    const TRows secondBefore = Read("second");
+    const std::string newer = sample.Periods[1], older = sample.Periods[0];
+    auto proposals =
+        ProposeCodeChanges(task, {newer, older}, "left(id(),14)=\"32010000000001\"", "\"9\"^id()");
+    ASSERT_EQ(proposals.size(), 6u);
+    proposals[0].DestId = Unit(2);  // taken in that period
+    proposals[4].Checked = false;   // the older period's second unit stays
+
+    qs::test::TRecordingProgress cancelled;
+    cancelled.cancelled = true;
+    EXPECT_THROW(RunCodeChangeProposals(task, proposals, cancelled), lib::ECancelException);
+    task.CloseDatasetTables();
+    EXPECT_EQ(Read("main"), before);
+
+    qs::test::TRecordingProgress progress;
+    EXPECT_EQ(RunCodeChangeProposals(task, proposals, progress), 4);
+    task.CloseDatasetTables();
+    TRows expected = before;
+    for (const auto& [bbq, unit] :
+         std::vector<std::pair<std::string, std::size_t>>{{newer, 2}, {newer, 3}, {older, 1}, {older, 3}})
+        expected = qs::test::MovedRows(expected, Unit(unit), "9" + Unit(unit), bbq);
+    EXPECT_EQ(Read("main"), expected);
+    EXPECT_EQ(Read("second"), secondBefore);
+    EXPECT_TRUE(progress.Logged("ERR:" + Unit(2) + "\t" + sample.Units[1].UserName + "已存在!"));
+    // The unticked row is neither logged nor counted: its unit's line shows once, for the newer period.
+    EXPECT_EQ(
+        std::count(progress.log.begin(), progress.log.end(), "9" + Unit(2) + "\t" + sample.Units[2].UserName),
+        1);
+    EXPECT_EQ(progress.log.back(), "成功修改4户!");
+    EXPECT_EQ(progress.hints, std::vector<std::string>{"正在修改报表户代码...."});
+}
+
+TEST_F(BatchCodeChangeTest, ABlankFormulaCodeChangesNothing)
+{
+    const TRows before = Read("main");
+    auto proposals = ProposeCodeChanges(task, {sample.Periods[0]}, "id()=\"" + Unit(1) + "\"", "\"\"");
+    ASSERT_EQ(proposals.size(), 1u);
+    qs::test::TRecordingProgress progress;
+    EXPECT_EQ(RunCodeChangeProposals(task, proposals, progress), 0);
+    task.CloseDatasetTables();
+    EXPECT_EQ(Read("main"), before);
+    EXPECT_TRUE(progress.Logged("ERR:\t" + sample.Units[1].UserName + "新代码为空!"));
 }
 
 }  // namespace

@@ -39,6 +39,30 @@ inline TRowsByKey ReadDatasetFolder(const std::string& folder)
     return rows;
 }
 
+// The rows once base unit from became to, in every period or only in bbq: a table and period where to
+// already had rows keep both.
+inline TRowsByKey MovedRows(const TRowsByKey& before, const std::string& from, const std::string& to,
+                            const std::string& bbq = "")
+{
+    TRowsByKey after;
+    for (const auto& [key, lines] : before) {
+        const auto space = key.find(' ');
+        const auto bar = key.find('|');
+        const std::string id = key.substr(bar + 1, key.rfind('|') - bar - 1);
+        const std::string target = key.substr(0, bar + 1) + to + key.substr(key.rfind('|'));
+        const bool inPeriod = bbq.empty() || key.substr(space + 1, bar - space - 1) == bbq;
+        if (id != from || !inPeriod || key.substr(key.rfind('|')) != "|0" || before.count(target)) {
+            after[key].insert(lines.begin(), lines.end());
+            continue;
+        }
+        for (std::string line : lines) {
+            line.replace(line.find("USERID=" + from), 7 + from.size(), "USERID=" + to);
+            after[target].insert(line);
+        }
+    }
+    return after;
+}
+
 // The live units of a list: code, kind, upper code, name, expected count.
 inline std::vector<std::vector<std::string>> ReadUnitListFile(const std::string& file)
 {
