@@ -143,6 +143,14 @@ bool LoadPendingList(const api::TTask& task, TUpdateUserinfos& list)
     std::istringstream in(ReadTextFile(file));
     TUpdateUserinfos read;
     for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // "+", a tab, the dataset, a tab, "BBQ|REPORT": held rows of the item before.
+        if (line.size() > 2 && line[0] == '+' && line[1] == '\t' && !read.Items.empty()) {
+            const std::size_t tab = line.find('\t', 2);
+            if (tab != std::string::npos)
+                read.Items.back().HeldBefore[line.substr(2, tab - 2)].insert(line.substr(tab + 1));
+            continue;
+        }
         if (line.size() < 2 || line[1] != '\t' || line[0] < '0' || line[0] > '3') continue;
         const std::size_t before = read.Items.size();
         read.AppendText(line.substr(2));
@@ -159,9 +167,12 @@ void WritePendingList(const api::TTask& task, const TUpdateUserinfos& list)
     const std::string file = PendingListFile(task);
     fs::CreateFolders(task.GetTaskPath(), texts::kLogFolder);
     std::string text;
-    for (const TUpdateUserinfo& item : list.Items)
+    for (const TUpdateUserinfo& item : list.Items) {
         text +=
             std::to_string(item.State) + "\t" + item.SrcId + "(" + item.UserName + ")>" + item.DstId + "\r\n";
+        for (const auto& [dataset, held] : item.HeldBefore)
+            for (const std::string& entry : held) text += "+\t" + dataset + "\t" + entry + "\r\n";
+    }
     lib::WriteFileAtomic(fs::Resolve(file), enc::Utf8ToGbk(text));
 }
 
@@ -180,6 +191,10 @@ void RunBatchCodeChange(api::TTask& task, TUpdateUserinfos& list, const TBatchRu
         TUpdateUserinfo& item = list.Items[i];
         if (item.State == usDone) continue;
         if (hooks.CheckCancel) hooks.CheckCancel();
+        // A rerun keeps what the first start saw: by now some rows may have moved.
+        if (item.State == usWaiting)
+            for (const std::string& dataset : datasets)
+                item.HeldBefore[dataset] = api::PlanarRowsHeld(task, item.DstId, "0", dataset);
         item.State = usRunning;
         // Written before the data change: after a crash the item is offered again and redone.
         WritePendingList(task, list);
@@ -191,7 +206,8 @@ void RunBatchCodeChange(api::TTask& task, TUpdateUserinfos& list, const TBatchRu
             UpdateUserLog().Clear();
             api::ShowCodeBaseError(api::dm().CBEngine1());
             try {
-                api::ChangeUnitCode(task, true, "", item.SrcId, "0", "", item.DstId, dataset);
+                api::TCodeChangeStart start{item.HeldBefore[dataset]};
+                api::ChangeUnitCode(task, true, "", item.SrcId, "0", "", item.DstId, dataset, &start);
             } catch (const std::exception& e) {
                 item.State = usFailed;
                 log(head + ":" + e.what(), true);

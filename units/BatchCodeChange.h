@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ std::string UpdateStateText(std::uint8_t state);
 struct TUpdateUserinfo {
     std::string SrcId, DstId, UserName;
     std::uint8_t State = usWaiting;
+    // Per dataset, where the new code held variable-length rows before the item's change began (kept
+    // with the pending list, so that a rerun can finish a move a crash stopped).
+    std::map<std::string, std::set<std::string>> HeldBefore = {};
     bool operator==(const TUpdateUserinfo&) const = default;
 };
 

@@ -20,6 +20,7 @@
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -186,6 +187,40 @@ TEST_F(BatchCodeChangeTest, AStoppedRunIsOfferedAgainAndFinished)
         SCOPED_TRACE(dataset);
         EXPECT_EQ(Read(dataset), expected);
     }
+}
+
+// A crash in the middle of moving a variable-length report's rows leaves the unit's rows under both codes;
+// the rerun finishes the move, while a code that held rows before the run keeps them apart.
+TEST_F(BatchCodeChangeTest, ARerunFinishesAStoppedRowMove)
+{
+    const TRows before = Read("main");
+    TUpdateUserinfos list;
+    list.AddPair(Unit(1), "320100000000021");
+    list.AddPair(Unit(2), Unit(3));  // held rows before: both kept
+    int checks = 0;
+    TBatchRunHooks hooks;
+    hooks.CheckCancel = [&checks] {
+        if (++checks == 2) throw EAbort();  // the first item has begun, nothing moved yet
+    };
+    EXPECT_THROW(RunBatchCodeChange(task, list, hooks), EAbort);
+    // What the crash left: one of the unit's rows in the list report already under the new code.
+    {
+        api::TReport& rows = *task.FindReport("P1");
+        rows.OpenDataTable();
+        xbase::Table& table = *rows.CurrentTable->Table();
+        ASSERT_TRUE(api::SeekRecordKey(table, sample.Periods[0], Unit(1), "0"));
+        api::RecSetUserid(table, "320100000000021");
+        ASSERT_EQ(table.Flush(), 0);
+        ASSERT_TRUE(api::SeekRecordKey(table, sample.Periods[0], Unit(1), "0"));  // more rows remain
+    }
+    task.CloseDatasetTables();
+
+    TUpdateUserinfos pending;
+    ASSERT_TRUE(LoadPendingList(task, pending));
+    RunBatchCodeChange(task, pending, {});
+    const TRows expected = Moved(before, Unit(1), "320100000000021");
+    EXPECT_EQ(Read("main"), expected);
+    EXPECT_EQ(Read("second"), expected);
 }
 
 TEST_F(BatchCodeChangeTest, CodeFormulasAreChecked)

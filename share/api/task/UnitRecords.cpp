@@ -114,7 +114,7 @@ void SortRecNosByKey(xbase::Table& data, std::vector<std::int32_t>& recNos)
 
 void ChangeUnitCode(TTask& task, bool allPeriods, const std::string& oldUpid, const std::string& oldUserid,
                     const std::string& btype, const std::string& newUpid, const std::string& newUserid,
-                    const std::string& datasetName)
+                    const std::string& datasetName, const TCodeChangeStart* start)
 {
     const std::vector<std::string> periods =
         allPeriods ? task.BbqList : std::vector<std::string>{task.CurrentBbq};
@@ -122,12 +122,29 @@ void ChangeUnitCode(TTask& task, bool allPeriods, const std::string& oldUpid, co
         for (const std::string& bbq : periods) ReparentUnits(task, bbq, oldUserid, newUserid, datasetName);
     if (oldUserid == newUserid && oldUpid == newUpid) return;
     for (const std::string& bbq : periods)
-        ChangeUnitCodeInPeriod(task, bbq, oldUpid, oldUserid, btype, newUpid, newUserid, datasetName);
+        ChangeUnitCodeInPeriod(task, bbq, oldUpid, oldUserid, btype, newUpid, newUserid, datasetName, start);
+}
+
+std::set<std::string> PlanarRowsHeld(TTask& task, const std::string& userid, const std::string& btype,
+                                     const std::string& datasetName)
+{
+    std::set<std::string> held;
+    TSwitchGuard tables(CalcSwitches().SheetModeFlag, false);
+    for (TReportItem& item : task.Reports) {
+        if (!item.Object || !item.Object->IsPlanar()) continue;
+        xbase::Table* table = TableIn(*item.Object, datasetName);
+        if (!table) continue;
+        TTablePosition keep(*table);
+        for (const std::string& bbq : task.BbqList)
+            if (SeekRecordKey(*table, bbq, userid, btype)) held.insert(bbq + "|" + item.Object->Name);
+    }
+    return held;
 }
 
 bool ChangeUnitCodeInPeriod(TTask& task, const std::string& bbq, const std::string& oldUpid,
-                            const std::string& oldUserid, const std::string& btype, const std::string& newUpid,
-                            const std::string& newUserid, const std::string& datasetName)
+                            const std::string& oldUserid, const std::string& btype,
+                            const std::string& newUpid, const std::string& newUserid,
+                            const std::string& datasetName, const TCodeChangeStart* start)
 {
     TSwitchGuard tables(CalcSwitches().SheetModeFlag, false);
     const std::string caption = lib::BbqToCaption(bbq, task.BbqType);
@@ -151,10 +168,13 @@ bool ChangeUnitCodeInPeriod(TTask& task, const std::string& bbq, const std::stri
         if (!table) continue;
         const bool isXxb = task.IsXxbName(report.Name);
         if (SeekRecordKey(*table, bbq, newUserid, btype)) {
-            if (isXxb) Log(caption + texts::kUnitIn + newUserid + texts::kUnitExists);
-            continue;
-        }
-        if (!SeekRecordKey(*table, bbq, oldUserid, btype)) {
+            const bool stoppedMove =
+                start && report.IsPlanar() && !start->HeldBefore.count(bbq + "|" + report.Name);
+            if (!stoppedMove || !SeekRecordKey(*table, bbq, oldUserid, btype)) {
+                if (isXxb) Log(caption + texts::kUnitIn + newUserid + texts::kUnitExists);
+                continue;
+            }
+        } else if (!SeekRecordKey(*table, bbq, oldUserid, btype)) {
             if (isXxb) Log(caption + texts::kUnitNotFound + oldUserid);
             continue;
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,16 +41,28 @@ void SortRecNosByKey(xbase::Table& data, std::vector<std::int32_t>& recNos);
 
 // ---- code and upper-unit changes ----
 
+// A code change that may have been stopped while it moved a variable-length report's rows: HeldBefore
+// names, as "BBQ|REPORT", the variable-length reports where the new code held rows before the change began
+// (PlanarRowsHeld). Anywhere else, rows found under both codes are a stopped move, and the rows still under
+// the old code follow.
+struct TCodeChangeStart {
+    std::set<std::string> HeldBefore;
+};
+// The variable-length reports of the dataset holding rows of the key, per period of the task's list.
+std::set<std::string> PlanarRowsHeld(TTask& task, const std::string& userid, const std::string& btype,
+                                     const std::string& datasetName);
+
 // The information table of the dataset's, or the current tables for "" and "main".
 // Changes a unit's code and/or upper unit in the current period or in every period of the task's list.
 void ChangeUnitCode(TTask& task, bool allPeriods, const std::string& oldUpid, const std::string& oldUserid,
                     const std::string& btype, const std::string& newUpid, const std::string& newUserid,
-                    const std::string& datasetName);
+                    const std::string& datasetName, const TCodeChangeStart* start = nullptr);
 // One period; a report that already has the new key, or lacks the old one, is left alone (and logged for the
-// information report). True when something changed.
+// information report), except for a stopped move (start). True when something changed.
 bool ChangeUnitCodeInPeriod(TTask& task, const std::string& bbq, const std::string& oldUpid,
-                            const std::string& oldUserid, const std::string& btype, const std::string& newUpid,
-                            const std::string& newUserid, const std::string& datasetName);
+                            const std::string& oldUserid, const std::string& btype,
+                            const std::string& newUpid, const std::string& newUserid,
+                            const std::string& datasetName, const TCodeChangeStart* start = nullptr);
 // Every unit of the period under oldUpid gets newUpid; with newUpid "--" a base unit gets the registered
 // unit's code instead.
 void ReparentUnits(TTask& task, const std::string& bbq, const std::string& oldUpid,
