@@ -5,7 +5,11 @@
 // recursive). Peers in the same run over the same tables: the engine called directly — a seek and a
 // write of USERID per report and period, and the seeks on the tree tag down the same subtree.
 // QS_UNITS_BENCH_UNITS sets another number of units.
+// The changes between two periods ("报表户变更清单") of a second task of 50,000 units (its information
+// report only; 5 % of the units gone from the later period, as many new ones in it) against SQLite's
+// EXCEPT both ways over the same keys (QS_UNITS_BENCH_COMPARE sets another number of units).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 
 #include "bench/GeneratedTask.h"
 #include "bench/RunWithRatios.h"
+#include "bench/SqliteExec.h"
 #include "lib/IntList.h"
 #include "platform/base/App.h"
 #include "platform/xbase/Field.h"
@@ -30,6 +35,7 @@
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/UnitRecords.h"
+#include "units/UnitChanges.h"
 
 namespace {
 
@@ -165,10 +171,88 @@ void EngineCollectTree(benchmark::State& state)
     if (found != Units()) state.SkipWithError("subtree incomplete");
 }
 
+int CompareUnits()
+{
+    static const int units = [] {
+        const char* e = std::getenv("QS_UNITS_BENCH_COMPARE");
+        return e && std::atoi(e) > kGroups + 1 ? std::atoi(e) : 50000;
+    }();
+    return units;
+}
+
+// Every 20th base unit leaves the second period, and as many new codes come into it.
+struct CompareTask : bench::TGeneratedTask {
+    CompareTask() : TGeneratedTask(CompareFolder(), CompareUnits(), 1)
+    {
+        xbase::Table& xxb = *tables.front();
+        for (int u = kGroups + 1; u < CompareUnits(); u += 20) {
+            api::DeleteRecordsOfKey(xxb, Period(1), UnitId(u), "0", nullptr);
+            api::AppendKeyRecord(&xxb, Period(1), "3299" + std::to_string(u), "0", "新单位", UpidOf(u));
+            ++changed;
+        }
+        if (xxb.Flush() != 0) std::fprintf(stderr, "flush failed\n");
+        task.CurrentBbq = Period(1);
+    }
+    static std::string CompareFolder()
+    {
+        std::filesystem::create_directories(Folder() + "compare/");
+        return Folder() + "compare/";
+    }
+    int changed = 0;
+};
+
+CompareTask& TheCompareTask()
+{
+    static CompareTask t;
+    return t;
+}
+
+void ModelUnitChanges(benchmark::State& state)
+{
+    CompareTask& t = TheCompareTask();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        units::TUnitChanges changes(t.task);
+        changes.Refresh(Period(0), units::TChangeDisplay::All);
+        rows = changes.Rows().size();
+    }
+    if (rows != static_cast<std::size_t>(2 * t.changed)) state.SkipWithError("wrong number of changes");
+}
+
+void SqliteUnitChanges(benchmark::State& state)
+{
+    CompareTask& t = TheCompareTask();
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    bench::SqlExec(db, "CREATE TABLE p0(userid TEXT, btype TEXT); CREATE TABLE p1(userid TEXT, btype TEXT);");
+    bench::SqlExec(db, "BEGIN");
+    xbase::Table& xxb = *t.tables.front();
+    for (int p = 0; p < 2; ++p)
+        for (int rc = xxb.Top(); rc == 0 && !xxb.Eof(); rc = xxb.Skip(1))
+            if (!xxb.Deleted() && api::RecGetBbq(xxb) == Period(p))
+                bench::SqlExec(db, "INSERT INTO p" + std::to_string(p) + " VALUES('" + api::RecGetUserid(xxb) +
+                                       "','" + api::RecGetBtype(xxb) + "')");
+    bench::SqlExec(db, "COMMIT");
+    std::int64_t rows = 0;
+    const char* sql = "SELECT count(*) FROM (SELECT userid, btype FROM p1 EXCEPT SELECT userid, btype FROM p0 "
+                      "UNION ALL SELECT userid, btype FROM p0 EXCEPT SELECT userid, btype FROM p1)";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    for (auto _ : state) {
+        sqlite3_reset(stmt);
+        if (sqlite3_step(stmt) == SQLITE_ROW) rows = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (rows <= 0) state.SkipWithError("no changes");
+}
+
 BENCHMARK(ModelChangeCode)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineChangeCode)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelCollectTree)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineCollectTree)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelUnitChanges)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteUnitChanges)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public bench::TRatioReporter {
 public:
@@ -176,10 +260,11 @@ public:
     {
         std::printf("\n%d units, %d reports, %d periods:\n", Units(), kReports, kPeriods);
         const std::pair<const char*, const char*> pairs[] = {{"ModelChangeCode", "EngineChangeCode"},
-                                                             {"ModelCollectTree", "EngineCollectTree"}};
+                                                             {"ModelCollectTree", "EngineCollectTree"},
+                                                             {"ModelUnitChanges", "SqliteUnitChanges"}};
         for (const auto& [model, engine] : pairs) {
             if (!Ran({model, engine})) continue;
-            std::printf("  %-17s %.3f ms, engine %.3f ms: %.2f x the plain loop\n", model,
+            std::printf("  %-17s %.3f ms, engine %.3f ms: %.2f x the peer\n", model,
                         Seconds(model) * 1000, Seconds(engine) * 1000, Seconds(model) / Seconds(engine));
         }
     }
