@@ -230,12 +230,13 @@ void SqliteUnitChanges(benchmark::State& state)
     for (int p = 0; p < 2; ++p)
         for (int rc = xxb.Top(); rc == 0 && !xxb.Eof(); rc = xxb.Skip(1))
             if (!xxb.Deleted() && api::RecGetBbq(xxb) == Period(p))
-                bench::SqlExec(db, "INSERT INTO p" + std::to_string(p) + " VALUES('" + api::RecGetUserid(xxb) +
-                                       "','" + api::RecGetBtype(xxb) + "')");
+                bench::SqlExec(db, "INSERT INTO p" + std::to_string(p) + " VALUES('" +
+                                       api::RecGetUserid(xxb) + "','" + api::RecGetBtype(xxb) + "')");
     bench::SqlExec(db, "COMMIT");
     std::int64_t rows = 0;
-    const char* sql = "SELECT count(*) FROM (SELECT userid, btype FROM p1 EXCEPT SELECT userid, btype FROM p0 "
-                      "UNION ALL SELECT userid, btype FROM p0 EXCEPT SELECT userid, btype FROM p1)";
+    const char* sql =
+        "SELECT count(*) FROM (SELECT userid, btype FROM p1 EXCEPT SELECT userid, btype FROM p0 "
+        "UNION ALL SELECT userid, btype FROM p0 EXCEPT SELECT userid, btype FROM p1)";
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     for (auto _ : state) {
@@ -264,8 +265,8 @@ public:
                                                              {"ModelUnitChanges", "SqliteUnitChanges"}};
         for (const auto& [model, engine] : pairs) {
             if (!Ran({model, engine})) continue;
-            std::printf("  %-17s %.3f ms, engine %.3f ms: %.2f x the peer\n", model,
-                        Seconds(model) * 1000, Seconds(engine) * 1000, Seconds(model) / Seconds(engine));
+            std::printf("  %-17s %.3f ms, engine %.3f ms: %.2f x the peer\n", model, Seconds(model) * 1000,
+                        Seconds(engine) * 1000, Seconds(model) / Seconds(engine));
         }
     }
 };
