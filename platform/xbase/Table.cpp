@@ -89,6 +89,21 @@ void Table::SetSoleWriter(bool on)
     CommitHeader();
 }
 
+std::size_t Table::ReadRecords(std::uint64_t pos, char* buffer, std::size_t size)
+{
+    if (!m_held.empty() && pos + size > m_heldAt) {
+        // A record a sole writer appended and holds back is read from memory; a read that reaches past
+        // the held records (or starts before them) writes them first.
+        const std::uint64_t heldEnd = m_heldAt + m_held.size();
+        if (pos >= m_heldAt && pos + size <= heldEnd) {
+            std::memcpy(buffer, m_held.data() + (pos - m_heldAt), size);
+            return size;
+        }
+        WriteHeldRecords();
+    }
+    return m_file.ReadSome(pos, buffer, size);
+}
+
 void Table::WriteHeldRecords()
 {
     if (m_held.empty()) return;
@@ -132,9 +147,7 @@ void Table::Load(std::int64_t recNo)
     if (recNo >= m_windowFirst && recNo < m_windowFirst + m_windowCount) {
         std::memcpy(dst, m_window.data() + std::size_t(recNo - m_windowFirst) * len, len);
     } else {
-        WriteHeldRecords();
-        std::size_t got =
-            m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
+        std::size_t got = ReadRecords(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
         std::memset(dst + got, ' ', len - got);
     }
     m_recNo = recNo;
@@ -250,9 +263,8 @@ void Table::ReadAhead(std::int64_t first, std::int64_t through)
     std::int64_t want =
         std::min<std::int64_t>(std::max(m_windowWant, through - first + 1), m_recCount - first + 1);
     m_window.resize(std::size_t(std::max<std::int64_t>(want, 0)) * len);
-    WriteHeldRecords();
-    std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(first - 1) * len,
-                                      m_window.data(), m_window.size());
+    std::size_t got = ReadRecords(std::uint64_t(m_headerLength) + std::uint64_t(first - 1) * len,
+                                  m_window.data(), m_window.size());
     m_windowFirst = first;
     m_windowCount = std::int64_t(got / len);  // a short last record is read alone by Load
     m_windowWant = std::min<std::int64_t>(m_windowWant * 4, std::max<std::size_t>(1, kWindowBytes / len));
@@ -375,8 +387,7 @@ void Table::ReadCurrent()
 {
     std::size_t len = static_cast<std::size_t>(m_recordLength);
     std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len;
-    WriteHeldRecords();
-    std::size_t got = m_file.ReadSome(pos, m_record.data(), len);
+    std::size_t got = ReadRecords(pos, m_record.data(), len);
     std::memset(m_record.data() + got, ' ', len - got);
     if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
         std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
@@ -429,17 +440,24 @@ void Table::TouchDate()
 int Table::Flush()
 {
     if (int rc = FlushRecord()) return rc;
-    if (m_readOnly) return code::kSuccess;
+    if (m_readOnly || m_holdCommit) return code::kSuccess;
+    CommitHeld();
+    return code::kSuccess;
+}
+
+void Table::CommitHeld()
+{
+    if (m_readOnly) return;
     // The records and their count before the index that follows them.
     CommitHeader();
     if (m_hooks) m_hooks->Commit(*this);
-    return code::kSuccess;
 }
 
 int Table::Sync()
 {
-    if (int rc = Flush()) return rc;
+    if (int rc = FlushRecord()) return rc;
     if (m_readOnly) return code::kSuccess;
+    CommitHeld();
     // The records and the memos they name first, then the index that follows them.
     if (m_memo) m_memo->GetFile().Sync();
     m_file.Sync();
@@ -460,8 +478,11 @@ int Table::FlushRecord()
     }
     std::size_t len = static_cast<std::size_t>(m_recordLength);
     try {
-        WriteHeldRecords();
-        m_file.WriteAt(std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len, m_record.data(), len);
+        const std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len;
+        if (!m_held.empty() && pos >= m_heldAt && pos + len <= m_heldAt + m_held.size())
+            std::memcpy(m_held.data() + (pos - m_heldAt), m_record.data(), len);  // still held back
+        else
+            m_file.WriteAt(pos, m_record.data(), len);
     } catch (...) {
         if (m_hooks) m_hooks->WriteAborted(*this);
         throw;
