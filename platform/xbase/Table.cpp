@@ -65,6 +65,9 @@ void Table::SetSoleWriter(bool on)
     if (on == m_soleWriter) return;
     if (on) {
         ReadCountFromDisk();
+        // What was read before may have changed since; from here on nobody else changes the records.
+        InvalidateWindow();
+        m_fresh = false;
         if (m_memo && !m_readOnly) m_memo->HoldAppendLock();
         m_soleWriter = true;
         m_countPending = false;
@@ -91,21 +94,52 @@ void Table::SetSoleWriter(bool on)
 
 std::size_t Table::ReadRecords(std::uint64_t pos, char* buffer, std::size_t size)
 {
-    if (!m_held.empty() && pos + size > m_heldAt) {
-        // A record a sole writer appended and holds back is read from memory; a read that reaches past
-        // the held records (or starts before them) writes them first.
-        const std::uint64_t heldEnd = m_heldAt + m_held.size();
-        if (pos >= m_heldAt && pos + size <= heldEnd) {
-            std::memcpy(buffer, m_held.data() + (pos - m_heldAt), size);
+    // Records a sole writer holds back (appended, or changed in place) are read from memory; a read that
+    // covers held bytes only in part writes them first.
+    const auto overlaps = [&](std::uint64_t at, const std::vector<char>& bytes) {
+        return !bytes.empty() && pos < at + bytes.size() && pos + size > at;
+    };
+    const auto inside = [&](std::uint64_t at, const std::vector<char>& bytes) {
+        return pos >= at && pos + size <= at + bytes.size();
+    };
+    for (const auto& [at, bytes] : {std::pair{m_heldAt, &m_held}, std::pair{m_runAt, &m_run}}) {
+        if (!overlaps(at, *bytes)) continue;
+        if (inside(at, *bytes)) {
+            std::memcpy(buffer, bytes->data() + (pos - at), size);
             return size;
         }
         WriteHeldRecords();
+        break;
     }
     return m_file.ReadSome(pos, buffer, size);
 }
 
+void Table::HoldWrite(std::uint64_t pos, const char* bytes, std::size_t size)
+{
+    for (auto& [at, held] : {std::pair{m_heldAt, &m_held}, std::pair{m_runAt, &m_run}}) {
+        if (!held->empty() && pos >= at && pos + size <= at + held->size()) {
+            std::memcpy(held->data() + (pos - at), bytes, size);
+            return;
+        }
+    }
+    // Changes in place gather while they follow each other (a load or a copy walks the records in order).
+    if (!m_run.empty() && pos != m_runAt + m_run.size()) WriteRun();
+    if (m_run.empty()) m_runAt = pos;
+    m_run.insert(m_run.end(), bytes, bytes + size);
+    if (m_run.size() >= kHeldBytes) WriteRun();
+}
+
+void Table::WriteRun()
+{
+    if (m_run.empty()) return;
+    std::vector<char> run;
+    run.swap(m_run);  // dropped also when the write fails
+    m_file.WriteAt(m_runAt, run.data(), run.size());
+}
+
 void Table::WriteHeldRecords()
 {
+    WriteRun();
     if (m_held.empty()) return;
     m_held.push_back(0x1A);
     try {
@@ -153,6 +187,7 @@ void Table::Load(std::int64_t recNo)
     m_recNo = recNo;
     m_eof = m_bof = false;
     m_changed = false;
+    m_fresh = m_soleWriter;
     m_pendingMemo.clear();
 }
 
@@ -193,7 +228,9 @@ int Table::GoTo(std::int64_t recNo)
 
 int Table::Go(std::int64_t recNo)
 {
-    // A direct move reads the disk, never the read-ahead.
+    // A sole writer's read-ahead still holds (nobody else writes): a move a few records on reads along.
+    if (m_soleWriter && (InWindow(recNo) || NearAhead(recNo))) return GoAlong(recNo);
+    // Otherwise a direct move reads the disk, never the read-ahead.
     InvalidateWindow();
     m_windowWant = 4;
     return GoTo(recNo);
@@ -376,8 +413,9 @@ int Table::CheckFieldChange()
     }
     if (!m_appending) {
         // The first change starts from the record as it is on disk now (after the lock check took the
-        // lock), so that writing it back never returns another handle's newer fields to older values.
-        if (!m_changed) ReadCurrent();
+        // lock), so that writing it back never returns another handle's newer fields to older values. A
+        // sole writer's record read while it was the sole writer is that already.
+        if (!m_changed && !(m_soleWriter && m_fresh)) ReadCurrent();
         BeginChange();
     }
     return code::kSuccess;
@@ -389,6 +427,7 @@ void Table::ReadCurrent()
     std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len;
     std::size_t got = ReadRecords(pos, m_record.data(), len);
     std::memset(m_record.data() + got, ' ', len - got);
+    m_fresh = m_soleWriter;
     if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
         std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
 }
@@ -479,8 +518,8 @@ int Table::FlushRecord()
     std::size_t len = static_cast<std::size_t>(m_recordLength);
     try {
         const std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len;
-        if (!m_held.empty() && pos >= m_heldAt && pos + len <= m_heldAt + m_held.size())
-            std::memcpy(m_held.data() + (pos - m_heldAt), m_record.data(), len);  // still held back
+        if (m_soleWriter)
+            HoldWrite(pos, m_record.data(), len);
         else
             m_file.WriteAt(pos, m_record.data(), len);
     } catch (...) {
@@ -576,6 +615,7 @@ int Table::Append()
         m_fileSize, std::uint64_t(m_headerLength) + std::uint64_t(recNo) * m_recordLength + 1);
     m_appending = false;
     m_changed = false;
+    m_fresh = m_soleWriter;
     m_recNo = recNo;
     m_eof = m_bof = false;
     if (m_hooks) m_hooks->AfterAppend(*this, recNo, m_record.data());
