@@ -225,22 +225,26 @@ bool TDefaultCustomLoadData::CheckUnit(std::string& bbq, const std::string& user
 bool TDefaultCustomLoadData::Load(lib::TIntfPtr<lib::IProgress> progress, const std::string& fileName)
 {
     m_progress = std::move(progress);
+    // The tables are written in one run under their file locks: records, counts and index pages go to
+    // disk in large pieces, and other programs see the load once it ends.
+    api::TBulkWrite bulk;
+    ForEachDataTable([&](api::IRpReport&, api::TRpDataset& dataset) { bulk.Add(dataset); });
     bool result = false;
     try {
         ReadFile(fileName);
         result = true;
     } catch (const lib::EDamagedData&) {
-        FlushTables(false);
+        FlushTables(false, bulk);
         throw Exception(FillIn(texts::kBadPackageFile, {BaseName(fileName), texts::kDamagedZip}));
     } catch (const EPackageFault& e) {
-        FlushTables(false);
+        FlushTables(false, bulk);
         throw Exception(FillIn(texts::kBadPackageFile, {BaseName(fileName), e.what()}));
     } catch (...) {
-        FlushTables(false);
+        FlushTables(false, bulk);
         throw;
     }
     AddMissingSummaryUnits();
-    FlushTables(true);
+    FlushTables(true, bulk);
     return result;
 }
 
@@ -675,7 +679,8 @@ void TDefaultCustomLoadData::PackTables()
             if (lib::TIntfPtr<api::IRpReportData> data = report->GetData()) data->Pack();
 }
 
-void TDefaultCustomLoadData::FlushTables(bool strict)
+void TDefaultCustomLoadData::ForEachDataTable(
+    const std::function<void(api::IRpReport& report, api::TRpDataset& dataset)>& visit)
 {
     if (!m_task) return;
     const int reports = m_task->GetReportCount();
@@ -684,8 +689,25 @@ void TDefaultCustomLoadData::FlushTables(bool strict)
         if (!report || (i > 0 && !report->IsDataReport())) continue;
         lib::TIntfPtr<api::IRpReportData> data = report->GetData();
         api::TRpDataset* dataset = data ? data->GetDataset() : nullptr;
-        if (dataset && dataset->Table() && dataset->Table()->Flush() != 0 && strict)
-            throw Exception(texts::kCannotWriteTables + report->GetName());
+        if (dataset && dataset->Table()) visit(*report, *dataset);
+    }
+}
+
+void TDefaultCustomLoadData::FlushTables(bool strict)
+{
+    ForEachDataTable([&](api::IRpReport& report, api::TRpDataset& dataset) {
+        if (dataset.Table()->Flush() != 0 && strict)
+            throw Exception(texts::kCannotWriteTables + report.GetName());
+    });
+}
+
+void TDefaultCustomLoadData::FlushTables(bool strict, api::TBulkWrite& bulk)
+{
+    FlushTables(strict);
+    try {
+        bulk.End();
+    } catch (const std::exception& e) {
+        if (strict) throw Exception(texts::kCannotWriteTables + std::string(e.what()));
     }
 }
 

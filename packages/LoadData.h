@@ -23,6 +23,8 @@ namespace qs::api {
 class ITask;
 class IRpReport;
 class IUserList;
+class TBulkWrite;
+class TRpDataset;
 }  // namespace qs::api
 
 namespace qs::lib {
@@ -165,6 +167,10 @@ protected:
     void PackTables();
     // Writes what the cursors hold; strict raises when a table cannot be written.
     void FlushTables(bool strict);
+    // FlushTables, then the end of the load's run of writes.
+    void FlushTables(bool strict, api::TBulkWrite& bulk);
+    // The data tables of the task's information report and data reports that are open.
+    void ForEachDataTable(const std::function<void(api::IRpReport& report, api::TRpDataset& dataset)>& visit);
     bool TakesData(api::IRpReport& report);
     void Log(const std::string& text);
     void Hint(const std::string& text);

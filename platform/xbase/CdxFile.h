@@ -206,6 +206,7 @@ public:
     // Writes changed pages and headers, moves the change counter on and clears the changing mark.
     void Flush();
     bool Dirty() const noexcept;
+    std::size_t DirtyPages() const noexcept { return m_dirty.size(); }
     // Whether every flush is followed by the structural check (QS_CDX_CHECK set in the environment, or
     // switched on); a fault raises the damaged-index error.
     static bool CheckAfterFlush();

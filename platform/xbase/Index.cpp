@@ -45,6 +45,26 @@ void SetProductionFlag(Table& table, bool on)
     table.DbfFile().WriteAt(kTableFlagsOffset, &flags, 1);
 }
 
+// Every counted record read straight from the file in chunks of about a megabyte (a short last record
+// filled up with blanks): visit(recNo, bytes) until it answers false.
+void ScanRecords(Table& table, const std::function<bool(std::int64_t recNo, const char* bytes)>& visit)
+{
+    const std::int64_t count = table.RecCount();
+    const auto len = static_cast<std::size_t>(table.RecordLength());
+    const auto base = static_cast<std::uint64_t>(table.HeaderLength());
+    const std::size_t chunk = std::max<std::size_t>(1, (1u << 20) / len);
+    std::vector<char> buf(chunk * len);
+    for (std::int64_t first = 1; first <= count; first += static_cast<std::int64_t>(chunk)) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(chunk), count - first + 1));
+        const std::size_t got =
+            table.DbfFile().ReadSome(base + std::uint64_t(first - 1) * len, buf.data(), n * len);
+        if (got < n * len) std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ' ');
+        for (std::size_t i = 0; i < n; ++i)
+            if (!visit(first + static_cast<std::int64_t>(i), buf.data() + i * len)) return;
+    }
+}
+
 }  // namespace
 
 std::string ProductionIndexPath(const std::string& tablePath) { return CompanionPath(tablePath, "cdx"); }
@@ -425,7 +445,8 @@ std::string TableIndex::Damage()
                 const std::vector<char> bytes = RecordOnDisk(rec);
                 for (const auto& t : m_tags) {
                     std::optional<std::string> key = t->KeyOf(bytes.data());
-                    if (key && !t->m_tag->HasEntry(*key, static_cast<std::uint32_t>(rec)))
+                    if (key && !t->m_tag->HasEntry(*key, static_cast<std::uint32_t>(rec)) &&
+                        !LeftOutByUniqueRule(*t, *key, rec, bytes.data()))
                         return "record " + std::to_string(rec) + " is missing from tag " + t->Name();
                 }
             }
@@ -447,6 +468,32 @@ std::string TableIndex::Damage()
     }
     // Writers kept flushing through every pass: the index is being kept.
     return {};
+}
+
+// A unique tag holds a key once, under the first record that had it; a later record with the same key stays
+// out, and is not taken in when the key's record is deleted or changes its key (until a rebuild). Such a
+// record is not missing: the tag holds the key under another record, or the record is in another tag of the
+// table (the writer kept the index), or another record carries the key (the one deleted since).
+bool TableIndex::LeftOutByUniqueRule(IndexTag& tag, const std::string& key, std::int64_t recNo,
+                                     const char* record)
+{
+    if (tag.Unique() == 0) return false;
+    if (tag.m_tag->HasKey(key)) return true;
+    for (const auto& other : m_tags) {
+        if (other.get() == &tag) continue;
+        const std::optional<std::string> k = other->KeyOf(record);
+        if (k && other->m_tag->HasEntry(*k, static_cast<std::uint32_t>(recNo))) return true;
+    }
+    // Only tables whose every tag is unique come here: look for the key among the other records.
+    bool found = false;
+    ScanRecords(m_table, [&](std::int64_t r, const char* bytes) {
+        if (r == recNo) return true;
+        std::string k = tag.m_key->Key(bytes);
+        if (static_cast<int>(k.size()) != tag.m_tag->KeyLength()) k = tag.m_tag->MakeKey(k);
+        found = k == key;
+        return !found;
+    });
+    return found;
 }
 
 // A writer that died while changing the index leaves its changing mark, and from then on the index may not
@@ -685,31 +732,75 @@ void TableIndex::UnlockAll() noexcept
 {
     if (!m_table.DbfFile().IsOpen()) return;
     while (!m_recordLocks.empty()) Unlock(*m_recordLocks.begin());
-    if (!m_fileLock) return;
+    if (m_fileLock && m_bulk == 0) ReleaseFileLock();
+}
+
+int TableIndex::ReleaseFileLock() noexcept
+{
+    if (!m_fileLock) return code::kSuccess;
     // What the sole writer held back goes to disk before others may write again: the records and their
     // count, then the index.
-    bool recordsWritten = true;
+    int failure = code::kSuccess;
     try {
         m_table.SetSoleWriter(false);
     } catch (const XbaseError& e) {
-        recordsWritten = false;
-        m_engine.SetErrorCode(e.Code());
+        failure = e.Code();
     } catch (...) {
-        recordsWritten = false;
-        m_engine.SetErrorCode(code::kErrWrite);
+        failure = code::kErrWrite;
     }
     // An index that would name records the table does not count stays marked as being changed.
-    if (recordsWritten) {
+    if (failure == code::kSuccess) {
         try {
             Commit(m_table);
         } catch (const XbaseError& e) {
-            m_engine.SetErrorCode(e.Code());
+            failure = e.Code();
         } catch (...) {
-            m_engine.SetErrorCode(code::kErrWrite);
+            failure = code::kErrWrite;
         }
     }
+    if (failure != code::kSuccess) m_engine.SetErrorCode(failure);
     m_fileLock = false;
     m_table.DbfFile().Unlock(kLockFileStart, kLockFileLength);
+    return failure;
+}
+
+int TableIndex::BeginBulk()
+{
+    if (m_table.ReadOnly()) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_table.Path());
+    if (m_bulk == 0) {
+        const bool take = !m_fileLock;
+        if (take) {
+            if (int rc = LockFile()) return rc;
+        }
+        m_bulkLocked = take;
+        m_table.SetHoldCommit(true);
+    }
+    ++m_bulk;
+    return code::kSuccess;
+}
+
+void TableIndex::EndBulk()
+{
+    if (m_bulk == 0 || --m_bulk > 0) return;
+    m_table.SetHoldCommit(false);
+    const bool release = m_bulkLocked;
+    m_bulkLocked = false;
+    int written = code::kSuccess;
+    try {
+        written = m_table.FlushRecord();
+    } catch (...) {
+        if (release) ReleaseFileLock();
+        throw;
+    }
+    // A file lock held before the run keeps what it holds back until it goes.
+    const int failure = release ? ReleaseFileLock() : code::kSuccess;
+    if (written != code::kSuccess) throw XbaseError(written, kErrTextWriteRefused + m_table.Path());
+    if (failure != code::kSuccess) throw XbaseError(failure, kErrTextWrite + m_table.Path());
+}
+
+void TableIndex::CommitWhenLarge()
+{
+    if (m_bulk > 0 && m_cdx && m_cdx->DirtyPages() > CdxFile::kCachedPages) m_table.CommitHeld();
 }
 
 bool TableIndex::Exclusive()
@@ -797,6 +888,7 @@ void TableIndex::AfterWrite(Table&, std::int64_t recNo, const char*, const char*
             throw;
         }
         WriteAborted(m_table);  // lets the index lock go
+        CommitWhenLarge();
     }
     if (m_autoLocks.count(recNo)) Unlock(recNo);
 }
@@ -868,6 +960,7 @@ void TableIndex::AfterAppend(Table&, std::int64_t recNo, const char*)
         throw;
     }
     AppendAborted(m_table);  // lets the locks go
+    CommitWhenLarge();
 }
 
 void TableIndex::AppendAborted(Table&)
@@ -887,6 +980,10 @@ void TableIndex::BeforeClose(Table&)
     Select(nullptr);
     m_tags.clear();
     m_cdx.reset();
+    // Closing ends every bulk write on the handle.
+    m_bulk = 0;
+    m_bulkLocked = false;
+    m_table.SetHoldCommit(false);
     UnlockAll();
 }
 
@@ -896,6 +993,9 @@ void TableIndex::BeforeClose(Table&)
 int TableIndex::Pack()
 {
     if (int rc = m_table.Flush()) return rc;
+    // What a bulk write holds back goes first: the old index, closed below, must not write its pages (and
+    // clear its changing mark) after the packed records took the file.
+    m_table.CommitHeld();
     if (!Exclusive()) {
         m_engine.SetErrorCode(code::kErrLock);
         return code::kErrLock;
@@ -933,6 +1033,8 @@ int TableIndex::Reindex() { return Reindex(TagInfos()); }
 int TableIndex::Reindex(const std::vector<TagInfo>& tags)
 {
     if (int rc = m_table.Flush()) return rc;
+    // The rebuild reads the records from the file: those a bulk write holds back go there first.
+    m_table.CommitHeld();
     if (!Exclusive()) {
         m_engine.SetErrorCode(code::kErrLock);
         return code::kErrLock;
@@ -981,33 +1083,47 @@ int TableIndex::RebuildIndex(const std::vector<TagInfo>& tags)
         keys.push_back(std::move(key));
         build.push_back(CdxFile::TagKeys{std::move(def), {}});
     }
-    // Every record's keys, read in chunks straight from the file.
-    const std::int64_t count = m_table.RecCount();
-    const auto len = static_cast<std::size_t>(m_table.RecordLength());
-    const auto base = static_cast<std::uint64_t>(m_table.HeaderLength());
-    const std::size_t chunk = std::max<std::size_t>(1, (1u << 20) / len);
-    std::vector<char> buf(chunk * len);
-    for (auto& b : build) b.keys.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t first = 1; first <= count; first += static_cast<std::int64_t>(chunk)) {
-        const auto n = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(chunk), count - first + 1));
-        std::size_t got =
-            m_table.DbfFile().ReadSome(base + std::uint64_t(first - 1) * len, buf.data(), n * len);
-        if (got < n * len) std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ' ');
-        for (std::size_t i = 0; i < n; ++i) {
-            const char* rec = buf.data() + i * len;
-            const auto recNo = static_cast<std::uint32_t>(first + static_cast<std::int64_t>(i));
-            for (std::size_t t = 0; t < build.size(); ++t)
-                if (!filters[t] || filters[t]->True(rec))
-                    build[t].keys.emplace_back(keys[t]->Key(rec), recNo);
-        }
-    }
+    // Every record's keys.
+    for (auto& b : build) b.keys.reserve(static_cast<std::size_t>(m_table.RecCount()));
+    ScanRecords(m_table, [&](std::int64_t recNo, const char* rec) {
+        for (std::size_t t = 0; t < build.size(); ++t)
+            if (!filters[t] || filters[t]->True(rec))
+                build[t].keys.emplace_back(keys[t]->Key(rec), static_cast<std::uint32_t>(recNo));
+        return true;
+    });
     CdxFile::Build(path, build);
     SetProductionFlag(m_table, true);
     m_cdx = CdxFile::Open(path, false);
     AttachTags();
     if (IndexTag* t = FindTag(selected)) Select(t);
     return code::kSuccess;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+BulkWrite::BulkWrite(Table& table) : m_index(TableIndex::Of(table))
+{
+    if (!m_index) return;
+    if (int rc = m_index->BeginBulk()) {
+        m_index = nullptr;
+        throw XbaseError(rc, kErrTextLockRequired);
+    }
+}
+
+BulkWrite::~BulkWrite()
+{
+    try {
+        End();
+    } catch (...) {
+        // Left as the engine's error code by the release of the lock.
+    }
+}
+
+void BulkWrite::End()
+{
+    TableIndex* index = m_index;
+    m_index = nullptr;
+    if (index) index->EndBulk();
 }
 
 }  // namespace qs::xbase

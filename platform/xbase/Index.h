@@ -114,8 +114,17 @@ public:
     // to write them as the engine's error code.
     [[nodiscard]] int LockRecord(std::int64_t recNo);
     [[nodiscard]] int LockFile();
+    // Lets go of the record locks, and of the file lock unless a bulk write holds it.
     void UnlockAll() noexcept;
     bool HoldsRecord(std::int64_t recNo) const noexcept;
+    // A run of writes (BulkWrite below): BeginBulk takes the file lock when this handle does not hold it
+    // yet (code::kErrLock when another holds it) and makes Table::Flush leave what the sole writer holds
+    // back for the end of the run; runs nest. EndBulk of the outermost run writes it all and lets go of
+    // the file lock it took (throws XbaseError when it cannot be written; the lock goes all the same).
+    // Meanwhile changed index pages are written whenever they outgrow the page cache.
+    [[nodiscard]] int BeginBulk();
+    void EndBulk();
+    bool InBulk() const noexcept { return m_bulk > 0; }
 
     // The check on open: an index left half-written by a writer that stopped (its changing mark), or one
     // that lacks any of the last records, is rebuilt from the records and the engine's onNotice told;
@@ -167,11 +176,16 @@ private:
     // an index nobody changed meanwhile, goes round.
     void CountStep(IndexTag& tag, std::int64_t from, std::int64_t to, bool next);
     std::string Damage();
+    bool LeftOutByUniqueRule(IndexTag& tag, const std::string& key, std::int64_t recNo, const char* record);
     std::vector<TagInfo> TagInfos() const;  // the present tags' definitions
     int SeekResultCode(IndexTag& tag, SeekResult r);
     int RebuildIndex(const std::vector<TagInfo>& tags);
     bool Exclusive();
     void Unlock(std::int64_t recNo) noexcept;
+    // Writes what the sole writer held back and lets go of the file lock: 0, or the code of the failure.
+    int ReleaseFileLock() noexcept;
+    // Within a bulk write: writes the held-back changes once the index's changed pages outgrow its cache.
+    void CommitWhenLarge();
 
     Table& m_table;
     Engine& m_engine;
@@ -181,6 +195,8 @@ private:
     std::set<std::int64_t> m_recordLocks;
     std::set<std::int64_t> m_autoLocks;  // taken by a write, let go once the record is written
     bool m_fileLock = false;
+    int m_bulk = 0;             // bulk writes running on this handle
+    bool m_bulkLocked = false;  // the outermost one took the file lock
     bool m_headerLock = false;
     bool m_indexLock = false;
     std::vector<std::optional<std::string>> m_pendingKeys;  // the keys of the record being appended or written
@@ -188,6 +204,28 @@ private:
     std::unique_ptr<IndexLock> m_indexLockGuard;            // held from BeforeAppend to AfterAppend
     std::uint64_t m_changes = 0;                            // records this handle wrote or appended
     std::uint32_t m_readAheadCounter = 0;  // the index counter the table's read-ahead follows
+};
+
+// A run of writes through one table handle (a load, a copy): the table's file lock is held from the start to
+// the end of the run, so appends and changes take no lock of their own, and the appended records, their
+// count, the memo header and the index pages are written in large pieces instead of after every record.
+// Other handles wait for the lock to write; readers see the table as it was before the run (the index
+// marked as being changed) until the run ends. A run killed half-way leaves the index's changing mark,
+// which the next open mends. The table must stay open while the run lives (use TableIndex's calls when it
+// may close first). A table opened without the index layer runs as before.
+class BulkWrite {
+public:
+    // Throws XbaseError(code::kErrLock) when another handle holds a lock that keeps the file lock away.
+    explicit BulkWrite(Table& table);
+    // Ends the run (End), a failure left as the engine's error code.
+    ~BulkWrite();
+    BulkWrite(const BulkWrite&) = delete;
+    BulkWrite& operator=(const BulkWrite&) = delete;
+    // Writes what the run held back and lets go of the lock; throws XbaseError when it cannot be written.
+    void End();
+
+private:
+    TableIndex* m_index;
 };
 
 // The production index file of a table: the table's path with the extension "cdx" (in the extension's case).

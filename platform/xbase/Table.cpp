@@ -65,6 +65,9 @@ void Table::SetSoleWriter(bool on)
     if (on == m_soleWriter) return;
     if (on) {
         ReadCountFromDisk();
+        // What was read before may have changed since; from here on nobody else changes the records.
+        InvalidateWindow();
+        m_fresh = false;
         if (m_memo && !m_readOnly) m_memo->HoldAppendLock();
         m_soleWriter = true;
         m_countPending = false;
@@ -89,8 +92,54 @@ void Table::SetSoleWriter(bool on)
     CommitHeader();
 }
 
+std::size_t Table::ReadRecords(std::uint64_t pos, char* buffer, std::size_t size)
+{
+    // Records a sole writer holds back (appended, or changed in place) are read from memory; a read that
+    // covers held bytes only in part writes them first.
+    const auto overlaps = [&](std::uint64_t at, const std::vector<char>& bytes) {
+        return !bytes.empty() && pos < at + bytes.size() && pos + size > at;
+    };
+    const auto inside = [&](std::uint64_t at, const std::vector<char>& bytes) {
+        return pos >= at && pos + size <= at + bytes.size();
+    };
+    for (const auto& [at, bytes] : {std::pair{m_heldAt, &m_held}, std::pair{m_runAt, &m_run}}) {
+        if (!overlaps(at, *bytes)) continue;
+        if (inside(at, *bytes)) {
+            std::memcpy(buffer, bytes->data() + (pos - at), size);
+            return size;
+        }
+        WriteHeldRecords();
+        break;
+    }
+    return m_file.ReadSome(pos, buffer, size);
+}
+
+void Table::HoldWrite(std::uint64_t pos, const char* bytes, std::size_t size)
+{
+    for (auto& [at, held] : {std::pair{m_heldAt, &m_held}, std::pair{m_runAt, &m_run}}) {
+        if (!held->empty() && pos >= at && pos + size <= at + held->size()) {
+            std::memcpy(held->data() + (pos - at), bytes, size);
+            return;
+        }
+    }
+    // Changes in place gather while they follow each other (a load or a copy walks the records in order).
+    if (!m_run.empty() && pos != m_runAt + m_run.size()) WriteRun();
+    if (m_run.empty()) m_runAt = pos;
+    m_run.insert(m_run.end(), bytes, bytes + size);
+    if (m_run.size() >= kHeldBytes) WriteRun();
+}
+
+void Table::WriteRun()
+{
+    if (m_run.empty()) return;
+    std::vector<char> run;
+    run.swap(m_run);  // dropped also when the write fails
+    m_file.WriteAt(m_runAt, run.data(), run.size());
+}
+
 void Table::WriteHeldRecords()
 {
+    WriteRun();
     if (m_held.empty()) return;
     m_held.push_back(0x1A);
     try {
@@ -132,14 +181,13 @@ void Table::Load(std::int64_t recNo)
     if (recNo >= m_windowFirst && recNo < m_windowFirst + m_windowCount) {
         std::memcpy(dst, m_window.data() + std::size_t(recNo - m_windowFirst) * len, len);
     } else {
-        WriteHeldRecords();
-        std::size_t got =
-            m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
+        std::size_t got = ReadRecords(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
         std::memset(dst + got, ' ', len - got);
     }
     m_recNo = recNo;
     m_eof = m_bof = false;
     m_changed = false;
+    m_fresh = m_soleWriter;
     m_pendingMemo.clear();
 }
 
@@ -180,7 +228,9 @@ int Table::GoTo(std::int64_t recNo)
 
 int Table::Go(std::int64_t recNo)
 {
-    // A direct move reads the disk, never the read-ahead.
+    // A sole writer's read-ahead still holds (nobody else writes): a move a few records on reads along.
+    if (m_soleWriter && (InWindow(recNo) || NearAhead(recNo))) return GoAlong(recNo);
+    // Otherwise a direct move reads the disk, never the read-ahead.
     InvalidateWindow();
     m_windowWant = 4;
     return GoTo(recNo);
@@ -250,9 +300,8 @@ void Table::ReadAhead(std::int64_t first, std::int64_t through)
     std::int64_t want =
         std::min<std::int64_t>(std::max(m_windowWant, through - first + 1), m_recCount - first + 1);
     m_window.resize(std::size_t(std::max<std::int64_t>(want, 0)) * len);
-    WriteHeldRecords();
-    std::size_t got = m_file.ReadSome(std::uint64_t(m_headerLength) + std::uint64_t(first - 1) * len,
-                                      m_window.data(), m_window.size());
+    std::size_t got = ReadRecords(std::uint64_t(m_headerLength) + std::uint64_t(first - 1) * len,
+                                  m_window.data(), m_window.size());
     m_windowFirst = first;
     m_windowCount = std::int64_t(got / len);  // a short last record is read alone by Load
     m_windowWant = std::min<std::int64_t>(m_windowWant * 4, std::max<std::size_t>(1, kWindowBytes / len));
@@ -364,8 +413,9 @@ int Table::CheckFieldChange()
     }
     if (!m_appending) {
         // The first change starts from the record as it is on disk now (after the lock check took the
-        // lock), so that writing it back never returns another handle's newer fields to older values.
-        if (!m_changed) ReadCurrent();
+        // lock), so that writing it back never returns another handle's newer fields to older values. A
+        // sole writer's record read while it was the sole writer is that already.
+        if (!m_changed && !(m_soleWriter && m_fresh)) ReadCurrent();
         BeginChange();
     }
     return code::kSuccess;
@@ -375,9 +425,9 @@ void Table::ReadCurrent()
 {
     std::size_t len = static_cast<std::size_t>(m_recordLength);
     std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len;
-    WriteHeldRecords();
-    std::size_t got = m_file.ReadSome(pos, m_record.data(), len);
+    std::size_t got = ReadRecords(pos, m_record.data(), len);
     std::memset(m_record.data() + got, ' ', len - got);
+    m_fresh = m_soleWriter;
     if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
         std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
 }
@@ -429,17 +479,24 @@ void Table::TouchDate()
 int Table::Flush()
 {
     if (int rc = FlushRecord()) return rc;
-    if (m_readOnly) return code::kSuccess;
+    if (m_readOnly || m_holdCommit) return code::kSuccess;
+    CommitHeld();
+    return code::kSuccess;
+}
+
+void Table::CommitHeld()
+{
+    if (m_readOnly) return;
     // The records and their count before the index that follows them.
     CommitHeader();
     if (m_hooks) m_hooks->Commit(*this);
-    return code::kSuccess;
 }
 
 int Table::Sync()
 {
-    if (int rc = Flush()) return rc;
+    if (int rc = FlushRecord()) return rc;
     if (m_readOnly) return code::kSuccess;
+    CommitHeld();
     // The records and the memos they name first, then the index that follows them.
     if (m_memo) m_memo->GetFile().Sync();
     m_file.Sync();
@@ -460,8 +517,11 @@ int Table::FlushRecord()
     }
     std::size_t len = static_cast<std::size_t>(m_recordLength);
     try {
-        WriteHeldRecords();
-        m_file.WriteAt(std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len, m_record.data(), len);
+        const std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(m_recNo - 1) * len;
+        if (m_soleWriter)
+            HoldWrite(pos, m_record.data(), len);
+        else
+            m_file.WriteAt(pos, m_record.data(), len);
     } catch (...) {
         if (m_hooks) m_hooks->WriteAborted(*this);
         throw;
@@ -555,6 +615,7 @@ int Table::Append()
         m_fileSize, std::uint64_t(m_headerLength) + std::uint64_t(recNo) * m_recordLength + 1);
     m_appending = false;
     m_changed = false;
+    m_fresh = m_soleWriter;
     m_recNo = recNo;
     m_eof = m_bof = false;
     if (m_hooks) m_hooks->AfterAppend(*this, recNo, m_record.data());

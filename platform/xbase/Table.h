@@ -146,6 +146,13 @@ public:
     // on throws XbaseError (kErrLock) when the memo file's lock cannot be had.
     void SetSoleWriter(bool on);
     bool SoleWriter() const noexcept { return m_soleWriter; }
+    // While a run of writes holds the file lock (BulkWrite), Flush writes the current record only: what the
+    // sole writer holds back goes to disk once, when the run ends (CommitHeld), or on Sync.
+    void SetHoldCommit(bool on) noexcept { m_holdCommit = on; }
+    bool HoldsCommit() const noexcept { return m_holdCommit; }
+    // Writes what a sole writer held back: the appended records and their count, the memo file's header,
+    // then the index. Throws on failure.
+    void CommitHeld();
 
     // Appending: AppendStart writes pending changes, keeps the buffer's contents as the new record (memo
     // contents copied when keepMemo, else the memos are empty); Blank empties the buffer; Append writes it
@@ -199,6 +206,11 @@ private:
     void Load(std::int64_t recNo);  // reads record recNo into the buffer (no flush)
     int GoTo(std::int64_t recNo);   // flushes, then Load
     void ReadCurrent();             // the current record from the disk (also into the read-ahead)
+    // Reads file bytes at `pos`, the records a sole writer holds back included; answers the count.
+    std::size_t ReadRecords(std::uint64_t pos, char* buffer, std::size_t size);
+    // A sole writer's write of record bytes in place: held back with the ones next to it.
+    void HoldWrite(std::uint64_t pos, const char* bytes, std::size_t size);
+    void WriteRun();  // the held-back changes in place
     void SetEof();
     void BlankBuffer();  // every field blank, nullable fields NULL, memos empty
     void BeginChange();  // before the buffer changes: remembers the disk bytes
@@ -241,9 +253,12 @@ private:
     std::int64_t m_recCount = 0;  // last count read from the header
     std::uint64_t m_fileSize = 0;
     bool m_soleWriter = false;
+    bool m_holdCommit = false;    // Flush leaves the held-back writes to CommitHeld (a bulk write)
     bool m_countPending = false;  // the count on disk is behind m_recCount (sole writer)
     std::vector<char> m_held;  // records appended by a sole writer, not yet written, file bytes from m_heldAt
     std::uint64_t m_heldAt = 0;
+    std::vector<char> m_run;  // records a sole writer changed in place, not yet written, file bytes from m_runAt
+    std::uint64_t m_runAt = 0;
     std::vector<char> m_out;  // the bytes of one append
 
     std::vector<char> m_record;                              // the current record
@@ -253,6 +268,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_changed = false;
+    bool m_fresh = false;  // the buffer was read while this handle was the sole writer
     bool m_appending = false;
     std::int64_t m_appendFrom = 0;  // the record current at AppendStart
     bool m_dateTouched = false;

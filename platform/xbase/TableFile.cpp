@@ -352,6 +352,8 @@ void Table::OpenMemo()
 void Table::Close()
 {
     if (!m_file.IsOpen()) return;
+    // Closing ends a bulk write: what it holds back goes to disk, records before the index.
+    m_holdCommit = false;
     if (!m_appending && !m_readOnly) {
         if (int rc = Flush()) throw XbaseError(rc, kErrTextWriteRefused + m_path);
     }

@@ -134,6 +134,8 @@ TExportData::~TExportData()
 
 void TExportData::CloseTables()
 {
+    // The copy's writes go to disk before the tables close; a failure reaches the caller.
+    if (std::unique_ptr<api::TBulkWrite> bulk = std::move(m_bulk)) bulk->End();
     m_pairs.clear();
     m_sourceXxb = m_targetXxb = nullptr;
     m_tables.Clear();
@@ -165,6 +167,14 @@ void TExportData::PairTables(const std::function<api::TRpDataset*(api::TReport&)
             m_targetXxb = pair.Target;
         }
         m_pairs.push_back(pair);
+    }
+    // The target tables are written in one run under their file locks; the sources are held too, so that
+    // the copy reads a picture nobody changes meanwhile (and the engine reads along without asking the
+    // disk whether the index changed).
+    m_bulk = std::make_unique<api::TBulkWrite>();
+    for (const TTablePair& p : m_pairs) {
+        m_bulk->Add(*p.Target);
+        m_bulk->Add(*p.Source);
     }
 }
 
@@ -367,6 +377,11 @@ void CopyPeriodData(const std::string& period, const std::string& targetFolder, 
         sources.push_back(CurrentTableOf(*report));
     }
     TUnitOverwriteQuestion question;
+    api::TBulkWrite bulk;  // the targets and sources held for the run, ended before the targets close
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (targets[i]->Active()) bulk.Add(*targets[i]);
+        if (sources[i]) bulk.Add(*sources[i]);
+    }
     api::TTablePosition keep(*xxb, api::kMainIndexTag);
     const std::string bbq = api::PadBbq(period);
     for (bool found = api::SeekKey(*xxb, bbq); found; found = api::SeekNextKey(*xxb, bbq)) {
@@ -390,6 +405,7 @@ void CopyPeriodData(const std::string& period, const std::string& targetFolder, 
         }
         api::DbfGoRecord(*xxb, at);
     }
+    bulk.End();
 }
 
 }  // namespace qs::units::datasets

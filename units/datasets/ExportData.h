@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace qs::api {
+class TBulkWrite;
 class TReport;
 class TRpDataset;
 class TTask;
@@ -93,6 +94,7 @@ protected:
     std::uint8_t m_option;
     TUnitOverwriteQuestion m_question;
     std::unique_ptr<TDatasetReplacement> m_replacement;
+    std::unique_ptr<api::TBulkWrite> m_bulk;  // the target tables' run of writes, ended by CloseTables
 };
 
 // Merges source datasets, one after another, into the target: every unit of every period of each source,

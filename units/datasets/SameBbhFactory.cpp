@@ -109,6 +109,11 @@ void TSameBBHFactory::ScanPeriods()
 
 void TSameBBHFactory::BuildAll()
 {
+    // One run under the file locks: the target's records and index pages go to disk in large pieces, and
+    // the source is read as nobody changes it meanwhile.
+    api::TBulkWrite bulk;
+    bulk.Add(*m_target);
+    bulk.Add(*m_source);
     ScanPeriods();
     if (m_keys.empty()) return;
     lib::THZWaitObj& progress = lib::HZWaitObj();
@@ -130,6 +135,7 @@ void TSameBBHFactory::BuildAll()
             progress.Step();
         }
     }
+    bulk.End();
 }
 
 void TSameBBHFactory::CopyInfoRecord(xbase::Table& source, xbase::Table& target)
@@ -144,6 +150,8 @@ void TSameBBHFactory::CopyInfoRecord(xbase::Table& source, xbase::Table& target)
             if (j > source.NumFields()) throw Exception(texts::kFieldMissing + target.FieldJ(j).Name());
             api::DbfCopyField(&target.FieldJ(j), &source.FieldJ(j));
         }
+        // The code is written upper-cased with the record, so that its keys are indexed once.
+        api::RecSetUserid(target, enc::AsciiUpper(api::RecGetUserid(source)));
     } catch (...) {
         target.AppendCancel();
         throw;
@@ -152,11 +160,6 @@ void TSameBBHFactory::CopyInfoRecord(xbase::Table& source, xbase::Table& target)
         target.GetEngine().TakeErrorCode();
         target.AppendCancel();
         throw xbase::XbaseError(rc, api::texts::kAppendFailed + target.Path());
-    }
-    api::RecSetUserid(target, enc::AsciiUpper(api::RecGetUserid(source)));
-    if (int rc = target.Flush()) {
-        target.GetEngine().TakeErrorCode();
-        throw xbase::XbaseError(rc, api::texts::kWriteRecordFailed + target.Path());
     }
 }
 

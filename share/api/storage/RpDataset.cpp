@@ -1,5 +1,7 @@
 #include "share/api/storage/RpDataset.h"
 
+#include <exception>
+
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Field.h"
@@ -408,6 +410,48 @@ void TRpDataset::OpenFile(std::string_view name)
 {
     FileNameOverride = std::string(name);
     Open();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TBulkWrite::~TBulkWrite()
+{
+    try {
+        End();
+    } catch (...) {
+        // The engine's error code tells of it.
+    }
+}
+
+void TBulkWrite::Add(TRpDataset& dataset)
+{
+    xbase::Table* t = dataset.Table();
+    xbase::TableIndex* x = dataset.Index();
+    if (!t || !x || t->ReadOnly()) return;
+    for (const TEntry& e : m_entries)
+        if (e.dataset == &dataset && e.serial == t->Serial()) return;
+    if (x->BeginBulk() != xbase::code::kSuccess) {
+        t->GetEngine().TakeErrorCode();
+        throw Exception(texts::kLockRequired);
+    }
+    m_entries.push_back(TEntry{&dataset, t->Serial()});
+}
+
+void TBulkWrite::End()
+{
+    std::exception_ptr first;
+    for (const TEntry& e : m_entries) {
+        // A table closed (or opened again) meanwhile ended its run on closing.
+        xbase::Table* t = e.dataset->Table();
+        if (!t || t->Serial() != e.serial) continue;
+        try {
+            e.dataset->Index()->EndBulk();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    m_entries.clear();
+    if (first) std::rethrow_exception(first);
 }
 
 // ---------------------------------------------------------------------------------------------------

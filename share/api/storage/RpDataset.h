@@ -3,6 +3,7 @@
 // before-first flag, bookmarks, tags and scopes) with a field catalogue and the interface ITable.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -172,6 +173,31 @@ private:
     std::unique_ptr<xbase::Table> m_table;
     lib::TManualPtr<TFields> m_fields;
     bool m_bof = false;
+};
+
+// A run of writes into datasets (a load, a copy): each added table's file lock is held until End, so that
+// the table engine writes the appended records, their counts and the index pages in large pieces instead of
+// after every record (xbase::BulkWrite). Other programs wait to write meanwhile. A table closed before End
+// ended its part on closing; the datasets themselves must outlive the run.
+class TBulkWrite {
+public:
+    TBulkWrite() = default;
+    // Ends the run; a failure to write stays the engine's error code.
+    ~TBulkWrite();
+    TBulkWrite(const TBulkWrite&) = delete;
+    TBulkWrite& operator=(const TBulkWrite&) = delete;
+    // Takes the dataset's table into the run (an inactive or read-only one is left out). Raises "Lock
+    // Required." when another program holds the table.
+    void Add(TRpDataset& dataset);
+    // Writes what the run held back and lets go of the locks; raises the first table's failure.
+    void End();
+
+private:
+    struct TEntry {
+        TRpDataset* dataset;
+        std::uint64_t serial;
+    };
+    std::vector<TEntry> m_entries;
 };
 
 // Counts the records from the top with Next, then returns to the record it started on; 0 without a table.

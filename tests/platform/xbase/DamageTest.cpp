@@ -160,6 +160,56 @@ TEST_F(DamageTest, AnIndexThatDoesNotFollowItsTableIsRebuiltOnOpenWithANotice)
     }
 }
 
+// A unique tag holds each key once, under the first record that had it: a record among the last ones that
+// repeats a key the tag holds, or whose key left the tag with the deleted record that held it, is out of the
+// tag by that rule, not missing from it. Opening such a table finds no damage, also while another handle
+// has it open (where a rebuild would be refused) and in a table whose only tag is the unique one; a record
+// appended without the index is still found.
+TEST_F(DamageTest, RecordsLeftOutOfAUniqueTagAreNoDamage)
+{
+    struct Case {
+        const char* what;
+        bool secondTag;
+        bool deleteFirst;
+    };
+    for (const Case& c : {Case{"repeated key, unique tag only", false, false},
+                          Case{"repeated key, beside another tag", true, false},
+                          Case{"key's record deleted, unique tag only", false, true},
+                          Case{"key's record deleted, beside another tag", true, true}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<TagInfo> tags{{"BYNAME", "NAME", ".NOT. DELETED()", code::kUniqueContinue, false}};
+        if (c.secondTag) tags.push_back({"BYN", "N", "", 0, false});
+        auto t = Table::Create(m_engine, PathOf("d.dbf"), {{"NAME", 'C', 6}, {"N", 'N', 4}}, tags);
+        for (const char* name : {"a", "b", "c", "a"}) {
+            ASSERT_EQ(t->AppendStart(), 0);
+            t->Blank();
+            t->FieldByName("NAME")->Assign(name);
+            t->FieldByName("N")->AssignLong(t->RecCount() + 1);
+            ASSERT_EQ(t->Append(), 0);
+        }
+        if (c.deleteFirst) {
+            ASSERT_EQ(t->Go(1), 0);
+            ASSERT_EQ(t->Delete(), 0);
+            ASSERT_EQ(t->Flush(), 0);
+        }
+        const auto entries = TableIndex::Of(*t)->FindTag("BYNAME")->Cdx().Entries();
+        // Record 4 is out of the tag in both cases; "a" is there under record 1 or not at all.
+        EXPECT_EQ(entries.size(), c.deleteFirst ? 2u : 3u);
+        m_notices.clear();
+        std::unique_ptr<Table> second;
+        EXPECT_NO_THROW(second = Table::Open(m_engine, PathOf("d.dbf")));
+        EXPECT_TRUE(m_notices.empty());
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(TableIndex::Of(*second)->FindTag("BYNAME")->Cdx().Entries(), entries);
+        second.reset();
+        t.reset();
+
+        AppendWithoutIndex("zz");
+        t = Table::Open(m_engine, PathOf("d.dbf"));
+        EXPECT_EQ(m_notices.size(), 1u) << "the record appended without the index was not found";
+    }
+}
+
 // A damaged index is never used as it is: when it cannot be rebuilt (the table is open elsewhere, or opened
 // read-only) opening raises the damaged-index error.
 TEST_F(DamageTest, ADamagedIndexThatCannotBeRebuiltIsRefused)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Expr.h"
@@ -611,6 +612,74 @@ TEST_F(IndexTest, ABatchUnderTheFileLockIsSeenWholeByTheProcessWaitingForIt)
     EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), "memo last");
     t->Go(count);
     EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), "child memo");
+    ExpectIndexMatchesRows(*t);
+}
+
+// A bulk write holds the file lock from its start to its end: Flush inside it writes only the current record
+// (another handle reads the table as it was before the run), letting go of the locks inside it keeps the
+// file lock, runs nest, and records appended in the run read and change from memory before they reach the
+// file. Its end writes everything, and the files then agree with the rows (Perl's reader among the checks).
+TEST_F(IndexTest, ABulkWriteShowsItsRecordsOnlyWhenItEnds)
+{
+    auto a = Table::Create(m_engine, PathOf("bulk.dbf"), ReportFields(), ReportTags());
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Add(*a, {"2023", "OLD" + std::to_string(i), "0", 1.0 * i}), 0);
+    auto reader = Table::Open(m_engine, PathOf("bulk.dbf"));
+    TableIndex& xr = *TableIndex::Of(*reader);
+    xr.Select(xr.FindTag("MAININDEX"));
+    const auto walk = [&] {
+        std::size_t n = 0;
+        for (reader->Top(); !reader->Eof(); reader->Skip(1)) ++n;
+        return n;
+    };
+    TableIndex& xa = *TableIndex::Of(*a);
+    const int added = 400;
+    std::set<std::int64_t> changed;
+    {
+        BulkWrite run(*a);
+        {
+            BulkWrite inner(*a);
+            for (int i = 0; i < added; ++i) {
+                const std::int64_t recNo = 6 + i;
+                ASSERT_EQ(Add(*a, {"2024", "B" + std::to_string((i * 7919) % added), "0", 1.0 * i},
+                              recNo % 5 == 0 ? "memo " + std::to_string(recNo) : ""),
+                          0);
+                if (i % 40 == 39) {
+                    // A record of this run (still held back) and one from before it change their keys.
+                    for (const std::int64_t r : {recNo - 3, std::int64_t(1 + (i / 40) % 5)}) {
+                        changed.insert(r);
+                        ASSERT_EQ(a->Go(r), 0);
+                        ASSERT_EQ(a->FieldByName("BTYPE")->Assign("1"), 0);
+                        ASSERT_EQ(a->FieldByName("AMOUNT")->AssignDouble(-1.0 * r), 0);
+                        ASSERT_EQ(a->Flush(), 0);
+                        ASSERT_EQ(a->Go(r == 1 ? 2 : 1), 0);
+                        ASSERT_EQ(a->Go(r), 0);
+                        EXPECT_EQ(a->FieldByName("AMOUNT")->Double(), -1.0 * r) << r;
+                    }
+                }
+            }
+            xa.UnlockAll();
+            EXPECT_EQ(xr.LockRecord(1), code::kErrLock) << "the run let go of the file lock";
+            EXPECT_EQ(m_engine.TakeErrorCode(), code::kErrLock);
+            inner.End();
+        }
+        EXPECT_EQ(reader->RecCount(), 5);
+        EXPECT_EQ(walk(), 5u);
+        run.End();
+    }
+    EXPECT_EQ(m_engine.TakeErrorCode(), 0);
+    EXPECT_EQ(reader->RecCount(), 5 + added);
+    EXPECT_EQ(walk(), 5u + added);
+    ASSERT_EQ(xr.LockRecord(1), 0);
+    xr.UnlockAll();
+    reader.reset();
+    a.reset();
+    auto t = Table::Open(m_engine, PathOf("bulk.dbf"));
+    for (std::int64_t r = 1; r <= t->RecCount(); ++r) {
+        ASSERT_EQ(t->Go(r), 0);
+        EXPECT_EQ(t->FieldByName("AMOUNT")->Double() < 0, changed.count(r) == 1) << r;
+        EXPECT_EQ(std::string(t->FieldByName("BTYPE")->Raw()), changed.count(r) ? "1" : "0") << r;
+        EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), r > 5 && r % 5 == 0 ? "memo " + std::to_string(r) : "");
+    }
     ExpectIndexMatchesRows(*t);
 }
 

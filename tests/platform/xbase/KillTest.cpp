@@ -1,8 +1,8 @@
 // A writer killed at random moments: a child process appends, updates and deletes records of a table with
-// three tags and a memo field, one record at a time and in batches under the file lock, and reports every
-// change it was told is saved; the test kills it at a random point and opens the table. Whatever was
-// reported saved is there, each memo is the one its record names, every tag holds exactly the keys of the
-// records (after the repair the open may make), and appending again works.
+// three tags and a memo field, one record at a time, in batches under the file lock and in bulk runs, and
+// reports every change it was told is saved; the test kills it at a random point and opens the table.
+// Whatever was reported saved is there, each memo is the one its record names, every tag holds exactly the
+// keys of the records (after the repair the open may make), and appending again works.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -114,6 +115,13 @@ std::string NoteFor(long id, long val)
                 update(false);
             } else if (pick < 16) {
                 update(true);
+            } else if (pick == 19) {
+                // A bulk run: Flush inside it writes nothing held back, so only its end saves.
+                BulkWrite run(*t);
+                for (int k = 0; k < 24; ++k) (k % 4 == 0) ? update(k % 8 == 4) : append();
+                if (t->Flush() != 0) throw XbaseError(0, "flush");
+                for (int k = 0; k < 6; ++k) append();
+                run.End();
             } else {
                 // A batch under the file lock, saved by Flush and by letting the lock go.
                 if (x.LockFile() != 0) throw XbaseError(0, "lock");
@@ -288,10 +296,10 @@ TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
     std::printf("%d kills, %d indexes rebuilt on open\n", rounds, repairs);
 }
 
-// A writer killed in the middle of a long batch under the file lock: the records it had written but not
-// yet counted lie past the end mark. The next append, by itself or in a batch of its own, leaves the file
-// ending with its end mark right after the counted records, and the table reads as before plus that
-// record.
+// A writer killed in the middle of a long batch under the file lock (or a bulk write, which holds it): the
+// records it had written but not yet counted lie past the end mark. The next append, by itself or in a batch
+// of its own, leaves the file ending with its end mark right after the counted records, and the table reads
+// as before plus that record.
 TEST(KillTest, AnAppendAfterABatchKilledHalfWayLeavesNothingPastTheEndMark)
 {
     test::TempDir dir;
@@ -299,7 +307,10 @@ TEST(KillTest, AnAppendAfterABatchKilledHalfWayLeavesNothingPastTheEndMark)
     Engine engine;
     TableIndex::Install(engine);
     engine.onNotice = [](const std::string&) {};  // the index the killed writer left marked is rebuilt
-    for (const bool batch : {false, true}) {
+    for (const int mode : {0, 1, 2}) {
+        // The killed writer holds the file lock itself (1) or runs a bulk write (2); the next append is
+        // made by itself (0) or in a batch.
+        const bool batch = mode > 0;
         SCOPED_TRACE(batch ? "next append in a batch" : "next append by itself");
         Table::Create(engine, path, Fields(), Tags());
         constexpr long kCounted = 3;
@@ -323,7 +334,11 @@ TEST(KillTest, AnAppendAfterABatchKilledHalfWayLeavesNothingPastTheEndMark)
                 Engine e;
                 TableIndex::Install(e);
                 auto t = Table::Open(e, path);
-                if (TableIndex::Of(*t)->LockFile() != 0) ::_exit(3);
+                std::optional<BulkWrite> run;
+                if (mode == 2)
+                    run.emplace(*t);
+                else if (TableIndex::Of(*t)->LockFile() != 0)
+                    ::_exit(3);
                 for (long id = 100; id < 20100; ++id) {
                     if (t->AppendStart() != 0) ::_exit(3);
                     t->Blank();
