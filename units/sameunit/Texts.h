@@ -43,4 +43,25 @@ inline constexpr char kToleranceNotAllowed[] = "当取值公式类型不是数�
 inline constexpr char kCurrentUndefined[] = "本期公式定义不合法!";
 inline constexpr char kPreviousUndefined[] = "前期公式定义不合法!";
 
+// Duplicate codes
+inline constexpr char kScanningDuplicates[] = "正在检索代码相同的报表户...";
+inline constexpr char kNoDuplicates[] = "没有重码的企业!";
+inline constexpr char kClassAuto[] = "可自动处理的企业";
+inline constexpr char kClassSuspected[] = "疑似重码";
+inline constexpr char kClassOther[] = "其他";
+inline constexpr char kDuplicateRow[] = "%s:%s(%s)";
+inline constexpr char kIndicatorColumn[] = "%s(%s)";
+inline constexpr char kDeletedModified[] = "共删除%d户,修改%d户!";
+inline constexpr char kMarksDiffer[] = "(标志长度不同,保留原标志)";
+inline constexpr char kRecodeZbFile[] = "aDefineRecodeZb.txt";
+
+// The same enterprise in another authority's list
+inline constexpr char kListCheck[] = "同户企业排查";
+inline constexpr char kReadingList[] = "读取文本报表户清单";
+inline constexpr char kReadingUnits[] = "读取任务报表户列表";
+inline constexpr char kMatchingList[] = "同户企业排查中...";
+inline constexpr char kChooseLocalList[] = "请选择地税企业列表";
+inline constexpr char kChooseNationalList[] = "请选择国税企业列表";
+inline constexpr char kChooseList[] = "请选择企业列表";
+
 }  // namespace qs::units::sameunit::texts
