@@ -1,5 +1,5 @@
 // The dataset fixture with the formula language installed, units written into periods of their own, and a
-// progress that records its log and cancels on request.
+// progress that records its log and cancels after a number of steps.
 #pragma once
 
 #include "tests/support/api/units/DatasetFixture.h"
@@ -7,35 +7,22 @@
 #include "units/sameunit/SameBbhCalc.h"
 
 #include "formula/Install.h"
-#include "lib/uProgress.h"
+#include "tests/support/api/RecordingProgress.h"
 
 #include <string>
 #include <vector>
 
 namespace qs::units::sameunit::test {
 
-class TLogProgress : public lib::TMyInterfacedObject, public lib::IProgress {
+// The recording progress that cancels once it has stepped a given number of times.
+class TLogProgress : public qs::test::TRecordingProgress {
 public:
-    explicit TLogProgress(TCreateKey key) : TMyInterfacedObject(key) {}
-    void SetCaption(const std::string&) override {}
-    void SetHint(const std::string& text) override { hints.push_back(text); }
-    void AddMessage(const std::string& text) override { log.push_back(text); }
-    void SetRange(int, int high, int, int) override { max = high; }
-    void StepBy(int, int) override {}
-    void StepIt(int) override { ++steps; }
-    void SetPosition(int, int) override {}
-    int GetMax(int) override { return max; }
-    int GetPosition(int) override { return steps; }
-    bool Cancelled() override { return cancelAtStep > 0 && steps >= cancelAtStep; }
-    void CheckCancel() override
+    void StepIt(int bar) override
     {
-        if (Cancelled()) throw lib::ECancelException();
+        TRecordingProgress::StepIt(bar);
+        if (cancelAtStep > 0 && steps >= cancelAtStep) cancelled = true;
     }
-    void ProcessMessages() override {}
-    lib::TWindowHandle GetHandle() override { return 0; }
-
-    std::vector<std::string> hints, log;
-    int max = 0, steps = 0, cancelAtStep = 0;
+    int cancelAtStep = 0;
 };
 
 // A unit as a case writes it.
@@ -82,8 +69,8 @@ protected:
         datasets::BuildSameBbhDataset(task, name, {sample.Periods[0]});
     }
 
-    lib::TIntfPtr<TLogProgress> progressRef = lib::TMyInterfacedObject::Create<TLogProgress>();
-    TLogProgress* progress = progressRef.Get();
+    TLogProgress recording;
+    TLogProgress* progress = &recording;
 };
 
 }  // namespace qs::units::sameunit::test
