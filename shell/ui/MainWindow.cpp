@@ -6,6 +6,7 @@
 #include "shell/ui/MainWindowLoad.h"
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/MainWindowSameUnit.h"
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTaskPackages.h"
@@ -237,6 +238,7 @@ void TMainForm::BuildActions()
     InstallSummaryActions(*this, m_handlers);
     InstallBalanceActions(*this, m_handlers);
     InstallDatasetActions(*this, m_handlers);
+    InstallSameUnitActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallSubmitActions(*this, m_handlers);
     InstallLoadActions(*this, m_handlers);

@@ -266,59 +266,6 @@ bool InFolder(const std::string& file, const std::string& folder)
     return f.starts_with(prefix) && f.find('/', prefix.size()) == std::string::npos;
 }
 
-// The open tables of the task over files of the folder, closed while the folder changes and opened again
-// (on "MainIndex" where they have it) when the guard goes, also after a failure.
-class TClosedTables {
-public:
-    TClosedTables(api::TTask& task, const std::string& folder, const TUnitListHooks& unitList)
-        : m_unitList(unitList)
-    {
-        for (api::TReportItem& item : task.Reports) {
-            api::TReport* r = item.Object.get();
-            if (!r) continue;
-            for (api::TRpDataset* t :
-                 {r->MainTable.get(), r->CurrentTable, r->NationalTaxTable.get(), r->LocalTaxTable.get(),
-                  r->ForeignTaxTable.get(), r->MainDatasetTable.get()})
-                Take(t, folder);
-            for (auto& [name, t] : r->Datasets) Take(t.get(), folder);
-        }
-        task.SameBbhDatasets->Clear();  // its information tables open again on the next use
-        formula::GetOutTableCollection().CloseFolder(folder);
-        if (m_unitList.Close) m_unitList.Close();
-    }
-    ~TClosedTables()
-    {
-        for (api::TRpDataset* t : m_tables) {
-            try {
-                t->Open();
-                if (t->Index() && t->Index()->FindTag(api::kMainIndexTag)) t->SetTag(api::kMainIndexTag);
-            } catch (const std::exception&) {
-                api::dm().CBEngine1().TakeErrorCode();  // the next use reports it
-            }
-        }
-        if (m_unitList.Reopen) {
-            try {
-                m_unitList.Reopen();
-            } catch (const std::exception&) {
-            }
-        }
-    }
-    TClosedTables(const TClosedTables&) = delete;
-    TClosedTables& operator=(const TClosedTables&) = delete;
-
-private:
-    void Take(api::TRpDataset* t, const std::string& folder)
-    {
-        if (!t || !t->Active() || !InFolder(t->FileNameOverride, folder)) return;
-        if (std::find(m_tables.begin(), m_tables.end(), t) != m_tables.end()) return;
-        t->Close();
-        m_tables.push_back(t);
-    }
-
-    std::vector<api::TRpDataset*> m_tables;
-    const TUnitListHooks& m_unitList;
-};
-
 bool IsTableFileOf(const std::string& fileName, const std::vector<std::string>& bases)
 {
     const auto dot = fileName.find_last_of('.');
@@ -331,6 +278,62 @@ bool IsTableFileOf(const std::string& fileName, const std::vector<std::string>& 
 }
 
 }  // namespace
+
+TClosedDatasetTables::TClosedDatasetTables(api::TTask& task, const std::string& folder,
+                                           const TUnitListHooks& unitList)
+    : m_unitList(unitList)
+{
+    for (api::TReportItem& item : task.Reports) {
+        api::TReport* r = item.Object.get();
+        if (!r) continue;
+        for (api::TRpDataset* t : {r->MainTable.get(), r->CurrentTable, r->NationalTaxTable.get(),
+                                   r->LocalTaxTable.get(), r->ForeignTaxTable.get(), r->MainDatasetTable.get()})
+            Take(t, folder);
+        for (auto& [name, t] : r->Datasets) Take(t.get(), folder);
+    }
+    task.SameBbhDatasets->Clear();  // its information tables open again on the next use
+    formula::GetOutTableCollection().CloseFolder(folder);
+    if (m_unitList.Close) m_unitList.Close();
+}
+
+TClosedDatasetTables::~TClosedDatasetTables()
+{
+    for (api::TRpDataset* t : m_tables) {
+        try {
+            t->Open();
+            if (t->Index() && t->Index()->FindTag(api::kMainIndexTag)) t->SetTag(api::kMainIndexTag);
+        } catch (const std::exception&) {
+            api::dm().CBEngine1().TakeErrorCode();  // the next use reports it
+        }
+    }
+    if (m_unitList.Reopen) {
+        try {
+            m_unitList.Reopen();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TClosedDatasetTables::Take(api::TRpDataset* t, const std::string& folder)
+{
+    if (!t || !t->Active() || !InFolder(t->FileNameOverride, folder)) return;
+    if (std::find(m_tables.begin(), m_tables.end(), t) != m_tables.end()) return;
+    t->Close();
+    m_tables.push_back(t);
+}
+
+void CopyDatasetFilesExcept(const std::string& folder, const std::string& work,
+                            const std::vector<std::string>& tables)
+{
+    std::error_code ec;
+    for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (IsTableFileOf(entry, tables)) continue;
+        stdfs::copy(it->path(), work + entry,
+                    stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks);
+    }
+    if (ec) throw Exception("read " + folder + ": " + ec.message());
+}
 
 bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHooks& unitList)
 {
@@ -351,7 +354,7 @@ bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHook
         bases.push_back(r->Name);
     }
 
-    TClosedTables closed(task, folder, unitList);
+    TClosedDatasetTables closed(task, folder, unitList);
     // Every table for this program alone before anything changes: a table another program has open stops
     // the emptying here (deleting an open file succeeds on Linux, so the check cannot wait for that).
     std::vector<std::unique_ptr<xbase::Table>> held;
@@ -368,14 +371,7 @@ bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHook
     }
 
     TDatasetReplacement replacement(dataDir, name);
-    std::error_code ec;
-    for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (IsTableFileOf(entry, bases)) continue;
-        stdfs::copy(it->path(), replacement.Folder() + entry,
-                    stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks);
-    }
-    if (ec) throw Exception("read " + folder + ": " + ec.message());
+    CopyDatasetFilesExcept(folder, replacement.Folder(), bases);
     for (api::TReport* r : reports) {
         api::TRpDataset fresh;
         r->CreateDataTable(fresh, replacement.Folder() + r->Name + std::string(tf::kTableExt));

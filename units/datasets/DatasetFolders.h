@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace qs::api {
+class TRpDataset;
 class TTask;
-}
+}  // namespace qs::api
 
 namespace qs::units::datasets {
 
@@ -87,6 +88,27 @@ struct TUnitListHooks {
     std::function<void()> Close;
     std::function<void()> Reopen;
 };
+
+// The open tables of the task over files of the folder (and the unit list), closed while the folder
+// changes and opened again (on "MainIndex" where they have it) when the guard goes, also after a failure.
+class TClosedDatasetTables {
+public:
+    TClosedDatasetTables(api::TTask& task, const std::string& folder, const TUnitListHooks& unitList);
+    ~TClosedDatasetTables();
+    TClosedDatasetTables(const TClosedDatasetTables&) = delete;
+    TClosedDatasetTables& operator=(const TClosedDatasetTables&) = delete;
+
+private:
+    void Take(api::TRpDataset* t, const std::string& folder);
+
+    std::vector<api::TRpDataset*> m_tables;
+    TUnitListHooks m_unitList;
+};
+
+// Copies every entry of a dataset folder into work (ending with "/") except the files (.dbf, .cdx, .fpt,
+// any case) of the named tables.
+void CopyDatasetFilesExcept(const std::string& folder, const std::string& work,
+                            const std::vector<std::string>& tables);
 
 // Deletes every record of every period and unit of the dataset: each report table in its folder is made
 // anew and empty (the other files stay). The open tables over its files are closed first and opened again

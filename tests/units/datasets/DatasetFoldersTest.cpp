@@ -1,6 +1,6 @@
 #include "units/datasets/DatasetFolders.h"
 
-#include "tests/units/datasets/DatasetFixture.h"
+#include "tests/support/api/units/DatasetFixture.h"
 #include "units/datasets/ExportData.h"
 #include "units/datasets/Texts.h"
 
@@ -94,35 +94,6 @@ void CopyMain(api::TTask& task, const std::string& name)
 {
     lib::TIntList none;
     CopyDataset(task, none, name, ooOverwrite);
-}
-
-// Runs work in a child process; the child is killed after the delay (none: it runs to its end).
-int RunChild(const std::function<void()>& work, std::chrono::microseconds delay, bool kill)
-{
-    int started[2];
-    if (::pipe(started) != 0) return -2;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            if (::write(started[1], "s", 1) != 1) ::_exit(4);
-            work();
-        } catch (...) {
-            rc = 3;
-        }
-        ::_exit(rc);
-    }
-    char go = 0;
-    if (::read(started[0], &go, 1) != 1) return -2;
-    ::close(started[0]);
-    ::close(started[1]);
-    if (kill) {
-        std::this_thread::sleep_for(delay);
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class EmptyDatasetTest : public DatasetTest {

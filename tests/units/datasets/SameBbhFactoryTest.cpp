@@ -1,6 +1,6 @@
 #include "units/datasets/SameBbhFactory.h"
 
-#include "tests/units/datasets/DatasetFixture.h"
+#include "tests/support/api/units/DatasetFixture.h"
 #include "units/datasets/ExportData.h"
 
 #include "platform/encoding/Gbk.h"

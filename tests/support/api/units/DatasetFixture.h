@@ -19,6 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -56,6 +63,35 @@ inline TDatasetRows ReadDataset(const std::string& folder)
 inline std::string RowKey(const std::string& bbq, const std::string& userid, const std::string& btype)
 {
     return bbq + "|" + userid + "|" + btype;
+}
+
+// Runs work in a child process; the child is killed after the delay (none: it runs to its end).
+inline int RunChild(const std::function<void()>& work, std::chrono::microseconds delay, bool kill)
+{
+    int started[2];
+    if (::pipe(started) != 0) return -2;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            if (::write(started[1], "s", 1) != 1) ::_exit(4);
+            work();
+        } catch (...) {
+            rc = 3;
+        }
+        ::_exit(rc);
+    }
+    char go = 0;
+    if (::read(started[0], &go, 1) != 1) return -2;
+    ::close(started[0]);
+    ::close(started[1]);
+    if (kill) {
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class DatasetTest : public ::testing::Test {

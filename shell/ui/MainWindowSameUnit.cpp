@@ -1,0 +1,60 @@
+#include "shell/ui/MainWindowSameUnit.h"
+
+#include "shell/ui/MainWindow.h"
+
+#include "lib/IntList.h"
+#include "lib/uProgress.h"
+#include "platform/fs/Path.h"
+#include "platform/ui/UserInteraction.h"
+#include "share/api/task/Task.h"
+#include "units/sameunit/DuplicateCodes.h"
+#include "units/sameunit/Texts.h"
+#include "workbook/engine/Messenger.h"
+#include "workbook/ui/BookEvents.h"
+
+namespace qs::shell::ui {
+
+namespace {
+
+namespace su = units::sameunit;
+
+constexpr char kListFilter[] = "文本文件(*.txt)";
+constexpr char kResultCaption[] = "【同户企业排查结果】";
+constexpr char kNoSameUnits[] = "无同户企业";
+constexpr char kHint[] = "提示";
+
+// "同户企业排查": the units that another authority's text list names, shown as the unit list's filter.
+void CheckAgainstList(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task) return;
+    const std::optional<std::string> file =
+        qs::ui::Port().OpenFileName(su::EnterpriseListTitle(*task), "", {{kListFilter, "*.txt"}});
+    if (!file || !fs::FileExists(*file)) return;
+    int matched = 0;
+    {
+        lib::THZWaitRun wait(su::texts::kListCheck);
+        lib::HZWaitObj().SetMax(200);
+        const std::vector<su::TListEnterprise> list = su::ReadEnterpriseList(*file);
+        task->ClearQueryConditions();
+        task->ClearQbeItems();
+        matched = su::MatchUnitsAgainstList(*task, list, &lib::HZWaitObj());
+    }
+    if (matched == 0) {
+        qs::ui::ShowMessage(kHint, kNoSameUnits, qs::ui::Icon::Information);
+        return;
+    }
+    workbook::BookEvents().UnitFilterCaption = kResultCaption;
+    workbook::Messenger().DoQueryExecuted(nullptr);
+    form.UpdateCaption();
+    form.UpdateActionStates();
+}
+
+}  // namespace
+
+void InstallSameUnitActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
+{
+    handlers["aDoListUnique"] = [&form] { CheckAgainstList(form); };
+}
+
+}  // namespace qs::shell::ui
