@@ -16,13 +16,19 @@
 #include <sstream>
 #include <thread>
 
+#include "formula/Install.h"
 #include "lib/uProgress.h"
+#include "platform/base/App.h"
+#include "platform/fs/Path.h"
 #include "platform/xbase/Bytes.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
+#include "share/api/task/Task.h"
 #include "shell/DatabaseRepair.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/SampleTaskFixture.h"
 
 namespace qs::shell {
 namespace {
@@ -472,6 +478,84 @@ TEST(RebuildTableTest, KillDuringTheRebuildKeepsTheRecords)
                   TRebuildOutcome::Rebuilt);
         EXPECT_EQ(LiveRecords(table), live);
     }
+}
+
+// Every live record of a table, as its fields' raw bytes.
+std::multiset<std::string> RawRecordsOf(const std::string& path)
+{
+    xbase::Engine engine;
+    auto t = xbase::Table::Open(engine, path, true);
+    std::multiset<std::string> rows;
+    for (int rc = t->Top(); rc == 0 && !t->Eof(); rc = t->Skip()) {
+        if (t->Deleted()) continue;
+        std::string row;
+        for (int j = 1; j <= t->NumFields(); ++j)
+            row += std::string(t->FieldJ(j).IsMemo() ? t->FieldJ(j).MemoBytes() : t->FieldJ(j).Raw()) + "|";
+        rows.insert(row);
+    }
+    return rows;
+}
+
+TEST(RunDatabaseRepairTest, SampleTaskTablesAreRebuiltAndBackupFoldersNeverOffered)
+{
+    App app;
+    qs::test::InstallScriptedUi();
+    formula::Install(app);
+    qs::test::TempDir dir;
+    api::TTask task;
+    const std::string folder = dir.Str() + "sample.QVF/";
+    sample::TSampleTask sample = sample::MakeSampleTask(folder);
+    task.LoadFromFolder(folder, true);
+    const std::string data = fs::Resolve(task.GetDataPath());
+    const std::string b1 = fs::Resolve(data, "main/B1.dbf");
+    ASSERT_TRUE(stdfs::exists(b1));
+    // An earlier run's backup folder beside the datasets, and a second dataset.
+    stdfs::create_directories(stdfs::path(data) / "~main");
+    stdfs::create_directories(stdfs::path(data) / "other");
+    const std::multiset<std::string> before = RawRecordsOf(b1);
+    ASSERT_GE(before.size(), 2u);
+    const std::string original = qs::test::ReadFileBytes(b1);
+    {
+        // A record deleted and a control character in a unit code.
+        xbase::Engine engine;
+        auto t = xbase::Table::Open(engine, b1);
+        ASSERT_EQ(t->Go(1), 0);
+        ASSERT_EQ(t->Delete(), 0);
+        ASSERT_EQ(t->Go(2), 0);
+        std::string code(t->FieldByName("USERID")->Raw());
+        code.insert(code.begin(), '\x01');
+        code.pop_back();
+        ASSERT_EQ(t->FieldByName("USERID")->AssignRaw(code), 0);
+        t->Close();
+    }
+    std::multiset<std::string> expected = RawRecordsOf(b1);
+    {
+        std::multiset<std::string> repaired;
+        for (std::string row : expected) {
+            const std::size_t at = row.find('\x01');
+            if (at != std::string::npos) row.erase(at, 1), row.insert(row.find('|', at), " ");
+            repaired.insert(row);
+        }
+        expected = repaired;
+    }
+    const std::string damaged = qs::test::ReadFileBytes(b1);
+
+    std::vector<TRepairItem> items = RepairItems(task);
+    std::vector<std::string> datasets;
+    for (const TRepairItem& item : items)
+        if (item.report.empty()) datasets.push_back(item.caption);
+    EXPECT_EQ(datasets, (std::vector<std::string>{"主数据集", "other", "报表户列表"}));
+    for (TRepairItem& item : items) item.checked = item.dataset == "main" && item.report == "B1";
+    RepairProgress progress;
+    EXPECT_TRUE(RunDatabaseRepair(task, items, &progress));
+    EXPECT_EQ(progress.tables, 1);
+    EXPECT_EQ(RawRecordsOf(b1), expected);
+    EXPECT_EQ(qs::test::ReadFileBytes(fs::Resolve(data, "main/~main/B1.dbf")), damaged);
+    EXPECT_NE(original, damaged);
+    // The rebuilt table opens as the report's own, with its index.
+    task.OpenReportTables(task.Reports);
+    api::TReport* report = task.FindReport("B1");
+    ASSERT_NE(report, nullptr);
 }
 
 }  // namespace
