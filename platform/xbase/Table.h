@@ -76,6 +76,12 @@ public:
     static std::unique_ptr<Table> Create(Engine& engine, const std::string& path,
                                          const std::vector<FieldInfo>& fields,
                                          const std::vector<TagInfo>& tags = {});
+    // A table rebuilt beside itself by a repair is written as "x.repair.dbf" (with its memo file and index)
+    // and committed by renaming it "x.repaired.dbf"; FinishRebuild then gives the memo file, the index and
+    // the table their names. Every open finishes a committed rebuild that was cut off.
+    static constexpr std::string_view kRebuildStage = "repair";
+    static constexpr std::string_view kRebuiltStage = "repaired";
+    static void FinishRebuild(const std::string& path);
     // Opens a table. Throws XbaseError (and sets the engine's error code) when it cannot be opened or is
     // damaged; a damaged file is never written to.
     static std::unique_ptr<Table> Open(Engine& engine, const std::string& path, bool readOnly = false);

@@ -255,6 +255,7 @@ std::unique_ptr<Table> Table::Create(Engine& engine, const std::string& path,
 std::unique_ptr<Table> Table::OpenFile(Engine& engine, const std::string& path, bool readOnly)
 {
     FinishPack(path);
+    FinishRebuild(path);
     std::unique_ptr<Table> table(new Table(engine, path, readOnly));
     table->m_file = PosixFile(path, readOnly ? PosixFile::Mode::ReadOnly : PosixFile::Mode::ReadWrite);
     table->ReadHeader();

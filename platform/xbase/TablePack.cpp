@@ -41,6 +41,18 @@ void Table::FinishPack(const std::string& path)
     RenameIfThere(committed, path);
 }
 
+void Table::FinishRebuild(const std::string& path)
+{
+    const std::string committed = fs::Resolve(StagedTablePath(path, kRebuiltStage));
+    if (!fs::FileExists(committed)) return;
+    const std::string writing = StagedTablePath(path, kRebuildStage);
+    for (std::string_view ext : {"fpt", "cdx"}) {
+        const std::string staged = fs::Resolve(CompanionPath(writing, ext));
+        if (fs::FileExists(staged)) RenameIfThere(staged, fs::Resolve(CompanionPath(path, ext)));
+    }
+    RenameIfThere(committed, fs::Resolve(path));
+}
+
 std::int64_t Table::PackFiles()
 {
     if (m_readOnly) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_path);

@@ -6,6 +6,7 @@
 #include "shell/ui/MainWindowLoad.h"
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/MainWindowRepair.h"
 #include "shell/ui/MainWindowSameUnit.h"
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
@@ -243,6 +244,7 @@ void TMainForm::BuildActions()
     InstallSubmitActions(*this, m_handlers);
     InstallLoadActions(*this, m_handlers);
     InstallMailActions(*this, m_handlers);
+    InstallRepairActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallUnitChangeActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
@@ -316,7 +318,11 @@ void TMainForm::BuildActions()
     };
     m_handlers["aManageUserList"] = [this] { ManageUsers(*m_task); };
     m_handlers["aModifyPassword"] = [this] { ChangePassword(*m_task); };
-    m_handlers["aLoginLog"] = [this] { ShowLoginLog(*m_task); };
+    m_handlers["aLoginLog"] = [this] {
+        // The log can be cleared from its window: only a task administrator may open it.
+        if (m_task->LoginUser.Role != 0) throw Exception("你不是任务管理员，不能察看登录日志！");
+        ShowLoginLog(*m_task);
+    };
     m_handlers["AViewCellNote"] = [this] {
         QAction* note = m_qactions.at("AViewCellNote");
         note->setChecked(!note->isChecked());

@@ -759,3 +759,21 @@ TEST_F(MainWindow, TheCellNoteChoiceIsTheInstallationsAndReachesTheTask)
 
 }  // namespace
 }  // namespace qs::shell::ui
+
+namespace qs::shell::ui {
+namespace {
+
+TEST_F(MainWindow, OnlyTheTaskAdministratorOpensTheLoginLog)
+{
+    TMainForm form("Q");
+    form.OpenTask(Folder());
+    for (std::uint8_t role : {1, 2}) {
+        form.Task()->LoginUser.Role = role;
+        form.Trigger("aLoginLog");
+        ASSERT_FALSE(scripted->Messages().empty()) << int(role);
+        EXPECT_EQ(scripted->Messages().back(), "你不是任务管理员，不能察看登录日志！");
+    }
+}
+
+}  // namespace
+}  // namespace qs::shell::ui
