@@ -129,4 +129,9 @@ inline constexpr char kSortKeyIllegal[] = "不合法！";
 inline constexpr char kSortKeysSame[] = "不能相同！";
 inline constexpr char kSortDeleteAsk[] = "你确定要删除此排序区域吗?";
 
+// Query lists built by the query-list factories and their wizard.
+inline constexpr char kTotalCaption[] = "合 计";
+inline constexpr char kOrderCaption[] = "序号";
+inline constexpr char kGroupColumnFallback[] = "企业";
+
 }  // namespace qs::analysis::texts
