@@ -134,4 +134,13 @@ inline constexpr char kTotalCaption[] = "合 计";
 inline constexpr char kOrderCaption[] = "序号";
 inline constexpr char kGroupColumnFallback[] = "企业";
 
+// Temporary indicator tables.
+inline constexpr char kTempzbNotATable[] = "不是合法的临时指标表!";
+inline constexpr char kTempzbFolderEmpty[] = "导出路径不能为空!";
+inline constexpr char kTempzbFolderMissing1[] = "导出路径：";
+inline constexpr char kTempzbFolderMissing2[] = "不存在!";
+inline constexpr char kTempzbPrefixBad[] = "单位代码前n位必须>0小于";
+inline constexpr char kTempzbImportFailed[] = "导入数据失败！\r\n";
+inline constexpr char kTempzbBadStructure[] = "文件结构不合法！";
+
 }  // namespace qs::analysis::texts
