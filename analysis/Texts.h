@@ -143,4 +143,10 @@ inline constexpr char kTempzbPrefixBad[] = "单位代码前n位必须>0小于";
 inline constexpr char kTempzbImportFailed[] = "导入数据失败！\r\n";
 inline constexpr char kTempzbBadStructure[] = "文件结构不合法！";
 
+// Indicator search.
+inline constexpr char kSearchZbName[] = ":指标名称:";
+inline constexpr char kSearchNotFound1[] = "找不到\"";
+inline constexpr char kSearchNotFound2[] = "\"";
+inline constexpr char kSearchTextMissing[] = "必须要指定查找文字!";
+
 }  // namespace qs::analysis::texts
