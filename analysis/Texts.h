@@ -149,4 +149,19 @@ inline constexpr char kSearchNotFound1[] = "找不到\"";
 inline constexpr char kSearchNotFound2[] = "\"";
 inline constexpr char kSearchTextMissing[] = "必须要指定查找文字!";
 
+// The query-list wizard and its group-definition dialog.
+inline constexpr char kSortZbIllegal[] = "非法排序指标:";
+inline constexpr char kGroupBasisRequired[] = "必须要指定分组依据!";
+inline constexpr char kGroupBasisTitle[] = "分组依据";
+inline constexpr char kGroupBasisInvalid[] = "分组依据不合法!";
+inline constexpr char kGroupCodeGroupRequired[] = "必须要指定代码组!";
+inline constexpr char kGroupCodeGroupNeedsText[] = "使用代码组的分组依据必须为字符型公式!";
+inline constexpr char kGroupRangesNeedNumber[] = "采用数值型分段的分组依据只能是数值型表元或公式!";
+inline constexpr char kGroupRangesError[] = "检查数值型分段时发现以下错误:";
+inline constexpr char kGroupRangeTextsError[] = "检查数值型分段的显示文字时发现以下错误:";
+inline constexpr char kGroupRangeCountsDiffer[] = "数值型分段和显示分段的段数不等!";
+inline constexpr char kGroupCustomBadType[] = "分组依据只能是数值型、字符型、逻辑型、日期型表元或公式!";
+inline constexpr char kGroupRangesName[] = "分段";
+inline constexpr char kGroupCustomName[] = "分组";
+
 }  // namespace qs::analysis::texts
