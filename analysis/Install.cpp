@@ -11,6 +11,7 @@
 #include "analysis/QueryListValue.h"
 #include "analysis/ReportText.h"
 #include "analysis/SortAreas.h"
+#include "analysis/TempzbTables.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "share/api/Texts.h"
@@ -123,6 +124,11 @@ public:
         return MakeValue(kind);
     }
     void CalcListAnalysis(api::TReport& report) override { analysis::CalcListAnalysis(report); }
+    std::string GetTempzbFolder(api::TTask& task) override { return TempzbFolder(task); }
+    api::TDataCell* FindUseridZbCell(api::TReport& report) override
+    {
+        return analysis::FindUseridZbCell(report);
+    }
     void CalcReportFxqs(api::TReport& report) override { analysis::CalcReportFxqs(report); }
     std::string GetSortCellNames(api::TReport& report, const std::string& indicators) override
     {

@@ -129,4 +129,39 @@ inline constexpr char kSortKeyIllegal[] = "不合法！";
 inline constexpr char kSortKeysSame[] = "不能相同！";
 inline constexpr char kSortDeleteAsk[] = "你确定要删除此排序区域吗?";
 
+// Query lists built by the query-list factories and their wizard.
+inline constexpr char kTotalCaption[] = "合 计";
+inline constexpr char kOrderCaption[] = "序号";
+inline constexpr char kGroupColumnFallback[] = "企业";
+
+// Temporary indicator tables.
+inline constexpr char kTempzbNotATable[] = "不是合法的临时指标表!";
+inline constexpr char kTempzbFolderEmpty[] = "导出路径不能为空!";
+inline constexpr char kTempzbFolderMissing1[] = "导出路径：";
+inline constexpr char kTempzbFolderMissing2[] = "不存在!";
+inline constexpr char kTempzbPrefixBad[] = "单位代码前n位必须>0小于";
+inline constexpr char kTempzbImportFailed[] = "导入数据失败！\r\n";
+inline constexpr char kTempzbBadStructure[] = "文件结构不合法！";
+
+// Indicator search.
+inline constexpr char kSearchZbName[] = ":指标名称:";
+inline constexpr char kSearchNotFound1[] = "找不到\"";
+inline constexpr char kSearchNotFound2[] = "\"";
+inline constexpr char kSearchTextMissing[] = "必须要指定查找文字!";
+
+// The query-list wizard and its group-definition dialog.
+inline constexpr char kSortZbIllegal[] = "非法排序指标:";
+inline constexpr char kGroupBasisRequired[] = "必须要指定分组依据!";
+inline constexpr char kGroupBasisTitle[] = "分组依据";
+inline constexpr char kGroupBasisInvalid[] = "分组依据不合法!";
+inline constexpr char kGroupCodeGroupRequired[] = "必须要指定代码组!";
+inline constexpr char kGroupCodeGroupNeedsText[] = "使用代码组的分组依据必须为字符型公式!";
+inline constexpr char kGroupRangesNeedNumber[] = "采用数值型分段的分组依据只能是数值型表元或公式!";
+inline constexpr char kGroupRangesError[] = "检查数值型分段时发现以下错误:";
+inline constexpr char kGroupRangeTextsError[] = "检查数值型分段的显示文字时发现以下错误:";
+inline constexpr char kGroupRangeCountsDiffer[] = "数值型分段和显示分段的段数不等!";
+inline constexpr char kGroupCustomBadType[] = "分组依据只能是数值型、字符型、逻辑型、日期型表元或公式!";
+inline constexpr char kGroupRangesName[] = "分段";
+inline constexpr char kGroupCustomName[] = "分组";
+
 }  // namespace qs::analysis::texts

@@ -1,0 +1,354 @@
+#include "analysis/TempzbTables.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "analysis/Objects.h"
+#include "analysis/Texts.h"
+#include "lib/FileUtils.h"
+#include "lib/RtlText.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/LinkObj.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
+#include "share/api/task/Task.h"
+
+namespace qs::analysis {
+
+namespace {
+
+std::string ZbTextOf(const api::TDataCell& cell)
+{
+    const auto* zb = dynamic_cast<const api::TZb*>(cell.Indicator.get());
+    return zb ? zb->Expression : std::string();
+}
+
+// The data cells in grid order (row, then column).
+std::vector<api::TDataCell*> GridOrderCells(api::TReport& report)
+{
+    std::vector<api::TDataCell*> cells;
+    for (api::TDataCell* cell : report.DataCells)
+        if (cell) cells.push_back(cell);
+    api::SortCellList(cells, 0);
+    return cells;
+}
+
+xbase::Table& OpenTableOf(api::TReport& report)
+{
+    if (!report.MainTable || !report.MainTable->Table()) report.OpenDataTable();
+    if (!report.MainTable || !report.MainTable->Table()) throw Exception(report.GetDataTableFileName());
+    return *report.MainTable->Table();
+}
+
+bool IsShownRecord(xbase::Table& table)
+{
+    if (table.Deleted()) return false;
+    if (table.FieldByName("ISHJ") && lib::Trim(api::RecGetField(table, "ISHJ")) == "1") return false;
+    if (table.FieldByName("OPTION") && lib::Trim(api::RecGetField(table, "OPTION")) == "1") return false;
+    return true;
+}
+
+// Walks the shown records in record order.
+template <class F>
+void ForEachShownRecord(xbase::Table& table, F&& visit)
+{
+    const std::int64_t count = table.RecCount();
+    for (std::int64_t n = 1; n <= count; ++n) {
+        if (table.Go(n) != 0) break;
+        if (IsShownRecord(table)) visit();
+    }
+}
+
+// The table's rows by unit code.
+class TRowIndex {
+public:
+    TRowIndex(xbase::Table& table, api::TDataCell& key) : m_table(table), m_key(key)
+    {
+        ForEachShownRecord(table, [&] { m_rows.emplace(lib::Trim(key.GetFieldText(table)), table.RecNo()); });
+    }
+    // Goes to the row of the code, appending a blank row with the list key when there is none.
+    void GoToRow(const std::string& code)
+    {
+        auto found = m_rows.find(code);
+        if (found != m_rows.end()) {
+            m_table.Go(found->second);
+            return;
+        }
+        const int recNo =
+            api::AppendKeyRecord(&m_table, texts::kListBbq, texts::kListUserid, texts::kListBtype, "", "");
+        api::DbfGoRecord(m_table, recNo);
+        if (m_table.FieldByName("ISHJ")) api::RecSetIshj(m_table, "0");
+        m_key.WriteValueToDataset(m_table, code);
+        m_rows.emplace(code, recNo);
+    }
+
+private:
+    xbase::Table& m_table;
+    api::TDataCell& m_key;
+    std::unordered_map<std::string, std::int64_t> m_rows;
+};
+
+void FlushTable(xbase::Table& table)
+{
+    if (table.Flush() != 0) throw Exception(table.Path());
+}
+
+api::TDataCell& RequireKeyCell(api::TReport& table)
+{
+    api::TDataCell* key = FindUseridZbCell(table);
+    if (!key) throw Exception(table.Alias + texts::kTempzbNotATable);
+    return *key;
+}
+
+std::string CleanExportName(const std::string& text)
+{
+    std::string name = text;
+    for (char& c : name)
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    return name;
+}
+
+// The first n characters of a text (whole UTF-8 characters).
+std::string FirstChars(const std::string& text, int n)
+{
+    std::size_t pos = 0;
+    for (int i = 0; i < n && pos < text.size(); ++i) {
+        ++pos;
+        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+    }
+    return text.substr(0, pos);
+}
+
+std::vector<std::string> SplitTabs(const std::string& line)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return parts;
+        start = tab + 1;
+    }
+}
+
+}  // namespace
+
+std::string TempzbFolder(api::TTask& task) { return fs::CreateFolders(task.Folder(), "tempzb"); }
+
+api::TDataCell* FindUseridZbCell(api::TReport& report)
+{
+    for (api::TDataCell* cell : report.DataCells) {
+        if (!cell) continue;
+        const std::string text = enc::AsciiUpper(ZbTextOf(*cell));
+        if (text == "ID()" || text == "USERID()") return cell;
+    }
+    return nullptr;
+}
+
+std::string EscapeTabText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeTabText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        switch (next) {
+        case '\\': out += '\\'; break;
+        case 'r': out += '\r'; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        // Any other pair is kept as written: a file edited by hand may hold a lone backslash.
+        default: out += '\\'; out += next;
+        }
+    }
+    return out;
+}
+
+bool IsTempzbCompatible(api::TReport& table, api::TReport& report)
+{
+    if (table.DataCells.size() != report.DataCells.size()) return false;
+    for (std::size_t i = 0; i < table.DataCells.size(); ++i) {
+        const api::TDataCell* mine = table.DataCells[i];
+        const api::TDataCell* theirs = report.FindDataCellByFieldName(mine->GetStoredFieldName());
+        if (!theirs || mine->GetFieldTypeChar() != report.DataCells[i]->GetFieldTypeChar()) return false;
+    }
+    return true;
+}
+
+bool ImportTempzbFromReport(api::TReport& table, api::TReport& report)
+{
+    if (!IsTempzbCompatible(table, report)) return false;
+    api::TDataCell& key = RequireKeyCell(table);
+    xbase::Table& target = OpenTableOf(table);
+    xbase::Table& source = OpenTableOf(report);
+    api::TDataCell* sourceKey = report.FindDataCellByFieldName(key.GetStoredFieldName());
+    if (!sourceKey) return false;
+    TRowIndex rows(target, key);
+    ForEachShownRecord(source, [&] {
+        rows.GoToRow(lib::Trim(sourceKey->GetFieldText(source)));
+        for (api::TDataCell* cell : table.DataCells) {
+            const std::string field = cell->GetDbFieldName();
+            if (source.FieldByName(field) && target.FieldByName(field))
+                api::RecSetField(target, field, api::RecGetField(source, field));
+        }
+        FlushTable(target);
+    });
+    return true;
+}
+
+std::string CheckTempzbExportSettings(api::TReport& table, const TTempzbExportSettings& settings)
+{
+    api::TDataCell* key = FindUseridZbCell(table);
+    if (!key) return table.Alias + texts::kTempzbNotATable;
+    if (lib::Trim(settings.Folder).empty()) return texts::kTempzbFolderEmpty;
+    if (!fs::FolderExists(settings.Folder))
+        return texts::kTempzbFolderMissing1 + settings.Folder + texts::kTempzbFolderMissing2;
+    if (settings.PrefixLength <= 0 || settings.PrefixLength > key->Width)
+        return texts::kTempzbPrefixBad + std::to_string(key->Width);
+    return {};
+}
+
+std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExportSettings& settings)
+{
+    if (const std::string problem = CheckTempzbExportSettings(table, settings); !problem.empty())
+        throw Exception(problem);
+    api::TDataCell& key = *FindUseridZbCell(table);
+    const std::vector<api::TDataCell*> cells = GridOrderCells(table);
+    std::string header;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i) header += '\t';
+        header += EscapeTabText(ZbColumnCaption(*cells[i]));
+    }
+    header += "\r\n";
+
+    // The files are filled in memory and written one at a time: the export never holds more than one file
+    // open, however many unit-code prefixes the table has.
+    std::vector<std::string> order;
+    std::map<std::string, std::string> contents;
+    xbase::Table& source = OpenTableOf(table);
+    ForEachShownRecord(source, [&] {
+        std::string name = FirstChars(lib::Trim(key.GetFieldText(source)), settings.PrefixLength);
+        if (settings.Column) {
+            const std::string value = lib::Trim(settings.Column->GetFieldText(source));
+            if (!value.empty()) name += "_" + value;
+        }
+        name = CleanExportName(name) + ".TXT";
+        auto [entry, added] = contents.try_emplace(name, header);
+        if (added) order.push_back(name);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i) entry->second += '\t';
+            entry->second += EscapeTabText(lib::Trim(cells[i]->GetFieldText(source)));
+        }
+        entry->second += "\r\n";
+    });
+    std::vector<std::string> written;
+    for (const std::string& name : order) {
+        const std::string path = fs::SafeJoin(settings.Folder, name);
+        lib::WriteFileAtomic(path, enc::Utf8ToGbk(contents[name]));
+        written.push_back(path);
+    }
+    return written;
+}
+
+int ImportTempzbText(api::TReport& table, const std::string& fileName)
+{
+    api::TDataCell& key = RequireKeyCell(table);
+    const std::vector<api::TDataCell*> cells = GridOrderCells(table);
+    const std::string text = enc::GbkToUtf8(lib::ReadFileText(fileName));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    const std::size_t tabs =
+        lines.empty() ? 0 : static_cast<std::size_t>(std::count(lines[0].begin(), lines[0].end(), '\t'));
+    if (lines.empty() || tabs + 1 != cells.size())
+        throw Exception(texts::kTempzbImportFailed + fileName + "\r\n" + texts::kTempzbBadStructure);
+    const std::size_t keyPos =
+        static_cast<std::size_t>(std::find(cells.begin(), cells.end(), &key) - cells.begin());
+
+    xbase::Table& target = OpenTableOf(table);
+    TRowIndex rows(target, key);
+    int read = 0;
+    for (std::size_t n = 1; n < lines.size() && !lines[n].empty(); ++n) {
+        std::vector<std::string> fields = SplitTabs(lines[n]);
+        for (std::string& field : fields) field = UnescapeTabText(field);
+        rows.GoToRow(keyPos < fields.size() ? lib::Trim(fields[keyPos]) : std::string());
+        for (std::size_t i = 0; i < cells.size() && i < fields.size(); ++i)
+            cells[i]->WriteValueToDataset(target, fields[i]);
+        FlushTable(target);
+        ++read;
+    }
+    return read;
+}
+
+int WriteBackTempzb(api::TReport& table)
+{
+    api::TDataCell& key = RequireKeyCell(table);
+    api::TTask* task = table.Task;
+    api::TReport* xxb = task ? task->GetXxbReport() : nullptr;
+    if (!xxb) return 0;
+    struct TTarget {
+        api::TDataCell* Source;
+        api::TDataCell* Target;
+    };
+    std::vector<TTarget> targets;
+    for (api::TDataCell* cell : table.DataCells) {
+        if (!cell || cell == &key) continue;
+        const std::string name = lib::Trim(ZbTextOf(*cell));
+        if (name.empty()) continue;
+        api::TCell* found = xxb->FindCell(name);
+        if (!found || !found->IsMaincell() || !found->MainCell() || found->MainCell()->IsFixCell()) continue;
+        api::TDataCell* target = found->MainCell()->GetDataCell();
+        api::TReport* owner = target ? target->GetReport() : nullptr;
+        if (!owner || !owner->IsBasicKind()) continue;
+        targets.push_back({cell, target});
+    }
+    xbase::Table& source = OpenTableOf(table);
+    int written = 0;
+    ForEachShownRecord(source, [&] {
+        const std::string userid = lib::Trim(key.GetFieldText(source));
+        for (const TTarget& t : targets) {
+            xbase::Table& dest = OpenTableOf(*t.Target->GetReport());
+            api::TTablePosition keep(dest, api::kMainIndexTag);
+            if (!api::SeekRecordKey(dest, task->CurrentBbq, userid, "0")) continue;
+            t.Target->WriteValueToDataset(dest, t.Source->GetFieldText(source));
+            FlushTable(dest);
+            ++written;
+        }
+    });
+    return written;
+}
+
+}  // namespace qs::analysis

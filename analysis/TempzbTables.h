@@ -1,0 +1,60 @@
+// Temporary indicator tables (临时指标表): working copies of a query list, one row per unit keyed by its
+// unit-code column, kept in the task's "tempzb" folder. Their rows come from a compatible query list, go
+// out to TAB-separated text files and come back from them, and are written back into the basic tables for
+// the current period.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qs::api {
+class TDataCell;
+class TReport;
+class TTask;
+}  // namespace qs::api
+
+namespace qs::analysis {
+
+// The folder "tempzb" of the task folder, made when missing, ending with a separator.
+std::string TempzbFolder(api::TTask& task);
+
+// The first data cell whose indicator, upper-cased, is "ID()" or "USERID()"; nullptr when none (such a
+// report cannot be a temporary indicator table).
+api::TDataCell* FindUseridZbCell(api::TReport& report);
+
+// Exchange-file escaping: "\" "\\", CR "\r", LF "\n", TAB "\t". Unescaping gives those back; a backslash
+// before any other character is kept with that character, a backslash at the end stays.
+std::string EscapeTabText(const std::string& text);
+std::string UnescapeTabText(const std::string& text);
+
+// Same number of data cells, and position by position the same field name and field type letter.
+bool IsTempzbCompatible(api::TReport& table, api::TReport& report);
+
+// The records a table or list shows: not deleted, neither marked by OPTION "1" nor total rows (ISHJ "1").
+// Open tables are taken as they are.
+
+// The report's rows (compatible reports only; false otherwise) merged into the table by unit code: a known
+// code updates its row, a new one appends a row with the list key.
+bool ImportTempzbFromReport(api::TReport& table, api::TReport& report);
+
+struct TTempzbExportSettings {
+    std::string Folder;
+    int PrefixLength = 6;              // leading unit-code characters naming the file
+    api::TDataCell* Column = nullptr;  // an optional character column splitting the files further
+};
+// Checks the settings against the table: "" when they may be used, else the message.
+std::string CheckTempzbExportSettings(api::TReport& table, const TTempzbExportSettings& settings);
+// Writes the table's rows into text files of the folder, one per unit-code prefix (and column value), each
+// with the caption line first; the names of the files written, in the order they were first met. Each file
+// is written whole and replaces an older one only when complete.
+std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExportSettings& settings);
+// Reads an exchange file into the table: the caption line must hold one field per data cell, else
+// "导入数据失败！\r\n" + file + "\r\n文件结构不合法！" is raised before any row changes. Rows follow until
+// the end or an empty line; the number of lines read.
+int ImportTempzbText(api::TReport& table, const std::string& fileName);
+// Writes each non-key column whose indicator names a plain data cell of a basic or variable-length report
+// into that report's record of the current period and the row's unit; missing records are not made. The
+// number of values written.
+int WriteBackTempzb(api::TReport& table);
+
+}  // namespace qs::analysis

@@ -1,0 +1,234 @@
+// Temporary indicator tables over the showcase task: merging a query list's rows, the TAB exchange files
+// (read back here byte by byte, as another program would), and writing values back into the basic tables.
+#include "analysis/TempzbTables.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "lib/FileUtils.h"
+#include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/LinkObj.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
+#include "tests/analysis/Showcase.h"
+
+namespace qs::analysis {
+namespace {
+
+class TempzbTest : public test::Showcase {
+protected:
+    // A table of the query-list kind: unit code, unit name, staff, remark.
+    api::TReport& AddTable(const std::string& name, bool temporary)
+    {
+        auto owned = sample::NewReport(task, name, api::rkQueryList, 2, 4);
+        api::TReport& r = *owned;
+        const char* captions[] = {"单位代码", "单位名称", "从业人数", "备注"};
+        const char* zbs[] = {"ID()", "XXB->B1", "XXB->B3", "B2->B2"};
+        const std::uint8_t types[] = {api::dtC, api::dtC, api::dtI, api::dtC};
+        const int widths[] = {20, 60, 8, 40};
+        for (int col = 0; col < 4; ++col) {
+            sample::Text(r, 0, col, captions[col]);
+            api::TDataCell& data = sample::Data(r, 1, col, types[col], widths[col]);
+            auto zb = std::make_unique<api::TZb>();
+            zb->Expression = zbs[col];
+            data.Indicator = std::move(zb);
+        }
+        r.IsTempIndicatorReport = temporary ? 1 : 0;
+        r.Alias = name;
+        r.IndexCells();
+        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
+        r.OpenDataTableFile(r.GetDataTableFileName(), true);
+        return r;
+    }
+
+    static void AddRow(api::TReport& r, const std::vector<std::string>& values)
+    {
+        xbase::Table& table = *r.MainTable->Table();
+        const int recNo = api::AppendKeyRecord(&table, "1900----", "Addition", "0", "", "");
+        api::DbfGoRecord(table, recNo);
+        for (std::size_t i = 0; i < values.size(); ++i) r.DataCells[i]->WriteValueToDataset(table, values[i]);
+        ASSERT_EQ(table.Flush(), 0);
+    }
+
+    // Every shown row's trimmed values, in record order.
+    static std::vector<std::vector<std::string>> Rows(api::TReport& r)
+    {
+        std::vector<std::vector<std::string>> rows;
+        xbase::Table& table = *r.MainTable->Table();
+        for (std::int64_t n = 1; n <= table.RecCount(); ++n) {
+            table.Go(n);
+            if (table.Deleted()) continue;
+            std::vector<std::string> row;
+            for (api::TDataCell* cell : r.DataCells) row.push_back(lib::Trim(cell->GetFieldText(table)));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    static std::string ReadBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST(TempzbEscaping, BackslashPairsAndOtherCharacters)
+{
+    struct TCase {
+        std::string Text, Escaped;
+    };
+    const TCase cases[] = {
+        {"a\tb", "a\\tb"}, {"line1\r\nline2", "line1\\r\\nline2"}, {"c:\\dir", "c:\\\\dir"},
+        {"\\t", "\\\\t"},  {"plain 文字", "plain 文字"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(EscapeTabText(c.Text), c.Escaped);
+        EXPECT_EQ(UnescapeTabText(c.Escaped), c.Text);
+    }
+    // What a person may type into the file by hand: a backslash before any other character stays, as does
+    // one at the end; no character 0 ever appears.
+    const TCase typed[] = {{"a\\qb", "a\\qb"}, {"end\\", "end\\"}, {"\\\\\\x", "\\\\x"}};
+    for (const TCase& c : typed) {
+        EXPECT_EQ(UnescapeTabText(c.Text), c.Escaped) << c.Text;
+        EXPECT_EQ(UnescapeTabText(c.Text).find('\0'), std::string::npos);
+    }
+}
+
+TEST_F(TempzbTest, TextFilesRoundTripAwkwardValues)
+{
+    api::TReport& table = AddTable("tempzb_0", true);
+    const std::vector<std::vector<std::string>> rows = {
+        {"320100001", "名称\t带制表符", "12", "第一行\r\n第二行"},
+        {"320100002", "c:\\路径\\文件", "0", "斜杠\\n不是换行"},
+        {"320500003", "普通", "7", ""},
+    };
+    for (const auto& row : rows) AddRow(table, row);
+    ASSERT_EQ(table.MainTable->Table()->Path().find(dir.Str()), 0u);  // kept inside the task's tempzb folder
+
+    const std::string out = dir.Str() + "out/";
+    std::filesystem::create_directories(out);
+    TTempzbExportSettings settings;
+    settings.Folder = out;
+    settings.PrefixLength = 4;
+    const std::vector<std::string> files = ExportTempzbText(table, settings);
+    ASSERT_EQ(files, (std::vector<std::string>{out + "3201.TXT", out + "3205.TXT"}));
+
+    // The bytes as another program reads them: GBK, TAB between fields, CR LF after each line.
+    EXPECT_EQ(ReadBytes(files[0]), enc::Utf8ToGbk("单位代码\t单位名称\t从业人数\t备注\r\n"
+                                                  "320100001\t名称\\t带制表符\t12\t第一行\\r\\n第二行\r\n"
+                                                  "320100002\tc:\\\\路径\\\\文件\t0\t斜杠\\\\n不是换行\r\n"));
+    EXPECT_EQ(ReadBytes(files[1]),
+              enc::Utf8ToGbk("单位代码\t单位名称\t从业人数\t备注\r\n320500003\t普通\t7\t\r\n"));
+
+    // Back into an emptied table: the same rows, unchanged.
+    api::TReport& copy = AddTable("tempzb_1", true);
+    EXPECT_EQ(ImportTempzbText(copy, files[0]), 2);
+    EXPECT_EQ(ImportTempzbText(copy, files[1]), 1);
+    EXPECT_EQ(Rows(copy), rows);
+    // Importing again updates rows by unit code, appending none.
+    EXPECT_EQ(ImportTempzbText(copy, files[0]), 2);
+    EXPECT_EQ(Rows(copy), rows);
+}
+
+TEST_F(TempzbTest, AHeaderOfTheWrongWidthIsRefusedBeforeAnyRow)
+{
+    api::TReport& table = AddTable("tempzb_0", true);
+    AddRow(table, {"320100001", "甲", "1", ""});
+    const std::string headers[] = {"a\tb\tc\r\n", "a\tb\tc\td\te\r\n", "\r\n"};
+    for (const std::string& header : headers) {
+        const std::string file = dir.Str() + "bad.txt";
+        lib::WriteFileAtomic(file, header + "320100009\t乙\t2\t\r\n");
+        try {
+            ImportTempzbText(table, file);
+            ADD_FAILURE() << "accepted: " << header;
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), "导入数据失败！\r\n" + file + "\r\n文件结构不合法！");
+        }
+        EXPECT_EQ(Rows(table).size(), 1u);
+    }
+}
+
+TEST_F(TempzbTest, ExportFilesSplitByPrefixAndColumnWithCleanNames)
+{
+    api::TReport& table = AddTable("tempzb_0", true);
+    AddRow(table, {"320100001", "甲", "1", "a/b"});
+    AddRow(table, {"320100002", "乙", "2", "a/b"});
+    AddRow(table, {"320100003", "丙", "3", "..\\..\\x"});
+    AddRow(table, {"320100004", "丁", "4", ""});
+    const std::string out = dir.Str() + "out/";
+    std::filesystem::create_directories(out);
+    TTempzbExportSettings settings{out, 6, table.DataCells[3]};
+    const std::vector<std::string> files = ExportTempzbText(table, settings);
+    EXPECT_EQ(files, (std::vector<std::string>{out + "320100_a_b.TXT", out + "320100_.._.._x.TXT",
+                                               out + "320100.TXT"}));
+    for (const std::string& file : files) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+
+    struct TCase {
+        std::string Folder;
+        int Prefix;
+        std::string Message;
+    };
+    const TCase refused[] = {
+        {" ", 6, "导出路径不能为空!"},
+        {out + "none", 6, "导出路径：" + out + "none不存在!"},
+        {out, 0, "单位代码前n位必须>0小于20"},
+        {out, 21, "单位代码前n位必须>0小于20"},
+    };
+    for (const TCase& c : refused)
+        EXPECT_EQ(CheckTempzbExportSettings(table, {c.Folder, c.Prefix, nullptr}), c.Message);
+}
+
+TEST_F(TempzbTest, ImportFromAListMergesByUnitCode)
+{
+    api::TReport& table = AddTable("tempzb_0", true);
+    api::TReport& list = AddTable("Query9", false);
+    AddRow(list, {"320100001", "甲", "1", ""});
+    AddRow(list, {"320100002", "乙", "2", ""});
+    ASSERT_TRUE(ImportTempzbFromReport(table, list));
+    list.MainTable->Table()->Go(1);
+    list.DataCells[2]->WriteValueToDataset(*list.MainTable->Table(), "10");
+    ASSERT_EQ(list.MainTable->Table()->Flush(), 0);
+    AddRow(list, {"320100003", "丙", "3", ""});
+    ASSERT_TRUE(ImportTempzbFromReport(table, list));
+    EXPECT_EQ(Rows(table),
+              (std::vector<std::vector<std::string>>{
+                  {"320100001", "甲", "10", ""}, {"320100002", "乙", "2", ""}, {"320100003", "丙", "3", ""}}));
+
+    // A list of another shape is no source.
+    api::TReport& other = AddPlanar("P9", false);
+    EXPECT_FALSE(IsTempzbCompatible(table, other));
+    EXPECT_FALSE(ImportTempzbFromReport(table, other));
+}
+
+TEST_F(TempzbTest, WriteBackChangesExistingRecordsOnly)
+{
+    api::TReport& xxb = *task.GetXxbReport();
+    xbase::Table& info = *xxb.MainTable->Table();
+    const std::string present = test::Enterprise(1);
+    {
+        api::TTablePosition keep(info, api::kMainIndexTag);
+        ASSERT_TRUE(api::SeekRecordKey(info, task.CurrentBbq, present, "0"));
+    }
+    const std::string absent = "999999999";
+    const std::int64_t records = info.RecCount();
+
+    api::TReport& table = AddTable("tempzb_0", true);
+    AddRow(table, {present, "改过的名称", "321", "备注"});
+    AddRow(table, {absent, "不存在", "5", ""});
+    EXPECT_GT(WriteBackTempzb(table), 0);
+
+    api::TTablePosition keep(info, api::kMainIndexTag);
+    ASSERT_TRUE(api::SeekRecordKey(info, task.CurrentBbq, present, "0"));
+    EXPECT_EQ(lib::Trim(xxb.FindDataCell("B1")->GetFieldText(info)), "改过的名称");
+    EXPECT_EQ(lib::Trim(xxb.FindDataCell("B3")->GetFieldText(info)), "321");
+    EXPECT_FALSE(api::SeekRecordKey(info, task.CurrentBbq, absent, "0"));
+    EXPECT_EQ(info.RecCount(), records);
+}
+
+}  // namespace
+}  // namespace qs::analysis
