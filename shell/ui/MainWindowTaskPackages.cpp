@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "lib/FileUtils.h"
+#include "platform/base/Error.h"
+#include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/ReportInfos.h"
@@ -14,6 +16,8 @@
 #include "transport/LoadTask.h"
 #include "transport/PublishTask.h"
 #include "transport/TaskPackage.h"
+#include "transport/ui/LoadTaskWizard.h"
+#include "transport/ui/PublishTaskWizard.h"
 
 namespace qs::shell::ui {
 
@@ -33,22 +37,29 @@ std::string PublishableAnalysisNames(api::TTask& task)
     return names;
 }
 
+// The load-task wizard; a task it finished with is opened unless it is open already.
+void RunLoadTaskWizardFor(TMainForm& form, const std::string& package, const std::string& folder)
+{
+    const std::string taskFile = transport::ui::RunLoadTaskWizard(&form, package, folder);
+    if (!taskFile.empty() && (!form.Task() || fs::Resolve(form.Task()->FileName) != fs::Resolve(taskFile)))
+        form.OpenTask(taskFile);
+    form.UpdateActionStates();
+}
+
 }  // namespace
 
 void InstallTaskPackageActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
     TMainForm::SetPackageLoader([](TMainForm& owner, const std::string& package, const std::string& folder) {
-        transport::LoadTaskPackageFile(package, folder);
-        owner.UpdateActionStates();
+        RunLoadTaskWizardFor(owner, package, folder);
     });
     handlers["aSendTask"] = [&form] {
-        if (form.Task()) transport::PublishTaskToFile(*form.Task());
+        api::TTask* task = form.Task();
+        if (!task) return;
+        if (task->IsReadOnlyUser()) throw Exception("只读用户,不能发布任务");
+        transport::ui::RunPublishTaskWizard(task, &form);
     };
-    handlers["aloadtask"] = [&form] {
-        const std::optional<std::string> package = qs::ui::Port().OpenFileName(
-            "装入任务", lib::GetCurrentDirWithSlash(), {{"任务包(*.QZW)", "*.QZW;*.qzw"}});
-        if (package) form.LoadTaskPackage(*package, "");
-    };
+    handlers["aloadtask"] = [&form] { RunLoadTaskWizardFor(form, "", ""); };
     handlers["aPublishAnalyse"] = [&form] {
         api::TTask* task = form.Task();
         if (!task) return;
