@@ -348,4 +348,55 @@ bool TLoadApk::LoadReport(const std::string& file, const std::string& name)
     return true;
 }
 
+namespace {
+
+// The width a text takes in a fixed-pitch font: two for each character outside ASCII.
+std::size_t TextWidth(std::string_view text)
+{
+    std::size_t width = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            ++width;
+        else if ((byte & 0xC0) != 0x80)
+            width += 2;
+    }
+    return width;
+}
+
+}  // namespace
+
+std::string ApkKindSummary(const std::vector<TApkReportInfo>& reports)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
+    for (const TApkReportInfo& r : reports) {
+        const char* kindName = api::ReportKindName(r.Kind);
+        const std::string kind = kindName ? kindName : std::string();
+        auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == kind; });
+        if (found == kinds.end()) found = kinds.insert(kinds.end(), {kind, {}});
+        found->second.push_back(r.Name);
+    }
+    std::string text;
+    for (const auto& [kind, names] : kinds) {
+        const std::string label = kind + "(" + std::to_string(names.size()) + "):";
+        std::string line = label;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            line += names[i] + ",";
+            if ((i + 1) % 5 == 0) line += "\r\n" + std::string(TextWidth(label), ' ');
+        }
+        while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+        if (!line.empty() && line.back() == ',') line.pop_back();
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+std::string ApkInfoText(const TApkHeader& header, const std::vector<TApkReportInfo>& reports)
+{
+    std::string text = "由" + header.RegName + "(" + header.RegId + ")" + header.TimeStamp + "发布\r\n";
+    text += "包含" + std::to_string(reports.size()) + "张分析表\r\n";
+    if (!reports.empty()) text += std::string("其中：") + "\r\n" + ApkKindSummary(reports) + "\r\n";
+    return text + "说明：" + "\r\n" + header.Note;
+}
+
 }  // namespace qs::transport

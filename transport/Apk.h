@@ -54,6 +54,12 @@ std::string ApkHeaderToText(const TApkHeader& header);
 // The nine keys of a header text, the rest as the fields text. Checks nothing.
 TApkHeader ParseApkHeader(std::string_view text);
 std::vector<TApkReportInfo> ReadApkReportInfos(const TApkHeader& header);
+// One line per report kind (in order of first appearance): kind name + "(" + count + "):" and the names,
+// each followed by ",", a new line indented under the label after every fifth; the last "," cut.
+std::string ApkKindSummary(const std::vector<TApkReportInfo>& reports);
+// What the load wizard tells of an opened package: who published it and when, how many reports of which
+// kinds, and its note.
+std::string ApkInfoText(const TApkHeader& header, const std::vector<TApkReportInfo>& reports);
 // "basic", "planar", ...: the stored type of a type name; 0 for an unknown one.
 int ApkTypeCodeOfName(std::string_view typeName);
 

@@ -357,6 +357,37 @@ inline constexpr const char* kAskAnalysis = "是否发送分析表";
 inline constexpr const char* kTaskPackageFilter = "任务包(*.QZW)";
 inline constexpr const char* kTaskPublished = "任务发布完成！";
 
+// The task wizards' pages
+inline constexpr const char* kPublishWayHeader = "请选择任务发布方式";
+inline constexpr const char* kLoadWayHeader = "请选择任务装入方式";
+inline constexpr const char* kMailToSubordinates = "发布任务到下级信箱";
+inline constexpr const char* kOnlyDirectSubordinates = "仅发送给直接下级";
+inline constexpr const char* kEnterPackageName = "请输入任务包的文件名";
+inline constexpr const char* kPackagePathLabel = "存放任务包的路径";
+inline constexpr const char* kEnterPackageNameBang = "请输入任务包的文件名！";
+inline constexpr const char* kChooseFtpDirAndName = "请选择FTP服务器目录和任务包格式";
+inline constexpr const char* kInvalidFileName = "无效的文件名:";
+inline constexpr const char* kOverwriteExisting = "文件已存在是否要覆盖？";
+inline constexpr const char* kCannotAccessDir = "不能访问指定的目录！出现以下异常：\r\n";
+inline constexpr const char* kPublishingTask = "正在发布任务请稍等...";
+inline constexpr const char* kTaskPublishDone = "任务发布完成！请按“完成”按钮退出。";
+inline constexpr const char* kEnterTaskOrPackage = "请输入任务路径或者任务包的文件名";
+inline constexpr const char* kTaskOrPackageLabel = "任务路径或者任务包的文件名";
+inline constexpr const char* kNoPackageGiven = "没有指定任务包或指定的任务包不存在！";
+inline constexpr const char* kChooseFtpPackage = "请选择FTP服务器上的任务包";
+inline constexpr const char* kFtpPackageLabel = "任务包";
+inline constexpr const char* kDeleteFtpPackage = "当成功装入任务包后从服务器上删除数据包";
+inline constexpr const char* kInvalidPackageName = "无效的任务包名:";
+inline constexpr const char* kCannotDownloadBefore = "不能下载文件:";
+inline constexpr const char* kCannotDownloadAfter = "出现以下异常：\r\n";
+inline constexpr const char* kNewTaskFolderHeader = "请指定新任务的保存路径";
+inline constexpr const char* kTaskFolderDialogTitle = "请指定任务保存的路径";
+inline constexpr const char* kOlderVersionHeader = "本地存在老版本的任务，请选择想要进行的操作。";
+inline constexpr const char* kLoadingTask = "正在装入任务请稍等...";
+inline constexpr const char* kMailsReceived = "接收完毕！请按“完成”按钮退出。";
+inline constexpr const char* kMailsReceivedLog = "接收完毕！";
+inline constexpr const char* kServerWayNotBuilt = "报表服务器方式尚未提供。";
+
 // Analysis-table packages
 inline constexpr const char* kNoApkReports = "没有可以发布的报表";
 inline constexpr const char* kApkBadName = "不合法!";

@@ -17,6 +17,7 @@
 #include "transport/Texts.h"
 #include "winkit/Dialogs.h"
 #include "winkit/ui/ProgressWindows.h"
+#include "winkit/ui/WizardNotebook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,35 +45,6 @@ namespace {
 
 namespace texts = transport::texts;
 
-// A page of the notebook with its own button row (Prev / Next / Cancel as asked).
-struct TLoadPage {
-    QWidget* page;
-    QVBoxLayout* body;
-    QHBoxLayout* buttons;
-};
-
-TLoadPage AddLoadPage(QStackedWidget* pages, const char* name)
-{
-    auto* page = new QWidget(pages);
-    page->setObjectName(Q(name));
-    auto* body = new QVBoxLayout(page);
-    auto* buttons = new QHBoxLayout;
-    pages->addWidget(page);
-    body->addStretch();
-    body->addLayout(buttons);
-    buttons->addStretch();
-    return {page, body, buttons};
-}
-
-QPushButton* AddLoadButton(TLoadPage& page, const char* caption)
-{
-    auto* button = new QPushButton(Q(caption), page.page);
-    page.buttons->addWidget(button);
-    return button;
-}
-
-void AddRow(TLoadPage& page, QWidget* widget) { page.body->insertWidget(page.body->count() - 2, widget); }
-
 // A date-time value (days since 1899-12-30) as the list shows it.
 QString TimeText(double value)
 {
@@ -88,44 +60,30 @@ TFormLoadData::TFormLoadData(lib::TIntfPtr<api::ITask> task, lib::TStringMap& se
 {
     setWindowTitle(Q(texts::kLoadDataCaption));
     auto* layout = new QVBoxLayout(this);
-    m_pages = new QStackedWidget(this);
-    layout->addWidget(m_pages);
-    const auto next = [this](TLoadPage& p) {
-        connect(AddLoadButton(p, "下一步(&N) >"), &QPushButton::clicked, this, [this] { Next(); });
-    };
-    const auto prev = [this](TLoadPage& p) {
-        connect(AddLoadButton(p, "< 上一步(&B)"), &QPushButton::clicked, this, [this] { Prev(); });
-    };
-    const auto cancel = [this](TLoadPage& p) {
-        QPushButton* button = AddLoadButton(p, "取消");
-        connect(button, &QPushButton::clicked, this, [this] { CancelClicked(); });
-        return button;
-    };
+    m_notebook = std::make_unique<winkit::TWizardNotebook>(
+        this, [this] { Prev(); }, [this] { Next(); }, [this] { CancelClicked(); });
+    layout->addWidget(m_notebook->Widget());
+    using N = winkit::TWizardNotebook;
 
-    TLoadPage way = AddLoadPage(m_pages, "way");
+    const winkit::TNotebookPage way = m_notebook->Add("way", N::kNext | N::kCancel);
     const char* wayCaptions[] = {"磁盘文件", "FTP服务器", "E-Mail信箱", "Vendrel报表服务器"};
     for (int i = 0; i < 4; ++i) {
         rbWay[i] = new QRadioButton(Q(wayCaptions[i]), way.page);
-        AddRow(way, rbWay[i]);
+        way.AddRow(rbWay[i]);
     }
-    next(way);
-    cancel(way);
 
-    TLoadPage filepath = AddLoadPage(m_pages, "filepath");
+    const winkit::TNotebookPage filepath = m_notebook->Add("filepath", N::kMoves);
     edtFolder = new QLineEdit(filepath.page);
-    AddRow(filepath, edtFolder);
+    filepath.AddRow(edtFolder);
     auto* browse = new QPushButton(Q("浏览..."), filepath.page);
-    AddRow(filepath, browse);
+    filepath.AddRow(browse);
     connect(browse, &QPushButton::clicked, this, [this] {
         if (auto folder =
                 qs::ui::Port().ChooseFolder(texts::kChooseFolderTitle, edtFolder->text().toStdString()))
             edtFolder->setText(Q(*folder));
     });
-    prev(filepath);
-    next(filepath);
-    cancel(filepath);
 
-    TLoadPage ftp = AddLoadPage(m_pages, "ftp");
+    const winkit::TNotebookPage ftp = m_notebook->Add("ftp", N::kMoves);
     auto* ftpForm = new QWidget(ftp.page);
     auto* ftpGrid = new QFormLayout(ftpForm);
     edtFtpHost = new QLineEdit(ftpForm);
@@ -139,33 +97,24 @@ TFormLoadData::TFormLoadData(lib::TIntfPtr<api::ITask> task, lib::TStringMap& se
     ftpGrid->addRow(Q("用户："), edtFtpUser);
     ftpGrid->addRow(Q("密码："), edtFtpPass);
     ftpGrid->addRow(chkFtpSavePass);
-    AddRow(ftp, ftpForm);
-    prev(ftp);
-    next(ftp);
-    cancel(ftp);
+    ftp.AddRow(ftpForm);
 
-    TLoadPage ftppath = AddLoadPage(m_pages, "ftppath");
-    AddRow(ftppath, new QLabel(Q(texts::kChooseFtpLoadDir), ftppath.page));
+    const winkit::TNotebookPage ftppath = m_notebook->Add("ftppath", N::kMoves);
+    ftppath.AddRow(new QLabel(Q(texts::kChooseFtpLoadDir), ftppath.page));
     edtFtpDir = new QLineEdit(ftppath.page);
     chkFtpSubdir = new QCheckBox(Q("包括子目录"), ftppath.page);
     chkFtpDelete = new QCheckBox(Q("当成功装入一个数据包后从服务器上删除数据包"), ftppath.page);
     for (QWidget* w : std::initializer_list<QWidget*>{edtFtpDir, chkFtpSubdir, chkFtpDelete})
-        AddRow(ftppath, w);
-    prev(ftppath);
-    next(ftppath);
-    cancel(ftppath);
+        ftppath.AddRow(w);
 
-    TLoadPage serverUrl = AddLoadPage(m_pages, "ServerURL");
+    const winkit::TNotebookPage serverUrl = m_notebook->Add("ServerURL", N::kMoves);
     cbServerUrl = new QComboBox(serverUrl.page);
     cbServerUrl->setEditable(true);
     chkSsl = new QCheckBox(Q("使用SSL安全连接"), serverUrl.page);
-    AddRow(serverUrl, cbServerUrl);
-    AddRow(serverUrl, chkSsl);
-    prev(serverUrl);
-    next(serverUrl);
-    cancel(serverUrl);
+    serverUrl.AddRow(cbServerUrl);
+    serverUrl.AddRow(chkSsl);
 
-    TLoadPage login = AddLoadPage(m_pages, "Login");
+    const winkit::TNotebookPage login = m_notebook->Add("Login", N::kMoves);
     auto* loginForm = new QWidget(login.page);
     auto* loginGrid = new QFormLayout(loginForm);
     edtUserId = new QLineEdit(loginForm);
@@ -175,30 +124,21 @@ TFormLoadData::TFormLoadData(lib::TIntfPtr<api::ITask> task, lib::TStringMap& se
     loginGrid->addRow(Q("单位代码："), edtUserId);
     loginGrid->addRow(Q("密码："), edtServerPass);
     loginGrid->addRow(chkServerSavePass);
-    AddRow(login, loginForm);
-    prev(login);
-    next(login);
-    cancel(login);
+    login.AddRow(loginForm);
 
-    TLoadPage selectbbh = AddLoadPage(m_pages, "selectbbh");
+    const winkit::TNotebookPage selectbbh = m_notebook->Add("selectbbh", N::kMoves);
     lvUnits = new QTreeWidget(selectbbh.page);
     lvUnits->setHeaderLabels({Q("单位代码"), Q("单位名称"), Q("类型"), QString()});
     lvUnits->setRootIsDecorated(false);
-    AddRow(selectbbh, lvUnits);
-    prev(selectbbh);
-    next(selectbbh);
-    cancel(selectbbh);
+    selectbbh.AddRow(lvUnits);
 
-    TLoadPage selectbbq = AddLoadPage(m_pages, "selectbbq");
+    const winkit::TNotebookPage selectbbq = m_notebook->Add("selectbbq", N::kMoves);
     lvPeriods = new QTreeWidget(selectbbq.page);
     lvPeriods->setHeaderLabels({Q("报表期"), Q("报表期代码")});
     lvPeriods->setRootIsDecorated(false);
-    AddRow(selectbbq, lvPeriods);
-    prev(selectbbq);
-    next(selectbbq);
-    cancel(selectbbq);
+    selectbbq.AddRow(lvPeriods);
 
-    TLoadPage bbh = AddLoadPage(m_pages, "bbh");
+    const winkit::TNotebookPage bbh = m_notebook->Add("bbh", N::kMoves);
     rbDownDefault = new QRadioButton(Q("下载下级单位的数据"), bbh.page);
     chkDownSelf = new QCheckBox(Q("包括登录单位"), bbh.page);
     chkDownChildren = new QCheckBox(Q("如果有多级下级，只下载直接下级单位的数据"), bbh.page);
@@ -208,43 +148,37 @@ TFormLoadData::TFormLoadData(lib::TIntfPtr<api::ITask> task, lib::TStringMap& se
     memoUnits = new QPlainTextEdit(bbh.page);
     for (QWidget* w : std::initializer_list<QWidget*>{rbDownDefault, chkDownSelf, chkDownChildren,
                                                       chkDownTime, dtDownTime, rbDownCustom, memoUnits})
-        AddRow(bbh, w);
+        bbh.AddRow(w);
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{rbDownDefault, rbDownCustom, chkDownTime})
         connect(b, &QAbstractButton::toggled, this, [this] { UpdateBbhEnabling(); });
-    prev(bbh);
-    next(bbh);
-    cancel(bbh);
 
-    TLoadPage selectdata = AddLoadPage(m_pages, "selectdata");
+    const winkit::TNotebookPage selectdata = m_notebook->Add("selectdata", N::kMoves);
     lvPackages = new QTreeWidget(selectdata.page);
     lvPackages->setHeaderLabels({Q("数据包"), Q(texts::kSubmitTimeColumn)});
     lvPackages->setRootIsDecorated(false);
-    AddRow(selectdata, lvPackages);
-    btnSelectAll = AddLoadButton(selectdata, "全选");
-    btnSelectNone = AddLoadButton(selectdata, "全不选");
+    selectdata.AddRow(lvPackages);
+    btnSelectAll = selectdata.AddButton("全选");
+    btnSelectNone = selectdata.AddButton("全不选");
     for (QPushButton* b : {btnSelectAll, btnSelectNone})
         connect(b, &QPushButton::clicked, this, [this, b] {
             for (int i = 0; i < lvPackages->topLevelItemCount(); ++i)
                 lvPackages->topLevelItem(i)->setCheckState(0, b == btnSelectAll ? Qt::Checked : Qt::Unchecked);
         });
-    prev(selectdata);
-    next(selectdata);
-    cancel(selectdata);
 
     // The mailbox way is never enabled; its page stays empty.
-    TLoadPage email = AddLoadPage(m_pages, "email");
-    cancel(email);
+    m_notebook->Add("email", N::kCancel);
 
-    TLoadPage progressPage = AddLoadPage(m_pages, "progress");
+    const winkit::TNotebookPage progressPage = m_notebook->Add("progress", 0);
     progress = new winkit::TfrmVclProgress2(progressPage.page);
-    AddRow(progressPage, progress);
-    btnDetails = AddLoadButton(progressPage, texts::kDetails);
+    progressPage.AddRow(progress);
+    btnDetails = progressPage.AddButton(texts::kDetails);
     btnDetails->hide();
     connect(btnDetails, &QPushButton::clicked, this, [this] { SaveDetails(); });
-    btnFinish = AddLoadButton(progressPage, "完成(&O)");
+    btnFinish = progressPage.AddButton("完成(&O)");
     btnFinish->setEnabled(false);
     connect(btnFinish, &QPushButton::clicked, this, [this] { accept(); });
-    btnCancel = cancel(progressPage);
+    btnCancel = progressPage.AddButton("取消");
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelClicked(); });
 
     // Start: the log file's name, the driver, the settings and the ways the driver allows.
     m_logFile = lib::NewTempFileName(".TXT");
@@ -264,29 +198,19 @@ TFormLoadData::~TFormLoadData()
     std::filesystem::remove(m_logFile, ec);
 }
 
-std::string TFormLoadData::PageName() const { return m_pages->currentWidget()->objectName().toStdString(); }
+std::string TFormLoadData::PageName() const { return m_notebook->Current(); }
 
-void TFormLoadData::Show(const char* page)
-{
-    m_pages->setCurrentWidget(m_pages->findChild<QWidget*>(Q(page), Qt::FindDirectChildrenOnly));
-}
+void TFormLoadData::Show(const char* page) { m_notebook->Show(page); }
 
 bool TFormLoadData::Step(const std::function<void()>& step)
 {
-    try {
-        step();
-        return true;
-    } catch (const std::exception& e) {
+    const bool passed = winkit::RunWizardStep(step, [this] {
         m_busy = false;
-        const std::string text = e.what();
-        if (text.empty() || text == "cancel") {
-            m_closed = true;
-            reject();
-            return false;
-        }
-        winkit::ShowExceptionBox(e);
-        return false;
-    }
+        m_closed = true;
+        reject();
+    });
+    if (!passed) m_busy = false;
+    return passed;
 }
 
 void TFormLoadData::Next()

@@ -18,7 +18,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QTreeWidget;
 
 namespace qs::lib {
@@ -34,7 +33,8 @@ struct TLoadEntry;
 }  // namespace qs::transport
 namespace qs::winkit {
 class TfrmVclProgress2;
-}
+class TWizardNotebook;
+}  // namespace qs::winkit
 
 namespace qs::packages::ui {
 
@@ -102,7 +102,7 @@ private:
     std::unique_ptr<transport::TLoadDataRun> m_run;
     std::vector<transport::TLoadEntry> m_entries;
     std::string m_logFile;
-    QStackedWidget* m_pages;
+    std::unique_ptr<winkit::TWizardNotebook> m_notebook;
     bool m_busy = false;
     bool m_closed = false;  // a "cancel" closed the wizard
 };

@@ -1,36 +1,27 @@
 #include "shell/ui/MainWindowTaskPackages.h"
 
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "lib/FileUtils.h"
-#include "platform/ui/UserInteraction.h"
-#include "share/api/report/Report.h"
-#include "share/api/task/ReportInfos.h"
+#include "platform/base/Error.h"
+#include "platform/fs/Path.h"
 #include "share/api/task/Task.h"
 #include "shell/ui/MainWindow.h"
-#include "transport/Apk.h"
-#include "transport/LoadTask.h"
-#include "transport/PublishTask.h"
-#include "transport/TaskPackage.h"
+#include "transport/ui/ApkWizards.h"
+#include "transport/ui/LoadTaskWizard.h"
+#include "transport/ui/PublishTaskWizard.h"
+#include "workbook/ui/TaskBook.h"
 
 namespace qs::shell::ui {
 
 namespace {
 
-constexpr const char* kPublishApkCaption = "发布分析表";
-constexpr const char* kLoadApkCaption = "装入分析表";
-
-// The names of the task's analysis reports that can travel in an analysis-table package.
-std::string PublishableAnalysisNames(api::TTask& task)
+// The load-task wizard; a task it finished with is opened unless it is open already.
+void RunLoadTaskWizardFor(TMainForm& form, const std::string& package, const std::string& folder)
 {
-    task.ReportCatalogue->OpenAll();
-    std::string names;
-    for (const api::TReportItem& item : task.AnalysisReports)
-        if (item.Object && item.Object->IsAnalysisKind() && !item.Object->UseSubstitute)
-            names += (names.empty() ? "" : ",") + item.Name;
-    return names;
+    const std::string taskFile = transport::ui::RunLoadTaskWizard(&form, package, folder);
+    if (!taskFile.empty() && (!form.Task() || fs::Resolve(form.Task()->FileName) != fs::Resolve(taskFile)))
+        form.OpenTask(taskFile);
+    form.UpdateActionStates();
 }
 
 }  // namespace
@@ -38,45 +29,31 @@ std::string PublishableAnalysisNames(api::TTask& task)
 void InstallTaskPackageActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
     TMainForm::SetPackageLoader([](TMainForm& owner, const std::string& package, const std::string& folder) {
-        transport::LoadTaskPackageFile(package, folder);
-        owner.UpdateActionStates();
+        RunLoadTaskWizardFor(owner, package, folder);
     });
     handlers["aSendTask"] = [&form] {
-        if (form.Task()) transport::PublishTaskToFile(*form.Task());
-    };
-    handlers["aloadtask"] = [&form] {
-        const std::optional<std::string> package = qs::ui::Port().OpenFileName(
-            "装入任务", lib::GetCurrentDirWithSlash(), {{"任务包(*.QZW)", "*.QZW;*.qzw"}});
-        if (package) form.LoadTaskPackage(*package, "");
-    };
-    handlers["aPublishAnalyse"] = [&form] {
         api::TTask* task = form.Task();
         if (!task) return;
-        const std::optional<std::vector<std::string>> values = qs::ui::Port().InputValues(
-            {kPublishApkCaption,
-             {{"发布的分析表(以逗号分隔):", PublishableAnalysisNames(*task)}, {"说明:", ""}},
-             {},
-             {}});
-        if (!values) return;
-        const std::optional<std::string> file =
-            qs::ui::Port().SaveFileName(kPublishApkCaption, lib::GetCurrentDirWithSlash(),
-                                        task->Name + ".APK", {{"分析表包(*.APK)", "*.APK;*.apk"}});
-        if (!file) return;
-        transport::TApkHeader header;
-        header.rpfs = (*values)[0];
-        header.Note = (*values)[1];
-        transport::PublishApk(*task, header, *file, nullptr, nullptr);
-        qs::ui::ShowInfo("分析表发布完成！");
+        if (task->IsReadOnlyUser()) throw Exception("只读用户,不能发布任务");
+        transport::ui::RunPublishTaskWizard(task, &form);
     };
-    handlers["aloadanalyse"] = [&form] {
+    handlers["aloadtask"] = [&form] { RunLoadTaskWizardFor(form, "", ""); };
+    // Both commit the shown data first, with audit and asking.
+    const auto commit = [&form] {
+        if (workbook::TTaskBook* book = form.Area() ? form.Area()->Book() : nullptr)
+            book->SaveCurrentData(true, true);
+    };
+    handlers["aPublishAnalyse"] = [&form, commit] {
         api::TTask* task = form.Task();
         if (!task) return;
-        const std::optional<std::string> file = qs::ui::Port().OpenFileName(
-            kLoadApkCaption, lib::GetCurrentDirWithSlash(), {{"分析表包(*.APK)", "*.APK;*.apk"}});
-        if (!file) return;
-        transport::TLoadApk loader(*task, *file);
-        loader.Open();
-        loader.LoadReports();
+        commit();
+        transport::ui::ShowPublishApkWizard(*task, &form);
+    };
+    handlers["aloadanalyse"] = [&form, commit] {
+        api::TTask* task = form.Task();
+        if (!task) return;
+        commit();
+        if (!transport::ui::ShowLoadAnalysisWizard(*task, &form)) return;
         // The loaded sheets appear with the task's next opening of its book.
         const std::string taskFile = task->FileName;
         form.OpenTask(taskFile);

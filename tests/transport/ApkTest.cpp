@@ -254,5 +254,37 @@ TEST_F(ApkTest, BadReportIsLoggedAndFormulaErrorsSwitchRestored)
     EXPECT_TRUE(bar.Logged(std::string("notes.txt") + texts::kApkIgnored));
 }
 
+// One line per kind in order of first appearance; a sixth name starts a line indented under the label
+// (two columns for each character outside ASCII); no trailing blanks or ",".
+TEST(ApkKindSummary, LinesPerKind)
+{
+    const auto infos = [](std::initializer_list<std::pair<int, const char*>> list) {
+        std::vector<TApkReportInfo> reports;
+        for (const auto& [kind, name] : list) reports.push_back({kind, "", name, "", ""});
+        return reports;
+    };
+    const struct {
+        std::vector<TApkReportInfo> reports;
+        std::string text;
+    } cases[] = {
+        {infos({{2, "A"}, {6, "V"}, {2, "B"}}), "固定统计分析表(2):A,B\r\n视图表(1):V\r\n"},
+        {infos({{3, "a"}, {3, "b"}, {3, "c"}, {3, "d"}, {3, "e"}}), "清单列表(5):a,b,c,d,e\r\n"},
+        {infos({{3, "a"}, {3, "b"}, {3, "c"}, {3, "d"}, {3, "e"}, {3, "f"}}),
+         "清单列表(6):a,b,c,d,e,\r\n" + std::string(12, ' ') + "f\r\n"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApkKindSummary(c.reports), c.text);
+
+    TApkHeader header;
+    header.RegName = "总局";
+    header.RegId = "000000";
+    header.TimeStamp = "2024-03-01";
+    header.Note = "注";
+    EXPECT_EQ(
+        ApkInfoText(header, infos({{2, "A"}})),
+        "由总局(000000)2024-03-01发布\r\n包含1张分析表\r\n其中：\r\n固定统计分析表(1):A\r\n\r\n说明：\r\n注");
+    EXPECT_EQ(ApkInfoText(header, {}), "由总局(000000)2024-03-01发布\r\n包含0张分析表\r\n说明：\r\n注");
+}
+
 }  // namespace
 }  // namespace qs::transport

@@ -23,7 +23,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
-#include "tests/transport/RegisteringShell.h"
+#include "tests/transport/peers/RegisteringShell.h"
 #include "transport/LoadTask.h"
 #include "transport/PackageReportFile.h"
 #include "transport/Texts.h"

@@ -11,6 +11,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "transport/ui/LoadTaskWizard.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -31,8 +32,14 @@ protected:
     {
         // A package lying in the task's folder must not open that task.
         std::ofstream(Folder() + "/update.QZW") << "package";
+        // The load-task wizard stays on its file page after the error; here it closes at once.
+        transport::ui::LoadTaskWizardRunner() = [](transport::ui::TLoadTaskWizard&) {};
     }
-    ~MainWindowDrops() override { TMainForm::SetPackageLoader(nullptr); }
+    ~MainWindowDrops() override
+    {
+        TMainForm::SetPackageLoader(nullptr);
+        transport::ui::LoadTaskWizardRunner() = nullptr;
+    }
 };
 
 TEST_F(MainWindowDrops, APackageGoesToThePackageLoaderNeverToItsFoldersTask)
