@@ -59,6 +59,31 @@ inline constexpr char kBbqFromPre2[] = "期到如今";
 // Named filters.
 inline constexpr char kOldFiltersDamaged[] = "过滤条件文件已损坏";
 
+// The filter manager and the filter editor.
+inline constexpr char kFilterManagerCaption[] = "过滤条件管理器";
+inline constexpr char kFilterEditorCaption[] = "过滤条件";
+inline constexpr char kFilterNodeFormat1[] = "(所属报表:";  // name, this, report caption, "):", condition
+inline constexpr char kFilterNodeFormat2[] = "):";
+inline constexpr char kFilterXxbCaption[] = "任务基本表";
+inline constexpr char kFilterPlanarCaption[] = "变长表";
+inline constexpr char kDefaultGroup[] = "默认分组";
+inline constexpr char kFilterPickReport[] = "请先选择合法所属报表!";
+inline constexpr char kFilterNameEmpty[] = "过滤条件名称不能为空!";
+inline constexpr char kFilterExpEmpty[] = "过滤条件公式不能为空!";
+inline constexpr char kFilterReportBad[] = "过滤条件所属报表不合法!";
+inline constexpr char kFilterNameDup1[] = "过滤条件名重复:";  // the name, then "!"
+inline constexpr char kFilterDeleteAsk[] = "您确定删除选择的过滤条件吗?";
+inline constexpr char kFilterClearAsk[] = "您确定清空所有的过滤条件吗?";
+inline constexpr char kFilterReplace1[] = "你确定将过滤条件:\r\n";  // old caption, this, new caption
+inline constexpr char kFilterReplace2[] = "\r\n替换成:\r\n";
+inline constexpr char kFilterReplaceCaption[] = "你确定吗?";
+inline constexpr char kFilterReplaceAll[] = "不在询问，覆盖所有";
+inline constexpr char kFilterFileType[] = "txt(文本文件)";
+inline constexpr char kFilterSaveFailed[] = "过滤条件保存失败:";  // the reason follows
+inline constexpr char kQueryConditionCaption[] = "查询条件";
+inline constexpr char kOk[] = "确定";
+inline constexpr char kCancel[] = "取消";
+
 // Option texts whose counts promise more entries than they hold.
 inline constexpr char kOptionCountDamaged[] = "分析设置已损坏";
 
