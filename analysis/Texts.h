@@ -84,6 +84,21 @@ inline constexpr char kQueryConditionCaption[] = "查询条件";
 inline constexpr char kOk[] = "确定";
 inline constexpr char kCancel[] = "取消";
 
+// Analysis plans and the analysis-range editor.
+inline constexpr char kPlansCaption[] = "分析模板";
+inline constexpr char kPlanInputCaption[] = "分析方案";
+inline constexpr char kPlanInputPrompt[] = "分析方案名称";
+inline constexpr char kPlanExists[] = "已存在!";  // after the name in double quotes
+inline constexpr char kPlanDeleteAsk1[] = "确定要删除";
+inline constexpr char kPlanDeleteAsk2[] = "吗?";
+inline constexpr char kRangeEditorCaption[] = "分析范围设定";
+inline constexpr char kPeriodFromAfterTo[] = "起始报表期不能超过截止报表期!";
+inline constexpr char kPlanSavePrompt[] = "分析模板名称";
+inline constexpr char kPlanSaveExists[] = "已存在,请重新命名!";
+inline constexpr char kPlanUseAsk[] = "确定要引用方案:";
+inline constexpr char kApplyDone[] = "完成";
+inline constexpr char kApplyOtherCaption[] = "分析范围设置";
+
 // Option texts whose counts promise more entries than they hold.
 inline constexpr char kOptionCountDamaged[] = "分析设置已损坏";
 
