@@ -59,6 +59,46 @@ inline constexpr char kBbqFromPre2[] = "期到如今";
 // Named filters.
 inline constexpr char kOldFiltersDamaged[] = "过滤条件文件已损坏";
 
+// The filter manager and the filter editor.
+inline constexpr char kFilterManagerCaption[] = "过滤条件管理器";
+inline constexpr char kFilterEditorCaption[] = "过滤条件";
+inline constexpr char kFilterNodeFormat1[] = "(所属报表:";  // name, this, report caption, "):", condition
+inline constexpr char kFilterNodeFormat2[] = "):";
+inline constexpr char kFilterXxbCaption[] = "任务基本表";
+inline constexpr char kFilterPlanarCaption[] = "变长表";
+inline constexpr char kDefaultGroup[] = "默认分组";
+inline constexpr char kFilterPickReport[] = "请先选择合法所属报表!";
+inline constexpr char kFilterNameEmpty[] = "过滤条件名称不能为空!";
+inline constexpr char kFilterExpEmpty[] = "过滤条件公式不能为空!";
+inline constexpr char kFilterReportBad[] = "过滤条件所属报表不合法!";
+inline constexpr char kFilterNameDup1[] = "过滤条件名重复:";  // the name, then "!"
+inline constexpr char kFilterDeleteAsk[] = "您确定删除选择的过滤条件吗?";
+inline constexpr char kFilterClearAsk[] = "您确定清空所有的过滤条件吗?";
+inline constexpr char kFilterReplace1[] = "你确定将过滤条件:\r\n";  // old caption, this, new caption
+inline constexpr char kFilterReplace2[] = "\r\n替换成:\r\n";
+inline constexpr char kFilterReplaceCaption[] = "你确定吗?";
+inline constexpr char kFilterReplaceAll[] = "不在询问，覆盖所有";
+inline constexpr char kFilterFileType[] = "txt(文本文件)";
+inline constexpr char kFilterSaveFailed[] = "过滤条件保存失败:";  // the reason follows
+inline constexpr char kQueryConditionCaption[] = "查询条件";
+inline constexpr char kOk[] = "确定";
+inline constexpr char kCancel[] = "取消";
+
+// Analysis plans and the analysis-range editor.
+inline constexpr char kPlansCaption[] = "分析模板";
+inline constexpr char kPlanInputCaption[] = "分析方案";
+inline constexpr char kPlanInputPrompt[] = "分析方案名称";
+inline constexpr char kPlanExists[] = "已存在!";  // after the name in double quotes
+inline constexpr char kPlanDeleteAsk1[] = "确定要删除";
+inline constexpr char kPlanDeleteAsk2[] = "吗?";
+inline constexpr char kRangeEditorCaption[] = "分析范围设定";
+inline constexpr char kPeriodFromAfterTo[] = "起始报表期不能超过截止报表期!";
+inline constexpr char kPlanSavePrompt[] = "分析模板名称";
+inline constexpr char kPlanSaveExists[] = "已存在,请重新命名!";
+inline constexpr char kPlanUseAsk[] = "确定要引用方案:";
+inline constexpr char kApplyDone[] = "完成";
+inline constexpr char kApplyOtherCaption[] = "分析范围设置";
+
 // Option texts whose counts promise more entries than they hold.
 inline constexpr char kOptionCountDamaged[] = "分析设置已损坏";
 

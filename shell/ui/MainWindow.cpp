@@ -1,5 +1,6 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowAnalysis.h"
+#include "shell/ui/MainWindowAnalysisTools.h"
 #include "shell/ui/MainWindowAudit.h"
 #include "shell/ui/MainWindowBalance.h"
 #include "shell/ui/MainWindowDatasets.h"
@@ -249,6 +250,7 @@ void TMainForm::BuildActions()
     InstallUnitChangeActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
+    InstallAnalysisToolActions(*this, m_handlers);
     InstallTaskPackageActions(*this, m_handlers);
     BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
