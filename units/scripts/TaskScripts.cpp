@@ -2,11 +2,13 @@
 
 #include "units/scripts/Texts.h"
 
+#include "lib/RtlText.h"
 #include "lib/StagedFile.h"
 #include "lib/Stream.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "share/api/task/Task.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -180,6 +182,57 @@ void TTaskScripts::DeleteDestScript(int i)
     std::error_code ec;
     stdfs::remove(DestFiles[at], ec);
     Load(TaskPath);
+}
+
+}  // namespace qs::units::scripts
+
+namespace qs::units::scripts {
+
+std::vector<TRelatedScript> ListRelatedTaskScripts(const std::string& folder, bool targetSide)
+{
+    std::vector<TRelatedScript> list;
+    for (const std::string& file : ListScriptFiles(folder)) {
+        TRelatedScript item;
+        item.ScriptPath = file;
+        TUpdateScriptHeader h;
+        if (TryReadScriptHeader(file, h)) {
+            item.Readable = true;
+            item.Caption = targetSide ? h.DstCaption : h.SrcCaption;
+            const std::string path = targetSide ? h.DstPath : h.SrcPath;
+            item.TaskExists = !path.empty() && fs::FileExists(fs::Resolve(path, "TASK.PRJ"));
+        }
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+std::string CarryOverUnitPairs(const std::vector<std::pair<std::string, std::string>>& units)
+{
+    std::string pairs;
+    for (const auto& [code, btype] : units) {
+        const std::string b = lib::Trim(btype).empty() ? "0" : lib::Trim(btype);
+        pairs += code + "," + b + "\t" + code + "," + (units.size() == 1 ? "0" : b) + "\r\n";
+    }
+    return pairs;
+}
+
+void DefineRelationAutomatically(api::TTask& source, api::TTask& dest, int cellMode)
+{
+    TUpdateScript script;
+    script.SetTasks(&source, &dest);
+    script.AutoPairReports(0);
+    script.AutoPairCells(cellMode);
+    const std::string temp = dest.GetTaskPath() + "/.relation.tmp";
+    struct TRemove {
+        std::string file;
+        ~TRemove()
+        {
+            std::error_code ec;
+            stdfs::remove(file, ec);
+        }
+    } remove{temp};
+    script.SaveToFile(temp);
+    TTaskScripts::InstallScript(temp);
 }
 
 }  // namespace qs::units::scripts

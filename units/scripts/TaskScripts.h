@@ -6,6 +6,7 @@
 #include "units/scripts/UpdateScript.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qs::units::scripts {
@@ -51,5 +52,29 @@ std::string ScriptFolder(const std::string& taskPath, const std::string& kind);
 std::vector<std::string> ListScriptFiles(const std::string& folder);
 // A main version read from a script must be usable as a file name of its own.
 void CheckScriptFileName(const std::string& name);
+
+}  // namespace qs::units::scripts
+
+namespace qs::units::scripts {
+
+// One line of the main window's lists of related-task scripts.
+struct TRelatedScript {
+    std::string Caption;  // the related task's caption; empty when the header cannot be read
+    std::string ScriptPath;
+    bool Readable = false;    // the script's header could be read
+    bool TaskExists = false;  // the related task's "TASK.PRJ" exists
+};
+
+// The scripts of the folder (no sub-folders) in name order; targetSide: the related task is the script's
+// destination (the scripts of "_Resource\dest\"), else its source.
+std::vector<TRelatedScript> ListRelatedTaskScripts(const std::string& folder, bool targetSide);
+
+// The unit pairs of carrying the selected units (code, BTYPE) of one period over into another task: one
+// selected unit goes into the base-unit record of the same code, several keep their BTYPEs.
+std::string CarryOverUnitPairs(const std::vector<std::pair<std::string, std::string>>& units);
+
+// Pairs the reports by name and the cells as mode says (0 numbers, 1 names, 2 field names) and installs the
+// script for the two tasks in both registered task folders, complete or not.
+void DefineRelationAutomatically(api::TTask& source, api::TTask& dest, int cellMode);
 
 }  // namespace qs::units::scripts

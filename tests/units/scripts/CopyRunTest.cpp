@@ -1,5 +1,6 @@
 // The copy of data between two tasks through an update script, checked against the tables as an
 // independent DBF reader (dbfread) sees them.
+#include "units/scripts/TaskScripts.h"
 #include "units/scripts/Texts.h"
 #include "units/scripts/UpdateScript.h"
 
@@ -12,11 +13,13 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedUi.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -380,6 +384,71 @@ TEST_F(CopyRunTest, MissingReportsAndFieldsStopTheRunWithTheirTexts)
         }
         EXPECT_EQ(dest.GetCurrentDataset(), "main");
     }
+}
+
+TEST_F(CopyRunTest, AnAutomaticRelationIsInstalledInBothTasksAndListedForTheMenus)
+{
+    source.RegInfo->Guid = "{SRC}";
+    source.RegInfo->MajorVersion = "{SRC-MAJOR}";
+    dest.RegInfo->Guid = "{DST}";
+    dest.RegInfo->MajorVersion = "{DST-MAJOR}";
+    source.Caption = "旧任务";
+    dest.Caption = "新任务";
+    api::GetRpTaskRegMgr().RegisterTask("{SRC}", "{SRC-MAJOR}", "1", "旧任务",
+                                        source.GetTaskPath() + "/TASK.PRJ");
+    api::GetRpTaskRegMgr().RegisterTask("{DST}", "{DST-MAJOR}", "1", "新任务",
+                                        dest.GetTaskPath() + "/TASK.PRJ");
+    DefineRelationAutomatically(source, dest, 2);
+    DefineRelationAutomatically(source, dest, 0);
+
+    const auto imports = ListRelatedTaskScripts(ScriptFolder(dest.GetTaskPath(), "source"), false);
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0].Caption, "旧任务");
+    EXPECT_TRUE(imports[0].Readable);
+    EXPECT_EQ(imports[0].TaskExists, std::filesystem::exists(source.GetTaskPath() + "/TASK.PRJ"));
+    const auto sends = ListRelatedTaskScripts(ScriptFolder(source.GetTaskPath(), "dest"), true);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].Caption, "新任务");
+    EXPECT_EQ(std::filesystem::path(sends[0].ScriptPath).filename().string(), "{DST-MAJOR}.script");
+
+    // The stored relation is the script the pairing gives.
+    TUpdateScript stored;
+    stored.LoadFromFile(imports[0].ScriptPath);
+    EXPECT_EQ(stored.Couples.size(), sample.Reports.size());
+    EXPECT_TRUE(stored.IsComplete());
+
+    // An unreadable script is listed by its path only.
+    std::ofstream(ScriptFolder(dest.GetTaskPath(), "source") + "zz.script") << "rubbish";
+    const auto again = ListRelatedTaskScripts(ScriptFolder(dest.GetTaskPath(), "source"), false);
+    ASSERT_EQ(again.size(), 2u);
+    for (const TRelatedScript& item : again) {
+        const bool rubbish = std::filesystem::path(item.ScriptPath).filename() == "zz.script";
+        EXPECT_EQ(item.Readable, !rubbish);
+        EXPECT_EQ(item.Caption, rubbish ? "" : "旧任务");
+    }
+
+    // Deleting the relation from the source task's side removes both copies.
+    TTaskScripts scripts;
+    scripts.Load(source.GetTaskPath());
+    ASSERT_EQ(scripts.DestCount(), 1);
+    scripts.DeleteDestScript(0);
+    EXPECT_EQ(ListScriptFiles(ScriptFolder(source.GetTaskPath(), "dest")).size(), 0u);
+    EXPECT_EQ(ListScriptFiles(ScriptFolder(dest.GetTaskPath(), "source")).size(), 1u)
+        << "only the unreadable one";
+}
+
+TEST(CarryOverPairs, OneUnitGoesIntoTheBaseRecordSeveralKeepTheirKinds)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> units;
+        std::string pairs;
+    } cases[] = {
+        {{{"A1", "9"}}, "A1,9\tA1,0\r\n"},
+        {{{"A1", "0"}}, "A1,0\tA1,0\r\n"},
+        {{{"A1", "9"}, {"B2", "0"}}, "A1,9\tA1,9\r\nB2,0\tB2,0\r\n"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CarryOverUnitPairs(c.units), c.pairs);
 }
 
 }  // namespace
