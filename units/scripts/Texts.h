@@ -51,6 +51,37 @@ inline constexpr char kOverwrite[] = "覆盖";
 inline constexpr char kIgnore[] = "忽略";
 inline constexpr char kAbort[] = "中止";
 
+// The data-copy wizard
+inline constexpr char kWizardCaption[] = "任务数据拷贝";
+inline constexpr char kNoSourceTask[] = "没有指定源任务或者指定的源任务不存在！";
+inline constexpr char kNoDestTask[] = "没有指定目的任务或者指定的目的任务不存在！";
+inline constexpr char kSameTasks[] = "目的任务和源任务不能相同！";
+inline constexpr char kDefineFirst[] = "请先定义脚本！";
+inline constexpr char kScriptUnfinished[] = "尚未完成脚本定义！";
+inline constexpr char kNoDatasets[] = "no any data in src task!";
+inline constexpr char kOrdinaryToOrdinaryA[] = "源任务的普通数据集必须拷贝到目的任务的普通数据集中!";
+inline constexpr char kOrdinaryToOrdinaryB[] = "的目的数据集";
+inline constexpr char kOrdinaryToOrdinaryC[] = "是同户数据集！";
+inline constexpr char kChooseDatasets[] = "请选择需要复制的数据集!";
+inline constexpr char kPairPeriods[] = "请指定报表期的对应关系！";
+inline constexpr char kPeriodExists[] = "目的报表期已经存在！";
+inline constexpr char kChooseUnits[] = "请指定需要复制数据的报表户";
+inline constexpr char kUnitExists[] = "目的报表户已经存在！";
+inline constexpr char kLeaveWhileCopying[] = "正在复制数据，您确定要退出吗？";
+inline constexpr char kCopyDone[] = "数据复制完毕！";
+inline constexpr char kFinished[] = "完成";
+inline constexpr char kContinueA[] = "源 任 务: ";
+inline constexpr char kContinueB[] = "目的任务: ";
+inline constexpr char kContinueC[] = "是否继续并复制数据？";
+inline constexpr char kNothingToCarry[] = "没有报表户的数据可以接转";
+inline constexpr char kNotOwnLevel[] = "税收计会统要求上报本级报表，你目前结转的不是本级报表，确定吗?";
+inline constexpr char kCarryScriptIncomplete[] = "脚本没有定义完全！";
+inline constexpr char kMainDataset[] = "主数据集";
+inline constexpr char kSelectiveDataset[] = "选择汇总数据集";
+inline constexpr char kBalanceDataset[] = "舍位平衡数据集";
+inline constexpr char kSameUnitDataset[] = "同户数据集";
+inline constexpr char kOrdinaryDataset[] = "普通数据集";
+
 // The script editor
 inline constexpr char kIncompleteScript[] = "脚本未定义完全！";
 
