@@ -82,6 +82,14 @@ inline constexpr char kBalanceDataset[] = "舍位平衡数据集";
 inline constexpr char kSameUnitDataset[] = "同户数据集";
 inline constexpr char kOrdinaryDataset[] = "普通数据集";
 
+// Task relations
+inline constexpr char kRelationCaption[] = "任务对应关系定义";
+inline constexpr char kRemoveRelationCaption[] = "删除对应关系";
+inline constexpr char kNameRelatedTask[] = "请指定关系任务";
+inline constexpr char kTaskMissing[] = "指定的任务不存在！";
+inline constexpr char kConfirmDelete[] = "确实要删除吗？";
+inline constexpr char kEditorNotBuilt[] = "脚本编辑器尚未提供（not built yet）";
+
 // The script editor
 inline constexpr char kIncompleteScript[] = "脚本未定义完全！";
 

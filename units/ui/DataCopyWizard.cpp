@@ -115,6 +115,8 @@ TfrmDataCopy::TfrmDataCopy(api::TTask* openTask, QWidget* parent)
     }
     m_srcCombo->setCurrentIndex(-1);
     m_dstCombo->setCurrentIndex(-1);
+    m_srcEdit->clear();
+    m_dstEdit->clear();
     ShowPage(pgSelectTask);
 }
 

@@ -1,10 +1,12 @@
 // The data-copy wizard "任务数据拷贝" driven offscreen through its buttons.
 #include "units/ui/DataCopyWizard.h"
+#include "units/ui/TaskRelationWindows.h"
 
 #include "formula/Install.h"
 #include "lib/RpBbq.h"
 #include "platform/base/App.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
@@ -16,11 +18,13 @@
 #include "units/scripts/UpdateScript.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include <filesystem>
 
@@ -197,6 +201,55 @@ TEST_F(DataCopyWizardTest, DefineOnlyWithAutomaticPairingStoresTheSameScriptTwic
     EXPECT_EQ(sa.Couples.size(), sample.Reports.size());
     EXPECT_EQ(sb.Couples.size(), sa.Couples.size());
     EXPECT_EQ(wizard.Script().CopiedCount, 0);
+}
+
+TEST_F(DataCopyWizardTest, ARelationDefinedAutomaticallyIsInstalledShownAndDeletedInBothTasks)
+{
+    api::TTask source;
+    source.LoadFromFolder(srcFolder, false);
+    ASSERT_NE(source.RegInfo->MajorVersion, open.RegInfo->MajorVersion);
+    api::GetRpTaskRegMgr().RegisterTask(source.RegInfo->Guid, source.RegInfo->MajorVersion, "1", "源",
+                                        source.FileName);
+    api::GetRpTaskRegMgr().RegisterTask(open.RegInfo->Guid, open.RegInfo->MajorVersion, "1", "本",
+                                        open.FileName);
+    {
+        TfrmDefineCopy window(open);
+        // The open task's own entry is left out of the list.
+        ASSERT_EQ(window.Tasks().count(), 1);
+        EXPECT_FALSE(window.IsRelated(1));
+        window.NextButton().click();
+        EXPECT_EQ(scripted.Messages().back(), scripts::texts::kNameRelatedTask);
+        window.Tasks().setCurrentIndex(0);
+        window.NextButton().click();
+        ASSERT_EQ(window.Page(), 1) << testing::PrintToString(scripted.Messages());
+        window.ByField().setChecked(true);
+        window.DefineButton().click();
+        EXPECT_EQ(window.result(), QDialog::Accepted);
+    }
+    const auto imports = scripts::ListScriptFiles(scripts::ScriptFolder(open.GetTaskPath(), "source"));
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(scripts::ListScriptFiles(scripts::ScriptFolder(srcFolder, "dest")).size(), 1u);
+    {
+        TfrmDefineCopy window(open);
+        const int entry = api::GetRpTaskRegMgr().IndexOfFileName(source.FileName);
+        EXPECT_TRUE(window.IsRelated(entry));
+        window.OpenIsSource().click();
+        EXPECT_FALSE(window.IsRelated(entry)) << "no relation with the open task as source";
+    }
+    // Deleting from the open task's window removes the other task's copy too.
+    TfrmunDefineDatacopy remove(open.GetTaskPath());
+    EXPECT_EQ(remove.DestList().topLevelItemCount(), 0);
+    ASSERT_EQ(remove.SourceList().topLevelItemCount(), 1);
+    EXPECT_EQ(remove.SourceList().topLevelItem(0)->text(0).toStdString(), source.Caption);
+    remove.SourceList().setCurrentItem(remove.SourceList().topLevelItem(0));
+    scripted.AnswerMessage(qs::ui::Answer::No);
+    remove.DeleteFrom(remove.SourceList());
+    EXPECT_EQ(remove.SourceList().topLevelItemCount(), 1);
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    remove.DeleteFrom(remove.SourceList());
+    EXPECT_EQ(remove.SourceList().topLevelItemCount(), 0);
+    EXPECT_TRUE(scripts::ListScriptFiles(scripts::ScriptFolder(open.GetTaskPath(), "source")).empty());
+    EXPECT_TRUE(scripts::ListScriptFiles(scripts::ScriptFolder(srcFolder, "dest")).empty());
 }
 
 }  // namespace
