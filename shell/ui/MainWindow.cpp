@@ -8,6 +8,7 @@
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
+#include "shell/ui/MainWindowTaskCopy.h"
 #include "shell/ui/MainWindowTaskPackages.h"
 #include "shell/ui/MainWindowTransfers.h"
 #include "shell/ui/MainWindowUnitChanges.h"
@@ -237,6 +238,7 @@ void TMainForm::BuildActions()
     InstallSummaryActions(*this, m_handlers);
     InstallBalanceActions(*this, m_handlers);
     InstallDatasetActions(*this, m_handlers);
+    InstallTaskCopyActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallSubmitActions(*this, m_handlers);
     InstallLoadActions(*this, m_handlers);

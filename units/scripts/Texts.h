@@ -42,13 +42,7 @@ inline constexpr char kSourcePeriod[] = "  源报表期: ";
 inline constexpr char kDestTask[] = "  目的任务: ";
 inline constexpr char kDestPeriod[] = "目的报表期: ";
 
-// The overwrite question
-inline constexpr char kOverwriteBefore[] = "用户：\"";
-inline constexpr char kOverwriteAfter[] = "\"的数据存在，是否覆盖此用户的数据？";
-inline constexpr char kConfirmCaption[] = "请确定";
-inline constexpr char kDontAskAgain[] = "以后不再询问";
-inline constexpr char kOverwrite[] = "覆盖";
-inline constexpr char kIgnore[] = "忽略";
+// The overwrite question (its other texts are the dataset copy's, units/datasets/Texts.h)
 inline constexpr char kAbort[] = "中止";
 
 // The data-copy wizard

@@ -3,6 +3,7 @@
 #include "units/scripts/UpdateScript.h"
 
 #include "units/datasets/DatasetFolders.h"
+#include "units/datasets/Texts.h"
 #include "units/scripts/Texts.h"
 
 #include "lib/Progress.h"
@@ -506,11 +507,11 @@ void TUpdateScript::Execute(lib::TProgress& progress) { TScriptRun(*this, progre
 bool TUpdateScript::AskOverwriteUnit(const std::string& unitName)
 {
     if (AskOverwrite == 0) return Overwrite != 0;
-    const int answer =
-        ui::Port().ShowChoice(ui::ChoiceRequest{texts::kConfirmCaption,
-                                                texts::kOverwriteBefore + unitName + texts::kOverwriteAfter,
-                                                {texts::kDontAskAgain},
-                                                {texts::kOverwrite, texts::kIgnore, texts::kAbort}});
+    const int answer = ui::Port().ShowChoice(
+        ui::ChoiceRequest{datasets::texts::kConfirmCaption,
+                          datasets::texts::kOverwriteBefore + unitName + datasets::texts::kOverwriteAfter,
+                          {datasets::texts::kDontAskAgain},
+                          {datasets::texts::kOverwrite, datasets::texts::kIgnore, texts::kAbort}});
     if (answer & ui::kChoiceClosed) {
         Overwrite = 0;
     } else {

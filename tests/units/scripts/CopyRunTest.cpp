@@ -1,5 +1,6 @@
 // The copy of data between two tasks through an update script, checked against the tables as an
 // independent DBF reader (dbfread) sees them.
+#include "units/datasets/Texts.h"
 #include "units/scripts/TaskScripts.h"
 #include "units/scripts/Texts.h"
 #include "units/scripts/UpdateScript.h"
@@ -210,10 +211,10 @@ TEST_F(CopyRunTest, ExistingUnitsAreOverwrittenIgnoredOrTheRunStopsAsAnswered)
         EXPECT_TRUE(ui->AllAnswered()) << c.name;
         EXPECT_EQ(ui->History().size() - asked, c.answers.size()) << c.name;
         const auto& q = ui->History().back();
-        EXPECT_EQ(q.caption, texts::kConfirmCaption);
-        EXPECT_EQ(q.text.rfind(texts::kOverwriteBefore, 0), 0u) << q.text;
-        EXPECT_EQ(q.items, (std::vector<std::string>{texts::kOverwrite, texts::kIgnore, texts::kAbort,
-                                                     texts::kDontAskAgain}));
+        EXPECT_EQ(q.caption, datasets::texts::kConfirmCaption);
+        EXPECT_EQ(q.text.rfind(datasets::texts::kOverwriteBefore, 0), 0u) << q.text;
+        EXPECT_EQ(q.items, (std::vector<std::string>{datasets::texts::kOverwrite, datasets::texts::kIgnore,
+                                                     texts::kAbort, datasets::texts::kDontAskAgain}));
         int changed = 0;
         for (const auto& [key, value] : DestValues(field)) changed += value == "777" ? 1 : 0;
         EXPECT_EQ(changed, c.overwritten) << c.name;
