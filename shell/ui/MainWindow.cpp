@@ -11,6 +11,7 @@
 #include "shell/ui/MainWindowSameUnit.h"
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
+#include "shell/ui/MainWindowTaskCopy.h"
 #include "shell/ui/MainWindowTaskPackages.h"
 #include "shell/ui/MainWindowTransfers.h"
 #include "shell/ui/MainWindowUnitChanges.h"
@@ -241,6 +242,7 @@ void TMainForm::BuildActions()
     InstallBalanceActions(*this, m_handlers);
     InstallDatasetActions(*this, m_handlers);
     InstallSameUnitActions(*this, m_handlers);
+    InstallTaskCopyActions(*this, m_handlers);
     InstallTransferActions(*this, m_handlers);
     InstallSubmitActions(*this, m_handlers);
     InstallLoadActions(*this, m_handlers);

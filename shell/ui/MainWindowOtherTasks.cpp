@@ -3,6 +3,7 @@
 // data in the copy of the program that has it open.
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/MainWindowTaskCopy.h"
 
 #include "lib/BbqRange.h"
 #include "lib/IntList.h"
@@ -133,6 +134,16 @@ void TMainForm::ConnectRunTimeSubmenu(QMenu& parent, QMenu& sub)
     else if (name == "OtherTasks")
         connect(&parent, &QMenu::aboutToShow, this,
                 [this, &sub] { Guarded([&] { FillOtherTasksMenu(sub); }); });
+    else if (name == "mSendDatato")
+        connect(&parent, &QMenu::aboutToShow, this,
+                [this, &sub] { Guarded([&] { FillSendDataToMenu(*this, sub); }); });
+    else if (name == "mCopyDataFromTasks")
+        connect(&parent, &QMenu::aboutToShow, this, [this, &sub] {
+            Guarded([&] {
+                UpdateActionStates();
+                FillCopyFromTasksMenu(*this, sub);
+            });
+        });
 }
 
 void TMainForm::PrepareSheetPopup(QMenu& menu)
