@@ -6,6 +6,7 @@
 #include "shell/ui/MainWindowLoad.h"
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/MainWindowRows.h"
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTaskPackages.h"
@@ -243,6 +244,7 @@ void TMainForm::BuildActions()
     InstallMailActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallUnitChangeActions(*this, m_handlers);
+    InstallRowActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
     InstallTaskPackageActions(*this, m_handlers);
