@@ -3,6 +3,8 @@
 #include "shell/ui/MainWindow.h"
 
 #include "audit/summary/ListSummary.h"
+#include "audit/ui/SelectCalcDialog.h"
+#include "lib/IntList.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
@@ -71,7 +73,10 @@ void EmptyShownSheet(TMainForm& form)
     } else {
         sheet->EndEdit(true);
         api::TUndoGroup undo(api::texts::kUndoClearSheet);
-        report.ClearValues();
+        // Nothing is read from the table any more: the empty values are what a save writes.
+        report.RecordPending = 0;
+        report.ClearCellValues();
+        report.Modified = 1;
         undo.Commit();
         workbook::Messenger().DoModifiedChanged(&report, true);
     }
@@ -179,6 +184,20 @@ void InstallRowActions(TMainForm& form, std::map<std::string, std::function<void
     };
     handlers["aCollectRecords"] = [&form] { CollectRecords(form); };
     handlers["aSetDefaultValue"] = [&form] { SetDefaultValue(form); };
+    handlers["aBatchCalc"] = [&form] {
+        if (form.Area() && form.Area()->BatchCalcActive()) form.Area()->RepaintActive();
+    };
+    handlers["aselectcalc"] = [&form] {
+        api::TTask* task = form.Task();
+        workbook::TTaskBook* book = form.Area() ? form.Area()->Book() : nullptr;
+        if (!task || !book) return;
+        form.Area()->Commit(true);
+        lib::TIntList selected;
+        form.GetSelectedUnits(selected);
+        const std::optional<workbook::TSelectCalcInfo> choice =
+            audit::ui::SelectCalcDialog(*task, selected.Count());
+        if (choice && book->CalculateSelection(*choice)) form.Area()->RepaintActive();
+    };
 }
 
 }  // namespace qs::shell::ui

@@ -1,6 +1,7 @@
 // The main window's actions on the rows of a variable-length sheet and on the shown sheet's values:
 // emptying the sheet, adding, deleting and selecting rows, collecting the rows of the lower units and
-// restoring a cell's default value.
+// restoring a cell's default value; calculating the shown report for the selected
+// units, and the selective calculation.
 #pragma once
 
 #include <functional>
@@ -19,7 +20,8 @@ namespace qs::shell::ui {
 
 class TMainForm;
 
-// Adds the handlers of the row actions to the window's handler table.
+// Adds the handlers of the row actions, and of the shown report's calculation for the selected units, to
+// the window's handler table.
 void InstallRowActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers);
 
 // Fills the summary unit's grid with the ordinary rows of every unit below it in the current period (its

@@ -407,9 +407,6 @@ public:
     void LoadCurrentRecord(std::uint8_t modified);
     void ReloadCellValues();
     void ClearCellValues();
-    // Empties the values as a user's emptying does: nothing is read from the table any more and the empty
-    // values are what a save writes.
-    void ClearValues();
     // Writes the values of the current period and unit. A blank or too long unit code raises before
     // anything is written ("impossible!" for a blank one).
     void PostCurrentRecord();

@@ -396,13 +396,6 @@ void TReport::ClearCellValues()
     }
 }
 
-void TReport::ClearValues()
-{
-    RecordPending = 0;
-    ClearCellValues();
-    Modified = 1;
-}
-
 void TReport::WriteKeyFields(TRpDataset& table)
 {
     xbase::Table& t = *table.Table();
