@@ -185,6 +185,7 @@ public:
     }
     void CalcActive() override { m_book.CalculateActiveSheet(); }
     void CalcAll() override { m_book.CalculateAllSets(); }
+    bool BatchCalcActive() override { return m_book.CalculateActiveForUnits(); }
     bool DeleteSelectedUnits() override { return m_book.DeleteReportSets(); }
     // Without formulas between reports only those within the report run (the book's kind 1).
     void AuditActive(bool rowOnly, bool between) override

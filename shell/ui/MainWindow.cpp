@@ -8,6 +8,7 @@
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowRepair.h"
+#include "shell/ui/MainWindowRows.h"
 #include "shell/ui/MainWindowSameUnit.h"
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
@@ -250,6 +251,7 @@ void TMainForm::BuildActions()
     InstallRepairActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallUnitChangeActions(*this, m_handlers);
+    InstallRowActions(*this, m_handlers);
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
     InstallAnalysisToolActions(*this, m_handlers);

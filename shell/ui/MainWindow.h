@@ -120,6 +120,8 @@ public:
     }
     virtual void CalcActive() {}
     virtual void CalcAll() {}
+    // Calculates the shown report for each selected unit; false when none is selected.
+    virtual bool BatchCalcActive() { return false; }
     // Asks and deletes the report sets of the selected units; true when something was deleted.
     virtual bool DeleteSelectedUnits() { return false; }
     // Audits the shown sheet (its current row with rowOnly), with formulas between reports when between.

@@ -226,12 +226,17 @@ std::uint32_t TPlanarGridRules::CellColor(const TRowTexts& row, int rowNumber, i
     return main ? main->GetColor() : kGridWhite;
 }
 
+std::string DefaultValueText(api::TReport& report, api::TDataCell& data)
+{
+    if (data.DefaultExp.Hz.empty()) return {};
+    return api::FormatCalcResult(report, data.GetTypeChar(), data.Decimals,
+                                 api::EvaluateCompiled(report, data.DefaultExp.Hz));
+}
+
 std::string TPlanarGridRules::ColumnDefault(int col) const
 {
     api::TDataCell* data = ColumnData(col);
-    if (!data || data->DefaultExp.Hz.empty()) return {};
-    return api::FormatCalcResult(m_report, data->GetTypeChar(), data->Decimals,
-                                 api::EvaluateCompiled(m_report, data->DefaultExp.Hz));
+    return data ? DefaultValueText(m_report, *data) : std::string();
 }
 
 std::string TPlanarGridRules::NormalizeValue(int col, const std::string& value) const

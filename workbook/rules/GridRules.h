@@ -39,6 +39,8 @@ using TRowTexts = std::vector<std::string>;
 double GridNumber(const std::string& text);
 // The report was made by the indicator pivot tool (its second factory flag).
 bool IsPivotToolReport(const api::TReport& report);
+// The cell's default value (its default-value formula evaluated and formatted); '' without one.
+std::string DefaultValueText(api::TReport& report, api::TDataCell& data);
 
 // A failed record of an audit of all rows: its number and its cells' texts joined by ",".
 struct TGridAuditRow {

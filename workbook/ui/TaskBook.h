@@ -31,6 +31,13 @@ class TRpSheet;
 class TRpTab;
 class TTaskBook;
 
+// The choice of the selective calculation.
+struct TSelectCalcInfo {
+    std::vector<api::TReport*> Reports;
+    std::vector<std::string> Periods;
+    bool SelectedUnitsOnly = false;
+};
+
 // The strips of the task book: column letters over the sheet, row numbers beside it.
 class TRpRowColHeader : public winkit::TRowColHeader {
 public:
@@ -132,6 +139,14 @@ public:
     // Calculates the report sets of the selected units (else the current unit's) on the tables.
     void CalculateAllSets();
     void CalculateShownSheets(const std::vector<std::string>& referenced);
+    // Calculates the shown sheet's report for each selected unit on the tables (a list report through its
+    // grid bound to each unit in turn); the current key, the sheet mode and the batch mode as they were
+    // afterwards, also after a failure or an abort. False when no unit is selected.
+    bool CalculateActiveForUnits();
+    // The selective calculation: the chosen reports for every unit of the chosen periods (only the selected
+    // units with SelectedUnitsOnly), restoring what CalculateActiveForUnits restores. False when no record
+    // of the information report is to be calculated.
+    bool CalculateSelection(const TSelectCalcInfo& choice);
     // The delete action: asks, then deletes the report sets of the selected units; true when deleted.
     bool DeleteReportSets();
     void DeleteUnitSets(const std::vector<int>& units, const std::vector<api::TReport*>& reports);
@@ -195,6 +210,13 @@ protected:
     void Resize() override;
 
 private:
+    // Calculates the reports (with allReports every shown sheet and the cross-report cells of the reports
+    // referenced) at each record of the information report, one progress step per record.
+    void CalculateRecords(const std::vector<int>& records, const std::vector<api::TReport*>& reports,
+                          bool allReports, const std::string& caption);
+    // One report at the information report's current record: a list through its open grid, or through
+    // its rules on the table when no sheet shows it.
+    void CalculateReportOnTables(api::TReport& report);
     void Recaption();
     void StripGuide(winkit::TRowColHeader& strip, int globalPos);
     bool InQueryMode() const;

@@ -21,6 +21,7 @@
 #include "share/api/seams/SummarySeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
@@ -303,6 +304,101 @@ void TTaskBook::CalculateAllSets()
         return;
     const int current = static_cast<int>(xxbTable->RecNo());
     if (std::find(units.begin(), units.end(), current) != units.end()) RefreshData(false);
+}
+
+bool TTaskBook::CalculateActiveForUnits()
+{
+    if (!m_task) return false;
+    SaveCurrentData(true, true);
+    const std::vector<int> units = GetSelectedUnits(false);
+    api::TReport* report = GetActiveReport();
+    if (units.empty() || !report || !m_task->XxbTable()) return false;
+    CalculateRecords(units, {report}, false, kCalculatingPlain);
+    return true;
+}
+
+bool TTaskBook::CalculateSelection(const TSelectCalcInfo& choice)
+{
+    xbase::Table* xxb = m_task ? m_task->XxbTable() : nullptr;
+    if (!xxb) return false;
+    std::vector<std::string> periods = choice.Periods;
+    std::sort(periods.begin(), periods.end());
+    std::vector<int> records;
+    {
+        api::TTablePosition keep(*xxb, api::kMainIndexTag);
+        const auto add = [&](const std::string& prefix) {
+            for (bool found = api::SeekKey(*xxb, prefix); found; found = api::SeekNextKey(*xxb, prefix))
+                records.push_back(static_cast<int>(xxb->RecNo()));
+        };
+        // The selected units as codes and kinds: their records of every chosen period.
+        std::vector<std::pair<std::string, std::string>> units;
+        if (choice.SelectedUnitsOnly)
+            for (int recNo : GetSelectedUnits(false))
+                if (api::DbfGoRecord(*xxb, recNo) > 0)
+                    units.emplace_back(api::RecGetUserid(*xxb), api::RecGetBtype(*xxb));
+        for (const std::string& bbq : periods) {
+            if (!choice.SelectedUnitsOnly) add(api::PadBbq(bbq));
+            for (const auto& [userid, btype] : units) add(api::MakeRecordKey(bbq, userid, btype));
+        }
+    }
+    if (records.empty()) return false;
+    std::size_t reportCount = 0;
+    for (const api::TReportItem& item : m_task->Reports)
+        if (item.Object) ++reportCount;
+    CalculateRecords(records, choice.Reports, choice.Reports.size() == reportCount,
+                     kSelectCalcPrefix + std::to_string(records.size()) + kSelectCalcSuffix);
+    return true;
+}
+
+void TTaskBook::CalculateReportOnTables(api::TReport& report)
+{
+    if (report.IsPlanar()) {
+        TRpSheet* sheet = FindBookSheet(report, false);
+        if (TRpDBGrid* grid = sheet ? sheet->Grid() : nullptr) {
+            grid->PrepareGridDataset();
+            grid->Reload(false);
+        } else {
+            TPlanarGridRules rules(report);
+            if (rules.PrepareDataset()) rules.Reload();
+        }
+        return;
+    }
+    api::IFormulaSeam& formulas = qs::Seam<api::IFormulaSeam>();
+    formulas.CalcFormulaCells(report, false);
+    formulas.CalcSequenceCells(report, false, false);
+}
+
+void TTaskBook::CalculateRecords(const std::vector<int>& records, const std::vector<api::TReport*>& reports,
+                                 bool allReports, const std::string& caption)
+{
+    xbase::Table* xxbTable = m_task->XxbTable();
+    {
+        TGridRebind rebind(m_tabSheets);
+        TCurrentKeyGuard key(*m_task);
+        TUnitProgress progress(caption, records.size(), 1);
+        api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
+        api::TSwitchGuard batchMode(api::CalcSwitches().BatchModeFlag, true);
+        const std::vector<std::string> referenced =
+            allReports ? qs::Seam<api::IFormulaSeam>().CollectReferencedReports(*m_task)
+                       : std::vector<std::string>();
+        for (int recNo : records) {
+            if (api::DbfGoRecord(*xxbTable, recNo) > 0) {
+                m_task->CurrentBbq = api::RecGetBbq(*xxbTable);
+                m_task->CurrentUserid = api::RecGetUserid(*xxbTable);
+                m_task->CurrentBtype = api::RecGetBtype(*xxbTable);
+                m_task->CurrentUpid = api::RecGetUpid(*xxbTable);
+                m_task->LoadPeriodOffsetValues(m_task->CurrentBbq, m_task->CurrentUserid, m_task->CurrentBtype);
+                if (allReports)
+                    CalculateShownSheets(referenced);
+                else
+                    for (api::TReport* report : reports) CalculateReportOnTables(*report);
+            }
+            progress.Step();
+        }
+    }
+    if (!api::XxbHasRecord(*m_task, m_task->CurrentBbq, m_task->CurrentUserid, m_task->CurrentBtype)) return;
+    const int current = static_cast<int>(xxbTable->RecNo());
+    if (std::find(records.begin(), records.end(), current) != records.end()) RefreshData(false);
 }
 
 bool TTaskBook::DeleteReportSets()
