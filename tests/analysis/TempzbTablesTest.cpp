@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "lib/FileUtils.h"
+#include "lib/RtlText.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Table.h"
