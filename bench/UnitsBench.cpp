@@ -8,11 +8,15 @@
 // The changes between two periods ("报表户变更清单") of a second task of 50,000 units (its information
 // report only; 5 % of the units gone from the later period, as many new ones in it) against SQLite's
 // EXCEPT both ways over the same keys (QS_UNITS_BENCH_COMPARE sets another number of units).
+// The batch change of 500 base units' codes by list over two datasets of the first task (the list window's
+// run with its pending list) against the same ChangeUnitCode calls made directly (which move the codes
+// back).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +39,7 @@
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/UnitRecords.h"
+#include "units/BatchCodeChange.h"
 #include "units/UnitChanges.h"
 
 namespace {
@@ -171,6 +176,58 @@ void EngineCollectTree(benchmark::State& state)
     if (found != Units()) state.SkipWithError("subtree incomplete");
 }
 
+constexpr int kBatchPairs = 500;
+
+// The base units the batch moves (every few units, so that they spread over the key order) and their
+// second code.
+std::vector<std::pair<std::string, std::string>> BatchPairs()
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const int step = std::max(1, (Units() - kGroups - 1) / kBatchPairs);
+    for (int u = kGroups + 1; u < Units() && static_cast<int>(pairs.size()) < kBatchPairs; u += step)
+        if (u != Changed()) pairs.emplace_back(UnitId(u), "3203X" + std::to_string(u));
+    return pairs;
+}
+
+// The first task with a second dataset: a copy of its main one.
+Task& TheTaskWithTwoDatasets()
+{
+    Task& t = TheTask();
+    static const bool copied = [&t] {
+        for (xbase::Table* table : t.tables) (void)table->Flush();
+        const std::string data = t.task.GetDataPath();
+        std::filesystem::copy(data + "main", data + "second", std::filesystem::copy_options::recursive);
+        return true;
+    }();
+    (void)copied;
+    return t;
+}
+
+void ModelBatchCodeChange(benchmark::State& state)
+{
+    Task& t = TheTaskWithTwoDatasets();
+    for (auto _ : state) {
+        units::TUpdateUserinfos list;
+        for (const auto& [from, to] : BatchPairs()) list.Items.push_back({from, to, "", units::usWaiting});
+        units::RunBatchCodeChange(t.task, list, {});
+        for (const units::TUpdateUserinfo& item : list.Items)
+            if (item.State != units::usDone) state.SkipWithError("item not done");
+    }
+}
+
+void DirectBatchCodeChange(benchmark::State& state)
+{
+    Task& t = TheTaskWithTwoDatasets();
+    for (auto _ : state) {
+        for (const auto& [from, to] : BatchPairs())
+            for (const std::string& dataset : units::DatasetFolderNames(t.task))
+                api::ChangeUnitCode(t.task, true, "", to, "0", "", from, dataset);
+        t.task.CloseDatasetTables();
+    }
+    if (!api::XxbContainsRecord(t.task, Period(0), BatchPairs().front().first, "0"))
+        state.SkipWithError("codes not moved back");
+}
+
 int CompareUnits()
 {
     static const int units = [] {
@@ -252,6 +309,8 @@ BENCHMARK(ModelChangeCode)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMil
 BENCHMARK(EngineChangeCode)->Iterations(20)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelCollectTree)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineCollectTree)->Iterations(5)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelBatchCodeChange)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DirectBatchCodeChange)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelUnitChanges)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteUnitChanges)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
@@ -260,9 +319,11 @@ public:
     void PrintRatios() const
     {
         std::printf("\n%d units, %d reports, %d periods:\n", Units(), kReports, kPeriods);
-        const std::pair<const char*, const char*> pairs[] = {{"ModelChangeCode", "EngineChangeCode"},
-                                                             {"ModelCollectTree", "EngineCollectTree"},
-                                                             {"ModelUnitChanges", "SqliteUnitChanges"}};
+        const std::pair<const char*, const char*> pairs[] = {
+            {"ModelChangeCode", "EngineChangeCode"},
+            {"ModelCollectTree", "EngineCollectTree"},
+            {"ModelUnitChanges", "SqliteUnitChanges"},
+            {"ModelBatchCodeChange", "DirectBatchCodeChange"}};
         for (const auto& [model, engine] : pairs) {
             if (!Ran({model, engine})) continue;
             std::printf("  %-17s %.3f ms, engine %.3f ms: %.2f x the peer\n", model, Seconds(model) * 1000,
