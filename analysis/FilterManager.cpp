@@ -1,8 +1,7 @@
 #include "analysis/FilterManager.h"
 
-#include <algorithm>
-
 #include "analysis/Texts.h"
+#include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -11,6 +10,8 @@
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/task/Task.h"
+
+#include <algorithm>
 
 namespace qs::analysis {
 

@@ -4,6 +4,7 @@
 #include "lib/RtlText.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Report.h"
@@ -15,7 +16,8 @@
 #include "share/api/task/UnitRecords.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <optional>
+#include <stdexcept>
 
 namespace qs::shell {
 
@@ -23,6 +25,8 @@ namespace {
 
 // Rows read from the table at a time: a screenful and some, so scrolling reads in few steps.
 constexpr int kReadBlock = 64;
+// Rows taken from the index when the list is loaded and each time more are wanted before a given row.
+constexpr int kFetchBlock = 1024;
 
 std::string FieldOrEmpty(const xbase::Table& table, const char* name)
 {
@@ -34,9 +38,15 @@ std::string FieldOrEmpty(const xbase::Table& table, const char* name)
 void TUnitList::Clear()
 {
     m_task = nullptr;
+    m_prefix.clear();
+    m_shown.clear();
+    m_filtered = false;
+    m_complete = true;
+    m_started = false;
+    m_afterKey.clear();
+    m_afterRecNo = 0;
     m_recNos.clear();
-    m_rowOfRecNo.clear();
-    m_rows.clear();
+    m_blocks.clear();
 }
 
 void TUnitList::Load(api::TTask* task)
@@ -44,21 +54,66 @@ void TUnitList::Load(api::TTask* task)
     Clear();
     m_task = task;
     if (!task || task->CurrentBbq.empty() || !task->XxbTable()) return;
-    lib::TIntList recNos;
-    task->FindXxbRecNos(recNos, api::PadBbq(task->CurrentBbq));
+    m_prefix = api::PadBbq(task->CurrentBbq);
     const lib::TIntList& matching = *task->QueryRecNos;
     // Query items that matched nothing leave the list whole; a matching list narrows it.
-    const bool filtered = matching.Count() > 0;
-    std::unordered_set<int> shown;
-    for (int i = 0; i < matching.Count(); ++i) shown.insert(matching.Get(i));
-    m_recNos.reserve(static_cast<std::size_t>(recNos.Count()));
-    for (int i = 0; i < recNos.Count(); ++i) {
-        const int recNo = recNos.Get(i);
-        if (filtered && shown.count(recNo) == 0) continue;
-        m_rowOfRecNo.emplace(recNo, static_cast<int>(m_recNos.size()));
-        m_recNos.push_back(recNo);
+    m_filtered = matching.Count() > 0;
+    for (int i = 0; i < matching.Count(); ++i) m_shown.insert(matching.Get(i));
+    m_complete = false;
+    Fetch(kFetchBlock, false);
+}
+
+int TUnitList::Fetch(int n, bool tell) const
+{
+    if (m_complete || n <= 0) return 0;
+    xbase::Table* table = m_task ? m_task->XxbTable() : nullptr;
+    xbase::TableIndex* index = table ? xbase::TableIndex::Of(*table) : nullptr;
+    std::vector<int> got;
+    bool more = false;
+    if (index) {
+        api::TTablePosition keep(*table, api::kMainIndexTag);
+        const xbase::TableIndex::KeyPlace after{m_afterKey, m_afterRecNo};
+        index->ForEachKey(
+            m_prefix,
+            [&](std::string_view key, std::int64_t recNo) {
+                m_started = true;
+                m_afterKey.assign(key);
+                m_afterRecNo = recNo;
+                if (m_filtered && m_shown.count(static_cast<int>(recNo)) == 0) return true;
+                got.push_back(static_cast<int>(recNo));
+                more = static_cast<int>(got.size()) < n;
+                return more;
+            },
+            m_started ? &after : nullptr);
+        // Stopped at n rows: there may be more behind; a walk that ran out ends the list.
+        more = !more && static_cast<int>(got.size()) == n;
     }
-    m_rows.resize(m_recNos.size());
+    m_complete = !more;
+    if (got.empty()) return 0;
+    const int first = Loaded(), last = first + static_cast<int>(got.size()) - 1;
+    if (tell && m_grow) m_grow(first, last, false);
+    m_recNos.insert(m_recNos.end(), got.begin(), got.end());
+    if (tell && m_grow) m_grow(first, last, true);
+    return static_cast<int>(got.size());
+}
+
+int TUnitList::FetchMore(int n) const { return Fetch(n, true); }
+
+void TUnitList::ReachRow(int row) const
+{
+    while (row >= Loaded() && !m_complete) Fetch(std::max(kFetchBlock, row + 1 - Loaded()), true);
+}
+
+int TUnitList::Count() const
+{
+    while (!m_complete) Fetch(std::max(kFetchBlock, Loaded()), true);
+    return Loaded();
+}
+
+int TUnitList::RecNo(int row) const
+{
+    ReachRow(row);
+    return m_recNos.at(static_cast<std::size_t>(row));
 }
 
 namespace {
@@ -87,29 +142,33 @@ TUnitRow ReadUnitRecord(api::TTask& task, int recNo)
     return ReadCurrentRecord(*table, recNo);
 }
 
-void TUnitList::ReadRows(int first, int last) const
+void TUnitList::ReadRows(std::vector<TUnitRow>& block, int first, int last) const
 {
     xbase::Table* table = m_task ? m_task->XxbTable() : nullptr;
-    if (!table) return;
-    api::TTablePosition keep(*table);
+    std::optional<api::TTablePosition> keep;
+    if (table) keep.emplace(*table);
     for (int row = first; row <= last; ++row) {
-        auto& slot = m_rows[static_cast<std::size_t>(row)];
-        if (slot) continue;
         const int recNo = m_recNos[static_cast<std::size_t>(row)];
-        slot = api::DbfGoRecord(*table, recNo) > 0 ? ReadCurrentRecord(*table, recNo)
-                                                   : TUnitRow{recNo, {}, {}, {}, {}, {}, {}};
+        block.push_back(table && api::DbfGoRecord(*table, recNo) > 0 ? ReadCurrentRecord(*table, recNo)
+                                                                     : TUnitRow{recNo, {}, {}, {}, {}, {}, {}});
     }
 }
 
 const TUnitRow& TUnitList::Row(int row) const
 {
-    auto& slot = m_rows.at(static_cast<std::size_t>(row));
-    if (!slot) {
-        const int first = row - row % kReadBlock;
-        ReadRows(first, std::min(Count(), first + kReadBlock) - 1);
+    ReachRow(row);
+    if (row < 0 || row >= Loaded()) throw std::out_of_range("unit row");
+    const auto b = static_cast<std::size_t>(row / kReadBlock);
+    if (m_blocks.size() <= b) m_blocks.resize(b + 1);
+    auto& block = m_blocks[b];
+    if (!block) {
+        block = std::make_unique<std::vector<TUnitRow>>();
+        block->reserve(kReadBlock);  // never moves: rows handed out stay valid
     }
-    if (!slot) slot = TUnitRow{RecNo(row), {}, {}, {}, {}, {}, {}};
-    return *slot;
+    const int first = static_cast<int>(b) * kReadBlock;
+    const int have = first + static_cast<int>(block->size());
+    if (row >= have) ReadRows(*block, have, std::min(Loaded(), first + kReadBlock) - 1);
+    return (*block)[static_cast<std::size_t>(row - first)];
 }
 
 std::string TUnitList::CodeText(int row) const
@@ -129,8 +188,15 @@ TUnitColour TUnitList::Colour(int row) const
 
 int TUnitList::RowOfRecNo(int recNo) const
 {
-    const auto it = m_rowOfRecNo.find(recNo);
-    return it == m_rowOfRecNo.end() ? -1 : it->second;
+    if (recNo <= 0 || (m_filtered && m_shown.count(recNo) == 0)) return -1;
+    // Looked up seldom (a unit chosen elsewhere): a scan of the numbers beats keeping a map of them.
+    for (std::size_t from = 0;;) {
+        const auto it = std::find(m_recNos.begin() + static_cast<std::ptrdiff_t>(from), m_recNos.end(), recNo);
+        if (it != m_recNos.end()) return static_cast<int>(it - m_recNos.begin());
+        if (m_complete) return -1;
+        from = m_recNos.size();
+        Fetch(std::max(kFetchBlock, Loaded()), true);
+    }
 }
 
 int TUnitList::RowOfUnit(const std::string& userid, const std::string& btype) const
@@ -148,7 +214,8 @@ int TUnitList::RowOfUnit(const std::string& userid, const std::string& btype) co
 std::vector<int> TUnitList::RowsWhere(const std::function<bool(const TUnitRow&)>& test) const
 {
     std::vector<int> rows;
-    for (int row = 0; row < Count(); ++row)
+    const int count = Count();
+    for (int row = 0; row < count; ++row)
         if (test(Row(row))) rows.push_back(row);
     return rows;
 }

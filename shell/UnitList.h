@@ -1,13 +1,15 @@
 // The units of the current period as the main window lists them: the information table's records of the
-// period in "MainIndex" order, narrowed by the task's unit filter, read from the table only when a row is
-// first shown; the fixed unit filters and the tests that select rows.
+// period in "MainIndex" order, narrowed by the task's unit filter. The list is read from the index in pieces
+// as rows are wanted (a period of tens of thousands of units opens as fast as a small one), and a row's fields
+// are read from the table only when it is first shown; the fixed unit filters and the tests that select rows.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qs::api {
@@ -34,10 +36,22 @@ class TUnitList {
 public:
     // The records of the task's current period; while the task has query items or matching records,
     // only those in the matching list (when it is not empty). Without a task or period: no rows.
+    // Reads the first rows only.
     void Load(api::TTask* task);
     void Clear();
-    int Count() const { return static_cast<int>(m_recNos.size()); }
-    int RecNo(int row) const { return m_recNos.at(static_cast<std::size_t>(row)); }
+    // All the rows (those not read yet are read now).
+    int Count() const;
+    // The rows read so far; a grid shows these and asks for more as it scrolls.
+    int Loaded() const { return static_cast<int>(m_recNos.size()); }
+    bool CanFetchMore() const { return !m_complete; }
+    // Reads up to n more rows; answers how many came.
+    int FetchMore(int n) const;
+    // Told before and after rows first..last join the list (not for the first rows Load reads).
+    void SetGrowListener(std::function<void(int first, int last, bool done)> listener)
+    {
+        m_grow = std::move(listener);
+    }
+    int RecNo(int row) const;
     // The row's fields, read once (the table's position is kept).
     const TUnitRow& Row(int row) const;
     // The code column: "*" in front of a summary unit's id.
@@ -51,12 +65,24 @@ public:
     api::TTask* Task() const { return m_task; }
 
 private:
-    void ReadRows(int first, int last) const;
+    // Reads rows first..last of one block of rows into it.
+    void ReadRows(std::vector<TUnitRow>& block, int first, int last) const;
+    int Fetch(int n, bool tell) const;
+    // Reads rows until the list holds row (or all there are).
+    void ReachRow(int row) const;
 
     api::TTask* m_task = nullptr;
-    std::vector<int> m_recNos;
-    std::unordered_map<int, int> m_rowOfRecNo;
-    mutable std::vector<std::optional<TUnitRow>> m_rows;
+    std::string m_prefix;             // the period's part of the key
+    std::unordered_set<int> m_shown;  // the matching records when the unit filter narrows the list
+    bool m_filtered = false;
+    mutable bool m_complete = true;
+    mutable bool m_started = false;  // the last index entry read is m_afterKey, m_afterRecNo
+    mutable std::string m_afterKey;
+    mutable std::int64_t m_afterRecNo = 0;
+    mutable std::vector<int> m_recNos;
+    // The rows read, in blocks of rows read together; a block once made never moves its rows.
+    mutable std::vector<std::unique_ptr<std::vector<TUnitRow>>> m_blocks;
+    std::function<void(int, int, bool)> m_grow;
 };
 
 // The fields of one record of the information table (the table's position is kept).

@@ -577,7 +577,8 @@ int TableIndex::SeekNext(std::string_view text)
 }
 
 std::int64_t TableIndex::ForEachKey(std::string_view text,
-                                    const std::function<bool(std::string_view key, std::int64_t recNo)>& keys)
+                                    const std::function<bool(std::string_view key, std::int64_t recNo)>& keys,
+                                    const KeyPlace* after)
 {
     if (!m_selected) return 0;
     if (m_table.FlushRecord()) return 0;
@@ -590,9 +591,16 @@ std::int64_t TableIndex::ForEachKey(std::string_view text,
     c.top = t.m_cursor.top;
     c.hasBottom = t.m_cursor.hasBottom;
     c.bottom = t.m_cursor.bottom;
-    std::vector<std::pair<std::string, std::uint32_t>> batch;
+    // The batch's keys lie end to end in one buffer: no allocation per entry.
+    std::string keyText;
+    std::vector<std::pair<std::size_t, std::uint32_t>> batch;  // (end of the key in keyText, record)
     std::int64_t looks = 0, entries = 0, limit = m_table.KnownRecCount();
     bool started = false, more = true;
+    if (after) {
+        started = true;
+        c.key = after->key;
+        c.recno = static_cast<std::uint32_t>(after->recNo);
+    }
     while (more) {
         const CdxCursor from = c;
         ++looks;
@@ -600,6 +608,7 @@ std::int64_t TableIndex::ForEachKey(std::string_view text,
             // Run again from the same place when a read under the lock follows a cache miss.
             c = from;
             batch.clear();
+            keyText.clear();
             SeekResult r;
             if (!started) {
                 r = t.m_tag->Seek(c, key);
@@ -610,22 +619,26 @@ std::int64_t TableIndex::ForEachKey(std::string_view text,
                 r = c.positioned && matches(c.key) ? SeekResult::Found : SeekResult::Eof;
             }
             while (r == SeekResult::Found && batch.size() < kBatch) {
-                batch.emplace_back(c.key, c.recno);
+                keyText += c.key;
+                batch.emplace_back(keyText.size(), c.recno);
                 r = t.m_tag->SeekNext(c, key);
             }
             return r == SeekResult::Found;
         });
         started = true;
-        for (const auto& [k, recNo] : batch) {
+        std::size_t begin = 0;
+        for (const auto& [end, recNo] : batch) {
             // A tag whose leaves go round would never end: more entries than records is damage.
             if (++entries > limit && entries > (limit = m_table.RecCount()))
                 throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() +
                                                      " (a walk along tag " + t.Name() +
                                                      " met more entries than the table has records)");
-            if (!keys(k, recNo)) return looks;
+            if (!keys(std::string_view(keyText).substr(begin, end - begin), recNo)) return looks;
+            begin = end;
         }
         if (!batch.empty()) {
-            c.key = batch.back().first;
+            const std::size_t lastBegin = batch.size() > 1 ? batch[batch.size() - 2].first : 0;
+            c.key.assign(keyText, lastBegin, batch.back().first - lastBegin);
             c.recno = batch.back().second;
         }
     }

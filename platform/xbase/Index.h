@@ -97,8 +97,15 @@ public:
     // batches, each under one look at the index (one check that no other handle changed it), so the walk
     // costs no disk access per entry; a change another handle makes while the caller works shows from the
     // next batch on. The table does not move. Answers the number of batches (index seeks) taken.
+    // With `after`, the walk goes on behind that entry (or, when it went meanwhile, from the entry that
+    // followed it), so a long walk can be taken in pieces.
+    struct KeyPlace {
+        std::string key;
+        std::int64_t recNo = 0;
+    };
     std::int64_t ForEachKey(std::string_view text,
-                            const std::function<bool(std::string_view key, std::int64_t recNo)>& keys);
+                            const std::function<bool(std::string_view key, std::int64_t recNo)>& keys,
+                            const KeyPlace* after = nullptr);
     // ForEachKey, going to each record (through the table's read-ahead) before visit runs; a record whose
     // key no longer starts with `text` when it is read is passed over. visit may move the table.
     std::int64_t ForEachRecord(std::string_view text, const std::function<bool()>& visit);

@@ -322,6 +322,8 @@ void TMainForm::MoveToUnit(int step)
         }
     } else {
         const int row = m_unitGrid->currentIndex().row() + step;
+        // The next unit may not have been read yet.
+        if (row >= m_unitModel->rowCount() && m_unitModel->canFetchMore({})) m_unitModel->fetchMore({});
         if (m_unitGrid->currentIndex().isValid() && row >= 0 && row < m_unitModel->rowCount())
             SelectUnitRow(row);
     }

@@ -9,6 +9,21 @@
 
 namespace qs::shell::ui {
 
+namespace {
+constexpr int kScrollFetch = 1024;  // rows taken when the view scrolls to the end of what is read
+}
+
+TUnitGridModel::TUnitGridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    // Rows read for a lookup or a selection of all rows are inserted like rows fetched while scrolling.
+    m_units.SetGrowListener([this](int first, int last, bool done) {
+        if (done)
+            endInsertRows();
+        else
+            beginInsertRows({}, first, last);
+    });
+}
+
 void TUnitGridModel::Reload(api::TTask* task)
 {
     beginResetModel();
@@ -33,14 +48,24 @@ void TUnitGridModel::RefreshMarks()
 
 int TUnitGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_units.Count();
+    return parent.isValid() ? 0 : m_units.Loaded();
+}
+
+bool TUnitGridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_units.CanFetchMore();
+}
+
+void TUnitGridModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid()) m_units.FetchMore(kScrollFetch);
 }
 
 int TUnitGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant TUnitGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_units.Count()) return {};
+    if (!index.isValid() || index.row() >= m_units.Loaded()) return {};
     const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:

@@ -1,6 +1,7 @@
 // The unit grid's model: the units of the current period (shell/UnitList.h) as two columns, the code
-// ("*" before a summary unit) and the name, under the task's column titles. Rows are read from the
-// information table only when the view asks for them.
+// ("*" before a summary unit) and the name, under the task's column titles. The list grows as the view
+// scrolls (fetchMore) or as a lookup needs rows further down; rows are read from the information table
+// only when the view asks for them.
 #pragma once
 
 #include "shell/UnitList.h"
@@ -11,7 +12,7 @@ namespace qs::shell::ui {
 
 class TUnitGridModel : public QAbstractTableModel {
 public:
-    explicit TUnitGridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit TUnitGridModel(QObject* parent = nullptr);
 
     // Reads the task's current period again (nullptr: no rows).
     void Reload(api::TTask* task);
@@ -22,6 +23,8 @@ public:
     void RefreshMarks();
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

@@ -6,6 +6,7 @@
 #include "lib/IntList.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -20,6 +21,8 @@
 #include "tests/support/api/SampleTaskFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qs::shell {
 namespace {
@@ -96,6 +99,77 @@ TEST_F(UnitListTest, RowsOfThePeriodInKeyOrderReadOnDemand)
     m_task.CurrentBbq.clear();
     list.Load(&m_task);
     EXPECT_EQ(list.Count(), 0);
+}
+
+// A period of thousands of units: the list reads its first rows only, more as they are wanted (a lookup,
+// a row further down, the count), in key order without gaps or repeats, also when the table changes between
+// two reads; a unit filter narrows the rows read the same way.
+TEST_F(UnitListTest, ALargePeriodIsReadInPiecesAsRowsAreWanted)
+{
+    constexpr int kAdded = 2600;
+    xbase::Table& table = *m_task.XxbTable();
+    std::vector<std::string> codes;  // every code of the period, in key order
+    for (const sample::TSampleUnit& u : m_sample.Units) codes.push_back(u.UserId);
+    {
+        xbase::BulkWrite bulk(table);
+        for (int i = 0; i < kAdded; ++i) {
+            codes.push_back("9" + std::to_string(100000 + i));
+            api::AppendKeyRecord(&table, m_task.CurrentBbq, codes.back(), "0", "企业" + std::to_string(i), "");
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    const auto rowOf = [&](const std::string& code) {
+        return static_cast<int>(std::find(codes.begin(), codes.end(), code) - codes.begin());
+    };
+    std::vector<std::pair<int, int>> grown;
+    TUnitList list;
+    list.SetGrowListener([&](int first, int last, bool done) {
+        if (!done) grown.emplace_back(first, last);
+    });
+    list.Load(&m_task);
+    const int first = list.Loaded();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, static_cast<int>(codes.size()));
+    EXPECT_TRUE(list.CanFetchMore());
+    EXPECT_TRUE(grown.empty());  // the first rows come with the load, not as an insertion
+
+    // A unit further down: the rows up to it are read and announced.
+    const std::string far = "9" + std::to_string(100000 + 2000);
+    const int farRow = list.RowOfUnit(far, "0");
+    EXPECT_EQ(farRow, rowOf(far));
+    ASSERT_FALSE(grown.empty());
+    EXPECT_EQ(grown.front().first, first);
+    EXPECT_GT(list.Loaded(), farRow);
+    EXPECT_EQ(list.Row(farRow).Userid, far);
+    EXPECT_EQ(list.RowOfRecNo(-1), -1);
+
+    // Meanwhile a unit is added behind what was read and the last unit read moves to another period: the
+    // rest follows on without a gap.
+    const int loaded = list.Loaded();
+    api::AppendKeyRecord(&table, m_task.CurrentBbq, "99999999", "0", "新企业", "");
+    codes.push_back("99999999");
+    ASSERT_TRUE(api::SeekRecordKey(table, m_task.CurrentBbq, list.Row(loaded - 1).Userid, "0"));
+    api::RecSetBbq(table, "19990101");
+    ASSERT_EQ(table.Flush(), 0);
+    ASSERT_EQ(list.Count(), static_cast<int>(codes.size()));
+    EXPECT_FALSE(list.CanFetchMore());
+    for (std::size_t i = 1; i < grown.size(); ++i) EXPECT_EQ(grown[i].first, grown[i - 1].second + 1);
+    EXPECT_EQ(grown.back().second, list.Count() - 1);
+    std::vector<std::string> listed;
+    for (int row = 0; row < list.Count(); ++row) listed.push_back(list.Row(row).Userid);
+    EXPECT_EQ(listed, codes);
+
+    // A unit filter: only the matching units, in key order; a unit outside it has no row.
+    m_task.QueryRecNos->Clear();
+    list.Load(&m_task);
+    const int outside = list.RecNo(1);
+    m_task.QueryRecNos->Add(list.RecNo(list.Count() - 2));
+    m_task.QueryRecNos->Add(list.RecNo(3));
+    list.Load(&m_task);
+    EXPECT_EQ(list.RowOfRecNo(outside), -1);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Row(0).Userid, codes[3]);
+    EXPECT_EQ(list.Row(1).Userid, codes[codes.size() - 2]);
 }
 
 TEST_F(UnitListTest, MatchingRecordsNarrowTheListAndMarksColourRows)

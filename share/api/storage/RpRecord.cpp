@@ -146,8 +146,13 @@ bool KeyExists(xbase::Table& table, std::string_view key)
 
 void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& list)
 {
-    for (bool found = SeekKey(table, key); found; found = SeekNextKey(table, key))
-        list.Add(static_cast<std::int32_t>(table.RecNo()));
+    // The index alone answers: no record is read and the table does not move.
+    xbase::TableIndex* x = IndexOf(table);
+    if (!x || !x->Selected()) return;
+    x->ForEachKey(key, [&](std::string_view, std::int64_t recNo) {
+        list.Add(static_cast<std::int32_t>(recNo));
+        return true;
+    });
 }
 
 int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,

@@ -84,6 +84,8 @@ bool SeekKey(xbase::Table& table, std::string_view key);
 bool SeekNextKey(xbase::Table& table, std::string_view key);
 bool SeekRecordKey(xbase::Table& table, std::string_view bbq, std::string_view userid, std::string_view btype);
 bool KeyExists(xbase::Table& table, std::string_view key);
+// Adds the record numbers of the entries of the selected tag whose key starts with key, in the tag's
+// order, from the index alone; the table does not move.
 void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& list);
 
 // Appends a blank record with the key (and ISHJ "0", USERNAME, UPID where the table has them); the new

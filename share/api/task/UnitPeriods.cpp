@@ -5,6 +5,7 @@
 #include "lib/uProgress.h"
 #include "platform/base/Seam.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/Texts.h"
 #include "share/api/report/CalcSwitches.h"
@@ -174,10 +175,15 @@ void CollectQbeUnitRecords(TTask& task, lib::TIntList& list)
     TTablePosition keep(*xxb);
     TQBECollections& items = task.GetQbeItems();
     const std::string key = PadBbq(task.CurrentBbq);
-    for (bool found = SeekKey(*xxb, key); found; found = SeekNextKey(*xxb, key)) {
-        if (task.EvaluateQbe(items)) list.Add(static_cast<std::int32_t>(xxb->RecNo()));
+    // The walk reads the period's records through the table's read-ahead, not one seek each.
+    xbase::TableIndex* index = xbase::TableIndex::Of(*xxb);
+    if (!index || !index->Selected()) return;
+    index->ForEachRecord(key, [&] {
+        const std::int64_t recNo = xxb->RecNo();
+        if (task.EvaluateQbe(items)) list.Add(static_cast<std::int32_t>(recNo));
         lib::HZWaitObj().Step();
-    }
+        return true;
+    });
 }
 
 }  // namespace qs::api

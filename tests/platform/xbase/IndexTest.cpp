@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/encoding/Gbk.h"
@@ -262,8 +263,8 @@ TEST_F(IndexTest, SelectedTagOrdersSkipsAndSeeksWithPrefixes)
 
 // The key walk hands over exactly what seeking key by key finds: across batch boundaries, with duplicate
 // keys, deleted records (left out by a filtered tag, kept by an unfiltered one), a scope, a descending tag,
-// an empty table and a missing key; ForEachRecord stands on each record, and a change another handle makes
-// while the walk runs shows from the next batch on.
+// an empty table and a missing key; taken in pieces it hands over the same; ForEachRecord stands on each
+// record, and a change another handle makes while the walk runs shows from the next batch on.
 TEST_F(IndexTest, KeyWalkAgreesWithSeekingKeyByKey)
 {
     auto t = Table::Create(m_engine, PathOf("w.dbf"), ReportFields(), ReportTags());
@@ -284,6 +285,23 @@ TEST_F(IndexTest, KeyWalkAgreesWithSeekingKeyByKey)
             return true;
         });
         return recs;
+    };
+    // The walk taken 97 entries at a time, each piece going on behind the last entry of the one before.
+    const auto byPieces = [&](const std::string& key) {
+        std::vector<std::int64_t> recs;
+        std::optional<TableIndex::KeyPlace> after;
+        for (std::size_t before = 0;; before = recs.size()) {
+            int taken = 0;
+            x.ForEachKey(
+                key,
+                [&](std::string_view k, std::int64_t rec) {
+                    recs.push_back(rec);
+                    after = TableIndex::KeyPlace{std::string(k), rec};
+                    return ++taken < 97;
+                },
+                after ? &*after : nullptr);
+            if (recs.size() == before) return recs;
+        }
     };
     const auto byRecords = [&](const std::string& key) {
         std::vector<std::int64_t> recs;
@@ -329,6 +347,7 @@ TEST_F(IndexTest, KeyWalkAgreesWithSeekingKeyByKey)
         if (!c.top.empty()) x.SetScope(c.top, c.bottom);
         const std::vector<std::int64_t> expected = bySeeks(c.key);
         EXPECT_EQ(byKeys(c.key), expected);
+        EXPECT_EQ(byPieces(c.key), expected);
         EXPECT_EQ(byRecords(c.key), expected);
         x.ClearScope();
     }
@@ -339,6 +358,32 @@ TEST_F(IndexTest, KeyWalkAgreesWithSeekingKeyByKey)
     int seen = 0;
     x.ForEachKey("2024", [&](std::string_view, std::int64_t) { return ++seen < 3; });
     EXPECT_EQ(seen, 3);
+
+    // A piece goes on from the entry that followed the last one handed over when that entry went meanwhile.
+    {
+        const std::vector<std::int64_t> all = bySeeks("2024");
+        std::optional<TableIndex::KeyPlace> last;
+        x.ForEachKey("2024", [&](std::string_view k, std::int64_t rec) {
+            last = TableIndex::KeyPlace{std::string(k), rec};
+            return rec != all[10];
+        });
+        ASSERT_TRUE(last);
+        ASSERT_EQ(other->Go(all[10]), 0);
+        const std::string bbq = other->FieldByName("BBQ")->Str();
+        ASSERT_EQ(other->FieldByName("BBQ")->Assign("20220101"), 0);
+        ASSERT_EQ(other->Flush(), 0);
+        std::vector<std::int64_t> rest;
+        x.ForEachKey(
+            "2024",
+            [&](std::string_view, std::int64_t rec) {
+                rest.push_back(rec);
+                return true;
+            },
+            &*last);
+        EXPECT_EQ(rest, std::vector<std::int64_t>(all.begin() + 11, all.end()));
+        ASSERT_EQ(other->FieldByName("BBQ")->Assign(bbq), 0);
+        ASSERT_EQ(other->Flush(), 0);
+    }
 
     // Another handle moves a record of the last batch out of 2024 and deletes one: neither is handed over.
     const std::vector<std::int64_t> before = bySeeks("2024");

@@ -5,8 +5,10 @@
 
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
+#include "platform/xbase/Index.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/seams/ShellSeam.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
@@ -152,6 +154,42 @@ TEST_F(MainWindowUnits, SelectingRowsByTestAndClearing)
     EXPECT_EQ(form.UnitGrid()->selectionModel()->selectedRows().size(), 13);
     form.Trigger("aClearSelect");
     EXPECT_TRUE(form.UnitGrid()->selectionModel()->selectedRows().isEmpty());
+}
+
+// A period of thousands of units: the grid shows the first rows read and grows as units further down are
+// wanted — the next unit after the last row read, a unit found by its code, selecting every row.
+TEST_F(MainWindowUnits, ALargePeriodGrowsTheGridAsUnitsFurtherDownAreWanted)
+{
+    TMainForm form("Q");
+    Open(form);
+    const int before = Rows(form);
+    xbase::Table& table = *form.Task()->XxbTable();
+    {
+        xbase::BulkWrite bulk(table);
+        for (int i = 0; i < 3000; ++i)
+            api::AppendKeyRecord(&table, form.Task()->CurrentBbq, "9" + std::to_string(100000 + i), "0",
+                                 "企业" + std::to_string(i), "");
+    }
+    form.RefreshTaskData();
+    const int shown = Rows(form);
+    ASSERT_GT(shown, before);
+    ASSERT_LT(shown, before + 3000);
+
+    form.SelectUnitRow(shown - 1);
+    const std::string last = form.Task()->CurrentUserid;
+    form.Trigger("aNextUser");
+    EXPECT_GT(Rows(form), shown);
+    EXPECT_NE(form.Task()->CurrentUserid, last);
+    EXPECT_EQ(form.Task()->CurrentUserid, Code(form, shown));
+
+    scripted->AnswerText("9102990");
+    form.Trigger("aLocateUser");
+    EXPECT_EQ(form.Task()->CurrentUserid, "9102990");
+    EXPECT_EQ(Code(form, form.UnitGrid()->currentIndex().row()), "9102990");
+
+    form.Trigger("aGridSelectAll");
+    EXPECT_EQ(Rows(form), before + 3000);
+    EXPECT_EQ(form.UnitGrid()->selectionModel()->selectedRows().size(), before + 3000);
 }
 
 TEST_F(MainWindowUnits, TheShellSeamNamesAnActionsMenuPathWhileTheWindowLives)

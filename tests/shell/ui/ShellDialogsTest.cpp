@@ -170,7 +170,8 @@ TEST_F(ShellDialogs, TheAboutBoxClosesOnAClickOrWhenItsTimeIsUp)
     splash.show();
     splash.CloseTimer().setInterval(10);
     splash.CloseTimer().start();
-    QTest::qWait(50);
+    // A busy machine may fire the timer late: wait for it, up to a generous bound.
+    for (int waited = 0; splash.isVisible() && waited < 5000; waited += 10) QTest::qWait(10);
     EXPECT_FALSE(splash.isVisible());
 }
 
