@@ -355,7 +355,6 @@ inline constexpr const char* kWithAnalysis = "发送所有可见的报表，包�
 inline constexpr const char* kWithoutAnalysis = "发送所有可见的报表，不包括分析表";
 inline constexpr const char* kAskAnalysis = "是否发送分析表";
 inline constexpr const char* kTaskPackageFilter = "任务包(*.QZW)";
-inline constexpr const char* kTaskPublished = "任务发布完成！";
 
 // The task wizards' pages
 inline constexpr const char* kPublishWayHeader = "请选择任务发布方式";
