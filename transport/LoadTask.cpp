@@ -1,7 +1,6 @@
 #include "transport/LoadTask.h"
 
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -193,50 +192,6 @@ void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open)
         break;
     default: break;
     }
-}
-
-std::string LoadTaskPackageFile(const std::string& package, const std::string& folder)
-{
-    TLoadTaskInfo info;
-    info.way = "package";
-    info.packageFile = package;
-    switch (CheckLoadedPackage(info)) {
-    case TLoadStep::Stay: return {};
-    case TLoadStep::NewFolder: {
-        std::string field =
-            folder.empty() ? WithSlash(lib::GetCurrentDirWithSlash()) + info.header.taskdir : folder;
-        bool accepted = !folder.empty() && AcceptNewTaskFolder(info, field);
-        while (!accepted) {
-            const std::optional<std::string> typed =
-                ui::Port().InputBox(texts::kLoadTaskCaption, texts::kNewTaskFolderPrompt, field);
-            if (!typed) return {};
-            field = *typed;
-            accepted = AcceptNewTaskFolder(info, field);  // an empty field is refused with its message
-        }
-        break;
-    }
-    case TLoadStep::OlderVersion: {
-        const std::vector<std::string> ways = {texts::kActionReplace, texts::kActionReplaceImport,
-                                               texts::kActionSaveForLater, texts::kActionDiscard};
-        const std::optional<int> chosen =
-            ui::Port().ChooseFromList(texts::kLoadTaskCaption, texts::kActionPrompt, ways, 0);
-        if (!chosen) return {};
-        info.action = *chosen + 1;
-        if (info.action == laDiscard) return {};
-        std::optional<std::string> target;
-        do {
-            target = ui::Port().InputBox(texts::kLoadTaskCaption, texts::kSaveTaskTo,
-                                         target.value_or(std::string()));
-            if (!target) return {};
-            if (target->empty()) ui::ShowError(texts::kChoosePath);
-        } while (target->empty());
-        info.targetFolder = info.action == laSaveForLater ? *target : WithSlash(*target);
-        break;
-    }
-    case TLoadStep::Run: break;
-    }
-    RunLoadAction(info, nullptr, true);
-    return info.taskFile;
 }
 
 }  // namespace qs::transport

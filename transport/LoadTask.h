@@ -55,10 +55,4 @@ bool AcceptNewTaskFolder(TLoadTaskInfo& info, const std::string& field);
 // "cancel" when the user declined the registration.
 void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open);
 
-// Loads a package file the way the load-task wizard's disk-file way does, asking through the
-// user-interaction port: the folder of a new task (folder, when given, is taken without asking), the
-// handling of an older version, the update of the same structure. Answers the task file registered (and
-// opened), empty when the user stopped.
-std::string LoadTaskPackageFile(const std::string& package, const std::string& folder);
-
 }  // namespace qs::transport

@@ -1,14 +1,11 @@
 #include "transport/PublishTask.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "lib/FileUtils.h"
 #include "lib/FolderOps.h"
 #include "lib/OptionText.h"
 #include "lib/Progress.h"
-#include "platform/encoding/Gbk.h"
-#include "platform/ui/UserInteraction.h"
 #include "share/api/storage/UserList.h"
 #include "share/api/task/MailParam.h"
 #include "share/api/task/RegisterInfo.h"
@@ -95,29 +92,6 @@ int PublishTaskByMail(api::TTask& task, std::string_view options, const api::TMa
     Log(progress, count > 0 ? texts::kTaskMailedBefore + std::to_string(count) + texts::kTaskMailedAfter
                             : std::string(texts::kNoSubordinateMailboxes));
     return count;
-}
-
-bool PublishTaskToFile(api::TTask& task)
-{
-    const std::optional<int> analysis = ui::Port().ChooseFromList(
-        texts::kPublishTaskCaption, texts::kAskAnalysis, {texts::kWithAnalysis, texts::kWithoutAnalysis}, 0);
-    if (!analysis) return false;
-    const std::optional<std::string> file = ui::Port().SaveFileName(
-        texts::kPublishTaskCaption, lib::GetCurrentDirWithSlash(), task.Name + std::string(kTaskPackageExt),
-        {{texts::kTaskPackageFilter, "*.QZW;*.qzw"}});
-    if (!file || file->empty()) return false;
-    std::string target = *file;
-    const std::size_t dot = target.find_last_of("./\\");
-    if (dot == std::string::npos || target[dot] != '.')
-        target += kTaskPackageExt;
-    else if (!enc::SameText(target.substr(dot), kTaskPackageExt))
-        target = target.substr(0, dot) + std::string(kTaskPackageExt);
-    task.SaveAll();
-    std::string options;
-    lib::WriteOption(options, kPublishAnalyserOption, *analysis == 0 ? "true" : "false");
-    WriteTaskPackage(task, target, nullptr, options);
-    ui::ShowInfo(texts::kTaskPublished);
-    return true;
 }
 
 }  // namespace qs::transport

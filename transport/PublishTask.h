@@ -36,10 +36,6 @@ void PublishTaskByFtp(api::TTask& task, TPublishByFtp& ftp, const std::string& r
 
 // Mails the package (named after the task) to the subordinate mailboxes, six a mail; the package goes
 // in every case. Returns the number of mailboxes reached; logs how many, or that the list has none.
-// The disk-file way of the publish-task wizard, asking through the user-interaction port whether the
-// analysis tables go too and where the package goes (its extension made ".QZW"). False when the user stopped.
-bool PublishTaskToFile(api::TTask& task);
-
 int PublishTaskByMail(api::TTask& task, std::string_view options, const api::TMailParam& params,
                       lib::TProgress* progress);
 

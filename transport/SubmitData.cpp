@@ -1,6 +1,5 @@
 #include "transport/SubmitData.h"
 
-#include "lib/BlockCipher.h"
 #include "lib/FileUtils.h"
 #include "lib/FolderOps.h"
 #include "lib/RtlText.h"
@@ -25,6 +24,7 @@
 #include "share/api/task/Task.h"
 #include "transport/Ftp.h"
 #include "transport/NewUploadData.h"
+#include "transport/ServerTasks.h"
 #include "transport/Smtp.h"
 #include "transport/Texts.h"
 #include "transport/UnitCheck.h"
@@ -37,23 +37,6 @@ namespace qs::transport {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-std::string ReadSecret(const lib::TStringMap& map, const char* key)
-{
-    const std::string stored = map.ReadString(key, "");
-    if (stored.empty()) return {};
-    try {
-        return lib::DesDecryptHex(stored);
-    } catch (const std::exception&) {
-        // A value that is no scrambled password is never taken as the password itself.
-        return {};
-    }
-}
-
-void WriteSecret(lib::TStringMap& map, const char* key, const std::string& pass, bool keep)
-{
-    map.WriteString(key, keep && !pass.empty() ? lib::DesEncryptHex(pass) : "");
-}
 
 int PortNumber(const std::string& text, int def)
 {
@@ -131,13 +114,13 @@ TSubmitFtpSettings LoadSubmitFtpSettings(const lib::TStringMap& task, const lib:
         s.host = task.ReadString("submit.ftphost", "");
         s.port = task.ReadString("submit.ftpport", "21");
         s.user = task.ReadString("submit.ftpuser", "");
-        s.pass = ReadSecret(task, "submit.ftppass");
+        s.pass = ReadScrambledSecret(task, "submit.ftppass");
         s.savePass = task.ReadBool("submit.ftpsavepass", false);
     } else {
         s.host = option.ReadString("submit.ftphost", "");
         s.port = option.ReadString("submit.ftpport", "21");
         s.user = option.ReadString("submit.ftpusername", "");
-        s.pass = ReadSecret(option, "submit.ftppassword");
+        s.pass = ReadScrambledSecret(option, "submit.ftppassword");
         s.savePass = option.ReadBool("submit.ftpsavepass", false);
     }
     if (!s.savePass) s.pass.clear();
@@ -150,13 +133,13 @@ void SaveSubmitFtpSettings(const TSubmitFtpSettings& s, lib::TStringMap& task, l
     task.WriteString("submit.ftphost", s.host);
     task.WriteString("submit.ftpport", s.port);
     task.WriteString("submit.ftpuser", s.user);
-    WriteSecret(task, "submit.ftppass", s.pass, s.savePass);
+    WriteScrambledSecret(task, "submit.ftppass", s.pass, s.savePass);
     task.WriteBool("submit.ftpsavepass", s.savePass);
     option.WriteString("submit.ftphost", s.host);
     option.WriteString("submit.ftpport", s.port);
     option.WriteBool("submit.ftpsavepass", s.savePass);
     option.WriteString("submit.ftpusername", s.user);
-    WriteSecret(option, "submit.ftppassword", s.pass, s.savePass);
+    WriteScrambledSecret(option, "submit.ftppassword", s.pass, s.savePass);
 }
 
 TSubmitMailSettings LoadSubmitMailSettings(const lib::TStringMap& task, const lib::TStringMap& option)
@@ -168,7 +151,7 @@ TSubmitMailSettings LoadSubmitMailSettings(const lib::TStringMap& task, const li
     s.port = map.ReadString("submit.emailport", "25");
     s.user = map.ReadString("submit.emailuser", "");
     s.savePass = map.ReadBool("submit.emailsavepass", false);
-    s.pass = s.savePass ? ReadSecret(map, "submit.emailpass") : std::string();
+    s.pass = s.savePass ? ReadScrambledSecret(map, "submit.emailpass") : std::string();
     s.needVerify = map.ReadBool("submit.emailneedverify", false);
     s.sendTo = map.ReadString("submit.emailsendto", "");
     if (fromTask && s.sendTo.empty()) s.sendTo = option.ReadString("submit.emailsendto", "");
@@ -181,7 +164,7 @@ void SaveSubmitMailSettings(const TSubmitMailSettings& s, lib::TStringMap& task,
         map->WriteString("submit.emailhost", s.host);
         map->WriteString("submit.emailport", s.port);
         map->WriteString("submit.emailuser", s.user);
-        WriteSecret(*map, "submit.emailpass", s.pass, s.savePass);
+        WriteScrambledSecret(*map, "submit.emailpass", s.pass, s.savePass);
         map->WriteBool("submit.emailsavepass", s.savePass);
         map->WriteBool("submit.emailneedverify", s.needVerify);
         map->WriteString("submit.emailsendto", s.sendTo);
@@ -199,7 +182,7 @@ TSubmitServerSettings LoadSubmitServerSettings(const lib::TStringMap& task, cons
     s.savePass = task.ReadBool("submit.serversavepass", false);
     s.user = task.ReadString("submit.serveruser", "");
     if (s.user.empty()) s.user = ownUnit;
-    if (s.savePass) s.pass = ReadSecret(task, "submit.serverpass");
+    if (s.savePass) s.pass = ReadScrambledSecret(task, "submit.serverpass");
     return s;
 }
 
@@ -215,7 +198,7 @@ void SaveSubmitServerLogin(const TSubmitServerSettings& s, lib::TStringMap& task
 {
     task.WriteString("submit.serveruser", s.user);
     task.WriteBool("submit.serversavepass", s.savePass);
-    WriteSecret(task, "submit.serverpass", s.pass, s.savePass);
+    WriteScrambledSecret(task, "submit.serverpass", s.pass, s.savePass);
 }
 
 std::vector<std::string> LoadServerUrlList(const lib::TStringMap& option)

@@ -2,10 +2,15 @@
 
 #include <string>
 
+#include "lib/FolderOps.h"
+#include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/ui/WaitCursor.h"
 #include "share/api/task/Task.h"
 #include "shell/ui/MainWindow.h"
+#include "transport/TaskPackage.h"
 #include "transport/ui/ApkWizards.h"
 #include "transport/ui/LoadTaskWizard.h"
 #include "transport/ui/PublishTaskWizard.h"
@@ -24,6 +29,50 @@ void RunLoadTaskWizardFor(TMainForm& form, const std::string& package, const std
     form.UpdateActionStates();
 }
 
+// "另存为Brindlen任务": the server task package of the task (with the analysis tables) into a folder the
+// user names, as the task folder's name with ".JWT".
+void SaveAsServerTask(api::TTask& task)
+{
+    if (task.IsModified() && !task.IsReadOnlyUser()) {
+        const qs::ui::Answer answer = qs::ui::Port().ShowMessage(
+            {"确认", "报表任务参数（表样、系统设置、打印参数等）已经改变，要保存后再另存为吗？",
+             qs::ui::Icon::Question, qs::ui::Buttons::YesNoCancel});
+        if (answer == qs::ui::Answer::Cancel) throw EAbort();
+        if (answer == qs::ui::Answer::Yes) {
+            const qs::ui::TWaitCursor wait;
+            task.SaveAll();
+        }
+    }
+    const auto folder = qs::ui::Port().ChooseFolder("请选择任务的保存路径", "");
+    if (!folder || folder->empty()) return;
+    if (!lib::ForceDirs(*folder)) throw Exception("任务路径:" + *folder + "不存在！");
+    const std::string target = fs::Resolve(*folder, task.GetPackageFileName());
+    {
+        lib::THZWaitRun wait("另存为Brindlen");
+        lib::HZWaitObj().SetHint("任务正在另存为...");
+        transport::BuildServerTaskPackage(task, &lib::HZWaitObj(), transport::kDefaultServerPackageFlags,
+                                          target);
+    }
+    qs::ui::ShowMessage("信息", "任务已另存为:" + target, qs::ui::Icon::Information);
+}
+
+// "发布成Vendrel任务": the server task package (basic reports only) into a file the user names.
+void PublishServerTaskFile(api::TTask& task)
+{
+    auto file = qs::ui::Port().SaveFileName("发布成Vendrel任务", "", task.Name + ".jwt",
+                                            {{"Vendrel任务(*.jwt)", "*.jwt;*.JWT"}});
+    if (!file || file->empty()) return;
+    const std::size_t slash = file->find_last_of("/\\");
+    if (file->find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) *file += ".jwt";
+    {
+        lib::THZWaitRun wait("正在导出,稍候...");
+        lib::HZWaitObj().SetHint("正在导出,稍候...");
+        transport::BuildServerTaskPackage(task, &lib::HZWaitObj(),
+                                          transport::spBasicReports | transport::spPublishFile, *file);
+    }
+    qs::ui::ShowMessage("", "done!", qs::ui::Icon::None);
+}
+
 }  // namespace
 
 void InstallTaskPackageActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
@@ -38,6 +87,16 @@ void InstallTaskPackageActions(TMainForm& form, std::map<std::string, std::funct
         transport::ui::RunPublishTaskWizard(task, &form);
     };
     handlers["aloadtask"] = [&form] { RunLoadTaskWizardFor(form, "", ""); };
+    handlers["aSaveAsDuz"] = [&form] {
+        api::TTask* task = form.Task();
+        if (!task) return;
+        if (workbook::TTaskBook* book = form.Area() ? form.Area()->Book() : nullptr)
+            book->SaveCurrentData(true, true);
+        SaveAsServerTask(*task);
+    };
+    handlers["aPublishZud"] = [&form] {
+        if (api::TTask* task = form.Task()) PublishServerTaskFile(*task);
+    };
     // Both commit the shown data first, with audit and asking.
     const auto commit = [&form] {
         if (workbook::TTaskBook* book = form.Area() ? form.Area()->Book() : nullptr)

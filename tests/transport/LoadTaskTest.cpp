@@ -289,35 +289,5 @@ TEST_F(LoadTaskTest, NewReplaceAndSaveForLaterActions)
     EXPECT_TRUE(stdfs::is_empty(tmp.Path()));
 }
 
-// The disk-file way as the main window runs it: every question through the port.
-TEST_F(LoadTaskTest, PackageFileLoadedThroughThePort)
-{
-    // A new task: an empty folder is refused, then the typed one taken.
-    ui->AnswerText(std::string());
-    ui->AnswerText(places.Str() + "typed");
-    EXPECT_EQ(LoadTaskPackageFile(package, ""), places.Str() + "typed.QVF/task.prj");
-    EXPECT_NE(std::find(ui->Messages().begin(), ui->Messages().end(), texts::kNoTaskFolder),
-              ui->Messages().end());
-    // A folder given with the package is taken without asking; a user who stops gets nothing loaded.
-    api::GetRpTaskRegMgr().DeleteEntry(0);
-    EXPECT_EQ(LoadTaskPackageFile(package, places.Str() + "given"), places.Str() + "given.QVF/task.prj");
-    api::GetRpTaskRegMgr().DeleteEntry(0);
-    ui->AnswerText(std::nullopt);
-    EXPECT_EQ(LoadTaskPackageFile(package, ""), "");
-
-    // An older version kept for later.
-    auto task = api::TTask::Open(publisher.Str() + "TASK.PRJ", true);
-    task->RegInfo->MajorVersion.clear();
-    const std::string unversioned = places.Str() + "unversioned.QZW";
-    WritePackage(*task, unversioned);
-    Register("{OTHER}");
-    ui->AnswerMessage(ui::Answer::Yes);
-    ui->AnswerChoice(2);
-    ui->AnswerText(places.Str() + "later.QZW");
-    EXPECT_EQ(LoadTaskPackageFile(unversioned, ""), "");
-    EXPECT_EQ(ts::ReadFileBytes(places / "later.QZW"), ts::ReadFileBytes(unversioned));
-    EXPECT_TRUE(ui->AllAnswered());
-}
-
 }  // namespace
 }  // namespace qs::transport

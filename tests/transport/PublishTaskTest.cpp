@@ -178,26 +178,5 @@ TEST_F(PublishTaskTest, ByMailInGroupsOfSixAndLoadedFromTheMailbox)
     }
 }
 
-// The disk-file way as the main window runs it: the package takes ".QZW" whatever extension was typed.
-TEST_F(PublishTaskTest, ToAFileThroughThePort)
-{
-    struct Case {
-        const char* typed;
-        const char* written;
-    };
-    for (const Case c :
-         {Case{"task.zip", "task.QZW"}, Case{"kept.qzw", "kept.qzw"}, Case{"bare", "bare.QZW"}}) {
-        ui->AnswerChoice(1);  // without the analysis tables
-        ui->AnswerText(places.Str() + c.typed);
-        EXPECT_TRUE(PublishTaskToFile(*task));
-        TTaskPackageHeader header;
-        ReadTaskPackageHeader(places.Str() + c.written, header);
-        EXPECT_EQ(header.guid, task->RegInfo->Guid) << c.typed;
-    }
-    ui->AnswerChoice(std::nullopt);
-    EXPECT_FALSE(PublishTaskToFile(*task));
-    EXPECT_TRUE(ui->AllAnswered());
-}
-
 }  // namespace
 }  // namespace qs::transport

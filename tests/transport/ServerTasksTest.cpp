@@ -1,8 +1,18 @@
 // The report server's task lists as the task dialogs read them: one task per guid, the folder proposed
-// for a caption, and the BI data sources text.
+// for a caption, and the BI data sources text; the dialogs' login settings, the capped download of a
+// task from the stand-in, and the login's unit written into a loaded task's registration.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "lib/FileUtils.h"
+#include "lib/StringMap.h"
+#include "platform/base/App.h"
+#include "share/api/folder/TaskFolder.h"
+#include "share/api/task/RegisterInfo.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/transport/peers/Peers.h"
 #include "transport/ServerTasks.h"
 
 namespace qs::transport {
@@ -63,6 +73,82 @@ TEST(ServerTasks, ProposedFolderAndBiSources)
         {"b1", "源一"}, {"b2", "源,二"}, {"b3", ""}};
     EXPECT_EQ(ParseBiSources("b1,源一\r\n\r\n  \nb2,源,二\nb3\r\n"), expected);
     EXPECT_TRUE(ParseBiSources(" ").empty());
+}
+
+// Passwords are stored scrambled and only with "savepass"; a stored value that is no scrambled password
+// reads as none; the prefix keeps the two dialogs apart.
+TEST(ServerTasks, LoginSettings)
+{
+    const struct {
+        bool savePass;
+        const char* pass;
+        bool stored;
+    } cases[] = {{true, "p\u00e9 w", true}, {false, "secret", false}, {true, "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pass);
+        lib::TStringMap map;
+        const TServerTaskLogin login{"http://h/", "admin", c.pass, true, c.savePass};
+        SaveServerTaskLogin(login, map, "publish.server");
+        const std::string stored = map.ReadString("publish.server.pass", "x");
+        EXPECT_EQ(!stored.empty(), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(stored.find(c.pass), std::string::npos);
+        }
+        const TServerTaskLogin back = LoadServerTaskLogin(map, "publish.server");
+        EXPECT_EQ(back.url, "http://h/");
+        EXPECT_EQ(back.user, "admin");
+        EXPECT_TRUE(back.ssl);
+        EXPECT_EQ(back.savePass, c.savePass);
+        EXPECT_EQ(back.pass, c.stored ? c.pass : "");
+        EXPECT_EQ(LoadServerTaskLogin(map, "loadtask.server").user, "");
+    }
+    lib::TStringMap map;
+    map.WriteString("loadtask.server.savepass", "true");
+    map.WriteString("loadtask.server.pass", "plain text");
+    EXPECT_EQ(LoadServerTaskLogin(map, "loadtask.server").pass, "");
+}
+
+// The download asks for the inner task package and writes it into the folder; a reply beyond the cap is
+// refused and the cap goes back to the client's own afterwards.
+TEST(ServerTasks, DownloadIsCapped)
+{
+    qs::test::TempDir home, folder;
+    const qs::test::ScopedEnv homeEnv{"QUILLSTACK_HOME", home.Path().string()};
+    App app;
+    test::TReportServer server;
+    TRpServer client;
+    client.SetServerUrl(server.Url());
+    const std::string file = DownloadServerTask(client, "T1", folder.Str());
+    EXPECT_EQ(lib::ReadFileText(file), "TASKBYTES");
+    EXPECT_EQ(server.RequestsTo("downloadtask.jsp").back().Field("file"), "_Resource\\QVF.QZW");
+    std::filesystem::remove(file);
+    EXPECT_ANY_THROW(DownloadServerTask(client, "T1", folder.Str(), 16));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NO_THROW(DownloadServerTask(client, "T1", folder.Str()));
+}
+
+// The login's unit: a kind "0" registers a base unit, any other a summary unit; the task's identity stays.
+TEST(ServerTasks, RegisterServerUnit)
+{
+    for (const char* kind : {"0", "9", "user"}) {
+        SCOPED_TRACE(kind);
+        qs::test::TempDir folder;
+        const std::string regFile = folder.Str() + std::string(api::taskfolder::kTaskIni);
+        const std::string userFile = folder.Str() + std::string(api::taskfolder::kUserInfoIni);
+        api::TRegisterInfo before;
+        before.Guid = "{G}";
+        before.MajorVersion = "{M}";
+        before.SaveToFiles(regFile, userFile);
+        RegisterServerUnit(folder.Str(), {"001", "甲单位", kind, "000", "", "", "", ""});
+        api::TRegisterInfo after;
+        after.LoadFromFiles(regFile, userFile);
+        EXPECT_EQ(after.Guid, "{G}");
+        EXPECT_EQ(after.MajorVersion, "{M}");
+        EXPECT_EQ(after.UserId, "001");
+        EXPECT_EQ(after.UserName, "甲单位");
+        EXPECT_EQ(after.UpId, "000");
+        EXPECT_EQ(after.RegisterType, std::string(kind) == "0" ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "transport/Texts.h"
 #include "transport/ui/FtpPages.h"
 #include "transport/ui/PublishTaskWizard.h"
+#include "transport/ui/ServerTaskDialogs.h"
 #include "winkit/Dialogs.h"
 #include "winkit/ui/ProgressWindows.h"
 #include "winkit/ui/WizardNotebook.h"
@@ -255,9 +256,17 @@ void TLoadTaskWizard::NextFromWay()
     case 2: Post(&TLoadTaskWizard::FetchMail); break;
     default: {
         hide();
-        const int result = LoadFromServerRunner()();
+        std::string taskFile;
+        const int result = LoadFromServerRunner() ? LoadFromServerRunner()(taskFile)
+                                                  : LoadTaskFromServer(parentWidget(), taskFile);
         if (result == swBack) {
             show();
+            return;
+        }
+        if (result == swFinished && !taskFile.empty()) {
+            m_info.taskFile = taskFile;
+            m_finished = true;
+            accept();
             return;
         }
         reject();
@@ -482,12 +491,9 @@ std::function<void(TLoadTaskWizard&)>& LoadTaskWizardRunner()
     return runner;
 }
 
-std::function<int()>& LoadFromServerRunner()
+std::function<int(std::string&)>& LoadFromServerRunner()
 {
-    static std::function<int()> runner = [] {
-        winkit::ShowInfoBox(texts::kServerWayNotBuilt);
-        return static_cast<int>(swBack);
-    };
+    static std::function<int(std::string&)> runner;
     return runner;
 }
 

@@ -95,7 +95,8 @@ private:
 std::string RunLoadTaskWizard(QWidget* owner, const std::string& packageFile, const std::string& targetFolder);
 // Runs the wizard instead of exec() when set (tests drive it so).
 std::function<void(TLoadTaskWizard&)>& LoadTaskWizardRunner();
-// The load-from-server dialog the report-server way opens -> its result (TServerWizardResult).
-std::function<int()>& LoadFromServerRunner();
+// Replaces the load-from-server dialog the report-server way opens when set (tests): -> its result
+// (TServerWizardResult), with the task file loaded.
+std::function<int(std::string&)>& LoadFromServerRunner();
 
 }  // namespace qs::transport::ui

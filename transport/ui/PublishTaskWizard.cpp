@@ -17,6 +17,7 @@
 #include "transport/TaskPackage.h"
 #include "transport/Texts.h"
 #include "transport/ui/FtpPages.h"
+#include "transport/ui/ServerTaskDialogs.h"
 #include "winkit/Dialogs.h"
 #include "winkit/ui/ProgressWindows.h"
 #include "winkit/ui/WizardNotebook.h"
@@ -206,8 +207,9 @@ void TPublishTaskWizard::NextFromWay()
     case 2: Show("mail"); break;
     case 3: {
         hide();
-        const int result =
-            PublishToServerRunner()(m_task, lib::ReadOption(m_options, kPublishAnalyserOption) == "true");
+        const bool withAnalysis = lib::ReadOption(m_options, kPublishAnalyserOption) == "true";
+        const int result = PublishToServerRunner() ? PublishToServerRunner()(m_task, withAnalysis)
+                                                   : PublishTaskToServer(parentWidget(), m_task, withAnalysis);
         if (result == swBack) {
             show();
             return;
@@ -310,10 +312,7 @@ std::function<void(TPublishTaskWizard&)>& PublishTaskWizardRunner()
 
 std::function<int(api::TTask&, bool)>& PublishToServerRunner()
 {
-    static std::function<int(api::TTask&, bool)> runner = [](api::TTask&, bool) {
-        winkit::ShowInfoBox(texts::kServerWayNotBuilt);
-        return static_cast<int>(swBack);
-    };
+    static std::function<int(api::TTask&, bool)> runner;
     return runner;
 }
 

@@ -76,7 +76,8 @@ private:
 void RunPublishTaskWizard(api::TTask* task, QWidget* owner);
 // Runs the wizard instead of exec() when set (tests drive it so).
 std::function<void(TPublishTaskWizard&)>& PublishTaskWizardRunner();
-// The publish-to-server dialog the report-server way opens: (task, with analysis tables) -> its result.
+// Replaces the publish-to-server dialog the report-server way opens when set (tests): (task, with
+// analysis tables) -> its result.
 std::function<int(api::TTask&, bool)>& PublishToServerRunner();
 
 }  // namespace qs::transport::ui

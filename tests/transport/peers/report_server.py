@@ -8,6 +8,11 @@ once listening), over HTTPS when --cert is given. Every request is appended as o
 order, files with size and MD5), blocks separated by an empty line.
 Scenario switches are read from <state>/scenario.json at every request, so a test may change them while
 the server runs; one-shot switches are consumed by writing the file back.
+
+With the switch "task_store" the task pages (listgroup, listtask, creategroup, publish, downloadtask) work
+on a store kept in <state>/store.json (seeded from the switch "store_seed"): groups made, tasks published
+(their server task packages kept under <state>/store/) and served again, so that publishing and loading
+round-trip. "fail_pages" maps a page's name ("listtask", "publish", ...) to the message it fails with.
 """
 import argparse
 import hashlib
@@ -21,6 +26,9 @@ import threading
 import time
 import urllib.parse
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import read_task_package  # noqa: E402
 
 LOCK = threading.Lock()
 STATE = "."
@@ -240,6 +248,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 f"JSESSIONID={s.get('jsession', 'S1')}" not in self.headers.get("Cookie", ""):
             self.reply("FAIL", "msg=no session")
             return
+        failing = s.get("fail_pages", {})
+        base = self.page.rsplit("/", 1)[-1].split(".", 1)[0]
+        if base in failing:
+            self.reply("FAIL", failing[base])
+            return
         name = "page_" + self.page.strip("/").replace("/", "_").replace(".", "_")
         handler = getattr(self, name, None)
         if handler is None:
@@ -313,14 +326,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply("OK")
 
     def page_client_creategroup_jsp(self, s):
+        if s.get("task_store"):
+            return self.store_creategroup(s)
         self.reply("OK")
 
     def page_client_listgroup_jsp(self, s):
+        if s.get("task_store"):
+            return self.store_listgroup(s)
         payload = "<group>\nname=g1\ncaption=组一\ndescription=a\\nb\ntasklevel=true\n</group>\n" \
                   "<group>\nname=g2\ncaption=组二\ndescription=\ntasklevel=false\n</group>\n"
         self.reply("OK", payload=gbk(payload))
 
     def page_client_listtask_jsp(self, s):
+        if s.get("task_store"):
+            return self.store_listtask(s)
         if self.field("guid"):
             if self.field("guid") != s.get("task_guid", "{G}"):
                 self.reply("OK", payload=b"")
@@ -353,6 +372,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply("OK", "旧页面下载", payload=f.read())
 
     def page_client_downloadtask_jsp(self, s):
+        if s.get("task_store"):
+            return self.store_downloadtask(s)
         if s.get("no_payload"):
             self.reply("OK")
             return
@@ -362,6 +383,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply("OK")
 
     def page_client_publish_jsp(self, s):
+        if s.get("task_store"):
+            return self.store_publish(s)
         self.reply("OK")
 
     def page_client_uploaddata_jsp(self, s):
@@ -530,6 +553,136 @@ class Handler(http.server.BaseHTTPRequestHandler):
         answered = s.get("hostile_index", index)
         piece = make_piece(self.field("guid"), index, total, len(data), data[index * size:(index + 1) * size])
         self.reply("OK", kv(status="SPLITED", index=answered), payload=piece)
+
+    # ---- the task store ----
+    def load_store(self, s):
+        path = os.path.join(STATE, "store.json")
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                return json.load(f)
+        seed = s.get("store_seed", {})
+        return {"groups": seed.get("groups", []), "tasks": seed.get("tasks", []), "clock": 0}
+
+    def save_store(self, store):
+        path = os.path.join(STATE, "store.json")
+        with open(path + ".tmp", "w", encoding="utf-8") as f:
+            json.dump(store, f, ensure_ascii=False)
+        os.replace(path + ".tmp", path)
+
+    @staticmethod
+    def task_block(t):
+        keys = ("id", "group", "caption", "guid", "majorVersion", "minorVersion", "publishDate")
+        lines = [f"{k}={t.get(k, '')}" for k in keys]
+        lines.append("outofdate=" + ("true" if t.get("outofdate") else "false"))
+        return "<task>\n" + "\n".join(lines) + "\n</task>\n"
+
+    def store_listgroup(self, s):
+        with LOCK:
+            store = self.load_store(s)
+        payload = "".join(f"<group>\nname={g['name']}\ncaption={g['caption']}\n"
+                          f"description={g.get('description', '')}\ntasklevel=false\n</group>\n"
+                          for g in store["groups"])
+        self.reply("OK", payload=gbk(payload))
+
+    def store_creategroup(self, s):
+        with LOCK:
+            store = self.load_store(s)
+            caption = self.field("caption")
+            if any(g["caption"] == caption for g in store["groups"]):
+                self.reply("FAIL", "任务组已经存在")
+                return
+            store["groups"].append({"name": "grp%d" % (len(store["groups"]) + 1), "caption": caption,
+                                    "description": self.field("description").replace("\r\n", "\\n")})
+            self.save_store(store)
+        self.reply("OK")
+
+    def store_listtask(self, s):
+        with LOCK:
+            store = self.load_store(s)
+        if self.field("guid"):
+            found = [t for t in store["tasks"] if t["guid"] == self.field("guid")
+                     and t["majorVersion"] == self.field("majorVersion") and not t.get("outofdate")]
+        else:
+            found = [t for t in store["tasks"] if t["group"] == self.field("group")]
+        self.reply("OK", payload=gbk("".join(self.task_block(t) for t in found)))
+
+    def store_downloadtask(self, s):
+        with LOCK:
+            store = self.load_store(s)
+        task = next((t for t in store["tasks"] if t["id"] == self.field("taskid")), None)
+        if task is None or not task.get("package"):
+            self.reply("FAIL", "任务不存在")
+            return
+        with open(task["package"], "rb") as f:
+            data = f.read()
+        wanted = self.field("file")
+        if wanted:
+            _, _, _, entries = read_task_package.read(task["package"])
+            match = [d for n, is_dir, d in entries
+                     if not is_dir and n.replace("/", "\\").lstrip("\\").lower() == wanted.replace("/", "\\").lstrip("\\").lower()]
+            if not match:
+                self.reply("FAIL", "任务包中没有文件" + wanted)
+                return
+            data = match[0]
+        self.reply("OK", payload=data)
+
+    @staticmethod
+    def header_of(comment):
+        head = {}
+        for line in comment.replace("\r\n", "\n").split("\n"):
+            key, sep, value = line.partition("=")
+            if sep:
+                if len(value) >= 2 and value[0] == '"' and value[-1] == '"':
+                    value = value[1:-1].replace('""', '"')
+                head[key] = value
+        return head
+
+    def store_publish(self, s):
+        if not self.files:
+            self.reply("FAIL", "没有任务包")
+            return
+        upload = self.files[-1]["data"]
+        with LOCK:
+            store = self.load_store(s)
+            folder = os.path.join(STATE, "store")
+            os.makedirs(folder, exist_ok=True)
+            staged = os.path.join(folder, "incoming.tmp")
+            with open(staged, "wb") as f:
+                f.write(upload)
+            try:
+                kind, comment, _, _ = read_task_package.read(staged)
+                head = self.header_of(comment)
+                if kind != "guid" or head.get("id") != "{93FED791-D7A5-4BCF-A1E7-B2678028D880}":
+                    raise ValueError("not a server task package")
+            except Exception as e:  # refused like a damaged upload
+                os.remove(staged)
+                self.reply("FAIL", "非法的任务包：" + str(e))
+                return
+            oldtask = self.field("oldtask")
+            store["clock"] = store.get("clock", 0) + 1
+            date = "2026-01-01 00:%02d:%02d" % divmod(store["clock"], 60)
+            if oldtask:
+                task = next((t for t in store["tasks"] if t["id"] == oldtask), None)
+                if task is None:
+                    os.remove(staged)
+                    self.reply("FAIL", "任务不存在")
+                    return
+            else:
+                group = self.field("group")
+                if not any(g["name"] == group for g in store["groups"]):
+                    os.remove(staged)
+                    self.reply("FAIL", "任务组不存在")
+                    return
+                task = {"id": "task%d" % (len(store["tasks"]) + 1), "group": group}
+                store["tasks"].append(task)
+            caption = head.get("caption", "").replace("\\n", "\n")
+            task.update({"caption": caption, "guid": head.get("guid", ""),
+                         "majorVersion": head.get("majorVersion", ""), "minorVersion": head.get("minorVersion", ""),
+                         "publishDate": date, "outofdate": False, "bids": self.field("bids")})
+            task["package"] = os.path.join(folder, task["id"] + ".JWT")
+            os.replace(staged, task["package"])
+            self.save_store(store)
+        self.reply("OK")
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
