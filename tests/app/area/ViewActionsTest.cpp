@@ -28,7 +28,7 @@ TEST_F(ViewSheetActions, SheetsAndHeaderStrips)
     form.Action("aFirstSheet")->trigger();
     EXPECT_EQ(book->ActiveSheet(), book->TabSheets().front().second);
     ASSERT_TRUE(form.Task()->IsXxbName(book->GetActiveReport()->Name));
-    form.Action("aHideSheet")->trigger();
+    form.Trigger("aHideSheet");  // as the tabs' pop-up runs it
     EXPECT_EQ(scripted->Messages(), std::vector<std::string>{"不能隐藏信息表!"});
     EXPECT_EQ(book->ActiveSheet(), book->TabSheets().front().second);
 
