@@ -21,6 +21,7 @@
 #include "share/api/folder/TaskRegMgr.h"
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/MainWindowTools.h"
 #include "shell/ui/ShellDialogs.h"
 #include "transport/PackageReportFile.h"
 #include "transport/ui/AuthDialog.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
 
         qs::shell::ui::TMainForm form(title);
         qapp.MainForm = &form;
+        qs::shell::ui::ApplyProgramLook();
         // The menu set that system.cfg names; the built-in menus stay when its file is missing.
         try {
             form.LoadMenuSet(qs::lib::SysConfig().ReadString("Menu", "StandardMenu"));

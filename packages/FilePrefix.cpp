@@ -60,19 +60,37 @@ void ParseDataPackageHead(std::string_view headLine, TDataPackageHeader& header)
     header.HeadLine = std::string(headLine);
 }
 
+namespace {
+
+// One line of at most kMaxHeadLine bytes (without its end); false at the end of the file or for a longer
+// line, so that a large file that is no package is never read whole.
+constexpr std::size_t kMaxHeadLine = 64 * 1024;
+bool ReadHeadLine(std::istream& in, std::string& line)
+{
+    line.clear();
+    for (int ch; (ch = in.get()) != std::char_traits<char>::eof();) {
+        if (ch == '\n') break;
+        if (line.size() == kMaxHeadLine) return false;
+        line += static_cast<char>(ch);
+    }
+    if (line.empty() && !in) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+}  // namespace
+
 void ReadDataPackageHeader(const std::string& fileName, TDataPackageHeader& header)
 {
     std::ifstream in(fileName, std::ios::binary);
     std::string line;
     bool found = false;
-    while (in && std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (ReadHeadLine(in, line)) {
         if (line.empty()) continue;
         found = line == "<package>";
         break;
     }
-    if (!found || !std::getline(in, line)) throw Exception(texts::kNotAValidPackage);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!found || !ReadHeadLine(in, line)) throw Exception(texts::kNotAValidPackage);
     ParseDataPackageHead(enc::GbkToUtf8(line), header);
     if (header.Id != kBannerId) throw Exception(texts::kNotAValidPackage);
 }

@@ -261,6 +261,7 @@ const std::vector<TMenuGroup>& BuiltInMenu()
           {"aStyle_simpl", "简约"},
           {"aStyle_standard", "标准"},
           {"aStyle_Complex", "丰富"},
+          {"ppShowSimpleMenu", "显示收缩菜单"},
           {"aAbout", "关于..."}}},
     };
     return menu;

@@ -1,10 +1,19 @@
 #include "shell/MainWindowRules.h"
 
+#include "lib/Process.h"
+#include "lib/StrUtil.h"
 #include "platform/encoding/Gbk.h"
+#include "share/api/folder/TaskRegMgr.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/task/RegisterInfo.h"
+#include "share/api/task/Task.h"
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace qs::shell {
 
@@ -50,6 +59,42 @@ int AutoSaveIntervalMs(int setting)
     static constexpr std::array<int, 8> kMinutes = {0, 1, 3, 5, 8, 10, 30, 60};
     if (setting < 0 || setting >= static_cast<int>(kMinutes.size())) return 0;
     return kMinutes[static_cast<std::size_t>(setting)] * 60000;
+}
+
+std::string GetDefaultBrowser()
+{
+    if (const char* browser = std::getenv("BROWSER"); browser && *browser) return browser;
+    // Standard error comes along: only a desktop entry's name counts as an answer.
+    const std::string answer = lib::Trim(lib::RunAndCapture({"xdg-settings", "get", "default-web-browser"}));
+    const bool entry = answer.ends_with(".desktop") && answer.find('\n') == std::string::npos;
+    return entry ? answer : std::string();
+}
+
+TPageKind ClassifyPage(const std::string& address)
+{
+    const std::string lower = enc::AsciiLower(address);
+    if (lower.starts_with("http://") || lower.starts_with("https://")) return TPageKind::Web;
+    if (lower.starts_with("mailto:")) return TPageKind::Mail;
+    std::string path = address;
+    if (lower.starts_with("file://")) path = address.substr(7);
+    std::error_code error;
+    if (path.starts_with("/") && std::filesystem::is_regular_file(path, error)) return TPageKind::LocalFile;
+    return TPageKind::Refused;
+}
+
+std::string DesignerProgram(const std::string& setting)
+{
+    std::error_code error;
+    if (setting.empty() || !std::filesystem::is_regular_file(setting, error)) return {};
+    return ::access(setting.c_str(), X_OK) == 0 ? setting : std::string();
+}
+
+void RegisterTaskCaption(const api::TTask& task)
+{
+    const api::TRegisterInfo& reg = *task.RegInfo;
+    api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
+    registry.RegisterTask(reg.Guid, reg.MajorVersion, reg.MinorVersion, task.Caption, task.FileName);
+    registry.SaveToRegistry();
 }
 
 std::pair<std::string, std::string> CellDescription(api::TMainCell& cell, const std::string& indicator)

@@ -9,7 +9,8 @@
 
 namespace qs::api {
 class TMainCell;
-}
+class TTask;
+}  // namespace qs::api
 
 namespace qs::shell {
 
@@ -37,6 +38,24 @@ std::optional<std::string> FilterExceptionText(const std::string& message);
 // The auto-save interval in milliseconds for the task's auto-save setting (an index into 0 (off), 1, 3, 5,
 // 8, 10, 30 and 60 minutes); 0 for off and for an index outside the table.
 int AutoSaveIntervalMs(int setting);
+
+// The program registered as the default web browser: $BROWSER when set, else what
+// "xdg-settings get default-web-browser" names; empty when none is registered.
+std::string GetDefaultBrowser();
+
+// What an address from the settings may be opened as; anything else (another scheme, a missing file) is
+// refused.
+enum class TPageKind { Web, Mail, LocalFile, Refused };
+TPageKind ClassifyPage(const std::string& address);
+
+// The system.cfg key that names the task designer program.
+inline constexpr const char* kDesignerPathKey = "DesignerPath";
+inline constexpr const char* kNoDesigner = "在你的机器上未检测到Quillstack设计系统！";
+// The designer named by the setting when it is an executable file; empty otherwise.
+std::string DesignerProgram(const std::string& setting);
+
+// Puts the task first in the task registry under its current caption and writes the registry.
+void RegisterTaskCaption(const api::TTask& task);
 
 // The description of the cell under the mouse, in two parts for status panels 2 and 3: a fixed cell's
 // name and "固定表元"; a data cell's name, type, width (and decimals of a floating cell), then the indicator

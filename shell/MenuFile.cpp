@@ -30,12 +30,19 @@ private:
 };
 
 // Reads elements up to the end line; an element line loses its first and last character (the brackets).
-void ReadElements(TLineReader& lines, const std::string& endLine, bool submenu, std::vector<TMenuElement>& out)
+// A missing end line raises, or with error given ends the reading there (false) keeping what was read.
+bool ReadElements(TLineReader& lines, const std::string& endLine, bool submenu,
+                  std::vector<TMenuElement>& out, std::string* error)
 {
     for (;;) {
-        if (submenu && lines.Eof()) throw Exception("配置文件错误:找不到\"" + endLine + "\"标记!");
+        if (lines.Eof()) {
+            const std::string text = submenu ? "配置文件错误:找不到\"" + endLine + "\"标记!" : "Eof!";
+            if (!error) throw Exception(text);
+            *error = text;
+            return false;
+        }
         const std::string line = lib::Trim(lines.Next());
-        if (line == endLine) return;
+        if (line == endLine) return true;
         if (line.size() <= 2) continue;
         const std::string element = line.substr(1, line.size() - 2);
         TMenuElement item;
@@ -51,8 +58,9 @@ void ReadElements(TLineReader& lines, const std::string& endLine, bool submenu, 
         item.Caption = MenuAttribute(rest, "Caption");
         item.Command = lib::Trim(MenuAttribute(rest, "Command"));
         item.Submenu = true;
-        ReadElements(lines, "</" + item.Name + ">", true, item.Children);
+        const bool complete = ReadElements(lines, "</" + item.Name + ">", true, item.Children, error);
         out.push_back(std::move(item));
+        if (!complete) return false;
     }
 }
 
@@ -90,14 +98,48 @@ std::string MenuAttribute(std::string_view attributes, std::string_view name)
     return {};
 }
 
-std::optional<std::vector<TMenuElement>> ReadMenuSection(std::string_view text, std::string_view section)
+namespace {
+
+// A value in double quotes, a quote inside doubled.
+std::string Quoted(const std::string& value)
+{
+    std::string out = "\"";
+    for (const char ch : value) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
+}
+
+void WriteElements(const std::vector<TMenuElement>& elements, std::string& out)
+{
+    for (const TMenuElement& e : elements) {
+        const std::string command = e.Command.empty() ? std::string() : " Command=" + Quoted(e.Command);
+        if (!e.Submenu) {
+            out += "<Caption=" + Quoted(e.Caption) + command + ">\n";
+            continue;
+        }
+        out += "<" + e.Name + " Caption=" + Quoted(e.Caption) + command + ">\n";
+        WriteElements(e.Children, out);
+        out += "</" + e.Name + ">\n";
+    }
+}
+
+}  // namespace
+
+std::string WriteMenuSection(const std::vector<TMenuElement>& elements, std::string_view section)
+{
+    std::string out = "<" + std::string(section) + ">\n";
+    WriteElements(elements, out);
+    return out + "</" + std::string(section) + ">\n";
+}
+
+std::optional<std::vector<TMenuElement>> ReadMenuSection(std::string_view text, std::string_view section,
+                                                         std::string* error)
 {
     TLineReader lines(text);
     const std::string start = "<" + std::string(section) + ">";
     while (!lines.Eof()) {
         if (lines.Next() != start) continue;
         std::vector<TMenuElement> elements;
-        ReadElements(lines, "</" + std::string(section) + ">", false, elements);
+        ReadElements(lines, "</" + std::string(section) + ">", false, elements, error);
         return elements;
     }
     return std::nullopt;

@@ -20,8 +20,14 @@ struct TMenuElement {
 
 // The elements of the section of the file's text (UTF-8); none when the file has no such section. A
 // submenu without its end line raises "配置文件错误:找不到\"</name>\"标记!", a section without its end
-// line "Eof!".
-std::optional<std::vector<TMenuElement>> ReadMenuSection(std::string_view text, std::string_view section);
+// line "Eof!". With error given nothing is raised: the text goes there and the elements read so far (a
+// cut submenu with the items it has) are returned.
+std::optional<std::vector<TMenuElement>> ReadMenuSection(std::string_view text, std::string_view section,
+                                                         std::string* error = nullptr);
+
+// The section as a menu file holds it (UTF-8): the start line, one element a line, each submenu closed by
+// its end line, the end line. ReadMenuSection reads it back.
+std::string WriteMenuSection(const std::vector<TMenuElement>& elements, std::string_view section);
 
 // The attributes of an element: blanks between pairs, "=" between name and value, a value with blanks in
 // double quotes (a doubled quote inside is one quote). The value of name (case-insensitive); "" when absent.

@@ -10,13 +10,17 @@
 #include "shell/ui/MainWindowRepair.h"
 #include "shell/ui/MainWindowRows.h"
 #include "shell/ui/MainWindowSameUnit.h"
+#include "shell/ui/MainWindowSearch.h"
 #include "shell/ui/MainWindowSubmit.h"
 #include "shell/ui/MainWindowSummary.h"
 #include "shell/ui/MainWindowTaskCopy.h"
 #include "shell/ui/MainWindowTaskPackages.h"
+#include "shell/ui/MainWindowTaskProps.h"
+#include "shell/ui/MainWindowTools.h"
 #include "shell/ui/MainWindowTransfers.h"
 #include "shell/ui/MainWindowUnitChanges.h"
 #include "shell/ui/MainWindowUnitList.h"
+#include "shell/ui/MainWindowView.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -249,6 +253,10 @@ void TMainForm::BuildActions()
     InstallLoadActions(*this, m_handlers);
     InstallMailActions(*this, m_handlers);
     InstallRepairActions(*this, m_handlers);
+    InstallTaskPropActions(*this, m_handlers);
+    InstallSearchActions(*this, m_handlers);
+    InstallToolActions(*this, m_handlers);
+    InstallViewActions(*this, m_handlers);
     InstallUnitListActions(*this, m_handlers);
     InstallUnitChangeActions(*this, m_handlers);
     InstallRowActions(*this, m_handlers);
@@ -355,6 +363,7 @@ void TMainForm::BuildActions()
     m_qactions.at("AViewCellNote")->setCheckable(true);
     m_qactions.at("AViewCellNote")->setChecked(lib::SysConfig().ReadBool("ShowNote", false));
     BuildMenuStyleActions();
+    SetUpViewActions(*this);
     // Shortcuts the way the menus always showed them.
     const std::pair<const char*, QKeySequence> shortcuts[] = {{"aPost", QKeySequence::Save},
                                                               {"aCopy", QKeySequence::Copy},
@@ -641,7 +650,11 @@ void TMainForm::OpenTask(const std::string& fileName)
     try {
         task->LoadFromFolder(file.substr(0, slash + 1), true);
     } catch (const api::ETASKERROR&) {
-        // The task designer that would mend it is not part of this program.
+        // The task designer, a separate program, can mend it when it is installed.
+        QApplication::restoreOverrideCursor();
+        const bool offered = OfferDesignerForInvalidTask(*this, file.substr(0, slash + 1));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (offered) qs::Abort();
         throw Exception("任务不合法，请用任务设计系统修改查错: " + file);
     }
 
@@ -654,8 +667,7 @@ void TMainForm::OpenTask(const std::string& fileName)
     }
     api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
     registry.CheckVersionConflict(reg.Guid, reg.MajorVersion, task->FileName);
-    registry.RegisterTask(reg.Guid, reg.MajorVersion, reg.MinorVersion, task->Caption, task->FileName);
-    registry.SaveToRegistry();
+    RegisterTaskCaption(*task);
     LoginToTask(*task);
 
     transport::AdoptDefaultMailParam(*task);
@@ -818,6 +830,10 @@ void TMainForm::changeEvent(QEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (CloseHeld(*this)) {
+        event->ignore();  // a tool window or the dock panel is still in use; nothing is said
+        return;
+    }
     bool closed = false;
     try {
         closed = CloseTask(true);
@@ -971,10 +987,7 @@ void TMainForm::ModifyTaskCaption()
     if (!answer || lib::Trim(*answer).empty() || *answer == m_task->Caption) return;
     m_task->Caption = *answer;
     UpdateCaption();
-    const api::TRegisterInfo& reg = *m_task->RegInfo;
-    api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
-    registry.RegisterTask(reg.Guid, reg.MajorVersion, reg.MinorVersion, m_task->Caption, m_task->FileName);
-    registry.SaveToRegistry();
+    RegisterTaskCaption(*m_task);
     m_task->SaveToFile(m_task->FileName);
     m_task->Modified = false;
 }

@@ -253,6 +253,8 @@ public:
     // A menu of the bar closed: an expanded menu goes back to the short set.
     void MenuDropDownClosed();
     bool MenuExpanded() const { return m_menuExpanded; }
+    // The sheet pop-up menu as the menu file defined it (empty: the built-in one).
+    const std::vector<TMenuElement>& PopupDefinition() const { return m_popupMenu; }
     // The find-and-replace window (shown by "查找替换") and what its buttons do on the shown sheet.
     TfmMyFindDialog& FindDialog() const { return *m_findDialog; }
     void FindInSheet(const TFindOptions& options);

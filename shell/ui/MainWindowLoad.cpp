@@ -41,16 +41,18 @@ void SplitData(TMainForm& form)
 
 }  // namespace
 
+void LoadDataPackages(TMainForm& form, const std::string& folder)
+{
+    api::TTask* task = form.Task();
+    packages::ui::ShowLoadData(task ? task->GetNetTaskIntf() : lib::TIntfPtr<api::ITask>(), folder, &form);
+    // Loaded units and periods show at once.
+    form.RefreshTaskData();
+    if (form.Area()) form.Area()->RebuildTabs();
+}
+
 void InstallLoadActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
-    handlers["aloaddata"] = [&form] {
-        api::TTask* task = form.Task();
-        packages::ui::ShowLoadData(task ? task->GetNetTaskIntf() : lib::TIntfPtr<api::ITask>(),
-                                   SystemSetting().DataPackageDir, &form);
-        // Loaded units and periods show at once.
-        form.RefreshTaskData();
-        if (form.Area()) form.Area()->RebuildTabs();
-    };
+    handlers["aloaddata"] = [&form] { LoadDataPackages(form, SystemSetting().DataPackageDir); };
     handlers["aSplitData"] = [&form] { SplitData(form); };
     handlers["aUploadByUser"] = [&form] { SplitData(form); };
     handlers["aLoadBackData"] = [&form] {

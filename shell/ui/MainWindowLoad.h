@@ -10,6 +10,9 @@ namespace qs::shell::ui {
 
 class TMainForm;
 
+// The load-data wizard over the open task, offering the packages of folder.
+void LoadDataPackages(TMainForm& form, const std::string& folder);
+
 // Adds the handlers of the loading actions to the window's handler table.
 void InstallLoadActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers);
 

@@ -5,6 +5,7 @@
 
 #include "lib/FileUtils.h"
 #include "lib/SysConfig.h"
+#include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "shell/MenuFile.h"
@@ -192,7 +193,9 @@ bool TMainForm::LoadMenuSet(const std::string& set)
     if (cached == m_menuFiles.end())  // a file is read once a run
         cached = m_menuFiles.emplace(file, enc::GbkToUtf8(lib::LoadFileToStr(file))).first;
     const std::string& text = cached->second;
-    if (const auto main = ReadMenuSection(text, "Mainmenu")) {
+    // A damaged file still gives the items read before the damage; the error is shown afterwards.
+    std::string error;
+    if (const auto main = ReadMenuSection(text, "Mainmenu", &error)) {
         menuBar()->clear();
         m_menuItems.clear();
         for (const TMenuElement& element : *main) {
@@ -208,11 +211,15 @@ bool TMainForm::LoadMenuSet(const std::string& set)
     }
     if (!m_menusBuilt) {
         m_menusBuilt = true;
-        if (const auto popup = ReadMenuSection(text, "PopuMenu")) m_popupMenu = *popup;
-        if (const auto tools = ReadMenuSection(text, "toolbar")) BuildFileToolBar(*tools);
+        std::string popupError, toolError;
+        if (const auto popup = ReadMenuSection(text, "PopuMenu", &popupError)) m_popupMenu = *popup;
+        if (const auto tools = ReadMenuSection(text, "toolbar", &toolError)) BuildFileToolBar(*tools);
+        for (const std::string* other : {&popupError, &toolError})
+            if (error.empty()) error = *other;
     }
     UpdateActionStates();
     UpdateCaption();
+    if (!error.empty()) throw Exception(error);
     return true;
 }
 

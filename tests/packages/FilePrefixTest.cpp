@@ -131,14 +131,18 @@ TEST(FilePrefix, BannerHeaderIsReadFromTheHeadLine)
     EXPECT_EQ(header.Format, "bin");
     EXPECT_EQ(header.HeadLine, head);
 
-    for (const char* bad : {"x\r\n<package>\r\nid=quillstack data package version 1.0\r\n",
-                            "<package>\r\nid=quillstack data package version 3.0\r\n", "<package>\r\n", ""}) {
+    // A head line beyond 64 KiB is not read on (a large file that is no package is never read whole).
+    const std::string longHead = "<package>\r\n" + head + ";extra=" + std::string(70000, 'x') + "\r\n";
+    for (const std::string& bad :
+         {std::string("x\r\n<package>\r\nid=quillstack data package version 1.0\r\n"),
+          std::string("<package>\r\nid=quillstack data package version 3.0\r\n"),
+          std::string("<package>\r\n"), std::string(), longHead}) {
         const auto badFile = dir.WriteFile("b.QYD", bad);
         try {
             ReadDataPackageHeader(badFile.string(), header);
-            ADD_FAILURE() << bad;
+            ADD_FAILURE() << bad.substr(0, 80);
         } catch (const qs::Exception& e) {
-            EXPECT_STREQ(e.what(), texts::kNotAValidPackage) << bad;
+            EXPECT_STREQ(e.what(), texts::kNotAValidPackage) << bad.substr(0, 80);
         }
     }
 }

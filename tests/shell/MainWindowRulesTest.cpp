@@ -1,6 +1,10 @@
 #include "shell/MainWindowRules.h"
 
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/api/DataCellFixture.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +121,64 @@ TEST(PopupTidying, SeparatorsFirstOrDoubledAreHiddenOneLastIsShown)
         for (std::size_t i = 0; i < entries.size(); ++i) shown += entries[i].Visible ? items[i] : '-';
         EXPECT_EQ(shown, visible) << items;
     }
+}
+
+TEST(WebPages, OnlyWebMailAndLocalFilesAreOpened)
+{
+    test::TempDir dir;
+    const std::string local = dir.WriteFile("help.htm", "<html/>").string();
+    struct Case {
+        std::string address;
+        TPageKind kind;
+    };
+    const Case cases[] = {
+        {"http://www.example.com", TPageKind::Web},
+        {"HTTPS://www.example.com/a", TPageKind::Web},
+        {"mailto:a@example.com", TPageKind::Mail},
+        {local, TPageKind::LocalFile},
+        {"file://" + local, TPageKind::LocalFile},
+        {dir.Str() + "missing.htm", TPageKind::Refused},
+        {"ftp://example.com", TPageKind::Refused},
+        {"javascript:alert(1)", TPageKind::Refused},
+        {"httpx://example.com", TPageKind::Refused},
+        {"help.htm", TPageKind::Refused},  // relative: depends on where the program runs
+        {"", TPageKind::Refused},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClassifyPage(c.address), c.kind) << c.address;
+}
+
+TEST(WebPages, TheDefaultBrowserComesFromTheEnvironmentOrXdgSettings)
+{
+    test::TempDir dir;
+    {
+        test::ScopedEnv browser("BROWSER", "firefox");
+        EXPECT_EQ(GetDefaultBrowser(), "firefox");
+    }
+    test::ScopedEnv browser("BROWSER", "");
+    const std::string bin = dir.Str() + "bin";
+    std::filesystem::create_directories(bin);
+    test::ScopedEnv path("PATH", bin);
+    EXPECT_EQ(GetDefaultBrowser(), "");  // no xdg-settings at all
+    const auto script = [&](const std::string& body) {
+        const auto file = dir.WriteFile("bin/xdg-settings", "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    };
+    script("echo chromium.desktop");
+    EXPECT_EQ(GetDefaultBrowser(), "chromium.desktop");
+    script("echo 'xdg-settings: unknown desktop environment' >&2; exit 1");
+    EXPECT_EQ(GetDefaultBrowser(), "");
+}
+
+TEST(Designer, OnlyAnExecutableFileIsTheDesigner)
+{
+    test::TempDir dir;
+    const auto program = dir.WriteFile("designer", "#!/bin/sh\n");
+    EXPECT_EQ(DesignerProgram(program.string()), "");  // not executable
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    EXPECT_EQ(DesignerProgram(program.string()), program.string());
+    EXPECT_EQ(DesignerProgram(dir.Str()), "");
+    EXPECT_EQ(DesignerProgram(""), "");
+    EXPECT_EQ(DesignerProgram(dir.Str() + "none"), "");
 }
 
 }  // namespace

@@ -59,6 +59,26 @@ TEST(MenuFile, MissingEndLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(test::MessageOf([&] { ReadMenuSection(c.text, "Mainmenu"); }), c.error);
+
+    // Asked for the error instead, the reader keeps what it read before the damage.
+    std::string error;
+    const auto kept = ReadMenuSection(
+        "<Mainmenu>\n<Caption=A Command=aOpenTask>\n<mFile Caption=F>\n<Caption=B Command=aPost>\n"
+        "<mSub Caption=S>\n<Caption=C Command=aExit>\n</mSub>\n",
+        "Mainmenu", &error);
+    EXPECT_EQ(error, "配置文件错误:找不到\"</mFile>\"标记!");
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ((*kept)[0].Command, "aOpenTask");
+    const TMenuElement& file = (*kept)[1];
+    EXPECT_EQ(file.Name, "mFile");
+    ASSERT_EQ(file.Children.size(), 2u);
+    EXPECT_EQ(file.Children[0].Command, "aPost");
+    ASSERT_EQ(file.Children[1].Children.size(), 1u);  // the complete inner submenu
+    EXPECT_EQ(file.Children[1].Children[0].Command, "aExit");
+    error.clear();
+    EXPECT_TRUE(ReadMenuSection("<Mainmenu>\n<Caption=A Command=aX>\n</Mainmenu>\n", "Mainmenu", &error));
+    EXPECT_EQ(error, "");
 }
 
 TEST(MenuFile, Attributes)
@@ -66,6 +86,33 @@ TEST(MenuFile, Attributes)
     EXPECT_EQ(MenuAttribute("Caption=\"a b\" Command=aX", "command"), "aX");
     EXPECT_EQ(MenuAttribute("Caption=\"a \"\"b\"\"\"", "Caption"), "a \"b\"");
     EXPECT_EQ(MenuAttribute("Caption=a", "Command"), "");
+}
+
+TEST(MenuFile, WrittenSectionsReadBack)
+{
+    std::vector<TMenuElement> menu(3);
+    menu[0].Caption = "计算(&C)";
+    menu[0].Command = "aCalc";
+    menu[1].Caption = "-";
+    menu[2].Name = "mSub";
+    menu[2].Caption = "带 \"引号\" 的";
+    menu[2].Submenu = true;
+    menu[2].Children.resize(1);
+    menu[2].Children[0].Caption = "审核";
+    menu[2].Children[0].Command = "aAudit";
+    const std::string text = WriteMenuSection(menu, "PopuMenu");
+    EXPECT_TRUE(text.starts_with("<PopuMenu>\n"));
+    EXPECT_TRUE(text.ends_with("</mSub>\n</PopuMenu>\n"));
+    const auto back = ReadMenuSection(text, "PopuMenu");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 3u);
+    EXPECT_EQ((*back)[0].Caption, "计算(&C)");
+    EXPECT_EQ((*back)[0].Command, "aCalc");
+    EXPECT_EQ((*back)[1].Caption, "-");
+    EXPECT_EQ((*back)[2].Caption, "带 \"引号\" 的");
+    EXPECT_TRUE((*back)[2].Submenu);
+    ASSERT_EQ((*back)[2].Children.size(), 1u);
+    EXPECT_EQ((*back)[2].Children[0].Command, "aAudit");
 }
 
 }  // namespace
