@@ -204,4 +204,12 @@ inline constexpr char kGroupCustomBadType[] = "分组依据只能是数值型、
 inline constexpr char kGroupRangesName[] = "分段";
 inline constexpr char kGroupCustomName[] = "分组";
 
+// Rewriting formulas after rows or columns were inserted or deleted.
+inline constexpr char kAdjustFormulaCaption[] = "调整公式";
+inline constexpr char kAdjustedFormulaCaption[] = "调整后公式:";  // followed by the new formula
+
+// Query by example.
+inline constexpr char kQbeConditionCaption[] = "示例查询条件";
+inline constexpr char kQbeConditionNotLogical[] = "示例查询条件必须为逻辑型表达式!";
+
 }  // namespace qs::analysis::texts
