@@ -7,6 +7,7 @@
 #include "analysis/GroupDefCell.h"
 #include "analysis/Indicators.h"
 #include "analysis/Objects.h"
+#include "analysis/RowColChange.h"
 #include "analysis/SheetHelpers.h"
 #include "analysis/Texts.h"
 #include "lib/CanvasUtils.h"
@@ -85,19 +86,6 @@ api::TDataCell* DataRowCell(api::TReport& report, int dataRow, int col)
 {
     api::TMainCell* main = OriginMain(report, dataRow, col);
     return main && main->IsDataCell() ? main->GetDataCell() : nullptr;
-}
-
-void RenumberCells(api::TReport& report)
-{
-    for (std::size_t r = 0; r < report.Cells.size(); ++r)
-        for (std::size_t c = 0; c < report.Cells[r].size(); ++c) {
-            api::TCell& cell = *report.Cells[r][c];
-            cell.Row = static_cast<std::int32_t>(r);
-            cell.Col = static_cast<std::int32_t>(c);
-            cell.Flags &= static_cast<std::uint8_t>(~(api::cfLastRow | api::cfLastCol));
-            if (r + 1 == report.Cells.size()) cell.Flags |= api::cfLastRow;
-            if (c + 1 == report.Cells[r].size()) cell.Flags |= api::cfLastCol;
-        }
 }
 
 // A single-cell column at position at (0 to ColCount) or row at position at (0 to RowCount), each cell
@@ -401,11 +389,13 @@ void TQueryListChangeFactory::Execute()
     // group cell the layout has.
     TGroupDefCell* wantedGroup = m_query.GroupCell;
     std::unique_ptr<TGroupDefCell> wanted = wantedGroup ? wantedGroup->Clone() : nullptr;
+    TRpfRowColChange change;
+    change.Report = &m_report;
 
     // Sequence column.
     Scan();
     if (!m_query.NeedOrder && m_orderCol >= 0) {
-        DeleteListCol(m_report, m_orderCol);
+        change.DeleteCols(m_orderCol, 1);
     } else if (m_query.NeedOrder && m_orderCol < 0) {
         InsertListCol(0, false, kListNarrowColWidth, texts::kOrderCaption, texts::kOrderCaption);
     }
@@ -433,13 +423,13 @@ void TQueryListChangeFactory::Execute()
             }
         }
     } else if (m_groupCell) {
-        DeleteListCol(m_report, m_groupCell->MainCell->Cell->Col);
+        change.DeleteCols(m_groupCell->MainCell->Cell->Col, 1);
     }
 
     // Row-index column.
     Scan();
     if (!m_query.NeedRowIndex && m_rowIndexCol >= 0) {
-        DeleteListCol(m_report, m_rowIndexCol);
+        change.DeleteCols(m_rowIndexCol, 1);
     } else if (m_query.NeedRowIndex && m_rowIndexCol < 0) {
         const int after = m_groupCell ? m_groupCell->MainCell->Cell->Col : 0;
         InsertListCol(after, true, kListNarrowColWidth, texts::kRowIndexCaption, texts::kRowIndexCaption);
@@ -452,7 +442,7 @@ void TQueryListChangeFactory::Execute()
         for (int col = 0; col < m_report.ColCount; ++col)
             if (api::TCell* cell = m_report.GetCell(m_report.RowCount - 1, col)) MakeTextCell(*cell, "");
     } else if (!m_query.NeedTotalRow && m_totalRow >= 0) {
-        DeleteListRow(m_report, m_totalRow);
+        change.DeleteRows(m_totalRow, 1);
     }
 
     // Finishing: the cells of a total row, the title.
@@ -544,46 +534,6 @@ void AdjustQueryListRows(api::TReport& report, ui::ICanvas& canvas)
     };
     if (dataRow > 0) fitRow(dataRow - 1, false);
     if (report.HasRowsAfterDataRow()) fitRow(report.RowCount - 1, true);
-}
-
-namespace {
-
-// The cell lists observe the cells: emptied before cells go, rebuilt afterwards.
-void ForgetCellLists(api::TReport& report)
-{
-    report.DataCells.clear();
-    report.FormulaCells.clear();
-    report.KeyCells.clear();
-    report.MainIndexCells.clear();
-    report.IndicatorObjects.clear();
-    report.HzCodeCell = nullptr;
-}
-
-}  // namespace
-
-void DeleteListCol(api::TReport& report, int col)
-{
-    if (col < 0 || col >= report.ColCount) return;
-    ForgetCellLists(report);
-    for (auto& line : report.Cells)
-        if (col < static_cast<int>(line.size())) line.erase(line.begin() + col);
-    if (col < static_cast<int>(report.ColWidths.size()))
-        report.ColWidths.erase(report.ColWidths.begin() + col);
-    --report.ColCount;
-    RenumberCells(report);
-    report.IndexCells();
-}
-
-void DeleteListRow(api::TReport& report, int row)
-{
-    if (row < 0 || row >= report.RowCount) return;
-    ForgetCellLists(report);
-    report.Cells.erase(report.Cells.begin() + row);
-    if (row < static_cast<int>(report.RowHeights.size()))
-        report.RowHeights.erase(report.RowHeights.begin() + row);
-    --report.RowCount;
-    RenumberCells(report);
-    report.IndexCells();
 }
 
 }  // namespace qs::analysis

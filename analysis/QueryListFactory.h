@@ -98,8 +98,4 @@ void ChangeQueryList(api::TReport& report);
 // within the bounds of its data type, each row as many lines high as its tallest text needs.
 void AdjustQueryListRows(api::TReport& report, ui::ICanvas& canvas);
 
-// Removing grid columns and rows of generated sheets (whole single-cell columns and rows).
-void DeleteListCol(api::TReport& report, int col);
-void DeleteListRow(api::TReport& report, int row);
-
 }  // namespace qs::analysis

@@ -204,4 +204,33 @@ inline constexpr char kGroupCustomBadType[] = "分组依据只能是数值型、
 inline constexpr char kGroupRangesName[] = "分段";
 inline constexpr char kGroupCustomName[] = "分组";
 
+// Rewriting formulas after rows or columns were inserted or deleted.
+inline constexpr char kAdjustFormulaCaption[] = "调整公式";
+inline constexpr char kAdjustedFormulaCaption[] = "调整后公式:";  // followed by the new formula
+
+// Query by example.
+inline constexpr char kQbeConditionCaption[] = "示例查询条件";
+inline constexpr char kQbeConditionNotLogical[] = "示例查询条件必须为逻辑型表达式!";
+inline constexpr char kQbeBarCaption[] = "示例查询设置";
+inline constexpr char kQbeConditionLabel[] = "条件表达式：";
+inline constexpr char kQbeConditionHint[] = "查询条件用来和表元中的\"示例\"结合作用产生数据";
+inline constexpr char kQbeDefineCondition[] = "定义查询条件";
+inline constexpr char kQbeInsertFilter[] = "插入过滤条件";
+inline constexpr char kQbeAnd[] = "与";
+inline constexpr char kQbeAndHint[] = "\"与\"表示条件表达式和表元中的\"示例\"为\"并且\"的逻辑关系";
+inline constexpr char kQbeOr[] = "或";
+inline constexpr char kQbeOrHint[] = "\"或\"表示条件表达式和表元中的\"示例\"为\"或者\"的逻辑关系";
+inline constexpr char kQbeIncludeSummary[] = "包含汇总表";
+inline constexpr char kQbeIncludeSummaryHint[] = "打√则执行实例查询时包括汇总报表";
+inline constexpr char kQbeExecute[] = "执行查询";
+inline constexpr char kQbeLeave[] = "退出查询状态";
+inline constexpr char kQbeNoInformationReport[] = "imposiable!";
+inline constexpr char kQbeConfirmCaption[] = "是否开始查询?";
+inline constexpr const char* kQbeConfirmColumns[] = {"序号", "是否执行", "指标", "详细名称",
+                                                     "公式", "AND",      "OR"};
+inline constexpr char kQbeConfirmSummary[] = "包含汇总户";
+inline constexpr char kQbeConfirmNote[] = "双击每行的\"是否执行\"和\"AND\"以及\"OR\"格子可以改变该列的状态";
+inline constexpr char kQbeConfirmStart[] = "开始";
+inline constexpr char kQbeConfirmCancel[] = "取消";
+
 }  // namespace qs::analysis::texts

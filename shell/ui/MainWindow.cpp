@@ -769,6 +769,7 @@ bool TMainForm::CloseTask(bool ask)
     m_autoSave->stop();
     m_unitScroll = false;
     CloseDockedWindows();
+    CloseQbeBar();
     m_area.reset();
     if (m_reportList) {
         m_taskArea->removeWidget(m_reportList);

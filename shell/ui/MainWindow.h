@@ -359,6 +359,17 @@ private:
     void BuildMenuStyleActions();
     void MarkMenuStyle();
 
+    // ---- query by example (MainWindowQbe.cpp) ----
+    // The query-by-example bar over the task's settings; its "退出查询状态" shows all records.
+    void ShowQbeBar();
+    void CloseQbeBar();
+    // Before a query runs: a query started from the bar commits the bar's settings (refused: no query)
+    // and its overall condition joins the examples; then the collected conditions are confirmed. False:
+    // the query does not run.
+    bool PrepareQbeQuery();
+    // The query-executed event; from the bar it leaves the query state and runs the query.
+    void QbeExecuted(void* sender);
+
     // ---- the unit list's actions (MainWindowUnits.cpp) ----
     void BuildUnitActions();
     void SetUnitShortcuts();

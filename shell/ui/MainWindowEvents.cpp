@@ -110,7 +110,12 @@ void TMainForm::InstallHubEvents()
             return;
         m_unitPanel->setVisible(!m_unitPanel->isVisible());
     };
-    hub.OnQueryExecuted = [this](void*) { Guarded([&] { QueryExecuted(); }); };
+    hub.OnQueryExecuted = [this](void* sender) {
+        Guarded([&] {
+            QueryExecuted();
+            QbeExecuted(sender);
+        });
+    };
     hub.OnSelectionChanged = [this](api::TReport* report) {
         if (m_area && report == m_area->ActiveReport()) UpdateAggregatePanel();
     };

@@ -182,6 +182,7 @@ void TMainForm::QueryByExample()
         if (m_area) m_area->EndEdit(true);
         m_task->ClearQueryConditions();
         BrowseUnits();
+        if (!m_task->IsQueryMode()) CloseQbeBar();
     } else {
         if (m_area && m_area->CurrentReportKind() == 1 && !m_task->Reports.empty() &&
             m_task->Reports.front().Object)
@@ -196,6 +197,7 @@ void TMainForm::QueryByExample()
         StatusPanel(5)->setText(QStringLiteral("示例查询"));
         FilterCaption().clear();
         UpdateCaption();
+        ShowQbeBar();
     }
     FocusActiveSheet();
     UpdateActionStates();
@@ -203,7 +205,7 @@ void TMainForm::QueryByExample()
 
 void TMainForm::BrowseUnits()
 {
-    if (!m_task) return;
+    if (!m_task || !PrepareQbeQuery()) return;
     TWaitCursor wait;
     struct TGreyBack {
         TMainForm& form;

@@ -29,6 +29,7 @@
 #include "workbook/ui/D2Grid.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/RpTab.h"
+#include "workbook/ui/SheetHeaders.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -568,25 +569,13 @@ void TTaskBook::Relayout()
     m_selectAll->raise();
 }
 
-void TTaskBook::SyncHeaders(TRpSheet& sheet)
-{
-    api::TReport* report = sheet.Report();
-    if (!report) return;
-    const lib::TIntPair origin = report->GetScaledGridOrigin();
-    m_columnStrip->SetCount(report->ColCount);
-    m_columnStrip->SetOrigin(origin.X);
-    for (int c = 0; c < report->ColCount; ++c) m_columnStrip->SetItemSize(c, report->GetColWidthPx(c));
-    m_rowStrip->SetCount(report->RowCount);
-    m_rowStrip->SetOrigin(origin.Y);
-    for (int r = 0; r < report->RowCount; ++r) m_rowStrip->SetItemSize(r, report->GetRowHeightPx(r));
-}
+void TTaskBook::SyncHeaders(TRpSheet& sheet) { SyncStripSizes(sheet, m_columnStrip.get(), m_rowStrip.get()); }
 
 void TTaskBook::SyncHeaderScroll()
 {
     TRpSheet* sheet = ActiveSheet();
     if (!sheet || !m_columnStrip->IsVisible()) return;
-    m_columnStrip->SetScrollPos(-sheet->ScrollPos(true));
-    m_rowStrip->SetScrollPos(-sheet->ScrollPos(false));
+    SyncStripScroll(*sheet, m_columnStrip.get(), m_rowStrip.get());
 }
 
 void TTaskBook::SetSelectAllButtonState(bool selected)
@@ -644,31 +633,12 @@ void TTaskBook::StripGuide(winkit::TRowColHeader& strip, int globalPos)
     sheet->SetGuide(strip.IsHorizontal() ? local.x() : local.y(), strip.IsHorizontal());
 }
 
-void TTaskBook::HeaderSized(winkit::TRowColHeader& strip, bool isColumns)
+void TTaskBook::HeaderSized(winkit::TRowColHeader& strip, bool /*isColumns*/)
 {
     TRpSheet* sheet = ActiveSheet();
     api::TReport* report = sheet ? sheet->Report() : nullptr;
     if (!report) return;
-    const lib::TIntPair oldOrigin = report->GetScaledGridOrigin();
-    int dx = 0;
-    int dy = 0;
-    if (isColumns) {
-        report->SetScaledGridOriginX(strip.GetOrigin());
-        for (int c = 0; c < report->ColCount; ++c) report->SetColWidthPx(c, strip.GetItemSize(c));
-        dx = strip.GetOrigin() - oldOrigin.X;
-    } else {
-        report->SetScaledGridOriginY(strip.GetOrigin());
-        for (int r = 0; r < report->RowCount; ++r) report->SetRowHeightPx(r, strip.GetItemSize(r));
-        dy = strip.GetOrigin() - oldOrigin.Y;
-    }
-    if (!(QApplication::keyboardModifiers() & Qt::ControlModifier) && (dx != 0 || dy != 0)) {
-        std::vector<api::THeadMainCell*> heads;
-        for (const auto& entry : report->HeadCells) heads.push_back(entry.second->HeadMainCell());
-        sheet->OffsetHeadCells(heads, dx, dy, true);
-    }
-    report->DefinitionChanged = 1;
-    sheet->UpdateLayout();
-    sheet->Repaint(true);
+    ApplyStripSizes(*sheet, strip, !(QApplication::keyboardModifiers() & Qt::ControlModifier), false);
     SyncHeaderScroll();
     sheet->SelectCell(report->GetSelectedCell());
 }
@@ -706,14 +676,7 @@ void TTaskBook::HeaderAutoFit(winkit::TRowColHeader& strip, int index1)
     sheet->UpdateLayout();
     sheet->Repaint(true);
     SyncHeaderScroll();
-    const int change = report->GetRowTop(report->RowCount) - oldBottom;
-    if (change != 0) {
-        std::vector<api::THeadMainCell*> below;
-        for (const auto& entry : report->HeadCells)
-            if (api::THeadMainCell* head = entry.second->HeadMainCell(); head->GetRect().Top >= oldBottom)
-                below.push_back(head);
-        sheet->OffsetHeadCells(below, 0, change, true);
-    }
+    MoveHeadCellsBelow(*sheet, oldBottom, report->GetRowTop(report->RowCount) - oldBottom);
     sheet->SelectCell(report->GetSelectedCell());
 }
 
