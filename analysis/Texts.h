@@ -182,6 +182,11 @@ inline constexpr char kTempzbFolderMissing2[] = "不存在!";
 inline constexpr char kTempzbPrefixBad[] = "单位代码前n位必须>0小于";
 inline constexpr char kTempzbImportFailed[] = "导入数据失败！\r\n";
 inline constexpr char kTempzbBadStructure[] = "文件结构不合法！";
+inline constexpr char kTempzbNoTask[] = "no task is open for the temporary indicator tables";
+inline constexpr char kTempzbReportBase[] = "tempzb_";
+inline constexpr char kTempzbExists[] = "已存在!";
+inline constexpr char kTempzbNameEmpty[] = "名称不能为空!";
+inline constexpr char kTempzbNameTaken[] = "已经存在!";
 
 // Indicator search.
 inline constexpr char kSearchZbName[] = ":指标名称:";

@@ -17,6 +17,7 @@
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
 #include "tests/analysis/Showcase.h"
+#include "tests/app/area/RawTable.h"
 
 namespace qs::analysis {
 namespace {
@@ -39,6 +40,7 @@ protected:
             zb->Expression = zbs[col];
             data.Indicator = std::move(zb);
         }
+        r.AnalyseObj = Seam<api::IAnalysisSeam>().MakeAnalyseObj(r.Kind, r);
         r.IsTempIndicatorReport = temporary ? 1 : 0;
         r.Alias = name;
         r.IndexCells();
@@ -229,6 +231,82 @@ TEST_F(TempzbTest, WriteBackChangesExistingRecordsOnly)
     EXPECT_EQ(lib::Trim(xxb.FindDataCell("B3")->GetFieldText(info)), "321");
     EXPECT_FALSE(api::SeekRecordKey(info, task.CurrentBbq, absent, "0"));
     EXPECT_EQ(info.RecCount(), records);
+}
+
+// The program-wide collection over the showcase task: tables built from a query list, found again after a
+// reload, renamed and deleted with their files.
+class TempzbCollection : public TempzbTest {
+protected:
+    ~TempzbCollection() override { GetTempzbTables().Clear(); }
+
+    // The unit codes of the data table as its bytes say, without the table engine.
+    static std::vector<std::string> RawCodes(api::TReport& table)
+    {
+        const std::string file = table.GetDataTableFileName();
+        table.MainTable.reset();  // everything flushed and the file closed
+        const app::TRawTable raw(ReadBytes(file));
+        std::vector<std::string> codes;
+        for (const std::string& record : raw.Records)
+            if (!app::TRawTable::Deleted(record))
+                codes.push_back(raw.Text(record, table.DataCells[0]->GetDbFieldName()) + "|" +
+                                raw.Text(record, "USERID") + "|" + raw.Text(record, "BBQ"));
+        return codes;
+    }
+};
+
+TEST_F(TempzbCollection, BuildSaveReloadRenameDelete)
+{
+    api::TReport& list = AddTable("Query9", false);
+    AddRow(list, {"320100001", "甲", "1", ""});
+    AddRow(list, {"320100002", "乙", "2", ""});
+    TTempzbTables& tables = GetTempzbTables();
+    tables.SetTask(&task);
+    EXPECT_EQ(tables.Count(), 0u);
+
+    TTempzbTables::TItem& built = tables.Build(list, "调整一");
+    api::TReport& table = *built.Report;
+    EXPECT_EQ(table.Name, "tempzb_0");
+    EXPECT_EQ(table.Alias, "调整一");
+    EXPECT_EQ(tables.IndexOfReportName("TEMPZB_0"), 0);
+    EXPECT_EQ(tables.CheckName("调整一"), "调整一已存在!");
+    EXPECT_THROW(tables.Build(list, "调整一"), Exception);
+    const std::string folder = tables.Folder();
+    EXPECT_TRUE(std::filesystem::exists(folder + "tempzb_0.rpf"));
+    EXPECT_EQ(RawCodes(table),
+              (std::vector<std::string>{"320100001|Addition|1900----", "320100002|Addition|1900----"}));
+    EXPECT_EQ(tables.Build(list, "调整二").Report->Name, "tempzb_1");
+    ASSERT_EQ(tables.CompatibleWith(list).size(), 2u);
+
+    // A damaged definition and a report of another kind in the folder are left out of the reload.
+    lib::WriteFileAtomic(folder + "broken.rpf", "not a report");
+    api::TReport& planar = AddPlanar("P9", false);
+    planar.SaveToFile(folder + "p9.rpf");
+    tables.SetTask(nullptr);
+    tables.SetTask(&task);
+    ASSERT_EQ(tables.Count(), 2u);
+    ASSERT_NE(tables.Find("调整一"), nullptr);
+    api::TReport& reloaded = *tables.Find("调整一")->Report;
+    reloaded.OpenDataTable();
+    EXPECT_EQ(Rows(reloaded), Rows(list));
+
+    // Renaming: blank and taken names refused, its own name accepted, the new name saved.
+    TTempzbTables::TItem& first = *tables.Find("调整一");
+    EXPECT_EQ(tables.CheckRename(first, "  "), "名称不能为空!");
+    EXPECT_EQ(tables.CheckRename(first, "调整二"), "调整二已经存在!");
+    EXPECT_EQ(tables.CheckRename(first, "调整一"), "");
+    tables.Rename(first, " 新名称 ");
+    tables.SetTask(nullptr);
+    tables.SetTask(&task);
+    ASSERT_NE(tables.Find("新名称"), nullptr);
+    EXPECT_EQ(tables.Find("调整一"), nullptr);
+
+    // Deleting removes the definition, the data table and its index.
+    const std::string reportName = tables.Find("新名称")->Report->Name;
+    tables.Delete("新名称");
+    EXPECT_EQ(tables.Find("新名称"), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(enc::SameText(entry.path().stem().string(), reportName)) << entry.path();
+    EXPECT_NE(tables.Find("调整二"), nullptr);
 }
 
 }  // namespace
