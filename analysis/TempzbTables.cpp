@@ -35,16 +35,6 @@ std::string ZbTextOf(const api::TDataCell& cell)
     return zb ? zb->Expression : std::string();
 }
 
-// The data cells in grid order (row, then column).
-std::vector<api::TDataCell*> GridOrderCells(api::TReport& report)
-{
-    std::vector<api::TDataCell*> cells;
-    for (api::TDataCell* cell : report.DataCells)
-        if (cell) cells.push_back(cell);
-    api::SortCellList(cells, 0);
-    return cells;
-}
-
 xbase::Table& OpenTableOf(api::TReport& report)
 {
     if (!report.MainTable || !report.MainTable->Table()) report.OpenDataTable();
@@ -145,6 +135,15 @@ std::vector<std::string> SplitTabs(const std::string& line)
 
 }  // namespace
 
+std::vector<api::TDataCell*> TempzbColumns(api::TReport& report)
+{
+    std::vector<api::TDataCell*> cells;
+    for (api::TDataCell* cell : report.DataCells)
+        if (cell) cells.push_back(cell);
+    api::SortCellList(cells, 0);
+    return cells;
+}
+
 std::string TempzbFolder(api::TTask& task) { return fs::CreateFolders(task.Folder(), "tempzb"); }
 
 api::TDataCell* FindUseridZbCell(api::TReport& report)
@@ -244,7 +243,7 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
     if (const std::string problem = CheckTempzbExportSettings(table, settings); !problem.empty())
         throw Exception(problem);
     api::TDataCell& key = *FindUseridZbCell(table);
-    const std::vector<api::TDataCell*> cells = GridOrderCells(table);
+    const std::vector<api::TDataCell*> cells = TempzbColumns(table);
     std::string header;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i) header += '\t';
@@ -284,7 +283,7 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
 int ImportTempzbText(api::TReport& table, const std::string& fileName)
 {
     api::TDataCell& key = RequireKeyCell(table);
-    const std::vector<api::TDataCell*> cells = GridOrderCells(table);
+    const std::vector<api::TDataCell*> cells = TempzbColumns(table);
     const std::string text = enc::GbkToUtf8(lib::ReadFileText(fileName));
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {

@@ -23,6 +23,9 @@ std::string TempzbFolder(api::TTask& task);
 // report cannot be a temporary indicator table).
 api::TDataCell* FindUseridZbCell(api::TReport& report);
 
+// The data cells in grid order (row, then column): the columns of the exchange files and of the tool.
+std::vector<api::TDataCell*> TempzbColumns(api::TReport& report);
+
 // Exchange-file escaping: "\" "\\", CR "\r", LF "\n", TAB "\t". Unescaping gives those back; a backslash
 // before any other character is kept with that character, a backslash at the end stays.
 std::string EscapeTabText(const std::string& text);

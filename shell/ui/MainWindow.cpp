@@ -17,6 +17,7 @@
 #include "shell/ui/MainWindowTransfers.h"
 #include "shell/ui/MainWindowUnitChanges.h"
 #include "shell/ui/MainWindowUnitList.h"
+#include "shell/ui/MainWindowZbTools.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -255,6 +256,7 @@ void TMainForm::BuildActions()
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
     InstallAnalysisToolActions(*this, m_handlers);
+    InstallZbToolActions(*this, m_handlers);
     InstallTaskPackageActions(*this, m_handlers);
     BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
@@ -769,6 +771,7 @@ bool TMainForm::CloseTask(bool ask)
     } catch (const std::exception&) {
         // A log that cannot be written does not keep the task open.
     }
+    ReleaseZbTools();
     m_task.reset();
     m_periodCombo->clear();
     m_unitModel->Reload(nullptr);
