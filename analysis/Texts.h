@@ -218,6 +218,16 @@ inline constexpr char kSearchZbName[] = ":指标名称:";
 inline constexpr char kSearchNotFound1[] = "找不到\"";
 inline constexpr char kSearchNotFound2[] = "\"";
 inline constexpr char kSearchTextMissing[] = "必须要指定查找文字!";
+inline constexpr char kSearchCaption[] = "指标搜索";
+inline constexpr char kSearchTextLabel[] = "查找文字:";
+inline constexpr char kSearchWholeWordBox[] = "全字匹配";
+inline constexpr char kSearchMatchCaseBox[] = "区分大小写";
+inline constexpr char kSearchBasicBox[] = "查找基本表";
+inline constexpr char kSearchAnalysisBox[] = "查找分析表";
+inline constexpr char kSearchStart[] = "开始";
+inline constexpr char kSearchLocate[] = "定位";
+inline constexpr char kSearchClear[] = "清除查询结果";
+inline constexpr char kSearchStopAsk[] = "确定要停止搜索吗?";
 
 // The query-list wizard and its group-definition dialog.
 inline constexpr char kSortZbIllegal[] = "非法排序指标:";

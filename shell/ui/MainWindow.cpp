@@ -771,7 +771,7 @@ bool TMainForm::CloseTask(bool ask)
     } catch (const std::exception&) {
         // A log that cannot be written does not keep the task open.
     }
-    ReleaseZbTools();
+    ReleaseZbTools(*this);
     m_task.reset();
     m_periodCombo->clear();
     m_unitModel->Reload(nullptr);

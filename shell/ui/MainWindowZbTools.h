@@ -16,7 +16,7 @@ void InstallZbToolActions(TMainForm& form, std::map<std::string, std::function<v
 // Adds (or refills) the submenu "临时指标表" of the sheet pop-up: "新建..." and, after a separator, the
 // tables the shown query list may be put into; empty unless the shown sheet is such a list.
 void FillTempzbPopup(TMainForm& form, QMenu& popup);
-// Lets go of the closing task's temporary tables.
-void ReleaseZbTools();
+// Lets go of what the tools hold of the closing task: its temporary tables and an open search result.
+void ReleaseZbTools(TMainForm& form);
 
 }  // namespace qs::shell::ui
