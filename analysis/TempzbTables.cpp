@@ -1,6 +1,7 @@
 #include "analysis/TempzbTables.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <unordered_map>
 
@@ -8,7 +9,9 @@
 #include "analysis/Texts.h"
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
+#include "lib/Stream.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Table.h"
@@ -16,6 +19,7 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/report/LinkObj.h"
 #include "share/api/report/Report.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
@@ -29,16 +33,6 @@ std::string ZbTextOf(const api::TDataCell& cell)
 {
     const auto* zb = dynamic_cast<const api::TZb*>(cell.Indicator.get());
     return zb ? zb->Expression : std::string();
-}
-
-// The data cells in grid order (row, then column).
-std::vector<api::TDataCell*> GridOrderCells(api::TReport& report)
-{
-    std::vector<api::TDataCell*> cells;
-    for (api::TDataCell* cell : report.DataCells)
-        if (cell) cells.push_back(cell);
-    api::SortCellList(cells, 0);
-    return cells;
 }
 
 xbase::Table& OpenTableOf(api::TReport& report)
@@ -141,6 +135,15 @@ std::vector<std::string> SplitTabs(const std::string& line)
 
 }  // namespace
 
+std::vector<api::TDataCell*> TempzbColumns(api::TReport& report)
+{
+    std::vector<api::TDataCell*> cells;
+    for (api::TDataCell* cell : report.DataCells)
+        if (cell) cells.push_back(cell);
+    api::SortCellList(cells, 0);
+    return cells;
+}
+
 std::string TempzbFolder(api::TTask& task) { return fs::CreateFolders(task.Folder(), "tempzb"); }
 
 api::TDataCell* FindUseridZbCell(api::TReport& report)
@@ -240,7 +243,7 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
     if (const std::string problem = CheckTempzbExportSettings(table, settings); !problem.empty())
         throw Exception(problem);
     api::TDataCell& key = *FindUseridZbCell(table);
-    const std::vector<api::TDataCell*> cells = GridOrderCells(table);
+    const std::vector<api::TDataCell*> cells = TempzbColumns(table);
     std::string header;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i) header += '\t';
@@ -280,7 +283,7 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
 int ImportTempzbText(api::TReport& table, const std::string& fileName)
 {
     api::TDataCell& key = RequireKeyCell(table);
-    const std::vector<api::TDataCell*> cells = GridOrderCells(table);
+    const std::vector<api::TDataCell*> cells = TempzbColumns(table);
     const std::string text = enc::GbkToUtf8(lib::ReadFileText(fileName));
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
@@ -349,6 +352,178 @@ int WriteBackTempzb(api::TReport& table)
         }
     });
     return written;
+}
+
+// ---- TTempzbTables ----
+
+namespace {
+
+bool HasExtension(const std::filesystem::path& file, std::string_view ext)
+{
+    return enc::SameText(file.extension().string(), ext);
+}
+
+}  // namespace
+
+TTempzbTables& GetTempzbTables()
+{
+    static TTempzbTables tables;
+    return tables;
+}
+
+void TTempzbTables::Clear()
+{
+    m_items.clear();
+    m_task = nullptr;
+}
+
+void TTempzbTables::SetTask(api::TTask* task)
+{
+    if (task == m_task) return;
+    Clear();
+    m_task = task;
+    if (!task) return;
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder(), error))
+        if (entry.is_regular_file() && HasExtension(entry.path(), ".rpf"))
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        std::unique_ptr<api::TReport> report = Seam<api::IFormulaSeam>().MakeReport(task);
+        try {
+            report->LoadFromFile(file);
+        } catch (const std::exception&) {
+            continue;  // a damaged definition is left out
+        }
+        if (report->Kind != api::rkQueryList) continue;
+        report->IsTempIndicatorReport = 1;
+        Seam<api::IFormulaSeam>().InitReportFormulas(*report);
+        TItem& item = Add(report->Alias);
+        item.Report = std::move(report);
+    }
+}
+
+TTempzbTables::TItem* TTempzbTables::Find(const std::string& name)
+{
+    for (TItem& item : m_items)
+        if (item.Name == name) return &item;
+    return nullptr;
+}
+
+TTempzbTables::TItem& TTempzbTables::Add(const std::string& name)
+{
+    if (TItem* item = Find(name)) return *item;
+    m_items.push_back(TItem{name, nullptr});
+    return m_items.back();
+}
+
+int TTempzbTables::IndexOfReportName(const std::string& reportName) const
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].Report && enc::SameText(m_items[i].Report->Name, reportName))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string TTempzbTables::Folder() const
+{
+    if (!m_task) throw Exception(texts::kTempzbNoTask);
+    return TempzbFolder(*m_task);
+}
+
+std::string TTempzbTables::DefinitionFile(const api::TReport& report) const
+{
+    return fs::SafeJoin(Folder(), report.Name + ".rpf");
+}
+
+std::vector<TTempzbTables::TItem*> TTempzbTables::CompatibleWith(api::TReport& list)
+{
+    std::vector<TItem*> found;
+    for (TItem& item : m_items)
+        if (item.Report && IsTempzbCompatible(*item.Report, list)) found.push_back(&item);
+    return found;
+}
+
+std::string TTempzbTables::CheckName(const std::string& name)
+{
+    return Exists(name) ? name + texts::kTempzbExists : std::string();
+}
+
+TTempzbTables::TItem& TTempzbTables::Build(api::TReport& list, const std::string& name)
+{
+    if (const std::string problem = CheckName(name); !problem.empty()) throw Exception(problem);
+    if (!FindUseridZbCell(list)) throw Exception(list.Alias + texts::kTempzbNotATable);
+    const std::string folder = Folder();
+    std::unique_ptr<api::TReport> report = Seam<api::IFormulaSeam>().MakeReport(m_task);
+    lib::TMemoryStream definition;
+    list.SaveToStream(definition);
+    definition.SetPosition(0);
+    report->LoadFromStream(definition);
+    // A report name the task, the other tables and the folder do not use yet.
+    for (long long n = 0;; ++n) {
+        const std::string candidate = texts::kTempzbReportBase + std::to_string(n);
+        if (m_task->FindReport(candidate) || IndexOfReportName(candidate) >= 0) continue;
+        if (fs::FileExists(fs::SafeJoin(folder, candidate + ".rpf"))) continue;
+        report->Name = candidate;
+        break;
+    }
+    report->Alias = name;
+    report->IsTempIndicatorReport = 1;
+    Seam<api::IFormulaSeam>().InitReportFormulas(*report);
+    report->SaveToFile(DefinitionFile(*report));
+    report->OpenDataTable();
+    ImportTempzbFromReport(*report, list);
+    TItem& item = Add(name);
+    item.Report = std::move(report);
+    return item;
+}
+
+std::string TTempzbTables::CheckRename(const TItem& item, const std::string& name)
+{
+    const std::string trimmed = lib::Trim(name);
+    if (trimmed.empty()) return texts::kTempzbNameEmpty;
+    const TItem* other = Find(trimmed);
+    if (other && other != &item) return trimmed + texts::kTempzbNameTaken;
+    return {};
+}
+
+void TTempzbTables::Rename(TItem& item, const std::string& name)
+{
+    if (const std::string problem = CheckRename(item, name); !problem.empty()) throw Exception(problem);
+    const std::string trimmed = lib::Trim(name);
+    // The file first: a failed save leaves the table under its old name.
+    const std::string kept = item.Report->Alias;
+    item.Report->Alias = trimmed;
+    try {
+        item.Report->SaveToFile(DefinitionFile(*item.Report));
+    } catch (...) {
+        item.Report->Alias = kept;
+        throw;
+    }
+    item.Name = trimmed;
+}
+
+void TTempzbTables::Delete(const std::string& name)
+{
+    auto found =
+        std::find_if(m_items.begin(), m_items.end(), [&](const TItem& item) { return item.Name == name; });
+    if (found == m_items.end()) return;
+    if (found->Report) {
+        api::TReport& report = *found->Report;
+        std::error_code ignored;
+        std::filesystem::remove(DefinitionFile(report), ignored);
+        report.MainTable.reset();
+        std::vector<std::filesystem::path> doomed;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder(), ignored)) {
+            const std::filesystem::path& file = entry.path();
+            if (enc::SameText(file.stem().string(), report.Name) &&
+                (HasExtension(file, ".dbf") || HasExtension(file, ".cdx")))
+                doomed.push_back(file);
+        }
+        for (const std::filesystem::path& file : doomed) std::filesystem::remove(file, ignored);
+    }
+    m_items.erase(found);
 }
 
 }  // namespace qs::analysis

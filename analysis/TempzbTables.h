@@ -4,6 +4,7 @@
 // the current period.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ std::string TempzbFolder(api::TTask& task);
 // The first data cell whose indicator, upper-cased, is "ID()" or "USERID()"; nullptr when none (such a
 // report cannot be a temporary indicator table).
 api::TDataCell* FindUseridZbCell(api::TReport& report);
+
+// The data cells in grid order (row, then column): the columns of the exchange files and of the tool.
+std::vector<api::TDataCell*> TempzbColumns(api::TReport& report);
 
 // Exchange-file escaping: "\" "\\", CR "\r", LF "\n", TAB "\t". Unescaping gives those back; a backslash
 // before any other character is kept with that character, a backslash at the end stays.
@@ -56,5 +60,53 @@ int ImportTempzbText(api::TReport& table, const std::string& fileName);
 // into that report's record of the current period and the row's unit; missing records are not made. The
 // number of values written.
 int WriteBackTempzb(api::TReport& table);
+
+// The open task's temporary indicator tables: one program-wide collection, loaded from the task's
+// "tempzb" folder when a task is set. Each item is named by its table's alias and owns the table's report.
+class TTempzbTables {
+public:
+    struct TItem {
+        std::string Name;
+        std::unique_ptr<api::TReport> Report;
+    };
+
+    // Loads the task's tables when the task differs from the loaded one (nullptr empties the collection):
+    // every "*.rpf" of the folder that loads and is a query list becomes a table; the others are dropped.
+    void SetTask(api::TTask* task);
+    api::TTask* Task() const { return m_task; }
+    void Clear();
+
+    std::size_t Count() const { return m_items.size(); }
+    TItem& Item(std::size_t index) { return m_items[index]; }
+    TItem* Find(const std::string& name);  // exact comparison
+    bool Exists(const std::string& name) { return Find(name) != nullptr; }
+    // The item of that name, or a new empty one.
+    TItem& Add(const std::string& name);
+    // By report name, ignoring case; -1 when none.
+    int IndexOfReportName(const std::string& reportName) const;
+    std::string Folder() const;
+    // The tables a query list may be imported into.
+    std::vector<TItem*> CompatibleWith(api::TReport& list);
+
+    // "" when a new table may take the name, else name + "已存在!".
+    std::string CheckName(const std::string& name);
+    // A new table copying the list's definition, saved into the folder with its data table, the list's
+    // rows imported into it.
+    TItem& Build(api::TReport& list, const std::string& name);
+    // The check of the rename dialog: "" when the name may be taken by the table (its own name may).
+    std::string CheckRename(const TItem& item, const std::string& name);
+    // Gives the table a new name and alias and saves its definition again.
+    void Rename(TItem& item, const std::string& name);
+    // Deletes the definition, then the data table and its index, and frees the table.
+    void Delete(const std::string& name);
+    // The definition file of a table.
+    std::string DefinitionFile(const api::TReport& report) const;
+
+private:
+    api::TTask* m_task = nullptr;
+    std::vector<TItem> m_items;
+};
+
+TTempzbTables& GetTempzbTables();
 
 }  // namespace qs::analysis

@@ -21,6 +21,7 @@
 #include "shell/ui/MainWindowUnitChanges.h"
 #include "shell/ui/MainWindowUnitList.h"
 #include "shell/ui/MainWindowView.h"
+#include "shell/ui/MainWindowZbTools.h"
 
 #include "shell/ActionCatalog.h"
 #include "shell/MainWindowRules.h"
@@ -263,6 +264,7 @@ void TMainForm::BuildActions()
     InstallAuditActions(*this, m_handlers);
     InstallAnalysisActions(*this, m_handlers);
     InstallAnalysisToolActions(*this, m_handlers);
+    InstallZbToolActions(*this, m_handlers);
     InstallTaskPackageActions(*this, m_handlers);
     BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
@@ -782,6 +784,7 @@ bool TMainForm::CloseTask(bool ask)
     } catch (const std::exception&) {
         // A log that cannot be written does not keep the task open.
     }
+    ReleaseZbTools(*this);
     m_task.reset();
     m_periodCombo->clear();
     m_unitModel->Reload(nullptr);

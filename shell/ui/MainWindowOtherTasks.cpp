@@ -4,6 +4,7 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowParts.h"
 #include "shell/ui/MainWindowTaskCopy.h"
+#include "shell/ui/MainWindowZbTools.h"
 
 #include "lib/BbqRange.h"
 #include "lib/IntList.h"
@@ -154,6 +155,7 @@ void TMainForm::PrepareSheetPopup(QMenu& menu)
         others->setObjectName(QStringLiteral("OtherTasks"));
     }
     FillOtherTasksMenu(*others);
+    FillTempzbPopup(*this, menu);
 
     std::vector<TPopupEntry> entries;
     const QList<QAction*> items = menu.actions();

@@ -16,67 +16,13 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
-#include "tests/analysis/Showcase.h"
+#include "tests/analysis/TempzbFixture.h"
+#include "tests/support/api/RawTable.h"
 
 namespace qs::analysis {
 namespace {
 
-class TempzbTest : public test::Showcase {
-protected:
-    // A table of the query-list kind: unit code, unit name, staff, remark.
-    api::TReport& AddTable(const std::string& name, bool temporary)
-    {
-        auto owned = sample::NewReport(task, name, api::rkQueryList, 2, 4);
-        api::TReport& r = *owned;
-        const char* captions[] = {"单位代码", "单位名称", "从业人数", "备注"};
-        const char* zbs[] = {"ID()", "XXB->B1", "XXB->B3", "B2->B2"};
-        const std::uint8_t types[] = {api::dtC, api::dtC, api::dtI, api::dtC};
-        const int widths[] = {20, 60, 8, 40};
-        for (int col = 0; col < 4; ++col) {
-            sample::Text(r, 0, col, captions[col]);
-            api::TDataCell& data = sample::Data(r, 1, col, types[col], widths[col]);
-            auto zb = std::make_unique<api::TZb>();
-            zb->Expression = zbs[col];
-            data.Indicator = std::move(zb);
-        }
-        r.IsTempIndicatorReport = temporary ? 1 : 0;
-        r.Alias = name;
-        r.IndexCells();
-        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
-        r.OpenDataTableFile(r.GetDataTableFileName(), true);
-        return r;
-    }
-
-    static void AddRow(api::TReport& r, const std::vector<std::string>& values)
-    {
-        xbase::Table& table = *r.MainTable->Table();
-        const int recNo = api::AppendKeyRecord(&table, "1900----", "Addition", "0", "", "");
-        api::DbfGoRecord(table, recNo);
-        for (std::size_t i = 0; i < values.size(); ++i) r.DataCells[i]->WriteValueToDataset(table, values[i]);
-        ASSERT_EQ(table.Flush(), 0);
-    }
-
-    // Every shown row's trimmed values, in record order.
-    static std::vector<std::vector<std::string>> Rows(api::TReport& r)
-    {
-        std::vector<std::vector<std::string>> rows;
-        xbase::Table& table = *r.MainTable->Table();
-        for (std::int64_t n = 1; n <= table.RecCount(); ++n) {
-            table.Go(n);
-            if (table.Deleted()) continue;
-            std::vector<std::string> row;
-            for (api::TDataCell* cell : r.DataCells) row.push_back(lib::Trim(cell->GetFieldText(table)));
-            rows.push_back(row);
-        }
-        return rows;
-    }
-
-    static std::string ReadBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-};
+using TempzbTest = test::TempzbFixture;
 
 TEST(TempzbEscaping, BackslashPairsAndOtherCharacters)
 {
@@ -229,6 +175,80 @@ TEST_F(TempzbTest, WriteBackChangesExistingRecordsOnly)
     EXPECT_EQ(lib::Trim(xxb.FindDataCell("B3")->GetFieldText(info)), "321");
     EXPECT_FALSE(api::SeekRecordKey(info, task.CurrentBbq, absent, "0"));
     EXPECT_EQ(info.RecCount(), records);
+}
+
+// The program-wide collection over the showcase task: tables built from a query list, found again after a
+// reload, renamed and deleted with their files.
+class TempzbCollection : public TempzbTest {
+protected:
+    // The unit codes of the data table as its bytes say, without the table engine.
+    static std::vector<std::string> RawCodes(api::TReport& table)
+    {
+        const std::string file = table.GetDataTableFileName();
+        table.MainTable.reset();  // everything flushed and the file closed
+        const app::TRawTable raw(ReadBytes(file));
+        std::vector<std::string> codes;
+        for (const std::string& record : raw.Records)
+            if (!app::TRawTable::Deleted(record))
+                codes.push_back(raw.Text(record, table.DataCells[0]->GetDbFieldName()) + "|" +
+                                raw.Text(record, "USERID") + "|" + raw.Text(record, "BBQ"));
+        return codes;
+    }
+};
+
+TEST_F(TempzbCollection, BuildSaveReloadRenameDelete)
+{
+    api::TReport& list = AddTable("Query9", false);
+    AddRow(list, {"320100001", "甲", "1", ""});
+    AddRow(list, {"320100002", "乙", "2", ""});
+    TTempzbTables& tables = GetTempzbTables();
+    tables.SetTask(&task);
+    EXPECT_EQ(tables.Count(), 0u);
+
+    TTempzbTables::TItem& built = tables.Build(list, "调整一");
+    api::TReport& table = *built.Report;
+    EXPECT_EQ(table.Name, "tempzb_0");
+    EXPECT_EQ(table.Alias, "调整一");
+    EXPECT_EQ(tables.IndexOfReportName("TEMPZB_0"), 0);
+    EXPECT_EQ(tables.CheckName("调整一"), "调整一已存在!");
+    EXPECT_THROW(tables.Build(list, "调整一"), Exception);
+    const std::string folder = tables.Folder();
+    EXPECT_TRUE(std::filesystem::exists(folder + "tempzb_0.rpf"));
+    EXPECT_EQ(RawCodes(table),
+              (std::vector<std::string>{"320100001|Addition|1900----", "320100002|Addition|1900----"}));
+    EXPECT_EQ(tables.Build(list, "调整二").Report->Name, "tempzb_1");
+    ASSERT_EQ(tables.CompatibleWith(list).size(), 2u);
+
+    // A damaged definition and a report of another kind in the folder are left out of the reload.
+    lib::WriteFileAtomic(folder + "broken.rpf", "not a report");
+    api::TReport& planar = AddPlanar("P9", false);
+    planar.SaveToFile(folder + "p9.rpf");
+    tables.SetTask(nullptr);
+    tables.SetTask(&task);
+    ASSERT_EQ(tables.Count(), 2u);
+    ASSERT_NE(tables.Find("调整一"), nullptr);
+    api::TReport& reloaded = *tables.Find("调整一")->Report;
+    reloaded.OpenDataTable();
+    EXPECT_EQ(Rows(reloaded), Rows(list));
+
+    // Renaming: blank and taken names refused, its own name accepted, the new name saved.
+    TTempzbTables::TItem& first = *tables.Find("调整一");
+    EXPECT_EQ(tables.CheckRename(first, "  "), "名称不能为空!");
+    EXPECT_EQ(tables.CheckRename(first, "调整二"), "调整二已经存在!");
+    EXPECT_EQ(tables.CheckRename(first, "调整一"), "");
+    tables.Rename(first, " 新名称 ");
+    tables.SetTask(nullptr);
+    tables.SetTask(&task);
+    ASSERT_NE(tables.Find("新名称"), nullptr);
+    EXPECT_EQ(tables.Find("调整一"), nullptr);
+
+    // Deleting removes the definition, the data table and its index.
+    const std::string reportName = tables.Find("新名称")->Report->Name;
+    tables.Delete("新名称");
+    EXPECT_EQ(tables.Find("新名称"), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_FALSE(enc::SameText(entry.path().stem().string(), reportName)) << entry.path();
+    EXPECT_NE(tables.Find("调整二"), nullptr);
 }
 
 }  // namespace

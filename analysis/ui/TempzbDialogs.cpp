@@ -1,0 +1,370 @@
+#include "analysis/ui/TempzbDialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "analysis/Objects.h"
+#include "analysis/Texts.h"
+#include "analysis/ui/FilterDialogs.h"
+#include "lib/RtlText.h"
+#include "platform/base/Error.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/task/Task.h"
+
+namespace qs::analysis::ui {
+
+TTextFilesPicker& TempzbFilesPicker()
+{
+    static TTextFilesPicker picker = [] {
+        std::vector<std::string> files;
+        const QString filter = Q(std::string(texts::kTempzbTextFiles) + " (*.txt)");
+        for (const QString& file :
+             QFileDialog::getOpenFileNames(nullptr, Q(texts::kTempzbImportText), {}, filter))
+            files.push_back(S(file));
+        return files;
+    };
+    return picker;
+}
+
+std::function<void(const std::string&)>& TempzbFolderOpener()
+{
+    static std::function<void(const std::string&)> opener = [](const std::string& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(folder)));
+    };
+    return opener;
+}
+
+// ---- export settings ----
+
+TfrmTempzbExport::TfrmTempzbExport(api::TReport& table, const TTempzbExportSettings& settings, QWidget* parent)
+    : QDialog(parent), m_table(table)
+{
+    setWindowTitle(Q(texts::kTempzbExportCaption));
+    auto* form = new QFormLayout;
+    folderEdit = new QLineEdit(Q(settings.Folder));
+    auto* pick = new QPushButton(QStringLiteral("..."));
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folderEdit);
+    folderRow->addWidget(pick);
+    form->addRow(Q(texts::kTempzbExportFolder), folderRow);
+    prefixSpin = new QSpinBox;
+    prefixSpin->setRange(1, 20);
+    prefixSpin->setValue(settings.PrefixLength);
+    form->addRow(Q(texts::kTempzbPrefixLabel), prefixSpin);
+    columnBox = new QComboBox;
+    columnBox->addItem(Q(texts::kTempzbNoColumn));
+    const api::TDataCell* key = FindUseridZbCell(table);
+    for (api::TDataCell* cell : TempzbColumns(table)) {
+        if (cell == key || cell->GetFieldTypeChar() != 'C') continue;
+        m_columns.push_back(cell);
+        columnBox->addItem(Q(ZbColumnCaption(*cell)));
+        if (cell == settings.Column) columnBox->setCurrentIndex(columnBox->count() - 1);
+    }
+    form->addRow(Q(texts::kTempzbColumnLabel), columnBox);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(Q(texts::kTempzbExportButton), QDialogButtonBox::AcceptRole);
+    buttons->addButton(Q(texts::kCancel), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    connect(pick, &QPushButton::clicked, this, [this] { PickFolder(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (TryAccept()) accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TfrmTempzbExport::PickFolder()
+{
+    if (auto folder = qs::ui::Port().ChooseFolder(texts::kTempzbExportFolderPick, S(folderEdit->text())))
+        folderEdit->setText(Q(*folder));
+}
+
+TTempzbExportSettings TfrmTempzbExport::Settings() const
+{
+    TTempzbExportSettings settings;
+    settings.Folder = lib::Trim(S(folderEdit->text()));
+    settings.PrefixLength = prefixSpin->value();
+    const int column = columnBox->currentIndex();
+    settings.Column = column > 0 ? m_columns[static_cast<std::size_t>(column - 1)] : nullptr;
+    return settings;
+}
+
+bool TfrmTempzbExport::TryAccept()
+{
+    const std::string problem = CheckTempzbExportSettings(m_table, Settings());
+    if (problem.empty()) return true;
+    qs::ui::ShowError(problem);
+    return false;
+}
+
+bool EditExportInfo(api::TReport& table, TTempzbExportSettings& settings, QWidget* owner)
+{
+    if (!FindUseridZbCell(table)) {
+        qs::ui::ShowError(table.Alias + texts::kTempzbNotATable);
+        return false;
+    }
+    TfrmTempzbExport dialog(table, settings, owner);
+    if (RunFilterDialog(dialog) != QDialog::Accepted) return false;
+    settings = dialog.Settings();
+    return true;
+}
+
+// ---- the tool ----
+
+TfrmZbAdjustTool::TfrmZbAdjustTool(TTempzbTables& tables, const std::string& tableName, QWidget* parent)
+    : QDialog(parent), m_tables(tables)
+{
+    setWindowTitle(Q(texts::kTempzbToolCaption));
+    resize(760, 480);
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tableBox = new QComboBox;
+    tableBox->setMinimumWidth(200);
+    bar->addWidget(tableBox);
+    importAction = bar->addAction(Q(texts::kTempzbImportText), this, [this] { ImportText(); });
+    exportAction = bar->addAction(Q(texts::kTempzbExportText), this, [this] { ExportText(); });
+    writeBackAction = bar->addAction(Q(texts::kTempzbWriteBack), this, [this] { WriteBack(); });
+    renameAction = bar->addAction(Q(texts::kTempzbRename), this, [this] { Rename(); });
+    deleteAction = bar->addAction(Q(texts::kTempzbDelete), this, [this] { DeleteCurrent(); });
+    exitAction = bar->addAction(Q(texts::kTempzbExit), this, &QDialog::close);
+    grid = new QTableWidget;
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(bar);
+    layout->addWidget(grid, 1);
+    connect(tableBox, &QComboBox::currentIndexChanged, this, [this] {
+        RefreshGrid();
+        UpdateActions();
+    });
+    FillList(tableName);
+}
+
+TTempzbTables::TItem* TfrmZbAdjustTool::Current()
+{
+    return tableBox->currentIndex() < 0 ? nullptr : m_tables.Find(S(tableBox->currentText()));
+}
+
+void TfrmZbAdjustTool::FillList(const std::string& selected)
+{
+    const QSignalBlocker quiet(tableBox);
+    tableBox->clear();
+    for (std::size_t i = 0; i < m_tables.Count(); ++i) tableBox->addItem(Q(m_tables.Item(i).Name));
+    const int index = tableBox->findText(Q(selected));
+    tableBox->setCurrentIndex(index >= 0 ? index : (tableBox->count() ? 0 : -1));
+    RefreshGrid();
+    UpdateActions();
+}
+
+void TfrmZbAdjustTool::Select(const std::string& name)
+{
+    tableBox->setCurrentIndex(tableBox->findText(Q(name)));
+}
+
+void TfrmZbAdjustTool::UpdateActions()
+{
+    const bool shown = Current() != nullptr;
+    for (QAction* action : {importAction, exportAction, writeBackAction, renameAction, deleteAction})
+        action->setEnabled(shown);
+}
+
+void TfrmZbAdjustTool::RefreshGrid()
+{
+    grid->clear();
+    grid->setRowCount(0);
+    TTempzbTables::TItem* item = Current();
+    if (!item || !item->Report) {
+        grid->setColumnCount(0);
+        return;
+    }
+    api::TReport& report = *item->Report;
+    const std::vector<api::TDataCell*> columns = TempzbColumns(report);
+    grid->setColumnCount(static_cast<int>(columns.size()));
+    QStringList captions;
+    for (api::TDataCell* cell : columns) captions << Q(ZbColumnCaption(*cell));
+    grid->setHorizontalHeaderLabels(captions);
+    if (!report.MainTable || !report.MainTable->Table()) report.OpenDataTable();
+    xbase::Table& table = *report.MainTable->Table();
+    for (std::int64_t n = 1; n <= table.RecCount(); ++n) {
+        if (table.Go(n) != 0) break;
+        if (table.Deleted()) continue;
+        const int row = grid->rowCount();
+        grid->insertRow(row);
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            grid->setItem(row, static_cast<int>(c),
+                          new QTableWidgetItem(Q(lib::Trim(columns[c]->GetFieldText(table)))));
+    }
+}
+
+bool TfrmZbAdjustTool::Guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        qs::ui::ShowError(e.what());
+        return false;
+    }
+}
+
+void TfrmZbAdjustTool::ImportText()
+{
+    TTempzbTables::TItem* item = Current();
+    if (!item) return;
+    const std::vector<std::string> files = TempzbFilesPicker()();
+    if (files.empty()) return;
+    const bool done = Guarded([&] {
+        for (const std::string& file : files) ImportTempzbText(*item->Report, file);
+    });
+    RefreshGrid();
+    if (done) qs::ui::ShowInfo(texts::kTempzbImported);
+}
+
+void TfrmZbAdjustTool::ExportText()
+{
+    TTempzbTables::TItem* item = Current();
+    if (!item || !EditExportInfo(*item->Report, m_export, this)) return;
+    if (Guarded([&] { ExportTempzbText(*item->Report, m_export); })) TempzbFolderOpener()(m_export.Folder);
+}
+
+void TfrmZbAdjustTool::WriteBack()
+{
+    TTempzbTables::TItem* item = Current();
+    if (item && Guarded([&] { WriteBackTempzb(*item->Report); })) qs::ui::ShowInfo(texts::kTempzbWrittenBack);
+}
+
+void TfrmZbAdjustTool::Rename()
+{
+    TTempzbTables::TItem* item = Current();
+    if (!item) return;
+    qs::ui::InputValuesRequest request;
+    request.caption = texts::kTempzbRenameCaption + item->Name;
+    request.fields = {{texts::kTempzbRenameLabel, item->Name}};
+    request.onOk = [&](const std::vector<std::string>& values) {
+        const std::string problem = m_tables.CheckRename(*item, values.at(0));
+        if (problem.empty()) return true;
+        qs::ui::ShowError(problem);
+        return false;
+    };
+    const auto values = qs::ui::Port().InputValues(request);
+    if (!values) return;
+    if (!Guarded([&] { m_tables.Rename(*item, values->at(0)); })) return;
+    FillList(item->Name);
+    qs::ui::ShowInfo(texts::kTempzbRenamed + item->Name);
+}
+
+void TfrmZbAdjustTool::DeleteCurrent()
+{
+    TTempzbTables::TItem* item = Current();
+    if (!item || !qs::ui::Confirm(texts::kTempzbDeleteAsk1 + item->Report->Alias + texts::kTempzbDeleteAsk2))
+        return;
+    const std::string name = item->Name;
+    // The grid lets go of the table before its files go.
+    grid->clear();
+    Guarded([&] { m_tables.Delete(name); });
+    FillList({});
+    grid->setFocus();
+}
+
+void ShowZbAdjustTool(api::TTask& task, const std::string& tableName, QWidget* owner)
+{
+    TTempzbTables& tables = GetTempzbTables();
+    tables.SetTask(&task);
+    TfrmZbAdjustTool tool(tables, tableName, owner);
+    RunFilterDialog(tool);
+}
+
+// ---- the name chooser ----
+
+TfrmChooseTempzb::TfrmChooseTempzb(TTempzbTables& tables, const std::string& proposed, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(Q(texts::kTempzbChooserCaption));
+    nameBox = new QComboBox;
+    nameBox->setEditable(true);
+    for (std::size_t i = 0; i < tables.Count(); ++i) nameBox->addItem(Q(tables.Item(i).Name));
+    nameBox->setCurrentText(Q(proposed));
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(Q(texts::kOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(Q(texts::kCancel), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(nameBox);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (TryAccept()) accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+std::string TfrmChooseTempzb::Name() const { return lib::Trim(S(nameBox->currentText())); }
+
+bool TfrmChooseTempzb::TryAccept()
+{
+    if (!Name().empty()) return true;
+    qs::ui::ShowError(texts::kTempzbChooserEmpty);
+    return false;
+}
+
+bool ChooseTempzbName(TTempzbTables& tables, const std::string& proposed, std::string& name, QWidget* owner)
+{
+    TfrmChooseTempzb dialog(tables, proposed, owner);
+    if (RunFilterDialog(dialog) != QDialog::Accepted) return false;
+    name = dialog.Name();
+    return true;
+}
+
+bool MakeTempzbFromList(api::TTask& task, api::TReport& list, QWidget* owner)
+{
+    if (!FindUseridZbCell(list)) {
+        qs::ui::ShowError(list.Alias + texts::kTempzbNotATable);
+        return false;
+    }
+    TTempzbTables& tables = GetTempzbTables();
+    tables.SetTask(&task);
+    std::string name;
+    const std::string proposed = texts::kTempzbNewName + std::to_string(tables.Count() + 1);
+    if (!ChooseTempzbName(tables, proposed, name, owner)) return false;
+    return PutListIntoTempzb(task, list, name, owner);
+}
+
+bool PutListIntoTempzb(api::TTask& task, api::TReport& list, const std::string& name, QWidget* owner)
+{
+    TTempzbTables& tables = GetTempzbTables();
+    tables.SetTask(&task);
+    try {
+        if (TTempzbTables::TItem* item = tables.Find(name))
+            ImportTempzbFromReport(*item->Report, list);
+        else
+            tables.Build(list, name);
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        qs::ui::ShowError(e.what());
+        return false;
+    }
+    ShowZbAdjustTool(task, name, owner);
+    return true;
+}
+
+}  // namespace qs::analysis::ui

@@ -1,0 +1,178 @@
+#include "analysis/ui/ZbSearchDialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "analysis/Texts.h"
+#include "analysis/ui/FilterDialogs.h"
+#include "lib/RtlText.h"
+#include "platform/base/Error.h"
+#include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/QtText.h"
+#include "winkit/ui/RegControls.h"
+
+namespace qs::analysis::ui {
+
+// ---- options ----
+
+TfrmSearchOptions::TfrmSearchOptions(const std::string& text, std::uint8_t flags, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(Q(texts::kSearchCaption));
+    textBox = new winkit::TRegComboBox;
+    textBox->setObjectName(QStringLiteral("SearchText"));
+    textBox->setEditable(true);
+    textBox->RegKey = kSearchHistoryKey;
+    textBox->RegMaxCount = kSearchHistoryMax;
+    textBox->RegAutoFindValue = true;
+    textBox->RegAutoFindDelay = 500;
+    textBox->LoadHistory();
+    textBox->setCurrentText(Q(text));
+    wholeWordBox = new QCheckBox(Q(texts::kSearchWholeWordBox));
+    matchCaseBox = new QCheckBox(Q(texts::kSearchMatchCaseBox));
+    basicBox = new QCheckBox(Q(texts::kSearchBasicBox));
+    analysisBox = new QCheckBox(Q(texts::kSearchAnalysisBox));
+    wholeWordBox->setChecked(flags & kSearchWholeWord);
+    matchCaseBox->setChecked(flags & kSearchMatchCase);
+    basicBox->setChecked(flags & kSearchBasicReports);
+    analysisBox->setChecked(flags & kSearchAnalysisReports);
+    auto* buttons = new QDialogButtonBox;
+    startButton = buttons->addButton(Q(texts::kSearchStart), QDialogButtonBox::AcceptRole);
+    buttons->addButton(Q(texts::kCancel), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(Q(texts::kSearchTextLabel)));
+    layout->addWidget(textBox);
+    for (QCheckBox* box : {wholeWordBox, matchCaseBox, basicBox, analysisBox}) layout->addWidget(box);
+    layout->addWidget(buttons);
+    auto updateStart = [this] { startButton->setEnabled(!lib::Trim(S(textBox->currentText())).empty()); };
+    connect(textBox, &QComboBox::currentTextChanged, this, updateStart);
+    updateStart();
+    // At least one scope stays on: unchecking the last one checks it again.
+    for (QCheckBox* box : {basicBox, analysisBox})
+        connect(box, &QCheckBox::toggled, this, [this, box](bool on) {
+            if (!on && !basicBox->isChecked() && !analysisBox->isChecked()) box->setChecked(true);
+        });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (TryAccept()) accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+std::string TfrmSearchOptions::Text() const { return lib::Trim(S(textBox->currentText())); }
+
+std::uint8_t TfrmSearchOptions::Flags() const
+{
+    std::uint8_t flags = 0;
+    if (wholeWordBox->isChecked()) flags |= kSearchWholeWord;
+    if (matchCaseBox->isChecked()) flags |= kSearchMatchCase;
+    if (basicBox->isChecked()) flags |= kSearchBasicReports;
+    if (analysisBox->isChecked()) flags |= kSearchAnalysisReports;
+    return flags;
+}
+
+bool TfrmSearchOptions::TryAccept()
+{
+    if (Text().empty()) {
+        qs::ui::ShowError(texts::kSearchTextMissing);
+        return false;
+    }
+    textBox->SaveHistory();
+    return true;
+}
+
+bool AskSearchOptions(std::string& text, std::uint8_t& flags, QWidget* owner)
+{
+    TfrmSearchOptions dialog(text, flags, owner);
+    if (RunFilterDialog(dialog) != QDialog::Accepted) return false;
+    text = dialog.Text();
+    flags = dialog.Flags();
+    return true;
+}
+
+// ---- results ----
+
+TfrmSearchResult::TfrmSearchResult(api::TTask& task, TLocate locate, QWidget* parent)
+    : QWidget(parent), m_task(task), m_locate(std::move(locate))
+{
+    setWindowTitle(Q(texts::kSearchCaption));
+    list = new QListWidget;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] { LocateSelected(); });
+    connect(list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        menu.addAction(Q(texts::kSearchLocate), this, [this] { LocateSelected(); });
+        menu.addAction(Q(texts::kSearchClear), this, [this] { ClearResults(); });
+        menu.exec(list->mapToGlobal(at));
+    });
+}
+
+QString TfrmSearchResult::EntryHtml(const TZbSearchHit& hit, std::size_t matchLength)
+{
+    const std::size_t at = std::min(hit.MatchPos, hit.Text.size());
+    const std::size_t length = std::min(matchLength, hit.Text.size() - at);
+    return Q(hit.Text.substr(0, at)).toHtmlEscaped() + QStringLiteral("<b>") +
+           Q(hit.Text.substr(at, length)).toHtmlEscaped() + QStringLiteral("</b>") +
+           Q(hit.Text.substr(at + length)).toHtmlEscaped();
+}
+
+void TfrmSearchResult::Run(const std::string& text, std::uint8_t flags)
+{
+    m_running = true;
+    m_stop = false;
+    m_hits = SearchZbs(m_task, text, flags, [this](const api::TReport&, const std::string&) {
+        QCoreApplication::processEvents();
+        return !m_stop;
+    });
+    m_running = false;
+    list->clear();
+    for (const TZbSearchHit& hit : m_hits) {
+        auto* item = new QListWidgetItem(list);
+        auto* label = new QLabel(EntryHtml(hit, text.size()));
+        label->setTextFormat(Qt::RichText);
+        list->setItemWidget(item, label);
+        item->setText(Q(hit.Text));
+        item->setForeground(Qt::transparent);  // the label draws the entry
+    }
+    if (m_hits.empty() && !m_stop) throw Exception(texts::kSearchNotFound1 + text + texts::kSearchNotFound2);
+}
+
+void TfrmSearchResult::LocateSelected()
+{
+    const int row = list->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= m_hits.size() || !m_locate) return;
+    m_locate(m_hits[static_cast<std::size_t>(row)]);
+}
+
+void TfrmSearchResult::ClearResults()
+{
+    list->clear();
+    m_hits.clear();
+}
+
+bool TfrmSearchResult::MayClose()
+{
+    if (!m_running) return true;
+    if (!qs::ui::Confirm(texts::kSearchStopAsk)) return false;
+    m_stop = true;
+    return true;
+}
+
+void TfrmSearchResult::closeEvent(QCloseEvent* event)
+{
+    if (MayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace qs::analysis::ui
