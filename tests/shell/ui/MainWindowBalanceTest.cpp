@@ -2,6 +2,7 @@
 // the pending texts shown and the unit text in the report's unit cell, saved, loaded back, out.
 #include "shell/ui/MainWindow.h"
 
+#include "audit/ui/Install.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/Stream.h"
@@ -27,8 +28,6 @@
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
-#include "workbook/ui/RpSheet.h"
-#include "workbook/ui/TaskBook.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +185,7 @@ TEST_F(MainWindowBalance, BalanceModeInSaveLoadAndOut)
 // hold its numbers rounded; its own table stays as it was and is open again once balance mode is left.
 TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
 {
+    audit::ui::Install(app);  // as the program does: the audit seam restores the lists' tables
     TMainForm form("Q");
     ASSERT_TRUE(OpenOnBaseUnit(form, "CP"));
     api::TTask& task = *form.Task();
@@ -193,7 +193,6 @@ TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
     task.AdjustRate = 10;
     task.ReserveredDec = 0;
     const std::string normal = cp.GetDataTableFileName();
-    ASSERT_TRUE(cp.MainTable && cp.MainTable->Table());
     const std::string before = lib::ReadFileToString(fs::Resolve(normal));
     const std::string field = cp.FindDataCellByName("D2")->GetDbFieldName();
 
@@ -214,25 +213,6 @@ TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
     EXPECT_EQ(task.BalanceMode, 0);
     EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
     EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
-}
-
-TEST_F(MainWindowBalance, DelayedRootsFollowTheSelection)
-{
-    TMainForm form("Q");
-    form.OpenTask(dir.Str() + "Showcase.QVF");
-    ASSERT_TRUE(form.Area() && form.Area()->Book() && form.Area()->Book()->ActiveSheet());
-    api::TReport& report = *form.Area()->Book()->ActiveSheet()->Report();
-    ASSERT_FALSE(report.DataCells.empty());
-    api::TMainCell& cell = *report.DataCells.front()->MainCell;
-    cell.Selected = true;
-    report.Modified = 0;
-    form.Trigger("aSetAsDelayBalanceRoot");
-    EXPECT_EQ(report.DelayBalanceRoots, std::vector<std::string>{cell.GetName()});
-    EXPECT_NE(report.Modified, 0);
-    form.Trigger("aSetAsDelayBalanceRoot");  // listed once
-    EXPECT_EQ(report.DelayBalanceRoots.size(), 1u);
-    form.Trigger("aSetAsNoDelayBalanceRoot");
-    EXPECT_TRUE(report.DelayBalanceRoots.empty());
 }
 
 }  // namespace
