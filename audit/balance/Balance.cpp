@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "audit/balance/PlanarBalance.h"
 #include "audit/balance/Texts.h"
 #include "formula/Audit.h"
 #include "formula/Compiler.h"
@@ -75,13 +76,13 @@ std::vector<api::TReport*> BalanceReportList(api::TTask& task)
 {
     std::vector<api::TReport*> list;
     for (const api::TReportItem& item : task.Reports)
-        // Variable-length tables need their rows turned into a fixed report of their own first, which
-        // the balance does not do yet: they keep their values.
         if (api::TReport* report = item.Object.get();
-            report && report->NeedAdjust && !report->IsXxb() && !report->IsPlanar())
+            report && report->NeedAdjust && !report->IsXxb() && report->IsBasicKind())
             list.push_back(report);
     return list;
 }
+
+bool IsBalancedList(const api::TReport& report) { return report.Kind == api::rkPlanar; }
 
 std::string UnbalancedValue(api::TDataCell& cell)
 {
@@ -98,6 +99,7 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
     std::vector<TBalanceCell> cells;
     for (api::TReport* report : reports)
         for (api::TDataCell* data : report->DataCells) {
+            if (IsBalancedList(*report)) break;
             TBalanceCell cell;
             cell.Key = report->Name + "->" + data->MainCell->GetName();
             cell.Report = report->Name;
@@ -112,87 +114,137 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
     return cells;
 }
 
+std::vector<TReportRelation> ReportRelations(api::TReport& report)
+{
+    std::vector<TReportRelation> relations;
+    for (api::TDataCell* data : report.DataCells) {
+        std::vector<std::string> terms;
+        if (!IsSumFormulaCell(report, *data, &terms)) continue;
+        const std::string name = data->MainCell->GetName();
+        relations.push_back({name, "=", "计算公式:" + name + "=" + data->FormulaExp.Zz, std::move(terms)});
+    }
+    // Item 0 is the built-in check; level 0 items are plausibility checks, not logic.
+    for (int i = 1; i < report.AuditItems.Count(); ++i) {
+        lib::TAuditItem& item = report.AuditItems.GetItem(i);
+        if (item.Level == 0) continue;
+        lib::TAuditItemList lines;
+        formula::ExpandAuditItem(report, item, lines);
+        for (int k = 0; k < lines.Count(); ++k) {
+            const std::string line = lines.GetItem(k).Zz;
+            formula::TBalanceRelation relation;
+            if (!formula::DeriveBalanceRelation(report, line, relation)) continue;
+            relations.push_back({relation.Target, relation.Operator, "审核公式:" + line, relation.List});
+        }
+    }
+    return relations;
+}
+
+TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
+{
+    TCellIndex index;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].Numeric) index.emplace(cells[i].Key, static_cast<int>(i));
+    return index;
+}
+
+void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,
+                        const std::string& report, const TReportRelation& relation, TBalanceSolver& solver)
+{
+    TEquation eq;
+    const auto t = index.find(relation.Target);
+    if (t == index.end()) return;
+    eq.Target = t->second;
+    eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
+    eq.Report = report;
+    eq.Operator = relation.Operator;
+    eq.Description = relation.Description;
+    for (const std::string& term : relation.Terms) {
+        const bool minus = !term.empty() && term[0] == '-';
+        const auto at = index.find(minus ? term.substr(1) : term);
+        if (at == index.end()) return;
+        eq.Terms.push_back({at->second, minus});
+    }
+    if (eq.Terms.empty()) return;
+    solver.AddEquation(std::move(eq));
+}
+
 void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
                            TBalanceSolver& solver)
 {
-    std::map<std::string, int, enc::TextLess> index;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].Numeric) index.emplace(cells[i].Key, static_cast<int>(i));
-    auto add = [&](const api::TReport& report, const std::string& target, const std::string& op,
-                   const std::string& description, const std::vector<std::string>& terms) {
-        TEquation eq;
-        const auto t = index.find(FullName(report, target));
-        if (t == index.end()) return;
-        eq.Target = t->second;
-        eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
-        eq.Report = report.Name;
-        eq.Operator = op;
-        eq.Description = description;
-        for (const std::string& term : terms) {
-            const bool minus = !term.empty() && term[0] == '-';
-            const auto at = index.find(FullName(report, minus ? term.substr(1) : term));
-            if (at == index.end()) return;
-            eq.Terms.push_back({at->second, minus});
-        }
-        if (eq.Terms.empty()) return;
-        solver.AddEquation(std::move(eq));
-    };
+    const TCellIndex index = IndexBalanceCells(cells);
     for (api::TReport* report : reports) {
-        for (api::TDataCell* data : report->DataCells) {
-            std::vector<std::string> terms;
-            if (!IsSumFormulaCell(*report, *data, &terms)) continue;
-            const std::string name = data->MainCell->GetName();
-            add(*report, name, "=", "计算公式:" + name + "=" + data->FormulaExp.Zz, terms);
-        }
-        // Item 0 is the built-in check; level 0 items are plausibility checks, not logic.
-        for (int i = 1; i < report->AuditItems.Count(); ++i) {
-            lib::TAuditItem& item = report->AuditItems.GetItem(i);
-            if (item.Level == 0) continue;
-            lib::TAuditItemList lines;
-            formula::ExpandAuditItem(*report, item, lines);
-            for (int k = 0; k < lines.Count(); ++k) {
-                const std::string line = lines.GetItem(k).Zz;
-                formula::TBalanceRelation relation;
-                if (!formula::DeriveBalanceRelation(*report, line, relation)) continue;
-                add(*report, relation.Target, relation.Operator, "审核公式:" + line, relation.List);
+        // A variable-length table's equations are stated per row (PlanarBalance.h).
+        if (IsBalancedList(*report)) continue;
+        for (TReportRelation relation : ReportRelations(*report)) {
+            relation.Target = FullName(*report, relation.Target);
+            for (std::string& term : relation.Terms) {
+                const bool minus = !term.empty() && term[0] == '-';
+                term = (minus ? "-" : "") + FullName(*report, minus ? term.substr(1) : term);
             }
+            AddBalanceEquation(index, cells, report->Name, relation, solver);
         }
     }
 }
+
+namespace {
+
+void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas,
+                  std::vector<TBalanceCell>& cells, const std::vector<TPlanarEntry*>& lists)
+{
+    TBalanceSolver solver(SettingsOf(task), cells);
+    if (!withFormulas) {
+        solver.RoundAll();
+        return;
+    }
+    solver.Initialise();
+    BuildBalanceEquations(reports, cells, solver);
+    for (const TPlanarEntry* entry : lists) BuildPlanarEquations(task, *entry, cells, solver);
+    const int n = solver.EquationCount();
+    lib::THZWaitObj& wait = lib::HZWaitObj();
+    const bool hidden = wait.IsHidden();
+    const std::string caption = std::string(texts::kBalancingPre) + UnitName(task) + texts::kBalancingMid +
+                                std::to_string(n) + texts::kBalancingPost;
+    auto finish = [&] {
+        if (hidden && !task.WholeTaskBalance) wait.Finish();
+    };
+    try {
+        wait.Start(caption);
+        wait.SetMax(n);
+        std::vector<std::string> names;
+        for (const api::TReport* report : reports) names.push_back(report->Name);
+        solver.Solve(names, [&](int solved) { wait.SetProgress(solved); });
+        solver.RoundUnsettled();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+}  // namespace
 
 void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas)
 {
     ui::TWaitCursor cursor;
     std::vector<api::TDataCell*> data;
     std::vector<TBalanceCell> cells = CollectBalanceCells(reports, data, UnbalancedValue);
-    TBalanceSolver solver(SettingsOf(task), cells);
-    if (!withFormulas) {
-        solver.RoundAll();
-    } else {
-        solver.Initialise();
-        BuildBalanceEquations(reports, cells, solver);
-        const int n = solver.EquationCount();
-        lib::THZWaitObj& wait = lib::HZWaitObj();
-        const bool hidden = wait.IsHidden();
-        const std::string caption = std::string(texts::kBalancingPre) + UnitName(task) +
-                                    texts::kBalancingMid + std::to_string(n) + texts::kBalancingPost;
-        auto finish = [&] {
-            if (hidden && !task.WholeTaskBalance) wait.Finish();
-        };
-        try {
-            wait.Start(caption);
-            wait.SetMax(n);
-            std::vector<std::string> names;
-            for (const api::TReport* report : reports) names.push_back(report->Name);
-            solver.Solve(names, [&](int solved) { wait.SetProgress(solved); });
-            solver.RoundUnsettled();
-        } catch (...) {
-            finish();
-            throw;
-        }
-        finish();
+    std::vector<TPlanarEntry*> lists;
+    try {
+        ClearPlanarBalance(task);
+        for (api::TReport* report : reports)
+            if (IsBalancedList(*report)) {
+                TPlanarEntry& entry = PreparePlanarReport(task, *report);
+                CollectPlanarCells(entry, cells);
+                lists.push_back(&entry);
+            }
+        SolveReports(task, reports, withFormulas, cells, lists);
+        for (const TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
+    } catch (...) {
+        // Nothing of a failed or stopped balance stays: the lists go back to their own tables.
+        ClearPlanarBalance(task);
+        throw;
     }
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < data.size(); ++i) {
         api::TDataCell& cell = *data[i];
         const TBalanceCell& state = cells[i];
         cell.PendingValue = state.PendingValue;
@@ -210,13 +262,14 @@ void BalanceTask(api::TTask& task, bool withFormulas)
     BalanceReports(task, reports, withFormulas);
     if (api::CalcSwitches().SheetModeFlag) return;
     for (api::TReport* report : reports) {
-        if (report->IsPlanar() || report->IsAnalysisKind() || !SeekUnitRecord(task, *report)) continue;
+        if (IsBalancedList(*report) || !SeekUnitRecord(task, *report)) continue;
         for (api::TDataCell* cell : report->DataCells)
             if (cell->IsNumeric() && cell->IsUnitAdjust) cell->WriteValueToTable(cell->AdjustedText);
         if (xbase::Table* table = TableOf(*report)) (void)table->Flush();
     }
     for (api::TReport* report : reports)
         for (api::TDataCell* cell : report->DataCells) cell->AdjustedText.clear();
+    RestorePlanarBalance(task, true);
 }
 
 void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)

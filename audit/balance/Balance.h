@@ -4,8 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/encoding/Gbk.h"
 
 #include "audit/balance/Solver.h"
 
@@ -19,15 +22,34 @@ namespace qs::audit::balance {
 
 // The task's coefficient, decimals and spreading method.
 TBalanceSettings SettingsOf(const api::TTask& task);
-// The task's reports that take part, in task order: NeedAdjust on, not the information report.
+// The task's reports that take part, in task order: NeedAdjust on, not the information report, not an
+// analysis report.
 std::vector<api::TReport*> BalanceReportList(api::TTask& task);
+// A variable-length table of the task's data (not an analysis kind): balanced row by row.
+bool IsBalancedList(const api::TReport& report);
 
-// The cells of the reports in data-cell order, their unbalanced values read by value.
+// The cells of the fixed reports in data-cell order (variable-length tables give theirs row by row), their
+// unbalanced values read by value.
 using TValueReader = std::function<std::string(api::TDataCell&)>;
 std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& reports,
                                               std::vector<api::TDataCell*>& dataCells,
                                               const TValueReader& value);
-// The equations of the reports: each data cell whose formula is a plain sum of cells, each line of a
+// What a report states between its cells: the target, "=" for a sum formula or the operator of an audit
+// line, the description and the signed terms ("-" before subtracted cells), cells named as written.
+struct TReportRelation {
+    std::string Target;
+    std::string Operator;
+    std::string Description;
+    std::vector<std::string> Terms;
+};
+std::vector<TReportRelation> ReportRelations(api::TReport& report);
+// The numeric cells by their keys (report->cell, any case).
+using TCellIndex = std::map<std::string, int, enc::TextLess>;
+TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells);
+// Adds the relation (target and terms as full keys) unless a cell it names is not among the cells.
+void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,
+                        const std::string& report, const TReportRelation& relation, TBalanceSolver& solver);
+// The equations of the fixed reports: each data cell whose formula is a plain sum of cells, each line of a
 // logic audit item that relates a cell to a sum of cells. An equation naming a cell outside the
 // reports is left out: nothing can balance against a value that is not converted.
 void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
@@ -35,10 +57,12 @@ void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std:
 
 // Balances the reports: afterwards each data cell holds PendingValue, AdjustedText (its pending text),
 // Settled, BoundKind, BoundValue and BalanceOrder. Values are those the sheets show in sheet mode, else
-// the report tables' record of the information table's current unit.
+// the report tables' record of the information table's current unit. A variable-length table is read
+// from the unit's rows, and its tables stay open on its balance copy, which holds the balanced rows,
+// until the planar balance is restored (PlanarBalance.h); a failure restores it at once.
 void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas);
 // Balances the current unit; outside sheet mode the pending texts are written into the unit's records
-// and cleared.
+// and cleared, and variable-length tables get the balanced rows written back.
 void BalanceTask(api::TTask& task, bool withFormulas);
 
 // Balances each unit of the information table's records (their numbers given) with sheet mode off, the

@@ -22,5 +22,8 @@ inline constexpr const char* kDontAskAgain = "以后不再询问";
 inline constexpr const char* kLoadButton = "装入";
 inline constexpr const char* kBalanceAnewButton = "重新舍位";
 inline constexpr const char* kBadFileNamePre = "不能用作文件名：";
+inline constexpr const char* kPreparingListPre = "正在处理变长表";
+inline constexpr const char* kRestoringLists = "正在还原成舍位平衡前的数据集...";
+inline constexpr const char* kWriteBackFailed = "写入失败：";
 
 }  // namespace qs::audit::balance::texts

@@ -2,6 +2,7 @@
 
 #include "audit/Texts.h"
 #include "audit/balance/Balance.h"
+#include "audit/balance/PlanarBalance.h"
 #include "audit/ui/FormAudit.h"
 #include "audit/ui/FormCheckAll.h"
 #include "audit/ui/UiCommon.h"
@@ -11,6 +12,7 @@
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
+#include "workbook/ui/D2Grid.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
@@ -73,6 +75,36 @@ void TAuditWindowsSeam::RebalanceCurrentUnit(api::TTask& task)
 {
     api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
     balance::BalanceTask(task, task.NeedBalanceInBalance);
+    ShowBalancedLists(task);
+}
+
+namespace {
+
+// The sheet of a variable-length table bound again to the report's table as it is open now.
+void RefreshListSheet(workbook::TTaskBook& book, api::TReport& report)
+{
+    workbook::TRpSheet* sheet = book.FindBookSheet(report, false);
+    if (!sheet || !sheet->Grid()) return;
+    sheet->Grid()->PrepareGridDataset();
+    sheet->Grid()->RefreshRows(true, false);
+}
+
+}  // namespace
+
+void TAuditWindowsSeam::ClearPlanarBalance(api::TTask& task) { balance::ClearPlanarBalance(task); }
+
+void TAuditWindowsSeam::RestorePlanarBalance(api::TTask& task, bool writeBack)
+{
+    const std::vector<api::TReport*> reopened = balance::RestorePlanarBalance(task, writeBack);
+    workbook::TTaskBook* book = OpenTaskBook();
+    if (!book) return;
+    for (api::TReport* report : reopened) RefreshListSheet(*book, *report);
+}
+
+api::TReport* TAuditWindowsSeam::GetBalanceWorkReport(api::TTask& task, api::TReport& report)
+{
+    if (!balance::IsBalancedList(report)) return nullptr;
+    return balance::PreparePlanarReport(task, report).Report;
 }
 
 bool TAuditWindowsSeam::IsAuditWindowShown(api::TTask&)
@@ -123,6 +155,12 @@ void TAuditWindowsSeam::ShowAuditMessages(api::TTask& task, const std::string& t
 {
     TfmViewAuditResult viewer(&task, title, lines);
     m_runViewer(viewer);
+}
+
+void ShowBalancedLists(api::TTask& task)
+{
+    if (workbook::TTaskBook* book = OpenTaskBook(); book && task.PlanarBalance)
+        for (const auto& entry : task.PlanarBalance->Entries) RefreshListSheet(*book, *entry->Report);
 }
 
 void Install(App& app) { InstallSeam<api::IAuditSeam>(app, std::make_unique<TAuditWindowsSeam>()); }

@@ -35,6 +35,11 @@ public:
                            const std::vector<std::string>& lines) override;
     // The rounding balance of the current unit into the sheets' pending texts.
     void RebalanceCurrentUnit(api::TTask& task) override;
+    // The variable-length tables' balance copies (audit/balance/PlanarBalance.h); the sheets of the
+    // reports reopened on their own tables show them again.
+    void ClearPlanarBalance(api::TTask& task) override;
+    void RestorePlanarBalance(api::TTask& task, bool writeBack) override;
+    api::TReport* GetBalanceWorkReport(api::TTask& task, api::TReport& report) override;
 
     TFormAudit& AuditWindow();
     TFormCheckAll& CheckAllWindow();
@@ -52,5 +57,8 @@ private:
 };
 
 void Install(App& app);
+// The open sheets of the variable-length tables in the task's running balance bound again to their
+// tables (the balance copies).
+void ShowBalancedLists(api::TTask& task);
 
 }  // namespace qs::audit::ui

@@ -5,6 +5,7 @@
 #include "audit/balance/Balance.h"
 #include "audit/balance/BalanceData.h"
 #include "audit/ui/BalanceDialogs.h"
+#include "audit/ui/Install.h"
 #include "lib/IntList.h"
 #include "lib/RtlText.h"
 #include "lib/uProgress.h"
@@ -21,6 +22,8 @@
 #include "share/api/storage/TablePosition.h"
 #include "share/api/task/Task.h"
 #include "units/datasets/ExportData.h"
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/TaskBook.h"
 
 #include <QAction>
 #include <QLabel>
@@ -107,6 +110,7 @@ void Balance(TMainForm& form)
                 api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
                 audit::balance::BalanceTask(*task, task->NeedBalanceInBalance);
                 audit::balance::BalanceAnalysisReports(*task);
+                audit::ui::ShowBalancedLists(*task);
             } catch (...) {
                 for (api::TReport* report : DataReports(*task)) report->RefreshDisplayTexts();
                 LeaveBalanceMode(form);
@@ -142,6 +146,20 @@ void SetRoots(TMainForm& form)
         action->setChecked(true);
     }
     if (form.Area()) form.Area()->RepaintActive();
+}
+
+// The selected cells of the shown report marked as delayed balance roots, or unmarked.
+void SetDelayRoots(TMainForm& form, bool delay)
+{
+    if (!form.Task() || !form.Area()) return;
+    form.Area()->Commit(false);
+    workbook::TTaskBook* book = form.Area()->Book();
+    workbook::TRpSheet* sheet = book ? book->ActiveSheet() : nullptr;
+    api::TReport* report = sheet ? sheet->Report() : nullptr;
+    if (!report) return;
+    report->SetDelayBalanceForSelection(delay);
+    report->Modified = 1;
+    form.Area()->RepaintActive();
 }
 
 void BatchBalance(TMainForm& form)
@@ -251,6 +269,9 @@ void InstallBalanceActions(TMainForm& form, std::map<std::string, std::function<
         audit::ui::ShowBalanceSettings(*form.Task());
     };
     handlers["aTasksCale"] = [&form] { MagnitudeChange(form); };
+    for (const auto& [name, delay] :
+         {std::pair{"aSetAsDelayBalanceRoot", true}, {"aSetAsNoDelayBalanceRoot", false}})
+        handlers[name] = [&form, delay] { SetDelayRoots(form, delay); };
     // "aPost" in balance mode keeps the balanced values as the unit's balance data before committing.
     if (auto post = handlers.find("aPost"); post != handlers.end()) {
         std::function<void()> commit = post->second;

@@ -263,7 +263,8 @@ void TTask::LeaveBalanceMode()
 {
     BalanceMode = 0;
     if (ShowingComputedResult) return;
-    Seam<IAuditSeam>().RestorePlanarBalance(*this, true);
+    // The shown balance is left as it was computed: nothing of it reaches the normal tables.
+    Seam<IAuditSeam>().RestorePlanarBalance(*this, false);
 }
 
 void TTask::SubstitutePlanarBalanceReports(std::vector<TReport*>& list)

@@ -1,7 +1,7 @@
 // "当前表计算全部": the shown report calculated on the tables for every selected unit, and what the run
 // leaves behind when it ends or is aborted half-way.
 #include "tests/app/area/AreaWindow.h"
-#include "tests/app/area/RawTable.h"
+#include "tests/support/api/RawTable.h"
 
 #include "audit/ui/SelectCalcDialog.h"
 #include "lib/NumberText.h"

@@ -1,7 +1,7 @@
 // The row actions of the main window on the sample task's variable-length report P1 (two product rows per
 // unit and period) and its fixed report B1: what each leaves in the tables, read back from the files.
 #include "tests/app/area/AreaWindow.h"
-#include "tests/app/area/RawTable.h"
+#include "tests/support/api/RawTable.h"
 
 #include "lib/NumberText.h"
 #include "platform/base/Seam.h"

@@ -1,6 +1,6 @@
 // The sheets show the records of the key that the main window makes current, whichever way it changes.
 #include "tests/app/area/AreaWindow.h"
-#include "tests/app/area/RawTable.h"
+#include "tests/support/api/RawTable.h"
 
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"

@@ -2,8 +2,10 @@
 // the pending texts shown and the unit text in the report's unit cell, saved, loaded back, out.
 #include "shell/ui/MainWindow.h"
 
+#include "audit/ui/Install.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
+#include "lib/Stream.h"
 #include "packages/Install.h"
 #include "platform/base/App.h"
 #include "platform/fs/Path.h"
@@ -21,6 +23,11 @@
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
+
+#include "platform/xbase/Table.h"
+#include "share/api/storage/DbfAccess.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +106,18 @@ protected:
         EXPECT_GT(checked, 3);
     }
 
+    // The showcase task open on a base unit, the report alone taking part in the balance.
+    bool OpenOnBaseUnit(TMainForm& form, const char* report)
+    {
+        form.OpenTask(dir.Str() + "Showcase.QVF");
+        const int base = RowOfKind(form, "0");
+        if (!form.Task() || base < 0 || !form.Task()->FindReport(report)) return false;
+        form.SelectUnitRow(base);
+        for (const api::TReportItem& item : form.Task()->Reports)
+            item.Object->NeedAdjust = item.Object->Name == report;
+        return true;
+    }
+
     test::TempDir dir;
     test::ScopedEnv config;
     test::ScopedEnv home;
@@ -109,13 +128,9 @@ protected:
 TEST_F(MainWindowBalance, BalanceModeInSaveLoadAndOut)
 {
     TMainForm form("Q");
-    form.OpenTask(dir.Str() + "Showcase.QVF");
+    ASSERT_TRUE(OpenOnBaseUnit(form, "JY"));
     api::TTask& task = *form.Task();
-    const int base = RowOfKind(form, "0");
-    ASSERT_GE(base, 0);
-    form.SelectUnitRow(base);
     api::TReport& jy = *task.FindReport("JY");
-    for (const api::TReportItem& item : task.Reports) item.Object->NeedAdjust = item.Object.get() == &jy;
     jy.AdjustDatahead = "A2";
     task.AdjustRate = 10000;
     task.ReserveredDec = 1;
@@ -164,6 +179,40 @@ TEST_F(MainWindowBalance, BalanceModeInSaveLoadAndOut)
     loaded.clear();
     for (const api::TDataCell* cell : jy.DataCells) loaded.push_back(cell->AdjustedText);
     EXPECT_EQ(loaded, balanced);
+}
+
+// The variable-length report CP takes part: in balance mode its table is its balance copy, whose rows
+// hold its numbers rounded; its own table stays as it was and is open again once balance mode is left.
+TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
+{
+    audit::ui::Install(app);  // as the program does: the audit seam restores the lists' tables
+    TMainForm form("Q");
+    ASSERT_TRUE(OpenOnBaseUnit(form, "CP"));
+    api::TTask& task = *form.Task();
+    api::TReport& cp = *task.FindReport("CP");
+    task.AdjustRate = 10;
+    task.ReserveredDec = 0;
+    const std::string normal = cp.GetDataTableFileName();
+    const std::string before = lib::ReadFileToString(fs::Resolve(normal));
+    const std::string field = cp.FindDataCellByName("D2")->GetDbFieldName();
+
+    form.Trigger("aBalance");
+    ASSERT_NE(task.BalanceMode, 0);
+    EXPECT_NE(cp.MainTable->FileNameOverride, normal);
+    EXPECT_NE(cp.MainTable->FileNameOverride.find("aBalaceData"), std::string::npos);
+    xbase::Table& copy = *cp.MainTable->Table();
+    int rows = 0;
+    for (int rec = 1; api::DbfGoRecord(copy, rec) > 0; ++rec, ++rows) {
+        const double x = Number(api::DbfGetFieldText(copy, field));
+        EXPECT_NEAR(x, std::round(x), 1e-9) << rec;
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
+
+    form.Trigger("aBalance");
+    EXPECT_EQ(task.BalanceMode, 0);
+    EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
+    EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
 }
 
 }  // namespace

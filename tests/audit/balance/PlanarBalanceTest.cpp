@@ -1,0 +1,399 @@
+#include "audit/balance/Balance.h"
+#include "audit/balance/BalanceData.h"
+#include "audit/balance/PlanarBalance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formula/Install.h"
+#include "lib/RtlText.h"
+#include "lib/Stream.h"
+#include "platform/base/App.h"
+#include "platform/base/Error.h"
+#include "platform/fs/Path.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/DbfAccess.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/Task.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/api/PlanarTaskFixture.h"
+#include "tests/support/api/RawTable.h"
+#include "tests/support/api/units/DatasetFixture.h"
+
+namespace qs::audit::balance {
+namespace {
+
+// A row of PX: ISHJ, OPTION, code, quantity (B, no decimals) and amount (C, two decimals).
+struct TRow {
+    std::string ishj, option, code, quantity, amount;
+};
+
+// The sample task with the code-grouped list "PX" (codes 01 with 0101 and 0102, 02 with 0201; a total row
+// below the data row) balanced alone into units of 10 with no decimals, for units of a period of its own.
+class PlanarBalanceTest : public ::testing::Test {
+protected:
+    static constexpr const char* kPeriod = "2026----";
+
+    PlanarBalanceTest()
+    {
+        test::InstallScriptedUi();
+        formula::Install(app);
+        folder = dir.Str() + "sample/";
+        sample::MakeSampleTask(folder);
+        test::AddPlanarCodeReport(folder);
+        task.LoadFromFolder(folder, true);
+        task.OpenReportTables(task.Reports);
+        task.CurrentBbq = kPeriod;
+        task.AdjustRate = 10;
+        task.ReserveredDec = 0;
+        for (const api::TReportItem& item : task.Reports) item.Object->NeedAdjust = 0;
+        Px().NeedAdjust = 1;
+    }
+
+    api::TReport& Px() { return *task.FindReport(test::kPlanarCodeReport); }
+    std::string FieldOf(const char* cell) { return Px().FindDataCellByName(cell)->GetDbFieldName(); }
+    std::string NormalFile() { return Px().GetDataTableFileName(); }
+
+    // Adds the unit to the information table and makes it the current unit (table mode and sheet mode).
+    void Unit(const std::string& userid, const std::string& btype)
+    {
+        xbase::Table& xxb = *task.XxbTable();
+        const int recNo = api::AppendKeyRecord(&xxb, kPeriod, userid, btype, "unit " + userid, "");
+        ASSERT_EQ(xxb.Flush(), 0);
+        ASSERT_GT(api::DbfGoRecord(xxb, recNo), 0);
+        task.CurrentUserid = userid;
+        task.CurrentBtype = btype;
+    }
+    void Put(const std::string& userid, const std::string& btype, const std::vector<TRow>& rows)
+    {
+        xbase::Table& table = *Px().MainTable->Table();
+        for (const TRow& row : rows) {
+            api::DbfGoRecord(table, api::AppendKeyRecord(&table, kPeriod, userid, btype, "", ""));
+            api::RecSetIshj(table, row.ishj);
+            api::RecSetOption(table, row.option);
+            api::DbfSetFieldText(table, FieldOf("A2"), row.code);
+            api::DbfSetFieldText(table, FieldOf("B2"), row.quantity);
+            api::DbfSetFieldText(table, FieldOf("C2"), row.amount);
+        }
+        ASSERT_EQ(table.Flush(), 0);
+    }
+    static std::string Bytes(const std::string& file) { return lib::ReadFileToString(fs::Resolve(file)); }
+
+    // The unit's rows of PX read by the independent reader: "ISHJ|code" to its quantity and amount.
+    struct TValues {
+        std::string quantity, amount;
+    };
+    std::map<std::string, TValues> Rows(const std::string& userid)
+    {
+        const app::TRawTable raw(Bytes(NormalFile()));
+        std::map<std::string, TValues> rows;
+        for (const std::string& record : raw.Records) {
+            if (app::TRawTable::Deleted(record) || raw.Text(record, "USERID") != userid) continue;
+            const std::string key = raw.Text(record, "ISHJ") + "|" + raw.Text(record, FieldOf("A2"));
+            EXPECT_FALSE(rows.contains(key)) << key;
+            rows[key] = {raw.Text(record, FieldOf("B2")), raw.Text(record, FieldOf("C2"))};
+        }
+        return rows;
+    }
+
+    std::vector<std::string> EquationTexts(bool withFormulas = true)
+    {
+        std::vector<api::TReport*> reports{&Px()};
+        std::vector<api::TDataCell*> data;
+        std::vector<TBalanceCell> cells = CollectBalanceCells(reports, data, UnbalancedValue);
+        TPlanarEntry& entry = PreparePlanarReport(task, Px());
+        CollectPlanarCells(entry, cells);
+        TBalanceSolver solver(SettingsOf(task), cells);
+        if (withFormulas) BuildPlanarEquations(task, entry, cells, solver);
+        std::vector<std::string> texts;
+        for (const TEquation& eq : solver.Equations()) {
+            std::string text = eq.Key + eq.Operator;
+            for (std::size_t i = 0; i < eq.Terms.size(); ++i)
+                text += (i ? (eq.Terms[i].Minus ? "-" : "+") : (eq.Terms[i].Minus ? "-" : "")) +
+                        cells[static_cast<std::size_t>(eq.Terms[i].Cell)].Key;
+            texts.push_back(text);
+        }
+        ClearPlanarBalance(task);
+        return texts;
+    }
+
+    test::TempDir dir;
+    App app;
+    std::string folder;
+    api::TTask task;
+};
+
+// Rows in main-index order: 01 (a subtotal row), 0101, 0102, 02, 0201, then the total row.
+const std::vector<TRow> kGrouped{{"0", "1", "01", "8", "6.66"},   {"0", "0", "0101", "4", "3.33"},
+                                 {"0", "0", "0102", "4", "3.33"}, {"0", "0", "02", "5", "2.22"},
+                                 {"0", "0", "0201", "5", "2.22"}, {"1", "0", "", "13", "8.88"}};
+
+TEST_F(PlanarBalanceTest, ColumnTermsKeepOtherReportsAndSigns)
+{
+    struct Case {
+        const char* term;
+        const char* column;
+    } cases[] = {{"C5", "C"},       {"-C5", "-C"},        {"+AB12", "AB"},       {"px->D3", "D"},
+                 {"-PX->E5", "-E"}, {"B1->B3", "B1->B3"}, {"-B1->B3", "-B1->B3"}};
+    for (const Case& c : cases) EXPECT_EQ(ColumnTerm(c.term, "PX"), c.column) << c.term;
+}
+
+TEST_F(PlanarBalanceTest, EquationsOfRowsCodeGroupsAndTheTotalRow)
+{
+    struct Case {
+        const char* name;
+        std::vector<TRow> rows;
+        bool noRowBelow;
+        std::vector<std::string> equations;
+    };
+    const std::vector<Case> cases{
+        {"a subtotal row and a parent with a row of its own",
+         kGrouped,
+         false,
+         {"PX->B1=PX->B2+PX->B3", "PX->C1=PX->C2+PX->C3", "PX->B4=PX->B5", "PX->C4=PX->C5",
+          "PX->B6=PX->B1+PX->B4", "PX->C6=PX->C1+PX->C4"}},
+        {"rows without codes add up to the total row",
+         {{"0", "0", "", "1", "1"}, {"0", "0", "", "2", "2"}, {"1", "0", "", "3", "3"}},
+         false,
+         {"PX->B3=PX->B1+PX->B2", "PX->C3=PX->C1+PX->C2"}},
+        {"a parent code without a row of its own ties nothing",
+         {{"0", "0", "0101", "1", "1"}, {"0", "0", "0102", "2", "2"}},
+         false,
+         {}},
+        {"no row below the data row: the top-level rows add up to nothing",
+         {{"0", "0", "02", "1", "1"}, {"0", "0", "0201", "1", "1"}, {"1", "0", "", "1", "1"}},
+         true,
+         {"PX->B1=PX->B2", "PX->C1=PX->C2"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string unit = "U" + std::to_string(++n);
+        Unit(unit, "0");
+        Put(unit, "0", c.rows);
+        const int rowCount = Px().RowCount;
+        if (c.noRowBelow) Px().RowCount = Px().FirstDataRow() + 1;
+        std::vector<std::string> equations = EquationTexts();
+        Px().RowCount = rowCount;
+        std::sort(equations.begin(), equations.end());
+        std::vector<std::string> expected = c.equations;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(equations, expected) << c.name;
+    }
+}
+
+TEST_F(PlanarBalanceTest, TheReportsOwnSumFormulaHoldsOnEveryRow)
+{
+    Unit("U1", "0");
+    Put("U1", "0", {{"0", "0", "02", "1", "1"}, {"0", "0", "0201", "1", "1"}});
+    api::TDataCell& amount = *Px().FindDataCellByName("C2");
+    amount.FormulaExp.Zz = "B2";
+    amount.FormulaExp.Hz.clear();
+    std::vector<std::string> equations = EquationTexts();
+    std::sort(equations.begin(), equations.end());
+    EXPECT_EQ(equations,
+              (std::vector<std::string>{"PX->B1=PX->B2", "PX->C1=PX->B1", "PX->C1=PX->C2", "PX->C2=PX->B2"}));
+    EXPECT_TRUE(EquationTexts(false).empty());
+}
+
+// The balanced values of a unit read back by the independent reader: every value a whole number of tens,
+// no sign changed, empty cells still empty, and every code group and the total row adding up.
+TEST_F(PlanarBalanceTest, TheWholeTaskBalanceWritesBalancedRowsIntoTheUnitOnly)
+{
+    Unit("U2", "0");
+    const std::vector<TRow> other{{"0", "0", "01", "7", "7.77"}, {"1", "0", "", "7", ""}};
+    Put("U2", "0", other);
+    const std::map<std::string, TValues> otherBefore = Rows("U2");
+    Unit("U1", "0");
+    std::vector<TRow> rows = kGrouped;
+    rows[3].amount = "";  // 02's amount empty; 0201 has one
+    Put("U1", "0", rows);
+    const std::map<std::string, TValues> before = Rows("U1");
+    {
+        api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+        BalanceTask(task, true);
+    }
+    EXPECT_EQ(task.DbVersion, 1);
+    EXPECT_EQ(Px().MainTable->FileNameOverride, NormalFile());
+    const std::map<std::string, TValues> after = Rows("U1");
+    ASSERT_EQ(after.size(), before.size());
+    auto value = [&](const char* key, bool amount) {
+        const TValues& v = after.at(key);
+        return std::stod((amount ? v.amount : v.quantity).empty() ? "0" : (amount ? v.amount : v.quantity));
+    };
+    for (const auto& [key, v] : after)
+        for (bool amount : {false, true}) {
+            const std::string text = amount ? v.amount : v.quantity;
+            const std::string was = amount ? before.at(key).amount : before.at(key).quantity;
+            if (was.empty()) {
+                EXPECT_EQ(text, "") << key;
+                continue;
+            }
+            const double x = std::stod(text);
+            EXPECT_EQ(x, std::round(x)) << key << " " << text;
+            EXPECT_GE(x * std::stod(was), 0) << key;
+        }
+    for (bool amount : {false, true}) {
+        EXPECT_EQ(value("0|01", amount), value("0|0101", amount) + value("0|0102", amount));
+        EXPECT_EQ(value("0|02", amount), value("0|0201", amount));
+        EXPECT_EQ(value("1|", amount), value("0|01", amount) + value("0|02", amount));
+    }
+    EXPECT_EQ(value("1|", false), 1);  // 13 in tens
+    EXPECT_EQ(Rows("U2").size(), otherBefore.size());
+    for (const auto& [key, v] : Rows("U2")) {
+        EXPECT_EQ(v.quantity, otherBefore.at(key).quantity);
+        EXPECT_EQ(v.amount, otherBefore.at(key).amount);
+    }
+}
+
+TEST_F(PlanarBalanceTest, ShownBalanceLivesInTheCopyUntilRestored)
+{
+    Unit("U1", "0");
+    Put("U1", "0", kGrouped);
+    const std::string normalBytes = Bytes(NormalFile());
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    BalanceTask(task, true);
+    const std::string copyFile = GetBalanceDataFileName(task, Px());
+    EXPECT_NE(copyFile.find("aBalaceData"), std::string::npos);
+    EXPECT_EQ(Px().MainTable->FileNameOverride, copyFile);
+    EXPECT_EQ(task.DbVersion, 1);
+    EXPECT_EQ(Bytes(NormalFile()), normalBytes);
+    // The copy: the unit's six rows, its numbers 8-byte floating-point fields ("B", width 8).
+    const std::string copyBytes = Bytes(copyFile);
+    const app::TRawTable copy(copyBytes);
+    EXPECT_EQ(copy.Records.size(), 6u);
+    for (const char* cell : {"B2", "C2"}) {
+        std::size_t at = 32;
+        while (copyBytes.at(at) != '\x0D' && copyBytes.substr(at, FieldOf(cell).size()) != FieldOf(cell))
+            at += 32;
+        ASSERT_NE(copyBytes.at(at), '\x0D') << cell;
+        EXPECT_EQ(copyBytes.at(at + 11), 'B') << cell;
+        EXPECT_EQ(copy.Field(FieldOf(cell)).Width, 8) << cell;
+    }
+    // Read through the report's table, the copy holds the balanced total row (13 in tens).
+    xbase::Table& table = *Px().MainTable->Table();
+    ASSERT_TRUE(api::SeekKey(table, api::MakeRecordKey(kPeriod, "U1", "0") + "1"));
+    EXPECT_EQ(lib::StrToDoubleDef(lib::Trim(api::DbfGetFieldText(table, FieldOf("B2"))), -1), 1);
+    RestorePlanarBalance(task, false);
+    EXPECT_EQ(Px().MainTable->FileNameOverride, NormalFile());
+    EXPECT_EQ(Bytes(NormalFile()), normalBytes);
+    EXPECT_EQ(FindPlanarEntry(task, Px()), nullptr);
+}
+
+TEST_F(PlanarBalanceTest, AWay1SummaryUnitGetsOnlyItsTotalRowWrittenBack)
+{
+    Px().D2GatherType = 1;
+    Unit("S1", "9");
+    Put("S1", "9", {{"0", "0", "0101", "4", "4"}, {"0", "0", "0102", "4", "4"}, {"1", "0", "", "8", "8"}});
+    const std::map<std::string, TValues> before = Rows("S1");
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    BalanceTask(task, true);
+    const std::map<std::string, TValues> after = Rows("S1");
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.at("0|0101").quantity, "4");
+    EXPECT_EQ(after.at("0|0102").quantity, "4");
+    EXPECT_EQ(after.at("1|").quantity, "1");
+}
+
+TEST_F(PlanarBalanceTest, AFailedBalanceLeavesEveryListOnItsOwnTable)
+{
+    // P1 takes part too and is prepared first; PX's copy cannot be made (a folder stands in its place).
+    api::TReport& p1 = *task.FindReport("P1");
+    p1.NeedAdjust = 1;
+    Unit("U1", "0");
+    Put("U1", "0", kGrouped);
+    const std::string pxBytes = Bytes(NormalFile()), p1Bytes = Bytes(p1.GetDataTableFileName());
+    fs::CreateFolders(GetBalanceDataFileName(task, Px()));
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    EXPECT_ANY_THROW(BalanceTask(task, true));
+    EXPECT_EQ(p1.MainTable->FileNameOverride, p1.GetDataTableFileName());
+    EXPECT_EQ(Px().MainTable->FileNameOverride, NormalFile());
+    EXPECT_EQ(FindPlanarEntry(task, p1), nullptr);
+    EXPECT_EQ(task.DbVersion, 1);
+    EXPECT_EQ(Bytes(NormalFile()), pxBytes);
+    EXPECT_EQ(Bytes(p1.GetDataTableFileName()), p1Bytes);
+}
+
+// The whole-task balance writes into "Main_PH" only. Killed at any moment, it leaves "Main" byte-identical
+// and "Main_PH" with tags that agree with its records.
+TEST_F(PlanarBalanceTest, AKilledWholeTaskBalanceLeavesMainAsItWas)
+{
+    namespace stdfs = std::filesystem;
+    for (int i = 0; i < 30; ++i) {
+        const std::string unit = "K" + std::to_string(1000 + i);
+        Unit(unit, "0");
+        Put(unit, "0", kGrouped);
+    }
+    lib::TIntList found;
+    task.FindXxbRecNos(found, api::PadBbq(kPeriod));
+    std::vector<int> units;
+    for (int i = 0; i < found.Count(); ++i) units.push_back(found.Get(i));
+    ASSERT_EQ(units.size(), 30u);
+    task.CloseReportTables(task.Reports);
+    const stdfs::path main = task.GetDatasetPath(), copy = stdfs::path(task.GetDataPath()) / "Main_PH";
+    stdfs::copy(main, copy, stdfs::copy_options::recursive);
+    const std::string backup = dir.Str() + "Main_PH-backup";
+    stdfs::copy(copy, backup, stdfs::copy_options::recursive);
+    auto files = [](const stdfs::path& root) {
+        std::map<std::string, std::string> bytes;
+        for (const auto& entry : stdfs::recursive_directory_iterator(root))
+            if (entry.is_regular_file())
+                bytes[stdfs::relative(entry.path(), root).string()] =
+                    lib::ReadFileToString(entry.path().string());
+        return bytes;
+    };
+    const auto mainBefore = files(main);
+    auto work = [&] {
+        task.SetCurrentDataset("Main_PH");
+        task.OpenReportTables(task.Reports);
+        BatchBalance(task, units);
+    };
+    auto expectTagsAgree = [&](const std::string& what) {
+        api::TTask reopened;
+        reopened.LoadFromFolder(folder, true);
+        reopened.SetCurrentDataset("Main_PH");
+        reopened.OpenReportTables(reopened.Reports);
+        for (const api::TReportItem& item : reopened.Reports) {
+            api::TRpDataset* t = item.Object->MainTable.get();
+            if (!t || !t->Table()) continue;
+            xbase::Table& table = *t->Table();
+            std::int64_t byTag = 0, live = 0;
+            for (int rc = table.Top(); rc == xbase::code::kSuccess && !table.Eof(); rc = table.Skip(1))
+                ++byTag;
+            t->Index()->Select(nullptr);
+            for (int rc = table.Top(); rc == xbase::code::kSuccess && !table.Eof(); rc = table.Skip(1))
+                if (!table.Deleted()) ++live;
+            EXPECT_EQ(byTag, live) << what << " " << item.Object->Name;
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(units::datasets::test::RunChild(work, {}, false), 0);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(files(main), mainBefore);
+    EXPECT_NE(files(copy), files(backup));  // the run balanced into "Main_PH"
+    expectTagsAgree("whole run");
+    for (int round = 1; round <= 3; ++round) {
+        stdfs::remove_all(copy);
+        stdfs::copy(backup, copy, stdfs::copy_options::recursive);
+        const int status = units::datasets::test::RunChild(work, took * round / 4, true);
+        EXPECT_TRUE(status == -1 || status == 0) << status;
+        EXPECT_EQ(files(main), mainBefore) << round;
+        expectTagsAgree("killed in round " + std::to_string(round));
+    }
+}
+
+}  // namespace
+}  // namespace qs::audit::balance
