@@ -210,7 +210,16 @@ void TfrmDefineCopy::Next()
     TTempFile cleanup{copy};
     lib::WriteFileAtomic(copy, lib::LoadFileToStr(existing));
     hide();
-    if (EditInEditor(copy)) {
+    bool done = false;
+    try {
+        done = EditInEditor(copy);
+    } catch (...) {
+        // A failed install leaves the window to the user again, on its first page.
+        show();
+        m_pages->setCurrentIndex(0);
+        throw;
+    }
+    if (done) {
         accept();
         return;
     }
