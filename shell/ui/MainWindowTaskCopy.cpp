@@ -14,8 +14,10 @@
 #include "workbook/rules/Texts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -59,7 +61,16 @@ void RunShowingErrors(const std::function<void()>& work)
 
 void AfterCopy(TMainForm& form)
 {
+    api::TTask* task = form.Task();
+    const std::string current = task ? task->CurrentBbq : std::string();
     form.RefreshTaskData();
+    // A copy into the open task may move it onto a copied period: the period box and the sheets follow.
+    if (task) {
+        const auto& list = task->BbqList;
+        const auto it = std::find(list.begin(), list.end(), current);
+        const int index = static_cast<int>(it - list.begin());
+        if (it != list.end() && form.PeriodCombo()->currentIndex() != index + 1) form.SelectPeriod(index);
+    }
     form.UpdateActionStates();
 }
 

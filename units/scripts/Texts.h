@@ -82,9 +82,27 @@ inline constexpr char kRemoveRelationCaption[] = "删除对应关系";
 inline constexpr char kNameRelatedTask[] = "请指定关系任务";
 inline constexpr char kTaskMissing[] = "指定的任务不存在！";
 inline constexpr char kConfirmDelete[] = "确实要删除吗？";
-inline constexpr char kEditorNotBuilt[] = "脚本编辑器尚未提供（not built yet）";
 
 // The script editor
 inline constexpr char kIncompleteScript[] = "脚本未定义完全！";
+inline constexpr char kEditorCaption[] = "定义数据复制脚本";
+inline constexpr char kUpidItem[] = "UPID 上级代码";
+inline constexpr char kUseridMapping[] = "USERID 用户名称";
+inline constexpr char kFormulaMapping[] = "公式:";
+inline constexpr char kCountsDiffer[] = "源表元和目的表元数目不匹配！";
+inline constexpr char kCellTypesDiffer[] = "两表元数据类型不符！";
+inline constexpr char kNeedDateFormula[] = "表元的数据类型是日期型!,请指定日期型公式。";
+inline constexpr char kNeedIntegerFormula[] = "目的表元的数据类型是整型!,请指定整型公式。";
+inline constexpr char kNeedLogicalFormula[] = "表元的数据类型是逻辑型!,请指定逻辑型公式.";
+inline constexpr char kNeedNumberFormula[] = "表元的数据类型是浮点型!,请指定浮点型或整形公式。";
+inline constexpr char kBadCell[] = "非法表元：";
+inline constexpr char kTwoCellsOrMore[] = "目的表元必须为两个或者两个以上！";
+inline constexpr char kOneRowOrColumn[] = "必须选择一列或者一行的表元";
+inline constexpr char kConfirmClear[] = "确定要清空吗？";
+inline constexpr char kConfirmRemoveSource[] = "你确定要删除对应关系吗?";
+inline constexpr char kScriptNotComplete[] =
+    "还有报表没有对应表元对应关系！\r\n或者还没有定义报表对应！\r\n或者信息表还没有对应";
+inline constexpr char kSourceReports[] = "源任务(%S)报表列表：";
+inline constexpr char kDestReports[] = "目的任务(%S)报表列表：";
 
 }  // namespace qs::units::scripts::texts

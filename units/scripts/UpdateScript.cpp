@@ -462,34 +462,37 @@ int TUpdateScript::CountFieldUses(const std::string& srcReport, const std::strin
 
 void TUpdateScript::AutoPairCells(int mode)
 {
-    if (!SourceTask || !DestTask) return;
-    for (const auto& couple : Couples) {
-        api::TReport* dest = DestTask->FindReport(couple->DestReport);
-        for (const auto& source : couple->Sources) {
-            api::TReport* src = SourceTask->FindReport(source->SrcReport);
-            if (!dest || !src) continue;
-            std::vector<api::TDataCell*> dcells = dest->DataCells, scells = src->DataCells;
-            api::SortCellList(dcells, 0);
-            api::SortCellList(scells, 0);
-            for (api::TDataCell* d : dcells) {
-                const std::string dfield = d->GetDbFieldName();
-                if (couple->IsDestMapped(dfield)) continue;
-                for (api::TDataCell* s : scells) {
-                    if (!IsCompatibleCellType(s->GetTypeChar(), d->GetTypeChar())) continue;
-                    bool match = false;
-                    if (mode == 0) {
-                        match = s->id == d->id;
-                    } else if (mode == 1) {
-                        const std::string name = CellName(*d);
-                        match = !name.empty() && CellName(*s) == name &&
-                                CountFieldUses(source->SrcReport, s->GetDbFieldName()) == 0;
-                    } else {
-                        match = enc::SameText(s->GetDbFieldName(), dfield);
-                    }
-                    if (!match) continue;
-                    source->AddCellCouple(s->GetDbFieldName(), dfield, false);
-                    break;
+    for (const auto& couple : Couples) couple->AutoPairCells(mode);
+}
+
+void TReportCouple::AutoPairCells(int mode)
+{
+    if (!Script || !Script->SourceTask || !Script->DestTask) return;
+    api::TReport* dest = Script->DestTask->FindReport(DestReport);
+    for (const auto& source : Sources) {
+        api::TReport* src = Script->SourceTask->FindReport(source->SrcReport);
+        if (!dest || !src) continue;
+        std::vector<api::TDataCell*> dcells = dest->DataCells, scells = src->DataCells;
+        api::SortCellList(dcells, 0);
+        api::SortCellList(scells, 0);
+        for (api::TDataCell* d : dcells) {
+            const std::string dfield = d->GetDbFieldName();
+            if (IsDestMapped(dfield)) continue;
+            for (api::TDataCell* s : scells) {
+                if (!IsCompatibleCellType(s->GetTypeChar(), d->GetTypeChar())) continue;
+                bool match = false;
+                if (mode == 0) {
+                    match = s->id == d->id;
+                } else if (mode == 1) {
+                    const std::string name = CellName(*d);
+                    match = !name.empty() && CellName(*s) == name &&
+                            Script->CountFieldUses(source->SrcReport, s->GetDbFieldName()) == 0;
+                } else {
+                    match = enc::SameText(s->GetDbFieldName(), dfield);
                 }
+                if (!match) continue;
+                source->AddCellCouple(s->GetDbFieldName(), dfield, false);
+                break;
             }
         }
     }

@@ -90,6 +90,8 @@ public:
     bool IsDestMapped(const std::string& destField) const;
     TCellCouple* FindCellCouple(const std::string& destField) const;
     bool IsComplete() const;
+    // Mode 0 cell numbers, 1 cell names (source field not used yet), 2 field names; mapped fields stay.
+    void AutoPairCells(int mode);
 
     TUpdateScript* Script;
     std::string DestReport;

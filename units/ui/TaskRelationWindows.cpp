@@ -1,7 +1,9 @@
 #include "units/ui/TaskRelationWindows.h"
 
 #include "units/scripts/Texts.h"
+#include "units/ui/ScriptEditor.h"
 
+#include "lib/FileUtils.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
@@ -19,6 +21,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace qs::units::ui {
 
@@ -40,6 +44,16 @@ std::string Bare(std::string folder)
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
+
+// Removes the file when the scope ends, also on failure.
+struct TTempFile {
+    std::string Name;
+    ~TTempFile()
+    {
+        std::error_code ec;
+        std::filesystem::remove(Name, ec);
+    }
+};
 
 }  // namespace
 
@@ -99,9 +113,6 @@ TfrmDefineCopy::TfrmDefineCopy(api::TTask& openTask, QWidget* parent) : QDialog(
         l->addWidget(new QLabel(QStringLiteral("请定义数据复制的脚本")));
         l->addWidget(new QLabel(QStringLiteral("系统将按照脚本中的定义将源任务中的数据复制到目的任务中")));
         m_byHand = new QRadioButton(QStringLiteral("人工定义对应关系"));
-        // The script editor is not part of this build: the choice is shown, not offered.
-        m_byHand->setEnabled(false);
-        m_byHand->setToolTip(QString::fromUtf8(texts::kEditorNotBuilt));
         m_auto = new QRadioButton(QStringLiteral("让系统自动对应"));
         m_auto->setChecked(true);
         m_byNumber = new QRadioButton(QStringLiteral("按变量表元编号"));
@@ -189,10 +200,52 @@ void TfrmDefineCopy::Next()
     other->OpenReports(other->Reports);
     m_other = std::move(other);
     m_pages->setCurrentIndex(1);
+    const bool openIsDest = m_openDest->isChecked();
+    const std::string existing =
+        openIsDest ? m_scripts.FindSourceScriptFile(m_other->RegInfo->Guid, m_other->RegInfo->MajorVersion)
+                   : m_scripts.FindDestScriptFile(m_other->RegInfo->Guid, m_other->RegInfo->MajorVersion);
+    if (existing.empty()) return;
+    // The editor works on a copy: the stored scripts change only when it ends with "完成".
+    const std::string copy = lib::NewTempFileName(".tmp");
+    TTempFile cleanup{copy};
+    lib::WriteFileAtomic(copy, lib::LoadFileToStr(existing));
+    hide();
+    bool done = false;
+    try {
+        done = EditInEditor(copy);
+    } catch (...) {
+        // A failed install leaves the window to the user again, on its first page.
+        show();
+        m_pages->setCurrentIndex(0);
+        throw;
+    }
+    if (done) {
+        accept();
+        return;
+    }
+    show();
+    m_pages->setCurrentIndex(0);
+}
+
+bool TfrmDefineCopy::EditInEditor(const std::string& file)
+{
+    api::TTask& source = m_openDest->isChecked() ? *m_other : m_open;
+    api::TTask& dest = m_openDest->isChecked() ? m_open : *m_other;
+    if (!EditUpdateScript(source, dest, file, parentWidget())) return false;
+    scripts::TTaskScripts::InstallScript(file);
+    return true;
 }
 
 void TfrmDefineCopy::Define()
 {
+    if (m_byHand->isChecked() && m_other) {
+        // No file yet: the editor starts empty.
+        const std::string file = lib::NewTempFileName(".tmp");
+        TTempFile cleanup{file};
+        EditInEditor(file);
+        accept();
+        return;
+    }
     if (!m_auto->isChecked() || !m_other) {
         accept();
         return;

@@ -48,6 +48,8 @@ private:
     void FillTasks();
     void Next();
     void Define();
+    // The script editor on the file for the two tasks; when it ends with "完成" the file is installed.
+    bool EditInEditor(const std::string& file);
 
     api::TTask& m_open;
     std::unique_ptr<api::TTask> m_other;

@@ -2,18 +2,29 @@
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowTaskCopy.h"
 
+#include "formula/Install.h"
 #include "platform/base/App.h"
+#include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/TaskLoading.h"
 #include "share/api/folder/TaskRegMgr.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "units/scripts/TaskScripts.h"
+#include "units/scripts/Texts.h"
+#include "units/ui/DataCopyWizard.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +109,144 @@ TEST_F(MainWindowTaskCopy, ImportMenuOffersExistingSourcesAndDisablesUnreadableS
     EXPECT_EQ(items[1], "从“Other”导入数据 (off)");
     EXPECT_NE(items[2].find("c.script"), std::string::npos);
     EXPECT_NE(items[2].find("(off)"), std::string::npos);
+}
+
+// Copies between two sample tasks reached through the submenus, the main window refreshed afterwards.
+class MainWindowTaskCopyRun : public test::QtAppTest {
+protected:
+    MainWindowTaskCopyRun()
+        : config("XDG_CONFIG_HOME", dir.Str() + "config"),
+          home("QUILLSTACK_HOME", dir.Str()),
+          scripted(test::InstallScriptedUi())
+    {
+        formula::Install(app);
+        sample = sample::MakeSampleTask(srcFolder);
+        sample::MakeSampleTask(dstFolder);
+        for (const std::string& folder : {srcFolder, dstFolder}) {
+            api::TTask t;
+            t.LoadFromFolder(folder, false);
+            // Registered to the summary unit, so that the main window opens the task without asking.
+            t.RegInfo->UserId = sample.Units[0].UserId;
+            t.RegInfo->UserName = sample.Units[0].UserName;
+            t.RegInfo->SaveToFiles(t.GetTaskIniFile(), t.GetUserInfoFile());
+            api::GetRpTaskRegMgr().RegisterTask(t.RegInfo->Guid, t.RegInfo->MajorVersion, "1", t.Caption,
+                                                t.FileName);
+        }
+        api::TTask source, dest;
+        api::LoadTaskWithReports(source, srcFolder);
+        api::LoadTaskWithReports(dest, dstFolder);
+        units::scripts::DefineRelationAutomatically(source, dest, 2);
+    }
+
+    // The destination's information records of the last period lose their period, so that the task
+    // shows the first period only.
+    void HideLastPeriod(const std::string& folder)
+    {
+        api::TTask t;
+        t.LoadFromFolder(folder, true);
+        t.OpenReportTables(t.Reports);
+        xbase::Table* xxb = t.XxbTable();
+        ASSERT_NE(xxb, nullptr);
+        const std::int64_t count = xxb->RecCount();
+        for (std::int64_t r = 1; r <= count; ++r) {
+            ASSERT_GT(api::DbfGoRecord(*xxb, r), 0);
+            if (api::RecGetBbq(*xxb) != sample.Periods.back()) continue;
+            api::RecSetBbq(*xxb, "        ");
+            ASSERT_EQ(xxb->Flush(), 0);
+        }
+        t.LoadBbqList();
+        ASSERT_EQ(t.BbqList, std::vector<std::string>{sample.Periods.front()});
+    }
+
+    // The periods of the task in the folder as its information records give them.
+    static std::vector<std::string> PeriodsOf(const std::string& folder)
+    {
+        api::TTask t;
+        t.LoadFromFolder(folder, true);
+        t.LoadBbqList();
+        return t.BbqList;
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv config;
+    test::ScopedEnv home;
+    App app;
+    test::ScriptedUi& scripted;
+    std::string srcFolder = dir.Str() + "Src.QVF";
+    std::string dstFolder = dir.Str() + "Dst.QVF";
+    sample::TSampleTask sample;
+    TMainForm form{"Q"};
+};
+
+TEST_F(MainWindowTaskCopyRun, ImportFromTheMenuCopiesAndRefreshesThePeriodBoxAndTheGrid)
+{
+    HideLastPeriod(dstFolder);
+    form.OpenTask(dstFolder);
+    ASSERT_NE(form.Task(), nullptr);
+    EXPECT_EQ(form.PeriodCombo()->count(), 2) << "\"新增...\" and the first period";
+    QMenu menu;
+    FillCopyFromTasksMenu(form, menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    ASSERT_TRUE(menu.actions()[0]->isEnabled());
+    scripted.AnswerMessage(qs::ui::Answer::Yes);  // go on with the copy between the two tasks
+    bool shown = false;
+    test::WhenModalShown<units::ui::TfrmDataCopy>([&](units::ui::TfrmDataCopy& wizard) {
+        shown = true;
+        ASSERT_EQ(wizard.Page(), units::ui::TfrmDataCopy::pgDefineBbq)
+            << testing::PrintToString(scripted.Messages());
+        wizard.LastPeriod().setChecked(true);
+        wizard.NextButton().click();
+        ASSERT_EQ(wizard.Page(), units::ui::TfrmDataCopy::pgDefineUser);
+        wizard.StartButton().click();
+        EXPECT_EQ(wizard.Page(), units::ui::TfrmDataCopy::pgProgress);
+        EXPECT_EQ(wizard.Script().CopiedCount, static_cast<int>(sample.Units.size()));
+        wizard.CancelButton().click();
+    });
+    menu.actions()[0]->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(scripted.AllAnswered());
+    // The box gained the copied period and shows it, as the task now stands on it; the grid lists the
+    // copied units.
+    ASSERT_EQ(form.PeriodCombo()->count(), 3) << testing::PrintToString(scripted.Messages());
+    EXPECT_EQ(form.Task()->BbqList, sample.Periods);
+    EXPECT_EQ(form.Task()->CurrentBbq, sample.Periods.back());
+    EXPECT_EQ(form.PeriodCombo()->currentIndex(), 2);
+    EXPECT_EQ(form.PeriodCombo()->currentText().toStdString(),
+              form.Task()->BbqToCaption(sample.Periods.back()));
+    EXPECT_EQ(form.UnitGrid()->model()->rowCount(), static_cast<int>(sample.Units.size()));
+}
+
+TEST_F(MainWindowTaskCopyRun, CarryingTheSelectedUnitOverFromTheMenuFillsTheOtherTask)
+{
+    HideLastPeriod(dstFolder);
+    form.OpenTask(srcFolder);
+    ASSERT_NE(form.Task(), nullptr);
+    form.SelectPeriod(static_cast<int>(sample.Periods.size()) - 1);
+    ASSERT_EQ(form.Task()->CurrentBbq, sample.Periods.back());
+    QMenu menu;
+    FillSendDataToMenu(form, menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    ASSERT_TRUE(menu.actions()[0]->isEnabled());
+    // Nothing selected: refused.
+    form.UnitGrid()->clearSelection();
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(scripted.Messages().back(), units::scripts::texts::kNothingToCarry);
+    // One base unit that is not the task's own level: asked, then the copy runs at once.
+    form.UnitGrid()->selectRow(1);
+    scripted.AnswerMessage(qs::ui::Answer::Yes);  // not the own level
+    scripted.AnswerMessage(qs::ui::Answer::Yes);  // go on
+    bool shown = false;
+    test::WhenModalShown<units::ui::TfrmDataCopy>([&](units::ui::TfrmDataCopy& wizard) {
+        shown = true;
+        EXPECT_EQ(wizard.Page(), units::ui::TfrmDataCopy::pgProgress);
+        EXPECT_EQ(wizard.Script().CopiedCount, 1);
+        wizard.CancelButton().click();
+    });
+    menu.actions()[0]->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(scripted.AllAnswered());
+    EXPECT_EQ(PeriodsOf(dstFolder), sample.Periods);
+    EXPECT_EQ(form.Task()->CurrentBbq, sample.Periods.back()) << "the open task's period stays";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/encoding/Gbk.h"
 #include "share/api/folder/TaskRegMgr.h"
 #include "tests/support/TempDir.h"
+#include "tests/units/scripts/ScriptDump.h"
 
 #include <gtest/gtest.h>
 
@@ -49,22 +50,6 @@ void BuildGoldenScript(TUpdateScript& script)
     script.UserCopyType = 1;
     script.FilterFormula = "B1>100";
     script.UseridFormula = "USERID+\"X\"";
-}
-
-// Couple -> source -> "expr>field" lines, in order.
-std::string Dump(const TUpdateScript& script)
-{
-    std::string out;
-    for (const auto& c : script.Couples) {
-        out += c->DestReport + "(" + c->ReportType + "):";
-        for (const auto& s : c->Sources) {
-            out += " [" + s->SrcReport;
-            for (const TCellCouple& cell : s->Cells) out += " " + cell.SrcExpr + ">" + cell.DestField;
-            out += "]";
-        }
-        out += "\n";
-    }
-    return out;
 }
 
 class ScriptFormsTest : public ::testing::Test {
