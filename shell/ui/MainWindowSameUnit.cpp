@@ -9,6 +9,7 @@
 #include "share/api/task/Task.h"
 #include "units/sameunit/DuplicateCodes.h"
 #include "units/sameunit/Texts.h"
+#include "units/ui/DatasetManager.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/ui/BookEvents.h"
 
@@ -50,11 +51,26 @@ void CheckAgainstList(TMainForm& form)
     form.UpdateActionStates();
 }
 
+// "数据集管理": pending edits saved, then the manager; the same-unit wizard it may start switches the window
+// to the linked dataset and, after an import, to the same-unit dataset.
+void ManageDatasets(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task) return;
+    if (form.Area()) form.Area()->Commit(false);
+    units::ui::TDatasetManagerHooks hooks;
+    hooks.SwitchDataset = [&form](const std::string& name) { form.SwitchDataset(name); };
+    hooks.RefreshUnitList = [&form] { form.RefreshUnitRecords(); };
+    hooks.RefreshTaskData = [&form] { form.RefreshTaskData(); };
+    units::ui::ManageDatasets(*task, hooks);
+}
+
 }  // namespace
 
 void InstallSameUnitActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
     handlers["aDoListUnique"] = [&form] { CheckAgainstList(form); };
+    handlers["aDatasetmanage"] = [&form] { ManageDatasets(form); };
 }
 
 }  // namespace qs::shell::ui
