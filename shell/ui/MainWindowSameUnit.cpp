@@ -1,6 +1,7 @@
 #include "shell/ui/MainWindowSameUnit.h"
 
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/UnitGridModel.h"
 
 #include "lib/IntList.h"
 #include "lib/uProgress.h"
@@ -10,8 +11,11 @@
 #include "units/sameunit/DuplicateCodes.h"
 #include "units/sameunit/Texts.h"
 #include "units/ui/DatasetManager.h"
+#include "units/ui/DuplicateCodesWindow.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/ui/BookEvents.h"
+
+#include <QTableView>
 
 namespace qs::shell::ui {
 
@@ -65,12 +69,27 @@ void ManageDatasets(TMainForm& form)
     units::ui::ManageDatasets(*task, hooks);
 }
 
+// "企业代码重码检索" (a current unit in an SD task): afterwards the window reads the units again as after a
+// deletion, from the first unit of the list.
+void ListDuplicateCodes(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task || task->CurrentUserid.empty() || !task->IsSdTask()) return;
+    if (form.Area()) form.Area()->Commit(false);
+    units::ui::ListDuplicateCodes(*task);
+    task->CurrentUserid.clear();
+    form.RefreshUnitRecords();
+    if (form.UnitModel() && form.UnitModel()->rowCount() > 0) form.SelectUnitRow(0);
+    if (form.UnitGrid()) form.UnitGrid()->clearSelection();
+}
+
 }  // namespace
 
 void InstallSameUnitActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
     handlers["aDoListUnique"] = [&form] { CheckAgainstList(form); };
     handlers["aDatasetmanage"] = [&form] { ManageDatasets(form); };
+    handlers["alistuniqueqyid"] = [&form] { ListDuplicateCodes(form); };
 }
 
 }  // namespace qs::shell::ui
