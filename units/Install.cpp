@@ -4,6 +4,7 @@
 
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
+#include "share/api/report/Report.h"
 #include "share/api/seams/UnitSeam.h"
 #include "share/api/task/Task.h"
 #include "units/BatchCodeChange.h"
@@ -14,7 +15,6 @@ namespace qs::units {
 
 namespace {
 
-// The deletion-mark cell belongs to later work: it keeps the absent behaviour.
 class TUnitSeam : public api::TAbsentUnitSeam {
 public:
     void FixUserListTable(const std::string& fileName, lib::IWaitWindow* progress) override
@@ -26,6 +26,11 @@ public:
         return std::make_unique<TUseridFormat>(task);
     }
     void AddUpdateUserLog(const std::string& text) override { UpdateUserLog().Add(text); }
+    // The mark column of the same-unit adjustment sheet.
+    api::TDataCell* FindDelTagCell(api::TReport& report) override
+    {
+        return report.FindCellByFieldName("DELTAG");
+    }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell/ui/MainWindowSameUnit.h"
 
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/UnitGridModel.h"
 
 #include "lib/IntList.h"
 #include "lib/uProgress.h"
@@ -9,8 +10,12 @@
 #include "share/api/task/Task.h"
 #include "units/sameunit/DuplicateCodes.h"
 #include "units/sameunit/Texts.h"
+#include "units/ui/DatasetManager.h"
+#include "units/ui/DuplicateCodesWindow.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/ui/BookEvents.h"
+
+#include <QTableView>
 
 namespace qs::shell::ui {
 
@@ -50,11 +55,41 @@ void CheckAgainstList(TMainForm& form)
     form.UpdateActionStates();
 }
 
+// "数据集管理": pending edits saved, then the manager; the same-unit wizard it may start switches the window
+// to the linked dataset and, after an import, to the same-unit dataset.
+void ManageDatasets(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task) return;
+    if (form.Area()) form.Area()->Commit(false);
+    units::ui::TDatasetManagerHooks hooks;
+    hooks.SwitchDataset = [&form](const std::string& name) { form.SwitchDataset(name); };
+    hooks.RefreshUnitList = [&form] { form.RefreshUnitRecords(); };
+    hooks.RefreshTaskData = [&form] { form.RefreshTaskData(); };
+    units::ui::ManageDatasets(*task, hooks);
+}
+
+// "企业代码重码检索" (a current unit in an SD task): afterwards the window reads the units again as after a
+// deletion, from the first unit of the list.
+void ListDuplicateCodes(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task || task->CurrentUserid.empty() || !task->IsSdTask()) return;
+    if (form.Area()) form.Area()->Commit(false);
+    units::ui::ListDuplicateCodes(*task);
+    task->CurrentUserid.clear();
+    form.RefreshUnitRecords();
+    if (form.UnitModel() && form.UnitModel()->rowCount() > 0) form.SelectUnitRow(0);
+    if (form.UnitGrid()) form.UnitGrid()->clearSelection();
+}
+
 }  // namespace
 
 void InstallSameUnitActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
     handlers["aDoListUnique"] = [&form] { CheckAgainstList(form); };
+    handlers["aDatasetmanage"] = [&form] { ManageDatasets(form); };
+    handlers["alistuniqueqyid"] = [&form] { ListDuplicateCodes(form); };
 }
 
 }  // namespace qs::shell::ui

@@ -3,8 +3,10 @@
 #include "units/datasets/Texts.h"
 
 #include "formula/OutTables.h"
+#include "lib/FileUtils.h"
 #include "lib/FolderOps.h"
 #include "lib/RtlText.h"
+#include "lib/Stream.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
@@ -380,6 +382,34 @@ bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHook
     replacement.Commit();
     for (auto& t : held) t->Close();
     return true;
+}
+
+void SetSameUnitLink(const api::TTask& task, const std::string& name, const std::string& linked)
+{
+    CheckDatasetFolderName(linked);
+    const std::string file =
+        fs::SafeJoin(DatasetFolder(task, name), std::string(api::taskfolder::kUserInfoIni));
+    std::vector<std::string> lines;
+    if (fs::FileExists(file)) {
+        const std::string text = enc::GbkToUtf8(lib::ReadFileToString(file));
+        std::size_t at = 0;
+        while (at <= text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(at, end - at);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::string key = lib::Trim(line.substr(0, line.find('=')));
+            const bool ours = enc::SameText(key, api::taskfolder::kSameBbhKey) ||
+                              enc::SameText(key, api::taskfolder::kLinkedDatasetKey);
+            if (!line.empty() && !ours) lines.push_back(line);
+            at = end + 1;
+        }
+    }
+    lines.push_back(std::string(api::taskfolder::kSameBbhKey) + "=true");
+    lines.push_back(std::string(api::taskfolder::kLinkedDatasetKey) + "=" + linked);
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+    lib::SaveStrToFile(enc::Utf8ToGbk(text), file);
 }
 
 }  // namespace qs::units::datasets

@@ -46,6 +46,9 @@ std::vector<std::string> ListAllDatasets(const std::string& dataDir);
 // Drops the same-unit datasets from the names, or keeps only them.
 void RemoveSameBbhDatasets(const api::TTask& task, std::vector<std::string>& names);
 void KeepSameBbhDatasets(const api::TTask& task, std::vector<std::string>& names);
+// Marks the dataset as a same-unit dataset over linked in its "Userinfo.ini" ("SameBBH=true",
+// "LinkedDataset="), keeping the file's other lines.
+void SetSameUnitLink(const api::TTask& task, const std::string& name, const std::string& linked);
 // "数据集n" (or "同户数据集n" for a same-unit dataset) with the smallest n that names no folder.
 std::string DefaultDatasetName(const std::string& dataDir, bool sameUnit);
 

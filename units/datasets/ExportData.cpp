@@ -340,6 +340,14 @@ void CopyDataset(api::TTask& task, const lib::TIntList& selected, const std::str
     copier.Execute();
 }
 
+void CreateDatasetTables(api::TTask& task, const std::string& name)
+{
+    const std::string folder = fs::CreateFolders(FolderOf(task, name));
+    for (api::TReportItem& item : task.Reports)
+        if (api::TReport* report = item.Object.get(); report && HasDataTable(*report))
+            EnsureTargetTable(*report, folder);
+}
+
 void MergeDataset(api::TTask& task, const lib::TIntList& selected, const std::string& source,
                   const std::string& target)
 {

@@ -118,6 +118,8 @@ private:
 // option is then not used).
 void CopyDataset(api::TTask& task, const lib::TIntList& selected, const std::string& target,
                  std::uint8_t option);
+// The dataset's folder and an empty table of every report with data that has none yet there.
+void CreateDatasetTables(api::TTask& task, const std::string& name);
 void MergeDataset(api::TTask& task, const lib::TIntList& selected, const std::string& source,
                   const std::string& target);
 // The target's own name (in any case) is left out of the sources.

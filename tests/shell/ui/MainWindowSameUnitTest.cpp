@@ -12,9 +12,11 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "units/ui/DatasetManager.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -90,6 +92,24 @@ TEST_F(MainWindowSameUnit, TheUnitsOfAnotherAuthoritysListBecomeTheUnitFilter)
     form.Trigger("aDoListUnique");
     EXPECT_EQ(scripted->Messages().size(), shown);
     EXPECT_TRUE(scripted->AllAnswered());
+}
+
+TEST_F(MainWindowSameUnit, TheDatasetManagerMakesADatasetCurrentWithItsTablesMade)
+{
+    TMainForm form("Q");
+    form.OpenTask(dir.Str() + "Showcase.QVF");
+    api::TTask& task = *form.Task();
+    std::filesystem::create_directories(task.GetDataPath() + "外来");
+    bool shown = false;
+    test::WhenModalShown<units::ui::TfrmManageDataset>([&](units::ui::TfrmManageDataset& manager) {
+        shown = true;
+        manager.Tree()->setCurrentItem(manager.FindNode("外来"));
+        manager.MakeCurrent();
+    });
+    form.Trigger("aDatasetmanage");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(task.GetCurrentDataset(), "外来");
+    EXPECT_TRUE(std::filesystem::exists(task.GetDataPath() + "外来/" + task.GetXxbReport()->Name + ".Dbf"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "units/sameunit/DuplicateCodes.h"
 
-#include "tests/units/sameunit/SameUnitFixture.h"
+#include "tests/support/api/units/SameUnitFixture.h"
 
 #include "units/sameunit/Texts.h"
 

@@ -1,6 +1,6 @@
 #include "units/sameunit/SameBbhCalc.h"
 
-#include "tests/units/sameunit/SameUnitFixture.h"
+#include "tests/support/api/units/SameUnitFixture.h"
 
 #include "units/sameunit/Texts.h"
 
@@ -212,11 +212,7 @@ class ImportTest : public SameUnitTest {
 protected:
     ImportTest()
     {
-        periods =
-            WritePeriods(2300, {{{"110101000001", "甲厂"}, {"110101000002", "乙厂"}, {"990000", "散户"}},
-                                {{"110101000001", "甲厂"}, {"120101000009", "乙厂"}},
-                                {{"110101000001", "甲厂"}, {"130101000044", "乙厂"}, {"770077", "新户"}}});
-        MakeSameUnitDataset("同户1");
+        periods = WriteImportPeriods();
         std::ofstream(Folder("同户1") + "/note.txt") << "kept";
     }
 
@@ -227,17 +223,7 @@ protected:
         factory.ImportResults("同户1");
     }
 
-    std::map<std::string, std::string> Imported()
-    {
-        std::map<std::string, std::string> names;  // key -> USERNAME
-        datasets::test::TDatasetRows rows = datasets::test::ReadDataset(Folder("同户1"));
-        for (const auto& [key, lines] : rows["XXB"])
-            for (const std::string& line : lines) {
-                const auto at = line.find("USERNAME=");
-                names[key] = line.substr(at + 9, line.find(';', at) - at - 9);
-            }
-        return names;
-    }
+    std::map<std::string, std::string> Imported() { return ImportedNames("同户1"); }
 
     std::map<std::string, std::string> Expected() const
     {

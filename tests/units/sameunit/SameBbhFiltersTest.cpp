@@ -1,6 +1,6 @@
 #include "units/sameunit/SameBbhFilters.h"
 
-#include "tests/units/sameunit/SameUnitFixture.h"
+#include "tests/support/api/units/SameUnitFixture.h"
 
 #include "share/api/report/CalcSwitches.h"
 

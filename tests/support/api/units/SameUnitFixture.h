@@ -9,6 +9,7 @@
 #include "formula/Install.h"
 #include "tests/support/api/RecordingProgress.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,31 @@ protected:
     void MakeSameUnitDataset(const std::string& name)
     {
         datasets::BuildSameBbhDataset(task, name, {sample.Periods[0]});
+    }
+
+    // Three periods from 2300: "甲厂" keeps its code, "乙厂" changes it twice, "散户" and "新户" have no
+    // legal-person part; the same-unit dataset "同户1" over the first sample period.
+    std::vector<std::string> WriteImportPeriods()
+    {
+        std::vector<std::string> names =
+            WritePeriods(2300, {{{"110101000001", "甲厂"}, {"110101000002", "乙厂"}, {"990000", "散户"}},
+                                {{"110101000001", "甲厂"}, {"120101000009", "乙厂"}},
+                                {{"110101000001", "甲厂"}, {"130101000044", "乙厂"}, {"770077", "新户"}}});
+        MakeSameUnitDataset("同户1");
+        return names;
+    }
+
+    // USERNAME of every record of the dataset's information table as the independent reader sees it, by key.
+    std::map<std::string, std::string> ImportedNames(const std::string& dataset)
+    {
+        std::map<std::string, std::string> names;
+        datasets::test::TDatasetRows rows = datasets::test::ReadDataset(Folder(dataset));
+        for (const auto& [key, lines] : rows["XXB"])
+            for (const std::string& line : lines) {
+                const auto at = line.find("USERNAME=");
+                names[key] = line.substr(at + 9, line.find(';', at) - at - 9);
+            }
+        return names;
     }
 
     TLogProgress recording;
