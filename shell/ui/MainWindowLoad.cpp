@@ -1,5 +1,6 @@
 #include "shell/ui/MainWindowLoad.h"
 
+#include "packages/Texts.h"
 #include "packages/ui/DataSplitRun.h"
 #include "packages/ui/LoadBackDataWizard.h"
 #include "packages/ui/LoadDataWizard.h"
@@ -8,6 +9,10 @@
 #include "share/api/task/Task.h"
 #include "shell/SystemSetting.h"
 #include "shell/ui/MainWindow.h"
+#include "transport/EnterpriseList.h"
+#include "winkit/Dialogs.h"
+
+#include <cstdio>
 
 namespace qs::shell::ui {
 
@@ -28,6 +33,29 @@ void SplitDataByQuery(TMainForm& form)
     packages::ui::ShowDataSplitByQuery(*report, SystemSetting().DataPackageDir);
 }
 
+// "企业名录导入": the enterprises of a workbook become base units of the current period.
+void ImportEnterpriseList(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task) return;
+    transport::TUserImportor importor(*task);
+    importor.Import("");
+    form.RefreshTaskData();
+    if (form.Area()) form.Area()->RebuildTabs();
+}
+
+// "企业名录分发": one package per region and tax kind; the count is told as the data split tells it.
+void DispatchEnterpriseList(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task) return;
+    const int count = transport::DispatchEnterpriseList(*task);
+    if (count == 0) return;
+    char text[128];
+    std::snprintf(text, sizeof text, packages::texts::kPackagesMade, count);
+    winkit::ShowInfoBox(text);
+}
+
 }  // namespace
 
 void InstallLoadActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
@@ -43,6 +71,8 @@ void InstallLoadActions(TMainForm& form, std::map<std::string, std::function<voi
     handlers["aSplitData"] = [&form] { SplitData(form); };
     handlers["aUploadByUser"] = [&form] { SplitData(form); };
     handlers["aSplitData2"] = [&form] { SplitDataByQuery(form); };
+    handlers["aImportUsersFromExcel"] = [&form] { ImportEnterpriseList(form); };
+    handlers["aDispatchUsers"] = [&form] { DispatchEnterpriseList(form); };
     handlers["aLoadBackData"] = [&form] {
         api::TTask* task = form.Task();
         packages::ui::ShowLoadBackData(task ? task->GetNetTaskIntf() : lib::TIntfPtr<api::ITask>(),

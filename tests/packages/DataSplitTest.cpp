@@ -39,17 +39,9 @@ TEST(DataSplit, FileNamePatternByImportPrefix)
 
 class DataSplitRun : public PackageFixture {
 protected:
-    // The units each written file holds, as the independent reader finds them, by file name.
     std::map<std::string, std::set<std::string>> Written(const std::string& folder)
     {
-        std::map<std::string, std::set<std::string>> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::set<std::string>& units = files[entry.path().filename().string()];
-            std::istringstream facts(ReadBack(entry.path().string()));
-            for (std::string line; std::getline(facts, line);)
-                if (line.rfind("unit|", 0) == 0) units.insert(line.substr(5, line.find('|', 5) - 5));
-        }
-        return files;
+        return UnitsPerFile(folder);
     }
 };
 
@@ -117,22 +109,14 @@ protected:
         xxb->SetUpid(upid);
     }
 
-    // The files below the folder (relative names) with the units each holds and their head lines.
-    std::map<std::string, std::set<std::string>> WrittenTree(const std::string& folder,
-                                                             std::map<std::string, std::string>* heads = nullptr)
+    // The head lines of a written file.
+    static std::string Heads(const std::string& file)
     {
-        std::map<std::string, std::set<std::string>> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            const std::string rel = std::filesystem::relative(entry.path(), folder).string();
-            std::set<std::string>& units = files[rel];
-            std::istringstream facts(ReadBack(entry.path().string()));
-            for (std::string line; std::getline(facts, line);) {
-                if (line.rfind("unit|", 0) == 0) units.insert(line.substr(5, line.find('|', 5) - 5));
-                if (heads && line.rfind("head|", 0) == 0) (*heads)[rel] += line.substr(5) + "\n";
-            }
-        }
-        return files;
+        std::istringstream facts(ReadBack(file));
+        std::string heads;
+        for (std::string line; std::getline(facts, line);)
+            if (line.rfind("head|", 0) == 0) heads += line.substr(5) + "\n";
+        return heads;
     }
 
     std::unique_ptr<api::TcalcRpf> m_query;
@@ -161,19 +145,18 @@ TEST_F(QuerySplitRun, ListedBaseUnitsGroupedBySubordinateOneFolderEach)
     std::filesystem::create_directories(folder);
     TdataSplitByQuery split(*m_query, TMyInterfacedObject::Create<TRecordingProgress>(), folder);
     EXPECT_EQ(split.Run(), 2);
-    std::map<std::string, std::string> heads;
-    const auto files = WrittenTree(folder, &heads);
+    const auto files = UnitsPerFile(folder);
     const std::string firstFile = first + "/QL1_2025----(" + first + ").QYD";
     const std::string summaryFile = "320100000000090/QL1_2025----(320100000000090).QYD";
     const std::map<std::string, std::set<std::string>> want = {{firstFile, {first}}, {summaryFile, {third}}};
     EXPECT_EQ(files, want);
     // The head names the subordinate as the sender, as an upper unit of its own.
-    const std::string& summaryHead = heads[summaryFile];
+    const std::string summaryHead = Heads(folder + "/" + summaryFile);
     EXPECT_NE(summaryHead.find("userid|320100000000090"), std::string::npos) << summaryHead;
     EXPECT_NE(summaryHead.find("username|第一分局"), std::string::npos) << summaryHead;
     EXPECT_NE(summaryHead.find("btype|9"), std::string::npos) << summaryHead;
     EXPECT_NE(summaryHead.find("upid|--"), std::string::npos) << summaryHead;
-    EXPECT_NE(heads[firstFile].find("btype|0"), std::string::npos) << heads[firstFile];
+    EXPECT_NE(Heads(folder + "/" + firstFile).find("btype|0"), std::string::npos);
 }
 
 TEST_F(QuerySplitRun, RefusalsAndCancelsLeaveTheOutputFolderAsItWas)
@@ -225,7 +208,7 @@ TEST_F(QuerySplitRun, RefusalsAndCancelsLeaveTheOutputFolderAsItWas)
     static_cast<api::TZb&>(*m_query->DataCells[1]->Indicator).Expression = "userid()";
     TdataSplitByQuery split(*m_query, nullptr, folder);
     EXPECT_EQ(split.Run(), 2);
-    EXPECT_EQ(WrittenTree(folder).at(std::filesystem::relative(old, folder).string()),
+    EXPECT_EQ(UnitsPerFile(folder).at(std::filesystem::relative(old, folder).string()),
               std::set<std::string>{m_sample.Units[1].UserId});
 }
 

@@ -3,8 +3,8 @@
 #include "packages/ui/DataSplitRun.h"
 
 #include "share/api/task/TaskOption.h"
-#include "tests/support/packages/PackageFixture.h"
 #include "tests/support/QtAppTest.h"
+#include "tests/support/packages/PackageFixture.h"
 
 #include <filesystem>
 

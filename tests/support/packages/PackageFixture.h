@@ -28,6 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +249,20 @@ protected:
         std::string output;
         EXPECT_EQ(qs::test::RunProgram(argv, output), 0) << output;
         return output;
+    }
+
+    // The units in each file below the folder as the independent reader finds them, by relative name.
+    static std::map<std::string, std::set<std::string>> UnitsPerFile(const std::string& folder)
+    {
+        std::map<std::string, std::set<std::string>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::set<std::string>& units = files[std::filesystem::relative(entry.path(), folder).string()];
+            std::istringstream facts(ReadBack(entry.path().string()));
+            for (std::string line; std::getline(facts, line);)
+                if (line.rfind("unit|", 0) == 0) units.insert(line.substr(5, line.find('|', 5) - 5));
+        }
+        return files;
     }
 
     std::string File(const std::string& name) const { return (m_dir / name).string(); }
