@@ -10,6 +10,7 @@
 #include "shell/SystemSetting.h"
 #include "shell/ui/MainWindow.h"
 #include "transport/EnterpriseList.h"
+#include "transport/ui/SelDirForm.h"
 #include "winkit/Dialogs.h"
 
 #include <cstdio>
@@ -60,6 +61,10 @@ void DispatchEnterpriseList(TMainForm& form)
 
 void InstallLoadActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
+    packages::ui::ServerFolderChooser() = [](transport::TFTP& ftp, const std::string& instruction,
+                                             std::string& folder, QWidget* parent) {
+        return transport::ui::ChooseServerFolder(ftp, instruction, folder, parent);
+    };
     handlers["aloaddata"] = [&form] {
         api::TTask* task = form.Task();
         packages::ui::ShowLoadData(task ? task->GetNetTaskIntf() : lib::TIntfPtr<api::ITask>(),
