@@ -1,12 +1,27 @@
 #include "packages/DataSplit.h"
 
+#include "lib/FolderOps.h"
 #include "lib/IntList.h"
+#include "lib/OptionText.h"
+#include "lib/RtlText.h"
 #include "packages/CustomSubmit.h"
 #include "packages/DefaultSubmit.h"
 #include "packages/FilePrefix.h"
+#include "packages/Texts.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "platform/xbase/Table.h"
 #include "share/api/facade/RpAbstractTask.h"
+#include "share/api/folder/FolderTransaction.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/LinkObj.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/task/Task.h"
 
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -69,16 +84,20 @@ TDataSplite::TDataSplite(lib::TIntfPtr<api::ITask> task, lib::TIntfPtr<lib::IPro
 {
 }
 
+std::string SplitFilePattern(api::ITask& task)
+{
+    std::string prefix = enc::AsciiUpper(task.GetOption("TaskTag"));
+    if (prefix.empty()) prefix = TaskCaptionToFilePrefix(task.GetCaption());
+    const std::int32_t code = prefix.empty() ? 0 : FilePrefixCode(prefix);
+    return SplitFilePattern(prefix, code, task.GetBoolOption("IsSDMSReport"), task.GetCurrentBbq());
+}
+
 int TDataSplite::Run()
 {
-    std::string prefix = enc::AsciiUpper(m_task->GetOption("TaskTag"));
-    if (prefix.empty()) prefix = TaskCaptionToFilePrefix(m_task->GetCaption());
-    const std::int32_t code = prefix.empty() ? 0 : FilePrefixCode(prefix);
     const std::string bbq = m_task->GetCurrentBbq();
     std::string folder = m_folder;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const std::string pattern =
-        folder + SplitFilePattern(prefix, code, m_task->GetBoolOption("IsSDMSReport"), bbq);
+    const std::string pattern = folder + SplitFilePattern(*m_task);
     const std::string registered = m_task->GetUserId();
     lib::TIntfPtr<api::IRpReportData> xxb = m_task->GetXxbReport()->GetData();
 
@@ -122,6 +141,117 @@ void TDataSplite::WriteUnit(int recNo, const std::string& pattern)
     driver->SetUpLoadOption(kUpSelected);
     driver->SetSubmitUsers(units);
     driver->MakePackage(units, m_progress, ReplaceUnitCode(pattern, id));
+}
+
+api::TDataCell* QueryUnitCodeCell(const api::TReport& query)
+{
+    for (api::TDataCell* cell : query.DataCells) {
+        const api::TLinkObj* link = cell ? cell->Indicator.get() : nullptr;
+        if (!link || link->Kind() != api::lkZb) continue;
+        const std::string expression =
+            enc::AsciiLower(lib::Trim(static_cast<const api::TZb&>(*link).Expression));
+        if (expression == "id()" || expression == "userid()") return cell;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The direct subordinate of the registered unit that a base unit of the period lies under, as its
+// group key (USERID blank-padded to 18, then BTYPE); empty when the unit is no base unit of the period or
+// its upper chain does not reach the registered unit. The cursor ends on some record of the chain.
+std::string SubordinateKey(api::IRpReportData& xxb, const std::string& bbq, const std::string& id,
+                           const std::string& registered)
+{
+    if (!xxb.Locate(bbq, id, "0")) return {};
+    std::set<std::string> seen;  // a chain that runs in a circle reaches nobody
+    for (;;) {
+        const std::string upid = lib::Trim(xxb.GetUpid());
+        if (upid == registered) {
+            std::string key = xxb.GetUserId();
+            key.resize(std::max<std::size_t>(key.size(), 18), ' ');
+            return key + xxb.GetBtype();
+        }
+        if (upid.empty() || upid == "--" || !seen.insert(upid).second) return {};
+        if (!xxb.Locate(bbq, upid, "9")) return {};
+    }
+}
+
+}  // namespace
+
+TdataSplitByQuery::TdataSplitByQuery(api::TReport& query, lib::TIntfPtr<lib::IProgress> progress,
+                                     std::string folder)
+    : m_query(query), m_progress(std::move(progress)), m_folder(std::move(folder))
+{
+}
+
+int TdataSplitByQuery::Run()
+{
+    api::TDataCell* codeCell = QueryUnitCodeCell(m_query);
+    if (!codeCell) throw Exception(texts::kNoUnitCodeCell);
+    lib::TIntfPtr<api::ITask> task = m_query.Task->GetNetTaskIntf();
+    const std::string pattern = SplitFilePattern(*task);
+    const std::string bbq = task->GetCurrentBbq();
+    const std::string registered = task->GetUserId();
+    lib::TIntfPtr<api::IRpReportData> xxb = task->GetXxbReport()->GetData();
+    const int home = xxb->GetBookmark();
+
+    // Group the listed units; records are taken as the list shows them, a unit listed twice once.
+    std::map<std::string, lib::TIntList> groups;
+    std::set<int> taken;
+    if (!m_query.MainTable || !m_query.MainTable->Table()) m_query.OpenDataTable();
+    xbase::Table& list = *m_query.MainTable->Table();
+    const std::string field = codeCell->GetDbFieldName();
+    for (std::int64_t rec = 1; rec <= list.RecCount(); ++rec) {
+        api::DbfGoRecord(list, rec);
+        const std::string id = lib::Trim(api::RecGetField(list, field));
+        if (id.empty()) continue;
+        const std::string key = SubordinateKey(*xxb, bbq, id, registered);
+        if (key.empty()) continue;
+        if (!xxb->Locate(bbq, id, "0")) continue;
+        if (taken.insert(xxb->GetBookmark()).second) groups[key].Add(xxb->GetBookmark());
+    }
+
+    // Every file is written into a private folder first and reaches the output folder only when all are.
+    lib::TPrivateTempFolder staging;
+    api::TFolderTransaction output;
+    int count = 0;
+    try {
+        for (const auto& [key, units] : groups) {
+            if (m_progress) m_progress->CheckCancel();
+            const std::string id = lib::Trim(key.substr(0, key.size() - 1));
+            const std::string btype = key.substr(key.size() - 1);
+            const std::string name = m_query.Name + "_" + ReplaceUnitCode(pattern, id);
+            const std::string staged = staging.Path() + std::to_string(count) + "/";
+            fs::CreateFolders(staged);
+
+            auto driver = lib::TMyInterfacedObject::Create<uDefaultSubmit::TDefaultCustomSubmit>();
+            if (auto* writer = dynamic_cast<TDefaultCustomSubmit*>(driver->Wrapped())) {
+                std::string username;
+                const bool found = xxb->Locate(bbq, id, btype);
+                if (found) username = xxb->GetUserName();
+                writer->OnHead = [id, username, btype, found](std::string& head) {
+                    lib::WriteListOption(head, "userid", id);
+                    if (!found) return;
+                    lib::WriteListOption(head, "username", username);
+                    lib::WriteListOption(head, "btype", btype);
+                    lib::WriteListOption(head, "upid", "--");
+                };
+            }
+            driver->SetTask(task);
+            driver->SetUpLoadOption(kUpSelected);
+            driver->SetSubmitUsers(units);
+            driver->MakePackage(units, m_progress, staged + name);
+            output.Copy(staged + name, fs::SafeJoin(m_folder, id + "/" + name));
+            ++count;
+        }
+        output.Commit();
+    } catch (...) {
+        xxb->GoToBookmark(home);
+        throw;
+    }
+    xxb->GoToBookmark(home);
+    return count;
 }
 
 }  // namespace qs::packages

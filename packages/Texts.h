@@ -161,5 +161,6 @@ inline constexpr char kExportTo[] = "导出到";
 inline constexpr char kMakingPackages[] = "正在生成数据包...";
 // Format: the number of files.
 inline constexpr char kPackagesMade[] = "成功生成%d个数据包!";
+inline constexpr char kNoUnitCodeCell[] = "找不到单位代码表元!";
 
 }  // namespace qs::packages::texts

@@ -102,9 +102,21 @@ TFormLoadData::TFormLoadData(lib::TIntfPtr<api::ITask> task, lib::TStringMap& se
     const winkit::TNotebookPage ftppath = m_notebook->Add("ftppath", N::kMoves);
     ftppath.AddRow(new QLabel(Q(texts::kChooseFtpLoadDir), ftppath.page));
     edtFtpDir = new QLineEdit(ftppath.page);
+    btnFtpBrowse = new QPushButton(Q("浏览..."), ftppath.page);
+    btnFtpBrowse->setEnabled(static_cast<bool>(ServerFolderChooser()));
+    connect(btnFtpBrowse, &QPushButton::clicked, this, [this] {
+        // The server's folders over the connection the FTP page made.
+        std::string folder = edtFtpDir->text().toStdString();
+        try {
+            if (ServerFolderChooser()(m_run->Ftp(), texts::kChooseFtpLoadDir, folder, this))
+                edtFtpDir->setText(Q(folder));
+        } catch (const std::exception& e) {
+            winkit::ShowExceptionBox(e);
+        }
+    });
     chkFtpSubdir = new QCheckBox(Q("包括子目录"), ftppath.page);
     chkFtpDelete = new QCheckBox(Q("当成功装入一个数据包后从服务器上删除数据包"), ftppath.page);
-    for (QWidget* w : std::initializer_list<QWidget*>{edtFtpDir, chkFtpSubdir, chkFtpDelete})
+    for (QWidget* w : std::initializer_list<QWidget*>{edtFtpDir, btnFtpBrowse, chkFtpSubdir, chkFtpDelete})
         ftppath.AddRow(w);
 
     const winkit::TNotebookPage serverUrl = m_notebook->Add("ServerURL", N::kMoves);
@@ -555,6 +567,12 @@ std::function<void(TFormLoadData&)>& LoadDataRunner()
 {
     static std::function<void(TFormLoadData&)> runner;
     return runner;
+}
+
+TServerFolderChooser& ServerFolderChooser()
+{
+    static TServerFolderChooser chooser;
+    return chooser;
 }
 
 void ShowLoadData(lib::TIntfPtr<api::ITask> task, const std::string& packageDir, QWidget* parent)

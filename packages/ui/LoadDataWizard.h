@@ -27,6 +27,7 @@ namespace qs::api {
 class ITask;
 }
 namespace qs::transport {
+class TFTP;
 class TLoadDataRun;
 struct TLoadDataSettings;
 struct TLoadEntry;
@@ -63,6 +64,7 @@ public:
     QLineEdit *edtFtpHost, *edtFtpPort, *edtFtpUser, *edtFtpPass;
     QCheckBox* chkFtpSavePass;
     QLineEdit* edtFtpDir;
+    QPushButton* btnFtpBrowse;
     QCheckBox *chkFtpSubdir, *chkFtpDelete;
     QComboBox* cbServerUrl;
     QCheckBox* chkSsl;
@@ -106,6 +108,12 @@ private:
     bool m_busy = false;
     bool m_closed = false;  // a "cancel" closed the wizard
 };
+
+// The server-folder chooser behind the FTP page's "浏览..." (the transports' window, installed by the
+// program): true on OK with the chosen folder in folder.
+using TServerFolderChooser =
+    std::function<bool(transport::TFTP& ftp, const std::string& instruction, std::string& folder, QWidget* parent)>;
+TServerFolderChooser& ServerFolderChooser();
 
 // Runs the wizard modally over the open task (none: empty); tests replace the runner.
 void ShowLoadData(lib::TIntfPtr<api::ITask> task, const std::string& packageDir, QWidget* parent = nullptr);

@@ -10,6 +10,8 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
 #include "share/api/seams/ShellSeam.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/Tdm.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "transport/SubmitData.h"
@@ -626,6 +628,13 @@ std::function<void(TUpLoadDataWzd&)>& UpLoadDataWizardRunner()
 
 void ShowUpLoadDataWizard(api::TTask& task, QWidget* parent)
 {
+    // A table error left from before is told first; one the run leaves is told after it, whatever happened.
+    xbase::Engine& engine = api::dm().CBEngine1();
+    api::ShowCodeBaseError(engine);
+    struct TAfter {
+        xbase::Engine& engine;
+        ~TAfter() { api::ShowCodeBaseError(engine); }
+    } after{engine};
     if (task.CurrentUserid.empty()) throw Exception(texts::kNoDataToSubmit);
     TUpLoadDataWzd wizard(task, parent);
     try {

@@ -1,9 +1,11 @@
 #include "packages/DataSplit.h"
 #include "packages/FilePrefix.h"
+#include "packages/Texts.h"
 #include "share/api/task/TaskOption.h"
 #include "tests/packages/PackageFixture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -37,17 +39,9 @@ TEST(DataSplit, FileNamePatternByImportPrefix)
 
 class DataSplitRun : public PackageFixture {
 protected:
-    // The units each written file holds, as the independent reader finds them, by file name.
     std::map<std::string, std::set<std::string>> Written(const std::string& folder)
     {
-        std::map<std::string, std::set<std::string>> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::set<std::string>& units = files[entry.path().filename().string()];
-            std::istringstream facts(ReadBack(entry.path().string()));
-            for (std::string line; std::getline(facts, line);)
-                if (line.rfind("unit|", 0) == 0) units.insert(line.substr(5, line.find('|', 5) - 5));
-        }
-        return files;
+        return UnitsPerFile(folder);
     }
 };
 
@@ -89,6 +83,157 @@ TEST_F(DataSplitRun, NoSubordinatesNoFile)
     TDataSplite split(m_facade, nullptr, folder);
     EXPECT_EQ(split.Run(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A query list over the task: its second column lists unit codes through the indicator "ID()".
+class QuerySplitRun : public DataSplitRun {
+protected:
+    void SetUp() override
+    {
+        DataSplitRun::SetUp();
+        m_task.Option->UpLoadErrUserMode = 2;
+        m_query = MakeQueryList(m_task, File("QL1.DBF"), {});
+    }
+
+    void List(const std::vector<std::string>& codes)
+    {
+        m_query.reset();
+        m_query = MakeQueryList(m_task, File("QL1.DBF"), codes);
+    }
+
+    // Adds a unit of the period to the information table.
+    void AddUnit(const std::string& id, const char* btype, const std::string& upid, const std::string& name)
+    {
+        lib::TIntfPtr<api::IRpReportData> xxb = m_facade->GetXxbReport()->GetData();
+        ASSERT_TRUE(xxb->AppendRecord(kBbq, id, btype, name));
+        xxb->SetUpid(upid);
+    }
+
+    // The head lines of a written file.
+    static std::string Heads(const std::string& file)
+    {
+        std::istringstream facts(ReadBack(file));
+        std::string heads;
+        for (std::string line; std::getline(facts, line);)
+            if (line.rfind("head|", 0) == 0) heads += line.substr(5) + "\n";
+        return heads;
+    }
+
+    std::unique_ptr<api::TcalcRpf> m_query;
+};
+
+TEST_F(QuerySplitRun, ListedBaseUnitsGroupedBySubordinateOneFolderEach)
+{
+    const std::string& reg = m_sample.Units[0].UserId;
+    const std::string& first = m_sample.Units[1].UserId;
+    const std::string& third = m_sample.Units[3].UserId;
+    // A summary subordinate with a summary unit below it and the third unit two levels down; a base unit
+    // whose upper chain breaks, and two whose chain runs in a circle.
+    AddUnit("320100000000090", "9", reg, "第一分局");
+    AddUnit("320100000000091", "9", "320100000000090", "第一所");
+    AddUnit("320100000000077", "0", "320100000000099", "断链企业");
+    AddUnit("320100000000081", "9", "320100000000082", "圈一");
+    AddUnit("320100000000082", "9", "320100000000081", "圈二");
+    AddUnit("320100000000083", "0", "320100000000081", "圈中企业");
+    lib::TIntfPtr<api::IRpReportData> xxb = m_facade->GetXxbReport()->GetData();
+    ASSERT_TRUE(xxb->Locate(kBbq, third, "0"));
+    xxb->SetUpid("320100000000091");
+    // Listed: the first unit twice, the third, a summary unit, an unknown code, the broken and circular ones.
+    List({first, third, first, "320100000000091", "999", "", "320100000000077", "320100000000083"});
+
+    const std::string folder = File("byquery");
+    std::filesystem::create_directories(folder);
+    TdataSplitByQuery split(*m_query, TMyInterfacedObject::Create<TRecordingProgress>(), folder);
+    EXPECT_EQ(split.Run(), 2);
+    const auto files = UnitsPerFile(folder);
+    const std::string firstFile = first + "/QL1_2025----(" + first + ").QYD";
+    const std::string summaryFile = "320100000000090/QL1_2025----(320100000000090).QYD";
+    const std::map<std::string, std::set<std::string>> want = {{firstFile, {first}}, {summaryFile, {third}}};
+    EXPECT_EQ(files, want);
+    // The head names the subordinate as the sender, as an upper unit of its own.
+    const std::string summaryHead = Heads(folder + "/" + summaryFile);
+    EXPECT_NE(summaryHead.find("userid|320100000000090"), std::string::npos) << summaryHead;
+    EXPECT_NE(summaryHead.find("username|第一分局"), std::string::npos) << summaryHead;
+    EXPECT_NE(summaryHead.find("btype|9"), std::string::npos) << summaryHead;
+    EXPECT_NE(summaryHead.find("upid|--"), std::string::npos) << summaryHead;
+    EXPECT_NE(Heads(folder + "/" + firstFile).find("btype|0"), std::string::npos);
+}
+
+TEST_F(QuerySplitRun, RefusalsAndCancelsLeaveTheOutputFolderAsItWas)
+{
+    List({m_sample.Units[1].UserId, m_sample.Units[2].UserId});
+    const std::string folder = File("kept");
+    const std::string old =
+        folder + "/" + m_sample.Units[1].UserId + "/QL1_2025----(" + m_sample.Units[1].UserId + ").QYD";
+    std::filesystem::create_directories(std::filesystem::path(old).parent_path());
+    {
+        std::ofstream(old) << "earlier";
+    }
+    const auto unchanged = [&] {
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            ++entries;
+        EXPECT_EQ(entries, 2u);  // the earlier file and its folder
+        std::ifstream in(old);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "earlier");
+    };
+
+    // Cancelled while the second file is written.
+    auto progress = TMyInterfacedObject::Create<TRecordingProgress>(2);
+    TdataSplitByQuery cancelled(*m_query, progress, folder);
+    try {
+        cancelled.Run();
+        ADD_FAILURE() << "the cancel did not stop the run";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "cancel");
+    }
+    EXPECT_GE(progress->checks, 2);
+    unchanged();
+
+    // A list without a unit-code column.
+    m_query->DataCells[1]->Indicator.reset();
+    TdataSplitByQuery refused(*m_query, nullptr, folder);
+    try {
+        refused.Run();
+        ADD_FAILURE() << "no unit-code column accepted";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), texts::kNoUnitCodeCell);
+    }
+    unchanged();
+
+    // Then a run that succeeds replaces the earlier file.
+    m_query->DataCells[1]->Indicator = std::make_unique<api::TZb>();
+    static_cast<api::TZb&>(*m_query->DataCells[1]->Indicator).Expression = "userid()";
+    TdataSplitByQuery split(*m_query, nullptr, folder);
+    EXPECT_EQ(split.Run(), 2);
+    EXPECT_EQ(UnitsPerFile(folder).at(std::filesystem::relative(old, folder).string()),
+              std::set<std::string>{m_sample.Units[1].UserId});
+}
+
+TEST_F(QuerySplitRun, UnitCodeColumnIsTheFirstIdIndicator)
+{
+    struct Case {
+        const char *first, *second;
+        int want;  // the data cell found, -1 none
+    };
+    const Case cases[] = {
+        {"username()", "ID()", 1},
+        {"UserId()", "id()", 0},
+        {"id", "id ()", -1},
+        {"sum(id())", "", -1},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 2; ++i) {
+            auto zb = std::make_unique<api::TZb>();
+            zb->Expression = i == 0 ? c.first : c.second;
+            m_query->DataCells[static_cast<std::size_t>(i)]->Indicator = std::move(zb);
+        }
+        api::TDataCell* found = QueryUnitCodeCell(*m_query);
+        EXPECT_EQ(found, c.want < 0 ? nullptr : m_query->DataCells[static_cast<std::size_t>(c.want)])
+            << c.first;
+    }
 }
 
 }  // namespace

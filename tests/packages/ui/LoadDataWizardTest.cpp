@@ -8,6 +8,7 @@
 #include "tests/support/QtAppTest.h"
 #include "tests/transport/peers/LoadFixture.h"
 #include "transport/Texts.h"
+#include "transport/ui/SelDirForm.h"
 #include "winkit/ui/ProgressWindows.h"
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -134,6 +136,10 @@ TEST_F(LoadDataWizardTest, FtpPagesCheckTheirFieldsAndKeepTheSettings)
     Banner((server.Root() / "up" / "a.QYD").string(), {1});
     m_option.WriteString("loaddata.ftphost", "127.0.0.1");
     m_settings.WriteInteger("loaddata.way", 1);
+    ServerFolderChooser() = [](transport::TFTP& ftp, const std::string& instruction, std::string& folder,
+                               QWidget* parent) {
+        return transport::ui::ChooseServerFolder(ftp, instruction, folder, parent);
+    };
     auto wizard = Wizard(true);
     wizard->Next();
     ASSERT_EQ(wizard->PageName(), "ftp");
@@ -162,7 +168,22 @@ TEST_F(LoadDataWizardTest, FtpPagesCheckTheirFieldsAndKeepTheSettings)
     EXPECT_EQ(m_option.ReadString("loaddata.ftppass", "?"), "");  // not remembered
     EXPECT_EQ(wizard->edtFtpDir->text().toStdString(), "/");
 
-    wizard->edtFtpDir->setText(QStringLiteral("/up"));
+    // "浏览..." shows the server's folders over the page's connection: a cancel keeps the field, OK on
+    // "/up" puts it there.
+    for (const bool ok : {false, true}) {
+        transport::ui::SelDirRunner() = [&](transport::ui::TSelDirForm& form) {
+            EXPECT_EQ(form.Instruction(), texts::kChooseFtpLoadDir);
+            form.SelectPath("/up");
+            EXPECT_EQ(form.SelDir(), "/up");  // the server's folder was found
+            form.show();
+            QTest::mouseClick(ok ? form.okButton : form.cancelButton, Qt::LeftButton);
+        };
+        wizard->btnFtpBrowse->click();
+        EXPECT_EQ(wizard->edtFtpDir->text().toStdString(), ok ? "/up" : "/");
+    }
+    transport::ui::SelDirRunner() = nullptr;
+    ServerFolderChooser() = nullptr;
+
     wizard->chkFtpDelete->setChecked(true);
     wizard->Next();
     ASSERT_EQ(wizard->PageName(), "selectdata");

@@ -17,10 +17,10 @@
 namespace qs::packages::ui {
 namespace {
 
-class ProxyDialogTest : public test::QtAppTest {
+class ProxyDialogTest : public qs::test::QtAppTest {
 protected:
-    test::TempDir m_home;
-    test::ScopedEnv m_env{"QUILLSTACK_HOME", m_home.Path().string()};
+    qs::test::TempDir m_home;
+    qs::test::ScopedEnv m_env{"QUILLSTACK_HOME", m_home.Path().string()};
     App m_app;
 };
 

@@ -3,6 +3,8 @@
 #include "lib/ui/VclProgress.h"
 #include "packages/CustomSubmit.h"
 #include "packages/ui/SubmitDataWizard.h"
+#include "platform/xbase/Engine.h"
+#include "share/api/storage/Tdm.h"
 #include "share/api/task/TaskOption.h"
 #include "transport/SubmitData.h"
 
@@ -152,9 +154,16 @@ TEST_F(SubmitDataWizardTest, FtpPagesAgainstTheServer)
 
 TEST_F(SubmitDataWizardTest, RefusalsAndTheOverwriteAllBox)
 {
+    // A pending table error is told before the refusal, one left by the run after the wizard.
+    xbase::Engine& engine = api::dm().CBEngine1();
+    engine.SetErrorCode(xbase::code::kErrLock);
     m_task.CurrentUserid.clear();
     EXPECT_EQ(transport::test::ErrorOf([&] { ShowUpLoadDataWizard(m_task); }), "没有可上报的数据！");
     m_task.CurrentUserid = m_sample.Units[1].UserId;
+    UpLoadDataWizardRunner() = [&](TUpLoadDataWzd&) { engine.SetErrorCode(xbase::code::kErrOpen); };
+    ShowUpLoadDataWizard(m_task);
+    UpLoadDataWizardRunner() = nullptr;
+    EXPECT_EQ(m_ui->Messages(), (std::vector<std::string>{"-50", "-60"}));
 
     // A key tax-source task registered as its summary unit, all units: the box is checked and fixed.
     m_task.TaskTag = "SDMS";

@@ -17,6 +17,7 @@
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/facade/RpAbstractTask.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/report/LinkObj.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
@@ -27,6 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +118,32 @@ public:
 private:
     int m_cancelAt;
 };
+
+// A query list "QL1" over the task whose second column lists unit codes through the indicator "ID()", its
+// table in fileName, with a row per code.
+inline std::unique_ptr<api::TcalcRpf> MakeQueryList(api::TTask& task, const std::string& fileName,
+                                                    const std::vector<std::string>& codes)
+{
+    auto query = sample::NewReport(task, "QL1", api::rkQueryList, 1, 2);
+    sample::Data(*query, 0, 0, api::dtC, 20);
+    sample::Data(*query, 0, 1, api::dtC, 20);
+    query->IndexCells();
+    auto name = std::make_unique<api::TZb>();
+    name->Expression = "username()";
+    query->DataCells[0]->Indicator = std::move(name);
+    auto code = std::make_unique<api::TZb>();
+    code->Expression = " ID() ";
+    query->DataCells[1]->Indicator = std::move(code);
+    query->OpenDataTableFile(fileName, true);
+    xbase::Table& table = *query->MainTable->Table();
+    for (const std::string& id : codes) {
+        const int rec = api::AppendKeyRecord(&table, "1900----", "Addition", "0", "", "");
+        api::DbfGoRecord(table, rec);
+        api::RecSetField(table, query->DataCells[1]->GetDbFieldName(), id);
+        EXPECT_EQ(table.Flush(), 0);
+    }
+    return query;
+}
 
 class PackageFixture : public ::testing::Test {
 protected:
@@ -218,6 +249,20 @@ protected:
         std::string output;
         EXPECT_EQ(qs::test::RunProgram(argv, output), 0) << output;
         return output;
+    }
+
+    // The units in each file below the folder as the independent reader finds them, by relative name.
+    static std::map<std::string, std::set<std::string>> UnitsPerFile(const std::string& folder)
+    {
+        std::map<std::string, std::set<std::string>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::set<std::string>& units = files[std::filesystem::relative(entry.path(), folder).string()];
+            std::istringstream facts(ReadBack(entry.path().string()));
+            for (std::string line; std::getline(facts, line);)
+                if (line.rfind("unit|", 0) == 0) units.insert(line.substr(5, line.find('|', 5) - 5));
+        }
+        return files;
     }
 
     std::string File(const std::string& name) const { return (m_dir / name).string(); }
