@@ -5,6 +5,7 @@
 #include "lib/AuditItem.h"
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
+#include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "lib/Texts.h"
 #include "share/api/report/Report.h"

@@ -18,17 +18,17 @@ TRpTree::TRpTree(QWidget* parent) : QTreeWidget(parent)
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_model.OnChanged = [this](TUnitNode& node) { Mirror(node); };
+    m_model.OnChanged = [this](units::TUnitNode& node) { Mirror(node); };
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (m_mirroring) return;
-        if (TUnitNode* node = NodeOf(item)) Guarded([&] { m_model.Expand(*node); });
+        if (units::TUnitNode* node = NodeOf(item)) Guarded([&] { m_model.Expand(*node); });
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        if (TUnitNode* node = NodeOf(item)) node->Expanded = false;
+        if (units::TUnitNode* node = NodeOf(item)) node->Expanded = false;
     });
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         if (m_mirroring) return;
-        TUnitNode* node = NodeOf(item);
+        units::TUnitNode* node = NodeOf(item);
         if (!node) return;
         m_model.SetTicked(*node, item->checkState(0) == Qt::Checked);
         Mirror(*node);  // a unit without a record stays unticked
@@ -46,10 +46,10 @@ void TRpTree::Guarded(const std::function<void()>& work)
 
 TUnitNode* TRpTree::NodeOf(QTreeWidgetItem* item) const
 {
-    return item ? reinterpret_cast<TUnitNode*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
+    return item ? reinterpret_cast<units::TUnitNode*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
 }
 
-QTreeWidgetItem* TRpTree::ItemOf(const TUnitNode* node) const
+QTreeWidgetItem* TRpTree::ItemOf(const units::TUnitNode* node) const
 {
     const auto it = m_items.find(node);
     return it == m_items.end() ? nullptr : it->second;
@@ -63,7 +63,7 @@ void TRpTree::Rebuild()
     m_model.Rebuild();
 }
 
-void TRpTree::Dress(QTreeWidgetItem& item, const TUnitNode& node)
+void TRpTree::Dress(QTreeWidgetItem& item, const units::TUnitNode& node)
 {
     item.setText(0, QString::fromStdString(node.Caption()));
     item.setCheckState(0, node.Ticked ? Qt::Checked : Qt::Unchecked);
@@ -72,7 +72,7 @@ void TRpTree::Dress(QTreeWidgetItem& item, const TUnitNode& node)
                                                 : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-QTreeWidgetItem* TRpTree::MakeItem(TUnitNode& node, QTreeWidgetItem* parent)
+QTreeWidgetItem* TRpTree::MakeItem(units::TUnitNode& node, QTreeWidgetItem* parent)
 {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
@@ -91,7 +91,7 @@ void TRpTree::Forget(QTreeWidgetItem& item)
 }
 
 // The node's item takes the node's state, its children items rebuilt from the node's children.
-void TRpTree::Mirror(TUnitNode& node)
+void TRpTree::Mirror(units::TUnitNode& node)
 {
     const bool outer = !m_mirroring;
     m_mirroring = true;
@@ -118,7 +118,7 @@ void TRpTree::Mirror(TUnitNode& node)
 TUnitNode* TRpTree::LocateUnit(const std::string& userName, const std::string& upid, const std::string& btype,
                                const std::string& userid)
 {
-    TUnitNode* node = nullptr;
+    units::TUnitNode* node = nullptr;
     Guarded([&] { node = m_model.LocateUnit(userName, upid, btype, userid); });
     if (QTreeWidgetItem* item = ItemOf(node)) {
         setCurrentItem(item);

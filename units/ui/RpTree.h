@@ -21,24 +21,24 @@ public:
     // Rebuilds the nodes for the model's period and root.
     void Rebuild();
     // Opens the tree down to the unit and selects it; nullptr when it is not in the tree.
-    TUnitNode* LocateUnit(const std::string& userName, const std::string& upid, const std::string& btype,
+    units::TUnitNode* LocateUnit(const std::string& userName, const std::string& upid, const std::string& btype,
                           const std::string& userid);
-    TUnitNode* NodeOf(QTreeWidgetItem* item) const;
-    QTreeWidgetItem* ItemOf(const TUnitNode* node) const;
-    TUnitNode* SelectedNode() const { return NodeOf(currentItem()); }
+    units::TUnitNode* NodeOf(QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemOf(const units::TUnitNode* node) const;
+    units::TUnitNode* SelectedNode() const { return NodeOf(currentItem()); }
 
     // Errors of loading (a loop in the units) go here; without it they are dropped.
     std::function<void(const std::exception&)> OnError;
 
 private:
-    void Mirror(TUnitNode& node);
-    QTreeWidgetItem* MakeItem(TUnitNode& node, QTreeWidgetItem* parent);
-    void Dress(QTreeWidgetItem& item, const TUnitNode& node);
+    void Mirror(units::TUnitNode& node);
+    QTreeWidgetItem* MakeItem(units::TUnitNode& node, QTreeWidgetItem* parent);
+    void Dress(QTreeWidgetItem& item, const units::TUnitNode& node);
     void Forget(QTreeWidgetItem& item);
     void Guarded(const std::function<void()>& work);
 
     TUnitTree m_model;
-    std::map<const TUnitNode*, QTreeWidgetItem*> m_items;
+    std::map<const units::TUnitNode*, QTreeWidgetItem*> m_items;
     bool m_mirroring = false;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/Report.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
 #include "tests/support/QtAppTest.h"
