@@ -21,8 +21,8 @@ public:
     // Rebuilds the nodes for the model's period and root.
     void Rebuild();
     // Opens the tree down to the unit and selects it; nullptr when it is not in the tree.
-    units::TUnitNode* LocateUnit(const std::string& userName, const std::string& upid, const std::string& btype,
-                          const std::string& userid);
+    units::TUnitNode* LocateUnit(const std::string& userName, const std::string& upid,
+                                 const std::string& btype, const std::string& userid);
     units::TUnitNode* NodeOf(QTreeWidgetItem* item) const;
     QTreeWidgetItem* ItemOf(const units::TUnitNode* node) const;
     units::TUnitNode* SelectedNode() const { return NodeOf(currentItem()); }
