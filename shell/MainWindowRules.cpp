@@ -1,6 +1,7 @@
 #include "shell/MainWindowRules.h"
 
 #include "lib/Process.h"
+#include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/encoding/Gbk.h"
 #include "share/api/folder/TaskRegMgr.h"

@@ -1,6 +1,7 @@
 #include "shell/ResourceTree.h"
 
 #include "lib/FileUtils.h"
+#include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"

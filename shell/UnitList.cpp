@@ -73,20 +73,39 @@ int TUnitList::Fetch(int n, bool tell) const
     if (index) {
         api::TTablePosition keep(*table, api::kMainIndexTag);
         const xbase::TableIndex::KeyPlace after{m_afterKey, m_afterRecNo};
-        index->ForEachKey(
-            m_prefix,
-            [&](std::string_view key, std::int64_t recNo) {
+        if (m_filtered) {
+            index->ForEachKey(
+                m_prefix,
+                [&](std::string_view key, std::int64_t recNo) {
+                    m_started = true;
+                    m_afterKey.assign(key);
+                    m_afterRecNo = recNo;
+                    if (m_shown.count(static_cast<int>(recNo)) == 0) return true;
+                    got.push_back(static_cast<int>(recNo));
+                    more = static_cast<int>(got.size()) < n;
+                    return more;
+                },
+                m_started ? &after : nullptr);
+            // Stopped at n rows: there may be more behind; a walk that ran out ends the list.
+            more = !more && static_cast<int>(got.size()) == n;
+        } else {
+            // Every entry is a row: the record numbers alone, n of them.
+            xbase::TableIndex::KeyPlace reached;
+            got.reserve(static_cast<std::size_t>(n));
+            index->ForEachRecNo(
+                m_prefix,
+                [&](std::int64_t recNo) {
+                    got.push_back(static_cast<int>(recNo));
+                    return true;
+                },
+                m_started ? &after : nullptr, &reached, n);
+            if (!got.empty()) {
                 m_started = true;
-                m_afterKey.assign(key);
-                m_afterRecNo = recNo;
-                if (m_filtered && m_shown.count(static_cast<int>(recNo)) == 0) return true;
-                got.push_back(static_cast<int>(recNo));
-                more = static_cast<int>(got.size()) < n;
-                return more;
-            },
-            m_started ? &after : nullptr);
-        // Stopped at n rows: there may be more behind; a walk that ran out ends the list.
-        more = !more && static_cast<int>(got.size()) == n;
+                m_afterKey = std::move(reached.key);
+                m_afterRecNo = reached.recNo;
+            }
+            more = static_cast<int>(got.size()) == n;
+        }
     }
     m_complete = !more;
     if (got.empty()) return 0;

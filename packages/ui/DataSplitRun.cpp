@@ -4,6 +4,7 @@
 #include "packages/Texts.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
+#include "share/api/facade/RpAbstractTask.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 #include "winkit/Dialogs.h"

@@ -100,6 +100,14 @@ public:
     SeekResult Seek(CdxCursor& c, std::string_view key);
     // As Seek, but starting after the cursor's entry when that entry starts with `key`.
     SeekResult SeekNext(CdxCursor& c, std::string_view key);
+    // From the cursor's entry (which starts with `key`, as Seek or SeekNext left it Found) on in the tag's
+    // order: hands each entry whose key starts with `key` inside the scope to take, at most `max` of them,
+    // reading the leaf pages straight along instead of stepping entry by entry. The cursor ends on the last
+    // entry handed over. Answers whether an entry that starts with `key` follows it.
+    bool TakeRun(CdxCursor& c, std::string_view key, std::size_t max,
+                 const std::function<void(std::string_view key, std::uint32_t recno)>& take);
+    // TakeRun handing the record numbers alone (appended to recnos): no key is copied.
+    bool TakeRecNos(CdxCursor& c, std::string_view key, std::size_t max, std::vector<std::uint32_t>& recnos);
     // Places the cursor on this record's entry; when it is not in the tag, on the entry that would follow.
     bool GoTo(CdxCursor& c, std::string_view key, std::uint32_t recno);
     // Whether a key lies inside the cursor's scope.
@@ -125,6 +133,8 @@ private:
     Pos Revalidate(CdxCursor& c, bool& exact);
     Pos Step(CdxCursor& c, bool forward);  // the entry after (before) the cursor's in stored order
     bool Place(CdxCursor& c, Pos p);
+    bool RunAlong(CdxCursor& c, std::string_view key, std::size_t max,
+                  const std::function<void(const cdx::Entry&)>& take);
     bool NavFirst(CdxCursor& c, bool fromEnd);
     std::uint32_t InsertInto(std::uint32_t nodeOffset, const cdx::Entry& e);
     bool RemoveFrom(std::uint32_t nodeOffset, std::string_view key, std::uint32_t recno);

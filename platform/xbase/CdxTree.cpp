@@ -287,6 +287,98 @@ SeekResult CdxTag::SeekNext(CdxCursor& c, std::string_view key)
     return ComparePrefix(c.key, key) == 0 ? SeekResult::Found : SeekResult::After;
 }
 
+bool CdxTag::TakeRun(CdxCursor& c, std::string_view key, std::size_t max,
+                     const std::function<void(std::string_view key, std::uint32_t recno)>& take)
+{
+    return RunAlong(c, key, max, [&](const Entry& e) { take(e.key, e.recno); });
+}
+
+bool CdxTag::TakeRecNos(CdxCursor& c, std::string_view key, std::size_t max, std::vector<std::uint32_t>& recnos)
+{
+    return RunAlong(c, key, max, [&](const Entry& e) { recnos.push_back(e.recno); });
+}
+
+bool CdxTag::RunAlong(CdxCursor& c, std::string_view key, std::size_t max,
+                      const std::function<void(const cdx::Entry&)>& take)
+{
+    CdxFile::Use use(m_file);
+    key = key.substr(0, static_cast<std::size_t>(m_def.keyLength));
+    if (!c.positioned || max == 0 || ComparePrefix(c.key, key) != 0) return false;
+    bool exact = false;
+    Pos p = Revalidate(c, exact);
+    if (!p.valid || !exact) return false;
+    const bool forward = !m_def.descending;
+    const auto belongs = [&](const Entry& e) { return ComparePrefix(e.key, key) == 0 && InScope(c, e.key); };
+    const Node* n = &Load(p.leaf);
+    std::uint32_t leaf = p.leaf;
+    std::size_t i = p.index;
+    // When the page's far end still belongs to the run, so does everything before it on the page (a page
+    // holds its entries in order): those entries are taken without looking at their keys.
+    const auto wholeRest = [&] {
+        return !n->entries.empty() && belongs(forward ? n->entries.back() : n->entries.front());
+    };
+    bool whole = wholeRest();
+    const Entry* last = nullptr;
+    std::uint32_t lastLeaf = 0, lastIndex = 0;
+    std::size_t taken = 0;
+    bool follows = false, pageStart = false;
+    const std::size_t guardLimit = m_file.m_fileEnd / kPageSize;
+    for (;;) {
+        if (i >= n->entries.size()) break;  // a page changed under a stale position: stop, seek again
+        const Entry& e = n->entries[i];
+        if (pageStart && last) {
+            pageStart = false;
+            // Pages that contradict each other could make the walk go round for ever; within a page the
+            // walk cannot go round, so the first entry of each further page is what needs the check.
+            const int order = CompareEntry(e.key, e.recno, last->key, last->recno);
+            if (forward ? order <= 0 : order >= 0)
+                throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (tag " +
+                                                     m_def.name + " out of order at record " +
+                                                     std::to_string(e.recno) + ")");
+        }
+        if (!whole && !belongs(e)) break;
+        if (taken == max) {
+            follows = true;
+            break;
+        }
+        take(e);
+        ++taken;
+        last = &e;
+        lastLeaf = leaf;
+        lastIndex = static_cast<std::uint32_t>(i);
+        if (forward ? i + 1 < n->entries.size() : i > 0) {
+            i = forward ? i + 1 : i - 1;
+            continue;
+        }
+        // On to the next page along the chain that holds entries.
+        std::size_t guard = 0;
+        const Node* next = nullptr;
+        for (std::uint32_t off = forward ? n->right : n->left; off != kNone;) {
+            if (++guard > guardLimit) break;
+            const Node& m = Load(off);
+            if (!m.entries.empty()) {
+                next = &m;
+                leaf = off;
+                break;
+            }
+            off = forward ? m.right : m.left;
+        }
+        if (!next) break;
+        n = next;
+        i = forward ? 0 : n->entries.size() - 1;
+        pageStart = true;
+        whole = wholeRest();
+    }
+    if (last) {
+        c.key = last->key;
+        c.recno = last->recno;
+        c.leaf = lastLeaf;
+        c.index = lastIndex;
+        c.generation = m_file.Generation();
+    }
+    return follows;
+}
+
 bool CdxTag::GoTo(CdxCursor& c, std::string_view key, std::uint32_t recno)
 {
     CdxFile::Use use(m_file);

@@ -580,34 +580,52 @@ std::int64_t TableIndex::ForEachKey(std::string_view text,
                                     const std::function<bool(std::string_view key, std::int64_t recNo)>& keys,
                                     const KeyPlace* after)
 {
+    return WalkEntries(text, after, nullptr, 0, &keys, nullptr);
+}
+
+std::int64_t TableIndex::ForEachRecNo(std::string_view text,
+                                      const std::function<bool(std::int64_t recNo)>& recNos,
+                                      const KeyPlace* after, KeyPlace* reached, std::int64_t limit)
+{
+    return WalkEntries(text, after, reached, limit, nullptr, &recNos);
+}
+
+std::int64_t TableIndex::WalkEntries(std::string_view text, const KeyPlace* after, KeyPlace* reached,
+                                     std::int64_t limit,
+                                     const std::function<bool(std::string_view key, std::int64_t recNo)>* keys,
+                                     const std::function<bool(std::int64_t recNo)>* recNos)
+{
     if (!m_selected) return 0;
     if (m_table.FlushRecord()) return 0;
     IndexTag& t = *m_selected;
     const std::string key = t.SearchKey(text).substr(0, static_cast<std::size_t>(t.m_tag->KeyLength()));
     const auto matches = [&](const std::string& k) { return k.compare(0, key.size(), key) == 0; };
-    constexpr std::size_t kBatch = 1024;
+    constexpr std::int64_t kBatch = 1024;
     CdxCursor c;
     c.hasTop = t.m_cursor.hasTop;
     c.top = t.m_cursor.top;
     c.hasBottom = t.m_cursor.hasBottom;
     c.bottom = t.m_cursor.bottom;
-    // The batch's keys lie end to end in one buffer: no allocation per entry.
+    // The batch's keys (when wanted) lie end to end in one buffer: no allocation per entry.
     std::string keyText;
-    std::vector<std::pair<std::size_t, std::uint32_t>> batch;  // (end of the key in keyText, record)
-    std::int64_t looks = 0, entries = 0, limit = m_table.KnownRecCount();
+    std::vector<std::size_t> keyEnds;
+    std::vector<std::uint32_t> batch;
+    std::int64_t looks = 0, entries = 0, known = m_table.KnownRecCount(), left = limit > 0 ? limit : -1;
     bool started = false, more = true;
     if (after) {
         started = true;
         c.key = after->key;
         c.recno = static_cast<std::uint32_t>(after->recNo);
     }
-    while (more) {
+    while (more && left != 0) {
         const CdxCursor from = c;
+        const auto size = static_cast<std::size_t>(left > 0 ? std::min(left, kBatch) : kBatch);
         ++looks;
         more = ReadIndex([&] {
             // Run again from the same place when a read under the lock follows a cache miss.
             c = from;
             batch.clear();
+            keyEnds.clear();
             keyText.clear();
             SeekResult r;
             if (!started) {
@@ -618,28 +636,32 @@ std::int64_t TableIndex::ForEachKey(std::string_view text,
                 // The last entry went meanwhile: the cursor stands on the one after it.
                 r = c.positioned && matches(c.key) ? SeekResult::Found : SeekResult::Eof;
             }
-            while (r == SeekResult::Found && batch.size() < kBatch) {
-                keyText += c.key;
-                batch.emplace_back(keyText.size(), c.recno);
-                r = t.m_tag->SeekNext(c, key);
-            }
-            return r == SeekResult::Found;
+            if (r != SeekResult::Found) return false;
+            if (!keys) return t.m_tag->TakeRecNos(c, key, size, batch);
+            return t.m_tag->TakeRun(c, key, size, [&](std::string_view k, std::uint32_t recNo) {
+                keyText += k;
+                keyEnds.push_back(keyText.size());
+                batch.push_back(recNo);
+            });
         });
         started = true;
+        // The cursor stands on the batch's last entry: the place to go on from.
+        if (!batch.empty() && reached) *reached = KeyPlace{c.key, c.recno};
+        if (left > 0) left -= static_cast<std::int64_t>(batch.size());
         std::size_t begin = 0;
-        for (const auto& [end, recNo] : batch) {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
             // A tag whose leaves go round would never end: more entries than records is damage.
-            if (++entries > limit && entries > (limit = m_table.RecCount()))
+            if (++entries > known && entries > (known = m_table.RecCount()))
                 throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() +
                                                      " (a walk along tag " + t.Name() +
                                                      " met more entries than the table has records)");
-            if (!keys(std::string_view(keyText).substr(begin, end - begin), recNo)) return looks;
-            begin = end;
-        }
-        if (!batch.empty()) {
-            const std::size_t lastBegin = batch.size() > 1 ? batch[batch.size() - 2].first : 0;
-            c.key.assign(keyText, lastBegin, batch.back().first - lastBegin);
-            c.recno = batch.back().second;
+            if (keys) {
+                if (!(*keys)(std::string_view(keyText).substr(begin, keyEnds[i] - begin), batch[i]))
+                    return looks;
+                begin = keyEnds[i];
+            } else if (!(*recNos)(batch[i])) {
+                return looks;
+            }
         }
     }
     return looks;
@@ -650,7 +672,7 @@ std::int64_t TableIndex::ForEachRecord(std::string_view text, const std::functio
     if (!m_selected) return 0;
     IndexTag& t = *m_selected;
     const std::string key = t.SearchKey(text).substr(0, static_cast<std::size_t>(t.m_tag->KeyLength()));
-    return ForEachKey(text, [&](std::string_view, std::int64_t recNo) {
+    return ForEachRecNo(text, [&](std::int64_t recNo) {
         if (m_table.GoAlong(recNo) != code::kSuccess) return true;
         const std::optional<std::string> now = t.KeyOf(m_table.Record());
         if (!now || now->compare(0, key.size(), key) != 0) return true;

@@ -106,6 +106,12 @@ public:
     std::int64_t ForEachKey(std::string_view text,
                             const std::function<bool(std::string_view key, std::int64_t recNo)>& keys,
                             const KeyPlace* after = nullptr);
+    // ForEachKey handing the record numbers alone (no key is copied: the cheaper walk). At most `limit`
+    // entries when it is above 0; `reached` gets the last entry read, the place to go on from with `after`
+    // (when recNos stops the walk early, that entry may lie behind the one it stopped at).
+    std::int64_t ForEachRecNo(std::string_view text, const std::function<bool(std::int64_t recNo)>& recNos,
+                              const KeyPlace* after = nullptr, KeyPlace* reached = nullptr,
+                              std::int64_t limit = 0);
     // ForEachKey, going to each record (through the table's read-ahead) before visit runs; a record whose
     // key no longer starts with `text` when it is read is passed over. visit may move the table.
     std::int64_t ForEachRecord(std::string_view text, const std::function<bool()>& visit);
@@ -177,6 +183,11 @@ private:
     bool Sync(IndexTag& tag, std::int64_t recNo, const char* record);
     std::vector<char> RecordOnDisk(std::int64_t recNo);
     std::int64_t Walk(std::int64_t recNo, bool next);
+    // The walk of ForEachKey (keys given) and ForEachRecNo (recNos given).
+    std::int64_t WalkEntries(std::string_view text, const KeyPlace* after, KeyPlace* reached,
+                             std::int64_t limit,
+                             const std::function<bool(std::string_view key, std::int64_t recNo)>* keys,
+                             const std::function<bool(std::int64_t recNo)>* recNos);
     // Walk; where it finds the tag does not follow the table, the engine's repair offer.
     std::int64_t WalkOrRepair(std::int64_t recNo, bool next);
     // Counts a step of the walk: a walk one way that meets more entries than the table has records, over

@@ -149,7 +149,7 @@ void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& 
     // The index alone answers: no record is read and the table does not move.
     xbase::TableIndex* x = IndexOf(table);
     if (!x || !x->Selected()) return;
-    x->ForEachKey(key, [&](std::string_view, std::int64_t recNo) {
+    x->ForEachRecNo(key, [&](std::int64_t recNo) {
         list.Add(static_cast<std::int32_t>(recNo));
         return true;
     });

@@ -426,6 +426,52 @@ TEST_F(DamageTest, AWalkThatMeetsMoreEntriesThanTheTableHasRecordsStops)
     }
 }
 
+// Leaf pages whose chain goes round (the last leaf names the first as its right neighbour): a walk along the
+// keys stops with the damaged-index error instead of handing the same keys over again and again.
+TEST_F(DamageTest, AKeyWalkAlongLeavesThatGoRoundStops)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; ++i) keys.push_back("k" + std::to_string(10000 + i));
+    MakeTable(keys);
+    {
+        // The tag's leaves: pages marked leaf and not root; the first has no left neighbour, the last no right.
+        std::fstream f(PathOf("d.cdx"), std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = static_cast<std::uint32_t>(std::filesystem::file_size(PathOf("d.cdx")));
+        const auto le32 = [](const unsigned char* b) {
+            return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                   std::uint32_t(b[3]) << 24;
+        };
+        std::uint32_t first = 0, last = 0;
+        for (std::uint32_t off = 1024; off + 512 <= size; off += 512) {
+            unsigned char page[512];
+            f.seekg(off);
+            f.read(reinterpret_cast<char*>(page), sizeof page);
+            if ((page[0] & 3) != 2) continue;
+            if (le32(page + 4) == 0xFFFFFFFFu) first = off;
+            if (le32(page + 8) == 0xFFFFFFFFu) last = off;
+        }
+        ASSERT_NE(first, 0u);
+        ASSERT_NE(last, 0u);
+        ASSERT_NE(first, last);
+        f.seekp(last + 8);
+        const char right[4] = {char(first & 0xFF), char(first >> 8 & 0xFF), char(first >> 16 & 0xFF),
+                               char(first >> 24 & 0xFF)};
+        f.write(right, 4);
+    }
+    auto t = Table::Open(m_engine, PathOf("d.dbf"));
+    TableIndex* x = TableIndex::Of(*t);
+    x->Select(x->FindTag("BYNAME"));
+    std::size_t seen = 0;
+    try {
+        x->ForEachKey("k", [&](std::string_view, std::int64_t) { return ++seen < 10 * keys.size(); });
+        ADD_FAILURE() << "the walk ended after " << seen << " keys";
+    } catch (const XbaseError& e) {
+        EXPECT_EQ(e.Code(), code::kErrData);
+        EXPECT_NE(std::string(e.what()).find("d.cdx"), std::string::npos) << e.what();
+    }
+    EXPECT_LE(seen, keys.size());
+}
+
 // Short walks from records the table went to add up to many more steps than the table has records: that
 // is no damage (only one walk that goes on is held against the record count).
 TEST_F(DamageTest, ShortWalksFromRecordsGoneToAreNoDamage)
