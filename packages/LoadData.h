@@ -98,6 +98,8 @@ public:
     void AdjustWay(int& /*way*/, bool& /*skipFirstPage*/) override {}
     bool IsWayAllowed(int way) override;
     void SetMode(int mode) override { m_mode = mode; }
+    // How many units are written between two packs of the tables (10,000 unless set).
+    void SetPackInterval(int units) { m_packEvery = units > 0 ? units : 1; }
     bool IsPackageFile(const std::string& fileName) override;
     bool ReadPackageInfo(const std::string& fileName, TPackageInfo& info) override;
     void BeginLoad(const std::string& fileName, lib::TIntfPtr<api::ITask> task, bool& accepted,
@@ -182,6 +184,7 @@ protected:
     lib::TIntfPtr<lib::IProgress> m_progress;
     TCellHandler m_cellHandler;
     int m_mode = 0;
+    int m_packEvery = 10000;
     std::size_t m_lineLimit;
     bool m_ignoreInvisible = false;
     std::string m_prefix;
