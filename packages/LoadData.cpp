@@ -584,21 +584,32 @@ void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit,
     api::IRpReport& report = *inf.Report;
     lib::TIntfPtr<api::IRpReportData> data = report.GetData();
     const bool xxb = inf.Type == "xxb";
+    if (inf.Writes.size() != inf.Fields.size()) {
+        inf.Writes.assign(inf.Fields.size(), TReportInf::TCellWrite{});
+        for (std::size_t k = 0; k < inf.Fields.size(); ++k) {
+            if (inf.Fields[k] < 0) continue;
+            TReportInf::TCellWrite& w = inf.Writes[k];
+            w.Info = report.GetCellInfo(inf.Fields[k]);
+            if (xxb) {
+                lib::TIntfPtr<api::ICell> cell = report.GetDataCellIntf(inf.Fields[k]);
+                const std::string code = cell ? cell->GetProperty("Code") : std::string();
+                w.Upper = !code.empty() && code != " ";
+            }
+            w.Object = FieldTypeLetter(w.Info) == 'X';
+        }
+    }
     const std::size_t count = std::min(inf.Fields.size(), fields.size());
     for (std::size_t k = 0; k < count; ++k) {
         const int index = inf.Fields[k];
         if (index < 0) continue;
         std::string value = fields[k];
         if (inf.KeepStored && value.empty() && !lib::Trim(data->GetCellValue(index)).empty()) continue;
-        const api::TRpDataCellInfo info = report.GetCellInfo(index);
+        const TReportInf::TCellWrite& w = inf.Writes[k];
+        const api::TRpDataCellInfo& info = w.Info;
         if (xxb && !m_writeUserName && info.FieldName == "USERNAME") continue;
-        if (xxb) {
-            lib::TIntfPtr<api::ICell> cell = report.GetDataCellIntf(index);
-            const std::string code = cell ? cell->GetProperty("Code") : std::string();
-            if (!code.empty() && code != " ") value = enc::AsciiUpper(value);
-        }
+        if (w.Upper) value = enc::AsciiUpper(value);
         // Object cells are unescaped too (their writer escapes them), then are bytes again.
-        const bool object = FieldTypeLetter(info) == 'X';
+        const bool object = w.Object;
         if (!inf.Unescaped && (inf.UnescapeAll || object || info.DataType == 'C' || info.DataType == 'M'))
             value = lib::UnescapeStr(value);
         if (object) value = ObjectBytes(value);

@@ -11,6 +11,7 @@
 #include "packages/FilePrefix.h"
 #include "packages/PackageText.h"
 #include "packages/TaxSource.h"
+#include "share/api/facade/RpAbstractTask.h"
 
 #include <functional>
 #include <map>
@@ -128,6 +129,14 @@ protected:
         bool UnescapeAll = false;  // version 3.0 values are all escaped; banner values only in texts
         bool Unescaped = false;    // tax text values come unescaped already
         bool KeepStored = false;   // an empty value leaves a stored value that is not blank
+        // Per value of a line, what writing it needs of its cell, found on the first row written (the
+        // report's cells do not change during a load).
+        struct TCellWrite {
+            api::TRpDataCellInfo Info;
+            bool Upper = false;   // a coded cell of the information report: values upper-cased
+            bool Object = false;  // a long-text (object) cell: its bytes travel escaped
+        };
+        std::vector<TCellWrite> Writes;
     };
     // A unit read whole from the file, written only once all its lines are there.
     struct TPendingUnit {
