@@ -15,11 +15,13 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/facade/RpAbstractTask.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/task/Task.h"
 #include "units/BureauCode.h"
 
@@ -31,7 +33,20 @@ namespace qs::packages {
 
 namespace {
 
-constexpr int kPackEvery = 10000;
+// Whether the report's table has records marked deleted. The tags are kept up to date as units are
+// written, so a pack of a table without any only rewrites the same records and rebuilds the same index.
+bool HoldsDeletedRecords(api::IRpReportData& data)
+{
+    api::TRpDataset* dataset = data.GetDataset();
+    xbase::Table* table = dataset ? dataset->Table() : nullptr;
+    if (!table) return true;  // the facade's pack reports what is wrong
+    api::TTablePosition keep(*table);
+    if (xbase::TableIndex* index = xbase::TableIndex::Of(*table)) index->Select(nullptr);
+    for (int rc = table->Top(); rc == xbase::code::kSuccess && !table->Eof(); rc = table->Skip(1))
+        if (table->Deleted()) return true;
+    return false;
+}
+
 // More fields than any report can have: a larger count is a damaged or hostile structure line.
 constexpr long kMaxFieldCount = 65535;
 
@@ -352,7 +367,7 @@ void TDefaultCustomLoadData::LoadBanner(const std::string& fileName)
                 WriteUnit(unit);
                 if (m_progress) m_progress->SetPosition(static_cast<int>(file.Position() >> 10), 0);
                 CheckCancel();
-                if (++units % kPackEvery == 0) PackTables();
+                if (++units % m_packEvery == 0) PackTables();
             }
         } else if (line == "<datalog>") {
             ReadDataLog(lines);
@@ -569,21 +584,32 @@ void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit,
     api::IRpReport& report = *inf.Report;
     lib::TIntfPtr<api::IRpReportData> data = report.GetData();
     const bool xxb = inf.Type == "xxb";
+    if (inf.Writes.size() != inf.Fields.size()) {
+        inf.Writes.assign(inf.Fields.size(), TReportInf::TCellWrite{});
+        for (std::size_t k = 0; k < inf.Fields.size(); ++k) {
+            if (inf.Fields[k] < 0) continue;
+            TReportInf::TCellWrite& w = inf.Writes[k];
+            w.Info = report.GetCellInfo(inf.Fields[k]);
+            if (xxb) {
+                lib::TIntfPtr<api::ICell> cell = report.GetDataCellIntf(inf.Fields[k]);
+                const std::string code = cell ? cell->GetProperty("Code") : std::string();
+                w.Upper = !code.empty() && code != " ";
+            }
+            w.Object = FieldTypeLetter(w.Info) == 'X';
+        }
+    }
     const std::size_t count = std::min(inf.Fields.size(), fields.size());
     for (std::size_t k = 0; k < count; ++k) {
         const int index = inf.Fields[k];
         if (index < 0) continue;
         std::string value = fields[k];
         if (inf.KeepStored && value.empty() && !lib::Trim(data->GetCellValue(index)).empty()) continue;
-        const api::TRpDataCellInfo info = report.GetCellInfo(index);
+        const TReportInf::TCellWrite& w = inf.Writes[k];
+        const api::TRpDataCellInfo& info = w.Info;
         if (xxb && !m_writeUserName && info.FieldName == "USERNAME") continue;
-        if (xxb) {
-            lib::TIntfPtr<api::ICell> cell = report.GetDataCellIntf(index);
-            const std::string code = cell ? cell->GetProperty("Code") : std::string();
-            if (!code.empty() && code != " ") value = enc::AsciiUpper(value);
-        }
+        if (w.Upper) value = enc::AsciiUpper(value);
         // Object cells are unescaped too (their writer escapes them), then are bytes again.
-        const bool object = FieldTypeLetter(info) == 'X';
+        const bool object = w.Object;
         if (!inf.Unescaped && (inf.UnescapeAll || object || info.DataType == 'C' || info.DataType == 'M'))
             value = lib::UnescapeStr(value);
         if (object) value = ObjectBytes(value);
@@ -676,7 +702,8 @@ void TDefaultCustomLoadData::PackTables()
     for (int i = 0; i < reports; ++i)
         if (lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
             report && (i == 0 || report->IsDataReport()))
-            if (lib::TIntfPtr<api::IRpReportData> data = report->GetData()) data->Pack();
+            if (lib::TIntfPtr<api::IRpReportData> data = report->GetData(); data && HoldsDeletedRecords(*data))
+                data->Pack();
 }
 
 void TDefaultCustomLoadData::ForEachDataTable(
@@ -835,7 +862,7 @@ void TBrindlenLoadData::LoadPackage3(const std::string& fileName)
         WriteUnit(unit);
         if (m_progress) m_progress->SetPosition(static_cast<int>(file.Position() >> 10), 0);
         CheckCancel();
-        if (++units % kPackEvery == 0) PackTables();
+        if (++units % m_packEvery == 0) PackTables();
     }
     Hint(texts::kReadDone);
 }

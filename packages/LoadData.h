@@ -11,6 +11,7 @@
 #include "packages/FilePrefix.h"
 #include "packages/PackageText.h"
 #include "packages/TaxSource.h"
+#include "share/api/facade/RpAbstractTask.h"
 
 #include <functional>
 #include <map>
@@ -98,6 +99,8 @@ public:
     void AdjustWay(int& /*way*/, bool& /*skipFirstPage*/) override {}
     bool IsWayAllowed(int way) override;
     void SetMode(int mode) override { m_mode = mode; }
+    // How many units are written between two packs of the tables (10,000 unless set).
+    void SetPackInterval(int units) { m_packEvery = units > 0 ? units : 1; }
     bool IsPackageFile(const std::string& fileName) override;
     bool ReadPackageInfo(const std::string& fileName, TPackageInfo& info) override;
     void BeginLoad(const std::string& fileName, lib::TIntfPtr<api::ITask> task, bool& accepted,
@@ -126,6 +129,14 @@ protected:
         bool UnescapeAll = false;  // version 3.0 values are all escaped; banner values only in texts
         bool Unescaped = false;    // tax text values come unescaped already
         bool KeepStored = false;   // an empty value leaves a stored value that is not blank
+        // Per value of a line, what writing it needs of its cell, found on the first row written (the
+        // report's cells do not change during a load).
+        struct TCellWrite {
+            api::TRpDataCellInfo Info;
+            bool Upper = false;   // a coded cell of the information report: values upper-cased
+            bool Object = false;  // a long-text (object) cell: its bytes travel escaped
+        };
+        std::vector<TCellWrite> Writes;
     };
     // A unit read whole from the file, written only once all its lines are there.
     struct TPendingUnit {
@@ -182,6 +193,7 @@ protected:
     lib::TIntfPtr<lib::IProgress> m_progress;
     TCellHandler m_cellHandler;
     int m_mode = 0;
+    int m_packEvery = 10000;
     std::size_t m_lineLimit;
     bool m_ignoreInvisible = false;
     std::string m_prefix;

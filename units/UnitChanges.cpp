@@ -10,6 +10,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Report.h"
@@ -42,27 +43,57 @@ struct TUnitRecord {
     std::int64_t RecNo = 0;
 };
 
-// The live records of the period in the information table, in key order; the table's tag and position
-// are kept.
+// A field's part of an index key as the record gives it: GBK read as text, trailing blanks dropped.
+std::string KeyPart(std::string_view key, std::size_t at, std::size_t width)
+{
+    std::string_view raw = at < key.size() ? key.substr(at, width) : std::string_view();
+    while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+    return enc::IsAscii(raw) ? std::string(raw) : enc::GbkToUtf8(raw);
+}
+
+// The live units of the period in the information table, in key order: code, kind and record number from
+// the main tag alone (the tag holds live records only), so no record is read; the table does not move.
 std::vector<TUnitRecord> ReadPeriod(xbase::Table& table, const std::string& bbq, const TUnitChanges::TStep& step)
 {
     std::vector<TUnitRecord> records;
     api::TTablePosition keep(table, api::kMainIndexTag);
-    const std::string prefix = api::PadBbq(bbq);
-    for (bool found = api::SeekKey(table, prefix); found; found = api::SeekNextKey(table, prefix)) {
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (!index || !index->Selected()) return records;
+    index->ForEachKey(api::PadBbq(bbq), [&](std::string_view key, std::int64_t recNo) {
         if (step) step();
-        if (table.Deleted()) continue;
-        records.push_back({api::RecGetUserid(table), lib::Trim(api::RecGetBtype(table)),
-                           lib::Trim(api::RecGetUpid(table)), api::RecGetUsername(table), table.RecNo()});
-    }
+        records.push_back({lib::Trim(KeyPart(key, api::kBbqWidth, api::kUseridWidth)),
+                           lib::Trim(KeyPart(key, api::kBbqWidth + api::kUseridWidth, api::kBtypeWidth)),
+                           {},
+                           {},
+                           recNo});
+        return true;
+    });
     return records;
 }
 
-std::set<TCompareKey> KeysOf(const std::vector<TUnitRecord>& records)
+// The upper code and name of a unit that shows among the changes, from its record.
+TUnitRecord WithDetails(xbase::Table& table, TUnitRecord r)
 {
-    std::set<TCompareKey> keys;
-    for (const TUnitRecord& r : records) keys.emplace(r.UserId, KindKey(r.Btype));
+    if (api::DbfGoRecord(table, r.RecNo) > 0) {
+        r.Upid = lib::Trim(api::RecGetUpid(table));
+        r.UserName = api::RecGetUsername(table);
+    }
+    return r;
+}
+
+// The units' compare keys, sorted for lookups.
+std::vector<TCompareKey> KeysOf(const std::vector<TUnitRecord>& records)
+{
+    std::vector<TCompareKey> keys;
+    keys.reserve(records.size());
+    for (const TUnitRecord& r : records) keys.emplace_back(r.UserId, KindKey(r.Btype));
+    std::sort(keys.begin(), keys.end());
     return keys;
+}
+
+bool HasKey(const std::vector<TCompareKey>& keys, const TUnitRecord& r)
+{
+    return std::binary_search(keys.begin(), keys.end(), TCompareKey(r.UserId, KindKey(r.Btype)));
 }
 
 xbase::Table& XxbTableOf(api::TTask& task)
@@ -122,6 +153,11 @@ bool TUnitChanges::HasUnitList() const { return fs::FileExists(m_task.GetUserLis
 void TUnitChanges::Refresh(const std::string& comparePeriod, TChangeDisplay display, const TStep& step)
 {
     m_rows.clear();
+    // The names are kept for this comparison only: they may change once rows are inserted or deleted.
+    struct TForget {
+        std::map<std::string, std::string>& names;
+        ~TForget() { names.clear(); }
+    } forget{m_upNames};
     m_comparePeriod = comparePeriod;
     m_display = display;
     if (comparePeriod.empty())
@@ -136,11 +172,13 @@ void TUnitChanges::CompareWithPeriod(const std::string& other, TChangeDisplay di
     xbase::Table& table = XxbTableOf(m_task);
     const std::vector<TUnitRecord> current = ReadPeriod(table, m_task.CurrentBbq, step);
     const std::vector<TUnitRecord> compared = ReadPeriod(table, other, step);
+    api::TTablePosition keep(table);
     const bool all = display == TChangeDisplay::All;
     if (display != TChangeDisplay::AddedOnly) {
-        const std::set<TCompareKey> here = KeysOf(current);
-        for (const TUnitRecord& r : compared) {
-            if (here.count({r.UserId, KindKey(r.Btype)})) continue;
+        const std::vector<TCompareKey> here = KeysOf(current);
+        for (const TUnitRecord& unit : compared) {
+            if (HasKey(here, unit)) continue;
+            const TUnitRecord r = WithDetails(table, unit);
             std::string upName = UpNameInPeriod(other, r.Upid);
             if (upName.empty() && all) upName = UpNameInPeriod(m_task.CurrentBbq, r.Upid);
             m_rows.push_back({r.UserId, r.UserName, r.Btype, r.Upid,
@@ -148,9 +186,10 @@ void TUnitChanges::CompareWithPeriod(const std::string& other, TChangeDisplay di
         }
     }
     if (display != TChangeDisplay::MissingOnly) {
-        const std::set<TCompareKey> there = KeysOf(compared);
-        for (const TUnitRecord& r : current) {
-            if (there.count({r.UserId, KindKey(r.Btype)})) continue;
+        const std::vector<TCompareKey> there = KeysOf(compared);
+        for (const TUnitRecord& unit : current) {
+            if (HasKey(there, unit)) continue;
+            const TUnitRecord r = WithDetails(table, unit);
             std::string upName = UpNameInPeriod(m_task.CurrentBbq, r.Upid);
             if (upName.empty() && all) upName = UpNameInPeriod(other, r.Upid);
             m_rows.push_back({r.UserId, r.UserName, r.Btype, r.Upid,
@@ -177,11 +216,12 @@ void TUnitChanges::CompareWithList(TChangeDisplay display, const TStep& step)
         }
         if (keep > 0) list.GotoRecNo(static_cast<int>(keep));
     }
+    api::TTablePosition keep(table);
     const bool all = display == TChangeDisplay::All;
     if (display != TChangeDisplay::AddedOnly) {
-        const std::set<TCompareKey> here = KeysOf(current);
+        const std::vector<TCompareKey> here = KeysOf(current);
         for (const TUnitRecord& u : units) {
-            if (here.count({u.UserId, KindKey(u.Btype)})) continue;
+            if (HasKey(here, u)) continue;
             std::string upName = UpNameInList(u.Upid);
             if (upName.empty() && all) upName = UpNameInPeriod(m_task.CurrentBbq, u.Upid);
             m_rows.push_back({u.UserId, u.UserName, u.Btype, u.Upid,
@@ -189,9 +229,10 @@ void TUnitChanges::CompareWithList(TChangeDisplay display, const TStep& step)
         }
     }
     if (display != TChangeDisplay::MissingOnly) {
-        const std::set<TCompareKey> listed = KeysOf(units);
-        for (const TUnitRecord& r : current) {
-            if (listed.count({r.UserId, KindKey(r.Btype)})) continue;
+        const std::vector<TCompareKey> listed = KeysOf(units);
+        for (const TUnitRecord& unit : current) {
+            if (HasKey(listed, unit)) continue;
+            const TUnitRecord r = WithDetails(table, unit);
             std::string upName = UpNameInPeriod(m_task.CurrentBbq, r.Upid);
             if (upName.empty() && all) upName = UpNameInList(r.Upid);
             m_rows.push_back({r.UserId, r.UserName, r.Btype, r.Upid,
@@ -204,19 +245,24 @@ std::string TUnitChanges::UpNameInPeriod(const std::string& bbq, const std::stri
 {
     xbase::Table* table = m_task.XxbTable();
     if (!table || upid.empty()) return {};
+    const std::string memo = "B" + bbq + "\t" + upid;
+    if (const auto it = m_upNames.find(memo); it != m_upNames.end()) return it->second;
     api::TTablePosition keep(*table, api::kMainIndexTag);
-    return api::SeekRecordKey(*table, bbq, upid, "9") ? api::RecGetUsername(*table) : std::string();
+    std::string name = api::SeekRecordKey(*table, bbq, upid, "9") ? api::RecGetUsername(*table) : std::string();
+    return m_upNames.emplace(memo, std::move(name)).first->second;
 }
 
 std::string TUnitChanges::UpNameInList(const std::string& upid) const
 {
     if (upid.empty() || !HasUnitList()) return {};
+    const std::string memo = "L\t" + upid;
+    if (const auto it = m_upNames.find(memo); it != m_upNames.end()) return it->second;
     api::TUserList& list = m_task.GetUserList();
     xbase::Table* data = list.GetData4();
     const std::int64_t keep = data && !data->Eof() ? data->RecNo() : 0;
-    const std::string name = list.Locate(upid, "9") ? lib::Trim(list.GetUserName()) : std::string();
+    std::string name = list.Locate(upid, "9") ? lib::Trim(list.GetUserName()) : std::string();
     if (keep > 0) list.GotoRecNo(static_cast<int>(keep));
-    return name;
+    return m_upNames.emplace(memo, std::move(name)).first->second;
 }
 
 std::string TUnitChanges::UpNameFallback(const std::string& upid) const

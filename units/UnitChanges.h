@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ private:
     std::string m_comparePeriod;
     TChangeDisplay m_display = TChangeDisplay::All;
     std::vector<TUnitChangeRow> m_rows;
+    // During a comparison: the upper units' names by "B" + period or "L" (the list), TAB, code (many rows
+    // share few upper units).
+    mutable std::map<std::string, std::string> m_upNames;
 };
 
 }  // namespace qs::units

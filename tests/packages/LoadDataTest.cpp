@@ -321,6 +321,36 @@ TEST_F(Loader, BannerRoundTripCarriesEveryValue)
     ExpectTablesConsistent();
 }
 
+// The periodic pack takes out what the load deleted (the stored rows its rows replace) and a record marked
+// deleted before; tags and data stay whole.
+TEST_F(Loader, PeriodicPacksRemoveDeletedRecords)
+{
+    const std::string path = MakeBanner();
+    xbase::Table& rows = *m_target.FindReport("P1")->MainTable->Table();
+    api::AppendKeyRecord(&rows, kBbq, m_sample.Units[1].UserId, "0", "", "");
+    ASSERT_EQ(rows.Flush(), 0);
+    xbase::Table& b1 = *m_target.FindReport("B1")->MainTable->Table();
+    api::AppendKeyRecord(&b1, "1999----", m_sample.Units[1].UserId, "0", "", "");
+    ASSERT_EQ(b1.Delete(), xbase::code::kSuccess);
+    ASSERT_EQ(b1.Flush(), 0);
+    m_loader->SetPackInterval(1);
+    ASSERT_EQ(LoadFile(path), "");
+    m_target.CloseReportTables(m_target.Reports);
+    m_target.OpenReportTables(m_target.Reports);
+    for (const char* name : {"XXB", "B1", "P1", "PK"}) {
+        xbase::Table& table = *m_target.FindReport(name)->MainTable->Table();
+        for (std::int64_t rec = 1; rec <= table.RecCount(); ++rec) {
+            api::DbfGoRecord(table, rec);
+            EXPECT_FALSE(table.Deleted()) << name << " record " << rec;
+        }
+    }
+    for (const sample::TSampleUnit& unit : m_sample.Units)
+        for (const char* report : {"XXB", "B1", "B2", "B3", "P1", "PK"})
+            EXPECT_EQ(Records(*m_targetFacade, report, unit), Records(*m_facade, report, unit))
+                << unit.UserId << " " << report;
+    ExpectTablesConsistent();
+}
+
 TEST_F(Loader, EveryCutOfACompressedPackageIsRefusedAndLeavesWholeUnits)
 {
     const std::string whole = qs::test::ReadFileBytes(MakeBanner({2}));

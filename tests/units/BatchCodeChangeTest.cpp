@@ -1,15 +1,19 @@
 // The batch change of unit codes: the list's editing refusals and its text file read leniently, and runs
 // over two datasets of the sample task read back per dataset by an independent reader (the pairs' records
 // move, a taken new code keeps both units and is logged, summary units stay, a second run changes
-// nothing, a stopped run leaves its list with the states to be finished); the change by formula: its
+// nothing, a stopped run leaves its list with the states to be finished, a run killed in a child process
+// leaves sound tables and a list whose rerun finishes the change); the change by formula: its
 // formula checks, the proposals against the information table read independently, and a run with an
 // unticked row and a taken code read back per dataset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -24,6 +28,7 @@
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/KillCheck.h"
 #include "tests/support/api/RecordingProgress.h"
 #include "tests/support/api/SampleTaskFixture.h"
 #include "tests/units/UnitsTestRead.h"
@@ -221,6 +226,86 @@ TEST_F(BatchCodeChangeTest, ARerunFinishesAStoppedRowMove)
     const TRows expected = Moved(before, Unit(1), "320100000000021");
     EXPECT_EQ(Read("main"), expected);
     EXPECT_EQ(Read("second"), expected);
+}
+
+// A run killed at random moments and before each item and dataset: every table reopens with its tag
+// agreeing with its records, and the list offered again finishes the change (nothing changed when the
+// kill came before the list was kept).
+TEST_F(BatchCodeChangeTest, AKilledRunIsFinishedByTheOfferedList)
+{
+    const TRows before = Read("main");
+    TUpdateUserinfos list;
+    const std::vector<std::pair<std::size_t, std::string>> pairs = {
+        {1, "320100000000021"}, {3, "320100000000023"}, {2, "320100000000022"}};
+    TRows expected = before;
+    for (const auto& [unit, code] : pairs) {
+        list.AddPair(Unit(unit), code);
+        expected = Moved(expected, Unit(unit), code);
+    }
+    const std::string taskFolder = dir.Str() + "task";
+    const std::string backup = dir.Str() + "backup";
+    std::filesystem::copy(taskFolder, backup, std::filesystem::copy_options::recursive);
+    auto restore = [&] {
+        task.CloseReportTables(task.Reports);  // nothing of this process may write to the files replaced
+        std::filesystem::remove_all(taskFolder);
+        std::filesystem::copy(backup, taskFolder, std::filesystem::copy_options::recursive);
+    };
+    int checks = 0, killAt = 0;
+    TBatchRunHooks hooks;
+    hooks.CheckCancel = [&] {
+        if (++checks == killAt) ::raise(SIGKILL);
+    };
+    auto work = [&] {
+        TUpdateUserinfos copy = list;
+        RunBatchCodeChange(task, copy, hooks);
+    };
+    int finishedByRerun = 0;
+    auto check = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        for (const char* dataset : {"main", "second"})
+            for (const std::string& report : sample.Reports) {
+                api::TRpDataset t;
+                t.FileNameOverride = Folder(dataset) + "/" + report + ".Dbf";
+                t.Open();
+                t.SetTag(api::kMainIndexTag);
+                qs::test::ExpectTagAgreesWithRecords(t, std::string(dataset) + "/" + report);
+            }
+        TUpdateUserinfos pending;
+        if (LoadPendingList(task, pending)) {
+            EXPECT_EQ(pending.Items.size(), list.Items.size());
+            RunBatchCodeChange(task, pending, {});
+            task.CloseDatasetTables();
+            EXPECT_FALSE(LoadPendingList(task, pending));
+            ++finishedByRerun;
+        } else if (Read("main") == before) {
+            EXPECT_EQ(Read("second"), before);  // killed before the list was kept: nothing changed
+            return;
+        }
+        for (const char* dataset : {"main", "second"}) EXPECT_EQ(Read(dataset), expected) << dataset;
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(qs::test::RunChild(work, {}, false), 0);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    check("whole run");
+    // Before each item and each dataset of an item.
+    for (killAt = 1; killAt <= 3 * (1 + 2); killAt += 2) {
+        restore();
+        checks = 0;
+        EXPECT_EQ(qs::test::RunChild(work, {}, false), -1) << killAt;
+        check("killed at check " + std::to_string(killAt));
+    }
+    killAt = 0;
+    std::mt19937 random(38);
+    for (int round = 0; round < 8; ++round) {
+        restore();
+        const int status =
+            qs::test::RunChild(work, std::chrono::microseconds(random() % (took.count() + 1)), true);
+        EXPECT_TRUE(status == -1 || status == 0) << status;
+        check("killed in round " + std::to_string(round));
+    }
+    EXPECT_GT(finishedByRerun, 0);
 }
 
 TEST_F(BatchCodeChangeTest, CodeFormulasAreChecked)

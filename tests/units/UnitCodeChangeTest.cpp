@@ -1,6 +1,7 @@
 // The current unit's code change over the sample task: the refusals of new codes, and the change read back
 // by an independent reader (every report's records of the old code are the new code's, in every period
-// or only the current one; a second run changes nothing).
+// or only the current one; a second run changes nothing; in a task with tax-authority datasets the ones
+// the unit's attribute names follow).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +11,10 @@
 #include "platform/base/App.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/TaskFolder.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
@@ -121,6 +124,73 @@ TEST_F(UnitCodeChangeTest, RecordsMoveToTheNewCodeInTheChosenPeriods)
         ChangeCurrentUnitCode(task, true, Unit(0), Unit(1));
         EXPECT_EQ(ReadAll(), before);
     }
+}
+
+// In a task with tax-authority datasets the unit's attribute names the tax-authority datasets whose records
+// follow the code with the main dataset's; the others keep the old code.
+TEST_F(UnitCodeChangeTest, TheAttributeNamesTheTaxAuthorityDatasetsThatFollow)
+{
+    task.TaskTag = "SD01";
+    task.RegInfo = std::make_unique<api::TRegisterInfo>();
+    task.RegInfo->UserId = "000000";
+    task.TaxAuthorityCell = task.GetXxbReport()->FindDataCellByName("B2");  // stands in for the attribute
+    ASSERT_NE(task.TaxAuthorityCell, nullptr);
+    ASSERT_TRUE(task.HasTaxAuthorityDatasets());
+    struct TCase {
+        std::size_t unit;
+        std::string attribute, newCode;
+    };
+    const std::vector<TCase> cases = {
+        {1, "011", kNewCode},           // national and local
+        {3, "1", "320100000000023"},    // read as "001": local
+        {2, "100", "320100000000022"},  // foreign
+        {3, "", "320100000000033"},     // none: the main dataset only
+    };
+    // The tax-authority datasets start as copies of the main one.
+    const std::string mainFolder =
+        std::filesystem::path(task.FindReport("XXB")->CurrentTable->Table()->Path()).parent_path().string();
+    task.CloseDatasetTables();
+    std::map<std::string, std::string> folders = {{"main", mainFolder}};
+    for (const auto which : {api::TTaxDataset::National, api::TTaxDataset::Local, api::TTaxDataset::Foreign}) {
+        const std::string folder = api::GetTaxDatasetPath(task, which);
+        for (const auto& entry : std::filesystem::directory_iterator(mainFolder))
+            std::filesystem::copy(entry.path(), folder, std::filesystem::copy_options::overwrite_existing);
+        folders[std::string(api::kTaxDatasetNames[static_cast<std::size_t>(which)])] = folder;
+    }
+    api::OpenTaxDatasets(task, false);  // as opening the task does
+    std::map<std::string, TRows> expected;
+    for (const auto& [name, folder] : folders) expected[name] = qs::test::ReadDatasetFolder(folder);
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        // Every period's record of the unit carries the attribute.
+        ASSERT_TRUE(qs::test::PutSampleTaskOn(task, sample, c.unit, 1));
+        api::TRpDataset& xxb = *task.GetXxbReport()->CurrentTable;
+        for (const std::string& bbq : sample.Periods)
+            if (api::SeekRecordKey(*xxb.Table(), bbq, Unit(c.unit), "0"))
+                task.SetTaxAuthorityText(xxb, c.attribute);
+        ASSERT_EQ(xxb.Table()->Flush(), 0);
+        expected["main"] = qs::test::ReadDatasetFolder(mainFolder);
+        ASSERT_TRUE(qs::test::PutSampleTaskOn(task, sample, c.unit, 1));
+        ASSERT_EQ(task.GetCurrentTaxAuthorityText(), c.attribute);
+        const std::string places = api::TTask::TaxMaskPlaces(c.attribute);
+        const std::map<std::string, bool> follows = {
+            {"main", true}, {"外税", places[0] == '1'}, {"国税", places[1] == '1'}, {"地税", places[2] == '1'}};
+        const std::string oldCode = task.CurrentUserid;
+        ChangeCurrentUnitCode(task, true, Unit(0), c.newCode);
+        for (const auto& [name, folder] : folders) {
+            SCOPED_TRACE(name);
+            if (follows.at(name)) expected[name] = qs::test::MovedRows(expected[name], oldCode, c.newCode);
+            EXPECT_EQ(qs::test::ReadDatasetFolder(folder), expected[name]);
+        }
+        // The next case of the same unit starts from its old code again.
+        task.CurrentUserid = c.newCode;
+        ChangeCurrentUnitCode(task, true, Unit(0), oldCode);
+        for (const auto& [name, folder] : folders)
+            if (follows.at(name)) expected[name] = qs::test::MovedRows(expected[name], c.newCode, oldCode);
+    }
+    for (const auto& [name, folder] : folders)
+        EXPECT_EQ(qs::test::ReadDatasetFolder(folder), expected[name]) << name;
 }
 
 }  // namespace

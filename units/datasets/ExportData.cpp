@@ -57,9 +57,10 @@ std::string CurrentKey(const xbase::Table& table)
 
 // Makes the record with the source's key hold the source record's fields: the target's record of that key
 // when it has one, else a new one.
-void WriteFixedRecord(xbase::Table& target, const xbase::Table& source, const std::string& key)
+void WriteFixedRecord(xbase::Table& target, const xbase::Table& source, const std::string& key,
+                      bool mayHold = true)
 {
-    if (api::SeekKey(target, key)) {
+    if (mayHold && api::SeekKey(target, key)) {
         api::CopyRecordFields(target, source);
         FlushRecord(target);
     } else {
@@ -68,9 +69,9 @@ void WriteFixedRecord(xbase::Table& target, const xbase::Table& source, const st
 }
 
 // Every row of the key in the target goes; the source's rows of the key follow in index order.
-void ReplaceRows(xbase::Table& target, xbase::Table& source, const std::string& key)
+void ReplaceRows(xbase::Table& target, xbase::Table& source, const std::string& key, bool mayHold = true)
 {
-    api::DeleteByKey(target, key, true);
+    if (mayHold) api::DeleteByKey(target, key, true);
     for (bool found = api::SeekKey(source, key); found; found = api::SeekNextKey(source, key))
         api::AppendCopyOfRecord(target, source);
 }
@@ -162,9 +163,11 @@ void TExportData::PairTables(const std::function<api::TRpDataset*(api::TReport&)
         api::TRpDataset* from = source(*report);
         if (!from) continue;
         TTablePair pair{report, from, &m_tables.FindOrOpen(file, &m_task).Data()};
+        pair.StartedEmpty = pair.Target->Table() && pair.Target->Table()->RecCount() == 0;
         if (report->IsXxb()) {
             m_sourceXxb = pair.Source;
             m_targetXxb = pair.Target;
+            m_targetXxbStartedEmpty = pair.StartedEmpty;
         }
         m_pairs.push_back(pair);
     }
@@ -224,8 +227,14 @@ void TExportData::CopyUnit()
     lib::HZWaitObj().Step();
     const xbase::Table& xxb = *m_sourceXxb->Table();
     const std::string key = CurrentKey(xxb);
-    const bool exists = api::SeekKey(*m_targetXxb->Table(), key);
+    const bool exists =
+        (!m_targetXxbStartedEmpty || m_copiedKeys.count(key)) && api::SeekKey(*m_targetXxb->Table(), key);
     if (!exists || ShouldOverwrite(api::RecGetUsername(xxb))) CopyUnitRecords(key);
+}
+
+bool TExportData::MayHold(const TTablePair& pair, const std::string& key) const
+{
+    return !pair.StartedEmpty || m_copiedKeys.count(key) > 0;
 }
 
 bool TExportData::ShouldOverwrite(const std::string& unitName)
@@ -246,6 +255,7 @@ void TExportData::CopyUnitRecords(const std::string& key)
         else
             CopyFixedRecord(pair, key);
     }
+    m_copiedKeys.insert(key);
 }
 
 void TExportData::CopyFixedRecord(const TTablePair& pair, const std::string& key)
@@ -253,12 +263,12 @@ void TExportData::CopyFixedRecord(const TTablePair& pair, const std::string& key
     xbase::Table& source = *pair.Source->Table();
     // The information table already stands on the unit's record.
     if (pair.Source != m_sourceXxb && !api::SeekKey(source, key)) return;
-    WriteFixedRecord(*pair.Target->Table(), source, key);
+    WriteFixedRecord(*pair.Target->Table(), source, key, MayHold(pair, key));
 }
 
 void TExportData::CopyPlanarRecords(const TTablePair& pair, const std::string& key)
 {
-    ReplaceRows(*pair.Target->Table(), *pair.Source->Table(), key);
+    ReplaceRows(*pair.Target->Table(), *pair.Source->Table(), key, MayHold(pair, key));
 }
 
 // ---- the merger ----

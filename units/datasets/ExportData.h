@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qs::api {
@@ -70,6 +71,8 @@ protected:
         api::TReport* Report = nullptr;
         api::TRpDataset* Source = nullptr;
         api::TRpDataset* Target = nullptr;
+        // The target had no record when the copy began: only keys this copy wrote can be found in it.
+        bool StartedEmpty = false;
     };
 
     // The target's folder (the work folder of a replacement under option 3), ending with "/".
@@ -80,7 +83,9 @@ protected:
     bool ShouldOverwrite(const std::string& unitName);
     void CopyUnitRecords(const std::string& key);
     void CopyFixedRecord(const TTablePair& pair, const std::string& key);
-    static void CopyPlanarRecords(const TTablePair& pair, const std::string& key);
+    void CopyPlanarRecords(const TTablePair& pair, const std::string& key);
+    // Whether the pair's target may hold records of the key (a target that started empty is not sought).
+    bool MayHold(const TTablePair& pair, const std::string& key) const;
 
     api::TTask& m_task;
     const lib::TIntList& m_selected;
@@ -88,6 +93,8 @@ protected:
     std::vector<TTablePair> m_pairs;
     api::TRpDataset* m_sourceXxb = nullptr;
     api::TRpDataset* m_targetXxb = nullptr;
+    bool m_targetXxbStartedEmpty = false;
+    std::unordered_set<std::string> m_copiedKeys;  // the units this copy wrote
     std::string m_target;
     std::string m_folder;
     std::string m_title;

@@ -29,6 +29,7 @@
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/KillCheck.h"
 #include "tests/support/api/PlanarTaskFixture.h"
 #include "tests/support/api/RawTable.h"
 #include "tests/support/api/units/DatasetFixture.h"
@@ -367,15 +368,7 @@ TEST_F(PlanarBalanceTest, AKilledWholeTaskBalanceLeavesMainAsItWas)
         reopened.OpenReportTables(reopened.Reports);
         for (const api::TReportItem& item : reopened.Reports) {
             api::TRpDataset* t = item.Object->MainTable.get();
-            if (!t || !t->Table()) continue;
-            xbase::Table& table = *t->Table();
-            std::int64_t byTag = 0, live = 0;
-            for (int rc = table.Top(); rc == xbase::code::kSuccess && !table.Eof(); rc = table.Skip(1))
-                ++byTag;
-            t->Index()->Select(nullptr);
-            for (int rc = table.Top(); rc == xbase::code::kSuccess && !table.Eof(); rc = table.Skip(1))
-                if (!table.Deleted()) ++live;
-            EXPECT_EQ(byTag, live) << what << " " << item.Object->Name;
+            if (t && t->Table()) qs::test::ExpectTagAgreesWithRecords(*t, what + " " + item.Object->Name);
         }
     };
     const auto start = std::chrono::steady_clock::now();

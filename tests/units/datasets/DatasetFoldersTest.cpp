@@ -1,5 +1,6 @@
 #include "units/datasets/DatasetFolders.h"
 
+#include "tests/support/api/KillCheck.h"
 #include "tests/support/api/units/DatasetFixture.h"
 #include "units/datasets/ExportData.h"
 #include "units/datasets/Texts.h"
@@ -109,18 +110,8 @@ protected:
     // Each table of the dataset: its live records in record order and in the order of "MainIndex".
     void ExpectTagsAgree(const std::string& dataset)
     {
-        for (const std::string& report : sample.Reports) {
-            auto t = OpenTable(dataset, report);
-            xbase::Table& table = *t->Table();
-            std::int64_t byTag = 0;
-            for (int rc = table.Top(); rc == xbase::code::kSuccess && !table.Eof(); rc = table.Skip(1))
-                ++byTag;
-            t->Index()->Select(nullptr);
-            std::int64_t live = 0;
-            for (int rc = table.Top(); rc == xbase::code::kSuccess && !table.Eof(); rc = table.Skip(1))
-                if (!table.Deleted()) ++live;
-            EXPECT_EQ(byTag, live) << dataset << "/" << report;
-        }
+        for (const std::string& report : sample.Reports)
+            qs::test::ExpectTagAgreesWithRecords(*OpenTable(dataset, report), dataset + "/" + report);
     }
     // Kills a replacement of the dataset's folder at random moments and at each step of its commit: after the
     // recovery that the next listing runs the dataset holds its old rows or its new ones, with tags that

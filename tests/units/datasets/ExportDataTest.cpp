@@ -152,7 +152,7 @@ TEST_F(ExportDataTest, RefusalsLeaveTheTargetAlone)
 TEST_F(ExportDataTest, ACopyWithSelectedUnitsCopiesThoseOnly)
 {
     PutOn(1, 1);
-    for (std::size_t u : {1u, 3u}) {
+    for (std::size_t u : {1u, 3u, 1u}) {  // a unit selected twice is copied once into the new dataset
         ASSERT_TRUE(api::SeekRecordKey(*task.XxbTable(), sample.Periods[1], sample.Units[u].UserId, "0"));
         selected.Add(static_cast<std::int32_t>(task.XxbTable()->RecNo()));
     }

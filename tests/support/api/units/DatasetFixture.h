@@ -14,17 +14,11 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/KillCheck.h"
 #include "tests/support/api/SampleTaskFixture.h"
 #include "units/datasets/DatasetFolders.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
-#include <chrono>
-#include <csignal>
-#include <functional>
-#include <thread>
 
 #include <filesystem>
 #include <map>
@@ -65,34 +59,7 @@ inline std::string RowKey(const std::string& bbq, const std::string& userid, con
     return bbq + "|" + userid + "|" + btype;
 }
 
-// Runs work in a child process; the child is killed after the delay (none: it runs to its end).
-inline int RunChild(const std::function<void()>& work, std::chrono::microseconds delay, bool kill)
-{
-    int started[2];
-    if (::pipe(started) != 0) return -2;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            if (::write(started[1], "s", 1) != 1) ::_exit(4);
-            work();
-        } catch (...) {
-            rc = 3;
-        }
-        ::_exit(rc);
-    }
-    char go = 0;
-    if (::read(started[0], &go, 1) != 1) return -2;
-    ::close(started[0]);
-    ::close(started[1]);
-    if (kill) {
-        std::this_thread::sleep_for(delay);
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using qs::test::RunChild;
 
 class DatasetTest : public ::testing::Test {
 protected:
