@@ -239,6 +239,7 @@ void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports,
             }
         SolveReports(task, reports, withFormulas, cells, lists);
         for (const TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
+        CommitPlanarCopies(task);
     } catch (...) {
         // Nothing of a failed or stopped balance stays: the lists go back to their own tables.
         ClearPlanarBalance(task);
