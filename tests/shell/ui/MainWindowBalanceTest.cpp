@@ -3,6 +3,7 @@
 #include "shell/ui/MainWindow.h"
 
 #include "audit/balance/BalanceData.h"
+#include "audit/balance/PlanarBalance.h"
 #include "audit/ui/Install.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
@@ -216,10 +217,27 @@ TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
     EXPECT_GT(rows, 0);
     EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
 
+    const std::string copyFile = cp.MainTable->FileNameOverride;
+    form.Trigger("aSaveBalanceData");
+    EXPECT_EQ(ui->History().back().text, "保存成功！");
     form.Trigger("aBalance");
     EXPECT_EQ(task.BalanceMode, 0);
     EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
     EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
+
+    // In again, "调出上次保存的舍位平衡结果": the list is opened on its saved copy as it was, not balanced
+    // anew; out again, it is back on its own table.
+    const std::string saved = lib::ReadFileToString(fs::Resolve(copyFile));
+    ui->AnswerChoice(0);
+    form.Trigger("aBalance");
+    ASSERT_NE(task.BalanceMode, 0);
+    EXPECT_EQ(cp.MainTable->FileNameOverride, copyFile);
+    EXPECT_TRUE(lib::ReadFileToString(fs::Resolve(copyFile)) == saved);
+    ASSERT_TRUE(task.PlanarBalance);
+    EXPECT_TRUE(task.PlanarBalance->Entries.empty());
+    form.Trigger("aBalance");
+    EXPECT_EQ(task.BalanceMode, 0);
+    EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
 }
 
 // The user stops a balance through the wait window: balance mode is left, the list is back on its own
