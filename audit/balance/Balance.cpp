@@ -227,7 +227,18 @@ void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports,
 {
     ui::TWaitCursor cursor;
     std::vector<api::TDataCell*> data;
-    std::vector<TBalanceCell> cells = CollectBalanceCells(reports, data, UnbalancedValue);
+    // The cells are read report by report: the unit's record is sought once per report.
+    const api::TReport* sought = nullptr;
+    bool found = false;
+    std::vector<TBalanceCell> cells = CollectBalanceCells(reports, data, [&](api::TDataCell& cell) {
+        api::TReport* report = cell.GetReport();
+        if (api::CalcSwitches().SheetModeFlag || !report || !report->Task) return UnbalancedValue(cell);
+        if (report != sought) {
+            sought = report;
+            found = SeekUnitRecord(*report->Task, *report);
+        }
+        return found ? cell.GetValueText() : std::string();
+    });
     std::vector<TPlanarEntry*> lists;
     try {
         ClearPlanarBalance(task);
@@ -239,6 +250,7 @@ void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports,
             }
         SolveReports(task, reports, withFormulas, cells, lists);
         for (const TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
+        CommitPlanarCopies(task);
     } catch (...) {
         // Nothing of a failed or stopped balance stays: the lists go back to their own tables.
         ClearPlanarBalance(task);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "audit/balance/Balance.h"
+#include "audit/balance/PlanarBalance.h"
 #include "audit/balance/Texts.h"
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
@@ -225,13 +226,19 @@ bool TBalanceAnalyseIO::AskLoad(const std::string& text)
     return m_load;
 }
 
-void TBalanceAnalyseIO::Load(const TBalance& balance)
+std::vector<api::TReport*> TBalanceAnalyseIO::Load(const TBalance& balance)
 {
-    std::vector<api::TReport*> anew;
-    for (api::TReport* report : Fill(false)) {
-        const std::string file = GetBalanceDataFileName(m_task, *report);
+    std::vector<api::TReport*> anew, lists;
+    for (api::TReport* report : Fill(true)) {
         bool loaded = false;
-        if (!report->IsPlanar() && fs::FileExists(file)) {
+        if (report->IsPlanar()) {
+            // The list's balance copy: a table of the report's fields.
+            const TSavedCopy copy = CheckSavedPlanarCopy(m_task, *report);
+            if (copy == TSavedCopy::Fits ||
+                (copy == TSavedCopy::OtherStructure && AskLoad(report->Name + texts::kStructureMismatch)))
+                loaded = OpenSavedPlanarCopy(m_task, *report);
+            if (loaded) lists.push_back(report);
+        } else if (const std::string file = GetBalanceDataFileName(m_task, *report); fs::FileExists(file)) {
             const std::string data = lib::ReadFileToString(fs::Resolve(file));
             const TStreamHeader header = CheckBalanceStream(data, report->GetStructureHash());
             if (header == TStreamHeader::Valid ||
@@ -241,6 +248,7 @@ void TBalanceAnalyseIO::Load(const TBalance& balance)
         if (!loaded) anew.push_back(report);
     }
     if (!anew.empty() && balance) balance(anew);
+    return lists;
 }
 
 void BalanceAnalysisReports(api::TTask& task)

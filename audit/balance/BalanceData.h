@@ -54,8 +54,9 @@ public:
     // The reports: list reports showing balanced values (with includeLists), then the second list's.
     std::vector<api::TReport*> Fill(bool includeLists);
     void Save();
-    // Loads every file that is there and fits (or that the answer says to load); balances the rest.
-    void Load(const TBalance& balance);
+    // Loads every file that is there and fits (or that the answer says to load); balances the rest. A
+    // list report loaded stays open on its balance copy until the planar balance is restored; gives those.
+    std::vector<api::TReport*> Load(const TBalance& balance);
     // The question of a structure mismatch: asked until "以后不再询问" is ticked, then answered as last.
     bool AskLoad(const std::string& text);
 

@@ -1,17 +1,22 @@
 #include "audit/balance/PlanarBalance.h"
 
 #include <cctype>
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include "audit/balance/Balance.h"
 #include "audit/balance/BalanceData.h"
 #include "audit/balance/Texts.h"
+#include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "platform/xbase/Table.h"
+#include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -47,16 +52,18 @@ api::TDataCell* CodeCellOf(const api::TReport& report)
 }
 
 // The current unit: the task's in sheet mode, else the information table's current record.
-std::string CurrentUnitKey(api::TTask& task, std::string& btype)
+struct TCurrentUnit {
+    std::string Bbq, Userid, Btype;  // trimmed
+    std::string Key() const { return api::MakeRecordKey(Bbq, Userid, Btype); }
+};
+TCurrentUnit CurrentUnit(api::TTask& task)
 {
-    if (api::CalcSwitches().SheetModeFlag) {
-        btype = lib::Trim(task.CurrentBtype);
-        return api::MakeRecordKey(task.CurrentBbq, task.CurrentUserid, task.CurrentBtype);
-    }
+    if (api::CalcSwitches().SheetModeFlag)
+        return {lib::Trim(task.CurrentBbq), lib::Trim(task.CurrentUserid), lib::Trim(task.CurrentBtype)};
     xbase::Table* xxb = task.XxbTable();
     if (!xxb || xxb->Eof()) throw Exception("no current unit");
-    btype = lib::Trim(api::RecGetBtype(*xxb));
-    return api::MakeRecordKey(api::RecGetBbq(*xxb), api::RecGetUserid(*xxb), api::RecGetBtype(*xxb));
+    return {lib::Trim(api::RecGetBbq(*xxb)), lib::Trim(api::RecGetUserid(*xxb)),
+            lib::Trim(api::RecGetBtype(*xxb))};
 }
 
 xbase::Table& OpenTable(api::TReport& report)
@@ -100,19 +107,76 @@ void WriteBackRows(const TPlanarEntry& entry)
     api::DeleteByKey(dest, key, true);
     const std::size_t columns = entry.Columns.size();
     for (int i = 0; i < entry.Rows; ++i) {
-        if (entry.Way1Summary && !entry.Total[static_cast<std::size_t>(i)]) continue;
-        if (api::DbfGoRecord(copy, entry.RecNos[static_cast<std::size_t>(i)]) <= 0)
-            throw Exception(entry.CopyFile);
+        const auto k = static_cast<std::size_t>(i);
+        // Lower units' rows and the summary unit's own ordinary rows were copied to be balanced with it.
+        if (entry.Group[k] != 0 || (entry.Way1Summary && !entry.Total[k])) continue;
+        if (api::DbfGoRecord(copy, entry.RecNos[k]) <= 0) throw Exception(entry.CopyFile);
         api::AppendCopyOfRecord(dest, copy);
         for (std::size_t j = 0; j < columns; ++j)
-            if (entry.Texts[static_cast<std::size_t>(i) * columns + j].empty())
-                api::DbfSetFieldText(dest, entry.Fields[j], "");
+            if (entry.Texts[k * columns + j].empty()) api::DbfSetFieldText(dest, entry.Fields[j], "");
     }
     if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.NormalFile);
     normal.Close();
 }
 
+// Copies the records of the key from the report's table into the copy, each one row of the group.
+void CopyRows(TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest, const std::string& key, int group)
+{
+    const api::TDataCell* codeCell = CodeCellOf(*entry.Report);
+    for (bool found = api::SeekKey(source, key); found; found = api::SeekNextKey(source, key)) {
+        api::AppendCopyOfRecord(dest, source);
+        entry.RecNos.push_back(static_cast<int>(dest.RecNo()));
+        entry.Codes.push_back(codeCell ? lib::Trim(api::DbfGetFieldText(source, codeCell->GetDbFieldName()))
+                                       : std::string());
+        const std::string option = lib::Trim(api::RecGetOption(source));
+        const bool total = api::RecGetIshjInt(source) == 1;
+        entry.Subtotal.push_back(option.starts_with("1"));
+        entry.Total.push_back(total);
+        entry.LowerTotal.push_back(!total && option == "A");
+        entry.Group.push_back(group);
+        for (const std::string& field : entry.Fields)
+            entry.Texts.push_back(lib::Trim(api::DbfGetFieldText(source, field)));
+    }
+}
+
+// The rows of every unit under parent, in tree order, a lower summary unit's before its lower units';
+// each unit a group of its own. A unit tree that runs in a circle is walked once.
+void CopyLowerUnitsRows(api::TTask& task, TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest,
+                        const std::string& bbq, const std::string& parent, bool direct,
+                        std::set<std::string>& walked)
+{
+    xbase::Table* xxb = task.XxbTable();
+    if (!xxb || !walked.insert(parent).second) return;
+    lib::TIntList children;
+    {
+        api::TTablePosition tree(*xxb, api::kTreeIndexTag);
+        api::CollectKeyRecNos(*xxb, api::PadBbq(bbq) + api::PadUpid(parent), children);
+    }
+    for (int i = 0; i < children.Count(); ++i) {
+        std::string userid, btype;
+        bool summary = false;
+        {
+            api::TTablePosition keep(*xxb);
+            if (api::DbfGoRecord(*xxb, children.Get(i)) <= 0) continue;
+            userid = lib::Trim(api::RecGetUserid(*xxb));
+            btype = api::RecGetBtype(*xxb);
+            summary = api::RecIsSummaryUnit(*xxb);
+        }
+        const int group = static_cast<int>(entry.DirectGroup.size());
+        entry.DirectGroup.push_back(direct);
+        CopyRows(entry, source, dest, api::MakeRecordKey(bbq, userid, btype), group);
+        if (summary) CopyLowerUnitsRows(task, entry, source, dest, bbq, userid, false, walked);
+    }
+}
+
 }  // namespace
+
+std::string GetNormalTableFileName(api::TTask& task, api::TReport& report)
+{
+    if (!api::IsSameBbhDataset(task.GetDataPath(), task.CurrentDataset)) return report.GetDataTableFileName();
+    const std::string linked = api::GetLinkedDataset(task, task.CurrentDataset);
+    return fs::SafeJoin(fs::SafeJoin(task.GetDataPath(), linked), report.Name + ".Dbf");
+}
 
 api::TPlanarSWPH& PlanarBalanceOf(api::TTask& task)
 {
@@ -160,45 +224,47 @@ TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
     lib::HZWaitObj().SetHint(texts::kPreparingListPre + report.Name + "...");
     auto entry = std::make_unique<TPlanarEntry>();
     entry->Report = &report;
-    std::string btype;
-    entry->UnitKey = CurrentUnitKey(task, btype);
-    entry->Way1Summary = btype == "9" && report.D2GatherType == 1;
-    xbase::Table& source = OpenTable(report);
-    entry->NormalFile = report.MainTable->FileNameOverride.empty() ? report.GetDataTableFileName()
-                                                                   : report.MainTable->FileNameOverride;
+    const TCurrentUnit unit = CurrentUnit(task);
+    entry->UnitKey = unit.Key();
+    entry->Way1Summary = unit.Btype == "9" && report.D2GatherType == 1;
+    OpenTable(report);
     entry->CopyFile = GetBalanceDataFileName(task, report);
+    entry->WorkFile = xbase::StagedTablePath(entry->CopyFile, "balancing");
+    // A report still open on its saved copy (loaded balance data) has its rows in its normal table.
+    const std::string open = report.MainTable->FileNameOverride;
+    const bool onCopy = open == entry->CopyFile || open == entry->WorkFile;
+    entry->NormalFile = open.empty() || onCopy ? GetNormalTableFileName(task, report) : open;
+    if (onCopy) ReopenOn(task, report, entry->NormalFile, false);
     for (api::TDataCell* cell : NumericColumns(report)) {
         entry->Cells.push_back(cell);
         entry->Columns.push_back(ColumnOf(cell->MainCell->GetName()));
         entry->Fields.push_back(cell->GetDbFieldName());
     }
-    const api::TDataCell* codeCell = CodeCellOf(report);
     {
         // The copy's numbers are 8-byte floating-point fields whatever the task stores.
         api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
         api::TKeepCurrentTable keepCurrent(report);
         api::TRpDataset copy;
-        report.OpenDataset(copy, entry->CopyFile, true);
+        report.OpenDataset(copy, entry->WorkFile, true);
         xbase::Table& dest = *copy.Table();
         // Main-index order, so that a row's number is its record number in the copy.
-        api::TTablePosition keep(source, api::kMainIndexTag);
-        for (bool found = api::SeekKey(source, entry->UnitKey); found;
-             found = api::SeekNextKey(source, entry->UnitKey)) {
-            api::AppendCopyOfRecord(dest, source);
-            entry->RecNos.push_back(static_cast<int>(dest.RecNo()));
-            entry->Codes.push_back(codeCell
-                                       ? lib::Trim(api::DbfGetFieldText(source, codeCell->GetDbFieldName()))
-                                       : std::string());
-            entry->Subtotal.push_back(lib::Trim(api::RecGetOption(source)).starts_with("1"));
-            entry->Total.push_back(api::RecGetIshjInt(source) == 1);
-            for (const std::string& field : entry->Fields)
-                entry->Texts.push_back(lib::Trim(api::DbfGetFieldText(source, field)));
+        api::TTablePosition keep(OpenTable(report), api::kMainIndexTag);
+        xbase::Table& rows = OpenTable(report);
+        entry->DirectGroup.push_back(false);
+        if (entry->Way1Summary && api::SeekKey(rows, entry->UnitKey + "1")) {
+            // Its total row is the sum of its lower units' total rows; they are balanced with it.
+            CopyRows(*entry, rows, dest, entry->UnitKey + "1", 0);
+            std::set<std::string> walked;
+            CopyLowerUnitsRows(task, *entry, rows, dest, unit.Bbq, unit.Userid, true, walked);
+            CopyRows(*entry, rows, dest, entry->UnitKey + "0", -1);
+        } else {
+            CopyRows(*entry, rows, dest, entry->UnitKey, 0);
         }
         entry->Rows = static_cast<int>(entry->RecNos.size());
-        if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry->CopyFile);
+        if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry->WorkFile);
         copy.Close();
     }
-    ReopenOn(task, report, entry->CopyFile, true);
+    ReopenOn(task, report, entry->WorkFile, true);
     planar.Entries.push_back(std::move(entry));
     return *planar.Entries.back();
 }
@@ -239,43 +305,56 @@ void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std
             for (const std::string& term : relation.Terms) row.Terms.push_back(RowTerm(term, report, n));
             AddBalanceEquation(index, cells, report.Name, row, solver);
         }
-    // The code groups: a parent code's row is the sum of the rows under it; the total row, the sum of the
-    // top-level rows. A parent without a row of its own gets no equation.
+    // The code groups of each unit's rows: a parent code's row is the sum of the rows under it; the unit's
+    // total row, the sum of its top-level rows. A parent without a row of its own gets no equation; a lower
+    // unit's total row copied into a summary unit (OPTION "A") is summed by no one.
     const api::TDataCell* codeCell = CodeCellOf(report);
-    auto parentRow = [&](const std::string& code) {
-        for (int i = 0; i < entry.Rows; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            if (code.empty() ? entry.Total[k] : !entry.Total[k] && entry.Codes[k] == code) return i + 1;
-        }
-        return -1;
-    };
-    struct TGroup {
-        int Row = -1;
-        std::vector<int> Children;
-    };
-    std::map<std::string, TGroup> groups;
-    bool totalMet = false;
-    for (int n = 1; n <= entry.Rows; ++n) {
-        const auto k = static_cast<std::size_t>(n - 1);
-        const std::string& code = entry.Codes[k];
-        const std::string parent =
-            codeCell && !code.empty() && !entry.Total[k] ? task.GetParentCode(code, codeCell->CodeName) : "";
-        if (!groups.contains(parent)) groups[parent].Row = parentRow(parent);
-        if (entry.Subtotal[k] && !entry.Total[k]) groups[code] = TGroup{n, {}};
-        if (entry.Total[k])
-            totalMet = true;
-        else
-            groups[parent].Children.push_back(n);
-    }
-    if (!report.HasRowsAfterDataRow() || !totalMet) groups.erase("");
-    for (const auto& [code, group] : groups) {
-        if (group.Row < 0 || group.Children.empty()) continue;
+    auto addSum = [&](int target, const std::vector<int>& rows) {
         for (const std::string& column : entry.Columns) {
-            TReportRelation relation{CellKey(report, column, group.Row), "=", {}, {}};
-            for (int child : group.Children) relation.Terms.push_back(CellKey(report, column, child));
+            TReportRelation relation{CellKey(report, column, target), "=", {}, {}};
+            for (int row : rows) relation.Terms.push_back(CellKey(report, column, row));
             AddBalanceEquation(index, cells, report.Name, relation, solver);
         }
+    };
+    std::vector<int> lowerTotals;  // the total rows of the summary unit's direct lower units
+    for (int group = 0; group < static_cast<int>(entry.DirectGroup.size()); ++group) {
+        auto parentRow = [&](const std::string& code) {
+            for (int i = 0; i < entry.Rows; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                if (entry.Group[k] != group) continue;
+                if (code.empty() ? entry.Total[k] : !entry.Total[k] && entry.Codes[k] == code) return i + 1;
+            }
+            return -1;
+        };
+        struct TCodeGroup {
+            int Row = -1;
+            std::vector<int> Children;
+        };
+        std::map<std::string, TCodeGroup> groups;
+        bool totalMet = false;
+        for (int n = 1; n <= entry.Rows; ++n) {
+            const auto k = static_cast<std::size_t>(n - 1);
+            if (entry.Group[k] != group) continue;
+            if (entry.Total[k]) {
+                totalMet = true;
+                if (entry.DirectGroup[static_cast<std::size_t>(group)]) lowerTotals.push_back(n);
+                continue;
+            }
+            if (entry.LowerTotal[k]) continue;
+            const std::string& code = entry.Codes[k];
+            const std::string parent =
+                codeCell && !code.empty() ? task.GetParentCode(code, codeCell->CodeName) : "";
+            if (!groups.contains(parent)) groups[parent].Row = parentRow(parent);
+            if (entry.Subtotal[k]) groups[code] = TCodeGroup{n, {}};
+            groups[parent].Children.push_back(n);
+        }
+        if (!report.HasRowsAfterDataRow() || !totalMet) groups.erase("");
+        for (const auto& [code, codeGroup] : groups)
+            if (codeGroup.Row >= 0 && !codeGroup.Children.empty()) addSum(codeGroup.Row, codeGroup.Children);
     }
+    // A summary unit's total row is the sum of its direct lower units' total rows (theirs in turn of their
+    // own lower units', through their code groups).
+    if (!lowerTotals.empty()) addSum(1, lowerTotals);
 }
 
 void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells)
@@ -284,14 +363,35 @@ void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell
     const std::size_t columns = entry.Columns.size();
     for (int i = 0; i < entry.Rows; ++i) {
         if (api::DbfGoRecord(copy, entry.RecNos[static_cast<std::size_t>(i)]) <= 0)
-            throw Exception(entry.CopyFile);
+            throw Exception(entry.WorkFile);
         for (std::size_t j = 0; j < columns; ++j) {
             const TBalanceCell& cell =
                 cells[static_cast<std::size_t>(entry.FirstCell) + static_cast<std::size_t>(i) * columns + j];
             if (!cell.PendingText.empty()) api::DbfSetFieldText(copy, entry.Fields[j], cell.PendingText);
         }
     }
-    if (copy.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.CopyFile);
+    if (copy.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.WorkFile);
+}
+
+void CommitPlanarCopies(api::TTask& task)
+{
+    if (!task.PlanarBalance) return;
+    for (const auto& entry : task.PlanarBalance->Entries) {
+        api::TReport& report = *entry->Report;
+        if (!report.MainTable || report.MainTable->FileNameOverride != entry->WorkFile) continue;
+        report.MainTable->Close();
+        for (const char* ext : {"cdx", "fpt", "dbf"}) {
+            const std::string work = fs::Resolve(xbase::CompanionPath(entry->WorkFile, ext));
+            const std::string copy = fs::Resolve(xbase::CompanionPath(entry->CopyFile, ext));
+            std::error_code failed;
+            if (fs::FileExists(work))
+                std::filesystem::rename(work, copy, failed);
+            else
+                std::filesystem::remove(copy, failed);
+            if (failed) throw Exception(texts::kWriteBackFailed + entry->CopyFile);
+        }
+        ReopenOn(task, report, entry->CopyFile, true);
+    }
 }
 
 std::vector<api::TReport*> RestorePlanarBalance(api::TTask& task, bool writeBack)
@@ -320,7 +420,7 @@ std::vector<api::TReport*> RestorePlanarBalance(api::TTask& task, bool writeBack
         if (!report || !IsBalancedList(*report) || !report->NeedAdjust || !report->MainTable ||
             !report->MainTable->Table())
             continue;
-        const std::string normal = report->GetDataTableFileName();
+        const std::string normal = GetNormalTableFileName(task, *report);
         if (report->MainTable->FileNameOverride == normal) continue;
         ReopenOn(task, *report, normal, false);
         reopened.push_back(report);
@@ -328,14 +428,45 @@ std::vector<api::TReport*> RestorePlanarBalance(api::TTask& task, bool writeBack
     return reopened;
 }
 
+TSavedCopy CheckSavedPlanarCopy(api::TTask& task, api::TReport& report)
+{
+    const std::string file = GetBalanceDataFileName(task, report);
+    if (!fs::FileExists(file)) return TSavedCopy::Missing;
+    api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
+    api::TKeepCurrentTable keepCurrent(report);
+    api::TRpDataset copy;
+    try {
+        report.OpenDataset(copy, file, false);  // refuses a table of other fields
+    } catch (const std::exception&) {
+        return TSavedCopy::OtherStructure;
+    }
+    return TSavedCopy::Fits;
+}
+
+bool OpenSavedPlanarCopy(api::TTask& task, api::TReport& report)
+{
+    const std::string file = GetBalanceDataFileName(task, report);
+    if (!fs::FileExists(file)) return false;
+    try {
+        ReopenOn(task, report, file, true);
+    } catch (const std::exception&) {
+        ReopenOn(task, report, GetNormalTableFileName(task, report), false);
+        return false;
+    }
+    return true;
+}
+
 void ClearPlanarBalance(api::TTask& task)
 {
     if (!task.PlanarBalance) return;
     auto entries = std::move(task.PlanarBalance->Entries);
     task.PlanarBalance->Entries.clear();
-    for (const auto& entry : entries)
-        if (entry->Report->MainTable && entry->Report->MainTable->FileNameOverride == entry->CopyFile)
+    for (const auto& entry : entries) {
+        api::TRpDataset* table = entry->Report->MainTable.get();
+        if (table && (table->FileNameOverride == entry->CopyFile || table->FileNameOverride == entry->WorkFile))
             ReopenOn(task, *entry->Report, entry->NormalFile, false);
+        api::RemoveTableFiles(fs::Resolve(entry->WorkFile));
+    }
 }
 
 }  // namespace qs::audit::balance

@@ -27,7 +27,8 @@ struct TPlanarEntry {
     api::TReport* Report = nullptr;
     std::string NormalFile;  // the table the report had open before
     std::string CopyFile;
-    std::string UnitKey;                 // MakeRecordKey of the current unit
+    std::string WorkFile;  // the copy while it is balanced; it takes the copy's name once the balance is done
+    std::string UnitKey;   // MakeRecordKey of the current unit
     bool Way1Summary = false;            // a summary unit of a report summed by copying every row
     std::vector<api::TDataCell*> Cells;  // the template row's numeric cells
     std::vector<std::string> Columns;    // their columns ("B", "C")
@@ -38,7 +39,14 @@ struct TPlanarEntry {
     std::vector<std::string> Codes;  // per row: the code cell's text ("" without a code cell)
     std::vector<bool> Subtotal;      // per row: OPTION begins with "1"
     std::vector<bool> Total;         // per row: ISHJ "1"
-    int FirstCell = -1;              // where the rows' cells begin among the balancing's cells
+    std::vector<bool> LowerTotal;    // per row: a lower unit's total row copied by the summary (OPTION "A")
+    // Per row: the unit whose rows it belongs to. A way-1 summary unit with a total row is balanced with
+    // its lower units: group 0 is its total row, each lower unit's rows a group of their own (numbered from
+    // 1, in tree order), and its own ordinary rows, copies of theirs, come last in group -1 (shown, only
+    // rounded). Every row of any other unit is in group 0.
+    std::vector<int> Group;
+    std::vector<bool> DirectGroup;  // per group: its unit is a direct lower unit of the summary unit
+    int FirstCell = -1;             // where the rows' cells begin among the balancing's cells
 };
 
 }  // namespace qs::audit::balance
@@ -54,6 +62,10 @@ public:
 }  // namespace qs::api
 
 namespace qs::audit::balance {
+
+// The file a variable-length table's rows live in, in the current dataset: a same-unit dataset takes its
+// tables from the dataset it is linked to.
+std::string GetNormalTableFileName(api::TTask& task, api::TReport& report);
 
 // The task's planar balance, made on first use.
 api::TPlanarSWPH& PlanarBalanceOf(api::TTask& task);
@@ -80,12 +92,24 @@ void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std
 // The pending texts of the entry's cells written into the copy's rows.
 void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells);
 
+// The balanced copies take their names (the saved balance data); the reports stay open on them. Until
+// then a stopped or failed balance leaves the copies of an earlier one as they were.
+void CommitPlanarCopies(api::TTask& task);
+
 // Ends the shown or failed balancing: each entry's report reopened on its normal table, with writeBack
 // the balanced rows first replacing the unit's rows there (a way-1 summary unit's total row only).
 // Without entries (saved balance data were loaded), every variable-length table open on another file than
 // its normal table is reopened on it. Gives the reports reopened; the entries are freed.
 std::vector<api::TReport*> RestorePlanarBalance(api::TTask& task, bool writeBack);
-// Frees the entries; a report still open on its copy is reopened on its normal table (nothing written).
+// The saved balance copy of a variable-length table: none, one whose fields fit the report, or another.
+enum class TSavedCopy { Missing, Fits, OtherStructure };
+TSavedCopy CheckSavedPlanarCopy(api::TTask& task, api::TReport& report);
+// Reopens the report's table on its saved balance copy (until the planar balance is restored); false when
+// there is none or it does not open (the report then stays on its normal table).
+bool OpenSavedPlanarCopy(api::TTask& task, api::TReport& report);
+
+// Frees the entries; a report still open on its copy is reopened on its normal table (nothing written), and
+// copies not yet committed are removed.
 void ClearPlanarBalance(api::TTask& task);
 
 }  // namespace qs::audit::balance

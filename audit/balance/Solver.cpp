@@ -478,6 +478,9 @@ void TBalanceSolver::Solve(const std::vector<std::string>& reports, const TProgr
             BalanceTree(report, rows);
             if (progress) progress(total - EquationCount());
         }
+        // Also after a report whose equations all fell to propagation: a stop asked for meanwhile ends
+        // the balance here.
+        if (progress) progress(total - EquationCount());
     }
 }
 

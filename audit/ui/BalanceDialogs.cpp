@@ -4,7 +4,10 @@
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 
 #include <QComboBox>
@@ -27,6 +30,7 @@ QDialogButtonBox* OkCancel(QDialog& dialog, const std::function<void()>& onOk)
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* ok = buttons->addButton(Q("确定"), QDialogButtonBox::AcceptRole);
     ok->setObjectName("okbtn");
+    ok->setDefault(true);
     buttons->addButton(Q("取消"), QDialogButtonBox::RejectRole)->setObjectName("cancelbtn");
     QObject::connect(ok, &QPushButton::clicked, &dialog, onOk);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -123,6 +127,68 @@ void TScaleForm::Confirm()
     if (!qs::ui::Confirm("全套任务中的报表数据将除以" + text + "，并保存到数据库中，您确定要继续吗？"))
         return;
     accept();
+}
+
+namespace {
+
+// The cells that can carry the unit text: the report's header cells and the grid's cells above its first
+// data row whose content is fixed text, by name with their texts.
+std::vector<std::pair<std::string, std::string>> FixedTextHeads(api::TReport& report)
+{
+    std::vector<std::pair<std::string, std::string>> heads;
+    auto add = [&](api::TMainCell* cell) {
+        if (!cell || (cell->Kind != api::mkText && cell->Kind != api::mkFixed)) return;
+        const std::string text = lib::Trim(cell->GetFixedText());
+        if (!text.empty()) heads.emplace_back(cell->GetName(), text);
+    };
+    for (const auto& [name, head] : report.HeadCells)
+        if (head) add(head->MainCell());
+    const int firstData = report.FirstDataRow();
+    for (int row = 0; row < (firstData < 0 ? report.RowCount : firstData); ++row)
+        for (int col = 0; col < report.ColCount; ++col) {
+            api::TCell* grid = report.GetCell(row, col);
+            api::TMainCell* main = grid ? grid->MainCell() : nullptr;
+            if (main && main->GetCell() == grid) add(main);
+        }
+    return heads;
+}
+
+}  // namespace
+
+TAdjustDataHeadForm::TAdjustDataHeadForm(api::TReport& report, QWidget* parent)
+    : QDialog(parent), m_report(report)
+{
+    setWindowTitle(Q("舍位平衡表头设置"));
+    auto* form = new QFormLayout;
+    m_heads = new QComboBox(this);
+    m_heads->setObjectName("ComboBox1");
+    m_heads->setEditable(false);
+    for (const auto& [name, text] : FixedTextHeads(report)) m_heads->addItem(Q(text), Q(name));
+    // The entry whose text is the stored name, then the entry of the cell it names.
+    m_heads->setCurrentIndex(m_heads->findText(Q(report.AdjustDatahead)));
+    if (!report.AdjustDatahead.empty() && report.FindCell(report.AdjustDatahead))
+        for (int i = 0; i < m_heads->count(); ++i)
+            if (enc::SameText(m_heads->itemData(i).toString().toStdString(), report.AdjustDatahead))
+                m_heads->setCurrentIndex(i);
+    form->addRow(Q("表头名:"), m_heads);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    QDialogButtonBox* buttons = OkCancel(*this, [this] { Confirm(); });
+    layout->addWidget(buttons);
+}
+
+void TAdjustDataHeadForm::Confirm()
+{
+    m_report.AdjustDatahead =
+        m_heads->currentIndex() < 0 ? std::string() : m_heads->currentData().toString().toStdString();
+    m_report.Modified = 1;
+    accept();
+}
+
+bool ShowAdjustHeadDialog(api::TReport& report)
+{
+    TAdjustDataHeadForm dialog(report);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void ShowBalanceSettings(api::TTask& task)

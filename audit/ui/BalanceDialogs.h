@@ -1,5 +1,6 @@
 // The rounding balance's dialogs: "舍位平衡设置" (coefficient, decimals, unit text of the task) and
-// "数量级调整" (the coefficient that divides the stored values), with the questions of balance mode.
+// "数量级调整" (the coefficient that divides the stored values), "舍位平衡表头设置" (the header cell of a
+// report that shows the unit text while balanced values are shown), with the questions of balance mode.
 #pragma once
 
 #include <QDialog>
@@ -12,8 +13,9 @@ class QLineEdit;
 class QSpinBox;
 
 namespace qs::api {
+class TReport;
 class TTask;
-}
+}  // namespace qs::api
 
 namespace qs::audit::ui {
 
@@ -49,7 +51,21 @@ private:
     QComboBox* m_param = nullptr;
 };
 
+class TAdjustDataHeadForm : public QDialog {
+public:
+    explicit TAdjustDataHeadForm(api::TReport& report, QWidget* parent = nullptr);
+    // "确定": the report's AdjustDatahead becomes the chosen cell's name, empty without a choice.
+    void Confirm();
+    QComboBox& Heads() const { return *m_heads; }
+
+private:
+    api::TReport& m_report;
+    QComboBox* m_heads = nullptr;
+};
+
 void ShowBalanceSettings(api::TTask& task);
+// The header-cell dialog of the report; true on OK.
+bool ShowAdjustHeadDialog(api::TReport& report);
 // The coefficient of the magnitude dialog; nullopt when cancelled.
 std::optional<double> AskMagnitude();
 // "调出上次保存的舍位平衡结果" (0) or "重新进行舍位平衡" (1); -1 when cancelled.

@@ -3,6 +3,7 @@
 #include "audit/Texts.h"
 #include "audit/balance/Balance.h"
 #include "audit/balance/PlanarBalance.h"
+#include "audit/ui/BalanceDialogs.h"
 #include "audit/ui/FormAudit.h"
 #include "audit/ui/FormCheckAll.h"
 #include "audit/ui/UiCommon.h"
@@ -13,6 +14,7 @@
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 #include "workbook/ui/D2Grid.h"
+#include "workbook/ui/RpPropertyForm.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
@@ -163,6 +165,19 @@ void ShowBalancedLists(api::TTask& task)
         for (const auto& entry : task.PlanarBalance->Entries) RefreshListSheet(*book, *entry->Report);
 }
 
-void Install(App& app) { InstallSeam<api::IAuditSeam>(app, std::make_unique<TAuditWindowsSeam>()); }
+void RefreshListSheets(const std::vector<api::TReport*>& reports)
+{
+    if (workbook::TTaskBook* book = OpenTaskBook())
+        for (api::TReport* report : reports) RefreshListSheet(*book, *report);
+}
+
+void Install(App& app)
+{
+    InstallSeam<api::IAuditSeam>(app, std::make_unique<TAuditWindowsSeam>());
+    // The report property window's "舍位平衡表头设置".
+    app.GetOrCreate<workbook::TPropDialogHooks>().EditAdjustHead = [](api::TReport& report) {
+        ShowAdjustHeadDialog(report);
+    };
+}
 
 }  // namespace qs::audit::ui

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qs {
 class App;
@@ -60,5 +61,7 @@ void Install(App& app);
 // The open sheets of the variable-length tables in the task's running balance bound again to their
 // tables (the balance copies).
 void ShowBalancedLists(api::TTask& task);
+// The open sheets of these variable-length tables bound again to their tables as they are open now.
+void RefreshListSheets(const std::vector<api::TReport*>& reports);
 
 }  // namespace qs::audit::ui

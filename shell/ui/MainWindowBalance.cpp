@@ -82,9 +82,12 @@ void LoadBalanceData(TMainForm& form)
         if (report->NeedAdjust && !report->IsPlanar() && !report->IsXxb()) anew.push_back(report);
     api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
     if (!anew.empty()) audit::balance::BalanceReports(task, anew, task.NeedBalanceInBalance);
-    audit::balance::TBalanceAnalyseIO(task).Load([&task](const std::vector<api::TReport*>& reports) {
-        audit::balance::BalanceReports(task, reports, task.NeedBalanceInBalance);
-    });
+    const std::vector<api::TReport*> copies =
+        audit::balance::TBalanceAnalyseIO(task).Load([&task](const std::vector<api::TReport*>& reports) {
+            audit::balance::BalanceReports(task, reports, task.NeedBalanceInBalance);
+        });
+    audit::ui::RefreshListSheets(copies);
+    audit::ui::ShowBalancedLists(task);
     if (form.Area()) form.Area()->RepaintActive();
 }
 

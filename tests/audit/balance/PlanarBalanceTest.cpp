@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formula/Install.h"
+#include "lib/FileUtils.h"
 #include "lib/RtlText.h"
 #include "lib/Stream.h"
 #include "platform/base/App.h"
@@ -68,12 +69,19 @@ protected:
     std::string FieldOf(const char* cell) { return Px().FindDataCellByName(cell)->GetDbFieldName(); }
     std::string NormalFile() { return Px().GetDataTableFileName(); }
 
-    // Adds the unit to the information table and makes it the current unit (table mode and sheet mode).
+    // Adds the unit to the information table under upid.
+    int AddUnit(const std::string& userid, const std::string& btype, const std::string& upid)
+    {
+        xbase::Table& xxb = *task.XxbTable();
+        const int recNo = api::AppendKeyRecord(&xxb, kPeriod, userid, btype, "unit " + userid, upid);
+        EXPECT_EQ(xxb.Flush(), 0);
+        return recNo;
+    }
+    // Adds the unit and makes it the current unit (table mode and sheet mode).
     void Unit(const std::string& userid, const std::string& btype)
     {
         xbase::Table& xxb = *task.XxbTable();
-        const int recNo = api::AppendKeyRecord(&xxb, kPeriod, userid, btype, "unit " + userid, "");
-        ASSERT_EQ(xxb.Flush(), 0);
+        const int recNo = AddUnit(userid, btype, "");
         ASSERT_GT(api::DbfGoRecord(xxb, recNo), 0);
         task.CurrentUserid = userid;
         task.CurrentBtype = btype;
@@ -97,9 +105,9 @@ protected:
     struct TValues {
         std::string quantity, amount;
     };
-    std::map<std::string, TValues> Rows(const std::string& userid)
+    std::map<std::string, TValues> Rows(const std::string& userid, const std::string& file = {})
     {
-        const app::TRawTable raw(Bytes(NormalFile()));
+        const app::TRawTable raw(Bytes(file.empty() ? NormalFile() : file));
         std::map<std::string, TValues> rows;
         for (const std::string& record : raw.Records) {
             if (app::TRawTable::Deleted(record) || raw.Text(record, "USERID") != userid) continue;
@@ -306,6 +314,122 @@ TEST_F(PlanarBalanceTest, AWay1SummaryUnitGetsOnlyItsTotalRowWrittenBack)
     EXPECT_EQ(after.at("0|0101").quantity, "4");
     EXPECT_EQ(after.at("0|0102").quantity, "4");
     EXPECT_EQ(after.at("1|").quantity, "1");
+}
+
+// A summary unit of a report summed by copying is balanced with its lower units: its total row is the sum
+// of its direct lower units' total rows (a lower summary unit's own lower units count through it), each
+// unit's rows add up to its total row, and the lower units' total rows copied in as "A" rows are summed by
+// no one. Its own ordinary rows are shown, only rounded.
+class Way1SummaryTest : public PlanarBalanceTest {
+protected:
+    Way1SummaryTest()
+    {
+        Px().D2GatherType = 1;
+        AddUnit("U1", "0", "S1");
+        AddUnit("V2", "9", "S1");
+        AddUnit("W3", "0", "V2");
+        Put("U1", "0",
+            {{"0", "0", "01", "16", "1.6"}, {"0", "0", "02", "16", "1.6"}, {"1", "0", "", "32", "3.2"}});
+        Put("V2", "9",
+            {{"0", "0", "01", "16", "1.6"}, {"0", "A", "", "16", "1.6"}, {"1", "A", "", "16", "1.6"}});
+        Put("W3", "0", {{"0", "0", "01", "16", "1.6"}, {"1", "0", "", "16", "1.6"}});
+        Unit("S1", "9");
+        Put("S1", "9", {{"1", "A", "", "48", "4.8"}, {"0", "0", "01", "16", "1.6"}});
+    }
+};
+
+TEST_F(Way1SummaryTest, EquationsTieTheSummaryUnitToItsLowerUnits)
+{
+    std::vector<std::string> equations = EquationTexts();
+    std::sort(equations.begin(), equations.end());
+    // Rows: 1 S1's total; U1 2, 3 and its total 4; V2's "A" row 5 (no code), 6 and its total 7; W3 8 and
+    // its total 9; S1's own row 10.
+    std::vector<std::string> expected;
+    for (const char* column : {"B", "C"})
+        for (const char* eq : {"1=#4+#7", "4=#2+#3", "7=#6", "9=#8"}) {
+            std::string text = std::string("PX->") + column + eq;
+            for (auto at = text.find('#'); at != std::string::npos; at = text.find('#'))
+                text.replace(at, 1, std::string("PX->") + column);
+            expected.push_back(text);
+        }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(equations, expected);
+}
+
+TEST_F(Way1SummaryTest, OnlyTheTotalRowIsWrittenBackAndItAgreesWithTheLowerUnits)
+{
+    std::map<std::string, std::map<std::string, TValues>> before;
+    for (const char* unit : {"S1", "U1", "V2", "W3"}) before[unit] = Rows(unit);
+    {
+        api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+        BalanceTask(task, true);
+    }
+    for (const char* unit : {"U1", "V2", "W3"}) {
+        const std::map<std::string, TValues> after = Rows(unit);
+        ASSERT_EQ(after.size(), before[unit].size()) << unit;
+        for (const auto& [key, v] : after) {
+            EXPECT_EQ(v.quantity, before[unit].at(key).quantity) << unit << key;
+            EXPECT_EQ(v.amount, before[unit].at(key).amount) << unit << key;
+        }
+    }
+    const std::map<std::string, TValues> s1 = Rows("S1");
+    ASSERT_EQ(s1.size(), 2u);
+    EXPECT_EQ(s1.at("0|01").quantity, "16");
+    // The copy holds every unit's balanced rows; read back, S1's total is U1's and V2's, U1's its rows'.
+    const std::string copyFile = GetBalanceDataFileName(task, Px());
+    const app::TRawTable copy(Bytes(copyFile));
+    std::map<std::string, std::vector<double>> rows, totals;
+    for (const std::string& record : copy.Records) {
+        const std::string unit = copy.Text(record, "USERID");
+        const std::string option = copy.Text(record, "OPTION");
+        const double x = copy.Double(record, FieldOf("B2"));
+        EXPECT_EQ(x, std::round(x)) << unit;
+        (copy.Text(record, "ISHJ") == "1" ? totals : rows)[unit + (option == "A" ? "A" : "")].push_back(x);
+    }
+    ASSERT_EQ(totals["U1"].size(), 1u);
+    ASSERT_EQ(totals["V2A"].size(), 1u);
+    ASSERT_EQ(totals["S1A"].size(), 1u);
+    EXPECT_EQ(std::stod(s1.at("1|").quantity), totals["S1A"][0]);
+    EXPECT_EQ(totals["S1A"][0], totals["U1"][0] + totals["V2A"][0]);
+    EXPECT_EQ(totals["U1"][0], rows["U1"][0] + rows["U1"][1]);
+    EXPECT_EQ(totals["W3"][0], rows["W3"][0]);
+    EXPECT_EQ(totals["V2A"][0], rows["V2"][0]);
+}
+
+// Balance data loaded from the saved copy: the list is open on the copy until balance mode is left, and
+// restored onto the table its rows live in, in a same-unit dataset the linked dataset's.
+TEST_F(PlanarBalanceTest, ASavedCopyIsOpenedAndRestoredOntoTheTableTheRowsLiveIn)
+{
+    Unit("U1", "0");
+    Put("U1", "0", kGrouped);
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    BalanceTask(task, true);
+    RestorePlanarBalance(task, false);
+    const std::string copyFile = GetBalanceDataFileName(task, Px());
+    const std::string mainFile = NormalFile();
+    for (const char* dataset : {"main", "same1"}) {
+        if (std::string(dataset) != "main") {
+            const std::string datasetFolder = fs::CreateFolders(task.GetDataPath(), dataset);
+            lib::WriteFileAtomic(datasetFolder + "Userinfo.ini", "SameBBH=true\r\nLinkedDataset=main\r\n");
+            task.SetCurrentDataset(dataset);
+        }
+        ASSERT_EQ(CheckSavedPlanarCopy(task, Px()), TSavedCopy::Fits) << dataset;
+        EXPECT_EQ(GetNormalTableFileName(task, Px()), mainFile) << dataset;
+        ASSERT_TRUE(OpenSavedPlanarCopy(task, Px()));
+        EXPECT_EQ(Px().MainTable->FileNameOverride, copyFile);
+        // Balancing again starts from the rows in the normal table, not the copy.
+        BalanceTask(task, true);
+        ASSERT_NE(FindPlanarEntry(task, Px()), nullptr);
+        EXPECT_EQ(FindPlanarEntry(task, Px())->NormalFile, mainFile) << dataset;
+        RestorePlanarBalance(task, false);
+        ASSERT_TRUE(OpenSavedPlanarCopy(task, Px()));
+        EXPECT_EQ(RestorePlanarBalance(task, false), std::vector<api::TReport*>{&Px()});
+        EXPECT_EQ(Px().MainTable->FileNameOverride, mainFile) << dataset;
+    }
+    // A copy of other fields is not opened as one that fits.
+    RestorePlanarBalance(task, false);
+    Px().FindDataCellByName("C2")->DataType = api::dtC;
+    EXPECT_EQ(CheckSavedPlanarCopy(task, Px()), TSavedCopy::OtherStructure);
 }
 
 TEST_F(PlanarBalanceTest, AFailedBalanceLeavesEveryListOnItsOwnTable)

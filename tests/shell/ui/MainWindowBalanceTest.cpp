@@ -2,14 +2,19 @@
 // the pending texts shown and the unit text in the report's unit cell, saved, loaded back, out.
 #include "shell/ui/MainWindow.h"
 
+#include "audit/balance/BalanceData.h"
+#include "audit/balance/PlanarBalance.h"
 #include "audit/ui/Install.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/Stream.h"
+#include "lib/uProgress.h"
+#include "lib/ui/Install.h"
 #include "packages/Install.h"
 #include "platform/base/App.h"
 #include "platform/fs/Path.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
@@ -23,6 +28,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
+#include <QTimer>
 
 #include "platform/xbase/Table.h"
 #include "share/api/storage/DbfAccess.h"
@@ -32,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 namespace qs::shell::ui {
 namespace {
@@ -209,10 +217,81 @@ TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
     EXPECT_GT(rows, 0);
     EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
 
+    const std::string copyFile = cp.MainTable->FileNameOverride;
+    form.Trigger("aSaveBalanceData");
+    EXPECT_EQ(ui->History().back().text, "保存成功！");
     form.Trigger("aBalance");
     EXPECT_EQ(task.BalanceMode, 0);
     EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
     EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
+
+    // In again, "调出上次保存的舍位平衡结果": the list is opened on its saved copy as it was, not balanced
+    // anew; out again, it is back on its own table.
+    const std::string saved = lib::ReadFileToString(fs::Resolve(copyFile));
+    ui->AnswerChoice(0);
+    form.Trigger("aBalance");
+    ASSERT_NE(task.BalanceMode, 0);
+    EXPECT_EQ(cp.MainTable->FileNameOverride, copyFile);
+    EXPECT_TRUE(lib::ReadFileToString(fs::Resolve(copyFile)) == saved);
+    ASSERT_TRUE(task.PlanarBalance);
+    EXPECT_TRUE(task.PlanarBalance->Entries.empty());
+    form.Trigger("aBalance");
+    EXPECT_EQ(task.BalanceMode, 0);
+    EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
+}
+
+// The user stops a balance through the wait window: balance mode is left, the list is back on its own
+// table, and every file is as it was, the balance data saved by the balance before among them.
+TEST_F(MainWindowBalance, AnAbortLeavesBalanceModeAndEveryFileAsItWas)
+{
+    lib::ui::Install(app);  // the wait window, whose steps let the abort button through
+    audit::ui::Install(app);
+    TMainForm form("Q");
+    ASSERT_TRUE(OpenOnBaseUnit(form, "CP"));
+    api::TTask& task = *form.Task();
+    api::TReport& cp = *task.FindReport("CP");
+    task.AdjustRate = 10;
+    task.ReserveredDec = 0;
+    form.Trigger("aBalance");
+    form.Trigger("aBalance");
+    ASSERT_EQ(task.BalanceMode, 0);
+    const std::string normal = cp.GetDataTableFileName();
+    const std::string copy = audit::balance::GetBalanceDataFileName(task, cp);
+    const std::string folder = std::filesystem::path(fs::Resolve(copy)).parent_path().string();
+    // Other numbers in the table, so that a balance run to its end would write another copy.
+    {
+        xbase::Table& table = *cp.MainTable->Table();
+        const std::string field = cp.FindDataCellByName("D2")->GetDbFieldName();
+        for (int rec = 1; api::DbfGoRecord(table, rec) > 0; ++rec)
+            api::DbfSetFieldText(table, field, "123457");
+        ASSERT_EQ(table.Flush(), 0);
+    }
+    auto files = [&] {
+        std::map<std::string, std::string> bytes{{normal, lib::ReadFileToString(fs::Resolve(normal))}};
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            bytes[entry.path().string()] = lib::ReadFileToString(entry.path().string());
+        return bytes;
+    };
+    const auto before = files();
+    ASSERT_TRUE(before.contains(fs::Resolve(copy)));
+    const bool sheetMode = api::CalcSwitches().SheetModeFlag;
+
+    ui->AnswerMessage(qs::ui::Answer::Yes);  // "您确实希望终止吗？"
+    QTimer::singleShot(0, [] { lib::HZWaitObj().AskAbort(); });
+    form.Trigger("aBalance");
+    EXPECT_TRUE(ui->AllAnswered());
+    EXPECT_EQ(task.BalanceMode, 0);
+    EXPECT_FALSE(form.Action("aBalance")->isChecked());
+    EXPECT_EQ(form.StatusPanel(5)->text().toStdString(), "浏览修改");
+    EXPECT_TRUE(lib::HZWaitObj().IsFinished());
+    EXPECT_EQ(api::CalcSwitches().SheetModeFlag, sheetMode);
+    EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
+    EXPECT_TRUE(files() == before);  // (the bytes are too many to print)
+
+    // Run to its end, the balance replaces the copy.
+    form.Trigger("aBalance");
+    ASSERT_NE(task.BalanceMode, 0);
+    EXPECT_NE(files().at(fs::Resolve(copy)), before.at(fs::Resolve(copy)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "lib/RtlText.h"
 
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
@@ -54,6 +55,16 @@ struct TRawTable {
         const TField& field = Field(name);
         return lib::Trim(
             record.substr(static_cast<std::size_t>(field.Offset), static_cast<std::size_t>(field.Width)));
+    }
+    // An 8-byte floating-point field ("B"), stored little-endian.
+    double Double(const std::string& record, const std::string& name) const
+    {
+        const TField& field = Field(name);
+        if (field.Width != 8) throw std::runtime_error("not an 8-byte field " + name);
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | static_cast<unsigned char>(record[static_cast<std::size_t>(field.Offset + i)]);
+        return std::bit_cast<double>(bits);
     }
     // The record is marked deleted.
     static bool Deleted(const std::string& record) { return !record.empty() && record[0] == '*'; }
