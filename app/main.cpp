@@ -4,6 +4,7 @@
 #include "audit/summary/Install.h"
 #include "audit/ui/Install.h"
 #include "formula/Install.h"
+#include "imports/Install.h"
 #include "lib/BlockCipher.h"
 #include "lib/ProgramConst.h"
 #include "lib/RegUtils.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
         qs::lib::ui::Install(app);
         qs::formula::Install(app);
         qs::audit::InstallSummary(app);
+        qs::imports::Install(app);
         qs::units::Install(app);
         qs::packages::Install(app);
         qs::packages::ui::Install(app);

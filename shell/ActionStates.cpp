@@ -419,6 +419,7 @@ void UpdateActionStates(TActionList& actions, const TActionInputs& in, TActionOu
         s.Set("aSaveSeletiveSumResult", in.SelectiveSumShown);
     }
     s.Set("aAdd", false);
+    if (!in.AccumulatorInstalled) s.Set("acalcleiji", false);
     if (open && in.RegisteredBaseUnit) s.Set("aQuery", false);
     if (open && in.QueryMode) {
         s.Set("aBalance", false);

@@ -77,6 +77,7 @@ struct TActionInputs {
     int UserRole = 0;  // 0 administrator, 1 clerk, 2 read-only
     bool RegisteredSummaryUnit = false;
     bool RegisteredBaseUnit = false;
+    bool AccumulatorInstalled = false;  // the imports' accumulator of cumulative values
 
     bool ToolWindowOpen = false;
     bool ControlBarVisible = true;  // the bar at the top that holds the menus and tool bars

@@ -13,6 +13,7 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
+#include "shell/ui/PrintPageNumber.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/rules/ReportSets.h"
 #include "workbook/ui/AdjustCells.h"
@@ -279,11 +280,7 @@ void TBookArea::PrintAll()
     for (int index : dialog.CheckedIndexes()) chosen.push_back(basic.at(static_cast<std::size_t>(index)));
     if (chosen.empty()) throw Exception("No Report to Print!");
     int startPage = 0;
-    if (m_task.DynamicPageNumber) {
-        const std::optional<std::string> answer = ui::Port().InputBox("打印页码", "请输入打印起始页码：", "1");
-        if (!answer) return;
-        startPage = std::clamp(std::atoi(answer->c_str()), 1, 10000);
-    }
+    if (m_task.DynamicPageNumber && !shell::ui::AskStartPageNumber(startPage)) return;
     QPrinter& printer = lib::GlobalPrinter();
     const int copies = printer.copyCount();
     printer.setCopyCount(dialog.SpinEdit1->value());

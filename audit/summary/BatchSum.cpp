@@ -10,6 +10,18 @@
 
 namespace qs::audit {
 
+namespace {
+
+IBatchSumProgress*& BatchWaitSlot()
+{
+    static IBatchSumProgress* progress = nullptr;
+    return progress;
+}
+
+}  // namespace
+
+IBatchSumProgress* BatchWaitMode() { return BatchWaitSlot(); }
+
 void BatchSum(api::TTask& task, const std::vector<std::string>& periods, IBatchSumProgress& progress)
 {
     struct TRestore {
@@ -18,10 +30,12 @@ void BatchSum(api::TTask& task, const std::vector<std::string>& periods, IBatchS
         std::string period;
         ~TRestore()
         {
+            BatchWaitSlot() = nullptr;
             progress.Finish();
             task.CurrentBbq = period;
         }
     } restore{task, progress, task.CurrentBbq};
+    BatchWaitSlot() = &progress;
     progress.Start(texts::kSumming, static_cast<int>(periods.size()) + 1);
     progress.SetText(texts::kSumming, true);
     progress.SetText(texts::kSumming, false);

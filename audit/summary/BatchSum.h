@@ -19,12 +19,18 @@ public:
     virtual void Start(const std::string& caption, int outerMax) = 0;
     virtual void SetText(const std::string& text, bool outer) = 0;
     virtual void StepOuter() = 0;
+    // One unit added by the summary of a period (raises the silent abort alike).
+    virtual void StepInner() = 0;
     virtual void Finish() noexcept = 0;
 };
 
-// Sums the periods in order; a period without information records is passed over but still stepped. The
-// period current before is current again afterwards and the window finished, also after a failure or an
-// abort (the periods summed so far keep their results).
+// The batch wait mode, on while a batch runs: the summary then reports its steps to the batch's window
+// instead of starting the progress object. nullptr while off.
+IBatchSumProgress* BatchWaitMode();
+
+// Sums the periods in order with the batch wait mode on; a period without information records is passed
+// over but still stepped. The period current before is current again afterwards, the mode off and the
+// window finished, also after a failure or an abort (the periods summed so far keep their results).
 void BatchSum(api::TTask& task, const std::vector<std::string>& periods, IBatchSumProgress& progress);
 
 }  // namespace qs::audit

@@ -1,5 +1,6 @@
 #include "audit/summary/Summary.h"
 
+#include "audit/summary/BatchSum.h"
 #include "audit/summary/ListSummary.h"
 #include "audit/summary/Texts.h"
 #include "lib/RtlText.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace qs::audit {
@@ -162,7 +164,10 @@ public:
             }
             AddChild(totals);
             for (const auto& list : lists) list->AddChild(m_xxb);
-            lib::HZWaitObj().Step();
+            if (IBatchSumProgress* batch = BatchWaitMode())
+                batch->StepInner();
+            else
+                lib::HZWaitObj().Step();
             count += childCount;
         }
         GoRecord(m_xxb, recNo);
@@ -284,7 +289,9 @@ bool SumUnit(TTask& task, const std::vector<TReport*>& reports, const std::strin
     {
         api::TTablePosition treeIndex(*xxb, api::kTreeIndexTag);
         treeIndex.KeepRecord();
-        lib::THZWaitRun progress(texts::kSumming);
+        // A batch shows its own window, which counts the units instead.
+        std::optional<lib::THZWaitRun> progress;
+        if (!BatchWaitMode()) progress.emplace(texts::kSumming);
         TUnitSummer summer(task, *xxb, summed);
         for (std::size_t i = 0; i < chain.size(); ++i) summer.SumAt(chain[i], recursive && i == 0);
     }

@@ -99,6 +99,8 @@ void TFormwait2Progress::SetText(const std::string& text, bool outer)
 
 void TFormwait2Progress::StepOuter() { winkit::GetFormwait2().Step(true); }
 
+void TFormwait2Progress::StepInner() { winkit::GetFormwait2().Step(false); }
+
 void TFormwait2Progress::Finish() noexcept { winkit::GetFormwait2().hide(); }
 
 }  // namespace qs::audit::ui

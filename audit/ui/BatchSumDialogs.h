@@ -41,6 +41,7 @@ public:
     void Start(const std::string& caption, int outerMax) override;
     void SetText(const std::string& text, bool outer) override;
     void StepOuter() override;
+    void StepInner() override;
     void Finish() noexcept override;
 };
 

@@ -1,5 +1,6 @@
 #include "audit/ui/SelectCalcDialog.h"
 
+#include "audit/ui/CheckLists.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
@@ -22,44 +23,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// A page of a label, a check list and the buttons "全选" and "全不选".
-QListWidget* AddCheckPage(QTabWidget& tabs, const char* title, const char* label)
-{
-    auto* page = new QWidget(&tabs);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QString::fromUtf8(label), page));
-    auto* list = new QListWidget(page);
-    layout->addWidget(list);
-    auto* buttons = new QHBoxLayout;
-    for (const bool checked : {true, false}) {
-        auto* button = new QPushButton(checked ? QStringLiteral("全选") : QStringLiteral("全不选"), page);
-        QObject::connect(button, &QPushButton::clicked, list, [list, checked] {
-            for (int i = 0; i < list->count(); ++i)
-                list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-        });
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
-    tabs.addTab(page, QString::fromUtf8(title));
-    return list;
-}
-
-QListWidgetItem* AddTicked(QListWidget& list, const QString& text)
-{
-    auto* item = new QListWidgetItem(text, &list);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
-    return item;
-}
-
-std::vector<int> Ticked(const QListWidget& list)
-{
-    std::vector<int> rows;
-    for (int i = 0; i < list.count(); ++i)
-        if (list.item(i)->checkState() == Qt::Checked) rows.push_back(i);
-    return rows;
-}
-
 }  // namespace
 
 TfrmSelectCalc::TfrmSelectCalc(api::TTask& task, int selectedUnits, QWidget* parent)
@@ -72,22 +35,11 @@ TfrmSelectCalc::TfrmSelectCalc(api::TTask& task, int selectedUnits, QWidget* par
     for (const api::TReportItem& item : task.Reports)
         if (item.Object) AddTicked(*m_reports, Q(item.Object->Name + " (" + item.Object->DetailName + ")"));
     m_periods = AddCheckPage(*tabs, "报表期", "选择要计算的报表期");
-    QFont bold = m_periods->font();
-    bold.setBold(true);
-    for (const std::string& bbq : task.BbqList) {
-        QListWidgetItem* item = AddTicked(*m_periods, Q(task.BbqToCaption(bbq)));
-        item->setData(Qt::UserRole, Q(bbq));
-        item->setFont(bold);
-    }
+    AddPeriodItems(*m_periods, task);
     // The page "高级选项" is not shown; its choice still counts.
-    auto* scope = new QGroupBox(QStringLiteral("报表户"), this);
-    auto* scopeLayout = new QVBoxLayout(scope);
-    auto* all = new QRadioButton(QStringLiteral("计算全部报表户"), scope);
-    m_selectedOnly = new QRadioButton(QStringLiteral("只计算选择报表户"), scope);
-    scopeLayout->addWidget(all);
-    scopeLayout->addWidget(m_selectedOnly);
-    (selectedUnits > 1 ? m_selectedOnly : all)->setChecked(true);
-    scope->hide();
+    auto* hidden = new QWidget(this);
+    m_selectedOnly = AddUnitScope(*hidden, selectedUnits);
+    hidden->hide();
     layout->addWidget(tabs);
     auto* box = new QDialogButtonBox(this);
     box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
@@ -104,8 +56,7 @@ workbook::TSelectCalcInfo TfrmSelectCalc::Choice() const
     for (const api::TReportItem& item : m_task.Reports)
         if (item.Object) reports.push_back(item.Object.get());
     for (int row : Ticked(*m_reports)) choice.Reports.push_back(reports.at(static_cast<std::size_t>(row)));
-    for (int row : Ticked(*m_periods))
-        choice.Periods.push_back(m_periods->item(row)->data(Qt::UserRole).toString().toStdString());
+    choice.Periods = TickedPeriods(*m_periods);
     choice.SelectedUnitsOnly = m_selectedOnly->isChecked();
     return choice;
 }

@@ -59,6 +59,7 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/report/Undo.h"
+#include "share/api/seams/AccumSeam.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
@@ -1183,6 +1184,7 @@ TActionInputs TMainForm::GatherInputs() const
 {
     TActionInputs in;
     in.ToolWindowOpen = IsToolWindowOpen(this);
+    in.AccumulatorInstalled = SeamInstalled<api::IAccumSeam>();
     in.ControlBarVisible = m_quickBar && !m_quickBar->isHidden();
     if (!m_task) return in;
     const api::TTask& task = *m_task;

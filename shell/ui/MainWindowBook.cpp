@@ -2,6 +2,7 @@
 // printing, the view settings of the task and the help files.
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/PrintPageNumber.h"
 #include "shell/ui/UnitGridModel.h"
 
 #include "shell/ActionCatalog.h"
@@ -184,13 +185,7 @@ void TMainForm::Print()
 {
     if (!m_task || !m_area) return;
     int startPage = 0;
-    if (m_task->DynamicPageNumber) {
-        // The first page number, 1 to 10000.
-        const std::optional<std::string> answer =
-            qs::ui::Port().InputBox("打印页码", "请输入打印起始页码：", "1");
-        if (!answer) return;
-        startPage = std::clamp(std::atoi(answer->c_str()), 1, 10000);
-    }
+    if (m_task->DynamicPageNumber && !AskStartPageNumber(startPage)) return;
     m_area->Print(startPage);
 }
 

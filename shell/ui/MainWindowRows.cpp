@@ -3,6 +3,7 @@
 #include "shell/ui/MainWindow.h"
 
 #include "audit/summary/ListSummary.h"
+#include "audit/ui/CalcAccumDialog.h"
 #include "audit/ui/SelectCalcDialog.h"
 #include "lib/IntList.h"
 #include "lib/RtlText.h"
@@ -140,6 +141,16 @@ void SetDefaultValue(TMainForm& form)
     sheet->Repaint(false);
 }
 
+// The open task book with the shown data committed and the selected units; nullptr without a book.
+workbook::TTaskBook* CommitForCalculation(TMainForm& form, lib::TIntList& selected)
+{
+    workbook::TTaskBook* book = form.Task() && form.Area() ? form.Area()->Book() : nullptr;
+    if (!book) return nullptr;
+    form.Area()->Commit(true);
+    form.GetSelectedUnits(selected);
+    return book;
+}
+
 }  // namespace
 
 void CollectSubordinateRows(api::TTask& task, workbook::TRpDBGrid& grid)
@@ -188,15 +199,22 @@ void InstallRowActions(TMainForm& form, std::map<std::string, std::function<void
         if (form.Area() && form.Area()->BatchCalcActive()) form.Area()->RepaintActive();
     };
     handlers["aselectcalc"] = [&form] {
-        api::TTask* task = form.Task();
-        workbook::TTaskBook* book = form.Area() ? form.Area()->Book() : nullptr;
-        if (!task || !book) return;
-        form.Area()->Commit(true);
         lib::TIntList selected;
-        form.GetSelectedUnits(selected);
+        workbook::TTaskBook* book = CommitForCalculation(form, selected);
+        if (!book) return;
         const std::optional<workbook::TSelectCalcInfo> choice =
-            audit::ui::SelectCalcDialog(*task, selected.Count());
+            audit::ui::SelectCalcDialog(*form.Task(), selected.Count());
         if (choice && book->CalculateSelection(*choice)) form.Area()->RepaintActive();
+    };
+    handlers["acalcleiji"] = [&form] {
+        lib::TIntList selected;
+        workbook::TTaskBook* book = CommitForCalculation(form, selected);
+        if (!book) return;
+        std::vector<std::int64_t> recNos;
+        for (int i = 0; i < selected.Count(); ++i) recNos.push_back(selected.Get(i));
+        if (!audit::ui::CalcAccumulatedValues(*form.Task(), recNos)) return;
+        book->RefreshData(true);
+        form.Area()->RepaintActive();
     };
 }
 

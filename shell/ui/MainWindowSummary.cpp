@@ -154,11 +154,12 @@ void RunSelectiveSummary(TMainForm& form)
         form.AddUnitRecord(task->CurrentBbq, reg.UpId, false, "", "9", reg.UserId);
         form.LocateCurrentUnit();
     }
+    // The result's unit shows its sheets first: loading them afterwards would drop the sums and the flag.
+    area->LoadCurrentKey(false);
     audit::RunSelectiveSum(*task, option);
     task->ShowingComputedResult = true;
-    area->LoadCurrentKey(false);
+    area->RepaintActive();
     form.UpdateActionStates();
-    form.LocateCurrentUnit();
 }
 
 // "保存选择汇总结果" (and "保存" while a result is shown): stored into its dataset, never into the unit.

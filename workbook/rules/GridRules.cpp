@@ -9,11 +9,13 @@
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/report/KeepCurrentTable.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/seams/AuditSeam.h"
@@ -70,6 +72,16 @@ void WithTableMode(api::TRpDataset* table, const std::function<void()>& work)
 }
 
 TPlanarGridRules::TPlanarGridRules(api::TReport& report) : m_report(report) {}
+
+TPlanarGridRules::~TPlanarGridRules() { ForgetSummaryView(); }
+
+void TPlanarGridRules::ForgetSummaryView()
+{
+    if (!m_view) return;
+    if (m_report.CurrentTable == m_view.get()) m_report.CurrentTable = m_report.MainTable.get();
+    if (m_table == m_view.get()) m_table = m_report.MainTable.get();
+    m_view.reset();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Columns
@@ -154,6 +166,17 @@ api::TRpDataset* TPlanarGridRules::PrepareDataset()
     // information report's record instead.
     m_key = m_report.GetCurrentKey();
     Bind(m_report.MainTable.get());
+    ForgetSummaryView();
+    // A shown selective summary put its rows into the summary view table; the stored rows stay as they are.
+    if (m_report.Task && m_report.Task->ShowingComputedResult &&
+        fs::FileExists(fs::Resolve(m_report.GetHzTableFileName()))) {
+        m_view = std::make_unique<api::TRpDataset>();
+        {
+            api::TKeepCurrentTable keep(m_report);
+            m_report.OpenDataset(*m_view, m_report.GetHzTableFileName(), false);
+        }
+        Bind(m_view.get());
+    }
     m_filter = nullptr;
     api::TReport* report = &m_report;
     api::TDataCell* key = KeyCellData();
@@ -262,7 +285,8 @@ std::string TPlanarGridRules::DisplayText(const TRowTexts& row, int col) const
 bool TPlanarGridRules::IsReadOnly() const
 {
     api::TTask* task = m_report.Task;
-    if (m_report.IsSummaryUnitData() || !task || lib::Trim(task->CurrentUserid).empty() || m_filter)
+    if (m_report.IsSummaryUnitData() || !task || lib::Trim(task->CurrentUserid).empty() || m_filter ||
+        ShowsSummaryView())
         return true;
     if (m_report.IsAnalysisKind() && !m_report.IsTempIndicatorReport && !IsPivotToolReport(m_report) &&
         !m_report.IsSameUnitReport)
@@ -278,7 +302,7 @@ bool TPlanarGridRules::CanInsert() const
 bool TPlanarGridRules::CanEditColumn(const TRowTexts& row, int col) const
 {
     api::TMainCell* main = ColumnCell(col);
-    return main && m_report.CanEditCell(*main) && !IsParentCodeRow(row);
+    return main && !ShowsSummaryView() && m_report.CanEditCell(*main) && !IsParentCodeRow(row);
 }
 
 // ---------------------------------------------------------------------------------------------------

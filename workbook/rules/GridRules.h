@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ struct TGridAuditRow {
 class TPlanarGridRules {
 public:
     explicit TPlanarGridRules(api::TReport& report);
+    ~TPlanarGridRules();
+    TPlanarGridRules(const TPlanarGridRules&) = delete;
+    TPlanarGridRules& operator=(const TPlanarGridRules&) = delete;
 
     api::TReport& Report() const { return m_report; }
 
@@ -73,6 +77,8 @@ public:
     // Binds a table as it is (nullptr: none); the report's current table becomes it.
     void Bind(api::TRpDataset* table);
     api::TRpDataset* Table() const { return m_table; }
+    // The bound table is the report's summary view table ("Hz_"), which a shown selective summary filled.
+    bool ShowsSummaryView() const { return m_view && m_table == m_view.get(); }
     // The padded key (BBQ + USERID + BTYPE) the table was bound for.
     const std::string& Key() const { return m_key; }
     // The report lists its subordinates' totals (list option 1) and shows a summary unit.
@@ -186,7 +192,10 @@ private:
                           const std::string& newCode, const std::vector<double>& newValues);
 
     api::TReport& m_report;
+    void ForgetSummaryView();
+
     api::TRpDataset* m_table = nullptr;
+    std::unique_ptr<api::TRpDataset> m_view;  // the summary view table while a computed result is shown
     std::string m_key;
     std::function<bool()> m_filter;
     std::vector<api::TMainCell*> m_columns;

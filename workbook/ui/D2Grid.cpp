@@ -138,7 +138,7 @@ void TRpDBGrid::Resize()
 {
     api::TReport& report = Report();
     api::TRpDataset* table = GetDataset();
-    if (table && table != report.MainTable.get()) {
+    if (table && table != report.MainTable.get() && !m_rules.ShowsSummaryView()) {
         if (!report.MainTable || !report.MainTable->Active()) report.OpenDataTable();
         if (api::TRpDataset* main = report.MainTable.get()) {
             m_rules.Bind(main);

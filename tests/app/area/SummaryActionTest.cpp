@@ -1,6 +1,7 @@
 #include "tests/app/area/AreaWindow.h"
 
 #include "audit/summary/Install.h"
+#include "audit/ui/SelectiveSumDialogs.h"
 #include "lib/RtlText.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/xbase/NumberText.h"
@@ -13,9 +14,16 @@
 #include "share/api/task/Task.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +173,90 @@ TEST_F(SummaryAction, DatasetSwitchesGoToTheReservedDatasetsAndBack)
         EXPECT_EQ(form.PeriodCombo()->currentIndex(), 2) << step.action;
     }
     EXPECT_EQ(scripted->Messages().size(), 2u) << testing::PrintToString(scripted->Messages());
+}
+
+// The selective summary's options show without being modal (a local event loop waits for them): the
+// top-level windows are polled until they appear.
+void WhenSelectiveOptionsShown(std::function<void(audit::ui::TFmSelectiveSumOption&)> act)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, tries, poll] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = dynamic_cast<audit::ui::TFmSelectiveSumOption*>(window);
+                dialog && dialog->isVisible()) {
+                act(*dialog);
+                *poll = nullptr;
+                return;
+            }
+        if (++*tries < 500) {
+            QTimer::singleShot(10, *poll);
+        } else {
+            ADD_FAILURE() << "the options did not show";
+            *poll = nullptr;
+        }
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Every table file of the task folder with its bytes.
+std::map<std::string, std::string> TableBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!entry.is_regular_file() || (ext != ".dbf" && ext != ".fpt" && ext != ".cdx")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        files[entry.path().string()] = bytes.str();
+    }
+    return files;
+}
+
+TEST_F(SummaryAction, ShownSelectiveResultIsAskedForByTheAutoSaveAndTheCloseNeverCommitted)
+{
+    shell::ui::TMainForm form("Q");
+    Open(form, 0);
+    api::TTask& task = *form.Task();
+    task.AutoSaveInterval = 1;
+    auto showResult = [&] {
+        WhenSelectiveOptionsShown([](audit::ui::TFmSelectiveSumOption& dialog) { dialog.Confirm(); });
+        form.Trigger("aSelectiveSum");
+        ASSERT_TRUE(task.ShowingComputedResult) << testing::PrintToString(scripted->Messages());
+    };
+    // The auto-save's timer fires once.
+    auto autoSave = [&] {
+        QMetaObject::invokeMethod(form.AutoSaveTimer(), "timeout");
+        form.AutoSaveTimer()->stop();
+    };
+
+    showResult();
+    const std::map<std::string, std::string> before = TableBytes(Folder());
+    const std::size_t asked = scripted->Messages().size();
+    scripted->AnswerMessage(ui::Answer::No);
+    autoSave();
+    ASSERT_EQ(scripted->Messages().size(), asked + 1);
+    EXPECT_EQ(scripted->Messages().back(), "是否保存选择汇总数据?");
+    EXPECT_FALSE(task.ShowingComputedResult) << "No goes back to the stored data";
+    EXPECT_TRUE(TableBytes(Folder()) == before) << "the auto-save wrote the shown sums";
+
+    showResult();
+    const std::map<std::string, std::string> shown = TableBytes(Folder());
+    const std::size_t beforeClose = scripted->Messages().size();
+    scripted->AnswerMessage(ui::Answer::No);
+    scripted->AnswerMessage(ui::Answer::No);  // the task's changed settings (the summed periods' title)
+    EXPECT_TRUE(form.CloseTask(true));
+    ASSERT_GT(scripted->Messages().size(), beforeClose);
+    EXPECT_EQ(scripted->Messages()[beforeClose], "是否保存选择汇总数据?");
+    EXPECT_EQ(form.Task(), nullptr);
+    EXPECT_TRUE(scripted->AllAnswered());
+    const std::map<std::string, std::string> after = TableBytes(Folder());
+    for (const auto& [path, bytes] : shown) {
+        const auto it = after.find(path);
+        EXPECT_TRUE(it != after.end() && it->second == bytes) << "closing changed " << path;
+    }
 }
 
 }  // namespace

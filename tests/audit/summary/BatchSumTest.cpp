@@ -25,11 +25,18 @@ public:
         Log.push_back("step");
         if (++steps == abortAt) throw EAbort();
     }
+    void StepInner() override
+    {
+        EXPECT_EQ(BatchWaitMode(), this) << "an inner step outside the batch wait mode";
+        if (++innerSteps == abortInnerAt) throw EAbort();
+    }
     void Finish() noexcept override { Log.push_back("finish"); }
 
     std::vector<std::string> Log;
     int steps = 0;
     int abortAt = 0;
+    int innerSteps = 0;
+    int abortInnerAt = 0;
 };
 
 // The registered unit S over A and B with B1 incomes in January and March; February has no records.
@@ -82,6 +89,8 @@ TEST_F(BatchSumTest, EveryChosenPeriodIsSteppedAndOnlyPeriodsWithRecordsAreSumme
                                                "step",
                                                "finish"};
     EXPECT_EQ(progress.Log, expected);
+    EXPECT_EQ(progress.innerSteps, 4) << "the summaries count the two units of each period on the inner bar";
+    EXPECT_EQ(BatchWaitMode(), nullptr);
 }
 
 TEST_F(BatchSumTest, AnAbortKeepsThePeriodsSummedAndRestoresThePeriodAndTheWindow)
@@ -92,6 +101,19 @@ TEST_F(BatchSumTest, AnAbortKeepsThePeriodsSummedAndRestoresThePeriodAndTheWindo
     EXPECT_EQ(IncomeOf("2026-01-"), "15");
     EXPECT_EQ(IncomeOf("2026-03-"), "");
     EXPECT_EQ(task.CurrentBbq, kPeriod);
+    EXPECT_EQ(progress.Log.back(), "finish");
+    EXPECT_EQ(BatchWaitMode(), nullptr);
+}
+
+TEST_F(BatchSumTest, AnAbortWithinAPeriodsSummaryEndsTheBatchAndTheMode)
+{
+    TRecordingProgress progress;
+    progress.abortInnerAt = 3;  // the first unit of March
+    EXPECT_THROW(BatchSum(task, {"2026-01-", "2026-02-", "2026-03-"}, progress), EAbort);
+    EXPECT_EQ(IncomeOf("2026-01-"), "15");
+    EXPECT_EQ(IncomeOf("2026-03-"), "") << "March's summary unit is written only after all its units";
+    EXPECT_EQ(task.CurrentBbq, kPeriod);
+    EXPECT_EQ(BatchWaitMode(), nullptr);
     EXPECT_EQ(progress.Log.back(), "finish");
 }
 

@@ -15,7 +15,9 @@
 #include "share/api/report/Cell.h"
 #include "share/api/report/CellEditInfo.h"
 #include "share/api/report/DataCell.h"
+#include "share/api/report/KeepCurrentTable.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
@@ -133,6 +136,43 @@ TEST_F(PlanarGridWindow, ATypedRowIsPostedWithItsSubtotalAndReadBackAfterReopeni
     EXPECT_TRUE(grid->CanEdit(1, 1));
     EXPECT_EQ(grid->Rules().Totals[1], 5);
     EXPECT_EQ(lib::Trim(grid->Rules().GetTotalCell(1)->Text), "5");
+}
+
+TEST_F(PlanarGridWindow, AShownSelectiveSummaryShowsTheSummaryViewRowsUntilStoredDataComeBack)
+{
+    PostChildRow();  // the unit's stored rows: 01 and 0101
+    grid->Rules().WriteTotalsRecord();
+    api::TReport& report = grid->Report();
+    const std::string codeField = grid->GetColumnCell(0)->GetDataCell()->GetDbFieldName();
+    const std::string amountField = grid->GetColumnCell(1)->GetDataCell()->GetDbFieldName();
+    {
+        // What a selective summary leaves in the view table: one row under the shown key.
+        api::TRpDataset view;
+        api::TKeepCurrentTable keep(report);
+        report.OpenDataset(view, report.GetHzTableFileName(), true);
+        xbase::Table& rows = *view.Table();
+        api::DbfGoRecord(rows, api::AppendKeyRecord(&rows, task->CurrentBbq, task->CurrentUserid,
+                                                    task->CurrentBtype, "", ""));
+        api::RecSetIshj(rows, "0");
+        api::DbfSetFieldText(rows, codeField, "0909");
+        api::DbfSetFieldText(rows, amountField, "42");
+        ASSERT_EQ(rows.Flush(), 0);
+    }
+    task->ShowingComputedResult = true;
+    grid->PrepareGridDataset();
+    ASSERT_EQ(grid->Dataview().Count(), 1);
+    EXPECT_EQ(Text(0, 0), "0909");
+    EXPECT_EQ(Text(0, 1), "42");
+    EXPECT_FALSE(grid->CanEdit(0, 1)) << "a shown result is not typed into";
+    grid->GetHandle()->resize(320, 6 * grid->RowHeight());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(0, 0), "0909") << "a resize keeps the view";
+
+    task->ShowingComputedResult = false;
+    grid->PrepareGridDataset();
+    ASSERT_EQ(grid->Dataview().Count(), 2);
+    EXPECT_EQ(Text(1, 0), "0101");
+    EXPECT_EQ(report.CurrentTable, report.MainTable.get());
 }
 
 TEST_F(PlanarGridWindow, ASubtotalRowIsNeitherSelectedNorDeleted)
