@@ -236,10 +236,15 @@ TDeleteCounts DeleteCheckedUnits(api::TTask& task, std::vector<TDuplicateUnit>& 
     return counts;
 }
 
+std::string GetRecodeZbFile(const api::TTask& task)
+{
+    return fs::Resolve(task.GetResourcePath() + "/", texts::kRecodeZbFile);
+}
+
 std::vector<std::string> ReadRecodeIndicators(const api::TTask& task)
 {
     std::vector<std::string> cells;
-    std::ifstream in(fs::SafeJoin(task.GetResourcePath() + "/", texts::kRecodeZbFile), std::ios::binary);
+    std::ifstream in(GetRecodeZbFile(task), std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -35,13 +35,7 @@ constexpr int kMessagesEvery = 256;
 std::unique_ptr<api::TRpDataset> OpenInfoTable(api::TTask& task, api::TReport& xxb, const std::string& dataset)
 {
     if (!datasets::IsDatasetFolderName(dataset) || !datasets::DatasetExists(task, dataset)) return nullptr;
-    const std::string file =
-        fs::SafeJoin(datasets::DatasetFolder(task, dataset) + "/", xxb.Name + std::string(tf::kTableExt));
-    if (!fs::FileExists(fs::Resolve(file))) return nullptr;
-    auto table = std::make_unique<api::TRpDataset>();
-    api::TKeepCurrentTable keep(xxb);
-    xxb.OpenDataset(*table, file, false);
-    return table;
+    return OpenInfoTableIn(xxb, datasets::DatasetFolder(task, dataset) + "/");
 }
 
 // The sheet mode off while filters read the tables, restored on every exit.
@@ -75,6 +69,16 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<api::TRpDataset> OpenInfoTableIn(api::TReport& xxb, const std::string& folder)
+{
+    const std::string file = fs::SafeJoin(folder, xxb.Name + std::string(tf::kTableExt));
+    if (!fs::FileExists(fs::Resolve(file))) return nullptr;
+    auto table = std::make_unique<api::TRpDataset>();
+    api::TKeepCurrentTable keep(xxb);
+    xxb.OpenDataset(*table, file, false);
+    return table;
+}
 
 std::string LegalPart(const std::string& code)
 {
