@@ -36,6 +36,7 @@
 #include "shell/ui/TaskGroupsWindow.h"
 #include "shell/ui/UnitGridModel.h"
 #include "transport/MailPackage.h"
+#include "units/sameunit/SameBbhTool.h"
 #include "units/ui/RpTree.h"
 
 #include "lib/DateUtils.h"
@@ -1210,6 +1211,8 @@ TActionInputs TMainForm::GatherInputs() const
     in.HasQbeItems = task.QbeItems && task.QbeItems->Count() > 0;
     in.HasTaxDatasets = task.HasTaxAuthorityDatasets();
     in.SameUnitDataset = task.IsSameBbhDataset();
+    if (api::TReport* shown = m_area ? m_area->ActiveReport() : nullptr)
+        in.SameUnitToolAccepts = units::sameunit::CanRunSameBbhTool(*shown);
     in.HighlightAuditTags = task.HighlightAuditTag;
     in.HighlightBalanceRoots = task.HighlightBalanceRoots;
     in.SeveralAreas = task.MultiSelection;  // the last area was added with Ctrl or Shift held

@@ -233,6 +233,9 @@ public:
     void EnsureOwnUnit();
     // Reads the units of the current period again and shows the current unit among them.
     void RefreshUnitRecords();
+    // After units were deleted: no current unit, the units read again and the first one made current (or
+    // none), the grid's selection cleared, the tree built again on the current unit when it is shown.
+    void ReloadUnitsAfterDeletion();
     void LocateCurrentUnit();
     // Offers to save a selective-summary result that is shown ("是否保存选择汇总数据?").
     void AskSaveSelectiveSum();

@@ -104,19 +104,7 @@ void TMainForm::BuildBookActions()
         if (m_task->IsSameBbhDataset()) throw Exception("只读数据集，不能删除报表！");
         if (m_task->IsQueryMode()) throw Exception("查询状态下，不能删除报表！");
         if (!m_area->DeleteSelectedUnits()) return;
-        const std::string bbq = m_task->CurrentBbq;
-        m_task->CurrentUserid.clear();
-        RefreshUnitRecords();
-        if (m_unitModel->rowCount() > 0)
-            SelectUnitRow(0);
-        else
-            SetCurrentUnit(bbq, "", "", "", true);
-        m_unitGrid->clearSelection();
-        if (TreeShown()) {
-            LoadUnitTree();
-            m_unitTree->LocateUnit(m_task->GetUserNameCellText(), m_task->CurrentUpid, m_task->CurrentBtype,
-                                   m_task->CurrentUserid);
-        }
+        ReloadUnitsAfterDeletion();
     };
     for (const char* name :
          {"aAudit", "aAuditRow", "aInnercheck", "aInterCheck", "aAuditAll", "aWarningAuditCurrent",
@@ -285,6 +273,24 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
                                     QString::number(m_unitTree->Model().Ticked().Count()));
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::ReloadUnitsAfterDeletion()
+{
+    if (!m_task) return;
+    const std::string bbq = m_task->CurrentBbq;
+    m_task->CurrentUserid.clear();
+    RefreshUnitRecords();
+    if (m_unitModel->rowCount() > 0)
+        SelectUnitRow(0);
+    else
+        SetCurrentUnit(bbq, "", "", "", true);
+    m_unitGrid->clearSelection();
+    if (TreeShown()) {
+        LoadUnitTree();
+        m_unitTree->LocateUnit(m_task->GetUserNameCellText(), m_task->CurrentUpid, m_task->CurrentBtype,
+                               m_task->CurrentUserid);
+    }
 }
 
 }  // namespace qs::shell::ui

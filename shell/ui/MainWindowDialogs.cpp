@@ -11,20 +11,11 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "share/api/task/Task.h"
+#include "units/sameunit/DuplicateCodes.h"
 
 #include <QTableView>
 
 namespace qs::shell::ui {
-
-namespace {
-
-// The information cells that the duplicate-code check compares, one a line, in the task's resources.
-std::string RecodeZbFile(const api::TTask& task)
-{
-    return fs::Resolve(task.GetResourcePath() + "/", "aDefineRecodeZb.txt");
-}
-
-}  // namespace
 
 void TMainForm::SyncUnit()
 {
@@ -74,7 +65,7 @@ void TMainForm::BuildDialogActions()
     };
     m_handlers["aDefineRecodeZb"] = [this] {
         if (!m_task || !m_area) return;
-        const std::string file = RecodeZbFile(*m_task);
+        const std::string file = units::sameunit::GetRecodeZbFile(*m_task);
         std::vector<std::string> lines;
         if (fs::FileExists(file)) lines = lib::SplitTextLines(enc::GbkToUtf8(lib::LoadFileToStr(file)));
         if (!m_area->PickInformationCells(lines, "CDILN")) return;

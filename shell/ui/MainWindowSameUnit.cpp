@@ -1,7 +1,6 @@
 #include "shell/ui/MainWindowSameUnit.h"
 
 #include "shell/ui/MainWindow.h"
-#include "shell/ui/UnitGridModel.h"
 
 #include "lib/IntList.h"
 #include "lib/uProgress.h"
@@ -12,10 +11,11 @@
 #include "units/sameunit/Texts.h"
 #include "units/ui/DatasetManager.h"
 #include "units/ui/DuplicateCodesWindow.h"
+#include "units/ui/SameBbhToolWindow.h"
 #include "workbook/engine/Messenger.h"
 #include "workbook/ui/BookEvents.h"
 
-#include <QTableView>
+#include <QWidget>
 
 namespace qs::shell::ui {
 
@@ -70,17 +70,23 @@ void ManageDatasets(TMainForm& form)
 }
 
 // "企业代码重码检索" (a current unit in an SD task): afterwards the window reads the units again as after a
-// deletion, from the first unit of the list.
+// deletion, from the first unit of the list, with the tree built again.
 void ListDuplicateCodes(TMainForm& form)
 {
     api::TTask* task = form.Task();
     if (!task || task->CurrentUserid.empty() || !task->IsSdTask()) return;
     if (form.Area()) form.Area()->Commit(false);
     units::ui::ListDuplicateCodes(*task);
-    task->CurrentUserid.clear();
-    form.RefreshUnitRecords();
-    if (form.UnitModel() && form.UnitModel()->rowCount() > 0) form.SelectUnitRow(0);
-    if (form.UnitGrid()) form.UnitGrid()->clearSelection();
+    form.ReloadUnitsAfterDeletion();
+    if (form.Area() && form.Area()->Widget()) form.Area()->Widget()->setFocus();
+}
+
+// "同户集工具" on the shown query list of a same-unit dataset; the units it deleted leave the unit list.
+void RunSameBbhTool(TMainForm& form)
+{
+    workbook::TTaskBook* book = form.Area() ? form.Area()->Book() : nullptr;
+    if (!form.Task() || !book) return;
+    if (units::ui::RunSameBbhTool(*book)) form.RefreshTaskData();
 }
 
 }  // namespace
@@ -90,6 +96,7 @@ void InstallSameUnitActions(TMainForm& form, std::map<std::string, std::function
     handlers["aDoListUnique"] = [&form] { CheckAgainstList(form); };
     handlers["aDatasetmanage"] = [&form] { ManageDatasets(form); };
     handlers["alistuniqueqyid"] = [&form] { ListDuplicateCodes(form); };
+    handlers["aSamebbhTool"] = [&form] { RunSameBbhTool(form); };
 }
 
 }  // namespace qs::shell::ui

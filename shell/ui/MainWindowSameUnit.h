@@ -1,5 +1,6 @@
 // The main window's actions on the same enterprise under different codes: the check of the units against
-// another tax authority's list of enterprises.
+// another tax authority's list of enterprises, the dataset manager, the duplicate-code list and the
+// same-unit adjustment tool.
 #pragma once
 
 #include <functional>

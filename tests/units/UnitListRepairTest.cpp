@@ -20,9 +20,13 @@
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
 #include "share/api/seams/UnitSeam.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/UserList.h"
+#include "share/api/task/Task.h"
 #include "tests/support/TempDir.h"
 #include "units/Install.h"
 #include "units/Texts.h"
@@ -265,6 +269,30 @@ TEST(UnitsInstall, FillsTheUnitSeam)
     EXPECT_FALSE(SeamInstalled<api::IUnitSeam>());
     Install(app);
     EXPECT_TRUE(SeamInstalled<api::IUnitSeam>());
+}
+
+// The mark column of the same-unit tool's report is stored in the field DELTAG; other reports keep their
+// cells' names as fields whatever name a cell carries.
+TEST(UnitsInstall, TheSeamFindsTheMarkColumnOfASameUnitReportOnly)
+{
+    App app;
+    Install(app);
+    api::TTask task;
+    api::TReport report(&task);
+    report.SetGridSize(1, 2);
+    report.IndexCells();
+    api::TDataCell& first = *report.GetCell(0, 0)->MainCell()->GetDataCell();
+    api::TDataCell& mark = *report.GetCell(0, 1)->MainCell()->GetDataCell();
+    mark.DBFieldName = "DELTAG";
+    api::IUnitSeam& seam = Seam<api::IUnitSeam>();
+    EXPECT_EQ(seam.FindDelTagCell(report), nullptr);
+    EXPECT_EQ(mark.GetDbFieldName(), "B1");
+    report.IsSameUnitReport = 1;
+    EXPECT_EQ(seam.FindDelTagCell(report), &mark);
+    EXPECT_EQ(mark.GetDbFieldName(), "DELTAG");
+    EXPECT_EQ(first.GetDbFieldName(), "A1");
+    mark.DBFieldName.clear();
+    EXPECT_EQ(seam.FindDelTagCell(report), nullptr);
 }
 
 }  // namespace

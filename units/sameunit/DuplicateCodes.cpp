@@ -9,6 +9,7 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
@@ -123,14 +124,17 @@ TDuplicateClasses ScanDuplicateCodes(api::TTask& task, const std::vector<std::st
     std::vector<std::pair<std::string, std::int64_t>> parts;
     {
         api::TTablePosition keep(table, api::kMainIndexTag);
-        const std::string bbq = api::PadBbq(task.CurrentBbq);
-        for (bool found = api::SeekKey(table, bbq); found; found = api::SeekNextKey(table, bbq)) {
-            if (api::RecGetBtype(table) == "0") {
-                std::string part = LegalPart(api::RecGetUserid(table));
-                if (!part.empty()) parts.emplace_back(enc::AsciiUpper(part), table.RecNo());
-            }
-            Step(progress);
-        }
+        // The period's records through the table's read-ahead, not a seek each.
+        xbase::TableIndex* index = xbase::TableIndex::Of(table);
+        if (index && index->Selected())
+            index->ForEachRecord(api::PadBbq(task.CurrentBbq), [&] {
+                if (api::RecGetBtype(table) == "0") {
+                    std::string part = LegalPart(api::RecGetUserid(table));
+                    if (!part.empty()) parts.emplace_back(enc::AsciiUpper(part), table.RecNo());
+                }
+                Step(progress);
+                return true;
+            });
     }
     std::stable_sort(parts.begin(), parts.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -236,10 +240,15 @@ TDeleteCounts DeleteCheckedUnits(api::TTask& task, std::vector<TDuplicateUnit>& 
     return counts;
 }
 
+std::string GetRecodeZbFile(const api::TTask& task)
+{
+    return fs::Resolve(task.GetResourcePath() + "/", texts::kRecodeZbFile);
+}
+
 std::vector<std::string> ReadRecodeIndicators(const api::TTask& task)
 {
     std::vector<std::string> cells;
-    std::ifstream in(fs::SafeJoin(task.GetResourcePath() + "/", texts::kRecodeZbFile), std::ios::binary);
+    std::ifstream in(GetRecodeZbFile(task), std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

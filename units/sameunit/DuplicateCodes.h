@@ -60,6 +60,9 @@ struct TDeleteCounts {
 // differ in length cannot merge: its kept unit keeps its own mark, and its row stays with a note.
 TDeleteCounts DeleteCheckedUnits(api::TTask& task, std::vector<TDuplicateUnit>& rows);
 
+// The task's list of indicator cells of the duplicate-code list: "_Resource\aDefineRecodeZb.txt" (found
+// whatever the case of its name).
+std::string GetRecodeZbFile(const api::TTask& task);
 // The indicator cells named in the task's "_Resource\aDefineRecodeZb.txt" (text before the first
 // character of code 2 on each line).
 std::vector<std::string> ReadRecodeIndicators(const api::TTask& task);

@@ -7,6 +7,7 @@
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/Texts.h"
 #include "share/api/folder/TaskFolder.h"
@@ -35,13 +36,7 @@ constexpr int kMessagesEvery = 256;
 std::unique_ptr<api::TRpDataset> OpenInfoTable(api::TTask& task, api::TReport& xxb, const std::string& dataset)
 {
     if (!datasets::IsDatasetFolderName(dataset) || !datasets::DatasetExists(task, dataset)) return nullptr;
-    const std::string file =
-        fs::SafeJoin(datasets::DatasetFolder(task, dataset) + "/", xxb.Name + std::string(tf::kTableExt));
-    if (!fs::FileExists(fs::Resolve(file))) return nullptr;
-    auto table = std::make_unique<api::TRpDataset>();
-    api::TKeepCurrentTable keep(xxb);
-    xxb.OpenDataset(*table, file, false);
-    return table;
+    return OpenInfoTableIn(xxb, datasets::DatasetFolder(task, dataset) + "/");
 }
 
 // The sheet mode off while filters read the tables, restored on every exit.
@@ -75,6 +70,16 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<api::TRpDataset> OpenInfoTableIn(api::TReport& xxb, const std::string& folder)
+{
+    const std::string file = fs::SafeJoin(folder, xxb.Name + std::string(tf::kTableExt));
+    if (!fs::FileExists(fs::Resolve(file))) return nullptr;
+    auto table = std::make_unique<api::TRpDataset>();
+    api::TKeepCurrentTable keep(xxb);
+    xxb.OpenDataset(*table, file, false);
+    return table;
+}
 
 std::string LegalPart(const std::string& code)
 {
@@ -146,13 +151,16 @@ void TSameBbhCalcFactory::LoadPeriod(TBbqUsers& period)
     std::erase(shown, '-');
     StartPhase(texts::kScanning + shown, texts::kScanning + shown);
     xbase::Table& table = SourceTable();
-    const std::string bbq = api::PadBbq(period.Period);
-    for (bool found = api::SeekKey(table, bbq); found; found = api::SeekNextKey(table, bbq)) {
-        if (api::RecGetBtype(table) == "0")
-            period.Users.push_back(
-                {api::RecGetUserid(table), "0", api::RecGetUsername(table), table.RecNo(), {}});
-        Step();
-    }
+    // The period's records through the table's read-ahead, not a seek each.
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (index && index->Selected())
+        index->ForEachRecord(api::PadBbq(period.Period), [&] {
+            if (api::RecGetBtype(table) == "0")
+                period.Users.push_back(
+                    {api::RecGetUserid(table), "0", api::RecGetUsername(table), table.RecNo(), {}});
+            Step();
+            return true;
+        });
     EndPhase(texts::kScanDone + std::to_string(period.Users.size()) + texts::kUnitsEnd);
 }
 

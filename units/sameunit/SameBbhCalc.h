@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace qs::api {
+class TReport;
 class TTask;
 class TRpDataset;
 }  // namespace qs::api
@@ -56,6 +57,10 @@ struct TSameBbhOption {
     bool ByName = true;
     TSameBbhFilters Filters;
 };
+
+// The information table of a dataset folder (ending with "/"), opened on a handle of its own; nullptr when
+// the folder has none (nothing is made).
+std::unique_ptr<api::TRpDataset> OpenInfoTableIn(api::TReport& xxb, const std::string& folder);
 
 // The legal-person part of a code: from the 7th character on ("" for six characters or fewer).
 std::string LegalPart(const std::string& code);

@@ -64,4 +64,19 @@ inline constexpr char kChooseLocalList[] = "请选择地税企业列表";
 inline constexpr char kChooseNationalList[] = "请选择国税企业列表";
 inline constexpr char kChooseList[] = "请选择企业列表";
 
+// The adjustment tool
+inline constexpr char kToolReportBase[] = "samebbh_";
+inline constexpr char kToolReportCaption[] = "剔除脏报表户";
+inline constexpr char kMarkColumnHead[] = "是否删除";
+inline constexpr char kMarkField[] = "DELTAG";
+inline constexpr char kSelfFormula[] = "SELF()";
+inline constexpr char kImportingList[] = "正在导入数据....";
+inline constexpr char kDeletingUnits[] = "正在删除请稍候....";
+inline constexpr char kToolWindow[] = "同户调整工具";
+inline constexpr char kToolDelete[] = "执行删除";
+inline constexpr char kToolRefresh[] = "刷新数据";
+inline constexpr char kToolQuit[] = "退  出";
+inline constexpr char kToolDeleteAsk[] = "是否要删除同户集中已标记的企业?";
+inline constexpr char kToolRefreshAsk[] = "是否要从原清单列表重新产生数据?这可能要花费一些时间...";
+
 }  // namespace qs::units::sameunit::texts

@@ -506,6 +506,8 @@ std::string TDataCell::GetDbFieldName() const
     const std::string name = MainCell ? MainCell->GetName() : std::string();
     if (r && task && r->IsXxb() && !task->UserNameCell.empty() && enc::SameText(name, task->UserNameCell))
         return "USERNAME";
+    // The same-unit tool's report keeps its mark column in a field of the mark's own name.
+    if (r && r->IsSameUnitReport && !DBFieldName.empty()) return DBFieldName;
     return name;
 }
 

@@ -13,9 +13,14 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "units/UnitTree.h"
 #include "units/ui/DatasetManager.h"
+#include "units/ui/DuplicateCodesWindow.h"
+#include "units/ui/RpTree.h"
 
 #include <gtest/gtest.h>
+
+#include <QTreeWidgetItemIterator>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +54,15 @@ protected:
         std::ofstream out(file, std::ios::binary);
         for (const std::string& line : lines) out << enc::Utf8ToGbk(line) << "\r\n";
         return file;
+    }
+
+    // The codes of the nodes the unit tree holds.
+    static std::set<std::string> TreeCodes(TMainForm& form)
+    {
+        std::set<std::string> codes;
+        for (QTreeWidgetItemIterator it(form.UnitTree()); *it; ++it)
+            if (const units::TUnitNode* node = form.UnitTree()->NodeOf(*it)) codes.insert(node->Code);
+        return codes;
     }
 
     test::TempDir dir;
@@ -111,6 +125,49 @@ TEST_F(MainWindowSameUnit, TheDatasetManagerMakesADatasetCurrentWithItsTablesMad
     EXPECT_TRUE(shown);
     EXPECT_EQ(task.GetCurrentDataset(), "外来");
     EXPECT_TRUE(std::filesystem::exists(task.GetDataPath() + "外来/" + task.GetXxbReport()->Name + ".Dbf"));
+}
+
+TEST_F(MainWindowSameUnit, DeletingADuplicateCodeBuildsTheTreeAgainWithoutIt)
+{
+    TMainForm form("Q");
+    form.OpenTask(dir.Str() + "Showcase.QVF");
+    api::TTask& task = *form.Task();
+    task.TaskTag = "SD01";
+    const std::map<std::string, std::string> units = BaseUnits(task);
+    const auto& [code, name] = *units.begin();
+    ASSERT_GT(code.size(), 6u);
+    // The same enterprise under another location code, added after it: the earlier unit stays.
+    xbase::Table& xxb = *task.XxbTable();
+    ASSERT_TRUE(api::SeekRecordKey(xxb, task.CurrentBbq, code, "0"));
+    const std::string upid = api::RecGetUpid(xxb);
+    const std::string twin = "990000" + code.substr(6);
+    api::AppendKeyRecord(&xxb, task.CurrentBbq, twin, "0", name, upid);
+    ASSERT_EQ(xxb.Flush(), 0);
+    form.RefreshUnitRecords();
+    task.CurrentUserid = twin;
+    task.CurrentBtype = "0";
+    task.CurrentUpid = upid;
+    ASSERT_TRUE(form.ShowUnitTree());
+    ASSERT_TRUE(TreeCodes(form).count(twin));
+
+    bool shown = false;
+    test::WhenModalShown<units::ui::TFrmListUniqueQYID2>([&](units::ui::TFrmListUniqueQYID2& list) {
+        shown = true;
+        scripted->AnswerMessage(qs::ui::Answer::Yes);
+        list.DeleteChecked();
+        list.accept();
+    });
+    form.Trigger("alistuniqueqyid");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(scripted->Messages().back(), "共删除1户,修改0户!");
+    EXPECT_FALSE(api::SeekRecordKey(xxb, task.CurrentBbq, twin, "0"));
+    // The window reads the units again from the first one, and the tree is built again without the twin.
+    EXPECT_NE(task.CurrentUserid, twin);
+    EXPECT_FALSE(task.CurrentUserid.empty());
+    ASSERT_TRUE(form.TreeShown());
+    const std::set<std::string> codes = TreeCodes(form);
+    EXPECT_FALSE(codes.count(twin));
+    EXPECT_TRUE(codes.count(task.CurrentUserid));
 }
 
 }  // namespace
