@@ -31,7 +31,9 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace qs::units::ui::copy_wizard_test {
 namespace {
@@ -68,6 +70,27 @@ protected:
         EXPECT_TRUE(wizard.AutoPair().isChecked());
         EXPECT_FALSE(wizard.UseStored().isEnabled());
         wizard.NextButton().click();
+    }
+
+    // The script files of the pair: in the open task's "source" folder and in the source task's "dest" folder.
+    std::pair<std::vector<std::string>, std::vector<std::string>> StoredScripts() const
+    {
+        return {scripts::ListScriptFiles(scripts::ScriptFolder(open.GetTaskPath(), "source")),
+                scripts::ListScriptFiles(scripts::ScriptFolder(srcFolder, "dest"))};
+    }
+
+    // One complete script in each folder, a couple for every report of the sample in both.
+    void ExpectStoredOnceInBoth() const
+    {
+        const auto [a, b] = StoredScripts();
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        scripts::TUpdateScript sa, sb;
+        sa.LoadFromFile(a[0]);
+        sb.LoadFromFile(b[0]);
+        EXPECT_EQ(sa.Couples.size(), sample.Reports.size());
+        EXPECT_EQ(sb.Couples.size(), sa.Couples.size());
+        EXPECT_TRUE(sa.IsComplete());
     }
 
     qs::test::TempDir dir;
@@ -214,15 +237,7 @@ TEST_F(DataCopyWizardTest, DefineOnlyWithAutomaticPairingStoresTheSameScriptTwic
     EXPECT_TRUE(wizard.DefineOnlyBox().isChecked());
     wizard.NextButton().click();
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
-    const auto a = scripts::ListScriptFiles(scripts::ScriptFolder(open.GetTaskPath(), "source"));
-    const auto b = scripts::ListScriptFiles(scripts::ScriptFolder(srcFolder, "dest"));
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    scripts::TUpdateScript sa, sb;
-    sa.LoadFromFile(a[0]);
-    sb.LoadFromFile(b[0]);
-    EXPECT_EQ(sa.Couples.size(), sample.Reports.size());
-    EXPECT_EQ(sb.Couples.size(), sa.Couples.size());
+    ExpectStoredOnceInBoth();
     EXPECT_EQ(wizard.Script().CopiedCount, 0);
 }
 
@@ -238,11 +253,6 @@ TEST_F(DataCopyWizardTest, RedefiningOpensTheEditorAndStoresItsScriptInBothTasks
     wizard.Redefine().setChecked(true);
     ASSERT_TRUE(wizard.DefineOnlyBox().isEnabled());
     wizard.DefineOnlyBox().setChecked(true);
-    const auto stored = [&] {
-        const auto a = scripts::ListScriptFiles(scripts::ScriptFolder(open.GetTaskPath(), "source"));
-        const auto b = scripts::ListScriptFiles(scripts::ScriptFolder(srcFolder, "dest"));
-        return std::make_pair(a, b);
-    };
 
     bool shown = false;
     qs::test::WhenModalShown<TfrmDefineScript>([&](TfrmDefineScript& editor) {
@@ -254,8 +264,8 @@ TEST_F(DataCopyWizardTest, RedefiningOpensTheEditorAndStoresItsScriptInBothTasks
     EXPECT_TRUE(shown);
     EXPECT_EQ(wizard.Page(), TfrmDataCopy::pgDefineScript);
     EXPECT_EQ(wizard.result(), 0);
-    EXPECT_TRUE(stored().first.empty());
-    EXPECT_TRUE(stored().second.empty());
+    EXPECT_TRUE(StoredScripts().first.empty());
+    EXPECT_TRUE(StoredScripts().second.empty());
 
     qs::test::WhenModalShown<TfrmDefineScript>([&](TfrmDefineScript& editor) {
         editor.AutoReportsMenu().actions().at(0)->trigger();
@@ -264,15 +274,7 @@ TEST_F(DataCopyWizardTest, RedefiningOpensTheEditorAndStoresItsScriptInBothTasks
     });
     wizard.NextButton().click();
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
-    const auto [a, b] = stored();
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    scripts::TUpdateScript sa, sb;
-    sa.LoadFromFile(a[0]);
-    sb.LoadFromFile(b[0]);
-    EXPECT_EQ(sa.Couples.size(), sample.Reports.size());
-    EXPECT_EQ(sb.Couples.size(), sa.Couples.size());
-    EXPECT_TRUE(sa.IsComplete());
+    ExpectStoredOnceInBoth();
     EXPECT_EQ(wizard.Script().CopiedCount, 0);
     EXPECT_TRUE(scripted.Messages().empty()) << testing::PrintToString(scripted.Messages());
 }
