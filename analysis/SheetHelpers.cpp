@@ -117,6 +117,13 @@ void MakeFixedCell(api::TCell& cell, const std::string& text)
     main->Text = text;
 }
 
+void SetHeadCellAlignment(api::THeadMainCell& cell, int alignment)
+{
+    if (alignment < 0 || alignment > 2) return;
+    cell.HoriAlignOption = static_cast<std::uint8_t>(alignment + 1);
+    if (const api::TCell* owner = cell.GetCell(); owner && owner->Report) owner->Report->AlignHeadCell(cell);
+}
+
 namespace {
 
 // The new cell beside a displaced one: an area of its own across the line when the displaced cell starts

@@ -10,6 +10,7 @@
 
 namespace qs::api {
 class TCell;
+class THeadMainCell;
 class TMainCell;
 class TReport;
 }  // namespace qs::api
@@ -39,6 +40,10 @@ void ClearAllBorders(api::TMainCell& cell);
 void ResetRpfCell(api::TCell& cell, const std::string& headText, bool ownArea);
 // An origin cell that is no text cell yet becomes one holding text (wrapping); a text cell keeps its text.
 void MakeFixedCell(api::TCell& cell, const std::string& text);
+
+// Alignment 0, 1, 2 (left, right, centre) becomes the header cell's alignment option and moves the cell
+// across the sheet's width; other values leave it.
+void SetHeadCellAlignment(api::THeadMainCell& cell, int alignment);
 
 // A new row at row (from 0) taking the format of the row it pushes down (within a merged area it joins the
 // area); a new column likewise. New data cells take the sheet's next cell numbers.

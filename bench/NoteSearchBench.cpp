@@ -5,6 +5,7 @@
 // Prints the ratio (goal: within 1.3x) and the units each found. QS_NOTE_BENCH_UNITS sets another number.
 #include "audit/NoteSearch.h"
 #include "audit/ui/Install.h"
+#include "bench/ConfirmingPort.h"
 #include "bench/RunWithRatios.h"
 #include "formula/Install.h"
 #include "platform/base/App.h"
@@ -53,46 +54,6 @@ std::string Folder()
     return dir;
 }
 
-// Answers every question with yes (or OK) and cancels every other request, as a user who only confirms
-// would: the batch audit then lists every failure and closes its result box.
-class TConfirmingPort : public ui::IUserInteraction {
-public:
-    ui::Answer ShowMessage(const ui::MessageBoxRequest& request) override
-    {
-        return request.buttons == ui::Buttons::YesNo || request.buttons == ui::Buttons::YesNoCancel
-                   ? ui::Answer::Yes
-                   : ui::Answer::Ok;
-    }
-    std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<int> ChooseFromList(const std::string&, const std::string&, const std::vector<std::string>&,
-                                      int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> OpenFileName(const std::string&, const std::string&,
-                                            const std::vector<ui::FileFilter>&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> SaveFileName(const std::string&, const std::string&, const std::string&,
-                                            const std::vector<ui::FileFilter>&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override
-    {
-        return std::nullopt;
-    }
-    int ShowChoice(const ui::ChoiceRequest&) override { return ui::kChoiceClosed; }
-    std::optional<std::vector<std::string>> InputValues(const ui::InputValuesRequest&) override
-    {
-        return std::nullopt;
-    }
-};
-
 // Copies the records of the key (every row of a variable-length report) to the new unit.
 void CopyUnit(xbase::Table& table, const std::string& bbq, const std::string& from,
               const std::vector<std::string>& to, bool info)
@@ -124,7 +85,7 @@ struct TWorld {
 
     TWorld()
     {
-        ui::InstallPort(std::make_unique<TConfirmingPort>());
+        ui::InstallPort(std::make_unique<bench::TConfirmingPort>());
         formula::Install(app);
         audit::ui::Install(app);
         winkit::Install(app);

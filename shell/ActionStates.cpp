@@ -237,6 +237,9 @@ bool TagAllows(int tag, const TActionInputs& in)
 
 void ApplySheetRule(TAction& action, const TActionInputs& in)
 {
+    // Hiding a sheet is named in none of the lists, which would leave it disabled on every sheet; it
+    // follows its tag and refuses the information report itself.
+    if (action.Name == "aHideSheet") return;
     if (in.GeneratedReport) {
         action.Enabled = InNameList(kGeneratedReports, action.Name);
         return;

@@ -21,16 +21,6 @@ namespace qs::shell {
 
 namespace {
 
-// The data and analysis reports that are open.
-std::vector<api::TReport*> PrintReports(const api::TTask& task)
-{
-    std::vector<api::TReport*> list;
-    for (const auto* items : {&task.Reports, &task.AnalysisReports})
-        for (const api::TReportItem& item : *items)
-            if (item.Object) list.push_back(item.Object.get());
-    return list;
-}
-
 std::string JoinUsers(const std::vector<std::string>& users)
 {
     std::string out;
@@ -39,6 +29,17 @@ std::string JoinUsers(const std::vector<std::string>& users)
 }
 
 }  // namespace
+
+std::vector<api::TReport*> PrintReports(const api::TTask& task)
+{
+    std::vector<api::TReport*> list;
+    for (const auto* items : {&task.Reports, &task.AnalysisReports})
+        for (const api::TReportItem& item : *items)
+            if (item.Object) list.push_back(item.Object.get());
+    if (api::TReport* xxb = task.GetXxbReport(); xxb && std::find(list.begin(), list.end(), xxb) == list.end())
+        list.push_back(xxb);
+    return list;
+}
 
 bool ShowsDeleteHzWhenSubmit(const api::TTask& task) { return task.TaskTag.starts_with("SD"); }
 
@@ -146,11 +147,7 @@ void StoreTaskProps(api::TTask& task, const TTaskPropValues& values, TZeroPrint 
 
     if (values.ZeroPrint != loadedZero && values.ZeroPrint != TZeroPrint::Mixed) {
         const bool printZero = values.ZeroPrint == TZeroPrint::Print;
-        std::vector<api::TReport*> reports = PrintReports(task);
-        if (api::TReport* xxb = task.GetXxbReport();
-            xxb && std::find(reports.begin(), reports.end(), xxb) == reports.end())
-            reports.push_back(xxb);
-        for (api::TReport* report : reports)
+        for (api::TReport* report : PrintReports(task))
             if (static_cast<bool>(report->PrintZero) != printZero) {
                 report->PrintZero = printZero ? 1 : 0;
                 report->Modified = 1;

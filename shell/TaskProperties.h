@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qs::api {
+class TReport;
 class TTask;
-}
+}  // namespace qs::api
 
 namespace qs::shell {
 
@@ -72,6 +74,9 @@ struct TTaskPropValues {
 };
 
 TTaskPropValues LoadTaskProps(const api::TTask& task);
+
+// The reports that "不打印表元0值" sets: the open data and analysis reports and the information report.
+std::vector<api::TReport*> PrintReports(const api::TTask& task);
 
 // "上报时自动剔除中间汇总节点" belongs to tasks whose tag begins with "SD".
 bool ShowsDeleteHzWhenSubmit(const api::TTask& task);

@@ -8,12 +8,14 @@
 #include "winkit/Dialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
@@ -40,6 +43,29 @@ constexpr int kGroupRole = Qt::UserRole + 1;
 constexpr int kIndexRole = Qt::UserRole + 2;
 constexpr int kPeriodRole = Qt::UserRole + 3;
 constexpr int kLoadedRole = Qt::UserRole + 4;
+constexpr int kImageRole = Qt::UserRole + 5;
+
+// The tree's images: roots, groups, nodes, a missing document, items without an object of their own.
+void SetImage(QTreeWidgetItem* item, int index)
+{
+    static constexpr QStyle::StandardPixmap kImages[] = {QStyle::SP_DriveHDIcon, QStyle::SP_DirIcon,
+                                                         QStyle::SP_FileIcon, QStyle::SP_MessageBoxWarning,
+                                                         QStyle::SP_FileDialogDetailedView};
+    item->setData(0, kImageRole, index);
+    item->setIcon(0, QApplication::style()->standardIcon(kImages[index]));
+}
+
+// A document shows its file's own icon, or the missing-file image when the file is gone.
+void SetDocumentImage(QTreeWidgetItem* item, const std::string& file)
+{
+    if (!std::filesystem::is_regular_file(file)) {
+        SetImage(item, 3);
+        return;
+    }
+    static const QFileIconProvider provider;
+    item->setData(0, kImageRole, TfrmDatamanage::kFileIcon);
+    item->setIcon(0, provider.icon(QFileInfo(Q(file))));
+}
 
 int KindOf(const QTreeWidgetItem* item) { return item ? item->data(0, kKindRole).toInt() : -1; }
 TResGroup* GroupOf(const QTreeWidgetItem* item)
@@ -233,6 +259,7 @@ void TfrmDatamanage::Rebuild()
         TResGroup& group = m_tree.Root(root);
         auto* item = new QTreeWidgetItem(Tree, {Q(group.Name)});
         item->setData(0, kKindRole, kRootItem);
+        SetImage(item, 0);
         item->setData(0, kGroupRole, QVariant::fromValue(reinterpret_cast<quintptr>(&group)));
         for (auto& child : group.Groups) AddGroupItem(item, *child);
         item->setExpanded(true);
@@ -243,6 +270,7 @@ void TfrmDatamanage::AddGroupItem(QTreeWidgetItem* parent, TResGroup& group)
 {
     auto* item = new QTreeWidgetItem(parent, {Q(group.Name)});
     item->setData(0, kKindRole, kGroupItem);
+    SetImage(item, 1);
     item->setData(0, kGroupRole, QVariant::fromValue(reinterpret_cast<quintptr>(&group)));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     const int root = RootOf(item);
@@ -258,6 +286,10 @@ QTreeWidgetItem* TfrmDatamanage::AddNodeItem(QTreeWidgetItem* parent, TResNode& 
     item->setData(0, kGroupRole, QVariant::fromValue(reinterpret_cast<quintptr>(group)));
     item->setData(0, kIndexRole, static_cast<int>(&node - group->Nodes.data()));
     item->setToolTip(0, Q(node.Path));
+    if (root == kDocumentsRoot)
+        SetDocumentImage(item, node.Path);
+    else
+        SetImage(item, 2);
     if (root == kTasksRoot) {
         // A yearly task opens directly; others (and unreadable ones) expand into their periods.
         const std::optional<int> type = TaskPeriodType(TaskNodeFile(node.Path));
@@ -402,6 +434,7 @@ void TfrmDatamanage::ExpandTaskNode(QTreeWidgetItem* item)
             for (const TPeriodItem& period : list) {
                 auto* child = new QTreeWidgetItem(parent, {Q(period.Caption)});
                 child->setData(0, kKindRole, kPeriodItem);
+                SetImage(child, 4);
                 child->setData(0, kPeriodRole, Q(period.Period));
                 add(child, period.Children);
             }
@@ -462,8 +495,29 @@ bool TfrmDatamanage::MoveTo(QTreeWidgetItem* item, QTreeWidgetItem* target)
     return true;
 }
 
+int TfrmDatamanage::ImageOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, kImageRole).toInt() : -2;
+}
+
 bool TfrmDatamanage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Tree->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        // Only documents and their groups are dragged, and only onto groups of the documents root.
+        auto* drag = static_cast<QDropEvent*>(event);
+        QTreeWidgetItem* item = Tree->currentItem();
+        const bool movable =
+            RootOf(item) == kDocumentsRoot && (KindOf(item) == kNodeItem || KindOf(item) == kGroupItem);
+        QTreeWidgetItem* target = Tree->itemAt(drag->position().toPoint());
+        const bool onto = event->type() == QEvent::DragEnter ||
+                          (RootOf(target) == kDocumentsRoot && KindOf(target) == kGroupItem);
+        if (movable && onto)
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
     if (watched == Tree->viewport() && event->type() == QEvent::Drop) {
         auto* drop = static_cast<QDropEvent*>(event);
         MoveTo(Tree->currentItem(), Tree->itemAt(drop->position().toPoint()));

@@ -74,6 +74,10 @@ public:
     // Moves the group or node of item into the group of target (documents only); false when refused.
     bool MoveTo(QTreeWidgetItem* item, QTreeWidgetItem* target);
     QTreeWidgetItem* ItemOf(const void* object) const;
+    // The image an item shows: 0 root, 1 group, 2 task node, 3 missing document, 4 period; kFileIcon for a
+    // document showing its file's own icon.
+    static constexpr int kFileIcon = -1;
+    static int ImageOf(const QTreeWidgetItem* item);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

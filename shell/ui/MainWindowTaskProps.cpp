@@ -4,6 +4,7 @@
 #include "share/api/report/Undo.h"
 #include "share/api/task/Task.h"
 #include "shell/MainWindowRules.h"
+#include "shell/TaskProperties.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/TaskPropForm.h"
 #include "workbook/rules/PrintLayout.h"
@@ -24,6 +25,8 @@ void EditProperties(TMainForm& form)
     {
         api::TUndoGroup undo(api::texts::kUndoTaskProperties);
         api::UndoAddObject(task);
+        // The print-zero box writes into the reports: undo gives them back too.
+        for (api::TReport* report : PrintReports(*task)) api::UndoAddObject(report);
         if (EditTaskProperties(*task, &form)) undo.Commit();
     }
     const int interval = AutoSaveIntervalMs(task->AutoSaveInterval);

@@ -1,9 +1,11 @@
 #include "shell/ui/MainWindowView.h"
 
+#include "analysis/SheetHelpers.h"
 #include "lib/FileUtils.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/Report.h"
 #include "share/api/report/Undo.h"
 #include "share/api/task/Task.h"
@@ -80,6 +82,22 @@ void HideSheet(TMainForm& form)
         return;
     }
     book->HideActiveSheet();
+}
+
+// The selected header cells of the sheet move to the left, the right or the middle of its width.
+void AlignHeadCells(TMainForm& form, int alignment)
+{
+    api::TReport* report = form.Area() ? form.Area()->ActiveReport() : nullptr;
+    if (!report) return;
+    bool changed = false;
+    for (const auto& entry : report->HeadCells)
+        if (api::THeadMainCell* head = entry.second->HeadMainCell(); head && head->HeadSelected) {
+            analysis::SetHeadCellAlignment(*head, alignment);
+            changed = true;
+        }
+    if (!changed) return;
+    report->Modified = 1;
+    form.Area()->RepaintActive();
 }
 
 void SaveMenus(TMainForm& form)
@@ -179,16 +197,25 @@ void InstallViewActions(TMainForm& form, std::map<std::string, std::function<voi
         form.LoadMenuSet(simple ? "SimpleMenu" : "XVQMenu");
     };
     handlers["aSaveMenus"] = [&form] { SaveMenus(form); };
+    handlers["aLeft"] = [&form] { AlignHeadCells(form, 0); };
+    handlers["aRight"] = [&form] { AlignHeadCells(form, 1); };
+    handlers["aCenter"] = [&form] { AlignHeadCells(form, 2); };
     handlers["aClose"] = [&form] {
         api::TTask* task = form.Task();
         if (!task) return;
         const int kind = form.Area() ? form.Area()->CurrentReportKind() : -1;
-        // On a data sheet the task closes; an analysis sheet goes back to the information sheet.
-        api::TReport* xxb = task->GetXxbReport();
-        if (kind == api::rkBasic || kind == api::rkPlanar || kind < 0 || !xxb)
+        // On a data sheet the task closes; an analysis sheet goes back to the last data sheet shown, or to
+        // the information sheet when that one is gone.
+        if (kind == api::rkBasic || kind == api::rkPlanar || kind < 0) {
             form.CloseTask(true);
+            return;
+        }
+        api::TReport* back = form.Area()->Book() ? form.Area()->Book()->LastDataReport : nullptr;
+        if (!back || !back->IsBasicKind()) back = task->GetXxbReport();
+        if (back)
+            form.ShowReport(*back);
         else
-            form.ShowReport(*xxb);
+            form.CloseTask(true);
     };
 }
 

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -110,6 +111,12 @@ TSearchTaskForm::TSearchTaskForm(QWidget* parent) : QDialog(parent)
     auto* bottom = new QHBoxLayout;
     StatusLabel = new QLabel(this);
     bottom->addWidget(StatusLabel, 1);
+    Animation = new QProgressBar(this);
+    Animation->setRange(0, 0);
+    Animation->setTextVisible(false);
+    Animation->setMaximumWidth(120);
+    Animation->hide();
+    bottom->addWidget(Animation);
     auto* closeButton = new QPushButton(QStringLiteral("关闭"), this);
     bottom->addWidget(closeButton);
     layout->addLayout(bottom);
@@ -214,6 +221,7 @@ void TSearchTaskForm::Search()
     m_stop = false;
     SearchButton->setEnabled(false);
     StopButton->setEnabled(true);
+    Animation->show();
     TSearchHooks hooks;
     hooks.Visiting = [this](const std::string& folder) {
         StatusLabel->setText(Q("正在搜索目录:" + folder + "*.*,请等待..."));
@@ -228,17 +236,21 @@ void TSearchTaskForm::Search()
     try {
         count = SearchFolder(path, SubfolderCheck->isChecked(), kind, hooks);
     } catch (...) {
-        m_searching = false;
-        SearchButton->setEnabled(true);
-        StopButton->setEnabled(false);
+        EndSearch();
         throw;
     }
-    m_searching = false;
-    SearchButton->setEnabled(true);
-    StopButton->setEnabled(false);
+    EndSearch();
     StatusLabel->clear();
     label->setText(Q(SearchCountText(count, kind)));
     UpdateButtons();
+}
+
+void TSearchTaskForm::EndSearch()
+{
+    m_searching = false;
+    SearchButton->setEnabled(true);
+    StopButton->setEnabled(false);
+    Animation->hide();
 }
 
 void TSearchTaskForm::UpdateButtons()

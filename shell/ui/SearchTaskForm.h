@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -53,6 +54,8 @@ public:
     QPushButton* SearchButton = nullptr;
     QPushButton* StopButton = nullptr;
     QLabel* StatusLabel = nullptr;
+    // A busy bar that moves while the search runs.
+    QProgressBar* Animation = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,6 +64,7 @@ protected:
 private:
     void AddRow(TSearchKind kind, const TFoundItem& item);
     void UpdateButtons();
+    void EndSearch();
     void Choose(TSearchKind kind);
     void DeleteSelected(TSearchKind kind);
 

@@ -4,6 +4,8 @@
 #include "units/scripts/Texts.h"
 #include "units/scripts/UpdateScript.h"
 #include "units/ui/DatasetDialogs.h"
+#include "units/ui/ListDrops.h"
+#include "units/ui/ScriptEditor.h"
 
 #include "lib/RtlText.h"
 #include "lib/uProgress.h"
@@ -249,6 +251,7 @@ void TfrmDataCopy::BuildPages()
         for (QRadioButton* r : {m_allBbq, m_pairBbq, m_lastBbq})
             connect(r, &QRadioButton::toggled, this, [this] { EnableBbqControls(); });
         connect(m_pairOne, &QPushButton::clicked, this, [this] { PairPeriods(); });
+        PairByDragging(*m_srcBbqs, *m_dstBbqs, [this] { PairPeriods(); });
         connect(m_unpair, &QPushButton::clicked, this, [this] { UnpairPeriod(); });
         connect(m_addBbq, &QPushButton::clicked, this, [this] { AddPeriod(); });
         m_pages->addWidget(page);
@@ -445,6 +448,16 @@ void TfrmDataCopy::NextFromDefineScript()
         if (defineOnly) {
             m_script->SaveToFile(m_sourceScriptFile);
             m_script->SaveToFile(m_destScriptFile);
+            accept();
+            return;
+        }
+    } else if (m_redefine->isChecked()) {
+        // The couples are defined in the script editor on the stored script (a new one when there is none);
+        // it saves only a complete script. Cancelled, the wizard stays on its page.
+        if (!EditUpdateScript(*m_srcTask, *m_dstTask, m_sourceScriptFile, this)) return;
+        m_script->LoadFromFile(m_sourceScriptFile);
+        if (!m_destScriptFile.empty()) m_script->SaveToFile(m_destScriptFile);
+        if (defineOnly) {
             accept();
             return;
         }

@@ -1,6 +1,7 @@
 #include "units/ui/ScriptEditor.h"
 
 #include "units/scripts/Texts.h"
+#include "units/ui/ListDrops.h"
 
 #include "lib/FileUtils.h"
 #include "platform/base/Error.h"
@@ -229,6 +230,7 @@ TfrmDefineScript::TfrmDefineScript(api::TTask& source, api::TTask& dest, std::st
                     });
         }
         connect(m_addCouple, &QPushButton::clicked, this, [this] { AddCouple(); });
+        PairByDragging(*m_srcReports, *m_dstReports, [this] { AddCouple(); });
         connect(m_removeCouple, &QPushButton::clicked, this, [this] {
             const std::string destName = SelectedDestReport();
             if (destName.empty()) return;
@@ -321,6 +323,7 @@ TfrmDefineScript::TfrmDefineScript(api::TTask& source, api::TTask& dest, std::st
                     });
         }
         connect(m_map, &QPushButton::clicked, this, [this] { Map(); });
+        PairByDragging(*m_srcCells, *m_dstCells, [this] { Map(); });
         connect(m_unmap, &QPushButton::clicked, this, [this] {
             scripts::TReportCouple* couple = CurrentCouple();
             if (!couple) return;

@@ -1,11 +1,16 @@
 #include "tests/app/area/AreaWindow.h"
 
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/Report.h"
 #include "shell/ui/MainWindow.h"
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
 #include <QAction>
+
+#include <cstdint>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +51,101 @@ TEST_F(ViewSheetActions, SheetsAndHeaderStrips)
     form.Action("aLastSheet")->trigger();
     form.Trigger("aClose");
     EXPECT_EQ(form.Task(), nullptr);
+}
+
+// A data sheet can be hidden from the menu; the action is offered on every sheet.
+TEST_F(ViewSheetActions, ADataSheetIsHidden)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.ApplyAppParam();
+    workbook::TTaskBook& book = *form.Area()->Book();
+    form.Action("aLastSheet")->trigger();
+    api::TReport* last = book.GetActiveReport();
+    ASSERT_FALSE(form.Task()->IsXxbName(last->Name));
+    form.UpdateActionStates();
+    ASSERT_TRUE(form.Action("aHideSheet")->isEnabled());
+    const std::size_t tabs = book.TabSheets().size();
+    form.Action("aHideSheet")->trigger();
+    EXPECT_EQ(book.TabSheets().size(), tabs - 1);
+    EXPECT_NE(book.GetActiveReport(), last);
+    EXPECT_TRUE(scripted->Messages().empty());
+}
+
+// On an analysis sheet the close button goes back to the data sheet shown last, or to the information
+// sheet when there is none; the task stays open.
+TEST_F(ViewSheetActions, CloseOnAnAnalysisSheetGoesBackToTheData)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.ApplyAppParam();
+    api::TTask& task = *form.Task();
+    workbook::TTaskBook& book = *form.Area()->Book();
+    auto made = std::make_unique<api::TcalcRpf>(&task);
+    made->Name = "FX1";
+    made->Kind = api::rkFormatCal;
+    made->SetGridSize(1, 1);
+    made->ColWidths = {80};
+    made->RowHeights = {20};
+    api::TReport& analysis = *made;
+    task.AnalysisReports.push_back(api::TReportItem{"FX1", api::AdoptOwned<api::TReport>(std::move(made))});
+    const auto showAnalysis = [&] {
+        book.ActivateSheet(*book.FindBookSheet(analysis, true));
+        ASSERT_EQ(book.GetActiveReport(), &analysis);
+    };
+
+    api::TReport* b2 = task.FindReport("B2");
+    ASSERT_NE(b2, nullptr);
+    form.ShowReport(*b2);
+    ASSERT_EQ(book.GetActiveReport(), b2);
+    showAnalysis();
+    form.Trigger("aClose");
+    ASSERT_NE(form.Task(), nullptr);
+    EXPECT_EQ(book.GetActiveReport(), b2);
+
+    showAnalysis();
+    book.LastDataReport = nullptr;
+    form.Trigger("aClose");
+    ASSERT_NE(form.Task(), nullptr);
+    EXPECT_EQ(book.GetActiveReport(), task.GetXxbReport());
+}
+
+// The selected header cells move to the left edge, the right edge or the middle of the columns; a cell not
+// selected stays where it is.
+TEST_F(ViewSheetActions, HeaderCellsAlignAcrossTheSheet)
+{
+    shell::ui::TMainForm form("Q");
+    form.SetAppParam(Request(1));
+    form.ApplyAppParam();
+    api::TReport* report = form.Area()->ActiveReport();
+    ASSERT_NE(report, nullptr);
+    api::THeadMainCell& title = *report->AddTitleCell("标题", 0, nullptr, true, {40, 20}).HeadMainCell();
+    api::THeadMainCell& other = *report->AddTitleCell("其他", 0, nullptr, true, {30, 20}).HeadMainCell();
+    std::int64_t columns = 0;
+    for (std::int32_t w : report->ColWidths) columns += w;
+    const std::int32_t origin = report->Origin.X;
+    report->Modified = 0;
+    form.Trigger("aCenter");  // nothing selected
+    EXPECT_EQ(report->Modified, 0);
+    EXPECT_EQ(title.HoriAlignOption, 0);
+
+    title.HeadSelected = 1;
+    const struct {
+        const char* action;
+        std::uint8_t option;
+        std::int64_t left;
+    } cases[] = {{"aRight", 2, origin + columns - 40},
+                 {"aCenter", 3, origin + (columns - 40) / 2},
+                 {"aLeft", 1, origin}};
+    for (const auto& c : cases) {
+        form.Trigger(c.action);
+        EXPECT_EQ(title.HoriAlignOption, c.option) << c.action;
+        EXPECT_EQ(title.Position.Left, c.left) << c.action;
+        EXPECT_EQ(title.Position.Right - title.Position.Left, 40) << c.action;
+    }
+    EXPECT_EQ(report->Modified, 1);
+    EXPECT_EQ(other.HoriAlignOption, 0);
+    EXPECT_EQ(other.Position.Left, origin);
 }
 
 }  // namespace

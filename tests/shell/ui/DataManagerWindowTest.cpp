@@ -7,8 +7,11 @@
 #include "tests/support/api/SampleTaskFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -139,6 +142,77 @@ TEST_F(ResourceWindow, TaskNodesOpenOnTheirPeriods)
     EXPECT_EQ(window.Request().Period, "202403--");
     // Closing wrote the tree beside the program.
     EXPECT_TRUE(std::filesystem::exists(dir.Str() + kResourceFile));
+}
+
+// Documents show their file's icon, or the missing-file image; the other items the image of their kind.
+TEST_F(ResourceWindow, ItemsShowTheImagesOfTheirKind)
+{
+    const std::string present = dir.WriteFile("docs/note.txt", "x").string();
+    TResGroup& docs = tree.Root(kDocumentsRoot).AddGroup("组1");
+    docs.Nodes.push_back({"说明", present});
+    docs.Nodes.push_back({"丢失", dir.Str() + "docs/gone.txt"});
+    tree.Root(kTasksRoot).AddGroup("任务1").Nodes.push_back({"2024", Folder()});
+    TfrmDatamanage window(tree);
+    const struct {
+        const char* caption;
+        int image;
+    } cases[] = {{"组1", 1}, {"任务1", 1}, {"2024年", 2}, {"说明", TfrmDatamanage::kFileIcon}, {"丢失", 3}};
+    for (const auto& c : cases) {
+        QTreeWidgetItem* item = Find(window, c.caption);
+        ASSERT_NE(item, nullptr) << c.caption;
+        EXPECT_EQ(TfrmDatamanage::ImageOf(item), c.image) << c.caption;
+        EXPECT_FALSE(item->icon(0).isNull()) << c.caption;
+    }
+    EXPECT_EQ(TfrmDatamanage::ImageOf(window.Tree->topLevelItem(kDocumentsRoot)), 0);
+    QTreeWidgetItem* monthly = Find(window, "2024年");
+    window.ExpandTaskNode(monthly);
+    ASSERT_GT(monthly->childCount(), 0);
+    EXPECT_EQ(TfrmDatamanage::ImageOf(monthly->child(0)), 4);
+}
+
+// Dropping on the tree's viewport moves the dragged document or group into the group under the mouse, never
+// into itself or below itself, and never out of the documents root.
+TEST_F(ResourceWindow, DocumentsAndGroupsAreDraggedBetweenGroups)
+{
+    TResGroup& first = tree.Root(kDocumentsRoot).AddGroup("组1");
+    TResGroup& second = tree.Root(kDocumentsRoot).AddGroup("组2");
+    TResGroup& inner = first.AddGroup("组3");
+    first.Nodes.push_back({"说明", dir.Str() + "note.txt"});
+    tree.Root(kTasksRoot).AddGroup("任务1");
+    TfrmDatamanage window(tree);
+    window.show();
+    window.Tree->expandAll();
+    const auto drop = [&](const char* dragged, const char* onto) {
+        window.Tree->setCurrentItem(Find(window, dragged));
+        QTreeWidgetItem* target = Find(window, onto);
+        window.Tree->scrollToItem(target);
+        QApplication::processEvents();  // the items get their places
+        const QPoint at = window.Tree->visualItemRect(target).center();
+        QMimeData data;
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.Tree->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.Tree->viewport(), &move);
+        QDropEvent event(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.Tree->viewport(), &event);
+        window.Tree->expandAll();
+    };
+    drop("说明", "组2");
+    EXPECT_TRUE(first.Nodes.empty());
+    ASSERT_EQ(second.Nodes.size(), 1u);
+    EXPECT_EQ(Find(window, "说明")->parent()->text(0).toStdString(), "组2");
+
+    drop("组1", "组3");  // below itself
+    EXPECT_EQ(inner.Parent, &first);
+    EXPECT_EQ(first.Parent, &tree.Root(kDocumentsRoot));
+    drop("说明", "任务1");  // not a documents group
+    EXPECT_EQ(second.Nodes.size(), 1u);
+
+    drop("组3", "组2");
+    EXPECT_TRUE(first.Groups.empty());
+    ASSERT_EQ(second.Groups.size(), 1u);
+    EXPECT_EQ(second.Groups[0]->Name, "组3");
+    EXPECT_EQ(Find(window, "组3")->parent()->text(0).toStdString(), "组2");
 }
 
 TEST_F(ResourceWindow, TheMainWindowShowsThePeriodChosen)

@@ -10,10 +10,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <string>
 
 namespace qs::shell::ui {
 namespace {
@@ -75,6 +78,29 @@ TEST_F(SearchWindow, PackagesAreDeletedOnlyAfterTheQuestion)
     form.close();
     TSearchTaskForm again;
     EXPECT_EQ(again.PathBox->currentText().toStdString(), folder);
+}
+
+// While the search runs the animation moves and only "停止搜索" is offered; stopping ends the search early.
+TEST_F(SearchWindow, TheAnimationRunsUntilTheSearchStops)
+{
+    const std::string folder = dir.Str() + "many/";
+    for (int i = 0; i < 6; ++i) dir.WriteFile("many/sub" + std::to_string(i) + "/P.QZW", "x");
+    TSearchTaskForm form;
+    form.SubfolderCheck->setChecked(true);
+    EXPECT_TRUE(form.Animation->isHidden());
+    bool animated = false, searchOffered = true;
+    QTimer::singleShot(0, &form, [&] {
+        animated = !form.Animation->isHidden();
+        searchOffered = form.SearchButton->isEnabled();
+        form.StopButton->click();
+    });
+    SearchIn(form, TSearchKind::TaskPackages, folder);
+    EXPECT_TRUE(animated);
+    EXPECT_FALSE(searchOffered);
+    EXPECT_TRUE(form.Animation->isHidden());
+    EXPECT_TRUE(form.SearchButton->isEnabled());
+    EXPECT_FALSE(form.StopButton->isEnabled());
+    EXPECT_LT(form.List(TSearchKind::TaskPackages)->topLevelItemCount(), 6);
 }
 
 TEST_F(SearchWindow, AChosenTaskOpensInTheMainWindow)

@@ -3,9 +3,11 @@
 #include "formula/Install.h"
 #include "lib/AuditItem.h"
 #include "platform/base/App.h"
+#include "share/api/report/Report.h"
 #include "share/api/report/Undo.h"
 #include "share/api/task/Task.h"
 #include "share/api/task/TaskOption.h"
+#include "shell/TaskProperties.h"
 #include "shell/ui/MainWindow.h"
 #include "tests/shell/ui/ShowcaseWindow.h"
 #include "tests/support/QtAppTest.h"
@@ -23,6 +25,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <cstdint>
+#include <vector>
 
 namespace qs::shell::ui {
 namespace {
@@ -181,6 +186,9 @@ TEST_F(TaskPropAction, ConfirmedChangesAreOneUndoStep)
     const std::string caption = task.Caption;
     const int autoSave = task.AutoSaveInterval == 2 ? 0 : task.AutoSaveInterval;
     task.AutoSaveInterval = autoSave;
+    std::vector<std::uint8_t> printZero;
+    for (const api::TReport* report : PrintReports(task)) printZero.push_back(report->PrintZero);
+    ASSERT_FALSE(printZero.empty());
 
     TaskPropRunner() = [](TTaskPropForm& dialog) {
         dialog.CaptionLabel->setText(QStringLiteral("改过的标题"));
@@ -195,6 +203,8 @@ TEST_F(TaskPropAction, ConfirmedChangesAreOneUndoStep)
         dialog.CaptionLabel->setText(QStringLiteral("改过的标题"));
         dialog.AutoSaveIntervalRadioGroup->button(2)->setChecked(true);
         dialog.DonotPrintDataCheckBox->setChecked(true);
+        dialog.NotPrintZeroCheck->setCheckState(
+            dialog.NotPrintZeroCheck->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         dialog.TryAccept();
         return dialog.result();
     };
@@ -205,10 +215,16 @@ TEST_F(TaskPropAction, ConfirmedChangesAreOneUndoStep)
     EXPECT_TRUE(form.AutoSaveTimer()->isActive());
     EXPECT_EQ(form.AutoSaveTimer()->interval(), 3 * 60000);
     EXPECT_TRUE(form.Action("aPrintEmptryReport")->isChecked());
+    std::vector<std::uint8_t> changed;
+    for (const api::TReport* report : PrintReports(task)) changed.push_back(report->PrintZero);
+    EXPECT_NE(changed, printZero);
 
     undo.Undo();
     EXPECT_EQ(task.Caption, caption);
     EXPECT_EQ(task.AutoSaveInterval, autoSave);
+    std::vector<std::uint8_t> restored;
+    for (const api::TReport* report : PrintReports(task)) restored.push_back(report->PrintZero);
+    EXPECT_EQ(restored, printZero);
     EXPECT_TRUE(scripted->Messages().empty());
 }
 

@@ -1,5 +1,6 @@
 // The data-copy wizard "任务数据拷贝" driven offscreen through its buttons.
 #include "units/ui/DataCopyWizard.h"
+#include "units/ui/ScriptEditor.h"
 #include "units/ui/TaskRelationWindows.h"
 
 #include "formula/Install.h"
@@ -13,20 +14,26 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/api/SampleTaskFixture.h"
+#include "tests/units/ui/DropOnto.h"
 #include "units/scripts/TaskScripts.h"
 #include "units/scripts/Texts.h"
 #include "units/scripts/UpdateScript.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qs::units::ui::copy_wizard_test {
 namespace {
@@ -63,6 +70,27 @@ protected:
         EXPECT_TRUE(wizard.AutoPair().isChecked());
         EXPECT_FALSE(wizard.UseStored().isEnabled());
         wizard.NextButton().click();
+    }
+
+    // The script files of the pair: in the open task's "source" folder and in the source task's "dest" folder.
+    std::pair<std::vector<std::string>, std::vector<std::string>> StoredScripts() const
+    {
+        return {scripts::ListScriptFiles(scripts::ScriptFolder(open.GetTaskPath(), "source")),
+                scripts::ListScriptFiles(scripts::ScriptFolder(srcFolder, "dest"))};
+    }
+
+    // One complete script in each folder, a couple for every report of the sample in both.
+    void ExpectStoredOnceInBoth() const
+    {
+        const auto [a, b] = StoredScripts();
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        scripts::TUpdateScript sa, sb;
+        sa.LoadFromFile(a[0]);
+        sb.LoadFromFile(b[0]);
+        EXPECT_EQ(sa.Couples.size(), sample.Reports.size());
+        EXPECT_EQ(sb.Couples.size(), sa.Couples.size());
+        EXPECT_TRUE(sa.IsComplete());
     }
 
     qs::test::TempDir dir;
@@ -140,6 +168,24 @@ TEST_F(DataCopyWizardTest, DifferentPeriodTypesForceChosenPeriodPairs)
               wizard.SourceTask()->BbqList.front() + "\t" + open.BbqList.back() + "\r\n");
 }
 
+// A source period dragged onto a destination period pairs the two as ">" does.
+TEST_F(DataCopyWizardTest, DroppingASourcePeriodPairsIt)
+{
+    SetSourcePeriodType(lib::bkMonth);
+    TfrmDataCopy wizard(&open);
+    GoToPeriods(wizard);
+    ASSERT_EQ(wizard.Page(), TfrmDataCopy::pgDefineBbq);
+    wizard.show();
+    QListWidget& dst = wizard.DestPeriods();
+    wizard.SourcePeriods().setCurrentRow(0);
+    dst.setCurrentRow(0);
+    EXPECT_TRUE(qs::test::DropOnto(wizard.SourcePeriods(), dst, dst.model()->index(dst.count() - 1, 0)));
+    wizard.NextButton().click();
+    ASSERT_EQ(wizard.Page(), TfrmDataCopy::pgDefineUser) << testing::PrintToString(scripted.Messages());
+    EXPECT_EQ(wizard.Script().BbqPairs,
+              wizard.SourceTask()->BbqList.front() + "\t" + open.BbqList.back() + "\r\n");
+}
+
 TEST_F(DataCopyWizardTest, StartingStoresTheScriptInBothTasksAndCopies)
 {
     TfrmDataCopy wizard(&open);
@@ -191,16 +237,46 @@ TEST_F(DataCopyWizardTest, DefineOnlyWithAutomaticPairingStoresTheSameScriptTwic
     EXPECT_TRUE(wizard.DefineOnlyBox().isChecked());
     wizard.NextButton().click();
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
-    const auto a = scripts::ListScriptFiles(scripts::ScriptFolder(open.GetTaskPath(), "source"));
-    const auto b = scripts::ListScriptFiles(scripts::ScriptFolder(srcFolder, "dest"));
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    scripts::TUpdateScript sa, sb;
-    sa.LoadFromFile(a[0]);
-    sb.LoadFromFile(b[0]);
-    EXPECT_EQ(sa.Couples.size(), sample.Reports.size());
-    EXPECT_EQ(sb.Couples.size(), sa.Couples.size());
+    ExpectStoredOnceInBoth();
     EXPECT_EQ(wizard.Script().CopiedCount, 0);
+}
+
+// "重新定义对应关系" opens the script editor: cancelled, the wizard stays and nothing is stored; finished,
+// the script goes under both names and, to define only, the wizard closes without copying.
+TEST_F(DataCopyWizardTest, RedefiningOpensTheEditorAndStoresItsScriptInBothTasks)
+{
+    TfrmDataCopy wizard(&open);
+    wizard.Prepare();
+    wizard.SourceEdit().setText(QString::fromStdString(srcFolder));
+    wizard.NextButton().click();
+    ASSERT_EQ(wizard.Page(), TfrmDataCopy::pgDefineScript) << testing::PrintToString(scripted.Messages());
+    wizard.Redefine().setChecked(true);
+    ASSERT_TRUE(wizard.DefineOnlyBox().isEnabled());
+    wizard.DefineOnlyBox().setChecked(true);
+
+    bool shown = false;
+    qs::test::WhenModalShown<TfrmDefineScript>([&](TfrmDefineScript& editor) {
+        shown = true;
+        EXPECT_TRUE(editor.Script().Couples.empty());
+        editor.CancelButton().click();
+    });
+    wizard.NextButton().click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(wizard.Page(), TfrmDataCopy::pgDefineScript);
+    EXPECT_EQ(wizard.result(), 0);
+    EXPECT_TRUE(StoredScripts().first.empty());
+    EXPECT_TRUE(StoredScripts().second.empty());
+
+    qs::test::WhenModalShown<TfrmDefineScript>([&](TfrmDefineScript& editor) {
+        editor.AutoReportsMenu().actions().at(0)->trigger();
+        editor.AllCellsMenu().actions().at(2)->trigger();
+        editor.FinishButton().click();
+    });
+    wizard.NextButton().click();
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    ExpectStoredOnceInBoth();
+    EXPECT_EQ(wizard.Script().CopiedCount, 0);
+    EXPECT_TRUE(scripted.Messages().empty()) << testing::PrintToString(scripted.Messages());
 }
 
 TEST_F(DataCopyWizardTest, ARelationDefinedAutomaticallyIsInstalledShownAndDeletedInBothTasks)

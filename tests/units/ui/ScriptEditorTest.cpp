@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/api/SampleTaskFixture.h"
+#include "tests/units/ui/DropOnto.h"
 #include "units/scripts/ScriptEditing.h"
 #include "units/scripts/TaskScripts.h"
 #include "units/scripts/Texts.h"
@@ -131,6 +132,47 @@ TEST_F(ScriptEditorTest, CancellingTheCellPageLeavesTheCoupleAsItWas)
     EXPECT_EQ(editor.Page(), TfrmDefineScript::pgDefineReport);
     EXPECT_FALSE(editor.CancelButton().isHidden());
     EXPECT_EQ(Dump(editor.Script()), before);
+}
+
+// Dragging a source report onto a destination report couples them as ">" does, and source cells dropped on a
+// destination cell map from there down; a drop of something else changes nothing.
+TEST_F(ScriptEditorTest, DroppingOnTheDestinationListsPairsLikeTheButton)
+{
+    TfrmDefineScript editor(source, dest, dir.Str() + "none.script");
+    editor.show();
+    QListWidget& s = editor.SourceReports();
+    QTreeWidget& d = editor.DestReports();
+    const auto row = [](QListWidget& list, const std::string& name) {
+        for (int i = 0; i < list.count(); ++i)
+            if (list.item(i)->data(Qt::UserRole).toString().toStdString() == name) return i;
+        return -1;
+    };
+    const auto destItem = [&](const std::string& name) -> QTreeWidgetItem* {
+        for (int i = 0; i < d.topLevelItemCount(); ++i)
+            if (d.topLevelItem(i)->data(0, Qt::UserRole).toString().toStdString() == name)
+                return d.topLevelItem(i);
+        return nullptr;
+    };
+    s.setCurrentRow(row(s, "B2"));
+    ASSERT_NE(destItem("B3"), nullptr);
+    EXPECT_FALSE(qs::test::DropOnto(s, d, d.indexFromItem(destItem("B3")), false));
+    EXPECT_EQ(editor.Script().FindCouple("B3"), nullptr);
+    EXPECT_TRUE(qs::test::DropOnto(s, d, d.indexFromItem(destItem("B3"))));
+    scripts::TReportCouple* couple = editor.Script().FindCouple("B3");
+    ASSERT_NE(couple, nullptr);
+    EXPECT_NE(couple->FindSource("B2"), nullptr);
+
+    Couple(editor, "B1", "B1");
+    editor.ClickSourceLine(SourceLine(editor, "B1", 0), false);
+    ASSERT_EQ(editor.Page(), TfrmDefineScript::pgDefineCell);
+    scripts::TReportCouple* cells = editor.Script().FindCouple("B1");
+    SelectRows(editor.SourceCells(), {0, 1});
+    SelectRows(editor.DestCells(), {2});  // the drop chooses its own row
+    EXPECT_TRUE(qs::test::DropOnto(editor.SourceCells(), editor.DestCells(),
+                                   editor.DestCells().indexFromItem(editor.DestCells().topLevelItem(0))));
+    ASSERT_NE(cells->FindCellCouple("B2"), nullptr);
+    EXPECT_EQ(cells->FindCellCouple("B2")->SrcExpr, "B2");
+    EXPECT_FALSE(editor.DestCells().topLevelItem(0)->text(1).isEmpty()) << "the mapping is drawn";
 }
 
 TEST_F(ScriptEditorTest, CellPageRefusalsAreShownAndOkReturns)
