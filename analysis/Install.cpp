@@ -4,6 +4,7 @@
 #include "analysis/Dynamic.h"
 #include "analysis/FilterCalc.h"
 #include "analysis/Filters2.h"
+#include "analysis/FloatZb.h"
 #include "analysis/GroupDefCell.h"
 #include "analysis/Indicators.h"
 #include "analysis/ListAnalysis.h"
@@ -30,6 +31,7 @@ public:
     std::unique_ptr<api::TLinkObj> MakeLinkObj(std::uint8_t kind) override
     {
         if (kind == api::lkGroupDefCell) return std::make_unique<TGroupDefCell>();
+        if (auto floating = MakeFloatZb(kind)) return floating;
         return TAbsentAnalysisSeam::MakeLinkObj(kind);
     }
 
