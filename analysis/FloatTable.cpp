@@ -42,32 +42,6 @@ api::TDataCell* OriginDataCell(api::TReport& report, int row, int col)
     return cell->OwnMainCell->IsDataCell() ? cell->OwnMainCell->GetDataCell() : nullptr;
 }
 
-// The position of the cell's name in the evaluation sequence (the part after "||"); -1 when absent.
-int EvalPosition(const std::string& order, const std::string& name)
-{
-    const std::size_t bar = order.find("||");
-    if (bar == std::string::npos) return -1;
-    const std::vector<std::string> names = lib::SplitStr(order.substr(bar + 2), " ");
-    int position = 0;
-    for (const std::string& n : names) {
-        if (lib::Trim(n).empty()) continue;
-        if (enc::AsciiUpper(lib::Trim(n)) == enc::AsciiUpper(name)) return position;
-        ++position;
-    }
-    return -1;
-}
-
-// The name goes in front of the evaluation sequence, unless it is in it already.
-void PutInFrontOfSequence(std::string& order, const std::string& name)
-{
-    if (EvalPosition(order, name) >= 0) return;
-    const std::size_t bar = order.find("||");
-    if (bar == std::string::npos)
-        order += "||" + name + " ";
-    else
-        order.insert(bar + 2, name + " ");
-}
-
 // A copy of the area's condition text for one item: its SVAL() call becomes the code.
 std::string ItemCondition(const std::string& condition, const std::string& code)
 {
@@ -177,7 +151,7 @@ void TFloatRpfFactory::ExpandLine(TFloatZb& zb, int row, int col)
         api::TDataCell* data = cell ? OriginDataCell(report, cell->Row, cell->Col) : nullptr;
         if (!data || data->FormulaExp.Zz.empty() || data->FloatCellExp.Zz.empty()) continue;
         formulas.push_back({pos, data->FloatCellExp.Zz,
-                            EvalPosition(report.ExpCalcSequence, lib::CellName(cell->Row, cell->Col))});
+                            EvalSequencePosition(report.ExpCalcSequence, lib::CellName(cell->Row, cell->Col))});
     }
     std::stable_sort(formulas.begin(), formulas.end(), [](const TFormulaCell& a, const TFormulaCell& b) {
         return static_cast<unsigned>(a.Order) < static_cast<unsigned>(b.Order);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/FilterCalc.h"
+#include "analysis/Objects.h"
 #include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/PropText.h"
@@ -49,22 +50,6 @@ void ReadExp(lib::TExp& exp, lib::TStream& stream)
 }
 
 bool IsBlank(const std::string& text) { return lib::Trim(text).empty(); }
-
-// Every occurrence of what (ignoring ASCII case) replaced by with.
-std::string ReplaceNoCase(const std::string& text, const std::string& what, const std::string& with)
-{
-    const std::string upper = enc::AsciiUpper(text);
-    const std::string needle = enc::AsciiUpper(what);
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t at = upper.find(needle); at != std::string::npos; at = upper.find(needle, from)) {
-        out.append(text, from, at - from);
-        out += with;
-        from = at + needle.size();
-    }
-    out.append(text, from, std::string::npos);
-    return out;
-}
 
 bool IsTrue(const std::string& result)
 {
