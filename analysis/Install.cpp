@@ -4,8 +4,10 @@
 #include "analysis/Dynamic.h"
 #include "analysis/FilterCalc.h"
 #include "analysis/Filters2.h"
+#include "analysis/FloatTable.h"
 #include "analysis/FloatZb.h"
 #include "analysis/GroupDefCell.h"
+#include "analysis/HoriList.h"
 #include "analysis/Indicators.h"
 #include "analysis/ListAnalysis.h"
 #include "analysis/Objects.h"
@@ -132,6 +134,14 @@ public:
         return analysis::FindUseridZbCell(report);
     }
     void CalcReportFxqs(api::TReport& report) override { analysis::CalcReportFxqs(report); }
+    api::TReport* BuildFloatReport(api::TReport& report) override
+    {
+        return analysis::BuildFloatReport(report);
+    }
+    api::TReport* BuildHorizontalList(api::TReport& report) override
+    {
+        return analysis::BuildHorizontalList(report);
+    }
     std::string GetSortCellNames(api::TReport& report, const std::string& indicators) override
     {
         return SortKeyCellNames(report, indicators);

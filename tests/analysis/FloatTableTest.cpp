@@ -258,9 +258,10 @@ TEST_F(FloatTable, ThreeItemsUnfoldWithConditionsFormulasAndRanks)
     floating->SortKey = 2;
     floating->SortDescending = true;
     const std::size_t reports = task.AnalysisReports.size();
-    api::TReport* made = BuildFloatReport(sheet);
+    api::TReport* made = Seam<api::IAnalysisSeam>().BuildFloatReport(sheet);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(task.AnalysisReports.size(), reports + 1);
+    EXPECT_EQ(sheet.ResultReport, made);
     EXPECT_EQ(task.FindReport(made->Name), made);
     EXPECT_TRUE(made->Name.starts_with("FT_Float")) << made->Name;
     EXPECT_EQ(made->Kind, api::rkFormatCal);

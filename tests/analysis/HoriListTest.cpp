@@ -82,8 +82,9 @@ TEST_F(HoriListTest, ThreeRecordsWithAndWithoutTheTotalBlock)
     for (const bool total : {true, false}) {
         SCOPED_TRACE(total);
         hori->NeedTotal = total;
-        api::TReport* made = BuildHorizontalList(*list);
+        api::TReport* made = Seam<api::IAnalysisSeam>().BuildHorizontalList(*list);
         ASSERT_NE(made, nullptr);
+        EXPECT_EQ(list->ResultReport, made);
         EXPECT_TRUE(made->Name.starts_with("sub_Hor")) << made->Name;
         EXPECT_EQ(task.FindReport(made->Name), made);
         EXPECT_EQ(list->ColCount, 2);  // the layout stays as it was
