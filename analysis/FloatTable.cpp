@@ -285,7 +285,8 @@ void TFloatRpfFactory::Finish()
     }
     report.SourceReport = &m_template;
     m_template.ResultReport = &report;
-    if (task->ReportCatalogue) task->ReportCatalogue->AddReport(report);
+    // A companion under the template's own name must not take over the template's catalogue entry.
+    if (task->ReportCatalogue && report.Name != m_template.Name) task->ReportCatalogue->AddReport(report);
     task->AddReport(api::AdoptOwned<api::TReport>(std::move(m_report)));
 }
 

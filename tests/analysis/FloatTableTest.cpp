@@ -23,6 +23,7 @@
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
+#include "tests/analysis/FloatFixture.h"
 #include "tests/analysis/Showcase.h"
 
 #include <gtest/gtest.h>
@@ -108,49 +109,13 @@ TEST(FloatZb, LeftIdBasis)
 
 class FloatTable : public test::Showcase {
 protected:
-    // A floating sheet: a header row, one floating row (the indicator in A2, the areas' cells B2:C2 and a
-    // formula in D2 whose template doubles B of its own row) and a row below it.
     api::TReport& MakeTemplate(std::unique_ptr<TFloatZb> zb, int rows = 4)
     {
-        auto owned = sample::NewReport(task, "FT", api::rkFloatFormatCal, rows, 4);
-        api::TReport& sheet = *owned;
-        sample::Text(sheet, 0, 0, "行业");
-        sample::Text(sheet, 0, 1, "户数");
-        sample::Text(sheet, 0, 2, "排名");
-        sample::Text(sheet, 0, 3, "两倍");
-        floating = zb.get();
-        sample::Data(sheet, 1, 0, api::dtC, 60).Indicator = std::move(zb);
-        sample::Data(sheet, 1, 1, api::dtN, 10);
-        sample::Data(sheet, 1, 2, api::dtN, 10);
-        api::TDataCell& twice = sample::Data(sheet, 1, 3, api::dtN, 10);
-        twice.FormulaExp.Zz = "B2*2";
-        twice.FloatCellExp.Zz = "B\x02\x02*2";
-        sample::Text(sheet, 2, 0, "下一行");
-        sheet.AutoFloatSave = 1;
-        sheet.IndexCells();
-        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
-        sheet.AnalyseObj = Seam<api::IAnalysisSeam>().MakeAnalyseObj(sheet.Kind, sheet);
-        auto* object = dynamic_cast<TFloatFormatCal*>(sheet.AnalyseObj.get());
-        object->FloatRowCols = {2};
-        auto made = Seam<api::IAnalysisSeam>().MakeFxq(&sheet);
-        area = dynamic_cast<TFXQ*>(made.get());
-        area->RowisCondition = true;
-        area->FxqRect = {2, 2, 3, 2};
-        area->CalcConditions = {"B7=SVAL()"};
-        area->AddZb("B1", fkCount);
-        area->AddZb("b1", fkRankDown);
-        sheet.Fxqs.emplace_back("XXB", std::move(made));
-        return sheet;
+        const test::FloatTemplate made = test::MakeFloatTemplate(task, std::move(zb), rows);
+        floating = made.Floating;
+        return *made.Sheet;
     }
-    static std::unique_ptr<TFloatZb> IndustriesBelowC(int style)
-    {
-        auto zb = std::make_unique<TSubCodeFloatZb>();
-        zb->CodeGroup = "HY";
-        zb->CodeFormat = static_cast<std::uint8_t>(style);
-        zb->FloatBasis.Zz = "\"C\"";
-        zb->FilterCond.Zz = "(%CODE%<>\"C13\")&(%code%<>\"C17\")";
-        return zb;
-    }
+    static std::unique_ptr<TFloatZb> IndustriesBelowC(int style) { return test::IndustriesBelowC(style); }
     static std::string CellText(api::TReport& report, int row, int col)
     {
         api::TMainCell* main = report.GetCell(row, col)->MainCell();
@@ -165,7 +130,6 @@ protected:
     }
 
     TFloatZb* floating = nullptr;
-    TFXQ* area = nullptr;
 };
 
 TEST_F(FloatTable, CodeItemsWithFilterAndCaptionStyles)
