@@ -4,7 +4,10 @@
 #include "analysis/Dynamic.h"
 #include "analysis/FilterCalc.h"
 #include "analysis/Filters2.h"
+#include "analysis/FloatTable.h"
+#include "analysis/FloatZb.h"
 #include "analysis/GroupDefCell.h"
+#include "analysis/HoriList.h"
 #include "analysis/Indicators.h"
 #include "analysis/ListAnalysis.h"
 #include "analysis/Objects.h"
@@ -30,6 +33,7 @@ public:
     std::unique_ptr<api::TLinkObj> MakeLinkObj(std::uint8_t kind) override
     {
         if (kind == api::lkGroupDefCell) return std::make_unique<TGroupDefCell>();
+        if (auto floating = MakeFloatZb(kind)) return floating;
         return TAbsentAnalysisSeam::MakeLinkObj(kind);
     }
 
@@ -130,6 +134,14 @@ public:
         return analysis::FindUseridZbCell(report);
     }
     void CalcReportFxqs(api::TReport& report) override { analysis::CalcReportFxqs(report); }
+    api::TReport* BuildFloatReport(api::TReport& report) override
+    {
+        return analysis::BuildFloatReport(report);
+    }
+    api::TReport* BuildHorizontalList(api::TReport& report) override
+    {
+        return analysis::BuildHorizontalList(report);
+    }
     std::string GetSortCellNames(api::TReport& report, const std::string& indicators) override
     {
         return SortKeyCellNames(report, indicators);

@@ -35,23 +35,6 @@ constexpr int kMacroPassLimit = 21;
 
 bool IsBlank(const std::string& text) { return lib::Trim(text).empty(); }
 
-// Replaces every occurrence of find, ASCII letters compared without case.
-std::string ReplaceNoCase(const std::string& text, const std::string& find, const std::string& replacement)
-{
-    if (find.empty()) return text;
-    const std::string upper = enc::AsciiUpper(text);
-    const std::string key = enc::AsciiUpper(find);
-    std::string result;
-    std::size_t from = 0;
-    for (std::size_t at = upper.find(key); at != std::string::npos; at = upper.find(key, from)) {
-        result.append(text, from, at - from);
-        result += replacement;
-        from = at + key.size();
-    }
-    result.append(text, from, std::string::npos);
-    return result;
-}
-
 bool ContainsNoCase(const std::string& text, const std::string& find)
 {
     return enc::AsciiUpper(text).find(enc::AsciiUpper(find)) != std::string::npos;
@@ -108,6 +91,22 @@ void LoadSheetAreas(const api::TReport* report, TFXQMacros& macros, const std::s
 }
 
 }  // namespace
+
+std::string ReplaceNoCase(const std::string& text, const std::string& find, const std::string& replacement)
+{
+    if (find.empty()) return text;
+    const std::string upper = enc::AsciiUpper(text);
+    const std::string key = enc::AsciiUpper(find);
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at = upper.find(key); at != std::string::npos; at = upper.find(key, from)) {
+        result.append(text, from, at - from);
+        result += replacement;
+        from = at + key.size();
+    }
+    result.append(text, from, std::string::npos);
+    return result;
+}
 
 std::string CalcMethodName(int method)
 {

@@ -219,6 +219,8 @@ public:
 void ExpandMacros(std::string& text, const TFXQMacros* macros);
 // The macros of a fixed or floating fixed sheet; nullptr for others.
 const TFXQMacros* GetReportMacros(const api::TReport& report);
+// Replaces every occurrence of find, ASCII letters compared without case.
+std::string ReplaceNoCase(const std::string& text, const std::string& find, const std::string& replacement);
 // Checks every analysis area of the report in list order.
 void CheckAreas(api::TReport& report);
 // Puts the period caption of the sheet's filter into the "ABBQ" property of every fixed cell whose text

@@ -9,6 +9,8 @@
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
 #include "lib/NumberText.h"
+#include "lib/RtlText.h"
+#include "lib/StrUtil.h"
 #include "lib/Stream.h"
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
@@ -312,6 +314,30 @@ int CountKeyRecords(api::TReport& report)
     int count = 0;
     for (bool found = api::SeekKey(table, key); found; found = api::SeekNextKey(table, key)) ++count;
     return count;
+}
+
+int EvalSequencePosition(const std::string& order, const std::string& name)
+{
+    const std::size_t bar = order.find("||");
+    if (bar == std::string::npos) return -1;
+    const std::vector<std::string> names = lib::SplitStr(order.substr(bar + 2), " ");
+    int position = 0;
+    for (const std::string& n : names) {
+        if (lib::Trim(n).empty()) continue;
+        if (enc::AsciiUpper(lib::Trim(n)) == enc::AsciiUpper(name)) return position;
+        ++position;
+    }
+    return -1;
+}
+
+void PutInFrontOfSequence(std::string& order, const std::string& name)
+{
+    if (EvalSequencePosition(order, name) >= 0) return;
+    const std::size_t bar = order.find("||");
+    if (bar == std::string::npos)
+        order += "||" + name + " ";
+    else
+        order.insert(bar + 2, name + " ");
 }
 
 }  // namespace qs::analysis

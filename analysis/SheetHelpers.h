@@ -78,4 +78,10 @@ std::string ClsidPlusOne(const std::string& progId);
 // "0"), detail rows only.
 int CountKeyRecords(api::TReport& report);
 
+// The place of a cell name in the evaluation sequence of a calculation-order text (the names after "||"),
+// ignoring case; -1 when absent.
+int EvalSequencePosition(const std::string& order, const std::string& name);
+// The name (and a blank) goes in front of the evaluation sequence unless it is there already.
+void PutInFrontOfSequence(std::string& order, const std::string& name);
+
 }  // namespace qs::analysis

@@ -15,6 +15,7 @@
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/task/CellArrays.h"
+#include "share/api/task/ReportInfos.h"
 #include "share/api/task/Task.h"
 #include "winkit/Dialogs.h"
 #include "winkit/EditorRules.h"
@@ -690,11 +691,39 @@ void TRpSheet::Recalc()
         Viewport().update();
         return;
     }
+    // A floating sheet is a template: it is unfolded into its fixed companion, which is shown and
+    // calculated in its place.
+    if (m_report->Kind == api::rkFloatFormatCal && m_book) {
+        ShowFloatCompanion();
+        return;
+    }
     // The analysis areas first: the sheet's own formulas may read their results.
     qs::Seam<api::IAnalysisSeam>().CalcReportFxqs(*m_report);
     qs::Seam<api::IFormulaSeam>().CalcFormulaCells(*m_report, true);
     qs::Seam<api::IFormulaSeam>().CalcSequenceCells(*m_report, false, true);
     Viewport().update();
+}
+
+void TRpSheet::ShowFloatCompanion()
+{
+    api::TReport& floating = *m_report;
+    TTaskBook* book = m_book;
+    if (api::TReport* old = floating.ResultReport) {
+        // The companion of an earlier refresh goes; nothing of it is stored.
+        if (TRpSheet* sheet = book->FindBookSheet(*old, false)) book->CloseSheet(*sheet);
+        floating.ResultReport = nullptr;
+        if (floating.Task && floating.Task->ReportCatalogue && old->Name != floating.Name)
+            floating.Task->ReportCatalogue->Remove(old->Name);
+        auto owned = old->RemoveFromTask(false);
+    }
+    api::TReport* made = qs::Seam<api::IAnalysisSeam>().BuildFloatReport(floating);
+    if (!made) return;
+    // The template now has a companion and leaves the tabs: this sheet may go with it.
+    book->RebuildTabs();
+    if (TRpSheet* sheet = book->FindBookSheet(*made, true)) {
+        book->ActivateSheet(*sheet);
+        sheet->Recalc();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

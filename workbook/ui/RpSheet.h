@@ -189,6 +189,8 @@ protected:
 
 private:
     class SheetArea;
+    // Unfolds the floating sheet into its fixed companion (replacing an earlier one) and shows that.
+    void ShowFloatCompanion();
     void ApplyScrollBar(QScrollBar& bar, bool horizontal, int action);
     // A vertical line or page step on a list report moves the grid's records; false when they did not move.
     bool ScrollGridPage(ScrollAction action, bool horizontal);

@@ -626,6 +626,9 @@ void TDataCell::SaveProps()
     }
     lib::PutOptBool(p, "autoGetPre", autoGetPre != 0);
     lib::PutOptBool(p, "IsOrderCell", IsOrderCell != 0);
+    // The formula template of a floating line, read back by LoadProps.
+    if (const TReport* r = GetReport(); r && r->Kind == rkFloatFormatCal && !FloatCellExp.Zz.empty())
+        lib::PutOpt(p, "FloatCellExp", FloatCellExp.Zz);
     if (Indicator) {
         std::string options;
         if (const char* key = LinkObjOptionKey(*Indicator); key && Indicator->SaveOptions(options))

@@ -48,6 +48,8 @@ bool TAbsentAnalysisSeam::DescribeFxq(const TFXQ&, TFxqArea&) { return false; }
 bool TAbsentAnalysisSeam::GetFloatLines(const TanalyseObj&, std::vector<int>&, bool&) { return false; }
 std::string TAbsentAnalysisSeam::GetAnalysePickText(TCell&) { return {}; }
 bool TAbsentAnalysisSeam::GetGroupDefTexts(const TLinkObj&, std::string&, std::string&) { return false; }
+TReport* TAbsentAnalysisSeam::BuildFloatReport(TReport&) { return nullptr; }
+TReport* TAbsentAnalysisSeam::BuildHorizontalList(TReport&) { return nullptr; }
 
 bool IsSortedAreaCell(TCell& cell) { return Seam<IAnalysisSeam>().IsSortedAreaCell(cell); }
 

@@ -111,6 +111,11 @@ public:
     virtual void CalcListAnalysis(TReport& report) = 0;
     // Computes the analysis areas of a sheet; a sheet recalculation runs it before the sheet's own formulas.
     virtual void CalcReportFxqs(TReport& report) = 0;
+    // The fixed sheet a floating analysis sheet unfolds into, and the sheet a horizontal list lays its
+    // records out in; each registered in the report's task (which owns it) and named as the report's
+    // companion. nullptr for other kinds and for a horizontal list whose block cannot be repeated.
+    virtual TReport* BuildFloatReport(TReport& report) = 0;
+    virtual TReport* BuildHorizontalList(TReport& report) = 0;
 };
 
 class TAbsentAnalysisSeam : public IAnalysisSeam {
@@ -139,6 +144,8 @@ public:
     std::string ReportTextAnalyseSetup(TReport&) override;                        // ""
     void CalcListAnalysis(TReport&) override;                                     // nothing
     void CalcReportFxqs(TReport&) override;                                       // nothing
+    TReport* BuildFloatReport(TReport&) override;                                 // nullptr
+    TReport* BuildHorizontalList(TReport&) override;                              // nullptr
 };
 
 // False without the analysis subsystem.
