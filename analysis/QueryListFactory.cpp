@@ -88,53 +88,6 @@ api::TDataCell* DataRowCell(api::TReport& report, int dataRow, int col)
     return main && main->IsDataCell() ? main->GetDataCell() : nullptr;
 }
 
-// A single-cell column at position at (0 to ColCount) or row at position at (0 to RowCount), each cell
-// taking the font and borders of its neighbour along the line.
-void InsertSingleCol(api::TReport& report, int at)
-{
-    for (std::size_t r = 0; r < report.Cells.size(); ++r) {
-        auto& line = report.Cells[r];
-        auto cell = std::make_unique<api::TCell>(&report);
-        cell->Flags = api::cfTopEdge | api::cfLeftEdge | api::cfBottomEdge | api::cfRightEdge;
-        api::TCell* neighbour = line.empty() ? nullptr
-                                : static_cast<std::size_t>(at) < line.size()
-                                    ? line[static_cast<std::size_t>(at)].get()
-                                    : line.back().get();
-        if (neighbour && neighbour->AreaMain()) {
-            api::TMainCell* main = cell->MainCell();
-            main->Font = neighbour->AreaMain()->Font;
-            main->Borders = neighbour->AreaMain()->Borders;
-        }
-        line.insert(line.begin() + at, std::move(cell));
-    }
-    report.ColWidths.insert(
-        report.ColWidths.begin() + std::min<int>(at, static_cast<int>(report.ColWidths.size())), 0);
-    ++report.ColCount;
-    RenumberCells(report);
-}
-
-void InsertSingleRow(api::TReport& report, int at)
-{
-    std::vector<std::unique_ptr<api::TCell>> line;
-    for (int col = 0; col < report.ColCount; ++col) {
-        auto cell = std::make_unique<api::TCell>(&report);
-        cell->Flags = api::cfTopEdge | api::cfLeftEdge | api::cfBottomEdge | api::cfRightEdge;
-        const int from = at < report.RowCount ? at : report.RowCount - 1;
-        if (api::TCell* neighbour = from >= 0 ? report.GetCell(from, col) : nullptr)
-            if (api::TMainCell* source = neighbour->AreaMain()) {
-                cell->MainCell()->Font = source->Font;
-                cell->MainCell()->Borders = source->Borders;
-            }
-        line.push_back(std::move(cell));
-    }
-    report.Cells.insert(report.Cells.begin() + at, std::move(line));
-    report.RowHeights.insert(
-        report.RowHeights.begin() + std::min<int>(at, static_cast<int>(report.RowHeights.size())),
-        kListRowHeight);
-    ++report.RowCount;
-    RenumberCells(report);
-}
-
 std::vector<TDefRow> SnapshotRows(const TListQuery& query)
 {
     std::vector<TDefRow> rows;
@@ -320,6 +273,7 @@ void TQueryListFactory::Finish()
 TQueryListChangeFactory::TQueryListChangeFactory(api::TReport& report)
     : m_report(report), m_query(*static_cast<TListQuery*>(report.GetAnalyseObj()))
 {
+    m_change.Report = &m_report;
 }
 
 void TQueryListChangeFactory::Scan()
@@ -360,7 +314,10 @@ int TQueryListChangeFactory::InsertListCol(int col, bool after, int width, const
 {
     const int at = std::clamp(after ? col + 1 : col, 0, static_cast<int>(m_report.ColCount));
     const int dataRow = std::max(m_report.FirstDataRow(), 0);
-    InsertSingleCol(m_report, at);
+    if (at < m_report.ColCount)
+        m_change.InsertCols(at, true, 1);
+    else
+        m_change.InsertCols(m_report.ColCount - 1, false, 1);
     SetColWidth(m_report, at, width);
     const bool narrow = caption == texts::kOrderCaption || caption == texts::kRowIndexCaption;
     for (int row = 0; row < m_report.RowCount; ++row) {
@@ -389,8 +346,7 @@ void TQueryListChangeFactory::Execute()
     // group cell the layout has.
     TGroupDefCell* wantedGroup = m_query.GroupCell;
     std::unique_ptr<TGroupDefCell> wanted = wantedGroup ? wantedGroup->Clone() : nullptr;
-    TRpfRowColChange change;
-    change.Report = &m_report;
+    TRpfRowColChange& change = m_change;
 
     // Sequence column.
     Scan();
@@ -438,7 +394,7 @@ void TQueryListChangeFactory::Execute()
     // Total row.
     Scan();
     if (m_query.NeedTotalRow && m_totalRow < 0) {
-        InsertSingleRow(m_report, m_report.RowCount);
+        change.InsertRows(m_report.RowCount - 1, false, 1);
         for (int col = 0; col < m_report.ColCount; ++col)
             if (api::TCell* cell = m_report.GetCell(m_report.RowCount - 1, col)) MakeTextCell(*cell, "");
     } else if (!m_query.NeedTotalRow && m_totalRow >= 0) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/RowColChange.h"
+
 namespace qs::api {
 class TDataCell;
 class TReport;
@@ -86,6 +88,7 @@ private:
     api::TDataCell* m_groupCell = nullptr;
     TGroupDefCell* m_groupDef = nullptr;
     int m_totalRow = -1;
+    TRpfRowColChange m_change;
 };
 
 // With ZbsChanged off the report's layout is adjusted (ChangeQueryList) and the report returned; with it on

@@ -7,9 +7,11 @@
 
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
+#include "analysis/WriteBack.h"
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
 #include "lib/Stream.h"
+#include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
@@ -29,36 +31,14 @@ namespace qs::analysis {
 
 namespace {
 
-std::string ZbTextOf(const api::TDataCell& cell)
-{
-    const auto* zb = dynamic_cast<const api::TZb*>(cell.Indicator.get());
-    return zb ? zb->Expression : std::string();
-}
+xbase::Table& OpenTableOf(api::TReport& report) { return OpenReportTable(report); }
 
-xbase::Table& OpenTableOf(api::TReport& report)
+// The progress of a run over a table's records: its hint and one step per record.
+void StartProgress(lib::IProgress* progress, const std::string& hint, xbase::Table& table)
 {
-    if (!report.MainTable || !report.MainTable->Table()) report.OpenDataTable();
-    if (!report.MainTable || !report.MainTable->Table()) throw Exception(report.GetDataTableFileName());
-    return *report.MainTable->Table();
-}
-
-bool IsShownRecord(xbase::Table& table)
-{
-    if (table.Deleted()) return false;
-    if (table.FieldByName("ISHJ") && lib::Trim(api::RecGetField(table, "ISHJ")) == "1") return false;
-    if (table.FieldByName("OPTION") && lib::Trim(api::RecGetField(table, "OPTION")) == "1") return false;
-    return true;
-}
-
-// Walks the shown records in record order.
-template <class F>
-void ForEachShownRecord(xbase::Table& table, F&& visit)
-{
-    const std::int64_t count = table.RecCount();
-    for (std::int64_t n = 1; n <= count; ++n) {
-        if (table.Go(n) != 0) break;
-        if (IsShownRecord(table)) visit();
-    }
+    if (!progress) return;
+    progress->SetHint(hint);
+    progress->SetRange(0, static_cast<int>(table.RecCount()), 1, 0);
 }
 
 // The table's rows by unit code.
@@ -150,7 +130,7 @@ api::TDataCell* FindUseridZbCell(api::TReport& report)
 {
     for (api::TDataCell* cell : report.DataCells) {
         if (!cell) continue;
-        const std::string text = enc::AsciiUpper(ZbTextOf(*cell));
+        const std::string text = enc::AsciiUpper(ZbExpressionOf(*cell));
         if (text == "ID()" || text == "USERID()") return cell;
     }
     return nullptr;
@@ -205,7 +185,7 @@ bool IsTempzbCompatible(api::TReport& table, api::TReport& report)
     return true;
 }
 
-bool ImportTempzbFromReport(api::TReport& table, api::TReport& report)
+bool ImportTempzbFromReport(api::TReport& table, api::TReport& report, lib::IProgress* progress)
 {
     if (!IsTempzbCompatible(table, report)) return false;
     api::TDataCell& key = RequireKeyCell(table);
@@ -214,6 +194,7 @@ bool ImportTempzbFromReport(api::TReport& table, api::TReport& report)
     api::TDataCell* sourceKey = report.FindDataCellByFieldName(key.GetStoredFieldName());
     if (!sourceKey) return false;
     TRowIndex rows(target, key);
+    StartProgress(progress, texts::kImportTextProgress1 + report.Name + texts::kImportFromReport2, source);
     ForEachShownRecord(source, [&] {
         rows.GoToRow(lib::Trim(sourceKey->GetFieldText(source)));
         for (api::TDataCell* cell : table.DataCells) {
@@ -222,6 +203,7 @@ bool ImportTempzbFromReport(api::TReport& table, api::TReport& report)
                 api::RecSetField(target, field, api::RecGetField(source, field));
         }
         FlushTable(target);
+        WriteBackStep(progress);
     });
     return true;
 }
@@ -238,7 +220,8 @@ std::string CheckTempzbExportSettings(api::TReport& table, const TTempzbExportSe
     return {};
 }
 
-std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExportSettings& settings)
+std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExportSettings& settings,
+                                          lib::IProgress* progress)
 {
     if (const std::string problem = CheckTempzbExportSettings(table, settings); !problem.empty())
         throw Exception(problem);
@@ -256,6 +239,7 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
     std::vector<std::string> order;
     std::map<std::string, std::string> contents;
     xbase::Table& source = OpenTableOf(table);
+    StartProgress(progress, texts::kExportTextProgress1 + table.Alias + texts::kExportTextProgress2, source);
     ForEachShownRecord(source, [&] {
         std::string name = FirstChars(lib::Trim(key.GetFieldText(source)), settings.PrefixLength);
         if (settings.Column) {
@@ -270,6 +254,7 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
             entry->second += EscapeTabText(lib::Trim(cells[i]->GetFieldText(source)));
         }
         entry->second += "\r\n";
+        WriteBackStep(progress);
     });
     std::vector<std::string> written;
     for (const std::string& name : order) {
@@ -280,7 +265,7 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
     return written;
 }
 
-int ImportTempzbText(api::TReport& table, const std::string& fileName)
+int ImportTempzbText(api::TReport& table, const std::string& fileName, lib::IProgress* progress)
 {
     api::TDataCell& key = RequireKeyCell(table);
     const std::vector<api::TDataCell*> cells = TempzbColumns(table);
@@ -303,6 +288,10 @@ int ImportTempzbText(api::TReport& table, const std::string& fileName)
 
     xbase::Table& target = OpenTableOf(table);
     TRowIndex rows(target, key);
+    if (progress) {
+        progress->SetHint(texts::kImportTextProgress1 + fileName + texts::kImportTextProgress2);
+        progress->SetRange(0, static_cast<int>(lines.size()), 1, 0);
+    }
     int read = 0;
     for (std::size_t n = 1; n < lines.size() && !lines[n].empty(); ++n) {
         std::vector<std::string> fields = SplitTabs(lines[n]);
@@ -312,11 +301,12 @@ int ImportTempzbText(api::TReport& table, const std::string& fileName)
             cells[i]->WriteValueToDataset(target, fields[i]);
         FlushTable(target);
         ++read;
+        WriteBackStep(progress);
     }
     return read;
 }
 
-int WriteBackTempzb(api::TReport& table)
+int WriteBackTempzb(api::TReport& table, lib::IProgress* progress)
 {
     api::TDataCell& key = RequireKeyCell(table);
     api::TTask* task = table.Task;
@@ -327,30 +317,24 @@ int WriteBackTempzb(api::TReport& table)
         api::TDataCell* Target;
     };
     std::vector<TTarget> targets;
-    for (api::TDataCell* cell : table.DataCells) {
-        if (!cell || cell == &key) continue;
-        const std::string name = lib::Trim(ZbTextOf(*cell));
-        if (name.empty()) continue;
-        api::TCell* found = xxb->FindCell(name);
-        if (!found || !found->IsMaincell() || !found->MainCell() || found->MainCell()->IsFixCell()) continue;
-        api::TDataCell* target = found->MainCell()->GetDataCell();
-        api::TReport* owner = target ? target->GetReport() : nullptr;
-        if (!owner || !owner->IsBasicKind()) continue;
-        targets.push_back({cell, target});
-    }
+    for (api::TDataCell* cell : table.DataCells)
+        if (cell && cell != &key)
+            if (api::TDataCell* target = WriteBackTarget(*xxb, *cell)) targets.push_back({cell, target});
     xbase::Table& source = OpenTableOf(table);
-    int written = 0;
+    StartProgress(progress, texts::kWriteBackProgress1 + table.Alias + texts::kWriteBackProgress2, source);
+    TWriteBackLog log;
     ForEachShownRecord(source, [&] {
         const std::string userid = lib::Trim(key.GetFieldText(source));
         for (const TTarget& t : targets) {
             xbase::Table& dest = OpenTableOf(*t.Target->GetReport());
             api::TTablePosition keep(dest, api::kMainIndexTag);
             if (!api::SeekRecordKey(dest, task->CurrentBbq, userid, "0")) continue;
-            t.Target->WriteValueToDataset(dest, t.Source->GetFieldText(source));
-            FlushTable(dest);
-            ++written;
+            log.Write(dest, *t.Target, t.Source->GetFieldText(source));
         }
+        WriteBackStep(progress);
     });
+    const int written = static_cast<int>(log.Count());
+    log.Commit();
     return written;
 }
 
@@ -473,7 +457,7 @@ TTempzbTables::TItem& TTempzbTables::Build(api::TReport& list, const std::string
     Seam<api::IFormulaSeam>().InitReportFormulas(*report);
     report->SaveToFile(DefinitionFile(*report));
     report->OpenDataTable();
-    ImportTempzbFromReport(*report, list);
+    ImportTempzbFromReport(*report, list, nullptr);
     TItem& item = Add(name);
     item.Report = std::move(report);
     return item;

@@ -14,7 +14,14 @@ class TReport;
 class TTask;
 }  // namespace qs::api
 
+namespace qs::lib {
+class IProgress;
+}
+
 namespace qs::analysis {
+
+// The runs below over a table's records take an optional progress: one step per record, and a stop the
+// user asked for raises.
 
 // The folder "tempzb" of the task folder, made when missing, ending with a separator.
 std::string TempzbFolder(api::TTask& task);
@@ -39,7 +46,7 @@ bool IsTempzbCompatible(api::TReport& table, api::TReport& report);
 
 // The report's rows (compatible reports only; false otherwise) merged into the table by unit code: a known
 // code updates its row, a new one appends a row with the list key.
-bool ImportTempzbFromReport(api::TReport& table, api::TReport& report);
+bool ImportTempzbFromReport(api::TReport& table, api::TReport& report, lib::IProgress* progress = nullptr);
 
 struct TTempzbExportSettings {
     std::string Folder;
@@ -51,15 +58,16 @@ std::string CheckTempzbExportSettings(api::TReport& table, const TTempzbExportSe
 // Writes the table's rows into text files of the folder, one per unit-code prefix (and column value), each
 // with the caption line first; the names of the files written, in the order they were first met. Each file
 // is written whole and replaces an older one only when complete.
-std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExportSettings& settings);
+std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExportSettings& settings,
+                                          lib::IProgress* progress = nullptr);
 // Reads an exchange file into the table: the caption line must hold one field per data cell, else
 // "导入数据失败！\r\n" + file + "\r\n文件结构不合法！" is raised before any row changes. Rows follow until
 // the end or an empty line; the number of lines read.
-int ImportTempzbText(api::TReport& table, const std::string& fileName);
+int ImportTempzbText(api::TReport& table, const std::string& fileName, lib::IProgress* progress = nullptr);
 // Writes each non-key column whose indicator names a plain data cell of a basic or variable-length report
-// into that report's record of the current period and the row's unit; missing records are not made. The
-// number of values written.
-int WriteBackTempzb(api::TReport& table);
+// into that report's record of the current period and the row's unit; missing records are not made. A
+// stop or a failure puts every value written back as it was and raises. The number of values written.
+int WriteBackTempzb(api::TReport& table, lib::IProgress* progress = nullptr);
 
 // The open task's temporary indicator tables: one program-wide collection, loaded from the task's
 // "tempzb" folder when a task is set. Each item is named by its table's alias and owns the table's report.

@@ -273,4 +273,22 @@ inline constexpr char kQbeConfirmNote[] = "双击每行的\"是否执行\"和\"A
 inline constexpr char kQbeConfirmStart[] = "开始";
 inline constexpr char kQbeConfirmCancel[] = "取消";
 
+// The indicator pivot and the write-backs into the basic tables.
+inline constexpr char kPivotCaption[] = "指标透视工具";
+inline constexpr char kPivotCodeZb[] = "ID()";
+inline constexpr char kPivotCodeCaption[] = "单位代码";
+inline constexpr char kPivotNameZb[] = "Name()";
+inline constexpr char kPivotNameCaption[] = "单位名称";
+inline constexpr char kPivotWriteBackAsk[] = "数据已修改，是否要回写基本表?";
+inline constexpr char kPivotWriteBackAskCaption[] = "确认";
+inline constexpr char kPivotWrittenBack[] = "回写完成!";
+inline constexpr char kPivotNoIndicators[] = "指标不能全为空!";
+inline constexpr char kWriteBackProgress1[] = "正在将";
+inline constexpr char kWriteBackProgress2[] = "表的数据写回到基本表中...";
+inline constexpr char kImportTextProgress1[] = "正在导入";
+inline constexpr char kImportTextProgress2[] = "的数据...";
+inline constexpr char kImportFromReport2[] = "表的数据...";
+inline constexpr char kExportTextProgress1[] = "正在导出";
+inline constexpr char kExportTextProgress2[] = "表的数据到文本...";
+
 }  // namespace qs::analysis::texts

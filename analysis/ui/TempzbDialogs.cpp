@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
 #include "analysis/ui/FilterDialogs.h"
+#include "analysis/ui/ToolProgress.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
@@ -29,6 +29,8 @@
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/task/Task.h"
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/TaskBook.h"
 
 namespace qs::analysis::ui {
 
@@ -131,8 +133,9 @@ bool EditExportInfo(api::TReport& table, TTempzbExportSettings& settings, QWidge
 
 // ---- the tool ----
 
-TfrmZbAdjustTool::TfrmZbAdjustTool(TTempzbTables& tables, const std::string& tableName, QWidget* parent)
-    : QDialog(parent), m_tables(tables)
+TfrmZbAdjustTool::TfrmZbAdjustTool(TTempzbTables& tables, const std::string& tableName,
+                                   workbook::TTaskBook* book, QWidget* parent)
+    : QDialog(parent), m_tables(tables), m_book(book)
 {
     setWindowTitle(Q(texts::kTempzbToolCaption));
     resize(760, 480);
@@ -147,11 +150,10 @@ TfrmZbAdjustTool::TfrmZbAdjustTool(TTempzbTables& tables, const std::string& tab
     renameAction = bar->addAction(Q(texts::kTempzbRename), this, [this] { Rename(); });
     deleteAction = bar->addAction(Q(texts::kTempzbDelete), this, [this] { DeleteCurrent(); });
     exitAction = bar->addAction(Q(texts::kTempzbExit), this, &QDialog::close);
-    grid = new QTableWidget;
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    panel = new QWidget;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
-    layout->addWidget(grid, 1);
+    layout->addWidget(panel, 1);
     connect(tableBox, &QComboBox::currentIndexChanged, this, [this] {
         RefreshGrid();
         UpdateActions();
@@ -187,46 +189,28 @@ void TfrmZbAdjustTool::UpdateActions()
         action->setEnabled(shown);
 }
 
+TfrmZbAdjustTool::~TfrmZbAdjustTool() { view.Detach(); }
+
+void TfrmZbAdjustTool::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    view.LayoutInHost();
+}
+
 void TfrmZbAdjustTool::RefreshGrid()
 {
-    grid->clear();
-    grid->setRowCount(0);
     TTempzbTables::TItem* item = Current();
-    if (!item || !item->Report) {
-        grid->setColumnCount(0);
+    if (!m_book || !item || !item->Report) {
+        view.Detach();
         return;
     }
     api::TReport& report = *item->Report;
-    const std::vector<api::TDataCell*> columns = TempzbColumns(report);
-    grid->setColumnCount(static_cast<int>(columns.size()));
-    QStringList captions;
-    for (api::TDataCell* cell : columns) captions << Q(ZbColumnCaption(*cell));
-    grid->setHorizontalHeaderLabels(captions);
     if (!report.MainTable || !report.MainTable->Table()) report.OpenDataTable();
-    xbase::Table& table = *report.MainTable->Table();
-    for (std::int64_t n = 1; n <= table.RecCount(); ++n) {
-        if (table.Go(n) != 0) break;
-        if (table.Deleted()) continue;
-        const int row = grid->rowCount();
-        grid->insertRow(row);
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            grid->setItem(row, static_cast<int>(c),
-                          new QTableWidgetItem(Q(lib::Trim(columns[c]->GetFieldText(table)))));
-    }
+    if (!view.GetSheet() || view.GetSheet()->Report() != &report) view.AttachReport(*m_book, report, *panel);
+    if (workbook::TRpSheet* sheet = view.GetSheet()) sheet->RefreshData(0);
 }
 
-bool TfrmZbAdjustTool::Guarded(const std::function<void()>& work)
-{
-    try {
-        work();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const std::exception& e) {
-        qs::ui::ShowError(e.what());
-        return false;
-    }
-}
+bool TfrmZbAdjustTool::Guarded(const std::function<void()>& work) { return RunGuarded(work); }
 
 void TfrmZbAdjustTool::ImportText()
 {
@@ -235,7 +219,9 @@ void TfrmZbAdjustTool::ImportText()
     const std::vector<std::string> files = TempzbFilesPicker()();
     if (files.empty()) return;
     const bool done = Guarded([&] {
-        for (const std::string& file : files) ImportTempzbText(*item->Report, file);
+        RunWithProgress(texts::kTempzbToolCaption, [&](lib::IProgress& progress) {
+            for (const std::string& file : files) ImportTempzbText(*item->Report, file, &progress);
+        });
     });
     RefreshGrid();
     if (done) qs::ui::ShowInfo(texts::kTempzbImported);
@@ -245,13 +231,23 @@ void TfrmZbAdjustTool::ExportText()
 {
     TTempzbTables::TItem* item = Current();
     if (!item || !EditExportInfo(*item->Report, m_export, this)) return;
-    if (Guarded([&] { ExportTempzbText(*item->Report, m_export); })) TempzbFolderOpener()(m_export.Folder);
+    const bool done = Guarded([&] {
+        RunWithProgress(texts::kTempzbToolCaption, [&](lib::IProgress& progress) {
+            ExportTempzbText(*item->Report, m_export, &progress);
+        });
+    });
+    if (done) TempzbFolderOpener()(m_export.Folder);
 }
 
 void TfrmZbAdjustTool::WriteBack()
 {
     TTempzbTables::TItem* item = Current();
-    if (item && Guarded([&] { WriteBackTempzb(*item->Report); })) qs::ui::ShowInfo(texts::kTempzbWrittenBack);
+    if (!item) return;
+    const bool done = Guarded([&] {
+        RunWithProgress(texts::kTempzbToolCaption,
+                        [&](lib::IProgress& progress) { WriteBackTempzb(*item->Report, &progress); });
+    });
+    if (done) qs::ui::ShowInfo(texts::kTempzbWrittenBack);
 }
 
 void TfrmZbAdjustTool::Rename()
@@ -280,18 +276,21 @@ void TfrmZbAdjustTool::DeleteCurrent()
     if (!item || !qs::ui::Confirm(texts::kTempzbDeleteAsk1 + item->Report->Alias + texts::kTempzbDeleteAsk2))
         return;
     const std::string name = item->Name;
-    // The grid lets go of the table before its files go.
-    grid->clear();
+    // The sheet lets go of the table before its files go.
+    view.Detach();
     Guarded([&] { m_tables.Delete(name); });
     FillList({});
-    grid->setFocus();
+    if (view.GetSheet())
+        view.GetSheet()->SetFocus();
+    else
+        panel->setFocus();
 }
 
-void ShowZbAdjustTool(api::TTask& task, const std::string& tableName, QWidget* owner)
+void ShowZbAdjustTool(api::TTask& task, const std::string& tableName, workbook::TTaskBook* book, QWidget* owner)
 {
     TTempzbTables& tables = GetTempzbTables();
     tables.SetTask(&task);
-    TfrmZbAdjustTool tool(tables, tableName, owner);
+    TfrmZbAdjustTool tool(tables, tableName, book, owner);
     RunFilterDialog(tool);
 }
 
@@ -334,7 +333,7 @@ bool ChooseTempzbName(TTempzbTables& tables, const std::string& proposed, std::s
     return true;
 }
 
-bool MakeTempzbFromList(api::TTask& task, api::TReport& list, QWidget* owner)
+bool MakeTempzbFromList(api::TTask& task, api::TReport& list, workbook::TTaskBook* book, QWidget* owner)
 {
     if (!FindUseridZbCell(list)) {
         qs::ui::ShowError(list.Alias + texts::kTempzbNotATable);
@@ -345,25 +344,24 @@ bool MakeTempzbFromList(api::TTask& task, api::TReport& list, QWidget* owner)
     std::string name;
     const std::string proposed = texts::kTempzbNewName + std::to_string(tables.Count() + 1);
     if (!ChooseTempzbName(tables, proposed, name, owner)) return false;
-    return PutListIntoTempzb(task, list, name, owner);
+    return PutListIntoTempzb(task, list, name, book, owner);
 }
 
-bool PutListIntoTempzb(api::TTask& task, api::TReport& list, const std::string& name, QWidget* owner)
+bool PutListIntoTempzb(api::TTask& task, api::TReport& list, const std::string& name,
+                       workbook::TTaskBook* book, QWidget* owner)
 {
     TTempzbTables& tables = GetTempzbTables();
     tables.SetTask(&task);
-    try {
+    const bool done = RunGuarded([&] {
         if (TTempzbTables::TItem* item = tables.Find(name))
-            ImportTempzbFromReport(*item->Report, list);
+            RunWithProgress(texts::kTempzbToolCaption, [&](lib::IProgress& progress) {
+                ImportTempzbFromReport(*item->Report, list, &progress);
+            });
         else
             tables.Build(list, name);
-    } catch (const EAbort&) {
-        return false;
-    } catch (const std::exception& e) {
-        qs::ui::ShowError(e.what());
-        return false;
-    }
-    ShowZbAdjustTool(task, name, owner);
+    });
+    if (!done) return false;
+    ShowZbAdjustTool(task, name, book, owner);
     return true;
 }
 

@@ -10,17 +10,21 @@
 #include <vector>
 
 #include "analysis/TempzbTables.h"
+#include "analysis/ui/AdvSheet.h"
 
 class QAction;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
-class QTableWidget;
 
 namespace qs::api {
 class TReport;
 class TTask;
 }  // namespace qs::api
+
+namespace qs::workbook {
+class TTaskBook;
+}
 
 namespace qs::analysis::ui {
 
@@ -51,9 +55,13 @@ private:
 // The export-settings dialog; false when cancelled or the table has no unit-code column (said so).
 bool EditExportInfo(api::TReport& table, TTempzbExportSettings& settings, QWidget* owner = nullptr);
 
+// The tool shows the chosen table's sheet through the tool sheet, in the task book given (without a book
+// no sheet is shown). Import, export and write-back run under a progress window that can stop them.
 class TfrmZbAdjustTool : public QDialog {
 public:
-    TfrmZbAdjustTool(TTempzbTables& tables, const std::string& tableName, QWidget* parent = nullptr);
+    TfrmZbAdjustTool(TTempzbTables& tables, const std::string& tableName, workbook::TTaskBook* book,
+                     QWidget* parent = nullptr);
+    ~TfrmZbAdjustTool() override;
 
     // The shown table, or nullptr.
     TTempzbTables::TItem* Current();
@@ -63,17 +71,21 @@ public:
     void WriteBack();
     void Rename();
     void DeleteCurrent();
-    // The rows of the shown table as the grid shows them.
+    // Shows the current table's sheet (its data read again), or none.
     void RefreshGrid();
 
     QComboBox* tableBox;
-    QTableWidget* grid;
+    QWidget* panel;  // hosts the sheet
+    Tadvsheet view;
     QAction* importAction;
     QAction* exportAction;
     QAction* writeBackAction;
     QAction* renameAction;
     QAction* deleteAction;
     QAction* exitAction;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FillList(const std::string& selected);
@@ -82,11 +94,13 @@ private:
     bool Guarded(const std::function<void()>& work);
 
     TTempzbTables& m_tables;
+    workbook::TTaskBook* m_book;
     TTempzbExportSettings m_export;
 };
 
 // Opens the tool on the task's tables, the given table selected (the first when it is not listed).
-void ShowZbAdjustTool(api::TTask& task, const std::string& tableName, QWidget* owner = nullptr);
+void ShowZbAdjustTool(api::TTask& task, const std::string& tableName, workbook::TTaskBook* book,
+                      QWidget* owner = nullptr);
 
 // The chooser "临时指标表": the listed tables in an editable list, "新建临时指标表" + (count + 1) proposed;
 // false on "取消". A blank name is refused ("名称不能为空") and keeps the dialog open.
@@ -104,8 +118,10 @@ public:
 
 // The shown query list into a temporary table: a listed name imports into that table, a new name builds
 // one; then the tool opens on it. False when the list has no unit-code column or the user cancelled.
-bool MakeTempzbFromList(api::TTask& task, api::TReport& list, QWidget* owner = nullptr);
+bool MakeTempzbFromList(api::TTask& task, api::TReport& list, workbook::TTaskBook* book,
+                        QWidget* owner = nullptr);
 // The same with the name given (a listed table picked from the menu); false when it failed (said so).
-bool PutListIntoTempzb(api::TTask& task, api::TReport& list, const std::string& name, QWidget* owner = nullptr);
+bool PutListIntoTempzb(api::TTask& task, api::TReport& list, const std::string& name,
+                       workbook::TTaskBook* book, QWidget* owner = nullptr);
 
 }  // namespace qs::analysis::ui

@@ -237,6 +237,7 @@ TMainForm::~TMainForm()
     }
     RemoveHubEvents();
     RemoveShellSeam(*this);
+    DropPivotWindow(*this);  // its sheet goes before the book
     m_area.reset();
     m_task.reset();
 }
@@ -772,6 +773,8 @@ bool TMainForm::CloseTask(bool ask)
     }
     m_autoSave->stop();
     m_unitScroll = false;
+    // Before the docked windows and the book go: a running search stops, the pivot lets go of its sheet.
+    ReleaseZbTools(*this);
     CloseDockedWindows();
     CloseQbeBar();
     m_area.reset();
@@ -786,7 +789,6 @@ bool TMainForm::CloseTask(bool ask)
     } catch (const std::exception&) {
         // A log that cannot be written does not keep the task open.
     }
-    ReleaseZbTools(*this);
     m_task.reset();
     m_periodCombo->clear();
     m_unitModel->Reload(nullptr);
@@ -1219,6 +1221,7 @@ TActionInputs TMainForm::GatherInputs() const
     in.CanUndo = api::GetUndoFactory().UndoCount() > 0;
     in.CanRedo = api::GetUndoFactory().RedoCount() > 0;
     if (m_area) m_area->FillActionInputs(in);
+    in.PivotToolReport = PivotWindow(*this) != nullptr;
     return in;
 }
 

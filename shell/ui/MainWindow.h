@@ -366,6 +366,8 @@ private:
     // The query-by-example bar over the task's settings; its "退出查询状态" shows all records.
     void ShowQbeBar();
     void CloseQbeBar();
+    // The task book's select-all button in query-by-example mode.
+    void ToggleQbeBar();
     // Before a query runs: a query started from the bar commits the bar's settings (refused: no query)
     // and its overall condition joins the examples; then the collected conditions are confirmed. False:
     // the query does not run.

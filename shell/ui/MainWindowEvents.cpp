@@ -104,6 +104,7 @@ void TMainForm::InstallHubEvents()
         m_menuItems.resize(fileItems);  // the pop-up's items went with it
     };
     hub.OnReportManage = [this](workbook::TTaskBook*) { Trigger("aReportManage"); };
+    hub.OnToggleQbeBar = [this] { ToggleQbeBar(); };
     hub.OnButtonClick = [this](workbook::TRpButton*, int) {
         // The book's unit-list button: only where the installation keeps many units and no query runs.
         if (!m_task || !m_task->RegInfo || m_task->RegInfo->RegisterType != 0 || m_task->IsQueryMode())
@@ -147,6 +148,7 @@ void TMainForm::RemoveHubEvents()
     hub.OnIsTaskOpen = nullptr;
     hub.OnContextMenu = nullptr;
     hub.OnReportManage = nullptr;
+    hub.OnToggleQbeBar = nullptr;
     hub.OnButtonClick = nullptr;
     hub.OnQueryExecuted = nullptr;
     hub.OnSelectionChanged = nullptr;

@@ -24,6 +24,15 @@ void TMainForm::CloseQbeBar()
     }
 }
 
+void TMainForm::ToggleQbeBar()
+{
+    analysis::ui::TfrmQBEOption* bar = analysis::ui::FindQBEOptionForm();
+    if (bar && bar->isVisible())
+        CloseQbeBar();
+    else
+        ShowQbeBar();
+}
+
 bool TMainForm::PrepareQbeQuery()
 {
     if (!m_task || m_task->BrowseMode != 1) return true;

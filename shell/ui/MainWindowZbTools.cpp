@@ -2,20 +2,25 @@
 
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include "analysis/TempzbTables.h"
 #include "analysis/Texts.h"
 #include "analysis/ui/TempzbDialogs.h"
+#include "analysis/ui/ZbPivotWindow.h"
 #include "analysis/ui/ZbSearchDialogs.h"
 #include "platform/base/Error.h"
+#include "platform/ui/Texts.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 #include "shell/ui/MainWindow.h"
+#include "workbook/ui/TaskBook.h"
 
 namespace qs::shell::ui {
 
@@ -24,6 +29,7 @@ namespace {
 constexpr char kTempzbMenu[] = "临时指标表";
 constexpr char kTempzbNew[] = "新建...";
 constexpr char kSearchDock[] = "ZbSearchDock";
+constexpr char kPivotWindow[] = "ZbPivotWindow";
 
 // The bottom panel of the search: closing it asks the result window first, and only hides it, so that a
 // run pumping events never loses its window.
@@ -52,6 +58,18 @@ TSearchDock* SearchDock(TMainForm& form)
 {
     return form.findChild<TSearchDock*>(QString::fromLatin1(kSearchDock), Qt::FindDirectChildrenOnly);
 }
+
+}  // namespace
+
+analysis::ui::TfrmSpecialPlanar* PivotWindow(const TMainForm& form)
+{
+    QWidget* window = form.BottomPanel() ? form.BottomPanel()->findChild<QWidget*>(
+                                               QString::fromLatin1(kPivotWindow), Qt::FindDirectChildrenOnly)
+                                         : nullptr;
+    return dynamic_cast<analysis::ui::TfrmSpecialPlanar*>(window);
+}
+
+namespace {
 
 // The search: the options, then the result window in a panel along the bottom of the main window, which
 // stays until it is closed (or the task closes); a search without results closes it with the message.
@@ -85,6 +103,57 @@ void SearchZb(TMainForm& form)
     }
 }
 
+workbook::TTaskBook* Book(TMainForm& form) { return form.Area() ? form.Area()->Book() : nullptr; }
+
+constexpr int kPivotPanelHeight = 200;
+
+// The pivot: its indicators, then its window in the bottom panel, where it stays until it is closed (or
+// the task closes); one at a time.
+void ShowPivot(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    workbook::TTaskBook* book = Book(form);
+    if (!task || !book) return;
+    if (analysis::ui::TfrmSpecialPlanar* open = PivotWindow(form)) {
+        open->setFocus();
+        return;
+    }
+    form.Area()->EndEdit(false);
+    std::vector<analysis::TPivotZb> zbs;
+    if (!analysis::ui::AskPivotZbs(*task, zbs, &form)) return;
+    try {
+        auto* window = new analysis::ui::TfrmSpecialPlanar(
+            *book, *task, zbs, [&form](const std::string& userid) { form.LocateUnit(userid, "0"); });
+        window->setObjectName(QString::fromLatin1(kPivotWindow));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setMinimumHeight(kPivotPanelHeight);
+        form.DockBottom(window);
+        // Once the window is gone (not while it is being destroyed): the panel hides when it holds nothing else.
+        QObject::connect(window, &QObject::destroyed, &form, [&form] {
+            QTimer::singleShot(0, &form, [&form] {
+                if (form.BottomPanel()->layout()->count() == 0) form.BottomPanel()->hide();
+                form.UpdateActionStates();
+            });
+        });
+        form.UpdateActionStates();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        qs::ui::ShowError(e.what());
+    }
+}
+
+void WriteBackPivot(TMainForm& form)
+{
+    analysis::ui::TfrmSpecialPlanar* window = PivotWindow(form);
+    if (!window || !window->WriteBack()) return;
+    qs::ui::MessageBoxRequest request;
+    request.caption = qs::ui::kCaptionInfo;
+    request.text = analysis::texts::kPivotWrittenBack;
+    request.icon = qs::ui::Icon::Information;
+    request.topmost = true;
+    qs::ui::Port().ShowMessage(request);
+}
+
 // The shown sheet when it is a query list with a unit-code column.
 api::TReport* ShownTempzbSource(TMainForm& form)
 {
@@ -98,9 +167,11 @@ api::TReport* ShownTempzbSource(TMainForm& form)
 void InstallZbToolActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
     handlers["atempzbtool"] = [&form] {
-        if (api::TTask* task = form.Task()) analysis::ui::ShowZbAdjustTool(*task, {}, &form);
+        if (api::TTask* task = form.Task()) analysis::ui::ShowZbAdjustTool(*task, {}, Book(form), &form);
     };
     handlers["aSearchZb"] = [&form] { SearchZb(form); };
+    handlers["aZbModifyTool"] = [&form] { ShowPivot(form); };
+    handlers["aWriteBack"] = [&form] { WriteBackPivot(form); };
 }
 
 void FillTempzbPopup(TMainForm& form, QMenu& popup)
@@ -115,7 +186,7 @@ void FillTempzbPopup(TMainForm& form, QMenu& popup)
     api::TReport* list = ShownTempzbSource(form);
     if (!task || !list) return;
     sub->addAction(Q(kTempzbNew), &form,
-                   [&form, task, list] { analysis::ui::MakeTempzbFromList(*task, *list, &form); });
+                   [&form, task, list] { analysis::ui::MakeTempzbFromList(*task, *list, Book(form), &form); });
     analysis::TTempzbTables& tables = analysis::GetTempzbTables();
     tables.SetTask(task);
     const auto compatible = tables.CompatibleWith(*list);
@@ -123,13 +194,20 @@ void FillTempzbPopup(TMainForm& form, QMenu& popup)
     for (const analysis::TTempzbTables::TItem* item : compatible) {
         const std::string name = item->Name;
         sub->addAction(Q(name), &form, [&form, task, list, name] {
-            analysis::ui::PutListIntoTempzb(*task, *list, name, &form);
+            analysis::ui::PutListIntoTempzb(*task, *list, name, Book(form), &form);
         });
     }
 }
 
+void DropPivotWindow(TMainForm& form) { delete PivotWindow(form); }
+
 void ReleaseZbTools(TMainForm& form)
 {
+    // The pivot asks about its edits while the task is still there, then goes with its list.
+    if (analysis::ui::TfrmSpecialPlanar* pivot = PivotWindow(form)) {
+        pivot->MayClose();
+        delete pivot;
+    }
     analysis::GetTempzbTables().SetTask(nullptr);
     if (TSearchDock* dock = SearchDock(form)) {
         dock->Window->Stop();

@@ -2,8 +2,6 @@
 // computing the same rows, totals and top records over a copy of the same data.
 #include "analysis/ListAnalysis.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -34,6 +32,7 @@
 #include "share/api/storage/TablePosition.h"
 #include "share/api/task/Task.h"
 #include "tests/analysis/Showcase.h"
+#include "tests/analysis/Sql.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 
@@ -41,46 +40,6 @@
 
 namespace qs::analysis {
 namespace {
-
-class Sql {
-public:
-    Sql() { sqlite3_open(":memory:", &m_db); }
-    ~Sql() { sqlite3_close(m_db); }
-    Sql(const Sql&) = delete;
-    Sql& operator=(const Sql&) = delete;
-    void Exec(const std::string& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string text = error ? error : "?";
-            sqlite3_free(error);
-            throw Exception(text + ": " + sql);
-        }
-    }
-    // The rows of a query, columns joined by "|".
-    std::vector<std::string> Rows(const std::string& sql)
-    {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            throw Exception(sqlite3_errmsg(m_db));
-        std::vector<std::string> rows;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                if (c) row += "|";
-                const unsigned char* t = sqlite3_column_text(stmt, c);
-                row += t ? reinterpret_cast<const char*>(t) : "";
-            }
-            rows.push_back(row);
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
-    double Number(const std::string& sql) { return std::stod(Rows(sql).at(0)); }
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 constexpr int kUnits = 10;
 constexpr int kExtraRows = 20;
@@ -185,7 +144,7 @@ protected:
     api::TReport* cp = nullptr;
     api::TReport* list = nullptr;
     TListQuery* query = nullptr;
-    Sql sql;
+    test::Sql sql;
 };
 
 TEST_F(ListAnalysis, EveryRowAndTheTotalsAgreeWithSql)

@@ -6,10 +6,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTableWidget>
 
 #include <filesystem>
 
+#include "analysis/Objects.h"
 #include "analysis/ui/FilterDialogs.h"
 #include "lib/FileUtils.h"
 #include "platform/encoding/Gbk.h"
@@ -17,6 +17,11 @@
 #include "tests/analysis/TempzbFixture.h"
 #include "tests/support/QtAppTest.h"
 #include "tests/support/api/RawTable.h"
+#include "winkit/Install.h"
+#include "workbook/ui/D2Grid.h"
+#include "workbook/ui/Install.h"
+#include "workbook/ui/RpSheet.h"
+#include "workbook/ui/TaskBook.h"
 
 namespace qs::analysis::ui {
 namespace {
@@ -27,6 +32,11 @@ protected:
     {
         TempzbFilesPicker() = [this] { return pickedFiles; };
         TempzbFolderOpener() = [this](const std::string& folder) { openedFolders.push_back(folder); };
+        winkit::Install(app);
+        workbook::ui::Install(app);
+        book = std::make_unique<workbook::TTaskBook>(nullptr);
+        book->GetHandle()->resize(700, 400);
+        book->SetTask(&task);
         list = &AddTable("Query9", false);
         AddRow(*list, {test::Enterprise(1), "甲", "1", ""});
         AddRow(*list, {test::Enterprise(2), "乙", "2", ""});
@@ -34,16 +44,36 @@ protected:
     }
     ~TempzbTool() override
     {
+        tables.Clear();  // the tables' sheets close while the book is there
+        book.reset();
         FilterDialogRunner() = nullptr;
         TempzbFilesPicker() = keptPicker;
         TempzbFolderOpener() = keptOpener;
     }
 
-    static std::vector<std::string> Column(QTableWidget& grid, int column)
+    // The values a column of the shown sheet's grid holds, row by row.
+    static std::vector<std::string> Column(TfrmZbAdjustTool& tool, int column)
     {
         std::vector<std::string> values;
-        for (int row = 0; row < grid.rowCount(); ++row) values.push_back(S(grid.item(row, column)->text()));
+        if (!tool.isVisible()) tool.show();  // the sheet's grid pages as many rows as the window shows
+        tool.view.LayoutInHost();
+        workbook::TRpSheet* sheet = tool.view.GetSheet();
+        workbook::TRpDBGrid* grid = sheet ? sheet->Grid() : nullptr;
+        EXPECT_NE(grid, nullptr);
+        if (!grid) return values;
+        for (int row = 0; grid->GetRecNo(row) >= 0; ++row) {
+            std::string text;
+            grid->GetCellText(row, column, text);
+            values.push_back(lib::Trim(text));
+        }
         return values;
+    }
+    // The caption of a column of the shown sheet's grid.
+    static std::string Caption(TfrmZbAdjustTool& tool, int column)
+    {
+        workbook::TRpDBGrid* grid = tool.view.GetSheet() ? tool.view.GetSheet()->Grid() : nullptr;
+        api::TMainCell* cell = grid ? grid->GetColumnCell(column) : nullptr;
+        return cell && cell->GetDataCell() ? ZbColumnCaption(*cell->GetDataCell()) : std::string();
     }
     static std::vector<bool> Enabled(TfrmZbAdjustTool& tool)
     {
@@ -57,6 +87,7 @@ protected:
     TTextFilesPicker keptPicker = TempzbFilesPicker();
     std::function<void(const std::string&)> keptOpener = TempzbFolderOpener();
     TTempzbTables& tables = GetTempzbTables();
+    std::unique_ptr<workbook::TTaskBook> book;
     api::TReport* list = nullptr;
     std::vector<std::string> pickedFiles;
     std::vector<std::string> openedFolders;
@@ -65,7 +96,7 @@ protected:
 TEST_F(TempzbTool, OpeningSelectsTheNamedTableOrTheFirstAndEnablesByIt)
 {
     {
-        TfrmZbAdjustTool empty(tables, "none");
+        TfrmZbAdjustTool empty(tables, "none", book.get());
         EXPECT_EQ(empty.windowTitle(), QStringLiteral("指标调整工具"));
         EXPECT_EQ(empty.Current(), nullptr);
         EXPECT_EQ(Enabled(empty), (std::vector<bool>{false, false, false, false, false, true}));
@@ -76,19 +107,19 @@ TEST_F(TempzbTool, OpeningSelectsTheNamedTableOrTheFirstAndEnablesByIt)
         std::string Asked, Shown;
     };
     for (const TCase& c : {TCase{"二", "二"}, TCase{"not listed", "一"}}) {
-        TfrmZbAdjustTool tool(tables, c.Asked);
+        TfrmZbAdjustTool tool(tables, c.Asked, book.get());
         ASSERT_NE(tool.Current(), nullptr);
         EXPECT_EQ(tool.Current()->Name, c.Shown);
         EXPECT_EQ(Enabled(tool), std::vector<bool>(6, true));
-        EXPECT_EQ(Column(*tool.grid, 0), (std::vector<std::string>{test::Enterprise(1), test::Enterprise(2)}));
-        EXPECT_EQ(S(tool.grid->horizontalHeaderItem(1)->text()), "单位名称");
+        EXPECT_EQ(Column(tool, 0), (std::vector<std::string>{test::Enterprise(1), test::Enterprise(2)}));
+        EXPECT_EQ(Caption(tool, 1), "单位名称");
     }
 }
 
 TEST_F(TempzbTool, ImportExportAndWriteBack)
 {
     tables.Build(*list, "调整");
-    TfrmZbAdjustTool tool(tables, "调整");
+    TfrmZbAdjustTool tool(tables, "调整", book.get());
 
     // Import: a refused file changes nothing and says why; good files add and update rows by unit code.
     const std::string bad = dir.Str() + "bad.txt", good = dir.Str() + "good.txt";
@@ -97,11 +128,11 @@ TEST_F(TempzbTool, ImportExportAndWriteBack)
                                               "\t改名\t77\t备\\t注\r\n999\t新单位\t5\t\r\n"));
     pickedFiles = {bad};
     tool.ImportText();
-    EXPECT_EQ(tool.grid->rowCount(), 2);
+    EXPECT_EQ(Column(tool, 0).size(), 2u);
     pickedFiles = {good};
     tool.ImportText();
-    EXPECT_EQ(Column(*tool.grid, 1), (std::vector<std::string>{"改名", "乙", "新单位"}));
-    EXPECT_EQ(Column(*tool.grid, 3), (std::vector<std::string>{"备\t注", "", ""}));
+    EXPECT_EQ(Column(tool, 1), (std::vector<std::string>{"改名", "乙", "新单位"}));
+    EXPECT_EQ(Column(tool, 3), (std::vector<std::string>{"备\t注", "", ""}));
     const std::vector<std::string> messages = ui->Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "导入数据失败！\r\n" + bad + "\r\n文件结构不合法！");
@@ -151,7 +182,7 @@ TEST_F(TempzbTool, RenameAndDelete)
 {
     tables.Build(*list, "一");
     tables.Build(*list, "二");
-    TfrmZbAdjustTool tool(tables, "一");
+    TfrmZbAdjustTool tool(tables, "一", book.get());
     ui->AnswerValues(std::vector<std::string>{" "});
     ui->AnswerValues(std::vector<std::string>{"二"});
     ui->AnswerValues(std::vector<std::string>{"一"});  // its own name is accepted
@@ -205,7 +236,7 @@ TEST_F(TempzbTool, AListBecomesANewTableOrRefreshesAListedOne)
         }
         return int(QDialog::Rejected);
     };
-    ASSERT_TRUE(MakeTempzbFromList(task, *list, nullptr));
+    ASSERT_TRUE(MakeTempzbFromList(task, *list, book.get(), nullptr));
     EXPECT_EQ(ui->Messages(), std::vector<std::string>{"名称不能为空"});
     EXPECT_EQ(toolOpened, 1);
     EXPECT_EQ(toolTable, "月报调整");
@@ -213,17 +244,17 @@ TEST_F(TempzbTool, AListBecomesANewTableOrRefreshesAListedOne)
     // The same name again imports into the listed table: rows updated by unit code, new ones appended.
     AddRow(*list, {test::Enterprise(3), "丙", "3", ""});
     answers = {"月报调整"};
-    ASSERT_TRUE(MakeTempzbFromList(task, *list, nullptr));
+    ASSERT_TRUE(MakeTempzbFromList(task, *list, book.get(), nullptr));
     EXPECT_EQ(proposals, (std::vector<std::string>{"新建临时指标表1", "新建临时指标表2"}));
     EXPECT_EQ(tables.Count(), 1u);
     EXPECT_EQ(Rows(*tables.Find("月报调整")->Report), Rows(*list));
 
     // Cancelling ends without a table; a list without a unit-code column is refused before asking.
     answers.clear();
-    EXPECT_FALSE(MakeTempzbFromList(task, *list, nullptr));
+    EXPECT_FALSE(MakeTempzbFromList(task, *list, book.get(), nullptr));
     api::TReport& planar = AddPlanar("P9", false);
     planar.Alias = "P9";
-    EXPECT_FALSE(MakeTempzbFromList(task, planar, nullptr));
+    EXPECT_FALSE(MakeTempzbFromList(task, planar, book.get(), nullptr));
     EXPECT_EQ(ui->Messages().back(), "P9不是合法的临时指标表!");
     EXPECT_EQ(proposals.size(), 3u);
 }

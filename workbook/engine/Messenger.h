@@ -58,6 +58,9 @@ public:
     std::function<void(const std::string&, int, int)> OnReceiveDataPackage;
     std::function<void(TSender, bool)> OnModifiedChanged;
     std::function<void(int, int)> OnBeforeShowAnalysisReport;
+    // The select-all button in query-by-example mode: the query-by-example bar is shown, or closed when
+    // it is showing.
+    std::function<void()> OnToggleQbeBar;
     // Whether the task of that identity text (registration guid and versions) is the open one.
     std::function<bool(const std::string& identity)> OnIsTaskOpen;
     // While set, raising OnSheetChanged does nothing; whoever sets it puts the previous value back.

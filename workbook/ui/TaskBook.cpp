@@ -685,8 +685,11 @@ void TTaskBook::SelectAllClick()
     TRpSheet* sheet = ActiveSheet();
     if (!sheet || !sheet->Report()) return;
     sheet->EndEdit(false);
-    if (m_task && m_task->BrowseMode == 1)
-        return;  // the query-by-example form belongs to the analysis windows
+    if (m_task && m_task->BrowseMode == 1) {
+        // The query-by-example bar belongs to the analysis windows, above the book.
+        if (Messenger().OnToggleQbeBar) Messenger().OnToggleQbeBar();
+        return;
+    }
     api::TReport& report = *sheet->Report();
     const api::TCellRange whole = report.GetScrollRange();
     report.SetSelection(report.Selection == whole ? api::TCellRange{} : whole, false);
