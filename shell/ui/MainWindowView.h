@@ -8,6 +8,7 @@
 #include <string>
 
 class QDialog;
+class QWidget;
 
 namespace qs::shell::ui {
 
