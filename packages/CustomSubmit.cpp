@@ -473,7 +473,8 @@ void TDefaultCustomSubmit::WriteDataLog(TLineWriter& out)
         if (!log->GotoRecNo(m_changeLog.Get(i))) continue;
         Message(log->GetFieldText("USERID"));
         std::string line;
-        for (int f = 0; f < count; ++f) line += EncodeValue1(log->GetFieldTextByIndex(f)) + ',';
+        // The table's field positions count from 1.
+        for (int f = 0; f < count; ++f) line += EncodeValue1(log->GetFieldTextByIndex(f + 1)) + ',';
         out.Line(line);
     }
     out.Line("</value>");

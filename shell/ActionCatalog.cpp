@@ -237,6 +237,8 @@ const std::vector<TMenuGroup>& BuiltInMenu()
           {"aRpChat", "统计图"},
           {"aChat", "统计图"},
           {"aManageChart", "统计图管理"},
+          {"aPublishReports", "发布报表"},
+          {"aPublishCharts", "发布统计图"},
           {"aSaveAsExel", "另存为Excel"},
           {"SaveAsExcel", "另存为EXCEL"},
           {"aSaveAsHTML", "另存为HTML"},

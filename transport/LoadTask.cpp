@@ -146,13 +146,13 @@ bool AcceptNewTaskFolder(TLoadTaskInfo& info, const std::string& field)
     return true;
 }
 
-void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open)
+void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open, lib::IProgress* progressIntf)
 {
     switch (info.action) {
     case laReplace:
     case laReplaceImport: {
         // Unpacked first: a package that cannot be unpacked leaves the older version registered.
-        ExtractTaskPackage(info.packageFile, progress, info.targetFolder, nullptr);
+        ExtractTaskPackage(info.packageFile, progress, info.targetFolder, progressIntf);
         api::TRpTaskRegMgr& registry = api::GetRpTaskRegMgr();
         api::TTaskEntry entry;
         if (registry.GetEntry(info.registryIndex, entry)) {
@@ -176,18 +176,18 @@ void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open)
     case laUpdate:
         if (fs::FolderExists(info.targetFolder)) {
             const TUpdateCopy copy(WithSlash(fs::Resolve(info.targetFolder, api::taskfolder::kUpdateFolder)));
-            ExtractTaskPackage(info.packageFile, progress, copy.Folder(), nullptr);
+            ExtractTaskPackage(info.packageFile, progress, copy.Folder(), progressIntf);
             api::MergeTaskFolder(copy.Folder(), info.targetFolder,
                                  lib::ReadOption(info.options, "overrideanalyser") == "true");
             info.taskFile = lib::TaskFilePath(info.targetFolder);
         } else {
             fs::CreateFolders(info.targetFolder);
-            ExtractTaskPackage(info.packageFile, progress, info.targetFolder, nullptr);
+            ExtractTaskPackage(info.packageFile, progress, info.targetFolder, progressIntf);
             RegisterOrCancel(info, info.targetFolder, open);
         }
         break;
     case laNew:
-        ExtractTaskPackage(info.packageFile, progress, info.targetFolder, nullptr);
+        ExtractTaskPackage(info.packageFile, progress, info.targetFolder, progressIntf);
         RegisterOrCancel(info, info.targetFolder, open);
         break;
     default: break;

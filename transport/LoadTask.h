@@ -10,8 +10,9 @@
 #include "transport/TaskPackage.h"
 
 namespace qs::lib {
+class IProgress;
 class TProgress;
-}
+}  // namespace qs::lib
 
 namespace qs::transport {
 
@@ -52,7 +53,9 @@ TLoadStep CheckLoadedPackage(TLoadTaskInfo& info);
 bool AcceptNewTaskFolder(TLoadTaskInfo& info, const std::string& field);
 
 // Runs the chosen action; the task is registered through the shell and opened when open is set.
-// "cancel" when the user declined the registration.
-void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open);
+// "cancel" when the user declined the registration. The unpacking shows itself on both progress objects
+// (either may be null) and may be cancelled through them, leaving the target as it was.
+void RunLoadAction(TLoadTaskInfo& info, lib::TProgress* progress, bool open,
+                   lib::IProgress* progressIntf = nullptr);
 
 }  // namespace qs::transport

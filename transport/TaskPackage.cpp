@@ -206,7 +206,9 @@ std::string TTaskPackageFactory::Build()
     const std::string taskResource = fs::Resolve(Task.Folder(), std::string(tf::kResource) + "/");
     if (fs::FolderExists(taskResource)) {
         lib::CopyDirTree(taskResource, resource, 1);
-        if (CodeDescriptions) CodeDescriptions(taskResource, resource);
+        if (const TCodeDescriptionHook& refresh =
+                CodeDescriptions ? CodeDescriptions : DefaultCodeDescriptions())
+            refresh(taskResource, resource);
     }
     const std::string taskScript = fs::Resolve(Task.Folder(), std::string(tf::kScript) + "/");
     if (fs::FolderExists(taskScript)) lib::CopyDirTree(taskScript, script, 1);
@@ -252,6 +254,12 @@ std::string TTaskPackageFactory::Build()
     zip->AddFolder(script.substr(0, script.size() - 1), "\\" + std::string(tf::kScript), true, "");
     zip->Save();
     return target;
+}
+
+TCodeDescriptionHook& DefaultCodeDescriptions()
+{
+    static TCodeDescriptionHook hook;
+    return hook;
 }
 
 std::string BuildServerTaskPackage(api::TTask& task, lib::IProgress* progress, std::uint8_t flags,

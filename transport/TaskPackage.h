@@ -82,6 +82,9 @@ inline constexpr std::uint8_t kDefaultServerPackageFlags = spBasicReports | spAn
 // Refreshes the descriptions of the code tables of the task's resource folder and writes them into the
 // package's copy of it (the code tables belong to the workbook, above this level).
 using TCodeDescriptionHook = std::function<void(const std::string& resourceDir, const std::string& stagingDir)>;
+// The refresher every server package uses when its caller gives none: the program installs the
+// workbook's at start; while empty the descriptions go as the resource folder holds them.
+TCodeDescriptionHook& DefaultCodeDescriptions();
 
 class TTaskPackageFactory {
 public:

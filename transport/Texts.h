@@ -474,4 +474,37 @@ inline constexpr const char* kApkCheckFailedBefore = "在装载报表";
 inline constexpr const char* kApkCheckFailedAfter = "时发现以下错误:";
 inline constexpr const char* kApkCannotCopy = "不能复制报表文件:";
 
+// Document publishing
+inline constexpr const char* kPublishDocCaption = "发布文档";
+inline constexpr const char* kPublishTypeReport = "报表";
+inline constexpr const char* kPublishTypeChart = "统计图";
+inline constexpr const char* kPublishTypeFile = "文档";
+inline constexpr const char* kReportsToHtml = "正在将报表转换成Html文档...";
+inline constexpr const char* kConvertingReport = "正在转换报表";
+inline constexpr const char* kReportPrefix = "报表：";
+inline constexpr const char* kConverted = "转换完成！";
+inline constexpr const char* kReportsToHtmlDone = "报表转换成Html文档完成！";
+inline constexpr const char* kChartsToJpg = "正在将统计图转换成jpg文档...";
+inline constexpr const char* kConvertingChart = "正在转换统计图";
+inline constexpr const char* kChartPrefix = "统计图：";
+inline constexpr const char* kChartsToJpgDone = "统计图转换成jpg文档完成！";
+inline constexpr const char* kNoDocumentToPublish =
+    "没有可发布的文档，请按\"添加按钮\"添加文档，或按\"取消\"按钮，退出！";
+inline constexpr const char* kEmptyServerUrl = "服务器的 URL 地址不能为空！";
+inline constexpr const char* kShowDocHeader = "文档名和类型的显示";
+inline constexpr const char* kShowDocHint = "请您确定待发布文档的名称和类型";
+inline constexpr const char* kDocumentsBelow = "待发布的文档如下：";
+inline constexpr const char* kDocColumn = "文档";
+inline constexpr const char* kTypeColumn = "类型";
+inline constexpr const char* kAddDocument = "添加文档(&A)";
+inline constexpr const char* kDeleteDocument = "删除文档(&D)";
+inline constexpr const char* kChooseDocuments = "请选择要发布的文档";
+inline constexpr const char* kParamHeader = "参数设置";
+inline constexpr const char* kParamHint = "报表服务器的参数设置。";
+inline constexpr const char* kParamUrl = " URL地址：";
+inline constexpr const char* kParamUser = "用户名：";
+inline constexpr const char* kParamPass = "密  码：";
+// Our text: the page asked for an upload to another server.
+inline constexpr const char* kNotServerAddress = "不是报表服务器的地址:";
+
 }  // namespace qs::transport::texts

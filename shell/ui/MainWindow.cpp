@@ -7,6 +7,7 @@
 #include "shell/ui/MainWindowLoad.h"
 #include "shell/ui/MainWindowMail.h"
 #include "shell/ui/MainWindowParts.h"
+#include "shell/ui/MainWindowPublishDocs.h"
 #include "shell/ui/MainWindowRepair.h"
 #include "shell/ui/MainWindowRows.h"
 #include "shell/ui/MainWindowSameUnit.h"
@@ -269,6 +270,7 @@ void TMainForm::BuildActions()
     InstallAnalysisToolActions(*this, m_handlers);
     InstallZbToolActions(*this, m_handlers);
     InstallTaskPackageActions(*this, m_handlers);
+    InstallPublishDocActions(*this, m_handlers);
     BuildUnitActions();
     m_handlers["aOpenTask"] = [this] { OpenTaskDialog(); };
     m_handlers["aClosetask"] = [this] { CloseTask(true); };

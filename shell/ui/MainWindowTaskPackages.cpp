@@ -14,6 +14,7 @@
 #include "transport/ui/ApkWizards.h"
 #include "transport/ui/LoadTaskWizard.h"
 #include "transport/ui/PublishTaskWizard.h"
+#include "workbook/rules/CodeGroups.h"
 #include "workbook/ui/TaskBook.h"
 
 namespace qs::shell::ui {
@@ -77,6 +78,11 @@ void PublishServerTaskFile(api::TTask& task)
 
 void InstallTaskPackageActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
+    // Server packages carry the code tables' descriptions with the digest of each table refreshed.
+    transport::DefaultCodeDescriptions() = [](const std::string& resourceDir, const std::string& stagingDir) {
+        workbook::UpdateCodeHashes(resourceDir);
+        workbook::ConvertCaptionFiles(resourceDir, stagingDir);
+    };
     TMainForm::SetPackageLoader([](TMainForm& owner, const std::string& package, const std::string& folder) {
         RunLoadTaskWizardFor(owner, package, folder);
     });

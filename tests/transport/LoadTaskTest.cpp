@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lib/FolderOps.h"
+#include "lib/Md5.h"
 #include "lib/OptionText.h"
+#include "lib/uProgress.h"
 #include "packages/Install.h"
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
@@ -23,6 +26,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/transport/peers/RecordingProgress.h"
 #include "tests/transport/peers/RegisteringShell.h"
 #include "transport/LoadTask.h"
 #include "transport/PackageReportFile.h"
@@ -205,6 +209,41 @@ TEST_F(LoadTaskTest, UpdateKeepsOrReplacesTheAnalysisTables)
         EXPECT_FALSE(stdfs::exists(copy / "tempforupdate"));
         EXPECT_EQ(info.taskFile, copy.Str() + "TASK.PRJ");
         EXPECT_TRUE(shell->registered.empty());  // the registered task stays as registered
+    }
+}
+
+// An update unpacks through the progress interface: its steps show there, and a cancel from there
+// stops it with the registered task's folder as it was and no update copy left.
+TEST_F(LoadTaskTest, UpdateUnpacksThroughTheProgressInterface)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        ts::TempDir copy;
+        stdfs::copy(registeredDir(), copy.Path(), stdfs::copy_options::recursive);
+        const auto snapshot = [&copy] {
+            std::map<std::string, std::string> files;
+            for (const auto& entry : stdfs::recursive_directory_iterator(copy.Path()))
+                files[entry.path().string()] =
+                    entry.is_regular_file() ? lib::MD5DigestToStr(lib::MD5File(entry.path().string())) : "dir";
+            return files;
+        };
+        const auto before = snapshot();
+        TLoadTaskInfo info;
+        info.packageFile = package;
+        info.action = laUpdate;
+        info.targetFolder = copy.Str();
+        info.options = "overrideanalyser=true";
+        test::TRecordingProgress progress;
+        progress.cancelled = cancel;
+        if (!cancel) {
+            RunLoadAction(info, nullptr, true, &progress);
+            EXPECT_GT(progress.max, 1);
+            EXPECT_FALSE(progress.log.empty());
+            EXPECT_EQ(CaptionOf(copy.Str(), "N"), "新增");
+            continue;
+        }
+        EXPECT_THROW(RunLoadAction(info, nullptr, true, &progress), lib::ECancelException);
+        EXPECT_EQ(snapshot(), before);
     }
 }
 

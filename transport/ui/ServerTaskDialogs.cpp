@@ -373,7 +373,7 @@ void TFormTaskFromServer::NextFromTask()
         const bool loaded = Run([&] {
             bar.SetPosition(0, 0);
             bar.SetHint(texts::kUnpackingTask);
-            RunLoadAction(info, nullptr, true);
+            RunLoadAction(info, nullptr, true, &bar);
             bar.AddMessage(texts::kUnpacked);
         });
         if (loaded) Finish(info.taskFile);

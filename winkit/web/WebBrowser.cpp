@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QUrl>
 #include <QWebChannel>
+#include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -39,6 +40,11 @@ public:
     Page(TZoCWebBrowser& owner) : QWebEnginePage(&owner), m_owner(owner) {}
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame) m_owner.AttachExternal(url);
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
     void javaScriptAlert(const QUrl& origin, const QString& text) override
     {
         if (m_owner.OnShowMessage && m_owner.OnShowMessage(text.toStdString())) return;
@@ -61,7 +67,6 @@ TZoCWebBrowser::TZoCWebBrowser(QWidget* parent) : QWebEngineView(parent), m_chan
     bootstrap.setWorldId(QWebEngineScript::MainWorld);
     bootstrap.setRunsOnSubFrames(false);
     page->scripts().insert(bootstrap);
-    QObject::connect(page, &QWebEnginePage::loadStarted, this, [this] { AttachExternal(); });
     HelpOpener = [](const std::string& file) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
     };
@@ -69,9 +74,9 @@ TZoCWebBrowser::TZoCWebBrowser(QWidget* parent) : QWebEngineView(parent), m_chan
 
 TZoCWebBrowser::~TZoCWebBrowser() = default;
 
-void TZoCWebBrowser::AttachExternal()
+void TZoCWebBrowser::AttachExternal(const QUrl& url)
 {
-    QObject* external = OnGetExternal ? OnGetExternal() : nullptr;
+    QObject* external = OnGetExternal ? OnGetExternal(url) : nullptr;
     if (external == m_external) return;
     if (m_external) m_channel->deregisterObject(m_external);
     m_external = external;
@@ -80,9 +85,20 @@ void TZoCWebBrowser::AttachExternal()
 
 void TZoCWebBrowser::Navigate(const std::string& url)
 {
-    AttachExternal();
-    const QString text = QString::fromStdString(url);
-    load(QUrl::fromUserInput(text));
+    const QUrl target = QUrl::fromUserInput(QString::fromStdString(url));
+    AttachExternal(target);
+    load(target);
+}
+
+void TZoCWebBrowser::NavigatePost(const std::string& url, const std::string& formBody)
+{
+    const QUrl target = QUrl::fromUserInput(QString::fromStdString(url));
+    AttachExternal(target);
+    QWebEngineHttpRequest request(target, QWebEngineHttpRequest::Post);
+    request.setHeader(QByteArrayLiteral("Content-Type"),
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setPostData(QByteArray::fromStdString(formBody));
+    load(request);
 }
 
 bool TZoCWebBrowser::ShowHelp()

@@ -1,11 +1,16 @@
-// What the task uses of the charts: chart settings kept in ".cht" INI files of the task's "_Chart\"
-// folder. Without the charts a task loads no charts and leaves their files alone.
+// What the task uses of the charts and the export: chart settings kept in ".cht" INI files of the task's
+// "_Chart\" folder, a report sheet written as HTML and a chart drawn into a JPEG picture (document
+// publishing). Without the charts a task loads no charts and leaves their files alone, and nothing can be
+// written as HTML or JPEG.
 #pragma once
 
 #include <memory>
 #include <string>
 
 namespace qs::api {
+
+class TReport;
+class TTask;
 
 class TChatInfo {
 public:
@@ -22,11 +27,19 @@ public:
 
     // A new, empty chart setting.
     virtual std::unique_ptr<TChatInfo> MakeChart() = 0;
+    // Writes the report sheet as an HTML file; raises on failure.
+    virtual void SaveReportAsHtml(TReport& report, const std::string& fileName) = 0;
+    // Draws the task's chart of that name from its definition and saves it as a JPEG picture at the
+    // chart's own size, quality 100; raises on failure.
+    virtual void SaveChartAsJpeg(TTask& task, const std::string& chartName, const std::string& fileName) = 0;
 };
 
 class TAbsentChartSeam : public IChartSeam {
 public:
     std::unique_ptr<TChatInfo> MakeChart() override { return nullptr; }  // nullptr: no charts are loaded
+    void SaveReportAsHtml(TReport& report, const std::string& fileName) override;  // raises: no export
+    void SaveChartAsJpeg(TTask& task, const std::string& chartName,
+                         const std::string& fileName) override;  // raises: no charts
 };
 
 }  // namespace qs::api

@@ -1,6 +1,8 @@
 // The main window's two commands that write a server task package to a file: "另存为Brindlen任务" into a
 // folder (the task folder's name with ".JWT", analysis reports included) and "发布成Vendrel任务" into a
 // named file (basic reports only), each read back by an independent reader; the refusals before writing.
+#include "lib/FileUtils.h"
+#include "lib/Md5.h"
 #include "packages/Install.h"
 #include "platform/base/App.h"
 #include "scripts/sampletask/SampleTask.h"
@@ -81,6 +83,15 @@ TEST_F(ServerTaskFiles, SaveAsAndPublishWriteServerPackages)
     EXPECT_EQ(names.front(), "\\Task.TSK");
     EXPECT_NE(std::find(names.begin(), names.end(), "\\_Resource\\QVF.QZW"), names.end());
     EXPECT_EQ(PackedReports(listing), Reports(task, true));
+    // Each code table's description goes along, its digest refreshed and in its name=value form.
+    ASSERT_NE(std::find(names.begin(), names.end(), "\\_Resource\\CPDM.CO$"), names.end());
+    const std::string description = dir.Str() + "CPDM.CO$";
+    transport::test::ReadPackageIndependently(saved, "\\_Resource\\CPDM.CO$", description);
+    const std::string digest =
+        lib::MD5DigestToStr(lib::MD5File(dir.Str() + "Showcase.QVF/_Resource/CPDM.COD"));
+    const std::string text = lib::ReadFileText(description);
+    EXPECT_NE(text.find("code.caption0="), std::string::npos);
+    EXPECT_NE(text.find("code.hash=" + digest), std::string::npos) << text;
 
     ui.AnswerText(dir.Str() + "pub");
     form.Action("aPublishZud")->trigger();

@@ -13,6 +13,8 @@ With the switch "task_store" the task pages (listgroup, listtask, creategroup, p
 on a store kept in <state>/store.json (seeded from the switch "store_seed"): groups made, tasks published
 (their server task packages kept under <state>/store/) and served again, so that publishing and loading
 round-trip. "fail_pages" maps a page's name ("listtask", "publish", ...) to the message it fails with.
+"slow_body_pages" maps a page's name to the seconds its reply pauses after half its body; "delay_pages"
+to the seconds the stand-in waits before it reads a request to that page.
 """
 import argparse
 import hashlib
@@ -171,7 +173,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if s.get("deflate_replies"):
             body = zlib.compress(body)
             headers["Content-Encoding"] = "deflate"
+        pause = s.get("slow_body_pages", {}).get(self.page_base())
+        if pause:
+            # Half the body, a pause, then the rest: a client may be stopped while it receives.
+            self.send_response(200)
+            for k, v in dict(headers, **{"Content-Length": str(len(body))}).items():
+                self.send_header(k, v)
+            self.end_headers()
+            try:
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                time.sleep(float(pause))
+                self.wfile.write(body[len(body) // 2:])
+                self.wfile.flush()
+            except OSError:
+                self.close_connection = True
+            return
         self.send(200, body, headers)
+
+    def page_base(self):
+        return urllib.parse.urlsplit(self.path).path.rsplit("/", 1)[-1].split(".", 1)[0]
 
     def read_request(self):
         parsed = urllib.parse.urlsplit(self.path)
@@ -227,6 +248,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.handle_any()
 
     def handle_any(self):
+        pause = scenario().get("delay_pages", {}).get(self.page_base())
+        if pause:
+            # The request's body stays unread for a while: a client may be stopped while it sends.
+            time.sleep(float(pause))
         try:
             self.read_request()
         except Exception as e:  # a request the stand-in cannot read
@@ -405,6 +430,53 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply("OK", option="format=zip", payload=zlib.compress(data))
         else:
             self.reply("OK", payload=data)
+
+    # ---- the document page of document publishing ----
+    # The viewer page leads the publishing window through window.external (the window's bridge): it asks
+    # for the upload to "client/ie/receive.jsp" (switch "viewer_upload" names another URL), reports the
+    # answer to mark.jsp and ends with the call the switch "viewer_end" names ("Finish", "Cancel",
+    # "stepNext", "StepPrev"; default "Finish"). With "viewer_redirect" it goes to that address instead
+    # (a page of another origin, which then reports whether it got the bridge).
+    BRIDGE_READY = ("function whenReady(run) {"
+                    "  var done = false;"
+                    "  function once() { if (!done) { done = true; run(); } }"
+                    "  if (window.qsExternal) once();"
+                    "  document.addEventListener('externalready', once);"
+                    "  setTimeout(once, 8000);"
+                    "}")
+
+    def html_page(self, script):
+        body = ("<html><head><meta charset='utf-8'></head><body><script>" + self.BRIDGE_READY + script +
+                "</script></body></html>").encode()
+        self.send(200, body, {"Content-Type": "text/html; charset=utf-8"})
+
+    def page_client_ie_viewer_jsp(self, s):
+        if s.get("viewer_redirect"):
+            self.html_page("location.href = " + json.dumps(s["viewer_redirect"]) + ";")
+            return
+        upload = json.dumps(s.get("viewer_upload", "client/ie/receive.jsp"))
+        end = json.dumps(s.get("viewer_end", "Finish"))
+        self.html_page(
+            "whenReady(function () {"
+            "  var ext = window.qsExternal;"
+            "  if (!ext) { fetch('/client/ie/mark.jsp?step=nobridge'); return; }"
+            "  ext.PublishDocS('S1', 'JSESSIONID', " + upload + ", function (value) {"
+            "    fetch('/client/ie/mark.jsp?step=published&value=' + encodeURIComponent(value)).then("
+            "      function () { if (" + end + ") ext[" + end + "](); });"
+            "  });"
+            "});")
+
+    def page_client_ie_probe_jsp(self, s):
+        self.html_page(
+            "whenReady(function () {"
+            "  fetch('/client/ie/mark.jsp?step=probe&bridge=' + (window.qsExternal ? 'yes' : 'no'));"
+            "});")
+
+    def page_client_ie_receive_jsp(self, s):
+        self.send(200, b"received", {"Content-Type": "text/plain"})
+
+    def page_client_ie_mark_jsp(self, s):
+        self.send(200, b"ok", {"Content-Type": "text/plain"})
 
     def page_test_jsp(self, s):
         self.send(200, b"ok")

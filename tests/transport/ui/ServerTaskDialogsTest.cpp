@@ -5,8 +5,10 @@
 #include "transport/ui/ServerTaskDialogs.h"
 
 #include "lib/IniFile.h"
+#include "lib/Md5.h"
 #include "lib/StringMap.h"
 #include "lib/SysConfig.h"
+#include "lib/ui/WaitForm.h"
 #include "packages/Install.h"
 #include "platform/base/App.h"
 #include "platform/base/Seam.h"
@@ -34,10 +36,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 namespace qs::transport::ui {
 namespace {
@@ -64,8 +70,9 @@ protected:
     // The stand-in with a task store; groups and tasks seeded as JSON arrays; further switches after them.
     void StartServer(const std::string& groups, const std::string& tasks = "[]", const std::string& more = "")
     {
-        server = std::make_unique<test::TReportServer>(R"({"task_store": true, "store_seed": {"groups": )" +
-                                                       groups + R"(, "tasks": )" + tasks + "}" + more + "}");
+        scenario = R"({"task_store": true, "store_seed": {"groups": )" + groups + R"(, "tasks": )" + tasks +
+                   "}" + more;
+        server = std::make_unique<test::TReportServer>(scenario + "}");
     }
     static std::string Group(const char* name, const char* caption)
     {
@@ -126,8 +133,20 @@ protected:
     test::TRegisteringShell* shell = nullptr;
     std::unique_ptr<api::TTask> task;
     std::unique_ptr<test::TReportServer> server;
+    std::string scenario;  // the switches the server started with, without the closing brace
     std::string seedPackage;
 };
+
+// Every file below a folder with its digest, to tell that nothing changed.
+std::map<std::string, std::string> Snapshot(const fsys::path& folder)
+{
+    std::map<std::string, std::string> files;
+    if (!fsys::exists(folder)) return files;
+    for (const auto& entry : fsys::recursive_directory_iterator(folder))
+        files[entry.path().string()] =
+            entry.is_regular_file() ? lib::MD5DigestToStr(lib::MD5File(entry.path().string())) : "dir";
+    return files;
+}
 
 // Publish into a newly typed group, then load it back as a new task registered with the report unit's
 // login; publishing again finds the task and updates it once with oldtask set; loading again offers the
@@ -460,6 +479,67 @@ TEST_F(ServerTaskDialogsTest, WizardsOpenTheDialogs)
     wizard.Next();
     EXPECT_EQ(wizard.PageName(), "way");
     EXPECT_EQ(seen, (std::vector<std::string>{"发布任务:server", "装入任务:server"}));
+}
+
+// A cancel while the chosen task's package arrives (the stand-in pauses after half of it) closes the
+// dialog and leaves every file as it was: nothing written, nothing registered, nothing left in the
+// temporary folder.
+TEST_F(ServerTaskDialogsTest, CancelDuringTheDownloadLeavesEverythingAsItWas)
+{
+    StartServer("[" + Group("g1", "组一") + "]", "[" + SeedTask("a1", "甲", "{A}", "2024-03-01", false) + "]");
+    const auto before = Snapshot(places.Path());
+    auto owned = std::make_unique<TFormTaskFromServer>();
+    TFormTaskFromServer& dialog = *owned;
+    FillLoadLogin(dialog);
+    ASSERT_EQ(dialog.PageName(), "nrtask");
+    server->SetScenario(scenario + R"(, "slow_body_pages": {"downloadtask": 20}})");
+    lib::InstallQtProgressPort();  // the running request lets the window's events run
+    bool wasBusy = false;
+    QTimer::singleShot(500, [&] {
+        wasBusy = dialog.Busy();
+        ui.AnswerMessage(qs::ui::Answer::Yes);
+        dialog.CancelClicked();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    dialog.Next();
+    EXPECT_TRUE(wasBusy) << "the cancel came while the download ran";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "stopped at once";
+    EXPECT_EQ(dialog.Result(), swCancelled);
+    ASSERT_FALSE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages().back(), "正在装入任务，是否取消？");
+    EXPECT_EQ(Snapshot(places.Path()), before);
+    EXPECT_TRUE(shell->registered.empty());
+    owned.reset();  // the window goes with what it downloaded
+    EXPECT_EQ(LeftInTemp(), std::vector<fsys::path>{});
+}
+
+// A cancel while the package goes up (the stand-in leaves the request unread) closes the dialog; the task
+// folder is untouched, the server keeps no task and no package is left behind.
+TEST_F(ServerTaskDialogsTest, CancelDuringTheUploadLeavesEverythingAsItWas)
+{
+    StartServer("[" + Group("g1", "组一") + "]", "[]", R"(, "delay_pages": {"publish": 20})");
+    const auto before = Snapshot(publisher.Path());
+    auto owned = std::make_unique<TFormTaskToServer>(*task, false);
+    TFormTaskToServer& dialog = *owned;
+    FillPublishLogin(dialog);
+    ASSERT_EQ(dialog.PageName(), "group");
+    lib::InstallQtProgressPort();
+    bool wasBusy = false;
+    QTimer::singleShot(1500, [&] {
+        wasBusy = dialog.Busy();
+        ui.AnswerMessage(qs::ui::Answer::Yes);
+        dialog.CancelClicked();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    dialog.Next();
+    EXPECT_TRUE(wasBusy) << "the cancel came while the upload ran";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "stopped at once";
+    EXPECT_EQ(dialog.Result(), swCancelled);
+    ASSERT_FALSE(ui.Messages().empty());
+    EXPECT_EQ(ui.Messages().back(), "正在发布任务，您是否取消？");
+    EXPECT_EQ(Snapshot(publisher.Path()), before);
+    EXPECT_EQ(Store().find("\"task1\""), std::string::npos);
+    EXPECT_EQ(LeftInTemp(), std::vector<fsys::path>{});
 }
 
 }  // namespace
