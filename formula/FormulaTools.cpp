@@ -82,15 +82,21 @@ std::string ShiftFormulaCellRefs(api::TReport& report, const std::string& captio
     if (!tokens) return formula;
     const int threshold = ShiftThreshold(pos, delta);
     std::string result;
+    bool moved = false;
     for (const std::string& token : *tokens) {
         std::string text = token;
         if (token.find('>') == std::string::npos) {
             const auto [kind, type] = report.ClassifyCellRef(token);
             if (kind == 1 && type != ' ')
-                if (auto shifted = ShiftName(token, threshold, delta, byRow)) text = *shifted;
+                if (auto shifted = ShiftName(token, threshold, delta, byRow)) {
+                    moved = moved || *shifted != token;
+                    text = *shifted;
+                }
         }
         result += text + " ";
     }
+    // A formula none of whose cells moved keeps the text as its author wrote it.
+    if (!moved) return formula;
     return PutClausesBack(result, compiler.Clauses());
 }
 
