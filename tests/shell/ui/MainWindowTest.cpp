@@ -1,4 +1,5 @@
 #include "shell/ui/MainWindow.h"
+#include "shell/ui/PrintPageNumber.h"
 
 #include "audit/ui/FormAudit.h"
 #include "lib/AuditItem.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
@@ -467,11 +469,19 @@ TEST_F(BookActions, PrintingAsksTheFirstPageWhenTheTaskSaysSo)
     EXPECT_EQ(Run(form, "aPrint"), V{"print 0"});
     EXPECT_TRUE(scripted->History().empty());
     form.Task()->DynamicPageNumber = true;
-    scripted->AnswerText(std::string("3"));
+    // The page-number dialog: a page typed and taken, then a cancel.
+    const auto answer = [](int page) {
+        test::WhenModalShown<TfmPageNumber>([page](TfmPageNumber& dialog) {
+            dialog.Page().setValue(page);
+            if (page > 0)
+                dialog.accept();
+            else
+                dialog.reject();
+        });
+    };
+    answer(3);
     EXPECT_EQ(Run(form, "aPrint"), V{"print 3"});
-    scripted->AnswerText(std::string("0"));  // below 1 reads as 1
-    EXPECT_EQ(Run(form, "aPrint"), V{"print 1"});
-    scripted->AnswerText(std::nullopt);  // cancelled
+    answer(0);  // cancelled
     EXPECT_TRUE(Run(form, "aPrint").empty());
 
     QAction* empty = form.Action("aPrintEmptryReport");
