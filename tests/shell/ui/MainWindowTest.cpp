@@ -31,8 +31,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QSpinBox>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
