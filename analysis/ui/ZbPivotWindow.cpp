@@ -17,6 +17,7 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtCanvas.h"
 #include "platform/ui/qt/QtText.h"
+#include "platform/xbase/Table.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"

@@ -10,6 +10,7 @@ class QListWidgetItem;
 class QRadioButton;
 class QString;
 class QTabWidget;
+class QWidget;
 
 namespace qs::api {
 class TTask;
