@@ -5,6 +5,9 @@
 //   Last    the same, then the rows fetched to the end and the last unit's row read (scrolling to the end);
 //   Move    the same as Open, then the row of a unit in the middle of the period found and read (another
 //           unit chosen in the tree or by its code).
+// A period read whole is kept by the list until its index changes, so Last and Move are measured twice: on a
+// period seen before (what the goal is about: choosing units and scrolling in the period one works in) and on
+// its first visit (the kept lists forgotten before each run).
 // Prints each ratio (goal: within 1.5x). Also "列出全部基层单位" over the 50,000 units (the filter's query
 // run over the period and the grid reloaded with its first screen) against SQLite selecting the same rows in
 // key order from a table of the same records (goal: within 2x).
@@ -145,11 +148,14 @@ TWorld& World()
 
 using TThen = TPanel::TThen;
 
-template <TThen then, bool large>
+template <TThen then, bool large, bool firstVisit = false>
 void BM_Panel(benchmark::State& state)
 {
     TPanel& p = large ? World().large : World().small;
-    for (auto _ : state) benchmark::DoNotOptimize(p.Open(then));
+    for (auto _ : state) {
+        if (firstVisit) shell::ForgetKeptPeriods();
+        benchmark::DoNotOptimize(p.Open(then));
+    }
 }
 
 void BM_BaseUnits(benchmark::State& state)
@@ -170,6 +176,22 @@ BENCHMARK(BM_Panel<TThen::Last, true>)->Name("BM_LastLarge")->Unit(benchmark::kM
 BENCHMARK(BM_Panel<TThen::Last, false>)->Name("BM_LastSmall")->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Panel<TThen::Middle, true>)->Name("BM_MoveLarge")->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_Panel<TThen::Middle, false>)->Name("BM_MoveSmall")->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Panel<TThen::Last, true, true>)
+    ->Name("BM_LastLargeFirst")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+BENCHMARK(BM_Panel<TThen::Last, false, true>)
+    ->Name("BM_LastSmallFirst")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+BENCHMARK(BM_Panel<TThen::Middle, true, true>)
+    ->Name("BM_MoveLargeFirst")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+BENCHMARK(BM_Panel<TThen::Middle, false, true>)
+    ->Name("BM_MoveSmallFirst")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
 BENCHMARK(BM_BaseUnits)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_SqlBaseUnits)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -181,13 +203,13 @@ int main(int argc, char** argv)
         World().large.model.Reload(&World().large.task->task);  // without the filter of the last run
         std::printf("\n%d units against %d (rows in the period: %d and %d):\n", kLarge, kSmall,
                     World().large.model.Units().Count(), World().small.model.Units().Count());
-        const std::pair<const char*, const char*> pairs[] = {{"BM_OpenLarge", "BM_OpenSmall"},
-                                                             {"BM_LastLarge", "BM_LastSmall"},
-                                                             {"BM_MoveLarge", "BM_MoveSmall"},
-                                                             {"BM_BaseUnits", "BM_SqlBaseUnits"}};
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_OpenLarge", "BM_OpenSmall"},           {"BM_LastLarge", "BM_LastSmall"},
+            {"BM_MoveLarge", "BM_MoveSmall"},           {"BM_LastLargeFirst", "BM_LastSmallFirst"},
+            {"BM_MoveLargeFirst", "BM_MoveSmallFirst"}, {"BM_BaseUnits", "BM_SqlBaseUnits"}};
         for (const auto& [large, small] : pairs)
             if (r.Ran({large, small}))
-                std::printf("  %-13s %.3f ms against %.3f ms: %.2f x\n", large + 3, r.Seconds(large) * 1000,
+                std::printf("  %-18s %.3f ms against %.3f ms: %.2f x\n", large + 3, r.Seconds(large) * 1000,
                             r.Seconds(small) * 1000, r.Seconds(large) / r.Seconds(small));
         std::filesystem::remove_all(Folder());
     });

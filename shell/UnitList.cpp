@@ -16,6 +16,7 @@
 #include "share/api/task/UnitRecords.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -33,7 +34,48 @@ std::string FieldOrEmpty(const xbase::Table& table, const char* name)
     return table.FieldByName(name) ? lib::Trim(api::RecGetField(table, name)) : std::string();
 }
 
+// The record numbers of whole periods read before, kept while their index stays as it was: choosing a
+// period again, scrolling to its end or finding a unit in it then walks none of its entries. A handful of
+// periods (a few hundred KiB each at 50,000 units); the most recently used last.
+struct TKeptPeriod {
+    xbase::TableIndex::ChangeStamp stamp;
+    std::string prefix;
+    std::shared_ptr<std::vector<int>> recNos;
+};
+constexpr std::size_t kKeptPeriods = 8;
+std::mutex g_keptLock;
+std::vector<TKeptPeriod> g_kept;
+
+std::shared_ptr<std::vector<int>> FindKeptPeriod(const xbase::TableIndex::ChangeStamp& stamp,
+                                                 const std::string& prefix)
+{
+    std::lock_guard lock(g_keptLock);
+    for (auto it = g_kept.begin(); it != g_kept.end(); ++it)
+        if (it->stamp == stamp && it->prefix == prefix) {
+            std::rotate(it, it + 1, g_kept.end());
+            return g_kept.back().recNos;
+        }
+    return nullptr;
+}
+
+void KeepPeriod(const xbase::TableIndex::ChangeStamp& stamp, const std::string& prefix,
+                std::shared_ptr<std::vector<int>> recNos)
+{
+    std::lock_guard lock(g_keptLock);
+    // An older picture of the same handle's period is of no further use.
+    std::erase_if(g_kept,
+                  [&](const TKeptPeriod& k) { return k.stamp.handle == stamp.handle && k.prefix == prefix; });
+    if (g_kept.size() >= kKeptPeriods) g_kept.erase(g_kept.begin());
+    g_kept.push_back(TKeptPeriod{stamp, prefix, std::move(recNos)});
+}
+
 }  // namespace
+
+void ForgetKeptPeriods()
+{
+    std::lock_guard lock(g_keptLock);
+    g_kept.clear();
+}
 
 void TUnitList::Clear()
 {
@@ -45,7 +87,8 @@ void TUnitList::Clear()
     m_started = false;
     m_afterKey.clear();
     m_afterRecNo = 0;
-    m_recNos.clear();
+    m_stamp = {};
+    m_recNos = std::make_shared<std::vector<int>>();
     m_blocks.clear();
 }
 
@@ -60,6 +103,16 @@ void TUnitList::Load(api::TTask* task)
     m_filtered = matching.Count() > 0;
     for (int i = 0; i < matching.Count(); ++i) m_shown.insert(matching.Get(i));
     m_complete = false;
+    xbase::Table& table = *task->XxbTable();
+    if (xbase::TableIndex* index = xbase::TableIndex::Of(table); index && !m_filtered) {
+        api::TTablePosition keep(table, api::kMainIndexTag);
+        m_stamp = index->Stamp();
+        if (auto kept = FindKeptPeriod(m_stamp, m_prefix)) {
+            m_recNos = std::move(kept);
+            m_complete = true;
+            return;
+        }
+    }
     Fetch(kFetchBlock, false);
 }
 
@@ -108,11 +161,15 @@ int TUnitList::Fetch(int n, bool tell) const
         }
     }
     m_complete = !more;
-    if (got.empty()) return 0;
     const int first = Loaded(), last = first + static_cast<int>(got.size()) - 1;
-    if (tell && m_grow) m_grow(first, last, false);
-    m_recNos.insert(m_recNos.end(), got.begin(), got.end());
-    if (tell && m_grow) m_grow(first, last, true);
+    if (!got.empty()) {
+        if (tell && m_grow) m_grow(first, last, false);
+        m_recNos->insert(m_recNos->end(), got.begin(), got.end());
+        if (tell && m_grow) m_grow(first, last, true);
+    }
+    // The whole period read under the index as Load found it: kept for the next Load. (When the index
+    // changed on the way, the stamp no longer matches and the list is never taken again.)
+    if (m_complete && !m_filtered && m_stamp.handle != 0) KeepPeriod(m_stamp, m_prefix, m_recNos);
     return static_cast<int>(got.size());
 }
 
@@ -132,7 +189,7 @@ int TUnitList::Count() const
 int TUnitList::RecNo(int row) const
 {
     ReachRow(row);
-    return m_recNos.at(static_cast<std::size_t>(row));
+    return m_recNos->at(static_cast<std::size_t>(row));
 }
 
 namespace {
@@ -167,7 +224,7 @@ void TUnitList::ReadRows(std::vector<TUnitRow>& block, int first, int last) cons
     std::optional<api::TTablePosition> keep;
     if (table) keep.emplace(*table);
     for (int row = first; row <= last; ++row) {
-        const int recNo = m_recNos[static_cast<std::size_t>(row)];
+        const int recNo = (*m_recNos)[static_cast<std::size_t>(row)];
         block.push_back(table && api::DbfGoRecord(*table, recNo) > 0 ? ReadCurrentRecord(*table, recNo)
                                                                      : TUnitRow{recNo, {}, {}, {}, {}, {}, {}});
     }
@@ -208,12 +265,15 @@ TUnitColour TUnitList::Colour(int row) const
 int TUnitList::RowOfRecNo(int recNo) const
 {
     if (recNo <= 0 || (m_filtered && m_shown.count(recNo) == 0)) return -1;
-    // Looked up seldom (a unit chosen elsewhere): a scan of the numbers beats keeping a map of them.
+    // Looked up seldom (a unit chosen elsewhere): a scan of the numbers beats keeping a map of them. The
+    // whole list is read first when it is not narrowed, so that it is kept for the next lookups.
+    if (!m_filtered) Count();
     for (std::size_t from = 0;;) {
-        const auto it = std::find(m_recNos.begin() + static_cast<std::ptrdiff_t>(from), m_recNos.end(), recNo);
-        if (it != m_recNos.end()) return static_cast<int>(it - m_recNos.begin());
+        const std::vector<int>& recNos = *m_recNos;
+        const auto it = std::find(recNos.begin() + static_cast<std::ptrdiff_t>(from), recNos.end(), recNo);
+        if (it != recNos.end()) return static_cast<int>(it - recNos.begin());
         if (m_complete) return -1;
-        from = m_recNos.size();
+        from = recNos.size();
         Fetch(std::max(kFetchBlock, Loaded()), true);
     }
 }

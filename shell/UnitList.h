@@ -4,6 +4,8 @@
 // are read from the table only when it is first shown; the fixed unit filters and the tests that select rows.
 #pragma once
 
+#include "platform/xbase/Index.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +44,7 @@ public:
     // All the rows (those not read yet are read now).
     int Count() const;
     // The rows read so far; a grid shows these and asks for more as it scrolls.
-    int Loaded() const { return static_cast<int>(m_recNos.size()); }
+    int Loaded() const { return static_cast<int>(m_recNos->size()); }
     bool CanFetchMore() const { return !m_complete; }
     // Reads up to n more rows; answers how many came.
     int FetchMore(int n) const;
@@ -79,11 +81,16 @@ private:
     mutable bool m_started = false;  // the last index entry read is m_afterKey, m_afterRecNo
     mutable std::string m_afterKey;
     mutable std::int64_t m_afterRecNo = 0;
-    mutable std::vector<int> m_recNos;
+    xbase::TableIndex::ChangeStamp m_stamp;  // the index as Load found it (see the kept periods)
+    // Shared with the kept periods once the whole period is read; never grows after that.
+    mutable std::shared_ptr<std::vector<int>> m_recNos = std::make_shared<std::vector<int>>();
     // The rows read, in blocks of rows read together; a block once made never moves its rows.
     mutable std::vector<std::unique_ptr<std::vector<TUnitRow>>> m_blocks;
     std::function<void(int, int, bool)> m_grow;
 };
+
+// Forgets the periods' record numbers kept for lists loaded again (see UnitList.cpp).
+void ForgetKeptPeriods();
 
 // The fields of one record of the information table (the table's position is kept).
 TUnitRow ReadUnitRecord(api::TTask& task, int recNo);

@@ -1,6 +1,7 @@
 #include "platform/xbase/Index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 
@@ -18,6 +19,12 @@ namespace {
 
 constexpr std::uint64_t kTableFlagsOffset = 28;
 constexpr unsigned char kFlagProductionIndex = 0x01;
+
+std::uint64_t NextHandle()
+{
+    static std::atomic<std::uint64_t> handles{0};
+    return ++handles;
+}
 
 char KeyTypeOf(const Expr& e)
 {
@@ -203,7 +210,7 @@ void TableIndex::Install(Engine& engine)
 TableIndex* TableIndex::Of(const Table& table) noexcept { return dynamic_cast<TableIndex*>(table.Hooks()); }
 
 TableIndex::TableIndex(Table& table, std::unique_ptr<CdxFile> cdx)
-    : m_table(table), m_engine(table.GetEngine()), m_cdx(std::move(cdx))
+    : m_table(table), m_engine(table.GetEngine()), m_cdx(std::move(cdx)), m_handle(NextHandle())
 {
     // Every handle marks the table as open; pack and reindex need to be alone with it.
     if (!m_table.DbfFile().Lock(kLockOpen, 1, false, m_engine.lockAttempts, m_engine.lockDelayMs))
@@ -1085,8 +1092,16 @@ int TableIndex::Reindex(const std::vector<TagInfo>& tags)
     return rc;
 }
 
+TableIndex::ChangeStamp TableIndex::Stamp()
+{
+    // Under this handle's file lock nobody else moves the counter on; otherwise the disk tells.
+    const std::uint32_t counter = !m_cdx ? 0 : m_fileLock ? m_cdx->Counter() : m_cdx->StoredCounter();
+    return ChangeStamp{m_handle, m_changes, counter};
+}
+
 int TableIndex::RebuildIndex(const std::vector<TagInfo>& tags)
 {
+    ++m_changes;  // a new index file may start its change counter anew
     if (m_table.ReadOnly()) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_table.Path());
     const std::string selected = m_selected ? m_selected->Name() : std::string();
     std::string path = m_cdx ? m_cdx->Path() : fs::Resolve(ProductionIndexPath(m_table.Path()));

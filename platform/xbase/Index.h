@@ -115,6 +115,16 @@ public:
     // ForEachKey, going to each record (through the table's read-ahead) before visit runs; a record whose
     // key no longer starts with `text` when it is read is passed over. visit may move the table.
     std::int64_t ForEachRecord(std::string_view text, const std::function<bool()>& visit);
+    // What the index looked like: equal stamps of one handle mean nobody changed the index in between (a
+    // write or rebuild through this handle, or another handle's flush, moves it on). For callers that keep
+    // what they read from the index (a period's record numbers) and must know when to read it again.
+    struct ChangeStamp {
+        std::uint64_t handle = 0;
+        std::uint64_t changes = 0;
+        std::uint32_t counter = 0;
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    ChangeStamp Stamp();
     // Restricts the selected tag to keys from top to bottom (in the tag's order; either may be empty = open).
     void SetScope(std::string_view top, std::string_view bottom);
     void ClearScope();
@@ -221,6 +231,7 @@ private:
     std::vector<std::optional<std::string>> m_oldKeys;      // the keys it had (a write)
     std::unique_ptr<IndexLock> m_indexLockGuard;            // held from BeforeAppend to AfterAppend
     std::uint64_t m_changes = 0;                            // records this handle wrote or appended
+    const std::uint64_t m_handle;                           // this handle among all the process opened
     std::uint32_t m_readAheadCounter = 0;  // the index counter the table's read-ahead follows
 };
 

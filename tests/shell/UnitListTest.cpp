@@ -12,6 +12,7 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/task/Qbe.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
@@ -133,14 +134,14 @@ TEST_F(UnitListTest, ALargePeriodIsReadInPiecesAsRowsAreWanted)
     EXPECT_TRUE(list.CanFetchMore());
     EXPECT_TRUE(grown.empty());  // the first rows come with the load, not as an insertion
 
-    // A unit further down: the rows up to it are read and announced.
+    // A row further down: the rows up to it are read and announced.
     const std::string far = "9" + std::to_string(100000 + 2000);
-    const int farRow = list.RowOfUnit(far, "0");
-    EXPECT_EQ(farRow, rowOf(far));
+    const int farRow = rowOf(far);
+    EXPECT_EQ(list.Row(farRow).Userid, far);
     ASSERT_FALSE(grown.empty());
     EXPECT_EQ(grown.front().first, first);
     EXPECT_GT(list.Loaded(), farRow);
-    EXPECT_EQ(list.Row(farRow).Userid, far);
+    EXPECT_TRUE(list.CanFetchMore());
     EXPECT_EQ(list.RowOfRecNo(-1), -1);
 
     // Meanwhile a unit is added behind what was read and the last unit read moves to another period: the
@@ -158,6 +159,7 @@ TEST_F(UnitListTest, ALargePeriodIsReadInPiecesAsRowsAreWanted)
     std::vector<std::string> listed;
     for (int row = 0; row < list.Count(); ++row) listed.push_back(list.Row(row).Userid);
     EXPECT_EQ(listed, codes);
+    EXPECT_EQ(list.RowOfUnit(far, "0"), rowOf(far));
 
     // A unit filter: only the matching units, in key order; a unit outside it has no row.
     m_task.QueryRecNos->Clear();
@@ -170,6 +172,86 @@ TEST_F(UnitListTest, ALargePeriodIsReadInPiecesAsRowsAreWanted)
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Row(0).Userid, codes[3]);
     EXPECT_EQ(list.Row(1).Userid, codes[codes.size() - 2]);
+}
+
+// A period read whole is kept: loaded again it comes at once with every row, until anything changes the
+// index — a write through the task's handle, another handle's write, a rebuild — after which it is read
+// anew. A lookup of a unit reads the whole period (and keeps it).
+TEST_F(UnitListTest, AWholePeriodIsKeptUntilTheIndexChanges)
+{
+    ForgetKeptPeriods();
+    xbase::Table& table = *m_task.XxbTable();
+    std::vector<std::string> whole;  // every code of the period, in key order
+    for (const sample::TSampleUnit& u : m_sample.Units) whole.push_back(u.UserId);
+    {
+        xbase::BulkWrite bulk(table);
+        for (int i = 0; i < 3000; ++i) {
+            whole.push_back("8" + std::to_string(100000 + i));
+            api::AppendKeyRecord(&table, m_task.CurrentBbq, whole.back(), "0", "企业", "");
+        }
+    }
+    std::sort(whole.begin(), whole.end());
+    const auto codes = [](const TUnitList& list) {
+        std::vector<std::string> all;
+        for (int row = 0; row < list.Count(); ++row) all.push_back(list.Row(row).Userid);
+        return all;
+    };
+    // Whether a new list of the period comes whole at once (the period has more rows than a first piece).
+    const auto kept = [&] {
+        TUnitList list;
+        list.Load(&m_task);
+        return !list.CanFetchMore();
+    };
+    TUnitList list;
+    list.Load(&m_task);
+    ASSERT_TRUE(list.CanFetchMore());
+    const std::string middle = "8101500";
+    EXPECT_EQ(list.RowOfUnit(middle, "0"), std::find(whole.begin(), whole.end(), middle) - whole.begin());
+    EXPECT_FALSE(list.CanFetchMore());
+    ASSERT_TRUE(kept());
+    TUnitList again;
+    again.Load(&m_task);
+    EXPECT_EQ(again.Loaded(), static_cast<int>(whole.size()));
+    EXPECT_EQ(codes(again), whole);
+    // Another period has its own list.
+    m_task.CurrentBbq = m_sample.Periods[1];
+    again.Load(&m_task);
+    EXPECT_EQ(again.Count(), static_cast<int>(m_sample.Units.size()));
+    m_task.CurrentBbq = m_sample.Periods[0];
+    ASSERT_TRUE(kept());
+
+    // A unit appended through the task's handle.
+    api::AppendKeyRecord(&table, m_task.CurrentBbq, "00000001", "0", "新企业", "");
+    ASSERT_EQ(table.Flush(), 0);
+    EXPECT_FALSE(kept());
+    again.Load(&m_task);
+    EXPECT_EQ(again.Row(0).Userid, "00000001");
+    EXPECT_EQ(again.Count(), static_cast<int>(whole.size()) + 1);
+    ASSERT_TRUE(kept());
+
+    // Another handle on the same files moves a unit to another period.
+    {
+        auto other = xbase::Table::Open(table.GetEngine(), table.Path());
+        ASSERT_TRUE(other);
+        api::TTablePosition mainTag(*other, api::kMainIndexTag);
+        ASSERT_TRUE(api::SeekRecordKey(*other, m_task.CurrentBbq, "8100000", "0"));
+        api::RecSetBbq(*other, "19990101");
+        ASSERT_EQ(other->Flush(), 0);
+    }
+    std::erase(whole, "8100000");
+    EXPECT_FALSE(kept());
+    again.Load(&m_task);
+    EXPECT_EQ(again.Count(), static_cast<int>(whole.size()) + 1);
+    EXPECT_EQ(again.RowOfUnit("8100000", "0"), -1);
+
+    // A pack renumbers the records: the kept numbers would now read other records.
+    ASSERT_TRUE(kept());
+    ASSERT_TRUE(api::SeekRecordKey(table, m_task.CurrentBbq, "00000001", "0"));
+    ASSERT_EQ(table.Delete(), 0);
+    ASSERT_EQ(table.Flush(), 0);
+    ASSERT_EQ(xbase::TableIndex::Of(table)->Pack(), 0);
+    again.Load(&m_task);
+    EXPECT_EQ(codes(again), whole);
 }
 
 TEST_F(UnitListTest, MatchingRecordsNarrowTheListAndMarksColourRows)
