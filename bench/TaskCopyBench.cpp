@@ -1,6 +1,6 @@
 // Copying data between two generated tasks (bench/GeneratedTask.h) through an update script: 10,000 units
 // x 10 reports of four cells, every report paired with the report of the same name and every cell with the
-// cell of the same number (field to field, no formulas), the last period copied over the destination's
+// cell of the same field name (field to field, no formulas), the last period copied over the destination's
 // records of that period. Peer in the same run: SQLite holding both tasks' rows (one table per report,
 // unique on period, code and kind like the tables' main tag), one INSERT OR REPLACE ... SELECT per report
 // with the same column mapping, in one transaction. Neither side syncs to disk (SQLite with
@@ -15,12 +15,14 @@
 #include "platform/ui/UserInteraction.h"
 #include "platform/xbase/Field.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/RpRecord.h"
 #include "units/scripts/UpdateScript.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,7 +83,7 @@ struct TWorld : bench::TGeneratedTask {
     {
         formula::Install(app);
         // "覆盖" with "以后不再询问" for the units the destination holds already.
-        ui::InstallPort(std::make_unique<bench::TConfirmingPort>(1 | ui::kChoiceCheck1));
+        ui::InstallPort(std::make_unique<bench::TConfirmingPort>(0 | ui::kChoiceCheck1));
         // Values to copy: the source's four cells of every record.
         for (std::size_t r = 1; r < tables.size(); ++r) {
             xbase::Table& t = *tables[r];
@@ -95,7 +97,7 @@ struct TWorld : bench::TGeneratedTask {
         }
         script.SetTasks(&task, &dest.task);
         script.AutoPairReports(0);
-        script.AutoPairCells(0);
+        script.AutoPairCells(2);  // by field name: the generated cells carry no numbers of their own
         script.DatasetPairs = "main\tmain";
         script.BbqCopyType = 1;  // the last period
 
@@ -148,6 +150,53 @@ struct TWorld : bench::TGeneratedTask {
         return script.CopiedCount;
     }
 
+    // Units of the last period whose four cells in every report of the destination hold the source's values.
+    int CopiedUnits()
+    {
+        const std::string last = bench::Period(bench::kPeriods - 1);
+        int units = Units();
+        for (std::size_t r = 1; r < tables.size(); ++r) {
+            xbase::Table& src = *tables[r];
+            xbase::Table& dst = *dest.tables[r];
+            const std::vector<std::string> sf = CellFields(task, static_cast<int>(r));
+            const std::vector<std::string> df = CellFields(dest.task, static_cast<int>(r));
+            int same = 0;
+            for (int u = 0; u < Units(); ++u) {
+                const std::string key =
+                    api::MakeRecordKey(last, bench::UnitId(u), bench::IsSummary(u) ? "9" : "0");
+                if (!api::SeekKey(src, key) || !api::SeekKey(dst, key)) continue;
+                bool equal = true;
+                for (std::size_t c = 0; c < 4; ++c)
+                    equal = equal && dst.FieldByName(df[c])->Double() == src.FieldByName(sf[c])->Double();
+                same += equal ? 1 : 0;
+            }
+            units = std::min(units, same);
+        }
+        return units;
+    }
+
+    // The same for the SQLite tables.
+    int SqlCopiedUnits()
+    {
+        const std::string last = bench::Period(bench::kPeriods - 1);
+        int units = Units();
+        for (int r = 0; r < kReports; ++r) {
+            const std::string s = TableName("s", r), d = TableName("d", r);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(
+                db,
+                ("SELECT count(*) FROM " + d + " JOIN " + s + " USING(bbq, userid, btype) WHERE bbq='" +
+                 last + "' AND " + d + ".c1=" + s + ".c1 AND " + d + ".c2=" + s + ".c2 AND " + d +
+                 ".c3=" + s + ".c3 AND " + d + ".c4=" + s + ".c4")
+                    .c_str(),
+                -1, &st, nullptr);
+            const int same = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+            sqlite3_finalize(st);
+            units = std::min(units, same);
+        }
+        return units;
+    }
+
     void SqlCopy()
     {
         const std::string last = bench::Period(bench::kPeriods - 1);
@@ -171,7 +220,11 @@ void ScriptCopy(benchmark::State& state)
     TWorld& w = World();
     int copied = 0;
     for (auto _ : state) copied = w.Copy();
-    if (copied != Units()) state.SkipWithError(("copied " + std::to_string(copied) + " units").c_str());
+    const int same = w.CopiedUnits();
+    if (copied != Units() || same != Units())
+        state.SkipWithError(("copied " + std::to_string(copied) + " units, " + std::to_string(same) +
+                             " hold the source's values")
+                                .c_str());
     state.SetItemsProcessed(state.iterations() * Units() * kReports);
 }
 
@@ -179,6 +232,8 @@ void SqliteInsertSelect(benchmark::State& state)
 {
     TWorld& w = World();
     for (auto _ : state) w.SqlCopy();
+    if (const int same = w.SqlCopiedUnits(); same != Units())
+        state.SkipWithError((std::to_string(same) + " units hold the source's values").c_str());
     state.SetItemsProcessed(state.iterations() * Units() * kReports);
 }
 

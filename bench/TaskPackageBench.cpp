@@ -62,7 +62,7 @@ struct TData {
         auto opened = qs::api::TTask::Open(task + "TASK.PRJ", false);
         const fsys::path reports = fsys::path(task) / "_Reports";
         for (int i = static_cast<int>(opened->Reports.size()); i < kReports; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "G%03d", i);
             fsys::copy_file(reports / "JY.RPF", reports / (std::string(name) + ".RPF"));
             opened->Reports.push_back(qs::api::TReportItem{name});

@@ -36,11 +36,17 @@ namespace qs::units::scripts {
 
 namespace {
 
-xbase::Table* TableOf(api::TReport* report)
+api::TRpDataset* DatasetOf(api::TReport* report)
 {
     if (!report) return nullptr;
     api::TRpDataset* t = report->CurrentTable ? report->CurrentTable : report->MainTable.get();
-    return t && t->Active() ? t->Table() : nullptr;
+    return t && t->Active() ? t : nullptr;
+}
+
+xbase::Table* TableOf(api::TReport* report)
+{
+    api::TRpDataset* t = DatasetOf(report);
+    return t ? t->Table() : nullptr;
 }
 
 std::vector<std::string> SplitLines(const std::string& text)
@@ -120,6 +126,8 @@ private:
     lib::TProgress& m_progress;
     lib::TIntfPtr<api::ITaskDataSetMgr> m_srcMgr, m_dstMgr;
     bool m_firstCoupleOnly = false;
+    bool m_userListTried = false;
+    api::TUserList* m_userList = nullptr;
 };
 
 std::vector<TReportCouple*> TScriptRun::ActiveCouples()
@@ -263,7 +271,14 @@ void TScriptRun::PrepareCouple(TReportCouple& couple)
         xbase::Table* src = TableOf(source->Report);
         for (TCellCouple& cell : source->Cells) {
             cell.SrcHandle = nullptr;
+            cell.DestHandle = nullptr;
             cell.SrcCompiled.clear();
+            // A standard field copied onto itself that one of the two tables lacks (the information table
+            // keeps USERNAME only when the task names a unit-name cell) carries nothing and stops nothing.
+            if (!cell.IsFormula() && IsStandardField(cell.SrcExpr) &&
+                enc::SameText(cell.SrcExpr, cell.DestField) &&
+                (!src || !src->FieldByName(cell.SrcExpr) || !dst || !dst->FieldByName(cell.DestField)))
+                continue;
             if (cell.IsFormula()) {
                 cell.SrcCompiled = api::CompileFormulaSilent(*source->Report, "", cell.Formula());
                 if (cell.SrcCompiled.empty()) throw Exception(texts::kWrongFormula + cell.Formula());
@@ -301,6 +316,18 @@ void TScriptRun::PrepareCouple(TReportCouple& couple)
 void TScriptRun::CopyPeriods()
 {
     Prepare();
+    // The tables of the pair held for the run, so that the engine writes records, counts and index pages in
+    // large pieces instead of after every record; what was copied before a failure is written all the same.
+    api::TBulkWrite bulk;
+    const auto hold = [&bulk](api::TReport* report) {
+        if (api::TRpDataset* d = DatasetOf(report)) bulk.Add(*d);
+    };
+    hold(s.SourceTask->GetXxbReport());
+    hold(s.DestTask->GetXxbReport());
+    for (TReportCouple* couple : ActiveCouples()) {
+        hold(couple->Report);
+        for (auto& source : couple->Sources) hold(source->Report);
+    }
     int sum = 0;
     xbase::Table* xxb = s.SourceTask->XxbTable();
     if (xxb)
@@ -315,6 +342,7 @@ void TScriptRun::CopyPeriods()
         else
             CopyAllUnits(s.SrcPeriods[i], s.DstPeriods[i]);
     }
+    bulk.End();
     State(" ");
     m_progress.SetPosition(sum);
 }
@@ -461,11 +489,19 @@ void TScriptRun::SetUpid(xbase::Table& dst, const std::string& dstId, const std:
         api::RecSetUpid(dst, reg->UserId);
         return;
     }
+    if (!m_userListTried) {
+        // Looked up once a run: a task without a unit list would otherwise be searched for it per unit.
+        m_userListTried = true;
+        try {
+            m_userList = &s.DestTask->GetUserList();
+        } catch (const Exception&) {
+            m_userList = nullptr;  // no unit list: upper codes stay as copied
+        }
+    }
     try {
-        api::TUserList& list = s.DestTask->GetUserList();
-        if (list.Locate(dstId, dstBtype)) api::RecSetUpid(dst, list.GetUpid());
+        if (m_userList && m_userList->Locate(dstId, dstBtype)) api::RecSetUpid(dst, m_userList->GetUpid());
     } catch (const Exception&) {
-        // no unit list: the upper code stays as copied
+        // an unreadable unit list: the upper code stays as copied
     }
 }
 
@@ -475,6 +511,7 @@ void TScriptRun::WriteFields(TReportSource& source, xbase::Table& dst, bool clea
     if (clearAll) dst.Blank();
     bool positioned = source.Report->IsXxb();
     for (const TCellCouple& cell : source.Cells) {
+        if (!cell.DestHandle) continue;  // a standard field one of the tables lacks
         if (cell.IsFormula() && !positioned) {
             xbase::Table* xxb = s.SourceTask->XxbTable();
             if (!xxb || !api::SeekKey(*xxb, srcKey)) throw Exception(texts::kNoXxbRecord + srcKey);
@@ -484,7 +521,7 @@ void TScriptRun::WriteFields(TReportSource& source, xbase::Table& dst, bool clea
         if (value.empty() && std::any_of(source.KeyFields.begin(), source.KeyFields.end(),
                                          [&](const std::string& k) { return enc::SameText(k, cell.DestField); }))
             value = "0";
-        if (cell.DestHandle) api::DbfAssignText(*cell.DestHandle, value);
+        api::DbfAssignText(*cell.DestHandle, value);
     }
     api::RecSetBbq(dst, dstBbq);
     api::RecSetUserid(dst, dstId);

@@ -7,6 +7,7 @@
 
 #include "formula/Install.h"
 #include "lib/Progress.h"
+#include "lib/RpBbq.h"
 #include "lib/Stream.h"
 #include "lib/uProgress.h"
 #include "platform/base/App.h"
@@ -15,6 +16,8 @@
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/folder/TaskRegMgr.h"
+#include "share/api/report/CalcRpf.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/DbfAccess.h"
@@ -450,6 +453,134 @@ TEST(CarryOverPairs, OneUnitGoesIntoTheBaseRecordSeveralKeepTheirKinds)
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(CarryOverUnitPairs(c.units), c.pairs);
+}
+
+// Tasks whose information report names a unit-name cell or not: only with one does its table have the
+// field USERNAME. Two reports of one row of four cells ("XXB" character, "B1" numeric), one period.
+struct TSmallTask {
+    api::TTask task;
+
+    TSmallTask(const std::string& folder, bool nameCell, int units)
+    {
+        std::filesystem::create_directories(folder);
+        task.FileName = folder + "TASK.PRJ";
+        task.XxbName = "XXB";
+        task.BbqType = lib::bkMonth;
+        task.BbqList = {"202401--"};
+        task.CurrentBbq = task.BbqList.front();
+        for (const char* name : {"XXB", "B1"}) {
+            auto report = std::make_unique<api::TcalcRpf>(&task);
+            report->Name = name;
+            report->Kind = api::rkBasic;
+            report->SetGridSize(1, 4);
+            for (int c = 0; c < 4; ++c) {
+                api::TDataCell& dc = *report->GetCell(0, c)->MainCell()->GetDataCell();
+                dc.DataType = report->Name == "XXB" ? api::dtC : api::dtN;
+                dc.Width = 12;
+                dc.Decimals = report->Name == "XXB" ? 0 : 2;
+                dc.id = c + 1;  // cells pair by number
+            }
+            if (nameCell && report->Name == "XXB")
+                task.UserNameCell = report->GetCell(0, 1)->MainCell()->GetName();
+            report->IndexCells();
+            report->OpenDataTable();
+            xbase::Table* t = report->CurrentTable->Table();
+            for (int u = 0; u < units; ++u) {
+                const std::string id = "U" + std::to_string(u);
+                api::AppendKeyRecord(t, task.CurrentBbq, id, "0", "单位" + std::to_string(u), "--");
+                for (int c = 0; c < 4; ++c)
+                    api::DbfSetFieldText(
+                        *t, Fields(*report)[static_cast<std::size_t>(c)],
+                        report->Name == "XXB" ? id + "-" + std::to_string(c) : std::to_string(u * 10 + c));
+                EXPECT_EQ(t->Flush(), 0);
+            }
+            task.Reports.push_back({report->Name, api::AdoptOwned<api::TReport>(std::move(report))});
+        }
+    }
+
+    // The table fields of a report's four cells, in cell order.
+    static std::vector<std::string> Fields(const api::TReport& report)
+    {
+        std::vector<std::string> names;
+        for (int c = 0; c < 4; ++c)
+            names.push_back(enc::AsciiUpper(report.GetCell(0, c)->MainCell()->GetDataCell()->GetDbFieldName()));
+        return names;
+    }
+};
+
+// The standard couple USERNAME > USERNAME that every information couple gets is passed over when either
+// table has no such field; a field the user mapped still has to exist.
+TEST(CopyRunUnitNameTest, AMissingUnitNameFieldOnEitherSideIsPassedOver)
+{
+    qs::test::TempDir dir;
+    App app;
+    qs::test::InstallScriptedUi();
+    formula::Install(app);
+    constexpr int kUnits = 3;
+    struct Case {
+        bool srcName, dstName;
+        bool mapIntoUsername;  // a data field of the source mapped onto the destination's USERNAME
+    } cases[] = {{false, false, false},
+                 {true, false, false},
+                 {false, true, false},
+                 {true, true, false},
+                 {false, false, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.srcName << c.dstName << c.mapIntoUsername);
+        const std::string folder = dir.Str() + std::to_string(n++) + "/";
+        TSmallTask src(folder + "src/", c.srcName, kUnits), dst(folder + "dst/", c.dstName, 0);
+        TUpdateScript script;
+        script.SetTasks(&src.task, &dst.task);
+        script.AutoPairReports(0);
+        script.AutoPairCells(0);
+        script.DatasetPairs = "main\tmain";
+        const std::vector<std::string> srcXxb = TSmallTask::Fields(*src.task.FindReport("XXB"));
+        const std::vector<std::string> dstXxb = TSmallTask::Fields(*dst.task.FindReport("XXB"));
+        ASSERT_TRUE(script.FindCouple("XXB")->IsDestMapped("USERNAME"));
+        if (c.mapIntoUsername) {
+            script.FindCouple("XXB")->MapField("XXB", srcXxb[0], "USERNAME");
+            try {
+                lib::TProgress progress;
+                script.Execute(progress);
+                ADD_FAILURE() << "ran";
+            } catch (const Exception& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(texts::kDstFieldMissingA, 0), 0u) << e.what();
+            }
+            continue;
+        }
+        lib::TProgress progress;
+        ASSERT_NO_THROW(script.Execute(progress));
+        EXPECT_EQ(script.CopiedCount, kUnits);
+
+        const TRows from = ReadFolder(src.task.GetDataPath() + "main");
+        const TRows to = ReadFolder(dst.task.GetDataPath() + "main");
+        for (const char* report : {"XXB", "B1"}) {
+            const std::vector<std::string> sf = TSmallTask::Fields(*src.task.FindReport(report));
+            const std::vector<std::string> df = TSmallTask::Fields(*dst.task.FindReport(report));
+            ASSERT_TRUE(from.contains(report) && to.contains(report)) << report;
+            ASSERT_EQ(to.at(report).size(), static_cast<std::size_t>(kUnits)) << report;
+            for (const auto& [key, lines] : from.at(report)) {
+                ASSERT_TRUE(to.at(report).contains(key)) << report << " " << key;
+                const std::string& was = *lines.begin();
+                const std::string& is = *to.at(report).at(key).begin();
+                // Cells by number, but the destination's USERNAME stays with its standard couple (pairing
+                // passes over a mapped field): the source's name where it keeps one, else nothing.
+                for (std::size_t i = 0; i < sf.size(); ++i) {
+                    if (df[i] == "USERNAME") continue;
+                    EXPECT_EQ(FieldOf(is, df[i]), FieldOf(was, sf[i])) << report << " " << key << " " << df[i];
+                }
+                if (std::string(report) == "XXB") {
+                    const std::string name = c.srcName ? FieldOf(was, "USERNAME") : "";
+                    EXPECT_EQ(FieldOf(is, "USERNAME"), c.dstName ? name : "<none>") << key;
+                    if (c.srcName) {
+                        EXPECT_EQ(name, key.substr(key.find('|') + 1, 2) + "-1");
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(dstXxb[1] == "USERNAME", c.dstName);
+    }
 }
 
 }  // namespace
