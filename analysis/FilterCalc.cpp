@@ -77,7 +77,8 @@ void TFilterCalcFactory::Compile()
 
 bool TFilterCalcFactory::Passes(api::TReport& report)
 {
-    if (Task)
+    // Most tasks mark no unit suspect: then the unit's code is not read at all.
+    if (Task && !Task->SuspectUnits.empty())
         if (xbase::Table* xxb = Task->XxbTable();
             xxb && !xxb->Eof() && Task->IsSuspectUnit(api::RecGetUserid(*xxb)))
             return false;
@@ -195,9 +196,10 @@ void TFilterCalcFactory::IterateUnits(const TCallback& fn)
             // The walk reads the keys in batches: one index seek per batch, the records through the
             // table's read-ahead.
             Seeks += index->ForEachRecord(key, [&] {
-                if (BtypeMatches(api::RecGetBtypeInt(xxb), BtypeOption) && (!filterHere || Passes(info)))
-                    Visit(info, fn);
-                if (!descend || api::RecGetBtypeInt(xxb) != 9) return true;
+                // Read before the visit: the callback may move the table.
+                const int btype = api::RecGetBtypeInt(xxb);
+                if (BtypeMatches(btype, BtypeOption) && (!filterHere || Passes(info))) Visit(info, fn);
+                if (!descend || btype != 9) return true;
                 const std::string unit = api::RecGetUserid(xxb);
                 if (!path.insert(unit).second) throw Exception(texts::kUnitCycle + unit);
                 walk(period, api::PadBbq(period) + api::PadUpid(unit), true);

@@ -25,16 +25,18 @@ namespace {
 class TTreeCondition : public api::ICompiledCondition {
 public:
     TTreeCondition(std::shared_ptr<tree::IValueProvider> provider, std::unique_ptr<tree::TNode> root)
-        : m_provider(std::move(provider)), m_root(std::move(root))
+        : m_calculator(tree::GetExpCalculator()), m_provider(std::move(provider)), m_root(std::move(root))
     {
     }
+    // A filter evaluates once per record: the calculator is found once, not looked up in the App each time.
     bool Evaluate() override
     {
-        const TValue* value = tree::GetExpCalculator().Calc(*m_provider, m_root.get());
+        const TValue* value = m_calculator.Calc(*m_provider, m_root.get());
         return value && value->AsBoolean();
     }
 
 private:
+    tree::TExpCalculator& m_calculator;
     std::shared_ptr<tree::IValueProvider> m_provider;
     std::unique_ptr<tree::TNode> m_root;
 };

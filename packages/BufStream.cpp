@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace qs::packages {
 
@@ -16,7 +17,9 @@ void TBufStream::SetBufferSize(std::int32_t size)
     m_buffer.reset();
     m_index = m_filled = 0;
     m_bufferSize = std::max<std::int32_t>(size, 1);
-    m_buffer = std::make_unique<char[]>(static_cast<std::size_t>(m_bufferSize));
+    // Not zeroed: only bytes read into it are ever handed out, and clearing 4 MiB per file costs more than
+    // reading a small package.
+    m_buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(m_bufferSize));
 }
 
 bool TBufStream::Refill()

@@ -489,6 +489,7 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
     lib::TIntfPtr<api::IRpReport> xxbReport = m_task->GetXxbReport();
     lib::TIntfPtr<api::IRpReportData> xxb = xxbReport->GetData();
     const bool existed = xxb->Locate(unit.Bbq, unit.UserId, unit.Btype);
+    const int existing = existed ? xxb->GetBookmark() : -1;
     // At the national top unit of a key tax-source task the sources have an order: a unit that holds
     // foreign data is not overwritten by national or local packages, one with national data not by local.
     std::string mask;
@@ -516,9 +517,17 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
             if (!listed.empty() && listed != "--") upid = listed;
         }
     }
-    if (!existed || !xxb->Locate(unit.Bbq, unit.UserId, unit.Btype)) {
-        xxb->AppendRecord(unit.Bbq, unit.UserId, unit.Btype, unit.UserName);
-        xxb->SetUpid(upid);
+    // The checks may have moved the cursor; only then is the unit sought again.
+    if (!existed || (xxb->GetBookmark() != existing && !xxb->Locate(unit.Bbq, unit.UserId, unit.Btype))) {
+        // The upper unit goes in with the new record, so that the tree tag takes its key once instead of
+        // moving it right after the append.
+        api::TRpDataset* dataset = xxb->GetDataset();
+        if (dataset && dataset->Table()) {
+            api::AppendKeyRecord(dataset->Table(), unit.Bbq, unit.UserId, unit.Btype, unit.UserName, upid);
+        } else {
+            xxb->AppendRecord(unit.Bbq, unit.UserId, unit.Btype, unit.UserName);
+            xxb->SetUpid(upid);
+        }
     }
     const int xxbRecord = xxb->GetBookmark();
 
@@ -537,8 +546,11 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
         if (!TakesData(*inf.Report)) continue;
         if (IsFixedKind(inf.Type)) {
             lib::TIntfPtr<api::IRpReportData> data = inf.Report->GetData();
-            if (!data->Locate(unit.Bbq, unit.UserId, unit.Btype))
-                data->AppendRecord(unit.Bbq, unit.UserId, unit.Btype, unit.UserName);
+            // The information report's record is the one found or appended above: no second seek.
+            const bool onUnit = inf.Type == "xxb"
+                                    ? data->GetBookmark() == xxbRecord || data->GoToBookmark(xxbRecord)
+                                    : data->Locate(unit.Bbq, unit.UserId, unit.Btype);
+            if (!onUnit) data->AppendRecord(unit.Bbq, unit.UserId, unit.Btype, unit.UserName);
             const TPendingUnit::TRow& row = pending.Rows.front();
             WriteRow(inf, unit, row.Fields);
             for (const auto& [index, text] : pending.LongTexts) data->SetCellValue(index, text);
@@ -558,7 +570,7 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
         }
     }
 
-    xxb->GoToBookmark(xxbRecord);
+    if (xxb->GetBookmark() != xxbRecord) xxb->GoToBookmark(xxbRecord);
     std::string name = unit.UserName;
     if (m_sdms) {
         if (!mask.empty() && m_source.Any()) xxb->SetCellValue(m_maskField, mask);
@@ -749,6 +761,19 @@ std::string Attr(std::string_view line, std::string_view name)
     return lib::TTextLoader::GetAttr(lib::TTextLoader::GetAttrText(line), name, "");
 }
 
+// The attributes of one tag line, cut out once for the several that are read from it.
+class TAttrs {
+public:
+    explicit TAttrs(std::string_view line) : m_text(lib::TTextLoader::GetAttrText(line)) {}
+    std::string operator()(std::string_view name) const
+    {
+        return lib::TTextLoader::GetAttr(m_text, name, "");
+    }
+
+private:
+    std::string m_text;
+};
+
 std::vector<std::string> SplitAt(std::string_view text, char separator)
 {
     std::vector<std::string> parts;
@@ -928,12 +953,13 @@ void TBrindlenLoadData::PrepareStructure3(std::vector<TEntry3>& entries)
 void TBrindlenLoadData::ReadUnit3(TLineReader& lines, const std::string& userLine, const std::string& headBbq,
                                   TPendingUnit& unit)
 {
-    unit.UserId = Attr(userLine, "id");
-    unit.UserName = Attr(userLine, "name");
-    unit.Bbq = Attr(userLine, "bbq");
-    unit.Btype = Attr(userLine, "type");
-    unit.Upid = Attr(userLine, "upid");
-    unit.AuditState = Attr(userLine, "shtag");
+    const TAttrs attr(userLine);
+    unit.UserId = attr("id");
+    unit.UserName = attr("name");
+    unit.Bbq = attr("bbq");
+    unit.Btype = attr("type");
+    unit.Upid = attr("upid");
+    unit.AuditState = attr("shtag");
     if (unit.Upid == unit.UserId && unit.Btype == "9") unit.Upid.clear();
     if (unit.Bbq.empty() || unit.Bbq == "--------") unit.Bbq = headBbq;
     if (unit.Btype.empty()) unit.Btype = "0";
@@ -949,8 +975,9 @@ void TBrindlenLoadData::ReadUnit3(TLineReader& lines, const std::string& userLin
 
 void TBrindlenLoadData::ReadReport3(TLineReader& lines, const std::string& reportLine, TPendingUnit& unit)
 {
-    const std::string name = Attr(reportLine, "name");
-    const std::string type = Attr(reportLine, "type");
+    const TAttrs attr(reportLine);
+    const std::string name = attr("name");
+    const std::string type = attr("type");
     const auto found = m_structure.find(enc::AsciiUpper(name));
     TReportInf* inf = found != m_structure.end() ? found->second.get() : nullptr;
     if (inf && inf->Type != type) throw EPackageFault(texts::kReportTypeMismatch);
@@ -963,10 +990,8 @@ void TBrindlenLoadData::ReadReport3(TLineReader& lines, const std::string& repor
     report.Inf = inf;
     const std::size_t keys = inf ? inf->Fields.size() : 0;
     if (fixed) {
-        TPendingUnit::TRow row{SplitCommaFields(NeedLine(lines, "<report>")),
-                               Attr(reportLine, "shtag"),
-                               {},
-                               Attr(reportLine, "option")};
+        TPendingUnit::TRow row{
+            SplitCommaFields(NeedLine(lines, "<report>")), attr("shtag"), {}, attr("option")};
         row.Fields.resize(keys);
         report.HasMarks = true;
         report.Rows.push_back(std::move(row));

@@ -9,6 +9,7 @@
 #include "share/api/facade/RpAbstractTask.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qs::packages {
 
@@ -152,13 +153,35 @@ std::vector<std::string> SplitCommaFields(std::string_view line)
     return fields;
 }
 
+namespace {
+
+// GBK line bytes as UTF-8 without their CRs, into line (whose room is reused). Lines end in CR LF: the
+// usual CR is the last byte, and most lines are ASCII, which needs no conversion.
+void DecodeLine(std::string_view bytes, std::string& line, std::string& scratch)
+{
+    if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
+    if (bytes.find('\r') != std::string_view::npos) {
+        scratch.assign(bytes);
+        std::erase(scratch, '\r');
+        bytes = scratch;
+    }
+    if (enc::IsAscii(bytes))
+        line.assign(bytes);
+    else
+        line = enc::GbkToUtf8(bytes);
+}
+
+}  // namespace
+
 bool TLineReader::Next(std::string& line)
 {
-    std::string bytes;
+    // A line that lies whole in the block is decoded from there; only one that spans blocks is gathered.
+    m_bytes.clear();
+    bool gathered = false;
     for (;;) {
         if (m_pos == m_block.size()) {
             if (m_end) break;
-            m_block.resize(65536);
+            m_block.resize(kBlock);
             const std::size_t got = m_stream->Read(m_block.data(), m_block.size());
             m_block.resize(got);
             m_pos = 0;
@@ -167,24 +190,30 @@ bool TLineReader::Next(std::string& line)
                 break;
             }
         }
-        const std::size_t lf = m_block.find('\n', m_pos);
-        const std::size_t stop = lf == std::string::npos ? m_block.size() : lf;
-        bytes.append(m_block, m_pos, stop - m_pos);
-        m_consumed += static_cast<std::int64_t>(stop - m_pos);
-        m_pos = stop;
-        if (bytes.size() > m_maxLine)
+        const char* begin = m_block.data() + m_pos;
+        const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', m_block.size() - m_pos));
+        const std::size_t length = lf ? static_cast<std::size_t>(lf - begin) : m_block.size() - m_pos;
+        m_consumed += static_cast<std::int64_t>(length);
+        m_pos += length;
+        if (m_bytes.size() + length > m_maxLine)
             throw EPackageFault(FillIn(texts::kLineTooLong, {std::to_string(m_maxLine)}));
-        if (lf != std::string::npos) {
+        if (lf && !gathered) {
             ++m_pos;
             ++m_consumed;
-            std::erase(bytes, '\r');
-            line = enc::GbkToUtf8(bytes);
+            DecodeLine(std::string_view(begin, length), line, m_scratch);
+            return true;
+        }
+        m_bytes.append(begin, length);
+        gathered = true;
+        if (lf) {
+            ++m_pos;
+            ++m_consumed;
+            DecodeLine(m_bytes, line, m_scratch);
             return true;
         }
     }
-    if (bytes.empty()) return false;
-    std::erase(bytes, '\r');
-    line = enc::GbkToUtf8(bytes);
+    if (m_bytes.empty()) return false;
+    DecodeLine(m_bytes, line, m_scratch);
     return true;
 }
 
@@ -196,7 +225,7 @@ std::string TLineReader::Bytes(std::int64_t count)
     const auto wanted = static_cast<std::size_t>(count);
     while (bytes.size() < wanted) {
         if (m_pos == m_block.size()) {
-            m_block.resize(65536);
+            m_block.resize(kBlock);
             const std::size_t got = m_end ? 0 : m_stream->Read(m_block.data(), m_block.size());
             m_block.resize(got);
             m_pos = 0;

@@ -109,9 +109,13 @@ public:
     std::string Bytes(std::int64_t count);
 
 private:
+    static constexpr std::size_t kBlock = 65536;
+
     lib::TStream* m_stream;
     std::size_t m_maxLine;
     std::string m_block;
+    std::string m_bytes;    // a line that spans blocks, gathered
+    std::string m_scratch;  // a line with CRs inside, without them
     std::size_t m_pos = 0;
     bool m_end = false;
     std::int64_t m_consumed = 0;

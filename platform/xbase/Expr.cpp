@@ -236,9 +236,35 @@ int Expr::KeyLength() const noexcept
     }
 }
 
+namespace {
+
+// Appends the raw bytes of a join of character fields ("BBQ+USERID+BTYPE", the usual tag); false for any
+// other expression. The same bytes as the evaluation gives, without a string per field and per join.
+bool AppendFieldJoin(const Expr::Node& n, const char* rec, std::string& out)
+{
+    if (n.type != Expr::Type::Char) return false;
+    if (n.op == ExprOp::Field) {
+        out.append(n.field->RawAt(rec));
+        return true;
+    }
+    return n.op == ExprOp::Add && n.args.size() == 2 && AppendFieldJoin(*n.args[0], rec, out) &&
+           AppendFieldJoin(*n.args[1], rec, out);
+}
+
+}  // namespace
+
 std::string Expr::Key(const char* record) const
 {
-    ExprValue v = Evaluate(*m_root, record ? record : m_table.Record());
+    const char* rec = record ? record : m_table.Record();
+    if (m_root->type == Type::Char) {
+        std::string key;
+        key.reserve(static_cast<std::size_t>(m_root->length));
+        if (AppendFieldJoin(*m_root, rec, key)) {
+            key.resize(static_cast<std::size_t>(m_root->length), ' ');
+            return key;
+        }
+    }
+    ExprValue v = Evaluate(*m_root, rec);
     switch (v.type) {
     case Type::Char: v.s.resize(std::size_t(m_root->length), ' '); return v.s;
     case Type::Logical: return v.b ? "T" : "F";

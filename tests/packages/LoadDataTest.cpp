@@ -8,6 +8,10 @@
 #include "packages/PackageText.h"
 #include "packages/StructureHash.h"
 #include "packages/Texts.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/ChangeLog.h"
 #include "share/api/task/TaskOption.h"
 #include "tests/packages/PackageFixture.h"
@@ -107,6 +111,75 @@ TEST(LineReader, LinesLimitsAndConsumedBytes)
     lib::TMemoryStream longLine(std::string(100, 'x') + "\n");
     TLineReader limited(longLine, 50);
     EXPECT_THROW(limited.Next(line), qs::Exception);
+}
+
+// Lines are read a block (64 KiB) at a time: a line may lie whole in a block, end right at its end, or
+// run over into the next one, with a GBK character or a CR cut by the edge. Each way reads as the plain
+// split of the bytes (CRs dropped, GBK as UTF-8), and Consumed counts the bytes through each LF.
+TEST(LineReader, LinesAcrossBlockEdgesReadAsThePlainSplit)
+{
+    constexpr std::size_t kBlock = 65536;
+    struct Case {
+        const char* what;
+        std::size_t lead;  // bytes of 'x' before the LF of the line before the one that meets the edge
+        std::string line;  // that line's bytes, LF excluded
+    };
+    const Case cases[] = {
+        {"ends at the edge", kBlock - 1, ""},
+        {"LF first in the next block", kBlock - 4, "abc"},
+        {"CR at the edge", kBlock - 2, "\r"},
+        {"CR inside, cut", kBlock - 3, "a\rb\r"},
+        {"GBK character cut", kBlock - 3,
+         "a\xD6\xD0"
+         "b"},
+        {"spans two edges", 10, std::string(2 * kBlock, 'y') + "\xD6\xD0"},
+        {"last line without LF", kBlock - 2, "tail"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = std::string(c.lead, 'x') + "\n" + c.line;
+        const bool lastWithoutLf = std::string_view(c.what) == "last line without LF";
+        if (!lastWithoutLf) bytes += "\nnext\xD6\xD0\r\n";
+        // The expected lines and the bytes consumed after each.
+        std::vector<std::pair<std::string, std::int64_t>> expected;
+        for (std::size_t start = 0; start < bytes.size();) {
+            const std::size_t lf = bytes.find('\n', start);
+            const std::size_t stop = lf == std::string::npos ? bytes.size() : lf;
+            std::string raw = bytes.substr(start, stop - start);
+            std::erase(raw, '\r');
+            start = lf == std::string::npos ? bytes.size() : lf + 1;
+            expected.emplace_back(enc::GbkToUtf8(raw), static_cast<std::int64_t>(start));
+        }
+        lib::TMemoryStream stream(bytes);
+        TLineReader lines(stream);
+        std::string line = "stale";
+        for (const auto& [text, consumed] : expected) {
+            ASSERT_TRUE(lines.Next(line)) << c.what;
+            EXPECT_EQ(line, text) << c.what;
+            EXPECT_EQ(lines.Consumed(), consumed) << c.what;
+        }
+        EXPECT_FALSE(lines.Next(line)) << c.what;
+    }
+
+    // The limit holds for a line gathered over blocks as for one inside a block: at the limit it is
+    // read, one byte over it is refused. Short lines bring the long one up to the block's edge.
+    std::string lead;
+    while (lead.size() < kBlock - 40) lead += std::string(49, 'x') + "\n";
+    for (const std::size_t limit : {std::size_t{100}, kBlock + 100}) {
+        lib::TMemoryStream atLimit(lead + std::string(limit, 'y') + "\n");
+        TLineReader fits(atLimit, limit);
+        std::string line, last;
+        while (fits.Next(line)) last = line;
+        EXPECT_EQ(last, std::string(limit, 'y'));
+        lib::TMemoryStream over(lead + std::string(limit + 1, 'y') + "\n");
+        TLineReader refuses(over, limit);
+        EXPECT_THROW(
+            {
+                while (refuses.Next(line)) {
+                }
+            },
+            EPackageFault)
+            << limit;
+    }
 }
 
 TEST(TaxTextPattern, NamesPerPrefix)
@@ -269,6 +342,24 @@ protected:
                 api::CollectKeyRecNos(table, key, found);
                 EXPECT_GE(found.IndexOf(static_cast<int>(rec)), 0) << name << " record " << rec;
             }
+        }
+        // The information table's tree tag holds every live record under the upper unit it has.
+        xbase::Table& xxb = *m_target.FindReport("XXB")->MainTable->Table();
+        xbase::TableIndex& index = *xbase::TableIndex::Of(xxb);
+        xbase::IndexTag* selected = index.Selected();
+        for (std::int64_t rec = 1; rec <= xxb.RecCount(); ++rec) {
+            api::DbfGoRecord(xxb, rec);
+            if (xxb.Deleted()) continue;
+            const std::string key = api::PadBbq(api::RecGetBbq(xxb)) + api::PadUpid(api::RecGetUpid(xxb)) +
+                                    api::PadUserid(api::RecGetUserid(xxb));
+            index.Select(index.FindTag(api::kTreeIndexTag));
+            bool found = false;
+            index.ForEachRecNo(key, [&](std::int64_t recNo) {
+                found = found || recNo == rec;
+                return true;
+            });
+            index.Select(selected);
+            EXPECT_TRUE(found) << "XXB record " << rec << " along the tree tag";
         }
     }
 

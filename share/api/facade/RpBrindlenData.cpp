@@ -43,18 +43,22 @@ bool IsTextTypeCell(const TDataCell& cell)
     }
 }
 
+// The cell's field is found once per opened table (BoundField), not by name for every value.
 std::string ReadCell(TDataCell& cell, xbase::Table& table)
 {
     if (cell.DataType == dtX) return cell.GetRawText(table);
-    return IsTextTypeCell(cell) ? DbfGetFieldText(table, cell.GetDbFieldName()) : std::string();
+    return IsTextTypeCell(cell) ? DbfFieldToText(table, cell.BoundField(table)) : std::string();
 }
 
 void WriteCell(TDataCell& cell, xbase::Table& table, std::string_view text)
 {
-    if (cell.DataType == dtX)
+    if (cell.DataType == dtX) {
         cell.WriteRawValue(table, std::string(text));
-    else if (IsTextTypeCell(cell))
-        DbfSetFieldText(table, cell.GetDbFieldName(), text);
+    } else if (IsTextTypeCell(cell)) {
+        xbase::Field* field = cell.BoundField(table);
+        if (!field) throw Exception(texts::kInvalidFieldName);
+        DbfFieldSetText(table, *field, text);
+    }
 }
 
 // Puts the table's selected tag back when the work is done, also when it raises.

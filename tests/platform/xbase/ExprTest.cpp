@@ -98,6 +98,38 @@ TEST_F(ExprTest, KeysHaveFixedLengthAndSortInByteOrder)
     EXPECT_EQ(Expr::Parse(*m_table, "ASCEND(F)")->Key(), NumberKey(-4));
 }
 
+// Keys of joined character fields are cut from the record's bytes; each must be the key the evaluation
+// gives (IIF(.T., x, x) always evaluates), over blanks, GBK bytes and the record given, and an expression
+// that only begins as such a join still evaluates whole.
+TEST_F(ExprTest, FieldJoinKeysAreTheEvaluatedKeys)
+{
+    struct Case {
+        const char* expr;
+        const char* userid;
+    };
+    const Case cases[] = {
+        {"USERID", "1234"},
+        {"BBQ+USERID+BTYPE", "1234"},
+        {"BBQ+(USERID+BTYPE)", ""},
+        {"bbq + userid", "\xD6\xD0\xCE\xC4 x"},
+        {"BBQ+USERID+STR(F)", "77"},
+        {"BBQ-USERID+BTYPE", " 9"},
+        {"USERID+UPPER(BTYPE)", "ab"},
+    };
+    for (const Case& c : cases) {
+        m_table->FieldByName("USERID")->Assign(c.userid);
+        const std::string record(m_table->Record(), static_cast<std::size_t>(m_table->RecordLength()));
+        auto join = Expr::Parse(*m_table, c.expr);
+        auto evaluated = Expr::Parse(*m_table, std::string("IIF(.T.,") + c.expr + "," + c.expr + ")");
+        EXPECT_EQ(join->Key(), evaluated->Key()) << c.expr;
+        EXPECT_EQ(join->Key().size(), static_cast<std::size_t>(join->KeyLength())) << c.expr;
+        // The record given, not the current one.
+        m_table->FieldByName("USERID")->Assign("other");
+        EXPECT_EQ(join->Key(record.data()), evaluated->Key(record.data())) << c.expr;
+        EXPECT_NE(join->Key(record.data()), join->Key()) << c.expr;
+    }
+}
+
 TEST_F(ExprTest, FiltersSeeTheRecordTheyAreGiven)
 {
     auto filter = Expr::Parse(*m_table, ".NOT. DELETED()");
