@@ -44,12 +44,19 @@ struct TUnitRecord {
     std::int64_t RecNo = 0;
 };
 
-// A field's part of an index key as the record gives it: GBK read as text, trailing blanks dropped.
-std::string KeyPart(std::string_view key, std::size_t at, std::size_t width)
+// Appends a field's part of an index key as the record gives it, without blanks on either side: GBK read as
+// text (an ASCII part goes in without a copy of its own).
+void AppendKeyPart(std::string& out, std::string_view key, std::size_t at, std::size_t width)
 {
     std::string_view raw = at < key.size() ? key.substr(at, width) : std::string_view();
-    while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-    return enc::IsAscii(raw) ? std::string(raw) : enc::GbkToUtf8(raw);
+    if (!enc::IsAscii(raw)) {
+        while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+        out += lib::Trim(enc::GbkToUtf8(raw));
+        return;
+    }
+    while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= ' ') raw.remove_prefix(1);
+    while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= ' ') raw.remove_suffix(1);
+    out += raw;
 }
 
 // A unit of a period as the main tag gives it: its compare key (code, NUL, kind) and its record number.
@@ -69,9 +76,11 @@ std::vector<TPeriodUnit> ReadPeriod(xbase::Table& table, const std::string& bbq,
     index->ForEachKey(api::PadBbq(bbq), [&](std::string_view key, std::int64_t recNo) {
         if (step) step();
         // A stored kind is one character, its own compare key.
-        units.push_back({lib::Trim(KeyPart(key, api::kBbqWidth, api::kUseridWidth)) + '\0' +
-                             lib::Trim(KeyPart(key, api::kBbqWidth + api::kUseridWidth, api::kBtypeWidth)),
-                         recNo});
+        std::string compareKey;
+        AppendKeyPart(compareKey, key, api::kBbqWidth, api::kUseridWidth);
+        compareKey += '\0';
+        AppendKeyPart(compareKey, key, api::kBbqWidth + api::kUseridWidth, api::kBtypeWidth);
+        units.push_back({std::move(compareKey), recNo});
         return true;
     });
     return units;
