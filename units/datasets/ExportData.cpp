@@ -106,27 +106,33 @@ void ForEachUnitRecord(xbase::Table& source, const std::vector<const TUnit*>& un
             for (const TUnit* u : group) seek(*u);
             continue;
         }
-        // The units by their keys as the tag holds them; a key of another width is sought.
-        std::unordered_map<std::string, const TUnit*> wanted;
-        for (const TUnit* u : group) {
-            std::string key = tag->SearchKey(u->Key);
+        // The units by their keys as the tag holds them (to their place in the group); a key of another
+        // width is sought.
+        std::unordered_map<std::string, std::size_t> wanted;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            std::string key = tag->SearchKey(group[i]->Key);
             if (key.size() == static_cast<std::size_t>(api::kRecordKeyWidth))
-                wanted.emplace(std::move(key), u);
+                wanted.emplace(std::move(key), i);
             else
-                seek(*u);
+                seek(*group[i]);
         }
-        std::unordered_set<const TUnit*> met;
+        std::vector<char> met(group.size(), 0);
+        // While this handle holds the table's file lock nobody changes a record between the index and the
+        // read; otherwise a record changed meanwhile no longer has the key and is passed over, as a seek would.
+        const bool held = index->InBulk();
         std::string entry;
         index->ForEachKey(bbq, [&](std::string_view key, std::int64_t recNo) {
             if (key.size() < static_cast<std::size_t>(api::kRecordKeyWidth)) return true;
             entry.assign(key.substr(0, api::kRecordKeyWidth));
             const auto it = wanted.find(entry);
-            if (it == wanted.end() || (!everyRow && !met.insert(it->second).second)) return true;
-            // A record changed since the index was read no longer has the key: passed over, as a seek would.
+            if (it == wanted.end() || (!everyRow && met[it->second])) return true;
             if (source.GoAlong(recNo) != xbase::code::kSuccess) return true;
-            const std::optional<std::string> now = tag->KeyOf(source.Record());
-            if (!now || now->compare(0, entry.size(), entry) != 0) return true;
-            visit(*it->second);
+            if (!held) {
+                const std::optional<std::string> now = tag->KeyOf(source.Record());
+                if (!now || now->compare(0, entry.size(), entry) != 0) return true;
+            }
+            met[it->second] = 1;
+            visit(*group[it->second]);
             return true;
         });
     }
