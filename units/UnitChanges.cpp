@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
@@ -29,10 +30,10 @@ namespace {
 
 // A unit as both sides compare it: the code without blanks and the kind read as a number where it is one
 // (the unit list keys the kind as a number).
-using TCompareKey = std::pair<std::string, std::string>;
-
 std::string KindKey(const std::string& btype)
 {
+    // A stored kind is one digit: the number is the digit itself.
+    if (btype.size() == 1 && btype[0] >= '0' && btype[0] <= '9') return btype;
     const std::string kind = lib::Trim(btype);
     if (kind.empty() || kind.find_first_not_of("0123456789") != std::string::npos) return kind;
     return std::to_string(std::stoll(kind.substr(0, 9)));
@@ -43,57 +44,91 @@ struct TUnitRecord {
     std::int64_t RecNo = 0;
 };
 
-// A field's part of an index key as the record gives it: GBK read as text, trailing blanks dropped.
-std::string KeyPart(std::string_view key, std::size_t at, std::size_t width)
+// Appends a field's part of an index key as the record gives it, without blanks on either side: GBK read as
+// text (an ASCII part goes in without a copy of its own).
+void AppendKeyPart(std::string& out, std::string_view key, std::size_t at, std::size_t width)
 {
     std::string_view raw = at < key.size() ? key.substr(at, width) : std::string_view();
-    while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-    return enc::IsAscii(raw) ? std::string(raw) : enc::GbkToUtf8(raw);
+    if (!enc::IsAscii(raw)) {
+        while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+        out += lib::Trim(enc::GbkToUtf8(raw));
+        return;
+    }
+    while (!raw.empty() && static_cast<unsigned char>(raw.front()) <= ' ') raw.remove_prefix(1);
+    while (!raw.empty() && static_cast<unsigned char>(raw.back()) <= ' ') raw.remove_suffix(1);
+    out += raw;
 }
+
+// A unit of a period as the main tag gives it: its compare key (code, NUL, kind) and its record number.
+struct TPeriodUnit {
+    std::string Key;
+    std::int64_t RecNo = 0;
+};
 
 // The live units of the period in the information table, in key order: code, kind and record number from
 // the main tag alone (the tag holds live records only), so no record is read; the table does not move.
-std::vector<TUnitRecord> ReadPeriod(xbase::Table& table, const std::string& bbq, const TUnitChanges::TStep& step)
+std::vector<TPeriodUnit> ReadPeriod(xbase::Table& table, const std::string& bbq, const TUnitChanges::TStep& step)
 {
-    std::vector<TUnitRecord> records;
+    std::vector<TPeriodUnit> units;
     api::TTablePosition keep(table, api::kMainIndexTag);
     xbase::TableIndex* index = xbase::TableIndex::Of(table);
-    if (!index || !index->Selected()) return records;
+    if (!index || !index->Selected()) return units;
     index->ForEachKey(api::PadBbq(bbq), [&](std::string_view key, std::int64_t recNo) {
         if (step) step();
-        records.push_back({lib::Trim(KeyPart(key, api::kBbqWidth, api::kUseridWidth)),
-                           lib::Trim(KeyPart(key, api::kBbqWidth + api::kUseridWidth, api::kBtypeWidth)),
-                           {},
-                           {},
-                           recNo});
+        // A stored kind is one character, its own compare key.
+        std::string compareKey;
+        AppendKeyPart(compareKey, key, api::kBbqWidth, api::kUseridWidth);
+        compareKey += '\0';
+        AppendKeyPart(compareKey, key, api::kBbqWidth + api::kUseridWidth, api::kBtypeWidth);
+        units.push_back({std::move(compareKey), recNo});
         return true;
     });
-    return records;
+    return units;
 }
 
-// The upper code and name of a unit that shows among the changes, from its record.
-TUnitRecord WithDetails(xbase::Table& table, TUnitRecord r)
+// The unit of a compare key (its upper code and name not read yet).
+TUnitRecord UnitOf(const TPeriodUnit& u)
 {
-    if (api::DbfGoRecord(table, r.RecNo) > 0) {
-        r.Upid = lib::Trim(api::RecGetUpid(table));
-        r.UserName = api::RecGetUsername(table);
+    const std::size_t cut = u.Key.find('\0');
+    return {u.Key.substr(0, cut), u.Key.substr(cut + 1), {}, {}, u.RecNo};
+}
+
+// The upper code and name of the units that show among the changes, from their records, read in record
+// order (along the table's read-ahead).
+void FillDetails(xbase::Table& table, std::vector<TUnitRecord>& units)
+{
+    std::vector<TUnitRecord*> order;
+    order.reserve(units.size());
+    for (TUnitRecord& u : units) order.push_back(&u);
+    std::sort(order.begin(), order.end(),
+              [](const TUnitRecord* a, const TUnitRecord* b) { return a->RecNo < b->RecNo; });
+    for (TUnitRecord* r : order) {
+        if (r->RecNo < 1 || table.GoAlong(r->RecNo) != xbase::code::kSuccess) continue;
+        r->Upid = lib::Trim(api::RecGetUpid(table));
+        r->UserName = api::RecGetUsername(table);
     }
-    return r;
 }
 
-// The units' compare keys, sorted for lookups.
-std::vector<TCompareKey> KeysOf(const std::vector<TUnitRecord>& records)
+std::string CompareKey(const TUnitRecord& r) { return r.UserId + '\0' + KindKey(r.Btype); }
+
+// Compare keys for lookups; the views point into the units they were taken from.
+using TCompareKeys = std::unordered_set<std::string_view>;
+
+TCompareKeys KeysOf(const std::vector<TPeriodUnit>& units)
 {
-    std::vector<TCompareKey> keys;
-    keys.reserve(records.size());
-    for (const TUnitRecord& r : records) keys.emplace_back(r.UserId, KindKey(r.Btype));
-    std::sort(keys.begin(), keys.end());
+    TCompareKeys keys;
+    keys.reserve(units.size());
+    for (const TPeriodUnit& u : units) keys.insert(u.Key);
     return keys;
 }
 
-bool HasKey(const std::vector<TCompareKey>& keys, const TUnitRecord& r)
+// The units of the period whose keys `keys` lacks, in their order.
+std::vector<TUnitRecord> Lacking(const std::vector<TPeriodUnit>& units, const TCompareKeys& keys)
 {
-    return std::binary_search(keys.begin(), keys.end(), TCompareKey(r.UserId, KindKey(r.Btype)));
+    std::vector<TUnitRecord> lacking;
+    for (const TPeriodUnit& u : units)
+        if (!keys.count(u.Key)) lacking.push_back(UnitOf(u));
+    return lacking;
 }
 
 xbase::Table& XxbTableOf(api::TTask& task)
@@ -124,13 +159,27 @@ ui::Answer AskThreeWay(const std::string& text)
 
 void Inform(const std::string& text) { ui::ShowMessage(texts::kInfoCaption, text); }
 
-// The order of the result: code blank-padded, then the kind's text in the byte order of its stored form.
-bool MainOrder(const TUnitChangeRow& a, const TUnitChangeRow& b)
+// Sorts the rows into the order of the result: code blank-padded, then the kind's text in the byte order of
+// its stored form (rows that tie keep their order). The GBK forms are made once per row.
+void SortInMainOrder(std::vector<TUnitChangeRow>& rows)
 {
-    const int byCode = enc::CompareGbkText(enc::Utf8ToGbk(a.UserId), enc::Utf8ToGbk(b.UserId));
-    if (byCode != 0) return byCode < 0;
-    return enc::CompareGbkText(enc::Utf8ToGbk(UnitKindText(a.Btype)), enc::Utf8ToGbk(UnitKindText(b.Btype))) <
-           0;
+    struct TSortKey {
+        std::string code, kind;
+        std::size_t at;
+    };
+    std::vector<TSortKey> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.push_back({enc::Utf8ToGbk(rows[i].UserId), enc::Utf8ToGbk(UnitKindText(rows[i].Btype)), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const TSortKey& a, const TSortKey& b) {
+        const int byCode = enc::CompareGbkText(a.code, b.code);
+        if (byCode != 0) return byCode < 0;
+        return enc::CompareGbkText(a.kind, b.kind) < 0;
+    });
+    std::vector<TUnitChangeRow> sorted;
+    sorted.reserve(rows.size());
+    for (const TSortKey& k : keys) sorted.push_back(std::move(rows[k.at]));
+    rows = std::move(sorted);
 }
 
 }  // namespace
@@ -164,21 +213,20 @@ void TUnitChanges::Refresh(const std::string& comparePeriod, TChangeDisplay disp
         CompareWithList(display, step);
     else
         CompareWithPeriod(comparePeriod, display, step);
-    std::stable_sort(m_rows.begin(), m_rows.end(), MainOrder);
+    SortInMainOrder(m_rows);
 }
 
 void TUnitChanges::CompareWithPeriod(const std::string& other, TChangeDisplay display, const TStep& step)
 {
     xbase::Table& table = XxbTableOf(m_task);
-    const std::vector<TUnitRecord> current = ReadPeriod(table, m_task.CurrentBbq, step);
-    const std::vector<TUnitRecord> compared = ReadPeriod(table, other, step);
+    const std::vector<TPeriodUnit> current = ReadPeriod(table, m_task.CurrentBbq, step);
+    const std::vector<TPeriodUnit> compared = ReadPeriod(table, other, step);
     api::TTablePosition keep(table);
     const bool all = display == TChangeDisplay::All;
     if (display != TChangeDisplay::AddedOnly) {
-        const std::vector<TCompareKey> here = KeysOf(current);
-        for (const TUnitRecord& unit : compared) {
-            if (HasKey(here, unit)) continue;
-            const TUnitRecord r = WithDetails(table, unit);
+        std::vector<TUnitRecord> missing = Lacking(compared, KeysOf(current));
+        FillDetails(table, missing);
+        for (const TUnitRecord& r : missing) {
             std::string upName = UpNameInPeriod(other, r.Upid);
             if (upName.empty() && all) upName = UpNameInPeriod(m_task.CurrentBbq, r.Upid);
             m_rows.push_back({r.UserId, r.UserName, r.Btype, r.Upid,
@@ -186,10 +234,9 @@ void TUnitChanges::CompareWithPeriod(const std::string& other, TChangeDisplay di
         }
     }
     if (display != TChangeDisplay::MissingOnly) {
-        const std::vector<TCompareKey> there = KeysOf(compared);
-        for (const TUnitRecord& unit : current) {
-            if (HasKey(there, unit)) continue;
-            const TUnitRecord r = WithDetails(table, unit);
+        std::vector<TUnitRecord> added = Lacking(current, KeysOf(compared));
+        FillDetails(table, added);
+        for (const TUnitRecord& r : added) {
             std::string upName = UpNameInPeriod(m_task.CurrentBbq, r.Upid);
             if (upName.empty() && all) upName = UpNameInPeriod(other, r.Upid);
             m_rows.push_back({r.UserId, r.UserName, r.Btype, r.Upid,
@@ -202,7 +249,7 @@ void TUnitChanges::CompareWithList(TChangeDisplay display, const TStep& step)
 {
     if (!HasUnitList()) throw Exception(texts::kNoUnitListToCompare);
     xbase::Table& table = XxbTableOf(m_task);
-    const std::vector<TUnitRecord> current = ReadPeriod(table, m_task.CurrentBbq, step);
+    const std::vector<TPeriodUnit> current = ReadPeriod(table, m_task.CurrentBbq, step);
     api::TUserList& list = m_task.GetUserList();
     std::vector<TUnitRecord> units;
     {
@@ -219,9 +266,9 @@ void TUnitChanges::CompareWithList(TChangeDisplay display, const TStep& step)
     api::TTablePosition keep(table);
     const bool all = display == TChangeDisplay::All;
     if (display != TChangeDisplay::AddedOnly) {
-        const std::vector<TCompareKey> here = KeysOf(current);
+        const TCompareKeys here = KeysOf(current);
         for (const TUnitRecord& u : units) {
-            if (HasKey(here, u)) continue;
+            if (here.count(CompareKey(u))) continue;
             std::string upName = UpNameInList(u.Upid);
             if (upName.empty() && all) upName = UpNameInPeriod(m_task.CurrentBbq, u.Upid);
             m_rows.push_back({u.UserId, u.UserName, u.Btype, u.Upid,
@@ -229,10 +276,12 @@ void TUnitChanges::CompareWithList(TChangeDisplay display, const TStep& step)
         }
     }
     if (display != TChangeDisplay::MissingOnly) {
-        const std::vector<TCompareKey> listed = KeysOf(units);
-        for (const TUnitRecord& unit : current) {
-            if (HasKey(listed, unit)) continue;
-            const TUnitRecord r = WithDetails(table, unit);
+        std::vector<std::string> listedKeys;
+        listedKeys.reserve(units.size());
+        for (const TUnitRecord& u : units) listedKeys.push_back(CompareKey(u));
+        std::vector<TUnitRecord> added = Lacking(current, TCompareKeys(listedKeys.begin(), listedKeys.end()));
+        FillDetails(table, added);
+        for (const TUnitRecord& r : added) {
             std::string upName = UpNameInPeriod(m_task.CurrentBbq, r.Upid);
             if (upName.empty() && all) upName = UpNameInList(r.Upid);
             m_rows.push_back({r.UserId, r.UserName, r.Btype, r.Upid,

@@ -11,6 +11,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/Texts.h"
 #include "share/api/folder/TaskFolder.h"
@@ -24,6 +25,8 @@
 #include "share/api/task/UnitRecords.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace qs::units::datasets {
 
@@ -74,6 +77,65 @@ void ReplaceRows(xbase::Table& target, xbase::Table& source, const std::string& 
     if (mayHold) api::DeleteByKey(target, key, true);
     for (bool found = api::SeekKey(source, key); found; found = api::SeekNextKey(source, key))
         api::AppendCopyOfRecord(target, source);
+}
+
+// A period with at least this many units taken is walked along the source's index instead of being sought
+// unit by unit.
+constexpr std::size_t kWalkFrom = 32;
+
+// Goes to the source records of the units, in the source's index order: the first record of each key, or
+// with everyRow each row of it, the table standing on the record when visit runs. The units of a period
+// with many of them are found in one walk of the period's index entries (records read along through the
+// read-ahead), the others by seeks.
+template <class TUnit, class Visit>
+void ForEachUnitRecord(xbase::Table& source, const std::vector<const TUnit*>& units, bool everyRow,
+                       Visit&& visit)
+{
+    xbase::TableIndex* index = xbase::TableIndex::Of(source);
+    xbase::IndexTag* tag = index ? index->Selected() : nullptr;
+    if (!tag) return;
+    std::map<std::string_view, std::vector<const TUnit*>> byPeriod;
+    for (const TUnit* u : units) byPeriod[u->Bbq].push_back(u);
+    const auto seek = [&](const TUnit& u) {
+        for (bool found = api::SeekKey(source, u.Key); found;
+             found = everyRow && api::SeekNextKey(source, u.Key))
+            visit(u);
+    };
+    for (const auto& [bbq, group] : byPeriod) {
+        if (group.size() < kWalkFrom) {
+            for (const TUnit* u : group) seek(*u);
+            continue;
+        }
+        // The units by their keys as the tag holds them (to their place in the group); a key of another
+        // width is sought.
+        std::unordered_map<std::string, std::size_t> wanted;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            std::string key = tag->SearchKey(group[i]->Key);
+            if (key.size() == static_cast<std::size_t>(api::kRecordKeyWidth))
+                wanted.emplace(std::move(key), i);
+            else
+                seek(*group[i]);
+        }
+        std::vector<char> met(group.size(), 0);
+        // While this handle holds the table's file lock nobody changes a record between the index and the
+        // read; otherwise a record changed meanwhile no longer has the key and is passed over, as a seek would.
+        const bool held = index->InBulk();
+        std::string entry;
+        index->ForEachKey(bbq, [&](std::string_view key, std::int64_t recNo) {
+            if (key.size() < static_cast<std::size_t>(api::kRecordKeyWidth)) return true;
+            entry.assign(key.substr(0, api::kRecordKeyWidth));
+            const auto it = wanted.find(entry);
+            if (it == wanted.end() || (!everyRow && met[it->second])) return true;
+            if (source.GoAlong(recNo) != xbase::code::kSuccess) return true;
+            if (!held) {
+                const std::optional<std::string> now = tag->KeyOf(source.Record());
+                if (!now || now->compare(0, entry.size(), entry) != 0) return true;
+            }
+            met[it->second] = 1;
+            visit(*group[it->second]);
+            return true;
+        });
+    }
 }
 
 // The target table of the report in the folder, created empty when missing.
@@ -211,9 +273,13 @@ void TExportData::Run()
     }
     lib::THZWaitObj& progress = lib::HZWaitObj();
     progress.Start(texts::kDoing + m_title);
-    progress.SetMax(units.Count());
-    for (int i = 0; i < units.Count(); ++i)
-        if (api::DbfGoRecord(xxb, units.Get(i)) > 0) CopyUnit();
+    // Half the bar for deciding on the units (and asking), half for writing them.
+    progress.SetMax(2 * units.Count());
+    for (int i = 0; i < units.Count(); ++i) {
+        progress.Step();
+        if (api::DbfGoRecord(xxb, units.Get(i)) > 0) TakeUnit();
+    }
+    WriteTakenUnits(units.Count(), 2 * units.Count());
 
     const api::TRegisterInfo* reg = m_task.RegInfo.get();
     CloseTables();
@@ -222,19 +288,23 @@ void TExportData::Run()
     if (m_replacement) m_replacement->Commit();
 }
 
-void TExportData::CopyUnit()
+void TExportData::TakeUnit()
 {
-    lib::HZWaitObj().Step();
     const xbase::Table& xxb = *m_sourceXxb->Table();
     const std::string key = CurrentKey(xxb);
+    // A unit taken before is in the target (or will be before it is read); a target that started empty
+    // holds no other.
     const bool exists =
-        (!m_targetXxbStartedEmpty || m_copiedKeys.count(key)) && api::SeekKey(*m_targetXxb->Table(), key);
-    if (!exists || ShouldOverwrite(api::RecGetUsername(xxb))) CopyUnitRecords(key);
-}
-
-bool TExportData::MayHold(const TTablePair& pair, const std::string& key) const
-{
-    return !pair.StartedEmpty || m_copiedKeys.count(key) > 0;
+        m_copiedKeys.count(key) > 0 || (!m_targetXxbStartedEmpty && api::SeekKey(*m_targetXxb->Table(), key));
+    if (exists && !ShouldOverwrite(api::RecGetUsername(xxb))) return;
+    m_copiedKeys.insert(key);
+    // Taken twice: written once, the information record from the later one.
+    const auto [at, added] = m_takenAt.emplace(key, m_taken.size());
+    if (!added) {
+        m_taken[at->second].XxbRecNo = xxb.RecNo();
+        return;
+    }
+    m_taken.push_back({api::PadBbq(api::RecGetBbq(xxb)), key, xxb.RecNo()});
 }
 
 bool TExportData::ShouldOverwrite(const std::string& unitName)
@@ -247,28 +317,58 @@ bool TExportData::ShouldOverwrite(const std::string& unitName)
     }
 }
 
-void TExportData::CopyUnitRecords(const std::string& key)
+void TExportData::WriteTakenUnits(int from, int to)
 {
-    for (const TTablePair& pair : m_pairs) {
+    lib::THZWaitObj& progress = lib::HZWaitObj();
+    const auto tables = static_cast<int>(m_pairs.size());
+    for (int i = 0; i < tables; ++i) {
+        const TTablePair& pair = m_pairs[static_cast<std::size_t>(i)];
         if (pair.Report->IsPlanar())
-            CopyPlanarRecords(pair, key);
+            WritePlanarRecords(pair);
         else
-            CopyFixedRecord(pair, key);
+            WriteFixedRecords(pair);
+        progress.SetProgress(from + static_cast<int>(static_cast<std::int64_t>(to - from) * (i + 1) / tables));
     }
-    m_copiedKeys.insert(key);
+    m_taken.clear();
+    m_takenAt.clear();
 }
 
-void TExportData::CopyFixedRecord(const TTablePair& pair, const std::string& key)
+std::vector<const TExportData::TTakenUnit*> TExportData::TakenUnits() const
+{
+    std::vector<const TTakenUnit*> units;
+    units.reserve(m_taken.size());
+    for (const TTakenUnit& u : m_taken) units.push_back(&u);
+    return units;
+}
+
+void TExportData::WriteFixedRecords(const TTablePair& pair)
 {
     xbase::Table& source = *pair.Source->Table();
-    // The information table already stands on the unit's record.
-    if (pair.Source != m_sourceXxb && !api::SeekKey(source, key)) return;
-    WriteFixedRecord(*pair.Target->Table(), source, key, MayHold(pair, key));
+    xbase::Table& target = *pair.Target->Table();
+    if (pair.Source == m_sourceXxb) {
+        // The information records are the taken ones themselves, read in record order.
+        std::vector<const TTakenUnit*> units = TakenUnits();
+        std::sort(units.begin(), units.end(),
+                  [](const TTakenUnit* a, const TTakenUnit* b) { return a->XxbRecNo < b->XxbRecNo; });
+        for (const TTakenUnit* u : units)
+            if (source.GoAlong(u->XxbRecNo) == xbase::code::kSuccess)
+                WriteFixedRecord(target, source, u->Key, !pair.StartedEmpty);
+        return;
+    }
+    ForEachUnitRecord(source, TakenUnits(), false, [&](const TTakenUnit& u) {
+        WriteFixedRecord(target, source, u.Key, !pair.StartedEmpty);
+    });
 }
 
-void TExportData::CopyPlanarRecords(const TTablePair& pair, const std::string& key)
+void TExportData::WritePlanarRecords(const TTablePair& pair)
 {
-    ReplaceRows(*pair.Target->Table(), *pair.Source->Table(), key, MayHold(pair, key));
+    xbase::Table& source = *pair.Source->Table();
+    xbase::Table& target = *pair.Target->Table();
+    // Every row of a taken unit in the target goes, also when the source has none; the source's rows follow.
+    if (!pair.StartedEmpty)
+        for (const TTakenUnit& u : m_taken) api::DeleteByKey(target, u.Key, true);
+    ForEachUnitRecord(source, TakenUnits(), true,
+                      [&](const TTakenUnit&) { api::AppendCopyOfRecord(target, source); });
 }
 
 // ---- the merger ----
@@ -324,14 +424,16 @@ void TExportData1::Run()
         if (m_selected.Count() < 2) {
             for (int rc = xxb.Top(); rc == xbase::code::kSuccess && !xxb.Eof(); rc = xxb.Skip(1)) {
                 if (xxb.Deleted()) continue;
-                const std::int64_t at = xxb.RecNo();
-                CopyUnit();
-                api::DbfGoRecord(xxb, at);
+                progress.Step();
+                TakeUnit();
             }
         } else {
-            for (const std::string& key : keys)
-                if (api::SeekKey(xxb, key)) CopyUnit();
+            for (const std::string& key : keys) {
+                progress.Step();
+                if (api::SeekKey(xxb, key)) TakeUnit();
+            }
         }
+        WriteTakenUnits(0, progress.GetMax(0));
     }
     CloseTables();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -71,21 +72,33 @@ protected:
         api::TReport* Report = nullptr;
         api::TRpDataset* Source = nullptr;
         api::TRpDataset* Target = nullptr;
-        // The target had no record when the copy began: only keys this copy wrote can be found in it.
+        // The target had no record when the tables were paired: each key is written into it once, so none
+        // is sought there.
         bool StartedEmpty = false;
+    };
+
+    // A unit the copy writes: its period (padded), its record key, and its record in the source's information
+    // table.
+    struct TTakenUnit {
+        std::string Bbq;
+        std::string Key;
+        std::int64_t XxbRecNo = 0;
     };
 
     // The target's folder (the work folder of a replacement under option 3), ending with "/".
     std::string PrepareTarget();
     // Pairs every report with the target table in m_folder and the source table that source gives.
     void PairTables(const std::function<api::TRpDataset*(api::TReport&)>& source);
-    void CopyUnit();
+    // Decides on the unit the source's information table stands on: taken unless the target has it and the
+    // option (or the answer to the question) keeps the target's records.
+    void TakeUnit();
     bool ShouldOverwrite(const std::string& unitName);
-    void CopyUnitRecords(const std::string& key);
-    void CopyFixedRecord(const TTablePair& pair, const std::string& key);
-    void CopyPlanarRecords(const TTablePair& pair, const std::string& key);
-    // Whether the pair's target may hold records of the key (a target that started empty is not sought).
-    bool MayHold(const TTablePair& pair, const std::string& key) const;
+    // Writes the taken units' records table by table, each source table walked once in key order, and
+    // forgets them; the progress bar runs from `from` to `to` meanwhile.
+    void WriteTakenUnits(int from, int to);
+    std::vector<const TTakenUnit*> TakenUnits() const;
+    void WriteFixedRecords(const TTablePair& pair);
+    void WritePlanarRecords(const TTablePair& pair);
 
     api::TTask& m_task;
     const lib::TIntList& m_selected;
@@ -94,7 +107,9 @@ protected:
     api::TRpDataset* m_sourceXxb = nullptr;
     api::TRpDataset* m_targetXxb = nullptr;
     bool m_targetXxbStartedEmpty = false;
-    std::unordered_set<std::string> m_copiedKeys;  // the units this copy wrote
+    std::unordered_set<std::string> m_copiedKeys;            // the units this copy wrote or takes
+    std::vector<TTakenUnit> m_taken;                         // taken, not written yet
+    std::unordered_map<std::string, std::size_t> m_takenAt;  // key -> its place in m_taken
     std::string m_target;
     std::string m_folder;
     std::string m_title;

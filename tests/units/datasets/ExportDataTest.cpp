@@ -5,6 +5,7 @@
 #include "units/datasets/Texts.h"
 
 #include "platform/ui/UserInteraction.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/task/RegisterInfo.h"
 
 #include <fstream>
@@ -163,6 +164,85 @@ TEST_F(ExportDataTest, ACopyWithSelectedUnitsCopiesThoseOnly)
     for (const std::string& report : sample.Reports)
         for (std::size_t u : {1u, 3u})
             EXPECT_EQ(RowsOf(rows, report, Key(1, u)), RowsOf(source, report, Key(1, u))) << report << " " << u;
+}
+
+// Enough units in one period that the copy finds their records by walking each table once, with the edges
+// of that walk: units without a record in a report, records marked deleted (left behind), several rows
+// per unit in the variable-length report, and a target that holds stale records of some units.
+TEST_F(ExportDataTest, ACopyOfManyUnitsEqualsTheSourceUnitByUnit)
+{
+    constexpr int kExtra = 70;
+    const std::string period = sample.Periods[0];
+    const std::string product = task.FindReport("P1")->DataCells[0]->GetDbFieldName();
+    const auto code = [](int i) { return "W" + std::to_string(1000 + i); };
+    {
+        auto xxb = OpenTable("main", "XXB"), b1 = OpenTable("main", "B1"), b2 = OpenTable("main", "B2");
+        auto p1 = OpenTable("main", "P1");
+        for (int i = 0; i < kExtra; ++i) {
+            api::AppendKeyRecord(xxb->Table(), period, code(i), "0", "单位" + std::to_string(i),
+                                 sample.Units[0].UserId);
+            if (i % 5 != 0) api::AppendKeyRecord(b1->Table(), period, code(i), "0", "", "");
+            api::AppendKeyRecord(b2->Table(), period, code(i), "0", "", "");
+            for (int row = 0; row < i % 3; ++row) {
+                api::AppendKeyRecord(p1->Table(), period, code(i), "0", "", "");
+                api::RecSetField(*p1->Table(), product, "产品" + std::to_string(i) + "-" + std::to_string(row));
+                ASSERT_EQ(p1->Table()->Flush(), 0);
+            }
+        }
+        // Every seventh unit loses its B2 record and the first of its rows.
+        for (int i = 0; i < kExtra; i += 7) {
+            ASSERT_TRUE(api::SeekRecordKey(*b2->Table(), period, code(i), "0"));
+            ASSERT_EQ(b2->Table()->Delete(), 0);
+            ASSERT_EQ(b2->Table()->Flush(), 0);
+            if (api::SeekRecordKey(*p1->Table(), period, code(i), "0")) {
+                ASSERT_EQ(p1->Table()->Delete(), 0);
+                ASSERT_EQ(p1->Table()->Flush(), 0);
+            }
+        }
+        for (auto* t : {xxb.get(), b1.get(), b2.get(), p1.get()}) ASSERT_EQ(t->Table()->Flush(), 0);
+    }
+    const TDatasetRows source = ReadDataset(Folder("main"));
+    // The keys the copy takes: every unit of the first period (all lie under the summary unit).
+    std::vector<std::string> keys;
+    for (const auto& [key, rows] : source.at("XXB"))
+        if (key.rfind(period + "|", 0) == 0) keys.push_back(key);
+    ASSERT_EQ(keys.size(), sample.Units.size() + kExtra);
+
+    struct Case {
+        const char* what;
+        std::uint8_t option;
+        bool existing;
+        bool copied;  // whether the units the target had are written
+    } cases[] = {
+        {"new", ooOverwrite, false, true},
+        {"existing, overwrite", ooOverwrite, true, true},
+        {"existing, skip", ooSkip, true, false},
+        {"existing, replace", ooReplace, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "多户" + std::to_string(++n);
+        if (c.existing) {
+            // The target has every fourth extra unit, with another name, a row of its own and no B1 record.
+            CreateDatasetTables(task, name);
+            for (int i = 0; i < kExtra; i += 4) {
+                AddRecord(name, "XXB", period, code(i), "0", "旧名称", sample.Units[0].UserId);
+                AddRecord(name, "P1", period, code(i), "0");
+            }
+        }
+        const TDatasetRows before = c.existing ? ReadDataset(Folder(name)) : TDatasetRows{};
+        CopyDataset(task, selected, name, c.option);
+        TDatasetRows expected = c.option == ooReplace ? TDatasetRows{} : before;
+        for (const std::string& key : keys) {
+            if (!RowsOf(expected, "XXB", key).empty() && !c.copied) continue;
+            for (const std::string& report : sample.Reports) {
+                const auto& rows = RowsOf(source, report, key);
+                if (!rows.empty() || report == "P1") PutRows(expected, report, key, rows);
+            }
+        }
+        EXPECT_EQ(ReadDataset(Folder(name)), expected);
+    }
 }
 
 // Merging: the union of the sources by unit key, a later source's unit overwriting (after the question) an
