@@ -11,6 +11,7 @@
 #include "share/api/Texts.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/storage/Tdm.h"
 
 namespace qs::api {
@@ -30,6 +31,32 @@ std::vector<xbase::TagInfo> UserListTags()
 {
     return {{"I_NAME", "UserId+bType", ".NOT.DELETED()", xbase::code::kUniqueContinue, false},
             {"I_UPID", "Upid", ".NOT.DELETED()", 0, false}};
+}
+
+// A tag key as text: the padded GBK bytes trimmed and read as UTF-8, as the field would read.
+std::string KeyText(std::string_view key) { return enc::GbkToUtf8(lib::Trim(key)); }
+
+// The kind in a key of the unit tag (the code's padding may have been left out of a stored key).
+std::string_view KindOfKey(std::string_view key)
+{
+    return key.size() > kUnitCodeWidth ? key.substr(kUnitCodeWidth, 1) : std::string_view();
+}
+
+// Text without blanks, for comparing tag expressions and filters as written in any spacing.
+std::string Unspaced(std::string_view text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+// Whether the tag holds one entry for each live record of the list under that key expression.
+bool TagOfLiveRecords(xbase::IndexTag* tag, std::string_view expression, int keyLength)
+{
+    return tag && tag->KeyType() == 'C' && tag->Cdx().KeyLength() == keyLength &&
+           enc::SameText(Unspaced(tag->Expression()), expression) &&
+           enc::SameText(Unspaced(tag->Filter()), ".NOT.DELETED()");
 }
 
 }  // namespace
@@ -475,6 +502,113 @@ const TUser* TUserList::FindUser(std::string_view userId, std::string_view btype
     });
     if (it == m_users.end() || !enc::SameText((*it)->UserId + (*it)->Btype, key)) return nullptr;
     return it->get();
+}
+
+bool TUserList::WalkUnitTags(bool upidKeys, const TEntryVisit& upid, const TEntryVisit& unit)
+{
+    CheckOpen();
+    const Bound& b = *m_bound;
+    xbase::TableIndex* x = xbase::TableIndex::Of(*m_table);
+    if (!x || b.hasUserIdTag || !TagOfLiveRecords(b.upidTag, "Upid", kUnitCodeWidth) ||
+        !TagOfLiveRecords(b.unitTag, "UserId+bType", kUnitCodeWidth + 1))
+        return false;
+    xbase::IndexTag* selected = x->Selected();
+    try {
+        x->Select(b.upidTag);
+        if (upidKeys)
+            x->ForEachKey("", [&](std::string_view key, std::int64_t recNo) {
+                upid(recNo, key);
+                return true;
+            });
+        else
+            x->ForEachRecNo("", [&](std::int64_t recNo) {
+                upid(recNo, {});
+                return true;
+            });
+        x->Select(b.unitTag);
+        x->ForEachKey("", [&](std::string_view key, std::int64_t recNo) {
+            unit(recNo, key);
+            return true;
+        });
+    } catch (...) {
+        x->Select(selected);
+        throw;
+    }
+    x->Select(selected);
+    return true;
+}
+
+bool TUserList::ReadEntry(std::int64_t recNo, TUnitEntry& entry)
+{
+    if (m_table->GoAlong(recNo) != xbase::code::kSuccess || m_table->Deleted()) return false;
+    entry.RecNo = static_cast<int>(recNo);
+    entry.UserId = GetUserId();
+    entry.Btype = GetBtype();
+    entry.Upid = GetUpid();
+    return true;
+}
+
+std::vector<int> TUserList::LiveRecNos(int& summaries)
+{
+    CheckOpen();
+    summaries = 0;
+    const std::int64_t n = m_table->RecCount();
+    // Per record: 1 live, 2 in the unit tag, 4 a summary unit there.
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(n) + 1, 0);
+    const auto mark = [&](std::int64_t recNo, std::uint8_t bits) {
+        if (recNo >= 1 && recNo <= n) seen[static_cast<std::size_t>(recNo)] |= bits;
+    };
+    const bool walked = WalkUnitTags(
+        false, [&](std::int64_t recNo, std::string_view) { mark(recNo, 1); },
+        [&](std::int64_t recNo, std::string_view key) { mark(recNo, KindOfKey(key) == "9" ? 6 : 2); });
+    std::vector<int> out;
+    TTablePosition keep(*m_table);
+    TUnitEntry entry;
+    for (std::int64_t rec = 1; rec <= n; ++rec) {
+        const std::uint8_t s = seen[static_cast<std::size_t>(rec)];
+        if (walked && !(s & 1)) continue;
+        if (walked && (s & 2)) {
+            out.push_back(static_cast<int>(rec));
+            if (s & 4) ++summaries;
+            continue;
+        }
+        if (!ReadEntry(rec, entry)) continue;
+        out.push_back(static_cast<int>(rec));
+        if (entry.Btype == "9") ++summaries;
+    }
+    return out;
+}
+
+std::vector<TUserList::TUnitEntry> TUserList::LiveUnits()
+{
+    CheckOpen();
+    const std::int64_t n = m_table->RecCount();
+    std::vector<TUnitEntry> byRecord(static_cast<std::size_t>(n) + 1);  // RecNo stays 0 for the dead
+    std::vector<std::uint8_t> inUnitTag(static_cast<std::size_t>(n) + 1, 0);
+    const bool walked = WalkUnitTags(
+        true,
+        [&](std::int64_t recNo, std::string_view key) {
+            if (recNo < 1 || recNo > n) return;
+            TUnitEntry& e = byRecord[static_cast<std::size_t>(recNo)];
+            e.RecNo = static_cast<int>(recNo);
+            e.Upid = KeyText(key);
+        },
+        [&](std::int64_t recNo, std::string_view key) {
+            if (recNo < 1 || recNo > n) return;
+            TUnitEntry& e = byRecord[static_cast<std::size_t>(recNo)];
+            e.UserId = KeyText(key.substr(0, kUnitCodeWidth));
+            e.Btype = KeyText(KindOfKey(key));
+            inUnitTag[static_cast<std::size_t>(recNo)] = 1;
+        });
+    std::vector<TUnitEntry> out;
+    TTablePosition keep(*m_table);
+    for (std::int64_t rec = 1; rec <= n; ++rec) {
+        TUnitEntry& e = byRecord[static_cast<std::size_t>(rec)];
+        if (walked && e.RecNo == 0) continue;
+        if ((!walked || !inUnitTag[static_cast<std::size_t>(rec)]) && !ReadEntry(rec, e)) continue;
+        out.push_back(std::move(e));
+    }
+    return out;
 }
 
 bool UnitExistsInFile(std::string_view userId, std::string_view btype, std::string_view file)
