@@ -258,6 +258,7 @@ void TUnitTableModel::Reload()
             m_records.push_back(row.RecNo);
             if (row.Btype == "9") ++m_summaries;
         }
+        std::sort(m_records.begin(), m_records.end());
     }
     m_shown = std::min(static_cast<int>(m_records.size()), kBatch);
     endResetModel();

@@ -1,10 +1,12 @@
 #include "share/api/storage/UserList.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/CdxPage.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
@@ -129,6 +131,21 @@ void TUserList::Open(std::string_view file, bool createIfMissing)
     }
     m_bound = std::move(bound);
     m_fileName = std::string(file);
+    KeepIndexCached();
+}
+
+void TUserList::KeepIndexCached()
+{
+    xbase::TableIndex* x = xbase::TableIndex::Of(*m_table);
+    xbase::CdxFile* cdx = x ? x->Cdx() : nullptr;
+    if (!cdx) return;
+    std::error_code failed;
+    const auto bytes = std::filesystem::file_size(cdx->Path(), failed);
+    if (failed) return;
+    // Room for the whole index and its growth by half, up to a list of some hundred thousand units.
+    constexpr std::uintmax_t kMostPages = 64 * 1024;
+    const std::uintmax_t pages = std::min(kMostPages, bytes / xbase::cdx::kPageSize * 3 / 2);
+    if (pages > xbase::CdxFile::kCachedPages) cdx->SetCacheLimit(static_cast<std::size_t>(pages));
 }
 
 void TUserList::CreateTable(std::string_view file)
@@ -583,31 +600,40 @@ std::vector<TUserList::TUnitEntry> TUserList::LiveUnits()
 {
     CheckOpen();
     const std::int64_t n = m_table->RecCount();
-    std::vector<TUnitEntry> byRecord(static_cast<std::size_t>(n) + 1);  // RecNo stays 0 for the dead
+    std::vector<TUnitEntry> out;
+    out.reserve(static_cast<std::size_t>(n));
+    std::vector<int> at(static_cast<std::size_t>(n) + 1, -1);  // a record's place in out
     std::vector<std::uint8_t> inUnitTag(static_cast<std::size_t>(n) + 1, 0);
     const bool walked = WalkUnitTags(
         true,
         [&](std::int64_t recNo, std::string_view key) {
             if (recNo < 1 || recNo > n) return;
-            TUnitEntry& e = byRecord[static_cast<std::size_t>(recNo)];
-            e.RecNo = static_cast<int>(recNo);
-            e.Upid = KeyText(key);
+            at[static_cast<std::size_t>(recNo)] = static_cast<int>(out.size());
+            out.push_back({static_cast<int>(recNo), {}, {}, KeyText(key)});
         },
         [&](std::int64_t recNo, std::string_view key) {
-            if (recNo < 1 || recNo > n) return;
-            TUnitEntry& e = byRecord[static_cast<std::size_t>(recNo)];
+            if (recNo < 1 || recNo > n || at[static_cast<std::size_t>(recNo)] < 0) return;
+            TUnitEntry& e = out[static_cast<std::size_t>(at[static_cast<std::size_t>(recNo)])];
             e.UserId = KeyText(key.substr(0, kUnitCodeWidth));
             e.Btype = KeyText(KindOfKey(key));
             inUnitTag[static_cast<std::size_t>(recNo)] = 1;
         });
-    std::vector<TUnitEntry> out;
     TTablePosition keep(*m_table);
-    for (std::int64_t rec = 1; rec <= n; ++rec) {
-        TUnitEntry& e = byRecord[static_cast<std::size_t>(rec)];
-        if (walked && e.RecNo == 0) continue;
-        if ((!walked || !inUnitTag[static_cast<std::size_t>(rec)]) && !ReadEntry(rec, e)) continue;
-        out.push_back(std::move(e));
+    if (!walked) {
+        TUnitEntry e;
+        for (std::int64_t rec = 1; rec <= n; ++rec)
+            if (ReadEntry(rec, e)) out.push_back(e);
+        return out;
     }
+    // Units the unit tag left out are read from their records; an entry whose record went is dropped.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        TUnitEntry& e = out[i];
+        if (!inUnitTag[static_cast<std::size_t>(e.RecNo)] && !ReadEntry(e.RecNo, e)) continue;
+        if (kept != i) out[kept] = std::move(e);
+        ++kept;
+    }
+    out.resize(kept);
     return out;
 }
 

@@ -2,6 +2,8 @@
 // and upper-unit keys, the walk over children (with cycles), loading into memory, and the submit date.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/base/App.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -241,7 +243,8 @@ TEST_F(UserListTest, LiveUnitsFromTheTagsAgreeWithAScanOfTheRecords)
         ASSERT_TRUE(list.GotoRecNo(7));
         xbase::IndexTag* selected = xbase::TableIndex::Of(t)->Selected();
 
-        const std::vector<TUserList::TUnitEntry> live = list.LiveUnits();
+        std::vector<TUserList::TUnitEntry> live = list.LiveUnits();
+        std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.RecNo < b.RecNo; });
         ASSERT_EQ(live.size(), scanned.size()) << c.what;
         for (std::size_t i = 0; i < live.size(); ++i) {
             EXPECT_EQ(live[i].RecNo, scanned[i].RecNo) << c.what << " row " << i;
