@@ -9,7 +9,6 @@
 #include "lib/NumberText.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
-#include "share/api/storage/TablePosition.h"
 #include "share/api/storage/UserList.h"
 
 namespace qs::units::ui {
@@ -68,20 +67,27 @@ void TUnitTreeModel::Load(TUnitNode& node)
     std::vector<std::unique_ptr<TUnitNode>> children;
     m_list.SelectUpidTag();
     xbase::Table& table = *m_list.GetData4();
-    // The keys are read in batches and the records in record order (duplicate keys follow it) through the
-    // read-ahead; each child is taken from the record the walk stands on.
-    if (xbase::TableIndex* index = xbase::TableIndex::Of(table)) {
-        index->ForEachRecord(api::TUserList::MakeUpidKey(node.Code), [&] {
-            if (table.Deleted() || table.RecNo() == node.RecNo) return true;
-            auto child = std::make_unique<TUnitNode>();
-            child->RecNo = static_cast<int>(table.RecNo());
-            child->Code = m_list.GetUserId();
-            child->Name = m_list.GetUserName();
-            child->Btype = m_list.GetBtype();
-            child->Parent = &node;
-            children.push_back(std::move(child));
+    const std::string key = api::TUserList::MakeUpidKey(node.Code);
+    // The children's records come from the upper-code tag's entries alone; they are then read in record
+    // order through the read-ahead. A record whose upper code changed since the walk is passed over.
+    std::vector<std::int64_t> records;
+    if (xbase::TableIndex* index = xbase::TableIndex::Of(table))
+        index->ForEachRecNo(key, [&](std::int64_t recNo) {
+            records.push_back(recNo);
             return true;
         });
+    std::sort(records.begin(), records.end());
+    children.reserve(records.size());
+    for (const std::int64_t recNo : records) {
+        if (recNo == node.RecNo || table.GoAlong(recNo) != xbase::code::kSuccess || table.Deleted()) continue;
+        if (api::TUserList::MakeUpidKey(m_list.GetUpid()) != key) continue;
+        auto child = std::make_unique<TUnitNode>();
+        child->RecNo = static_cast<int>(recNo);
+        child->Code = m_list.GetUserId();
+        child->Name = m_list.GetUserName();
+        child->Btype = m_list.GetBtype();
+        child->Parent = &node;
+        children.push_back(std::move(child));
     }
     std::stable_sort(children.begin(), children.end(),
                      [](const auto& a, const auto& b) { return a->Code < b->Code; });
@@ -242,28 +248,41 @@ void TUnitTableModel::Reload()
     beginResetModel();
     m_records.clear();
     m_summaries = 0;
-    // One pass in record order (read ahead), then the filter, which may seek in the table.
-    std::vector<TRow> rows;
-    {
-        xbase::Table& t = *m_list.GetData4();
-        api::TTablePosition keep(t);
-        if (xbase::TableIndex* index = xbase::TableIndex::Of(t)) index->Select(nullptr);
-        for (int rc = t.Top(); rc == xbase::code::kSuccess && !t.Eof(); rc = t.Skip(1))
-            if (!t.Deleted())
-                rows.push_back(
-                    {static_cast<int>(t.RecNo()), m_list.GetUserId(), m_list.GetBtype(), m_list.GetUpid()});
+    if (!Filtered || !Passes) {
+        m_records = m_list.LiveRecNos(m_summaries);
+    } else {
+        // The units are taken first: the filter may seek in the table.
+        for (auto& unit : m_list.LiveUnits()) {
+            const TRow row{unit.RecNo, std::move(unit.UserId), std::move(unit.Btype), std::move(unit.Upid)};
+            if (!Passes(row)) continue;
+            m_records.push_back(row.RecNo);
+            if (row.Btype == "9") ++m_summaries;
+        }
+        std::sort(m_records.begin(), m_records.end());
     }
-    for (const TRow& row : rows) {
-        if (Passes && !Passes(row)) continue;
-        m_records.push_back(row.RecNo);
-        if (row.Btype == "9") ++m_summaries;
-    }
+    m_shown = std::min(static_cast<int>(m_records.size()), kBatch);
     endResetModel();
 }
 
-int TUnitTableModel::rowCount(const QModelIndex& parent) const
+int TUnitTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shown; }
+
+bool TUnitTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_records.size());
+    return !parent.isValid() && m_shown < static_cast<int>(m_records.size());
+}
+
+void TUnitTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid()) FetchUpTo(m_shown + kBatch - 1);
+}
+
+void TUnitTableModel::FetchUpTo(int row)
+{
+    const int to = std::min(row + 1, static_cast<int>(m_records.size()));
+    if (to <= m_shown) return;
+    beginInsertRows({}, m_shown, to - 1);
+    m_shown = to;
+    endInsertRows();
 }
 
 int TUnitTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }

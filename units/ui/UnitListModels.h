@@ -92,7 +92,9 @@ private:
     bool m_submissionView = false;
 };
 
-// The list view: the live records that pass the filter, in record order, eight columns.
+// The list view: the live records that pass the filter, in record order, eight columns. The records are
+// found from the table's tags; the view is handed them a batch at a time as it scrolls (fetchMore), and a
+// row's record is read only when the row is shown.
 class TUnitTableModel : public QAbstractTableModel {
 public:
     explicit TUnitTableModel(api::TUserList& list, QObject* parent = nullptr);
@@ -105,6 +107,8 @@ public:
     // Which units are shown; the submit date of a unit (code, kind) for its column.
     std::function<bool(const TRow&)> Passes;
     std::function<std::string(const std::string& code, const std::string& btype)> SubmitDate;
+    // False: every live unit is shown and Passes is not asked (no unit's fields are read).
+    bool Filtered = true;
 
     void Reload();
     int RecordAt(int row) const { return m_records.at(static_cast<std::size_t>(row)); }
@@ -112,18 +116,25 @@ public:
     // How many of the shown units are summary units (the rest are base units).
     int SummaryCount() const { return m_summaries; }
 
+    // The rows handed to the view so far (Records() holds them all).
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    // Hands the view every row up to row (a unit to be shown that lies further down).
+    void FetchUpTo(int row);
 
     static constexpr int kColumns = 8;
+    static constexpr int kBatch = 500;  // rows handed to the view at a time
     static const int kDefaultWidths[kColumns];
 
 private:
     api::TUserList& m_list;
     std::vector<int> m_records;
     int m_summaries = 0;
+    int m_shown = 0;
 };
 
 // BTYPE as the list shows it: "基层" for 0, "汇总" for 9, else nothing.

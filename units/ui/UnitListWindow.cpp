@@ -913,6 +913,7 @@ void TfrmUsrList::SetFilter(int kind)
 {
     m_filter = kind;
     m_treeMemo.clear();
+    m_tableModel->Filtered = kind != 0;
     m_tableModel->Reload();
     const int summary = m_tableModel->SummaryCount();
     const int base = static_cast<int>(m_tableModel->Records().size()) - summary;

@@ -1,16 +1,19 @@
 #include "share/api/storage/UserList.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/CdxPage.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/Texts.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/storage/Tdm.h"
 
 namespace qs::api {
@@ -30,6 +33,32 @@ std::vector<xbase::TagInfo> UserListTags()
 {
     return {{"I_NAME", "UserId+bType", ".NOT.DELETED()", xbase::code::kUniqueContinue, false},
             {"I_UPID", "Upid", ".NOT.DELETED()", 0, false}};
+}
+
+// A tag key as text: the padded GBK bytes trimmed and read as UTF-8, as the field would read.
+std::string KeyText(std::string_view key) { return enc::GbkToUtf8(lib::Trim(key)); }
+
+// The kind in a key of the unit tag (the code's padding may have been left out of a stored key).
+std::string_view KindOfKey(std::string_view key)
+{
+    return key.size() > kUnitCodeWidth ? key.substr(kUnitCodeWidth, 1) : std::string_view();
+}
+
+// Text without blanks, for comparing tag expressions and filters as written in any spacing.
+std::string Unspaced(std::string_view text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+// Whether the tag holds one entry for each live record of the list under that key expression.
+bool TagOfLiveRecords(xbase::IndexTag* tag, std::string_view expression, int keyLength)
+{
+    return tag && tag->KeyType() == 'C' && tag->Cdx().KeyLength() == keyLength &&
+           enc::SameText(Unspaced(tag->Expression()), expression) &&
+           enc::SameText(Unspaced(tag->Filter()), ".NOT.DELETED()");
 }
 
 }  // namespace
@@ -102,6 +131,21 @@ void TUserList::Open(std::string_view file, bool createIfMissing)
     }
     m_bound = std::move(bound);
     m_fileName = std::string(file);
+    KeepIndexCached();
+}
+
+void TUserList::KeepIndexCached()
+{
+    xbase::TableIndex* x = xbase::TableIndex::Of(*m_table);
+    xbase::CdxFile* cdx = x ? x->Cdx() : nullptr;
+    if (!cdx) return;
+    std::error_code failed;
+    const auto bytes = std::filesystem::file_size(cdx->Path(), failed);
+    if (failed) return;
+    // Room for the whole index and its growth by half, up to a list of some hundred thousand units.
+    constexpr std::uintmax_t kMostPages = 64 * 1024;
+    const std::uintmax_t pages = std::min(kMostPages, bytes / xbase::cdx::kPageSize * 3 / 2);
+    if (pages > xbase::CdxFile::kCachedPages) cdx->SetCacheLimit(static_cast<std::size_t>(pages));
 }
 
 void TUserList::CreateTable(std::string_view file)
@@ -475,6 +519,122 @@ const TUser* TUserList::FindUser(std::string_view userId, std::string_view btype
     });
     if (it == m_users.end() || !enc::SameText((*it)->UserId + (*it)->Btype, key)) return nullptr;
     return it->get();
+}
+
+bool TUserList::WalkUnitTags(bool upidKeys, const TEntryVisit& upid, const TEntryVisit& unit)
+{
+    CheckOpen();
+    const Bound& b = *m_bound;
+    xbase::TableIndex* x = xbase::TableIndex::Of(*m_table);
+    if (!x || b.hasUserIdTag || !TagOfLiveRecords(b.upidTag, "Upid", kUnitCodeWidth) ||
+        !TagOfLiveRecords(b.unitTag, "UserId+bType", kUnitCodeWidth + 1))
+        return false;
+    xbase::IndexTag* selected = x->Selected();
+    try {
+        x->Select(b.upidTag);
+        if (upidKeys)
+            x->ForEachKey("", [&](std::string_view key, std::int64_t recNo) {
+                upid(recNo, key);
+                return true;
+            });
+        else
+            x->ForEachRecNo("", [&](std::int64_t recNo) {
+                upid(recNo, {});
+                return true;
+            });
+        x->Select(b.unitTag);
+        x->ForEachKey("", [&](std::string_view key, std::int64_t recNo) {
+            unit(recNo, key);
+            return true;
+        });
+    } catch (...) {
+        x->Select(selected);
+        throw;
+    }
+    x->Select(selected);
+    return true;
+}
+
+bool TUserList::ReadEntry(std::int64_t recNo, TUnitEntry& entry)
+{
+    if (m_table->GoAlong(recNo) != xbase::code::kSuccess || m_table->Deleted()) return false;
+    entry.RecNo = static_cast<int>(recNo);
+    entry.UserId = GetUserId();
+    entry.Btype = GetBtype();
+    entry.Upid = GetUpid();
+    return true;
+}
+
+std::vector<int> TUserList::LiveRecNos(int& summaries)
+{
+    CheckOpen();
+    summaries = 0;
+    const std::int64_t n = m_table->RecCount();
+    // Per record: 1 live, 2 in the unit tag, 4 a summary unit there.
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(n) + 1, 0);
+    const auto mark = [&](std::int64_t recNo, std::uint8_t bits) {
+        if (recNo >= 1 && recNo <= n) seen[static_cast<std::size_t>(recNo)] |= bits;
+    };
+    const bool walked = WalkUnitTags(
+        false, [&](std::int64_t recNo, std::string_view) { mark(recNo, 1); },
+        [&](std::int64_t recNo, std::string_view key) { mark(recNo, KindOfKey(key) == "9" ? 6 : 2); });
+    std::vector<int> out;
+    TTablePosition keep(*m_table);
+    TUnitEntry entry;
+    for (std::int64_t rec = 1; rec <= n; ++rec) {
+        const std::uint8_t s = seen[static_cast<std::size_t>(rec)];
+        if (walked && !(s & 1)) continue;
+        if (walked && (s & 2)) {
+            out.push_back(static_cast<int>(rec));
+            if (s & 4) ++summaries;
+            continue;
+        }
+        if (!ReadEntry(rec, entry)) continue;
+        out.push_back(static_cast<int>(rec));
+        if (entry.Btype == "9") ++summaries;
+    }
+    return out;
+}
+
+std::vector<TUserList::TUnitEntry> TUserList::LiveUnits()
+{
+    CheckOpen();
+    const std::int64_t n = m_table->RecCount();
+    std::vector<TUnitEntry> out;
+    out.reserve(static_cast<std::size_t>(n));
+    std::vector<int> at(static_cast<std::size_t>(n) + 1, -1);  // a record's place in out
+    std::vector<std::uint8_t> inUnitTag(static_cast<std::size_t>(n) + 1, 0);
+    const bool walked = WalkUnitTags(
+        true,
+        [&](std::int64_t recNo, std::string_view key) {
+            if (recNo < 1 || recNo > n) return;
+            at[static_cast<std::size_t>(recNo)] = static_cast<int>(out.size());
+            out.push_back({static_cast<int>(recNo), {}, {}, KeyText(key)});
+        },
+        [&](std::int64_t recNo, std::string_view key) {
+            if (recNo < 1 || recNo > n || at[static_cast<std::size_t>(recNo)] < 0) return;
+            TUnitEntry& e = out[static_cast<std::size_t>(at[static_cast<std::size_t>(recNo)])];
+            e.UserId = KeyText(key.substr(0, kUnitCodeWidth));
+            e.Btype = KeyText(KindOfKey(key));
+            inUnitTag[static_cast<std::size_t>(recNo)] = 1;
+        });
+    TTablePosition keep(*m_table);
+    if (!walked) {
+        TUnitEntry e;
+        for (std::int64_t rec = 1; rec <= n; ++rec)
+            if (ReadEntry(rec, e)) out.push_back(e);
+        return out;
+    }
+    // Units the unit tag left out are read from their records; an entry whose record went is dropped.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        TUnitEntry& e = out[i];
+        if (!inUnitTag[static_cast<std::size_t>(e.RecNo)] && !ReadEntry(e.RecNo, e)) continue;
+        if (kept != i) out[kept] = std::move(e);
+        ++kept;
+    }
+    out.resize(kept);
+    return out;
 }
 
 bool UnitExistsInFile(std::string_view userId, std::string_view btype, std::string_view file)

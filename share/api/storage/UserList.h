@@ -2,6 +2,7 @@
 // Both work directly on the engine's table handle.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +106,20 @@ public:
     const TUser* GetUser(int index) const;
     const TUser* FindUser(std::string_view userId, std::string_view btype) const;
 
+    // The units not marked deleted, read from the two tags' entries instead of the records,
+    // so that a list of tens of thousands of units is walked in a few index pages. Only a unit the unit tag
+    // leaves out (its code and kind are another unit's too) is read from its record; a table whose tags
+    // cannot stand for the records (the older layout, a tag without the deletion filter) is read record by
+    // record. The table keeps its record and tag.
+    struct TUnitEntry {
+        int RecNo = 0;
+        std::string UserId, Btype, Upid;
+    };
+    std::vector<TUnitEntry> LiveUnits();
+    // LiveUnits come in no set order (the upper-code tag's, when the tags answer); LiveRecNos gives the
+    // records alone, in record order, and summaries how many of them are summary units.
+    std::vector<int> LiveRecNos(int& summaries);
+
 private:
     struct Bound;
     void Bind(xbase::Table& table, Bound& bound) const;
@@ -114,6 +129,15 @@ private:
     void ForEachChildOf(const std::string& upid, const TChildCallback& callback, bool recursive,
                         std::vector<std::string>& path);
     void AddUsersFrom(xbase::Table& table, const Bound& bound, std::string_view upid);
+    // The entries of the upper-code tag (keys only when upidKey is wanted) and of the unit tag, each as
+    // (record, key); false, and nothing walked, when the tags cannot stand for the live records.
+    using TEntryVisit = std::function<void(std::int64_t recNo, std::string_view key)>;
+    bool WalkUnitTags(bool upidKeys, const TEntryVisit& upid, const TEntryVisit& unit);
+    // Reads the record's unit into entry (the table moves there); false when it is gone or deleted.
+    bool ReadEntry(std::int64_t recNo, TUnitEntry& entry);
+    // Lets the index's page cache hold the whole index: LiveUnits and LiveRecNos go over every page, and a
+    // cache smaller than the pages walked would drop each page before the next walk comes back to it.
+    void KeepIndexCached();
 
     xbase::Engine& m_engine;
     std::string m_fileName;

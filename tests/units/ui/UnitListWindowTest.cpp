@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
+
 #include "formula/Install.h"
 #include "lib/AuditItem.h"
 #include "lib/FileUtils.h"
@@ -183,6 +185,100 @@ TEST_F(UnitListWindowTest, SelectionOfOneParentAndDeletingReHangs)
     w.Click(*root);
     w.DeleteSingle();
     EXPECT_EQ(scripted.Messages().back(), std::string("\n") + texts::kRootNotDeletable);
+}
+
+// A list longer than one batch: the view gets the rows a batch at a time, in record order, while the counts
+// cover every unit; a deletion after part of the rows was handed over starts again from the first batch.
+TEST_F(UnitListWindowTest, ListViewHandsLongListsOverInBatches)
+{
+    constexpr int kUnits = TUnitTableModel::kBatch * 2 + 37;
+    TfrmUsrList w(task, File());
+    api::TUserList& list = w.List();
+    // Written straight into the table, in falling code order, one summary unit in seven.
+    for (int u = 1; u < kUnits; ++u) {
+        list.AppendStart();
+        list.SetUserId(std::to_string(900000 - u));
+        list.SetUserName("单位" + std::to_string(u));
+        list.SetBtype(u % 7 == 0 ? "9" : "0");
+        list.SetUpid(w.Editor().RootCode());
+        list.Post();
+    }
+    ASSERT_TRUE(list.GotoRecNo(5));
+    list.DeleteCurrent();
+    const int summaries = (kUnits - 1) / 7 + 1;  // with the root
+    const int units = kUnits - 1;                // less the deleted one
+
+    w.SwitchView();
+    TUnitTableModel& m = w.TableModel();
+    EXPECT_EQ(m.rowCount(), TUnitTableModel::kBatch);
+    ASSERT_EQ(static_cast<int>(m.Records().size()), units);
+    EXPECT_EQ(w.PanelText(), "基层户数：" + std::to_string(units - summaries) + " 汇总户数：" +
+                                 std::to_string(summaries) + "    ");
+    EXPECT_TRUE(std::is_sorted(m.Records().begin(), m.Records().end()));
+    EXPECT_EQ(std::find(m.Records().begin(), m.Records().end(), 5), m.Records().end());
+    EXPECT_TRUE(m.canFetchMore({}));
+    m.fetchMore({});
+    EXPECT_EQ(m.rowCount(), 2 * TUnitTableModel::kBatch);
+    m.FetchUpTo(units + 10);
+    EXPECT_EQ(m.rowCount(), units);
+    EXPECT_FALSE(m.canFetchMore({}));
+    // The last row reads its own record: the last unit written.
+    EXPECT_EQ(m.data(m.index(units - 1, 1), Qt::DisplayRole).toString(),
+              QString::number(900000 - (kUnits - 1)));
+    EXPECT_EQ(m.data(m.index(units - 1, 3), Qt::DisplayRole).toString(),
+              (kUnits - 1) % 7 == 0 ? QStringLiteral("汇总") : QStringLiteral("基层"));
+
+    // A deletion in the list: the rows start again, without the deleted unit.
+    const int row = 3;
+    const int gone = m.RecordAt(row);
+    w.Grid()->setCurrentIndex(m.index(row, 0));
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    w.DeleteSingle();
+    EXPECT_EQ(m.rowCount(), TUnitTableModel::kBatch);
+    EXPECT_EQ(static_cast<int>(m.Records().size()), units - 1);
+    EXPECT_EQ(std::find(m.Records().begin(), m.Records().end(), gone), m.Records().end());
+    // A filter walks the same units: every one of them hangs under the root.
+    w.SetFilter(3);
+    EXPECT_EQ(m.rowCount(), 0);
+    w.SetFilter(0);
+    EXPECT_EQ(static_cast<int>(m.Records().size()), units - 1);
+}
+
+// The tree lists a summary unit's children by code whatever their record order, without deleted units and
+// without a unit that left for another upper unit behind the window's back.
+TEST_F(UnitListWindowTest, TreeChildrenInCodeOrder)
+{
+    {
+        TfrmUsrList w(task, File());
+        const std::string root = w.Editor().RootCode();
+        for (const char* code : {"320500", "320100", "320300", "320200", "320400"})
+            w.Editor().AddUnit({code, std::string("单位") + code, root, "9", "", "", "", "", "0"});
+        for (const char* code : {"320109", "320101", "320105"})
+            w.Editor().AddUnit({code, std::string("单位") + code, "320100", "0", "", "", "", "", "0"});
+        w.Editor().DeleteUnit(w.Editor().RecordOf("320300", "9"));
+        w.close();
+    }
+    TfrmUsrList w(task, File());
+    TUnitNode* root = w.TreeModel().Root();
+    ASSERT_TRUE(root);
+    std::vector<std::string> codes;
+    for (auto& c : root->Children) codes.push_back(c->Code);
+    EXPECT_EQ(codes, (std::vector<std::string>{"320100", "320200", "320400", "320500"}));
+    TUnitNode* city = Child(*root, "320100");
+    ASSERT_TRUE(city);
+    // Moved under another unit through a second handle on the table before the node opens.
+    {
+        api::TUserList other;
+        other.Open(File(), false);
+        ASSERT_TRUE(other.Locate("320105", "0"));
+        other.SetUpid("320200");
+        other.Post();
+    }
+    w.TreeModel().Load(*city);
+    codes.clear();
+    for (auto& c : city->Children) codes.push_back(c->Code + "/" + c->Btype + "/" + c->Name);
+    EXPECT_EQ(codes, (std::vector<std::string>{"320101/0/单位320101", "320109/0/单位320109"}));
+    EXPECT_EQ(w.TreeModel().rowCount(w.TreeModel().IndexOf(city)), 2);
 }
 
 TEST_F(UnitListWindowTest, ListViewFiltersAndCounts)

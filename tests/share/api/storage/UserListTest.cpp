@@ -2,6 +2,8 @@
 // and upper-unit keys, the walk over children (with cycles), loading into memory, and the submit date.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/base/App.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -178,6 +180,87 @@ TEST_F(UserListTest, LoadUsersSortedAndFiltered)
     mem.ReloadUsers("S");
     EXPECT_EQ(mem.UserCount(), 3);
     EXPECT_EQ(mem.RecNo(), rec);
+}
+
+// The live units read from the tags against a plain scan of the records: deleted records, units sharing a
+// code and kind (the unit tag holds only one of them), Chinese codes, a blank kind, more units than one
+// batch of index entries, and layouts whose tags cannot stand for the records (read record by record).
+TEST_F(UserListTest, LiveUnitsFromTheTagsAgreeWithAScanOfTheRecords)
+{
+    using Fields = std::vector<xbase::FieldInfo>;
+    const Fields fields{
+        {"Upid", 'C', 20, 0, true},  {"UserId", 'C', 20, 0, true}, {"UserName", 'C', 100, 0, true},
+        {"eMail", 'C', 30, 0, true}, {"Tel1", 'C', 18, 0, true},   {"Tel2", 'C', 18, 0, true},
+        {"Fax", 'C', 15, 0, true},   {"Btype", 'C', 1, 0, true},   {"YSBHS", 'N', 6, 0, true}};
+    const xbase::TagInfo unitTag{"I_NAME", "UserId+bType", ".NOT.DELETED()", xbase::code::kUniqueContinue,
+                                 false};
+    const xbase::TagInfo upidTag{"I_UPID", "Upid", ".NOT.DELETED()", 0, false};
+    struct Case {
+        const char* what;
+        std::vector<xbase::TagInfo> tags;  // empty: the list creates its own table
+        int units;
+    };
+    const std::vector<Case> cases{
+        {"the list's own layout", {}, 40},
+        {"more units than a batch of entries", {}, 1100},
+        {"the older layout",
+         {{"i_UserId", "UserId+bType", ".NOT.DELETED()", xbase::code::kUniqueContinue, false}, upidTag},
+         40},
+        {"an upper-code tag without the deletion filter", {unitTag, {"I_UPID", "Upid", "", 0, false}}, 40},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = File("live" + std::to_string(n++) + ".dbf");
+        if (!c.tags.empty()) xbase::Table::Create(m_engine, file, fields, c.tags)->Close();
+        TUserList list(m_engine);
+        list.Open(file, true);
+        AddUnit(list, "320000", "9", "--", "省局");
+        for (int u = 1; u < c.units; ++u) {
+            const std::string code = u % 5 == 0 ? "汇总" + std::to_string(u) : std::to_string(100000 + u);
+            AddUnit(list, code,
+                    u % 3 == 0    ? "9"
+                    : u % 11 == 0 ? ""
+                                  : "0",
+                    u % 4 == 0 ? "--" : "320000", "单位" + std::to_string(u));
+        }
+        AddUnit(list, "100002", "0", "320000", "同码");  // shares code and kind with unit 2
+        AddUnit(list, "100002", "0", "320000", "又同码");
+        for (int rec : {3, 8, c.units / 2, c.units + 1}) {
+            ASSERT_TRUE(list.GotoRecNo(rec)) << c.what;
+            list.DeleteCurrent();
+        }
+        // The oracle: every record, in record order, skipping the deleted.
+        std::vector<TUserList::TUnitEntry> scanned;
+        int scannedSummaries = 0;
+        xbase::Table& t = *list.GetData4();
+        for (std::int64_t rec = 1; rec <= t.RecCount(); ++rec) {
+            ASSERT_TRUE(list.GotoRecNo(static_cast<int>(rec)));
+            if (t.Deleted()) continue;
+            scanned.push_back({static_cast<int>(rec), list.GetUserId(), list.GetBtype(), list.GetUpid()});
+            if (list.GetBtype() == "9") ++scannedSummaries;
+        }
+        list.SelectUnitTag();
+        ASSERT_TRUE(list.GotoRecNo(7));
+        xbase::IndexTag* selected = xbase::TableIndex::Of(t)->Selected();
+
+        std::vector<TUserList::TUnitEntry> live = list.LiveUnits();
+        std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.RecNo < b.RecNo; });
+        ASSERT_EQ(live.size(), scanned.size()) << c.what;
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            EXPECT_EQ(live[i].RecNo, scanned[i].RecNo) << c.what << " row " << i;
+            EXPECT_EQ(live[i].UserId, scanned[i].UserId) << c.what << " row " << i;
+            EXPECT_EQ(live[i].Btype, scanned[i].Btype) << c.what << " row " << i;
+            EXPECT_EQ(live[i].Upid, scanned[i].Upid) << c.what << " row " << i;
+        }
+        int summaries = -1;
+        const std::vector<int> recNos = list.LiveRecNos(summaries);
+        ASSERT_EQ(recNos.size(), scanned.size()) << c.what;
+        for (std::size_t i = 0; i < recNos.size(); ++i) EXPECT_EQ(recNos[i], scanned[i].RecNo) << c.what;
+        EXPECT_EQ(summaries, scannedSummaries) << c.what;
+        // The walks leave the table where it stood.
+        EXPECT_EQ(list.RecNo(), 7) << c.what;
+        EXPECT_EQ(xbase::TableIndex::Of(t)->Selected(), selected) << c.what;
+    }
 }
 
 TEST_F(UserListTest, SubmitLogDates)
