@@ -7,16 +7,22 @@
 //   Engine  the table engine's own share of that work: for every unit, the seeks of DATA and REF, every
 //           field the formulas read, and the 500 results written and flushed.
 //   Memory  the limit: the same arithmetic as a plain C++ loop over the values held in memory.
-// Prints the time per unit, Calc / Memory, and the shares of Calc spent in the engine and in formula
-// handling (the goal: the engine's share the larger, so that the engine bounds the calculation).
-// Units: 10,000, or QS_CALC_BENCH_UNITS, or --units=N as the first argument (for a quick run).
+//   BatchCalc "当前表计算全部" of the task book (the sheet of DATA shown, every unit selected): the same
+//           calculation of the same units through the book's run with its progress window, key and modes.
+// Prints BatchCalc / Calc (goal: within 1.2), the time per unit, Calc / Memory, and the shares of Calc spent
+// in the engine and in formula handling (the goal: the engine's share the larger, so that the engine bounds
+// the calculation). Units: 10,000, or QS_CALC_BENCH_UNITS, or --units=N as the first argument (for a quick
+// run).
+#include "bench/ConfirmingPort.h"
 #include "bench/RunWithRatios.h"
 #include "formula/CalcReport.h"
 #include "formula/Install.h"
+#include "lib/IntList.h"
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
 #include "platform/base/App.h"
 #include "platform/fs/Path.h"
+#include "platform/ui/UserInteraction.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleBuild.h"
@@ -24,9 +30,15 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
+#include "winkit/Install.h"
+#include "workbook/engine/Messenger.h"
+#include "workbook/ui/Install.h"
+#include "workbook/ui/TaskBook.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <QApplication>
 
 #include <chrono>
 #include <cmath>
@@ -280,6 +292,61 @@ void Calc(benchmark::State& state)
     }
 }
 
+// The task book over the same task: DATA's sheet shown, every unit selected (as the unit list would report
+// them), the first unit current.
+struct TBook {
+    std::unique_ptr<workbook::TTaskBook> book;
+
+    explicit TBook(TBench& b)
+    {
+        ui::InstallPort(std::make_unique<bench::TConfirmingPort>());
+        winkit::Install(b.app);
+        workbook::ui::Install(b.app);
+        b.task.CurrentBbq = kBbq;
+        b.task.CurrentUserid = UnitId(0);
+        b.task.CurrentBtype = "0";
+        workbook::Messenger().OnGetSelectedUnits = [](lib::TIntList& list) {
+            for (int u = 0; u < g_units; ++u) list.Add(u + 1);
+        };
+        book = std::make_unique<workbook::TTaskBook>(nullptr);
+        book->SetTask(&b.task);
+        book->ShowReport(*b.data);
+    }
+};
+
+std::unique_ptr<TBook> g_book;
+
+TBook& Book()
+{
+    if (!g_book) g_book = std::make_unique<TBook>(Bench());
+    return *g_book;
+}
+
+// The first formula's result of the unit (its cell emptied first, so that the run is seen to calculate).
+xbase::Field& FirstResult(TBench& b, int u)
+{
+    xbase::Table& d = *b.data->MainTable->Table();
+    if (!api::SeekRecordKey(d, kBbq, UnitId(u), "0")) throw std::runtime_error("unit missing");
+    return *d.FieldByName(CellName(kInputs));
+}
+
+void BatchCalc(benchmark::State& state)
+{
+    TBench& b = Bench();
+    TBook& book = Book();
+    const double expected = Compute(b.shapes[0], b.Pattern(g_units - 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        FirstResult(b, g_units - 1).AssignDouble(expected + 1);
+        if (b.data->MainTable->Table()->Flush() != 0) state.SkipWithError("not written");
+        state.ResumeTiming();
+        if (!book.book->CalculateActiveForUnits()) state.SkipWithError("no unit calculated");
+    }
+    if (std::fabs(FirstResult(b, g_units - 1).Double() - expected) > 0.011)
+        state.SkipWithError("the last unit was not calculated");
+    if (b.task.CurrentUserid != UnitId(0)) state.SkipWithError("the current unit was not restored");
+}
+
 void Engine(benchmark::State& state)
 {
     TBench& b = Bench();
@@ -328,9 +395,16 @@ void Memory(benchmark::State& state)
 BENCHMARK(Calc)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(Engine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(Memory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BatchCalc)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void PrintRatios(const bench::TRatioReporter& r)
 {
+    if (r.Ran({"Calc", "BatchCalc"}))
+        std::printf(
+            "\n%d units: the book's batch calculation %.1f ms, the calculation %.1f ms; batch / "
+            "calculation = %.2f (goal: within 1.2)\n",
+            g_units, r.Seconds("BatchCalc") * 1000, r.Seconds("Calc") * 1000,
+            r.Seconds("BatchCalc") / r.Seconds("Calc"));
     if (!r.Ran({"Calc", "Engine", "Memory"})) return;
     const double calc = r.Seconds("Calc"), engine = r.Seconds("Engine"), memory = r.Seconds("Memory");
     const double n = g_units;
@@ -357,8 +431,11 @@ int main(int argc, char** argv)
         for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
         --argc;
     }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
     return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, [](const bench::TRatioReporter& r) {
         PrintRatios(r);
+        g_book.reset();
         std::filesystem::remove_all(Folder());
     });
 }

@@ -3,20 +3,30 @@
 // in-memory SQLite database: the query alone (the rows loaded beforehand, with an index), and the query
 // after the rows were read from the task's tables into it. Reports B1 and B2 have four
 // auto-sum cells, filled for the base units in the first period.
+// The variable-length reports: a task of its own with the same unit tree and five reports L0..L4 summed in
+// ways 0 to 4 (a code column of a two-level code group, two auto-sum amounts, a total row); every base
+// unit has four rows and its total row in each. SummaryLists sums the root along the tree over them,
+// against SQLite computing what each way writes, level by level, from the same rows (SqliteListSums).
 #include "audit/summary/SelectiveSum.h"
 #include "audit/summary/Summary.h"
 #include "bench/GeneratedTask.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SqliteExec.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
+#include "scripts/sampletask/SampleBuild.h"
 #include "share/api/storage/DbfAccess.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace qs {
@@ -192,10 +202,201 @@ void SqliteLoadAndGroupBy(benchmark::State& state)
     if (total <= 0) state.SkipWithError("no rows summed");
 }
 
+// ---- variable-length reports ----
+
+constexpr int kWays = 5;
+constexpr int kListRows = 4;  // a base unit's ordinary rows; its total row follows
+const char* const kCodes[] = {"0101", "0102", "0201", "0202"};
+const char* const kCodeGroup = "LDM";
+
+double ListAmount(int u, int row, int c)
+{
+    return static_cast<double>((u * 31 + row * 7 + c * 3) % 500) / 4.0;
+}
+
+// The definition: XXB and L0..L4, L<w> summed in way w (subtotals of parent codes in way 4).
+void WriteListDefinition(const std::string& folder)
+{
+    {
+        std::ofstream out(fs::CreateFolders(folder, "_Resource") + kCodeGroup + ".COD",
+                          std::ios::binary | std::ios::trunc);
+        for (const char* line :
+             {"2\t2", "01\t钢材", "0101\t螺纹钢", "0102\t线材", "02\t水泥", "0201\t普通", "0202\t特种"})
+            out << enc::Utf8ToGbk(line) << "\r\n";
+        if (!out.flush()) throw std::runtime_error("code group not written");
+    }
+    api::TTask task;
+    task.FileName = folder + "TASK.PRJ";
+    task.Version = 2.0;
+    task.Name = "LISTSUMBENCH";
+    task.XxbName = "XXB";
+    task.UserNameCell = "A1";
+    std::vector<std::unique_ptr<api::TcalcRpf>> reports;
+    auto& xxb = reports.emplace_back(sample::NewReport(task, "XXB", api::rkBasic, 1, 1));
+    sample::Data(*xxb, 0, 0, api::dtC, 40);
+    for (int way = 0; way < kWays; ++way) {
+        auto& r = reports.emplace_back(sample::NewReport(task, "L" + std::to_string(way), api::rkPlanar, 3, 3));
+        for (int col = 0; col < 3; ++col) sample::Text(*r, 0, col, "栏" + std::to_string(col));
+        api::TDataCell& code = sample::Data(*r, 1, 0, api::dtC, 8);
+        code.CodeName = kCodeGroup;
+        code.SetCodeInput(true);
+        for (int col = 1; col < 3; ++col) sample::Data(*r, 1, col, api::dtN, 14, 2).isAutoSum = 1;
+        sample::Text(*r, 2, 0, "合计");
+        for (int col = 1; col < 3; ++col) sample::Text(*r, 2, col, "");
+        r->IsAutoSum = 1;
+        r->D2GatherType = static_cast<std::uint8_t>(way);
+        r->D2HZCodeCellName = "A2";
+        r->D2SubHJ = way == 4;
+    }
+    fs::CreateFolders(folder, "_Reports");
+    for (auto& r : reports) {
+        task.Reports.push_back(api::TReportItem{r->Name});
+        r->IndexCells();
+        r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
+    }
+    task.SaveToFile(task.FileName);
+}
+
+struct ListTask : bench::TAppOfTask {
+    api::TTask task;
+    std::vector<api::TReport*> lists;
+    sqlite3* db = nullptr;
+
+    ListTask()
+    {
+        const std::string folder = fs::CreateFolders(Folder() + "lists/");
+        WriteListDefinition(folder);
+        task.LoadFromFolder(folder, true);
+        task.OpenReportTables(task.Reports);
+        for (int way = 0; way < kWays; ++way) lists.push_back(task.FindReport("L" + std::to_string(way)));
+        sqlite3_open(":memory:", &db);
+        bench::SqlExec(db,
+                       "CREATE TABLE r(upid TEXT, userid TEXT, ishj TEXT, code TEXT, top TEXT, c0 REAL, "
+                       "c1 REAL)");
+        std::fprintf(stderr, "Writing %d units x %d lists ...\n", Units(), kWays);
+        xbase::Table& xxb = *task.XxbTable();
+        xxb.SetSoleWriter(true);
+        for (int u = 0; u < Units(); ++u)
+            api::AppendKeyRecord(&xxb, Period(0), UnitId(u), bench::IsSummary(u) ? "9" : "0",
+                                 "单位" + std::to_string(u), bench::UpidOf(u));
+        xxb.SetSoleWriter(false);
+        if (xxb.Flush() != 0) throw std::runtime_error("units not written");
+        bench::SqlExec(db, "BEGIN");
+        for (std::size_t w = 0; w < lists.size(); ++w) {
+            api::TReport& report = *lists[w];
+            xbase::Table& t = *report.MainTable->Table();
+            const std::string code = report.FindDataCellByName("A2")->GetDbFieldName();
+            const std::string amount[2] = {report.FindDataCellByName("B2")->GetDbFieldName(),
+                                           report.FindDataCellByName("C2")->GetDbFieldName()};
+            t.SetSoleWriter(true);
+            for (int u = kGroups + 1; u < Units(); ++u) {
+                double totals[2] = {0, 0};
+                for (int row = 0; row <= kListRows; ++row) {
+                    const bool total = row == kListRows;
+                    api::DbfGoRecord(t, api::AppendKeyRecord(&t, Period(0), UnitId(u), "0", "", ""));
+                    api::RecSetIshj(t, total ? "1" : "0");
+                    const std::string c = total ? "" : kCodes[(u + row) % kListRows];
+                    if (!total) api::DbfSetFieldText(t, code, c);
+                    std::string values;
+                    for (int k = 0; k < 2; ++k) {
+                        const double x = total ? totals[k] : ListAmount(u, row, k);
+                        if (!total) totals[k] += x;
+                        api::DbfSetFloat(t, amount[k], x);
+                        values += "," + std::to_string(x);
+                    }
+                    if (w == 0)
+                        bench::SqlExec(db, "INSERT INTO r VALUES('" + bench::UpidOf(u) + "','" + UnitId(u) +
+                                               "','" + (total ? "1" : "0") + "','" + c + "','" +
+                                               c.substr(0, 2) + "'" + values + ")");
+                }
+            }
+            t.SetSoleWriter(false);
+            if (t.Flush() != 0) throw std::runtime_error("rows not written");
+        }
+        bench::SqlExec(db, "CREATE INDEX r_up ON r(upid, ishj)");
+        bench::SqlExec(db, "COMMIT");
+        task.CurrentBbq = Period(0);
+        task.CurrentUserid = UnitId(0);
+        task.CurrentBtype = "9";
+    }
+    ~ListTask() { sqlite3_close(db); }
+};
+
+ListTask& TheListTask()
+{
+    static ListTask t;
+    return t;
+}
+
+// The first amount of the root's total row in the list.
+double RootTotal(api::TReport& report)
+{
+    xbase::Table& table = *report.MainTable->Table();
+    const std::string key = api::MakeRecordKey(Period(0), UnitId(0), "9") + "1";
+    return api::SeekKey(table, key)
+               ? api::DbfGetFloat(table, report.FindDataCellByName("B2")->GetDbFieldName())
+               : 0;
+}
+
+void SummaryLists(benchmark::State& state)
+{
+    ListTask& t = TheListTask();
+    for (auto _ : state) audit::SumUnit(t.task, t.lists, UnitId(0), true, false);
+    double expected = 0;
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(t.db, "SELECT sum(c0) FROM r WHERE ishj = '1'", -1, &stmt, nullptr);
+        if (sqlite3_step(stmt) == SQLITE_ROW) expected = sqlite3_column_double(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    for (api::TReport* report : t.lists)
+        if (std::abs(RootTotal(*report) - expected) > 0.005 * std::abs(expected) + 0.01)
+            state.SkipWithError((report->Name + ": the root's total is not the sum of the units'").c_str());
+}
+
+// What each way writes for the summary units (from the base units' rows) and then for the root (from the
+// summary units' rows), each level's rows stored as a summary stores them.
+void SqliteListSums(benchmark::State& state)
+{
+    ListTask& t = TheListTask();
+    // Per way: the summary units' rows from the base units' rows (s1), the root's from those (s2).
+    const char* const levels[kWays][2] = {
+        {"SELECT upid, '' AS code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '1' GROUP BY upid",
+         "SELECT sum(c0), sum(c1) FROM s1"},
+        {"SELECT upid, userid, ishj, code, c0, c1 FROM r ORDER BY upid, userid",
+         "SELECT userid, ishj, code, c0, c1 FROM s1 ORDER BY upid, userid"},
+        {"SELECT upid, userid, c0, c1 FROM r WHERE ishj = '1' ORDER BY upid, userid",
+         "SELECT upid, sum(c0), sum(c1) FROM s1 GROUP BY upid"},
+        {"SELECT upid, top AS code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '0' GROUP BY upid, top",
+         "SELECT code, sum(c0), sum(c1) FROM s1 GROUP BY code"},
+        {"SELECT upid, code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '0' GROUP BY upid, code UNION "
+         "ALL "
+         "SELECT upid, top, sum(c0), sum(c1) FROM r WHERE ishj = '0' GROUP BY upid, top",
+         "SELECT code, sum(c0), sum(c1) FROM s1 GROUP BY code"},
+    };
+    double total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const auto& level : levels) {
+            bench::SqlExec(t.db, std::string("CREATE TEMP TABLE s1 AS ") + level[0]);
+            bench::SqlExec(t.db, std::string("CREATE TEMP TABLE s2 AS ") + level[1]);
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(t.db, "SELECT count(*) FROM s2", -1, &stmt, nullptr);
+            if (sqlite3_step(stmt) == SQLITE_ROW) total += sqlite3_column_double(stmt, 0);
+            sqlite3_finalize(stmt);
+            bench::SqlExec(t.db, "DROP TABLE s1");
+            bench::SqlExec(t.db, "DROP TABLE s2");
+        }
+    }
+    if (total <= 0) state.SkipWithError("no rows summed");
+}
+
 BENCHMARK(SummaryRoot)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectiveAll)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteGroupBy)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteLoadAndGroupBy)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SummaryLists)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteListSums)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public bench::TRatioReporter {
 public:
@@ -208,6 +409,12 @@ public:
                 std::printf("  %-13s %.3f ms, %-20s %.3f ms: %.2f x the peer (goal <= 1)\n", model,
                             Seconds(model) * 1000, peer, Seconds(peer) * 1000, Seconds(model) / Seconds(peer));
             }
+        if (Ran({"SummaryLists", "SqliteListSums"}))
+            std::printf(
+                "  lists L0..L4 (ways 0-4, %d rows a base unit): SummaryLists %.1f ms, SqliteListSums "
+                "%.1f ms: %.2f x the peer\n",
+                kListRows + 1, Seconds("SummaryLists") * 1000, Seconds("SqliteListSums") * 1000,
+                Seconds("SummaryLists") / Seconds("SqliteListSums"));
     }
 };
 

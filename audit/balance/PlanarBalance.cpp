@@ -1,5 +1,6 @@
 #include "audit/balance/PlanarBalance.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -94,7 +95,9 @@ std::string RowTerm(const std::string& term, const api::TReport& report, int row
 }
 
 // The unit's rows replaced in the normal table by the copy's (a way-1 summary unit's total row only);
-// cells that were empty before the balance stay empty.
+// cells that were empty before the balance stay empty. While the unit's records there are still the ones
+// the rows were copied from, only their numbers are written, in place; otherwise the records go and the
+// copy's rows are appended.
 void WriteBackRows(const TPlanarEntry& entry)
 {
     api::TReport& report = *entry.Report;
@@ -104,18 +107,38 @@ void WriteBackRows(const TPlanarEntry& entry)
     report.OpenDataset(normal, entry.NormalFile, false);
     xbase::Table& dest = *normal.Table();
     const std::string key = entry.UnitKey + (entry.Way1Summary ? "1" : "");
-    api::DeleteByKey(dest, key, true);
+    // Lower units' rows and the summary unit's own ordinary rows were copied to be balanced with it.
+    std::vector<std::size_t> rows;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k)
+        if (entry.Group[k] == 0 && (!entry.Way1Summary || entry.Total[k])) rows.push_back(k);
+    std::vector<int> sources, present;
+    for (std::size_t k : rows) sources.push_back(entry.SourceRecNos[k]);
+    {
+        lib::TIntList records;
+        api::CollectKeyRecNos(dest, key, records);
+        for (int i = 0; i < records.Count(); ++i) present.push_back(records.Get(i));
+    }
+    std::sort(sources.begin(), sources.end());
+    std::sort(present.begin(), present.end());
+    const bool inPlace = sources == present;
     const std::size_t columns = entry.Columns.size();
-    for (int i = 0; i < entry.Rows; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        // Lower units' rows and the summary unit's own ordinary rows were copied to be balanced with it.
-        if (entry.Group[k] != 0 || (entry.Way1Summary && !entry.Total[k])) continue;
+    api::TBulkWrite bulk;
+    bulk.Add(normal);
+    if (!inPlace) api::DeleteByKey(dest, key, true);
+    for (std::size_t k : rows) {
         if (api::DbfGoRecord(copy, entry.RecNos[k]) <= 0) throw Exception(entry.CopyFile);
-        api::AppendCopyOfRecord(dest, copy);
+        if (inPlace) {
+            if (api::DbfGoRecord(dest, entry.SourceRecNos[k]) <= 0) throw Exception(entry.NormalFile);
+            for (const std::string& field : entry.Fields)
+                api::DbfCopyField(dest.FieldByName(field), copy.FieldByName(field));
+        } else {
+            api::AppendCopyOfRecord(dest, copy);
+        }
         for (std::size_t j = 0; j < columns; ++j)
             if (entry.Texts[k * columns + j].empty()) api::DbfSetFieldText(dest, entry.Fields[j], "");
     }
     if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.NormalFile);
+    bulk.End();
     normal.Close();
 }
 
@@ -126,6 +149,7 @@ void CopyRows(TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest, con
     for (bool found = api::SeekKey(source, key); found; found = api::SeekNextKey(source, key)) {
         api::AppendCopyOfRecord(dest, source);
         entry.RecNos.push_back(static_cast<int>(dest.RecNo()));
+        entry.SourceRecNos.push_back(static_cast<int>(source.RecNo()));
         entry.Codes.push_back(codeCell ? lib::Trim(api::DbfGetFieldText(source, codeCell->GetDbFieldName()))
                                        : std::string());
         const std::string option = lib::Trim(api::RecGetOption(source));
@@ -247,6 +271,9 @@ TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
         api::TRpDataset copy;
         report.OpenDataset(copy, entry->WorkFile, true);
         xbase::Table& dest = *copy.Table();
+        // The copy is this balancing's own file: its rows and index pages are written once, at the end.
+        api::TBulkWrite bulk;
+        bulk.Add(copy);
         // Main-index order, so that a row's number is its record number in the copy.
         api::TTablePosition keep(OpenTable(report), api::kMainIndexTag);
         xbase::Table& rows = OpenTable(report);
@@ -262,6 +289,7 @@ TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
         }
         entry->Rows = static_cast<int>(entry->RecNos.size());
         if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry->WorkFile);
+        bulk.End();
         copy.Close();
     }
     ReopenOn(task, report, entry->WorkFile, true);
@@ -360,6 +388,8 @@ void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std
 void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells)
 {
     xbase::Table& copy = OpenTable(*entry.Report);
+    api::TBulkWrite bulk;
+    bulk.Add(*entry.Report->MainTable);
     const std::size_t columns = entry.Columns.size();
     for (int i = 0; i < entry.Rows; ++i) {
         if (api::DbfGoRecord(copy, entry.RecNos[static_cast<std::size_t>(i)]) <= 0)
@@ -371,6 +401,7 @@ void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell
         }
     }
     if (copy.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.WorkFile);
+    bulk.End();
 }
 
 void CommitPlanarCopies(api::TTask& task)

@@ -35,6 +35,7 @@ struct TPlanarEntry {
     std::vector<std::string> Fields;     // their fields
     int Rows = 0;
     std::vector<int> RecNos;         // per row: its record in the copy
+    std::vector<int> SourceRecNos;   // per row: the record it was copied from in the normal table
     std::vector<std::string> Texts;  // per row and column: the value before the balance
     std::vector<std::string> Codes;  // per row: the code cell's text ("" without a code cell)
     std::vector<bool> Subtotal;      // per row: OPTION begins with "1"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
@@ -88,6 +89,7 @@ bool TBalanceSolver::CanHold(const TBalanceCell& cell, double value) const
 void TBalanceSolver::Initialise()
 {
     m_order = 0;
+    ++m_settledCount;  // cells unsettled again: every equation is looked at anew
     for (TBalanceCell& cell : m_cells) {
         cell.Settled = true;
         cell.BalanceOrder = 0;
@@ -153,6 +155,7 @@ bool TBalanceSolver::Propagate(bool deleteSolved)
             row.Deleted = deleteSolved;
             continue;
         }
+        if (row.CheckedAt == m_settledCount) continue;
         int free = -1, freeCount = 0;
         auto look = [&](int cell) {
             if (cell == free || !IsFree(m_cells[cell])) return;
@@ -161,7 +164,10 @@ bool TBalanceSolver::Propagate(bool deleteSolved)
         };
         look(row.Target);
         for (const TEquationTerm& term : row.Terms) look(term.Cell);
-        if (freeCount >= 2) continue;
+        if (freeCount >= 2) {
+            row.CheckedAt = m_settledCount;
+            continue;
+        }
         row.Done = true;
         row.Deleted = deleteSolved;
         if (freeCount == 0) continue;
@@ -195,6 +201,7 @@ bool TBalanceSolver::Propagate(bool deleteSolved)
         if (op == ">" || op == "<") r += ((direct && op == ">") || (!direct && op == "<")) ? step : -step;
         if (op == "=") {
             u.Settled = true;
+            ++m_settledCount;
             u.BoundKind = kBoundNone;
             SetPending(u, r);
             changed = true;
@@ -256,6 +263,13 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         return nodes.back().get();
     };
     const std::string family = ReportFamily(report);
+    // Per cell: whether its report is of the family (-1 not asked yet).
+    std::vector<signed char> inFamily(m_cells.size(), -1);
+    auto ofFamily = [&](int cell) {
+        signed char& known = inFamily[static_cast<std::size_t>(cell)];
+        if (known < 0) known = enc::SameText(ReportFamily(m_cells[cell].Report), family) ? 1 : 0;
+        return known == 1;
+    };
     for (int row : rows) {
         const TEquation& eq = m_rows[row];
         TNode* target = nullptr;
@@ -270,7 +284,7 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         for (const TEquationTerm& term : eq.Terms) {
             const TBalanceCell& cell = m_cells[term.Cell];
             TNode* child = nullptr;
-            if (!(cell.Settled && enc::SameText(ReportFamily(cell.Report), family)))
+            if (!(cell.Settled && ofFamily(term.Cell)))
                 for (auto [at, end] = names.equal_range(cell.Key); at != end; ++at)
                     if (at->second->Kind == 2) {
                         child = at->second;
@@ -283,12 +297,12 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
     }
     auto count = [](const TNode& root, auto&& pred) {
         int n = 0;
-        std::vector<const TNode*> stack{&root}, seen;
+        std::vector<const TNode*> stack{&root};
+        std::unordered_set<const TNode*> seen;
         while (!stack.empty()) {
             const TNode* node = stack.back();
             stack.pop_back();
-            if (std::find(seen.begin(), seen.end(), node) != seen.end()) continue;
-            seen.push_back(node);
+            if (!seen.insert(node).second) continue;
             if (pred(*node)) ++n;
             for (const auto& child : node->Children) stack.push_back(child.first);
         }
@@ -296,7 +310,7 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
     };
     TNode* best = nullptr;
     for (const auto& node : nodes) {
-        if (node->Kind != 2 || !enc::SameText(ReportFamily(m_cells[node->Cell].Report), family)) continue;
+        if (node->Kind != 2 || !ofFamily(node->Cell)) continue;
         if (!best) {
             best = node.get();
             continue;
@@ -355,6 +369,7 @@ void TBalanceSolver::BalanceNode(TNode& node, std::vector<const TNode*>& path)
             if (c.BoundKind == kBoundNone) Round(c);
             adjustable.push_back({child->Cell, minus});
             c.Settled = true;
+            ++m_settledCount;
         }
         if (child->Kind == 1) equations.push_back(child);
         d += minus ? c.PendingValue : -c.PendingValue;
@@ -382,6 +397,7 @@ void TBalanceSolver::BalanceNode(TNode& node, std::vector<const TNode*>& path)
             Distribute(std::move(adjustable), d);
         }
     }
+    if (!t.Settled) ++m_settledCount;
     t.Settled = true;
     while (Propagate(false)) {
     }

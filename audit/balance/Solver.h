@@ -64,6 +64,9 @@ struct TEquation {
     std::vector<TEquationTerm> Terms;
     bool Done = false;
     bool Deleted = false;
+    // The solver's count of settled cells when the equation last had two free cells or more: until another
+    // cell settles it still has them.
+    long long CheckedAt = -1;
 };
 
 class TBalanceSolver {
@@ -112,6 +115,7 @@ private:
     std::vector<TBalanceCell>& m_cells;
     std::vector<TEquation> m_rows;
     int m_order = 0;
+    long long m_settledCount = 0;  // cells settled by the solving so far (IsFree changes with them only)
 };
 
 }  // namespace qs::audit::balance

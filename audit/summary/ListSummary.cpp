@@ -9,6 +9,7 @@
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Field.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
@@ -378,6 +379,8 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
     std::vector<long double> totals(static_cast<std::size_t>(fieldCount) + 1, 0.0L);
     std::vector<std::string> values(static_cast<std::size_t>(fieldCount) + 1);
     std::size_t next = 0;
+    // Every lower unit's rows are written: the records and index pages go to disk once, at the end.
+    xbase::BulkWrite bulk(table);
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (i % lib::THZWaitObj::kEveryStepCount == 0) lib::HZWaitObj().Step();
         GoTo(table, sources[i]);
@@ -411,7 +414,10 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
         GoTo(table, reusable[next]);
         DeleteCurrent(table);
     }
-    if (!report.HasRowsAfterDataRow()) return;
+    if (!report.HasRowsAfterDataRow()) {
+        bulk.End();
+        return;
+    }
     if (!api::SeekKey(table, unitKey + "1")) AppendBlank(table, bbq, userid, "9");
     api::RecSetUserid(table, userid);
     api::RecSetBtype(table, "9");
@@ -423,6 +429,7 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
         if (IsNumberType(table.FieldJ(j).Type()))
             api::DbfFieldSetText(table, table.FieldJ(j), lib::FloatToStrGeneral(totals[j]));
     FlushTable(table);
+    bulk.End();
 }
 
 namespace {

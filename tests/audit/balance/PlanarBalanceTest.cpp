@@ -267,6 +267,40 @@ TEST_F(PlanarBalanceTest, TheWholeTaskBalanceWritesBalancedRowsIntoTheUnitOnly)
     }
 }
 
+// The balanced numbers go into the records the rows came from: no record is deleted or added, every
+// record keeps its place and key, and the other unit's records keep every byte.
+TEST_F(PlanarBalanceTest, TheWholeTaskBalanceWritesIntoTheUnitsOwnRecords)
+{
+    Put("U2", "0", {{"0", "0", "01", "7", "7.77"}, {"1", "0", "", "7", "7.77"}});
+    Unit("U1", "0");
+    Put("U1", "0", kGrouped);
+    Put("U2", "0", {{"0", "0", "02", "9", "9.99"}});  // after U1's rows in the file
+    const app::TRawTable before(Bytes(NormalFile()));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        {
+            api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+            BalanceTask(task, true);
+        }
+        const app::TRawTable after(Bytes(NormalFile()));
+        ASSERT_EQ(after.Records.size(), before.Records.size());
+        int changed = 0;
+        for (std::size_t i = 0; i < after.Records.size(); ++i) {
+            const std::string& was = before.Records[i];
+            const std::string& now = after.Records[i];
+            EXPECT_FALSE(app::TRawTable::Deleted(now)) << i;
+            for (const char* field : {"USERID", "BTYPE", "ISHJ", "OPTION"})
+                EXPECT_EQ(after.Text(now, field), before.Text(was, field)) << i << " " << field;
+            EXPECT_EQ(after.Text(now, FieldOf("A2")), before.Text(was, FieldOf("A2"))) << i;
+            if (before.Text(was, "USERID") != "U1")
+                EXPECT_EQ(now, was) << i;
+            else if (now != was)
+                ++changed;
+        }
+        EXPECT_GT(changed, 0);  // the unit's numbers were balanced
+    }
+}
+
 TEST_F(PlanarBalanceTest, ShownBalanceLivesInTheCopyUntilRestored)
 {
     Unit("U1", "0");

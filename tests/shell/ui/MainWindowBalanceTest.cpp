@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "platform/xbase/Engine.h"
 #include "platform/xbase/Table.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
@@ -238,6 +239,73 @@ TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
     form.Trigger("aBalance");
     EXPECT_EQ(task.BalanceMode, 0);
     EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
+}
+
+// The saved balance copy of CP is a table of other fields (the report changed since it was saved): loading
+// the saved balance asks "…的数据结构与保存的舍位平衡数据不符,是否继续装入?". Whatever the answer, the copy
+// cannot serve as CP's table, so CP is balanced anew: balance mode on, CP on a new copy of its own fields
+// with its rows rounded, its own table untouched.
+TEST_F(MainWindowBalance, AListCopyOfOtherFieldsAsksBeforeItIsLoaded)
+{
+    audit::ui::Install(app);
+    TMainForm form("Q");
+    ASSERT_TRUE(OpenOnBaseUnit(form, "CP"));
+    api::TTask& task = *form.Task();
+    api::TReport& cp = *task.FindReport("CP");
+    task.AdjustRate = 10;
+    task.ReserveredDec = 0;
+    const std::string normal = cp.GetDataTableFileName();
+    const std::string before = lib::ReadFileToString(fs::Resolve(normal));
+    const std::string copy = audit::balance::GetBalanceDataFileName(task, cp);
+    const std::string field = cp.FindDataCellByName("D2")->GetDbFieldName();
+    const struct {
+        int answer;
+        const char* what;
+    } cases[] = {
+        {1, "装入"},
+        {2, "重新舍位"},
+        {qs::ui::kChoiceClosed, "closed from the title bar"},
+        {1 | qs::ui::kChoiceCheck1, "装入, not to be asked again"},
+    };
+    form.Trigger("aBalance");
+    ASSERT_NE(task.BalanceMode, 0);
+    form.Trigger("aSaveBalanceData");
+    form.Trigger("aBalance");
+    ASSERT_EQ(task.BalanceMode, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(cp.MainTable->FileNameOverride, normal);
+        {
+            xbase::Engine engine;
+            xbase::Table::Create(engine, fs::Resolve(copy), {{"BBQ", 'C', 8}, {"OTHER", 'C', 10}})->Close();
+        }
+        std::filesystem::remove(fs::Resolve(xbase::CompanionPath(copy, "cdx")));
+        const std::size_t shown = ui->History().size();
+
+        ui->AnswerChoice(0);  // "调出上次保存的舍位平衡结果"
+        ui->AnswerChoice(c.answer);
+        form.Trigger("aBalance");
+        EXPECT_TRUE(ui->AllAnswered());
+        ASSERT_EQ(ui->History().size(), shown + 2);
+        EXPECT_EQ(ui->History().back().text, "CP的数据结构与保存的舍位平衡数据不符,是否继续装入?");
+        EXPECT_EQ(ui->History().back().items, (std::vector<std::string>{"装入", "重新舍位", "以后不再询问"}));
+        ASSERT_NE(task.BalanceMode, 0);
+        EXPECT_EQ(cp.MainTable->FileNameOverride, copy);
+        xbase::Table& rows = *cp.MainTable->Table();
+        ASSERT_NE(rows.FieldByName(field), nullptr);
+        int count = 0;
+        for (int rec = 1; api::DbfGoRecord(rows, rec) > 0; ++rec, ++count) {
+            const double x = Number(api::DbfGetFieldText(rows, field));
+            EXPECT_NEAR(x, std::round(x), 1e-9) << rec;
+        }
+        EXPECT_GT(count, 0);
+        EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
+
+        form.Trigger("aBalance");
+        EXPECT_EQ(task.BalanceMode, 0);
+        EXPECT_EQ(cp.MainTable->FileNameOverride, normal);
+    }
+    EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
 }
 
 // The user stops a balance through the wait window: balance mode is left, the list is back on its own
