@@ -14,6 +14,7 @@
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
@@ -351,13 +352,17 @@ void TcalcListAnalysisFactory::WriteSequenceNumbers()
     if (!SeqCell) return;
     xbase::Table& table = ListTable();
     api::TTablePosition keep(table, api::kMainIndexTag);
-    // The index holds the sort-key cells, descending as a whole when the list sorts so.
+    // The index holds the sort-key cells, descending as a whole when the list sorts so. Walked through the
+    // table's read-ahead: the numbers change no key.
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (!index || !index->Selected()) return;
+    const bool hasIshj = table.FieldByName("ISHJ") != nullptr;
     int n = 0;
-    for (int rc = table.Top(); rc == 0 && !table.Eof(); rc = table.Skip(1)) {
-        if (table.Deleted() || (table.FieldByName("ISHJ") && api::RecGetField(table, "ISHJ") == "1"))
-            continue;
+    index->ForEachRecord("", [&] {
+        if (table.Deleted() || (hasIshj && api::RecGetField(table, "ISHJ") == "1")) return true;
         SeqCell->WriteValueToDataset(table, std::to_string(++n));
-    }
+        return true;
+    });
     if (table.Flush() != 0) throw Exception(table.Path());
 }
 
