@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 #include "lib/RtlText.h"
@@ -100,6 +101,23 @@ TEST_F(HoriSheet, ALayoutThatCannotBeRepeatedIsShownItself)
     ASSERT_NE(book->ActiveSheet(), nullptr);
     EXPECT_EQ(book->ActiveSheet()->Report(), list);
     EXPECT_TRUE(InTabs(*list));
+}
+
+TEST_F(HoriSheet, AFailedRefreshLeavesNoCompanionInTheTabs)
+{
+    RecalcShown(*list);
+    ASSERT_NE(list->ResultReport, nullptr);
+    // No such source: the list reads the information report, whose unit codes overflow the amount column.
+    hori->PlanarRpf = "NOSUCH";
+    EXPECT_THROW(book->ActiveSheet()->Recalc(), std::exception);
+    EXPECT_EQ(list->ResultReport, nullptr);
+    EXPECT_TRUE(InTabs(*list));
+    ASSERT_NE(book->ActiveSheet(), nullptr);
+    EXPECT_EQ(book->ActiveSheet()->Report(), list);
+    for (const auto& tab : book->TabSheets()) {
+        ASSERT_NE(tab.second, nullptr);
+        EXPECT_FALSE(tab.second->Report()->Name.starts_with("sub_Hor")) << tab.first;
+    }
 }
 
 }  // namespace

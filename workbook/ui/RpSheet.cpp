@@ -725,7 +725,15 @@ void TRpSheet::ShowCompanion(api::TReport& source)
         auto owned = old->RemoveFromTask(false);
     }
     auto& seam = qs::Seam<api::IAnalysisSeam>();
-    api::TReport* made = floating ? seam.BuildFloatReport(source) : seam.BuildHorizontalList(source);
+    api::TReport* made = nullptr;
+    try {
+        made = floating ? seam.BuildFloatReport(source) : seam.BuildHorizontalList(source);
+    } catch (...) {
+        // The earlier companion is gone: the tabs offer the source again while the error is shown.
+        book->RebuildTabs();
+        if (TRpSheet* sheet = book->FindBookSheet(source, true)) book->ActivateSheet(*sheet);
+        throw;
+    }
     // With a companion the source leaves the tabs; without one (a block that cannot be repeated) it is
     // offered again in place of the companion that went.
     book->RebuildTabs();
