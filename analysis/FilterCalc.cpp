@@ -136,11 +136,15 @@ void TFilterCalcFactory::VisitRows(api::TReport& xxbReport)
         key += "1";
     (void)xxbReport;
     api::TTablePosition keep(rows, api::kMainIndexTag);
-    ++Seeks;
-    for (bool found = api::SeekKey(rows, key); found; found = (++Seeks, api::SeekNextKey(rows, key))) {
+    xbase::TableIndex* index = xbase::TableIndex::Of(rows);
+    if (!index || !index->Selected()) return;
+    // As the units' walk: the keys read in batches, one index seek per batch, the rows through the
+    // table's read-ahead instead of a seek and a read of its own each.
+    Seeks += index->ForEachRecord(key, [&] {
         TRecordKeeper row(rows);
         if (Passes(*Report) && (IncludeMultiRow || !api::RecIsOptionMarked(rows))) Callback(*Report);
-    }
+        return true;
+    });
 }
 
 bool TFilterCalcFactory::CrossPeriodShortcut(const TCallback& fn)

@@ -51,8 +51,8 @@ bool TCodeLess::operator()(const std::string& a, const std::string& b) const
 }
 
 TCodeSumTree::TCodeSumTree(const TGroupDefCell& def, const TanalyseListObj& query, const TValueBuffer& buffer,
-                           api::TCode* codes)
-    : GroupDef(def), m_buffer(buffer), m_codes(codes)
+                           api::TCode* codes, TCodeSumNode* parentNode, TCodeSumTree* upTree)
+    : GroupDef(def), ParentNode(parentNode), UpTree(upTree), m_buffer(buffer), m_query(query), m_codes(codes)
 {
     Limit = std::max(query.ReturnRecords, query.DisplayReturnRecordsLimit);
     Ascending = !query.SortDescending;
@@ -66,7 +66,20 @@ TCodeSumTree::TCodeSumTree(const TGroupDefCell& def, const TanalyseListObj& quer
             AddNode(Root, def.Ranges[i].Text,
                     i < def.RangeTexts.size() ? def.RangeTexts[i].Text : def.Ranges[i].Text);
     }
-    Other = AddNode(Root, query.SortDescending ? " " : "ZZZZZZZZ", texts::kGroupOther);
+    Other = AddNode(Root, OtherCode(), texts::kGroupOther);
+}
+
+TCodeSumTree::~TCodeSumTree() = default;
+
+std::string TCodeSumTree::OtherCode() const { return m_query.SortDescending ? " " : "ZZZZZZZZ"; }
+
+TCodeSumNode* TCodeSumTree::Counterpart(const TCodeSumNode& node)
+{
+    if (!UpTree) return nullptr;
+    if (!node.Parent) return UpTree->Root;
+    if (TCodeSumNode* known = UpTree->FindOwnNode(node.Code)) return known;
+    TCodeSumNode* parent = node.Parent->LinkedNode ? node.Parent->LinkedNode : UpTree->Root;
+    return UpTree->AddNode(parent, node.Code, node.Title);
 }
 
 TCodeSumNode* TCodeSumTree::AddNode(TCodeSumNode* parent, const std::string& code, const std::string& title)
@@ -87,7 +100,14 @@ TCodeSumNode* TCodeSumTree::AddNode(TCodeSumNode* parent, const std::string& cod
     made->Ordinal = static_cast<int>(m_owned.size());
     const int order = Ascending ? made->Ordinal : 10001 - made->Ordinal;
     made->OrderText = lib::ZeroPadLeft(std::to_string(order), 9);
+    made->LinkedNode = Counterpart(*made);
     return made;
+}
+
+TCodeSumNode* TCodeSumTree::FindOwnNode(const std::string& code) const
+{
+    const auto it = Nodes.find(code);
+    return it == Nodes.end() ? nullptr : it->second;
 }
 
 TCodeSumNode* TCodeSumTree::FindNode(const std::string& code) const
@@ -136,6 +156,24 @@ void TCodeSumTree::PruneSmallGroups()
 
 TcalcListAnalysisFactory1::~TcalcListAnalysisFactory1() = default;
 
+void TcalcListAnalysisFactory1::PrepareLevel(TGroupLevel& level, const char* caption, const char* illegal)
+{
+    TGroupDefCell& def = *level.Def;
+    level.Basis = api::CompileFormula(*SourceReport, caption, def.SelectExp.Zz);
+    if (lib::Trim(level.Basis).empty()) throw Exception(illegal);
+    level.Display.clear();
+    if (def.Grouptype == gtNumFields) {
+        ParseRanges(def.Fields, def.Ranges);
+        ParseRangeTexts(def.FieldsDisp, def.RangeTexts);
+        if (def.Ranges.size() != def.RangeTexts.size()) throw Exception(texts::kRangeCountsDiffer);
+    } else if (def.Grouptype == gtNormal && !lib::Trim(def.Fields).empty()) {
+        level.Display = api::CompileFormulaSilent(*SourceReport, texts::kDisplayTextCaption, def.Fields);
+    }
+    level.Codes = nullptr;
+    if (def.Grouptype == gtCodeGroup && SourceReport->Task && SourceReport->Task->CodeDictionary)
+        level.Codes = SourceReport->Task->CodeDictionary->GetCode(def.CodeGroup, true);
+}
+
 void TcalcListAnalysisFactory1::Prepare()
 {
     TcalcListAnalysisFactory::Prepare();
@@ -148,18 +186,12 @@ void TcalcListAnalysisFactory1::Prepare()
             break;
         }
     if (!GroupDef) throw Exception(texts::kNoMainGroupCell);
-    if (GroupDef->Next) throw Exception(texts::kSubGroupNotBuilt);
-    m_basis = api::CompileFormula(*SourceReport, texts::kMainGroupCaption, GroupDef->SelectExp.Zz);
-    if (lib::Trim(m_basis).empty()) throw Exception(texts::kMainGroupIllegal);
-    m_display.clear();
-    if (GroupDef->Grouptype == gtNumFields) {
-        ParseRanges(GroupDef->Fields, GroupDef->Ranges);
-        ParseRangeTexts(GroupDef->FieldsDisp, GroupDef->RangeTexts);
-        if (GroupDef->Ranges.size() != GroupDef->RangeTexts.size())
-            throw Exception(texts::kRangeCountsDiffer);
-    } else if (GroupDef->Grouptype == gtNormal && !lib::Trim(GroupDef->Fields).empty()) {
-        m_display = api::CompileFormulaSilent(*SourceReport, texts::kDisplayTextCaption, GroupDef->Fields);
-    }
+    m_main = TGroupLevel();
+    m_main.Def = GroupDef;
+    PrepareLevel(m_main, texts::kMainGroupCaption, texts::kMainGroupIllegal);
+    m_sub = TGroupLevel();
+    m_sub.Def = GroupDef->Next.get();
+    if (m_sub.Def) PrepareLevel(m_sub, texts::kSubGroupCaption, texts::kSubGroupIllegal);
     RowIndexCell = nullptr;
     for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i)
         if (ZbColumnCaption(*ListReport->DataCells[i]) == texts::kRowIndexCaption) {
@@ -167,28 +199,25 @@ void TcalcListAnalysisFactory1::Prepare()
             Buffer[i].HasZb = false;
             break;
         }
-    api::TCode* codes = nullptr;
-    if (GroupDef->Grouptype == gtCodeGroup && SourceReport->Task && SourceReport->Task->CodeDictionary)
-        codes = SourceReport->Task->CodeDictionary->GetCode(GroupDef->CodeGroup, true);
     // Without sort indicators the groups run in their own order.
     if (lib::Trim(Query->SortZbs).empty()) Query->SortDescending = false;
-    MainTree = std::make_unique<TCodeSumTree>(*GroupDef, *Query, Buffer, codes);
+    MainTree = std::make_unique<TCodeSumTree>(*GroupDef, *Query, Buffer, m_main.Codes);
 }
 
-TCodeSumNode* TcalcListAnalysisFactory1::GroupOfRecord()
+TCodeSumNode* TcalcListAnalysisFactory1::GroupOfRecord(TCodeSumTree& tree, const TGroupLevel& level)
 {
-    std::string value = lib::Trim(api::EvalCompiledText(*SourceReport, m_basis));
-    TCodeSumTree& tree = *MainTree;
-    switch (GroupDef->Grouptype) {
+    const TGroupDefCell& def = *level.Def;
+    std::string value = lib::Trim(api::EvalCompiledText(*SourceReport, level.Basis));
+    switch (def.Grouptype) {
     case gtCodeGroup: return tree.NodeOfCode(value.empty() ? kEmptyValue : value);
     case gtNumFields: {
         long double x = 0;
         if (!lib::TryStrToFloat(value, x)) x = 0;
-        for (std::size_t i = 0; i < GroupDef->Ranges.size(); ++i) {
-            if (!InBlock(GroupDef->Ranges[i], x)) continue;
-            TCodeSumNode* node = tree.FindNode(GroupDef->Ranges[i].Text);
-            if (!node) node = tree.AddNode(tree.Root, GroupDef->Ranges[i].Text, GroupDef->Ranges[i].Text);
-            node->Title = GroupDef->RangeTexts[i].Text;
+        for (std::size_t i = 0; i < def.Ranges.size(); ++i) {
+            if (!InBlock(def.Ranges[i], x)) continue;
+            TCodeSumNode* node = tree.FindNode(def.Ranges[i].Text);
+            if (!node) node = tree.AddNode(tree.Root, def.Ranges[i].Text, def.Ranges[i].Text);
+            node->Title = def.RangeTexts[i].Text;
             return node;
         }
         return tree.Other;
@@ -197,10 +226,23 @@ TCodeSumNode* TcalcListAnalysisFactory1::GroupOfRecord()
         if (value.empty()) value = kEmptyValue;
         TCodeSumNode* node = tree.FindNode(value);
         if (!node) node = tree.AddNode(tree.Root, value, value);
-        if (!m_display.empty()) node->Title = lib::Trim(api::EvalCompiledText(*SourceReport, m_display));
+        if (!level.Display.empty()) {
+            // The same sub-group in the sub-trees above shows the same title.
+            const std::string title = lib::Trim(api::EvalCompiledText(*SourceReport, level.Display));
+            for (TCodeSumNode* n = node; n; n = n->LinkedNode) n->Title = title;
+        }
         return node;
     }
     }
+}
+
+TCodeSumTree& TcalcListAnalysisFactory1::SubTreeOf(TCodeSumNode& node)
+{
+    if (!node.SubTree) {
+        TCodeSumTree* up = node.Parent ? &SubTreeOf(*node.Parent) : nullptr;
+        node.SubTree = std::make_unique<TCodeSumTree>(*m_sub.Def, *Query, Buffer, m_sub.Codes, &node, up);
+    }
+    return *node.SubTree;
 }
 
 void TcalcListAnalysisFactory1::BeforeRecord()
@@ -208,16 +250,23 @@ void TcalcListAnalysisFactory1::BeforeRecord()
     Accept = true;
     xbase::Table* xxb = SourceReport->Task ? SourceReport->Task->XxbTable() : nullptr;
     UnitName = xxb && !xxb->Eof() ? api::RecGetUsername(*xxb) : std::string();
-    MainNode = GroupOfRecord();
+    MainNode = GroupOfRecord(*MainTree, m_main);
+    SubNode = nullptr;
     Accept = MainNode != nullptr;
-    if (Accept) m_detailText = std::string(static_cast<std::size_t>(MainNode->Level) + 1, '@') + UnitName;
+    if (!Accept) return;
+    int levels = MainNode->Level;
+    if (m_sub.Def) {
+        SubNode = GroupOfRecord(SubTreeOf(*MainNode), m_sub);
+        levels += SubNode->Level;
+    }
+    m_detailText = std::string(static_cast<std::size_t>(levels) + 1, '@') + UnitName;
 }
 
 void TcalcListAnalysisFactory1::PostRecord()
 {
     xbase::Table& table = ListTable();
     GroupCell->WriteValueToDataset(table, m_detailText);
-    api::RecSetAddtion(table, PadOrder(MainNode->OrderText));
+    api::RecSetAddtion(table, PadOrder(MainNode->OrderText + (SubNode ? SubNode->OrderText : std::string())));
     api::RecSetAddtionTag(table, Query->SortDescending ? "0" : "1");
     api::RecSetCodetag(table, MainNode->Code);
     api::RecSetOption(table, "2");
@@ -229,10 +278,15 @@ void TcalcListAnalysisFactory1::PostRecord()
 
 void TcalcListAnalysisFactory1::AfterRecord()
 {
-    for (TCodeSumNode* node = MainNode; node; node = node->Parent) {
-        node->Totals->AddBuffer(Buffer);
-        node->HasData = true;
-    }
+    const auto addUp = [this](TCodeSumNode* from) {
+        for (TCodeSumNode* node = from; node; node = node->Parent) {
+            node->Totals->AddBuffer(Buffer);
+            node->HasData = true;
+        }
+    };
+    addUp(MainNode);
+    // The sub-group in the main group's sub-tree, then the same sub-group under each group above.
+    for (TCodeSumNode* link = SubNode; link; link = link->LinkedNode) addUp(link);
     // Only the group rows are listed: the record served the totals.
     if (Query->OnlyxjRow) {
         xbase::Table& table = ListTable();
@@ -246,7 +300,7 @@ void TcalcListAnalysisFactory1::ProcessRecord(api::TReport& source)
         WriteRecord(false);
         return;
     }
-    TCodeSumNode* node = GroupOfRecord();
+    TCodeSumNode* node = GroupOfRecord(*MainTree, m_main);
     if (!node) return;
     if (!node->TopItems) {
         node->TopItems = std::make_unique<TListObjCalcItems>();
@@ -274,9 +328,14 @@ void TcalcListAnalysisFactory1::Finish()
 void TcalcListAnalysisFactory1::WriteGroupRows(TCodeSumTree& tree)
 {
     xbase::Table& table = ListTable();
+    const TCodeSumNode* owner = tree.ParentNode;
+    const bool subGroups = m_sub.Def != nullptr;
+    const std::string subTail = Query->SortDescending ? "ZZZZZZZZZ" : "000000000";
     for (const auto& [code, node] : tree.Nodes) {
         if (node == tree.Other && !node->HasData) continue;
         if (Query->IgnoreGroupNullRow && !node->HasData) continue;
+        if (owner && node == tree.Root) continue;  // the owning group's own row totals it
+        if (node->SubTree) WriteGroupRows(*node->SubTree);
         AppendRecord();
         for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
             api::TDataCell* cell = ListReport->DataCells[i];
@@ -284,16 +343,24 @@ void TcalcListAnalysisFactory1::WriteGroupRows(TCodeSumTree& tree)
             cell->WriteValueToDataset(table, ValueText(node->Totals->GetResultOf(i)));
         }
         std::string title = node->Title;
-        if (GroupDef->Grouptype == gtCodeGroup && node != tree.Root) title += texts::kGroupSubtotal;
-        GroupCell->WriteValueToDataset(table, std::string(static_cast<std::size_t>(node->Level), '@') + title);
-        if (table.FieldByName("COLORINDEX")) api::RecSetColorIndex(table, node->Level);
+        if (tree.GroupDef.Grouptype == gtCodeGroup && node != tree.Root)
+            title += owner && !owner->Parent ? texts::kGroupTotal : texts::kGroupSubtotal;
+        const int levels = node->Level + (owner ? owner->Level : 0);
+        GroupCell->WriteValueToDataset(table, std::string(static_cast<std::size_t>(levels), '@') + title);
+        int color = levels;
+        if (subGroups) color = owner ? (owner->Parent ? 2 : 0) : (node == tree.Root ? 0 : 1);
+        if (table.FieldByName("COLORINDEX")) api::RecSetColorIndex(table, color);
         if (RowIndexCell) RowIndexCell->WriteValueToDataset(table, "");
-        api::RecSetAddtion(table, PadOrder(node->OrderText));
+        std::string addtion = node->OrderText;
+        if (owner) addtion = owner->OrderText + addtion;
+        if (node->SubTree) addtion += subTail;
+        api::RecSetAddtion(table, PadOrder(addtion));
         api::RecSetAddtionTag(table, Query->SortDescending ? "1" : "0");
         api::RecSetCodetag(table, node->Code);
         api::RecSetOption(table, "1");
         if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "0");
         if (table.Flush() != 0) throw Exception(table.Path());
+        CalcRowFormulas();
     }
 }
 

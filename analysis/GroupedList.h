@@ -35,6 +35,10 @@ public:
     std::unique_ptr<TQueryValues> Totals;
     bool HasData = false;
     std::unique_ptr<TListObjCalcItems> TopItems;
+    // The sub-groups of this group's records (made on demand), and the node of the same sub-group in the
+    // sub-tree of the parent group, whose totals a record of this node adds to as well.
+    std::unique_ptr<TCodeSumTree> SubTree;
+    TCodeSumNode* LinkedNode = nullptr;
 };
 
 // Codes compared without regard to case, as the program compares texts.
@@ -44,12 +48,19 @@ struct TCodeLess {
 
 class TCodeSumTree {
 public:
+    // A sub-tree names the main group that owns it and the sub-tree of that group's parent, to which its
+    // nodes are linked (none for the main tree and for the sub-tree of the main Root).
     TCodeSumTree(const TGroupDefCell& def, const TanalyseListObj& query, const TValueBuffer& buffer,
-                 api::TCode* codes);
+                 api::TCode* codes, TCodeSumNode* parentNode = nullptr, TCodeSumTree* upTree = nullptr);
+    ~TCodeSumTree();
 
     // A new node under parent, registered under its code (a code already registered keeps its node).
     TCodeSumNode* AddNode(TCodeSumNode* parent, const std::string& code, const std::string& title);
     TCodeSumNode* FindNode(const std::string& code) const;
+    // The node registered under the code itself (not through an ancestor's code).
+    TCodeSumNode* FindOwnNode(const std::string& code) const;
+    // The code of "其他": it sorts last in the group order of the list.
+    std::string OtherCode() const;
     // The code table's codes below Root, down to maxLevel levels (0 or 1: the top level alone).
     void LoadCodes(int maxLevel);
     // Without ShowAll: groups with fewer buffered records than MinRows lose them and their data.
@@ -59,6 +70,8 @@ public:
     TCodeSumNode* NodeOfCode(const std::string& code);
 
     const TGroupDefCell& GroupDef;
+    TCodeSumNode* ParentNode = nullptr;
+    TCodeSumTree* UpTree = nullptr;
     TCodeSumNode* Root = nullptr;
     TCodeSumNode* Other = nullptr;
     int Limit = 0;
@@ -70,7 +83,12 @@ public:
     std::map<std::string, TCodeSumNode*, TCodeLess> Lookup;
 
 private:
+    // The node of the same code in the up tree, made there (under the counterpart of its parent) when
+    // missing.
+    TCodeSumNode* Counterpart(const TCodeSumNode& node);
+
     const TValueBuffer& m_buffer;
+    const TanalyseListObj& m_query;
     api::TCode* m_codes;
     std::vector<std::unique_ptr<TCodeSumNode>> m_owned;
 };
@@ -88,6 +106,7 @@ public:
     api::TDataCell* GroupCell = nullptr;
     api::TDataCell* RowIndexCell = nullptr;
     TCodeSumNode* MainNode = nullptr;
+    TCodeSumNode* SubNode = nullptr;
     std::string UnitName;
 
 protected:
@@ -96,12 +115,22 @@ protected:
     void AfterRecord() override;
 
 private:
-    // The group of the source's current record.
-    TCodeSumNode* GroupOfRecord();
+    // A group definition as compiled for the run.
+    struct TGroupLevel {
+        TGroupDefCell* Def = nullptr;
+        std::string Basis;    // the compiled group basis
+        std::string Display;  // the compiled display text of custom groups
+        api::TCode* Codes = nullptr;
+    };
+    void PrepareLevel(TGroupLevel& level, const char* caption, const char* illegal);
+    // The group of the source's current record in tree.
+    TCodeSumNode* GroupOfRecord(TCodeSumTree& tree, const TGroupLevel& level);
+    // The node and its ancestors get their sub-trees, the ancestors first.
+    TCodeSumTree& SubTreeOf(TCodeSumNode& node);
     void WriteGroupRows(TCodeSumTree& tree);
     void WriteRowNumbers();
-    std::string m_basis;    // the compiled group basis
-    std::string m_display;  // the compiled display text of custom groups
+    TGroupLevel m_main;
+    TGroupLevel m_sub;
     std::string m_detailText;
 };
 

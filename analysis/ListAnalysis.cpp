@@ -11,8 +11,10 @@
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
 #include "platform/base/Error.h"
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
@@ -21,6 +23,7 @@
 #include "share/api/report/LinkObj.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/seams/WorkbookSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
@@ -163,6 +166,8 @@ void TcalcListAnalysisFactory::Prepare()
     SourceReport = m_filter->Report;
     if (!SourceReport) throw Exception(ListReport->Name + texts::kNoListObject);
     HasTotalRow = ListReport->HasRowsAfterDataRow();
+    m_hasFormulas = std::any_of(ListReport->DataCells.begin(), ListReport->DataCells.end(),
+                                [](const api::TDataCell* cell) { return !cell->FormulaExp.Hz.empty(); });
 
     SeqCell = nullptr;
     for (api::TDataCell* cell : ListReport->DataCells)
@@ -225,12 +230,19 @@ void TcalcListAnalysisFactory::Run()
         ~TRestoreMode() { api::CalcSwitches().SheetModeFlag = saved; }
     } restore;
     api::CalcSwitches().SheetModeFlag = false;
+    // The list's table is written record by record: held as one run, its records, count and index pages
+    // go to disk in large pieces at the end instead of after every record.
+    api::TBulkWrite bulk;
+    ListTable();
+    bulk.Add(*ListReport->MainTable);
     const std::int64_t seeksBefore = m_filter->Seeks;
     m_filter->ForEachMatch([this](api::TReport& source) { ProcessRecord(source); });
     Seeks = m_filter->Seeks - seeksBefore;
     Finish();
     WriteTotalRow();
+    RecalcRowsAfterTotal();
     if (ListTable().Flush() != 0) throw Exception(ListTable().Path());
+    bulk.End();
 }
 
 TKeys TcalcListAnalysisFactory::MakeKeys()
@@ -293,6 +305,7 @@ void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
         cell->WriteValueToDataset(table, value);
     }
     PostRecord();
+    CalcRowFormulas();
 
     for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
         api::TDataCell* cell = ListReport->DataCells[i];
@@ -339,13 +352,17 @@ void TcalcListAnalysisFactory::WriteSequenceNumbers()
     if (!SeqCell) return;
     xbase::Table& table = ListTable();
     api::TTablePosition keep(table, api::kMainIndexTag);
-    // The index holds the sort-key cells, descending as a whole when the list sorts so.
+    // The index holds the sort-key cells, descending as a whole when the list sorts so. Walked through the
+    // table's read-ahead: the numbers change no key.
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (!index || !index->Selected()) return;
+    const bool hasIshj = table.FieldByName("ISHJ") != nullptr;
     int n = 0;
-    for (int rc = table.Top(); rc == 0 && !table.Eof(); rc = table.Skip(1)) {
-        if (table.Deleted() || (table.FieldByName("ISHJ") && api::RecGetField(table, "ISHJ") == "1"))
-            continue;
+    index->ForEachRecord("", [&] {
+        if (table.Deleted() || (hasIshj && api::RecGetField(table, "ISHJ") == "1")) return true;
         SeqCell->WriteValueToDataset(table, std::to_string(++n));
-    }
+        return true;
+    });
     if (table.Flush() != 0) throw Exception(table.Path());
 }
 
@@ -364,6 +381,39 @@ void TcalcListAnalysisFactory::WriteTotalRow()
     }
     if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "1");
     if (table.Flush() != 0) throw Exception(table.Path());
+    CalcRowFormulas(true);
+}
+
+void TcalcListAnalysisFactory::CalcRowFormulas(bool totalRow)
+{
+    if (!m_hasFormulas) return;
+    // Evaluated on the list table's current record one by one: the calculation runs of the formula
+    // language bring a table to the information report's unit first, and the list's records are keyed
+    // apart from the units.
+    auto& formulas = Seam<api::IFormulaSeam>();
+    xbase::Table& table = ListTable();
+    for (api::TDataCell* cell : ListReport->FormulaCells) {
+        if (cell->FormulaExp.Hz.empty()) continue;
+        // The numeric formulas of the total row work on its totals; the summed columns keep them.
+        if (totalRow && (!cell->IsNumeric() || cell->IsAutoSum())) continue;
+        const std::string result = formulas.Evaluate(*ListReport, cell->FormulaExp.Hz);
+        cell->WriteValueToDataset(
+            table, formulas.FormatCalcResult(*ListReport, cell->GetTypeChar(), cell->Decimals, result));
+    }
+    if (table.Flush() != 0) throw Exception(table.Path());
+}
+
+void TcalcListAnalysisFactory::RecalcRowsAfterTotal()
+{
+    if (!m_hasFormulas || !HasTotalRow) return;
+    api::ITaskBook* book = api::TaskBook();
+    if (!book || !book->FindSheet(*ListReport, false)) return;
+    xbase::Table& table = ListTable();
+    api::TTablePosition keep(table, api::kMainIndexTag);
+    for (int rc = table.Top(); rc == 0 && !table.Eof(); rc = table.Skip(1)) {
+        if (table.Deleted() || (table.FieldByName("ISHJ") && api::RecGetIshj(table) == "1")) continue;
+        CalcRowFormulas();
+    }
 }
 
 void CalcListAnalysis(api::TReport& report)

@@ -103,11 +103,19 @@ protected:
     std::string EvalZb(const TListZb& zb);
     void WriteTotalRow();
     void WriteSequenceNumbers();
+    // The list's own formulas calculated on the table's current record and stored in it, in the order of
+    // the report's formula cells (of the total row only the numeric ones without a total); nothing for a
+    // list without formulas.
+    void CalcRowFormulas(bool totalRow = false);
+    // With the list shown in a sheet, the rows are calculated again once the total row exists, so that
+    // formulas that read the total row see it.
+    void RecalcRowsAfterTotal();
     xbase::Table& ListTable();
 
     TFilterCalcFactory* m_filter = nullptr;
     std::int64_t m_recNo = 0;  // the list record being written
     std::string m_sourceOption;
+    bool m_hasFormulas = false;
 };
 
 // The list's data cells whose indicator texts equal (ignoring case) the ";"-separated sort indicators, in

@@ -10,6 +10,7 @@
 #include "analysis/Texts.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
+#include "lib/ShortOption.h"
 #include "lib/StrUtil.h"
 #include "lib/Stream.h"
 #include "platform/base/Seam.h"
@@ -19,6 +20,7 @@
 #include "share/api/report/Layout.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/seams/WorkbookSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
@@ -314,6 +316,49 @@ int CountKeyRecords(api::TReport& report)
     int count = 0;
     for (bool found = api::SeekKey(table, key); found; found = api::SeekNextKey(table, key)) ++count;
     return count;
+}
+
+void SamePeriods(const api::TTask& task, std::vector<std::string>& list)
+{
+    if (task.BbqType == 0 || task.CurrentBbq.size() < 5) return;
+    const std::string part = task.CurrentBbq.substr(4, 4);
+    for (const std::string& bbq : task.BbqList)
+        if (bbq.ends_with(part)) list.push_back(bbq);
+}
+
+void ReadBiasLabelInfo(const std::string& text, std::vector<lib::TCellLine>& lines,
+                       std::vector<lib::TBiasLabelInfo>& labels)
+{
+    lines.clear();
+    labels.clear();
+    const int lineCount = lib::StrToIntRound(lib::GetOpt(text, "BiasCnt"), 0);
+    for (int i = 0; i < lineCount; ++i) {
+        lib::TCellLine line;
+        // The four point codes fill 16 bits; the stored number is kept as such a word.
+        line.Scrip =
+            static_cast<std::uint16_t>(lib::StrToIntRound(lib::GetOpt(text, "Bias" + std::to_string(i)), 0));
+        SetBorderPreset(line.Line, 0);
+        lines.push_back(line);
+    }
+    const int labelCount = lib::StrToIntRound(lib::GetOpt(text, "LabelCnt"), 0);
+    for (int i = 0; i < labelCount; ++i) {
+        const std::string key = "Label" + std::to_string(i);
+        lib::TBiasLabelInfo label;
+        label.HorzRate = static_cast<double>(lib::StrToDoubleDef(lib::GetOpt(text, key + "HorzRate"), 0));
+        label.VertRate = static_cast<double>(lib::StrToDoubleDef(lib::GetOpt(text, key + "VertRate"), 0));
+        labels.push_back(label);
+    }
+}
+
+void SetReportsModified(bool modified, const std::vector<api::TReport*>& reports)
+{
+    api::ITaskBook* book = api::TaskBook();
+    for (api::TReport* report : reports) {
+        if (!report) continue;
+        report->Modified = modified ? 1 : 0;
+        if (modified || !book || report->Kind != api::rkPlanar) continue;
+        if (api::IRpSheet* sheet = book->FindSheet(*report, false)) sheet->ForgetChanges();
+    }
 }
 
 int EvalSequencePosition(const std::string& order, const std::string& name)

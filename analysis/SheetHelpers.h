@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lib/Records.h"
 
@@ -13,6 +14,7 @@ class TCell;
 class THeadMainCell;
 class TMainCell;
 class TReport;
+class TTask;
 }  // namespace qs::api
 
 namespace qs::analysis {
@@ -77,6 +79,19 @@ std::string ClsidPlusOne(const std::string& progId);
 // The records of the report's table under the current unit's key (a query list's "1900----", "Addition",
 // "0"), detail rows only.
 int CountKeyRecords(api::TReport& report);
+
+// The periods of the task's list that share the current period's part after the year (characters 5 to
+// 8), in list order, appended to list; nothing for a task without a period type. The kind a report file
+// stores is read by api::ReadReportFileKind.
+void SamePeriods(const api::TTask& task, std::vector<std::string>& list);
+// The diagonal lines and labels of a corner header cell from its ";" option text ("BiasCnt", "Bias0"...,
+// "LabelCnt", "Label0HorzRate"...): lines with the thin black pen, labels without text (the sheet builder
+// names them). Both lists are replaced.
+void ReadBiasLabelInfo(const std::string& text, std::vector<lib::TCellLine>& lines,
+                       std::vector<lib::TBiasLabelInfo>& labels);
+// Sets each report's data-modified mark; clearing it also makes the open sheet of a variable-length table
+// forget its own change marks.
+void SetReportsModified(bool modified, const std::vector<api::TReport*>& reports);
 
 // The place of a cell name in the evaluation sequence of a calculation-order text (the names after "||"),
 // ignoring case; -1 when absent.

@@ -146,7 +146,8 @@ inline constexpr char kMainGroupCaption[] = "主分组依据";
 inline constexpr char kMainGroupIllegal[] = "主分组依据公式不合法";
 inline constexpr char kRangeCountsDiffer[] = "分段定义的段数不相符合!";
 inline constexpr char kDisplayTextCaption[] = "显示文字";
-inline constexpr char kSubGroupNotBuilt[] = "次分组的清单尚未实现";
+inline constexpr char kSubGroupCaption[] = "次分组依据";
+inline constexpr char kSubGroupIllegal[] = "次分组依据公式不合法";
 
 // Analysis-area calculation.
 inline constexpr char kAreaFormulaCaption[] = "分析区公式";

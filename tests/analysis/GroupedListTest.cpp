@@ -28,7 +28,9 @@ namespace {
 struct ListRow {
     std::string group;  // the group cell
     double made = 0;
-    std::string option, codetag, rowIndex;
+    std::string twice;  // the list's own formula: twice the output
+    std::string option, codetag, rowIndex, addtion;
+    int color = -1;
     bool deleted = false;
 };
 
@@ -59,13 +61,13 @@ protected:
     }
     ~GroupedList() override { sqlite3_close(db); }
 
-    // "单位" (the group cell), "产量" (summed), "行次".
+    // "单位" (the group cell), "产量" (summed), "行次", "两倍" (a formula of the row).
     void MakeList()
     {
-        auto owned = sample::NewReport(task, "GL", api::rkQueryList, 2, 3);
+        auto owned = sample::NewReport(task, "GL", api::rkQueryList, 2, 4);
         list = owned.get();
-        const char* heads[] = {"单位", "产量", "行次"};
-        for (int c = 0; c < 3; ++c) sample::Text(*list, 0, c, heads[c]);
+        const char* heads[] = {"单位", "产量", "行次", "两倍"};
+        for (int c = 0; c < 4; ++c) sample::Text(*list, 0, c, heads[c]);
         auto group = std::make_unique<TGroupDefCell>();
         def = group.get();
         def->CodeGroup = "CPDM";
@@ -77,7 +79,9 @@ protected:
         made.Indicator = std::move(zb);
         made.isAutoSum = 1;
         sample::Data(*list, 1, 2, api::dtI, 6);
+        api::TDataCell& twice = sample::Data(*list, 1, 3, api::dtN, 14, 0);
         query = &AddProductList(std::move(owned));
+        SetFormula(*list, twice, "D2", "B2*2");
     }
     // The list's rows in index order.
     std::vector<ListRow> Refresh()
@@ -92,6 +96,10 @@ protected:
             const std::string made = lib::Trim(list->DataCells[1]->GetFieldText(t));
             row.made = made.empty() ? 0 : std::stod(made);
             row.rowIndex = lib::Trim(list->DataCells[2]->GetFieldText(t));
+            row.twice = lib::Trim(list->DataCells[3]->GetFieldText(t));
+            row.addtion = lib::Trim(api::RecGetField(t, "ADDTION"));
+            if (t.FieldByName("COLORINDEX"))
+                row.color = std::stoi("0" + lib::Trim(api::RecGetField(t, "COLORINDEX")));
             row.option = lib::Trim(api::RecGetOption(t));
             row.codetag = lib::Trim(api::RecGetField(t, "CODETAG"));
             row.deleted = t.Deleted();
@@ -113,6 +121,15 @@ protected:
         }
         if (details) *details = n;
         return totals;
+    }
+    // The total of a group row; a failure naming the rows there are when there is none.
+    static double At(const std::map<std::string, double>& totals, const std::string& group)
+    {
+        if (const auto it = totals.find(group); it != totals.end()) return it->second;
+        std::string listed;
+        for (const auto& [title, total] : totals) listed += " [" + title + "]";
+        ADD_FAILURE() << "no group row " << group << ";" << listed;
+        return -1;
     }
     double Sql(const std::string& sql)
     {
@@ -219,6 +236,102 @@ TEST_F(GroupedList, ValuesOfAnExpressionAndSubtotalsOnly)
     query->SortDescending = false;
     def->SelectExp.Zz = "A2+";
     EXPECT_THROW(Refresh(), Exception);
+}
+
+TEST_F(GroupedList, RowFormulasOnDetailAndGroupRows)
+{
+    for (const bool subtotalsOnly : {false, true}) {
+        SCOPED_TRACE(subtotalsOnly);
+        query->OnlyxjRow = subtotalsOnly;
+        int listed = 0;
+        for (const ListRow& r : Refresh()) {
+            if (r.deleted) continue;
+            ASSERT_FALSE(r.twice.empty()) << r.group;
+            EXPECT_EQ(std::stod(r.twice), 2 * r.made) << r.group;
+            ++listed;
+        }
+        EXPECT_GT(listed, 0);
+    }
+}
+
+// Main groups by the product code table, sub-groups by ranges of the output, and the other way round.
+TEST_F(GroupedList, SubGroupsUnderEveryMainGroupAndTheGrandTotal)
+{
+    auto sub = std::make_unique<TGroupDefCell>();
+    sub->Grouptype = gtNumFields;
+    sub->SelectExp.Zz = "D2";
+    sub->Fields = "(-~,4050](4050,~)";
+    sub->FieldsDisp = "(小)(大)";
+    def->Next = std::move(sub);
+    query->IgnoreGroupNullRow = true;
+    std::vector<ListRow> rows = Refresh();
+    std::map<std::string, double> totals = GroupTotals(rows);
+    const std::string small = " AND made<=4050", large = " AND made>4050";
+    EXPECT_EQ(At(totals, "合计"), Sql("SELECT SUM(made) FROM cp"));
+    // The grand total's sub-groups total over all main groups.
+    EXPECT_EQ(At(totals, "@小"), Sql("SELECT SUM(made) FROM cp WHERE 1" + small));
+    EXPECT_EQ(At(totals, "@大"), Sql("SELECT SUM(made) FROM cp WHERE 1" + large));
+    EXPECT_EQ(At(totals, "@钢材小计"), Sql("SELECT SUM(made) FROM cp WHERE code LIKE '01%'"));
+    // Titles repeat under every main group: the rows in order show which group each belongs to.
+    std::string mainGroup;
+    std::map<std::string, double> under;
+    int details = 0;
+    for (const ListRow& r : rows) {
+        if (r.option == "1" && !r.group.starts_with("@@")) mainGroup = r.group;
+        if (r.option == "1" && r.group.starts_with("@@") && !r.group.starts_with("@@@"))
+            under[mainGroup + r.group] = r.made;
+        if (r.option == "2") {
+            ++details;
+            EXPECT_TRUE(r.group.starts_with("@@@")) << r.group;  // two levels deep
+            EXPECT_FALSE(r.group.starts_with("@@@@")) << r.group;
+            EXPECT_EQ(r.addtion.size(), 18u);
+        }
+        // Sub-group rows 2, but 0 under the grand total, which is 0 itself; main groups 1.
+        if (r.option != "1") continue;
+        const bool grand = r.group == "合计" || r.group == "@小" || r.group == "@大";
+        EXPECT_EQ(r.color, r.group.starts_with("@@") ? 2 : (grand ? 0 : 1)) << r.group;
+    }
+    EXPECT_EQ(details, static_cast<int>(Sql("SELECT COUNT(*) FROM cp")));
+    // A sub-group row under every main group that has records in that range, and only then.
+    const std::pair<std::string, std::string> mains[] = {
+        {"@钢材小计", "01"}, {"@水泥小计", "02"}, {"@化工产品小计", "03"}, {"@电子产品小计", "04"}};
+    const std::pair<std::string, std::string> ranges[] = {{"@@小", small}, {"@@大", large}};
+    for (const auto& [title, prefix] : mains)
+        for (const auto& [range, condition] : ranges) {
+            const std::string where = " FROM cp WHERE code LIKE '" + prefix + "%'" + condition;
+            if (Sql("SELECT COUNT(*)" + where) == 0)
+                EXPECT_EQ(under.count(title + range), 0u) << title + range;
+            else
+                EXPECT_EQ(At(under, title + range), Sql("SELECT SUM(made)" + where)) << title + range;
+        }
+    EXPECT_GT(under.size(), 4u);
+    // Every detail row lies under the sub-group row of its own range.
+    std::string range;
+    for (const ListRow& r : rows) {
+        if (r.option == "1") range = r.group;
+        if (r.option != "2") continue;
+        EXPECT_EQ(range, r.made <= 4050 ? "@@小" : "@@大") << r.group << " " << r.made;
+    }
+
+    // Ranges first, product groups below: the grand total's sub-groups are titled "合计".
+    auto codes = std::make_unique<TGroupDefCell>();
+    codes->CodeGroup = "CPDM";
+    codes->SelectExp.Zz = "A2";
+    def->Grouptype = gtNumFields;
+    def->SelectExp.Zz = "D2";
+    def->Fields = "(-~,4050](4050,~)";
+    def->FieldsDisp = "(小)(大)";
+    def->Next = std::move(codes);
+    rows = Refresh();
+    totals = GroupTotals(rows);
+    EXPECT_EQ(At(totals, "@钢材合计"), Sql("SELECT SUM(made) FROM cp WHERE code LIKE '01%'"));
+    EXPECT_EQ(At(totals, "@9999合计"), 7);
+    EXPECT_EQ(At(totals, "@小"), Sql("SELECT SUM(made) FROM cp WHERE 1" + small));
+    EXPECT_EQ(totals.count("@@钢材合计"), 0u);
+    EXPECT_EQ(totals.count("@@钢材小计"), 1u);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0].group, "合计");
+    EXPECT_TRUE(rows[1].group.ends_with("合计")) << rows[1].group;
 }
 
 }  // namespace

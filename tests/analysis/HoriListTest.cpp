@@ -16,6 +16,7 @@
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "tests/analysis/HoriFixture.h"
 #include "tests/analysis/Showcase.h"
 
 #include <gtest/gtest.h>
@@ -23,59 +24,7 @@
 namespace qs::analysis {
 namespace {
 
-class HoriListTest : public test::Showcase {
-protected:
-    HoriListTest()
-    {
-        api::TReport& pl = AddPlanar("PL", false);
-        pl.OpenDataTable();
-        xbase::Table& rows = *pl.MainTable->Table();
-        const char* codes[] = {"A01", "A02", "A03"};
-        const char* amounts[] = {"10", "25", "30"};
-        for (int i = 0; i < 3; ++i) {
-            api::DbfGoRecord(rows, api::AppendKeyRecord(&rows, "202401--", test::Enterprise(1), "0", "", ""));
-            api::RecSetField(rows, pl.DataCells[0]->GetDbFieldName(), codes[i]);
-            api::RecSetField(rows, pl.DataCells[1]->GetDbFieldName(), amounts[i]);
-            EXPECT_EQ(rows.Flush(), 0);
-        }
-
-        // "代码" and "金额" down column A, the record block in column B.
-        auto owned = sample::NewReport(task, "HL", api::rkHoriList, 2, 2);
-        list = owned.get();
-        sample::Text(*list, 0, 0, "代码");
-        sample::Text(*list, 1, 0, "金额");
-        Zb(sample::Data(*list, 0, 1, api::dtC, 8), "A2");
-        Zb(sample::Data(*list, 1, 1, api::dtN, 12, 2), "B2");
-        list->IndexCells();
-        task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
-        list->AnalyseObj = Seam<api::IAnalysisSeam>().MakeAnalyseObj(list->Kind, *list);
-        hori = dynamic_cast<THoriList*>(list->AnalyseObj.get());
-        hori->PlanarRpf = "PL";
-        TFilterOption& filter = *FilterOf(*hori);
-        filter.BBQOption.SelectKind = bsFixBBQ;
-        filter.BBQOption.FixedBBQs = {"202401--"};
-        filter.BtypeOption = boBasicUser;
-        filter.IncludeMultiRow = true;
-    }
-    static void Zb(api::TDataCell& cell, const std::string& expression)
-    {
-        auto zb = std::make_unique<api::TZb>();
-        zb->Expression = expression;
-        cell.Indicator = std::move(zb);
-    }
-    static api::TDataCell* DataAt(api::TReport& r, int row, int col)
-    {
-        api::TMainCell* main = r.GetCell(row, col)->MainCell();
-        return main && main->IsDataCell() ? main->GetDataCell() : nullptr;
-    }
-    static double Number(api::TReport& r, int row, int col)
-    {
-        return std::stod(lib::Trim(DataAt(r, row, col)->Value));
-    }
-
-    api::TReport* list = nullptr;
-    THoriList* hori = nullptr;
-};
+using HoriListTest = test::HoriListOf<test::Showcase>;
 
 TEST_F(HoriListTest, ThreeRecordsWithAndWithoutTheTotalBlock)
 {

@@ -177,6 +177,38 @@ TEST_F(ListAnalysis, EveryRowAndTheTotalsAgreeWithSql)
     EXPECT_NE(sql.Number("SELECT SUM(made)" + where), sql.Number("SELECT SUM(made) FROM cp"));
 }
 
+TEST_F(ListAnalysis, RowFormulasOnEveryRowAndTheTotalRow)
+{
+    // The code, the output (summed) and twice the output by the list's own formula; a total row.
+    auto owned = sample::NewReport(task, "QF", api::rkQueryList, 3, 3);
+    api::TReport& formulas = *owned;
+    sample::Text(formulas, 0, 0, "代码");
+    sample::Text(formulas, 0, 1, "产量");
+    sample::Text(formulas, 0, 2, "两倍");
+    ZbCell(sample::Data(formulas, 1, 0, api::dtC, 8), "A2", 0);
+    ZbCell(sample::Data(formulas, 1, 1, api::dtN, 14, 0), "D2", akSum).isAutoSum = 1;
+    api::TDataCell& twice = sample::Data(formulas, 1, 2, api::dtN, 14, 0);
+    for (int c = 0; c < 3; ++c) sample::Text(formulas, 2, c, c == 0 ? "合计" : "");
+    FilterOf(AddProductList(std::move(owned)))->IncludeMultiRow = true;
+    SetFormula(formulas, twice, "C2", "B2*2");
+    RecalcList(formulas);
+
+    xbase::Table& t = *formulas.MainTable->Table();
+    int rows = 0;
+    bool total = false;
+    for (int rc = t.Top(); rc == 0 && !t.Eof(); rc = t.Skip(1)) {
+        if (t.Deleted()) continue;
+        const double made = std::stod(lib::Trim(formulas.DataCells[1]->GetFieldText(t)));
+        const std::string doubled = lib::Trim(formulas.DataCells[2]->GetFieldText(t));
+        ASSERT_FALSE(doubled.empty()) << "row " << rows;
+        EXPECT_EQ(std::stod(doubled), 2 * made) << "row " << rows;
+        total = total || api::RecGetField(t, "ISHJ") == "1";
+        ++rows;
+    }
+    EXPECT_TRUE(total);
+    EXPECT_EQ(rows, static_cast<int>(sql.Number("SELECT COUNT(*) FROM cp")) + 1);
+}
+
 TEST_F(ListAnalysis, TopRecordsKeepTiesLikeSql)
 {
     query->ReturnTop = true;

@@ -3,6 +3,9 @@
 #include "analysis/SheetHelpers.h"
 
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "analysis/FilterOption.h"
 #include "analysis/Objects.h"
@@ -11,6 +14,7 @@
 #include "scripts/sampletask/SampleBuild.h"
 #include "share/api/report/Layout.h"
 #include "share/api/seams/AnalysisSeam.h"
+#include "share/api/seams/WorkbookSeam.h"
 #include "tests/analysis/Showcase.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +45,31 @@ TEST(SheetNames, FileNamesAndTypeCodes)
                           {"other", 0}};
     for (const Case& c : cases) EXPECT_EQ(ReportTypeCode(c.name), c.code) << c.name;
     EXPECT_EQ(ClsidPlusOne("Quillstack.Publish"), "");
+}
+
+TEST(SheetCorner, LinesAndLabelsFromTheOptionText)
+{
+    // Lists that held something are replaced; a position beyond 16 bits keeps its low word.
+    std::vector<lib::TCellLine> lines(3);
+    std::vector<lib::TBiasLabelInfo> labels(4);
+    ReadBiasLabelInfo(
+        "BiasCnt=2;Bias0=4660;Bias1=70000;LabelCnt=2;Label0HorzRate=0.25;Label0VertRate=0.75;"
+        "Label1HorzRate=x;",
+        lines, labels);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].Scrip, 4660);
+    EXPECT_EQ(lines[1].Scrip, 70000 & 0xFFFF);
+    for (const lib::TCellLine& line : lines) {
+        EXPECT_EQ(line.Line.Color, 0);
+        EXPECT_EQ(line.Line.Width, 1);
+        EXPECT_EQ(line.Line.Style, lib::psSolid);
+    }
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0], (lib::TBiasLabelInfo{"", 0.25, 0.75}));
+    EXPECT_EQ(labels[1], (lib::TBiasLabelInfo{"", 0, 0}));  // not a number, and absent
+    ReadBiasLabelInfo("", lines, labels);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(labels.empty());
 }
 
 class SheetHelpers : public test::Showcase {
@@ -173,6 +202,67 @@ TEST_F(SheetHelpers, ASheetTurnsBackIntoItsTemplateKeepingItsFilter)
     sample::Text(sheet, 0, 0, "kept");
     EXPECT_THROW(RestoreFloatReport(sheet), std::exception);
     EXPECT_EQ(Main(sheet, 0, 0).Text, "kept");
+}
+
+TEST_F(SheetHelpers, PeriodsSharingTheCurrentMonth)
+{
+    task.BbqList = {"202301--", "202302--", "202401--", "202402--", "202412--"};
+    task.CurrentBbq = "202402--";
+    struct Case {
+        std::uint8_t type;
+        std::vector<std::string> expected;
+    };
+    // Appended behind what the list held.
+    const Case cases[] = {{1, {"kept", "202302--", "202402--"}}, {0, {"kept"}}};
+    for (const Case& c : cases) {
+        task.BbqType = c.type;
+        std::vector<std::string> list{"kept"};
+        SamePeriods(task, list);
+        EXPECT_EQ(list, c.expected) << int{c.type};
+    }
+}
+
+// A task book in which every report has an open sheet that counts how often it forgot its changes.
+class ForgettingBook : public api::ITaskBook, public api::TAbsentWorkbookSeam {
+public:
+    class Sheet : public api::IRpSheet {
+    public:
+        api::TReport* Report() const override { return Shown; }
+        void InvalidateCell(api::TMainCell&) override {}
+        void RefreshData(int) override {}
+        void Repaint(bool) override {}
+        void ForgetChanges() override { ++Forgotten; }
+        api::TReport* Shown = nullptr;
+        int Forgotten = 0;
+    };
+    api::IRpSheet* FindSheet(api::TReport& report, bool) override
+    {
+        Sheet& sheet = Sheets[&report];
+        sheet.Shown = &report;
+        return &sheet;
+    }
+    api::IRpSheet* GetActiveSheet() override { return nullptr; }
+    void RepaintActiveSheet() override {}
+    api::ITaskBook* GetTaskBook() override { return this; }
+    std::map<api::TReport*, Sheet> Sheets;
+};
+
+TEST_F(SheetHelpers, ClearingTheModifiedMarksAlsoClearsThoseOfOpenTables)
+{
+    auto& book =
+        static_cast<ForgettingBook&>(InstallSeam<api::IWorkbookSeam>(app, std::make_unique<ForgettingBook>()));
+    api::TReport& planar = AddPlanar("PL", false);
+    api::TReport& fixed = AddSheet("JB", api::rkBasic, 2, 2);
+    api::TReport& list = AddSheet("QL", api::rkQueryList, 2, 2);
+    const std::vector<api::TReport*> reports{&planar, &fixed, nullptr, &list};
+    SetReportsModified(true, reports);
+    for (api::TReport* r : {&planar, &fixed, &list}) EXPECT_EQ(r->Modified, 1) << r->Name;
+    EXPECT_EQ(book.Sheets[&planar].Forgotten, 0);
+    SetReportsModified(false, reports);
+    for (api::TReport* r : {&planar, &fixed, &list}) EXPECT_EQ(r->Modified, 0) << r->Name;
+    EXPECT_EQ(book.Sheets[&planar].Forgotten, 1);
+    EXPECT_EQ(book.Sheets[&fixed].Forgotten, 0);
+    EXPECT_EQ(book.Sheets[&list].Forgotten, 0);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "scripts/sampletask/SampleBuild.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/CalcRpf.h"
+#include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/AnalysisSeam.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
@@ -79,6 +81,15 @@ protected:
         filter.BBQOption.FixedBBQs = {"202401--"};
         filter.BtypeOption = boBasicUser;
         return *query;
+    }
+    // Gives a data cell of a report in the task a formula, compiled, in the report's calculation lists.
+    static void SetFormula(api::TReport& report, api::TDataCell& cell, const std::string& name,
+                           const std::string& formula)
+    {
+        cell.FormulaExp.Zz = formula;
+        cell.FormulaExp.Hz = api::CompileFormula(report, name, formula);
+        cell.BuildFormulaItems(cell.FormulaExp.Zz, cell.FormulaExp.Hz);
+        report.IndexCells();
     }
     // Makes the list's table anew and computes the list into it.
     static void RecalcList(api::TReport& list)

@@ -685,8 +685,7 @@ void TRpSheet::Recalc()
     RefitHeadCells();
     if (m_grid) {
         // A list is filled again from its source before its rows are shown.
-        if (m_report->Kind == api::rkQueryList || m_report->Kind == api::rkHoriList)
-            qs::Seam<api::IAnalysisSeam>().CalcListAnalysis(*m_report);
+        if (m_report->Kind == api::rkQueryList) qs::Seam<api::IAnalysisSeam>().CalcListAnalysis(*m_report);
         m_grid->Reload(true);
         Viewport().update();
         return;
@@ -694,7 +693,15 @@ void TRpSheet::Recalc()
     // A floating sheet is a template: it is unfolded into its fixed companion, which is shown and
     // calculated in its place.
     if (m_report->Kind == api::rkFloatFormatCal && m_book) {
-        ShowFloatCompanion();
+        ShowCompanion(*m_report);
+        return;
+    }
+    // A horizontal list shows its records laid out side by side in a companion built from the layout; the
+    // companion refreshed builds a new one from the same layout.
+    if (m_report->Kind == api::rkHoriList && m_book) {
+        api::TReport* layout = m_report->SourceReport;
+        const bool companion = layout && layout->Kind == api::rkHoriList && layout->ResultReport == m_report;
+        ShowCompanion(companion ? *layout : *m_report);
         return;
     }
     // The analysis areas first: the sheet's own formulas may read their results.
@@ -704,26 +711,47 @@ void TRpSheet::Recalc()
     Viewport().update();
 }
 
-void TRpSheet::ShowFloatCompanion()
+void TRpSheet::ShowCompanion(api::TReport& source)
 {
-    api::TReport& floating = *m_report;
+    // Only locals from here on: closing the earlier companion's sheet may free this one.
     TTaskBook* book = m_book;
-    if (api::TReport* old = floating.ResultReport) {
+    const bool floating = source.Kind == api::rkFloatFormatCal;
+    if (api::TReport* old = source.ResultReport) {
         // The companion of an earlier refresh goes; nothing of it is stored.
         if (TRpSheet* sheet = book->FindBookSheet(*old, false)) book->CloseSheet(*sheet);
-        floating.ResultReport = nullptr;
-        if (floating.Task && floating.Task->ReportCatalogue && old->Name != floating.Name)
-            floating.Task->ReportCatalogue->Remove(old->Name);
+        source.ResultReport = nullptr;
+        if (source.Task && source.Task->ReportCatalogue && old->Name != source.Name)
+            source.Task->ReportCatalogue->Remove(old->Name);
         auto owned = old->RemoveFromTask(false);
     }
-    api::TReport* made = qs::Seam<api::IAnalysisSeam>().BuildFloatReport(floating);
-    if (!made) return;
-    // The template now has a companion and leaves the tabs: this sheet may go with it.
-    book->RebuildTabs();
-    if (TRpSheet* sheet = book->FindBookSheet(*made, true)) {
-        book->ActivateSheet(*sheet);
-        sheet->Recalc();
+    auto& seam = qs::Seam<api::IAnalysisSeam>();
+    api::TReport* made = nullptr;
+    try {
+        made = floating ? seam.BuildFloatReport(source) : seam.BuildHorizontalList(source);
+    } catch (...) {
+        // The earlier companion is gone: the tabs offer the source again while the error is shown.
+        book->RebuildTabs();
+        if (TRpSheet* sheet = book->FindBookSheet(source, true)) book->ActivateSheet(*sheet);
+        throw;
     }
+    // With a companion the source leaves the tabs; without one (a block that cannot be repeated) it is
+    // offered again in place of the companion that went.
+    book->RebuildTabs();
+    if (!made) {
+        if (TRpSheet* sheet = book->FindBookSheet(source, true)) book->ActivateSheet(*sheet);
+        return;
+    }
+    TRpSheet* sheet = book->FindBookSheet(*made, true);
+    if (!sheet) return;
+    book->ActivateSheet(*sheet);
+    if (floating) {
+        sheet->Recalc();
+        return;
+    }
+    // The total block's sums are the companion's only formulas.
+    qs::Seam<api::IFormulaSeam>().CalcFormulaCells(*made, true);
+    qs::Seam<api::IFormulaSeam>().CalcSequenceCells(*made, false, true);
+    sheet->Viewport().update();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -952,6 +980,11 @@ void TRpSheet::AfterCellChanged(api::TMainCell& mainCell)
             m_book->RebuildTabs();
             return;
         }
+}
+
+void TRpSheet::ForgetChanges()
+{
+    if (m_grid) m_grid->DropChangeMarks();
 }
 
 void TRpSheet::PostData()

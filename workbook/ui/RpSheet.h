@@ -52,6 +52,7 @@ public:
     void InvalidateCell(api::TMainCell& mainCell) override;
     void RefreshData(int flag) override;
     void Repaint(bool recordGrid) override;
+    void ForgetChanges() override;
 
     // Binds the report (not owned): the sheet becomes its window and hears of its selection changes. A
     // variable-length report gets its grid over the template row.
@@ -189,8 +190,10 @@ protected:
 
 private:
     class SheetArea;
-    // Unfolds the floating sheet into its fixed companion (replacing an earlier one) and shows that.
-    void ShowFloatCompanion();
+    // Builds the companion of a floating sheet (unfolded into a fixed one) or of a horizontal list (its
+    // records laid out block by block), replacing an earlier companion, and shows it calculated. The sheet
+    // of the earlier companion is closed, and that may be this one.
+    void ShowCompanion(api::TReport& source);
     void ApplyScrollBar(QScrollBar& bar, bool horizontal, int action);
     // A vertical line or page step on a list report moves the grid's records; false when they did not move.
     bool ScrollGridPage(ScrollAction action, bool horizontal);

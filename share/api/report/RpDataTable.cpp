@@ -352,6 +352,8 @@ void TReport::LoadCurrentRecord(std::uint8_t modified)
     // While the sheets show a selective summary, the cells hold its result, not the stored record.
     if (!Task || Task->ShowingComputedResult || IsCalcSheetKind() || !(IsBasicKind() || IsListKind(Kind)))
         return;
+    // A horizontal list's cells hold its records laid out side by side, no record of the current unit.
+    if (Kind == rkHoriList) return;
     if (!MainTable || !MainTable->Table()) return;
     const std::uint8_t earlier = Modified;
     xbase::Table& t = *MainTable->Table();

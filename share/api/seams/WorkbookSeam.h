@@ -31,6 +31,9 @@ public:
     virtual void RefreshData(int flag) = 0;
     // Repaints the sheet window and, with recordGrid (variable-length tables, query lists), its record grid.
     virtual void Repaint(bool recordGrid) = 0;
+    // Forgets the sheet's own unsaved-change marks (those of its record grid), writing nothing. A sheet
+    // without such marks has nothing to forget.
+    virtual void ForgetChanges() {}
 };
 
 class ITaskBook {
