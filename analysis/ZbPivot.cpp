@@ -119,6 +119,14 @@ TZbPivot::TZbPivot(api::TTask& task, const std::vector<TPivotZb>& zbs, qs::ui::I
     m_tableFile = lib::NewTempFileName(".DBF");
     report.OpenDataTableFile(m_tableFile, true);
     CalcListAnalysis(report);
+    for (api::TDataCell* cell : report.DataCells) {
+        if (!cell || !cell->MainCell) continue;
+        const std::string zb = ZbExpressionOf(*cell);
+        if (!SameZb(zb, texts::kPivotCodeZb) && !SameZb(zb, texts::kPivotNameZb)) continue;
+        SetCellCalcFormula(report, *cell, texts::kPivotSelfFormula);
+        AddToCalcCellList(report.ExpCalcSequence, cell->MainCell->GetName());
+    }
+    report.IndexCells();  // the formula cells and the calculation order read again
     MarkUnchanged();
 }
 
