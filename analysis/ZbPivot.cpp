@@ -15,6 +15,7 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Table.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/LinkObj.h"
 #include "share/api/report/Report.h"

@@ -121,7 +121,7 @@ public:
 
     void Import()
     {
-        for (const std::string& file : files) analysis::ImportTempzbText(*target, file);
+        analysis::ImportTempzbTexts(*target, files);
         if (target->MainTable->Table()->Flush() != 0) std::exit(1);
     }
 
@@ -185,27 +185,30 @@ TWorld& World()
 
 void BM_TabExport(benchmark::State& state)
 {
-    for (auto _ : state) World().Export();
+    TWorld& world = World();  // made before the clock runs
+    for (auto _ : state) world.Export();
 }
 
 void BM_TabImport(benchmark::State& state)
 {
-    if (World().files.empty()) World().Export();
+    TWorld& world = World();
+    if (world.files.empty()) world.Export();
     for (auto _ : state) {
         state.PauseTiming();
-        World().EmptyTarget();
+        world.EmptyTarget();
         state.ResumeTiming();
-        World().Import();
+        world.Import();
     }
 }
 
 void BM_SqliteInsert(benchmark::State& state)
 {
+    TWorld& world = World();
     for (auto _ : state) {
         state.PauseTiming();
-        World().EmptyPeer();
+        world.EmptyPeer();
         state.ResumeTiming();
-        World().PeerInsert();
+        world.PeerInsert();
     }
 }
 

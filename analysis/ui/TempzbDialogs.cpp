@@ -219,9 +219,8 @@ void TfrmZbAdjustTool::ImportText()
     const std::vector<std::string> files = TempzbFilesPicker()();
     if (files.empty()) return;
     const bool done = Guarded([&] {
-        RunWithProgress(texts::kTempzbToolCaption, [&](lib::IProgress& progress) {
-            for (const std::string& file : files) ImportTempzbText(*item->Report, file, &progress);
-        });
+        RunWithProgress(texts::kTempzbToolCaption,
+                        [&](lib::IProgress& progress) { ImportTempzbTexts(*item->Report, files, &progress); });
     });
     RefreshGrid();
     if (done) qs::ui::ShowInfo(texts::kTempzbImported);
