@@ -178,9 +178,7 @@ bool THoriListCalcFactory::Expand()
             api::TDataCell* data = OriginDataCell(r, l.Row, l.Col);
             if (!data) continue;
             const std::string name = lib::CellName(l.Row, l.Col);
-            data->FormulaExp.Zz = sum;
-            data->FormulaExp.Hz = api::CompileFormula(r, name, sum);
-            data->BuildFormulaItems(data->FormulaExp.Zz, data->FormulaExp.Hz);
+            SetCellCalcFormula(r, *data, sum);
             PutInFrontOfSequence(r.ExpCalcSequence, name);
         }
         r.IndexCells();  // the formula list and the calculation order are read again

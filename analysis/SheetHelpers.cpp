@@ -1,5 +1,6 @@
 #include "analysis/SheetHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <utility>
@@ -383,6 +384,22 @@ void PutInFrontOfSequence(std::string& order, const std::string& name)
         order += "||" + name + " ";
     else
         order.insert(bar + 2, name + " ");
+}
+
+void AddToCalcCellList(std::string& order, const std::string& name)
+{
+    const std::size_t bar = std::min(order.find("||"), order.size());
+    for (const std::string& n : lib::SplitStr(order.substr(0, bar), " "))
+        if (!lib::Trim(n).empty() && enc::AsciiUpper(lib::Trim(n)) == enc::AsciiUpper(name)) return;
+    order.insert(bar, name + " ");
+}
+
+void SetCellCalcFormula(api::TReport& report, api::TDataCell& data, const std::string& formula)
+{
+    const std::string name = data.MainCell ? data.MainCell->GetName() : std::string();
+    data.FormulaExp.Zz = formula;
+    data.FormulaExp.Hz = api::CompileFormula(report, name, formula);
+    data.BuildFormulaItems(data.FormulaExp.Zz, data.FormulaExp.Hz);
 }
 
 }  // namespace qs::analysis

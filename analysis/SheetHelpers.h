@@ -11,6 +11,7 @@
 
 namespace qs::api {
 class TCell;
+class TDataCell;
 class THeadMainCell;
 class TMainCell;
 class TReport;
@@ -98,5 +99,11 @@ void SetReportsModified(bool modified, const std::vector<api::TReport*>& reports
 int EvalSequencePosition(const std::string& order, const std::string& name);
 // The name (and a blank) goes in front of the evaluation sequence unless it is there already.
 void PutInFrontOfSequence(std::string& order, const std::string& name);
+// The name (and a blank) goes at the end of the calculation cell list (the names before "||") unless it
+// is there already (ignoring case).
+void AddToCalcCellList(std::string& order, const std::string& name);
+// The data cell gets the calculation formula, compiled for its report, with the items the dependency test
+// reads. The report's calculation order is the caller's (then IndexCells reads it again).
+void SetCellCalcFormula(api::TReport& report, api::TDataCell& data, const std::string& formula);
 
 }  // namespace qs::analysis

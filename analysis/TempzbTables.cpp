@@ -265,9 +265,12 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
     return written;
 }
 
-int ImportTempzbText(api::TReport& table, const std::string& fileName, lib::IProgress* progress)
+namespace {
+
+// One exchange file into the table, its rows found through the index of unit codes the caller keeps.
+int ImportTextFile(api::TReport& table, api::TDataCell& key, TRowIndex& rows, const std::string& fileName,
+                   lib::IProgress* progress)
 {
-    api::TDataCell& key = RequireKeyCell(table);
     const std::vector<api::TDataCell*> cells = TempzbColumns(table);
     const std::string text = enc::GbkToUtf8(lib::ReadFileText(fileName));
     std::vector<std::string> lines;
@@ -287,22 +290,51 @@ int ImportTempzbText(api::TReport& table, const std::string& fileName, lib::IPro
         static_cast<std::size_t>(std::find(cells.begin(), cells.end(), &key) - cells.begin());
 
     xbase::Table& target = OpenTableOf(table);
-    TRowIndex rows(target, key);
     if (progress) {
         progress->SetHint(texts::kImportTextProgress1 + fileName + texts::kImportTextProgress2);
         progress->SetRange(0, static_cast<int>(lines.size()), 1, 0);
     }
     int read = 0;
-    for (std::size_t n = 1; n < lines.size() && !lines[n].empty(); ++n) {
-        std::vector<std::string> fields = SplitTabs(lines[n]);
-        for (std::string& field : fields) field = UnescapeTabText(field);
-        rows.GoToRow(keyPos < fields.size() ? lib::Trim(fields[keyPos]) : std::string());
-        for (std::size_t i = 0; i < cells.size() && i < fields.size(); ++i)
-            cells[i]->WriteValueToDataset(target, fields[i]);
+    // The rows go to disk once the file is read, or when a stop or a failure ends the run: what was read
+    // stays either way, without a write per row.
+    try {
+        for (std::size_t n = 1; n < lines.size() && !lines[n].empty(); ++n) {
+            std::vector<std::string> fields = SplitTabs(lines[n]);
+            for (std::string& field : fields) field = UnescapeTabText(field);
+            rows.GoToRow(keyPos < fields.size() ? lib::Trim(fields[keyPos]) : std::string());
+            for (std::size_t i = 0; i < cells.size() && i < fields.size(); ++i)
+                cells[i]->WriteValueToDataset(target, fields[i]);
+            ++read;
+            WriteBackStep(progress);
+        }
+    } catch (...) {
         FlushTable(target);
-        ++read;
-        WriteBackStep(progress);
+        throw;
     }
+    FlushTable(target);
+    return read;
+}
+
+}  // namespace
+
+int ImportTempzbText(api::TReport& table, const std::string& fileName, lib::IProgress* progress)
+{
+    return ImportTempzbTexts(table, {fileName}, progress);
+}
+
+int ImportTempzbTexts(api::TReport& table, const std::vector<std::string>& fileNames, lib::IProgress* progress)
+{
+    api::TDataCell& key = RequireKeyCell(table);
+    // One index over the files: each file's rows are found without reading the table again. The table's
+    // lock is held for the run, so its records and index pages go to disk in large pieces; a stop or a
+    // failure still writes what was read before it.
+    TRowIndex rows(OpenTableOf(table), key);
+    api::TBulkWrite bulk;
+    bulk.Add(*table.MainTable);
+    int read = 0;
+    for (const std::string& fileName : fileNames)
+        read += ImportTextFile(table, key, rows, fileName, progress);
+    bulk.End();
     return read;
 }
 

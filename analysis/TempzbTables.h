@@ -64,6 +64,10 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
 // "导入数据失败！\r\n" + file + "\r\n文件结构不合法！" is raised before any row changes. Rows follow until
 // the end or an empty line; the number of lines read.
 int ImportTempzbText(api::TReport& table, const std::string& fileName, lib::IProgress* progress = nullptr);
+// Several files one after another, as ImportTempzbText each (a refused file stops the run, the files before
+// it kept), the table read once for all of them; the lines read in all.
+int ImportTempzbTexts(api::TReport& table, const std::vector<std::string>& fileNames,
+                      lib::IProgress* progress = nullptr);
 // Writes each non-key column whose indicator names a plain data cell of a basic or variable-length report
 // into that report's record of the current period and the row's unit; missing records are not made. A
 // stop or a failure puts every value written back as it was and raises. The number of values written.

@@ -208,6 +208,7 @@ inline constexpr char kTempzbDeleteAsk2[] = "吗?";
 inline constexpr char kTempzbChooserCaption[] = "临时指标表";
 inline constexpr char kTempzbNewName[] = "新建临时指标表";
 inline constexpr char kTempzbChooserEmpty[] = "名称不能为空";
+inline constexpr char kTempzbPreviewCaption[] = "预览:";
 inline constexpr char kTempzbNoTask[] = "no task is open for the temporary indicator tables";
 inline constexpr char kTempzbReportBase[] = "tempzb_";
 inline constexpr char kTempzbExists[] = "已存在!";
@@ -280,6 +281,8 @@ inline constexpr char kPivotCodeZb[] = "ID()";
 inline constexpr char kPivotCodeCaption[] = "单位代码";
 inline constexpr char kPivotNameZb[] = "Name()";
 inline constexpr char kPivotNameCaption[] = "单位名称";
+// The key columns' calculation formula: a recalculation keeps the values the list put there.
+inline constexpr char kPivotSelfFormula[] = "self()";
 inline constexpr char kPivotWriteBackAsk[] = "数据已修改，是否要回写基本表?";
 inline constexpr char kPivotWriteBackAskCaption[] = "确认";
 inline constexpr char kPivotWrittenBack[] = "回写完成!";

@@ -15,6 +15,7 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Table.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/LinkObj.h"
 #include "share/api/report/Report.h"
@@ -119,6 +120,14 @@ TZbPivot::TZbPivot(api::TTask& task, const std::vector<TPivotZb>& zbs, qs::ui::I
     m_tableFile = lib::NewTempFileName(".DBF");
     report.OpenDataTableFile(m_tableFile, true);
     CalcListAnalysis(report);
+    for (api::TDataCell* cell : report.DataCells) {
+        if (!cell || !cell->MainCell) continue;
+        const std::string zb = ZbExpressionOf(*cell);
+        if (!SameZb(zb, texts::kPivotCodeZb) && !SameZb(zb, texts::kPivotNameZb)) continue;
+        SetCellCalcFormula(report, *cell, texts::kPivotSelfFormula);
+        AddToCalcCellList(report.ExpCalcSequence, cell->MainCell->GetName());
+    }
+    report.IndexCells();  // the formula cells and the calculation order read again
     MarkUnchanged();
 }
 

@@ -43,7 +43,8 @@ class TZbPivot {
 public:
     // Builds the list over the information report for the current period with the key columns ensured,
     // laid out in 9-point cells from the grid's corner, without title cells, held apart from the task's
-    // reports, and computes its rows into a new table file of the temporary folder.
+    // reports, and computes its rows into a new table file of the temporary folder. The code and name
+    // columns then calculate "self()" (first in the calculation cell list), so a recalculation keeps them.
     TZbPivot(api::TTask& task, const std::vector<TPivotZb>& zbs, qs::ui::ICanvas& canvas);
     // Closes the list's table and deletes its files.
     ~TZbPivot();

@@ -219,9 +219,8 @@ void TfrmZbAdjustTool::ImportText()
     const std::vector<std::string> files = TempzbFilesPicker()();
     if (files.empty()) return;
     const bool done = Guarded([&] {
-        RunWithProgress(texts::kTempzbToolCaption, [&](lib::IProgress& progress) {
-            for (const std::string& file : files) ImportTempzbText(*item->Report, file, &progress);
-        });
+        RunWithProgress(texts::kTempzbToolCaption,
+                        [&](lib::IProgress& progress) { ImportTempzbTexts(*item->Report, files, &progress); });
     });
     RefreshGrid();
     if (done) qs::ui::ShowInfo(texts::kTempzbImported);
@@ -296,8 +295,39 @@ void ShowZbAdjustTool(api::TTask& task, const std::string& tableName, workbook::
 
 // ---- the name chooser ----
 
-TfrmChooseTempzb::TfrmChooseTempzb(TTempzbTables& tables, const std::string& proposed, QWidget* parent)
-    : QDialog(parent)
+// The preview: the table's sheet shown through the tool sheet, laid out again when resized.
+class TfrmChooseTempzb::TPreview : public QWidget {
+public:
+    TPreview(workbook::TTaskBook& book, api::TReport& table, QWidget* parent)
+        : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+    {
+        setWindowTitle(Q(texts::kTempzbPreviewCaption + table.Alias));
+        setAttribute(Qt::WA_ShowWithoutActivating);  // the name box keeps the keys
+        resize(kPreviewWidth, kPreviewHeight);
+        View.AttachReport(book, table, *this);
+        if (workbook::TRpSheet* sheet = View.GetSheet()) sheet->RefreshData(0);
+    }
+    ~TPreview() override { View.Detach(); }
+    TPreview(const TPreview&) = delete;
+    TPreview& operator=(const TPreview&) = delete;
+
+    Tadvsheet View;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        View.LayoutInHost();
+    }
+
+private:
+    static constexpr int kPreviewWidth = 500;
+    static constexpr int kPreviewHeight = 300;
+};
+
+TfrmChooseTempzb::TfrmChooseTempzb(TTempzbTables& tables, const std::string& proposed,
+                                   workbook::TTaskBook* book, QWidget* parent)
+    : QDialog(parent), m_tables(tables), m_book(book)
 {
     setWindowTitle(Q(texts::kTempzbChooserCaption));
     nameBox = new QComboBox;
@@ -310,24 +340,45 @@ TfrmChooseTempzb::TfrmChooseTempzb(TTempzbTables& tables, const std::string& pro
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(nameBox);
     layout->addWidget(buttons);
+    connect(nameBox, &QComboBox::activated, this, [this](int index) { Preview(S(nameBox->itemText(index))); });
+    connect(nameBox->lineEdit(), &QLineEdit::textEdited, this, [this] { ClosePreview(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (TryAccept()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+TfrmChooseTempzb::~TfrmChooseTempzb() = default;
+
+void TfrmChooseTempzb::Preview(const std::string& name)
+{
+    ClosePreview();
+    TTempzbTables::TItem* item = m_book ? m_tables.Find(name) : nullptr;
+    if (!item || !item->Report) return;
+    m_preview = std::make_unique<TPreview>(*m_book, *item->Report, this);
+    m_preview->show();
+}
+
+void TfrmChooseTempzb::ClosePreview() { m_preview.reset(); }
+
+QWidget* TfrmChooseTempzb::PreviewWindow() const { return m_preview.get(); }
+
+Tadvsheet* TfrmChooseTempzb::PreviewView() const { return m_preview ? &m_preview->View : nullptr; }
+
 std::string TfrmChooseTempzb::Name() const { return lib::Trim(S(nameBox->currentText())); }
 
 bool TfrmChooseTempzb::TryAccept()
 {
+    ClosePreview();
     if (!Name().empty()) return true;
     qs::ui::ShowError(texts::kTempzbChooserEmpty);
     return false;
 }
 
-bool ChooseTempzbName(TTempzbTables& tables, const std::string& proposed, std::string& name, QWidget* owner)
+bool ChooseTempzbName(TTempzbTables& tables, const std::string& proposed, std::string& name,
+                      workbook::TTaskBook* book, QWidget* owner)
 {
-    TfrmChooseTempzb dialog(tables, proposed, owner);
+    TfrmChooseTempzb dialog(tables, proposed, book, owner);
     if (RunFilterDialog(dialog) != QDialog::Accepted) return false;
     name = dialog.Name();
     return true;
@@ -343,7 +394,7 @@ bool MakeTempzbFromList(api::TTask& task, api::TReport& list, workbook::TTaskBoo
     tables.SetTask(&task);
     std::string name;
     const std::string proposed = texts::kTempzbNewName + std::to_string(tables.Count() + 1);
-    if (!ChooseTempzbName(tables, proposed, name, owner)) return false;
+    if (!ChooseTempzbName(tables, proposed, name, book, owner)) return false;
     return PutListIntoTempzb(task, list, name, book, owner);
 }
 

@@ -6,11 +6,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/TempzbTables.h"
 #include "analysis/ui/AdvSheet.h"
+#include "workbook/ui/TaskBook.h"
 
 class QAction;
 class QComboBox;
@@ -21,10 +23,6 @@ namespace qs::api {
 class TReport;
 class TTask;
 }  // namespace qs::api
-
-namespace qs::workbook {
-class TTaskBook;
-}
 
 namespace qs::analysis::ui {
 
@@ -56,8 +54,9 @@ private:
 bool EditExportInfo(api::TReport& table, TTempzbExportSettings& settings, QWidget* owner = nullptr);
 
 // The tool shows the chosen table's sheet through the tool sheet, in the task book given (without a book
-// no sheet is shown). Import, export and write-back run under a progress window that can stop them.
-class TfrmZbAdjustTool : public QDialog {
+// no sheet is shown). Import, export and write-back run under a progress window that can stop them. While
+// it is the active window, the book takes its sheet as the active one.
+class TfrmZbAdjustTool : public QDialog, public workbook::IToolSheetWindow {
 public:
     TfrmZbAdjustTool(TTempzbTables& tables, const std::string& tableName, workbook::TTaskBook* book,
                      QWidget* parent = nullptr);
@@ -73,6 +72,7 @@ public:
     void DeleteCurrent();
     // Shows the current table's sheet (its data read again), or none.
     void RefreshGrid();
+    workbook::TRpSheet* ToolSheet() const override { return view.GetSheet(); }
 
     QComboBox* tableBox;
     QWidget* panel;  // hosts the sheet
@@ -103,17 +103,33 @@ void ShowZbAdjustTool(api::TTask& task, const std::string& tableName, workbook::
                       QWidget* owner = nullptr);
 
 // The chooser "临时指标表": the listed tables in an editable list, "新建临时指标表" + (count + 1) proposed;
-// false on "取消". A blank name is refused ("名称不能为空") and keeps the dialog open.
+// false on "取消". A blank name is refused ("名称不能为空") and keeps the dialog open. With a book, picking a
+// listed table previews its sheet.
 bool ChooseTempzbName(TTempzbTables& tables, const std::string& proposed, std::string& name,
-                      QWidget* owner = nullptr);
+                      workbook::TTaskBook* book = nullptr, QWidget* owner = nullptr);
 
 class TfrmChooseTempzb : public QDialog {
 public:
-    TfrmChooseTempzb(TTempzbTables& tables, const std::string& proposed, QWidget* parent = nullptr);
+    TfrmChooseTempzb(TTempzbTables& tables, const std::string& proposed, workbook::TTaskBook* book = nullptr,
+                     QWidget* parent = nullptr);
+    ~TfrmChooseTempzb() override;
     bool TryAccept();
     std::string Name() const;
+    // The listed table's sheet in a window that stays on top ("预览:" + its name), the sheet laid out in
+    // the window; nothing without a book or for a name not listed. Typing a name closes it.
+    void Preview(const std::string& name);
+    void ClosePreview();
+    // The preview window while it is open, else nullptr.
+    QWidget* PreviewWindow() const;
+    Tadvsheet* PreviewView() const;
 
     QComboBox* nameBox;
+
+private:
+    class TPreview;
+    TTempzbTables& m_tables;
+    workbook::TTaskBook* m_book;
+    std::unique_ptr<TPreview> m_preview;
 };
 
 // The shown query list into a temporary table: a listed name imports into that table, a new name builds

@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "analysis/Indicators.h"
@@ -125,8 +127,20 @@ TfrmSpecialPlanar::TfrmSpecialPlanar(workbook::TTaskBook& book, api::TTask& task
         m_pivot = std::make_unique<TZbPivot>(task, zbs, canvas.Canvas());
     }
     m_panel = new QWidget(this);
+    // The panel has no frame of its own: the caption strip carries the close button.
+    closeButton = new QToolButton;
+    closeButton->setText(QStringLiteral("X"));
+    closeButton->setAutoRaise(true);
+    connect(closeButton, &QToolButton::clicked, this, &QWidget::close);
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(4, 0, 0, 0);
+    strip->addWidget(new QLabel(Q(texts::kPivotCaption)));
+    strip->addStretch();
+    strip->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(strip);
     layout->addWidget(m_panel);
     m_view.AttachReport(book, m_pivot->Report(), *m_panel);
     if (workbook::TRpSheet* sheet = m_view.GetSheet()) {

@@ -15,6 +15,7 @@
 #include "analysis/ui/AdvSheet.h"
 
 class QPlainTextEdit;
+class QToolButton;
 
 namespace qs::api {
 class TTask;
@@ -63,6 +64,8 @@ public:
     bool MayClose();
     // The grid's move to a cell: the row's unit, the column's basic cell.
     void FollowCell(int row, int col);
+
+    QToolButton* closeButton;  // closes the tool as the panel's close request does
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -129,8 +130,15 @@ void TfrmSearchResult::Run(const std::string& text, std::uint8_t flags)
 {
     m_running = true;
     m_stop = false;
-    m_hits = SearchZbs(m_task, text, flags, [this](const api::TReport&, const std::string&) {
-        QCoreApplication::processEvents();
+    // Pending events go through at the first cell and then every 20 ms: often enough to close the window
+    // or the task, seldom enough that a large task is walked at the engine's pace.
+    constexpr qint64 kPumpMs = 20;
+    QElapsedTimer pumped;
+    m_hits = SearchZbs(m_task, text, flags, [this, &pumped](const api::TReport&, const std::string&) {
+        if (!pumped.isValid() || pumped.elapsed() >= kPumpMs) {
+            QCoreApplication::processEvents();
+            pumped.start();
+        }
         return !m_stop;
     });
     m_running = false;

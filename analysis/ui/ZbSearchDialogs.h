@@ -49,8 +49,9 @@ public:
     using TLocate = std::function<void(const TZbSearchHit&)>;
     TfrmSearchResult(api::TTask& task, TLocate locate, QWidget* parent = nullptr);
 
-    // Runs the search, pumping events between cells so that the window can be closed (which stops the run,
-    // keeping what was found). A full run that found nothing raises "找不到\"" + text + "\"".
+    // Runs the search, letting events through between cells (every 20 ms) so that the window can be closed
+    // (which stops the run, keeping what was found). A full run that found nothing raises "找不到\"" + text
+    // + "\"".
     void Run(const std::string& text, std::uint8_t flags);
     bool Running() const { return m_running; }
     const std::vector<TZbSearchHit>& Hits() const { return m_hits; }

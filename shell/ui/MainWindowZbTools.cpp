@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 
 #include "analysis/TempzbTables.h"
 #include "analysis/Texts.h"
@@ -31,12 +32,21 @@ constexpr char kTempzbNew[] = "新建...";
 constexpr char kSearchDock[] = "ZbSearchDock";
 constexpr char kPivotWindow[] = "ZbPivotWindow";
 
+// The task's marked cells (those the search located) are unmarked and the shown sheet drawn again.
+void ClearFoundCells(TMainForm& form)
+{
+    api::TTask* task = form.Task();
+    if (!task || task->FoundCells.empty()) return;
+    task->FoundCells.clear();
+    if (form.Area()) form.Area()->RepaintActive();
+}
+
 // The bottom panel of the search: closing it asks the result window first, and only hides it, so that a
-// run pumping events never loses its window.
+// run pumping events never loses its window. Once closed, the cell it marked is no longer marked.
 class TSearchDock : public QDockWidget {
 public:
-    TSearchDock(analysis::ui::TfrmSearchResult* window, QWidget* parent)
-        : QDockWidget(Q(analysis::texts::kSearchCaption), parent), Window(window)
+    TSearchDock(analysis::ui::TfrmSearchResult* window, TMainForm& form)
+        : QDockWidget(Q(analysis::texts::kSearchCaption), &form), Window(window), m_form(form)
     {
         setObjectName(QString::fromLatin1(kSearchDock));
         setWidget(window);
@@ -47,11 +57,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        if (Window->MayClose())
-            event->accept();
-        else
+        if (!Window->MayClose()) {
             event->ignore();
+            return;
+        }
+        event->accept();
+        ClearFoundCells(m_form);
     }
+
+private:
+    TMainForm& m_form;
 };
 
 TSearchDock* SearchDock(TMainForm& form)
@@ -78,19 +93,25 @@ void SearchZb(TMainForm& form)
     api::TTask* task = form.Task();
     if (!task) return;
     if (form.Area()) form.Area()->EndEdit(false);
+    if (TSearchDock* old = SearchDock(form); old && old->Window->Running()) return;  // one search at a time
+    ClearFoundCells(form);
     std::string text;
     std::uint8_t flags = analysis::kSearchBasicReports;
     if (!analysis::ui::AskSearchOptions(text, flags, &form)) return;
     if (TSearchDock* old = SearchDock(form)) {
-        if (old->Window->Running()) return;  // one search at a time
+        if (old->Window->Running()) return;
         delete old;
     }
     auto* window = new analysis::ui::TfrmSearchResult(*task, [&form](const analysis::TZbSearchHit& hit) {
-        if (!form.Area() || !hit.Report || !hit.Cell) return;
+        api::TTask* shown = form.Task();
+        if (!shown || !form.Area() || !hit.Report || !hit.Cell) return;
+        // The located cell alone is marked.
+        shown->FoundCells = {hit.Cell->GetCell()};
         form.Area()->ShowReport(*hit.Report);
         hit.Report->SelectCell(hit.Cell->GetCell());
+        form.Area()->RepaintActive();
     });
-    auto* dock = new TSearchDock(window, &form);
+    auto* dock = new TSearchDock(window, form);
     form.addDockWidget(Qt::BottomDockWidgetArea, dock);
     dock->show();
     QPointer<TSearchDock> alive(dock);
@@ -107,6 +128,22 @@ workbook::TTaskBook* Book(TMainForm& form) { return form.Area() ? form.Area()->B
 
 constexpr int kPivotPanelHeight = 200;
 
+// The tool bars along the top give the pivot their room while it runs: the shown ones are hidden and come
+// back when the returned call runs (those gone meanwhile are passed over).
+std::function<void()> HideToolBars(TMainForm& form)
+{
+    std::vector<QPointer<QToolBar>> hidden;
+    for (QToolBar* bar : form.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (!bar->isHidden() && form.toolBarArea(bar) == Qt::TopToolBarArea) {
+            bar->hide();
+            hidden.emplace_back(bar);
+        }
+    return [hidden] {
+        for (const QPointer<QToolBar>& bar : hidden)
+            if (bar) bar->show();
+    };
+}
+
 // The pivot: its indicators, then its window in the bottom panel, where it stays until it is closed (or
 // the task closes); one at a time.
 void ShowPivot(TMainForm& form)
@@ -121,6 +158,7 @@ void ShowPivot(TMainForm& form)
     form.Area()->EndEdit(false);
     std::vector<analysis::TPivotZb> zbs;
     if (!analysis::ui::AskPivotZbs(*task, zbs, &form)) return;
+    const std::function<void()> showToolBars = HideToolBars(form);
     try {
         auto* window = new analysis::ui::TfrmSpecialPlanar(
             *book, *task, zbs, [&form](const std::string& userid) { form.LocateUnit(userid, "0"); });
@@ -129,15 +167,18 @@ void ShowPivot(TMainForm& form)
         window->setMinimumHeight(kPivotPanelHeight);
         form.DockBottom(window);
         // Once the window is gone (not while it is being destroyed): the panel hides when it holds nothing else.
-        QObject::connect(window, &QObject::destroyed, &form, [&form] {
-            QTimer::singleShot(0, &form, [&form] {
+        QObject::connect(window, &QObject::destroyed, &form, [&form, showToolBars] {
+            QTimer::singleShot(0, &form, [&form, showToolBars] {
                 if (form.BottomPanel()->layout()->count() == 0) form.BottomPanel()->hide();
+                showToolBars();
                 form.UpdateActionStates();
             });
         });
         form.UpdateActionStates();
     } catch (const EAbort&) {
+        showToolBars();
     } catch (const std::exception& e) {
+        showToolBars();
         qs::ui::ShowError(e.what());
     }
 }
@@ -209,6 +250,7 @@ void ReleaseZbTools(TMainForm& form)
         delete pivot;
     }
     analysis::GetTempzbTables().SetTask(nullptr);
+    ClearFoundCells(form);
     if (TSearchDock* dock = SearchDock(form)) {
         dock->Window->Stop();
         dock->setObjectName({});

@@ -87,6 +87,34 @@ protected:
     }
 };
 
+// The calculation order "calc list || evaluation sequence": each helper adds to its own side once.
+TEST(CalcOrder, NamesJoinTheirSideOnce)
+{
+    struct Case {
+        const char* order;
+        const char* name;
+        const char* calcList;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {"", "A2", "A2 ", "||A2 "},
+        {"||", "A2", "A2 ||", "||A2 "},
+        {"B1 ||C3 ", "A2", "B1 A2 ||C3 ", "B1 ||A2 C3 "},
+        {"a2 ||", "A2", "a2 ||", "a2 ||A2 "},
+        {"||a2 ", "A2", "A2 ||a2 ", "||a2 "},
+        {"B1 ", "A2", "B1 A2 ", "B1 ||A2 "},
+    };
+    for (const Case& c : cases) {
+        std::string calc = c.order;
+        AddToCalcCellList(calc, c.name);
+        EXPECT_EQ(calc, c.calcList) << "calc list of \"" << c.order << "\"";
+        std::string sequence = c.order;
+        PutInFrontOfSequence(sequence, c.name);
+        EXPECT_EQ(sequence, c.sequence) << "sequence of \"" << c.order << "\"";
+        EXPECT_GE(EvalSequencePosition(sequence, c.name), 0);
+    }
+}
+
 TEST_F(SheetHelpers, GeneratedCellsAreResetByType)
 {
     api::TReport& sheet = AddSheet("G", api::rkFormatCal, 2, 4);

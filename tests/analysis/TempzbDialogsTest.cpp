@@ -3,15 +3,18 @@
 #include "analysis/ui/TempzbDialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 
 #include <filesystem>
 
 #include "analysis/Objects.h"
 #include "analysis/ui/FilterDialogs.h"
 #include "lib/FileUtils.h"
+#include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/qt/QtText.h"
 #include "tests/analysis/TempzbFixture.h"
@@ -114,6 +117,74 @@ TEST_F(TempzbTool, OpeningSelectsTheNamedTableOrTheFirstAndEnablesByIt)
         EXPECT_EQ(Column(tool, 0), (std::vector<std::string>{test::Enterprise(1), test::Enterprise(2)}));
         EXPECT_EQ(Caption(tool, 1), "单位名称");
     }
+}
+
+// The model asks the book for its active sheet: while the tool is the active window and shows a table,
+// that is the tool's sheet; otherwise the selected tab's.
+TEST_F(TempzbTool, WhileActiveTheToolsSheetIsTheBooksActiveSheet)
+{
+    book->ShowReport(*task.GetXxbReport());
+    api::IRpSheet* tab = book->ActiveSheet();
+    ASSERT_NE(tab, nullptr);
+    const auto activate = [](QWidget& window) {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    };
+    {
+        TfrmZbAdjustTool empty(tables, "none", book.get());
+        ASSERT_TRUE(activate(empty));
+        EXPECT_EQ(book->GetActiveSheet(), tab);  // no table shown
+    }
+    tables.Build(*list, "一");
+    TfrmZbAdjustTool tool(tables, "一", book.get());
+    ASSERT_TRUE(activate(tool));
+    ASSERT_NE(tool.view.GetSheet(), nullptr);
+    EXPECT_EQ(book->GetActiveSheet(), static_cast<api::IRpSheet*>(tool.view.GetSheet()));
+    EXPECT_EQ(book->ActiveSheet(), tab);  // the book's own tab stays
+    QWidget other;
+    ASSERT_TRUE(activate(other));
+    EXPECT_EQ(book->GetActiveSheet(), tab);
+}
+
+// Picking a listed table in the chooser previews its sheet in a window that stays on top; typing, a pick
+// of a name not listed and the choice itself close it.
+TEST_F(TempzbTool, TheChooserPreviewsAListedTableUntilTyping)
+{
+    api::TReport& one = *tables.Build(*list, "一").Report;
+    {
+        TfrmChooseTempzb bookless(tables, "新建临时指标表2", nullptr);
+        emit bookless.nameBox->activated(0);
+        EXPECT_EQ(bookless.PreviewWindow(), nullptr);
+    }
+    TfrmChooseTempzb chooser(tables, "新建临时指标表2", book.get());
+    chooser.show();
+    ASSERT_EQ(chooser.nameBox->count(), 1);
+    emit chooser.nameBox->activated(0);
+    QWidget* preview = chooser.PreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(S(preview->windowTitle()), "预览:一");
+    EXPECT_TRUE(preview->windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_NE(chooser.PreviewView()->GetSheet(), nullptr);
+    EXPECT_EQ(chooser.PreviewView()->GetSheet()->Report(), &one);
+    chooser.PreviewView()->LayoutInHost();
+    workbook::TRpDBGrid* grid = chooser.PreviewView()->GetSheet()->Grid();
+    ASSERT_NE(grid, nullptr);
+    std::string first;
+    grid->GetCellText(0, 0, first);
+    EXPECT_EQ(lib::Trim(first), test::Enterprise(1));
+
+    QTest::keyClicks(chooser.nameBox->lineEdit(), "x");
+    EXPECT_EQ(chooser.PreviewWindow(), nullptr);
+    EXPECT_EQ(book->FindBookSheet(one, false), nullptr);  // the sheet went with the preview
+
+    emit chooser.nameBox->activated(0);
+    ASSERT_NE(chooser.PreviewWindow(), nullptr);
+    chooser.nameBox->setCurrentText(QStringLiteral("新的"));
+    EXPECT_TRUE(chooser.TryAccept());
+    EXPECT_EQ(chooser.PreviewWindow(), nullptr);
+    EXPECT_EQ(chooser.Name(), "新的");
 }
 
 TEST_F(TempzbTool, ImportExportAndWriteBack)

@@ -100,6 +100,29 @@ TEST_F(TempzbTest, AHeaderOfTheWrongWidthIsRefusedBeforeAnyRow)
     }
 }
 
+// Several files in one run: a row one file appended is found by the next; a refused file stops the run
+// with the files before it kept and none of its own rows read.
+TEST_F(TempzbTest, SeveralFilesShareTheirRowsAndStopAtARefusedOne)
+{
+    api::TReport& table = AddTable("tempzb_0", true);
+    AddRow(table, {"320100001", "甲", "1", ""});
+    const std::string header = "单位代码\t单位名称\t从业人数\t备注\r\n";
+    const std::string first = dir.Str() + "a.txt", second = dir.Str() + "b.txt", bad = dir.Str() + "c.txt";
+    lib::WriteFileAtomic(first, enc::Utf8ToGbk(header + "320100002\t乙\t2\t\r\n320100001\t甲一\t11\t\r\n"));
+    lib::WriteFileAtomic(second, enc::Utf8ToGbk(header + "320100002\t乙二\t22\tx\r\n320100003\t丙\t3\t\r\n"));
+    lib::WriteFileAtomic(bad, enc::Utf8ToGbk("单位代码\t单位名称\r\n320100004\t丁\r\n"));
+    EXPECT_EQ(ImportTempzbTexts(table, {first, second}), 4);
+    const std::vector<std::vector<std::string>> merged = {
+        {"320100001", "甲一", "11", ""}, {"320100002", "乙二", "22", "x"}, {"320100003", "丙", "3", ""}};
+    EXPECT_EQ(Rows(table), merged);
+
+    lib::WriteFileAtomic(second, enc::Utf8ToGbk(header + "320100005\t戊\t5\t\r\n"));
+    EXPECT_THROW(ImportTempzbTexts(table, {second, bad, first}), Exception);
+    std::vector<std::vector<std::string>> kept = merged;
+    kept.push_back({"320100005", "戊", "5", ""});
+    EXPECT_EQ(Rows(table), kept);
+}
+
 TEST_F(TempzbTest, ExportFilesSplitByPrefixAndColumnWithCleanNames)
 {
     api::TReport& table = AddTable("tempzb_0", true);

@@ -10,6 +10,8 @@
 #include "analysis/Objects.h"
 #include "analysis/TempzbTables.h"
 #include "analysis/Texts.h"
+#include "formula/CalcReport.h"
+#include "formula/CalcRunPlan.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -212,6 +214,35 @@ TEST_F(ZbPivotTest, RowsAgreeWithSqlAndTheListStaysApart)
     }
     // The list's table goes with the tool.
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ZbPivotTest, TheKeyColumnsKeepTheirValuesThroughSelf)
+{
+    TZbPivot pivot(task, Zbs(), canvas);
+    api::TReport& list = pivot.Report();
+    auto* calc = dynamic_cast<formula::TcalcRpf*>(&list);
+    ASSERT_NE(calc, nullptr);
+    const std::vector<api::TDataCell*> cols = TempzbColumns(list);
+    ASSERT_EQ(cols.size(), 5u);
+    std::vector<std::string> listed;
+    for (const auto& [name, cell] : calc->CalcCellList) listed.push_back(name);
+    EXPECT_EQ(listed, (std::vector<std::string>{cols[0]->MainCell->GetName(), cols[1]->MainCell->GetName()}));
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const bool key = i < 2;
+        EXPECT_EQ(cols[i]->FormulaExp.Zz, key ? texts::kPivotSelfFormula : "") << i;
+        EXPECT_EQ(cols[i]->FormulaExp.Hz == formula::kSelfFormula, key) << i;
+        EXPECT_EQ(std::count(list.FormulaCells.begin(), list.FormulaCells.end(), cols[i]), key ? 1 : 0) << i;
+    }
+    // A whole recalculation of every row leaves the codes and names the list put there.
+    const std::vector<std::string> before = ListRows(pivot);
+    xbase::Table& t = *list.MainTable->Table();
+    for (std::int64_t n = 1; n <= t.RecCount(); ++n) {
+        t.Go(n);
+        formula::RecalcReportCells(list, true, false);
+    }
+    ASSERT_EQ(t.Flush(), 0);
+    EXPECT_EQ(ListRows(pivot), before);
+    EXPECT_FALSE(pivot.DataChanged());
 }
 
 TEST_F(ZbPivotTest, ColumnsWriteIntoTheCellsTheyName)

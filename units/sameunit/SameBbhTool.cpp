@@ -132,9 +132,7 @@ void TsamebbhrpfFactory::SetSelfFormulas()
     std::string order = "||";
     for (api::TDataCell* data : report.DataCells) {
         if (!data || data == mark || !data->MainCell) continue;
-        data->FormulaExp.Zz = texts::kSelfFormula;
-        data->FormulaExp.Hz = api::CompileFormula(report, data->MainCell->GetName(), texts::kSelfFormula);
-        data->BuildFormulaItems(data->FormulaExp.Zz, data->FormulaExp.Hz);
+        analysis::SetCellCalcFormula(report, *data, texts::kSelfFormula);
         order += data->MainCell->GetName() + " ";
     }
     report.ExpCalcSequence = order;

@@ -204,7 +204,12 @@ bool TTaskBook::InQueryMode() const { return m_task && m_task->IsQueryMode(); }
 
 api::IRpSheet* TTaskBook::FindSheet(api::TReport& report, bool open) { return FindBookSheet(report, open); }
 
-api::IRpSheet* TTaskBook::GetActiveSheet() { return ActiveSheet(); }
+api::IRpSheet* TTaskBook::GetActiveSheet()
+{
+    if (const auto* tool = dynamic_cast<const IToolSheetWindow*>(QApplication::activeWindow()))
+        if (TRpSheet* sheet = tool->ToolSheet()) return sheet;
+    return ActiveSheet();
+}
 
 void TTaskBook::RepaintActiveSheet()
 {

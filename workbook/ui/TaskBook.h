@@ -62,6 +62,18 @@ private:
     int m_kind;
 };
 
+// A tool window that shows a sheet of the book inside itself (the temporary tables' tool): while it is
+// the application's active window the book asks it for its sheet, and a sheet it names is the book's
+// active sheet for the model.
+class IToolSheetWindow {
+public:
+    // The sheet the tool shows, or nullptr (the selected tab's sheet counts then).
+    virtual TRpSheet* ToolSheet() const = 0;
+
+protected:
+    ~IToolSheetWindow() = default;
+};
+
 class TTaskBook : public winkit::TWindow, public api::ITaskBook {
 public:
     explicit TTaskBook(QWidget* parent);
@@ -69,6 +81,7 @@ public:
 
     // ITaskBook.
     api::IRpSheet* FindSheet(api::TReport& report, bool open) override;
+    // The sheet of an active tool window (IToolSheetWindow) that names one, else ActiveSheet().
     api::IRpSheet* GetActiveSheet() override;
     void RepaintActiveSheet() override;
 

@@ -10,6 +10,7 @@
 #include "analysis/ui/ZbSearchDialogs.h"
 #include "lib/RtlText.h"
 #include "platform/xbase/Table.h"
+#include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
@@ -29,6 +30,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -116,6 +119,65 @@ TEST_F(ZbToolActions, ClosingTheTaskStopsARunningSearch)
     EXPECT_EQ(SearchDock(form), nullptr);
     for (const std::string& message : scripted->Messages())
         EXPECT_EQ(message.find("找不到"), std::string::npos);
+}
+
+TEST_F(ZbToolActions, OnlyTheLocatedCellIsMarkedUntilTheResultsClose)
+{
+    shell::ui::TMainForm form("Q");
+    Open(form);
+    api::TReport& b1 = *form.Task()->FindReport("B1");
+    api::TCell* income = b1.FindDataCell("B1")->MainCell->GetCell();
+    api::TCell* other = form.Task()->GetXxbReport()->DataCells.front()->MainCell->GetCell();
+    form.Task()->FoundCells = {other};  // left from an earlier search: a new one starts unmarked
+    SearchFor("营业收入");
+    form.Action("aSearchZb")->trigger();
+    ASSERT_NE(SearchDock(form), nullptr);
+    EXPECT_TRUE(form.Task()->FoundCells.empty());
+    auto* window = dynamic_cast<analysis::ui::TfrmSearchResult*>(SearchDock(form)->widget());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->list->count(), 1);
+
+    window->list->setCurrentRow(0);
+    window->LocateSelected();
+    EXPECT_EQ(form.Task()->FoundCells, std::vector<api::TCell*>{income});
+    EXPECT_EQ(form.Area()->ActiveReport(), &b1);
+    EXPECT_EQ(income->MainCell()->GetColor(), 0x00FFFFu);  // drawn yellow
+
+    ASSERT_TRUE(SearchDock(form)->close());
+    EXPECT_TRUE(form.Task()->FoundCells.empty());
+    EXPECT_NE(income->MainCell()->GetColor(), 0x00FFFFu);
+}
+
+TEST_F(ZbToolActions, ThePivotTakesTheToolBarsRoomUntilItsCloseButtonEndsIt)
+{
+    shell::ui::TMainForm form("Q");
+    Open(form);
+    form.resize(1000, 800);
+    form.show();
+    QToolBar* quick = form.QuickBar();
+    auto* periods = form.findChild<QToolBar*>(QStringLiteral("ToolBar5"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(quick, nullptr);
+    ASSERT_NE(periods, nullptr);
+    periods->hide();  // hidden before the tool: stays hidden after it
+    ASSERT_FALSE(quick->isHidden());
+
+    PivotOf("XXB->B3");
+    form.Action("aZbModifyTool")->trigger();
+    analysis::ui::TfrmSpecialPlanar* window = shell::ui::PivotWindow(form);
+    ASSERT_NE(window, nullptr) << scripted->Messages().back();
+    for (QToolBar* bar : form.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(bar->isHidden()) << bar->objectName().toStdString();
+    EXPECT_FALSE(form.BottomPanel()->isHidden());
+
+    const std::size_t messages = scripted->Messages().size();
+    window->closeButton->click();  // nothing edited: nothing asked
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell::ui::PivotWindow(form), nullptr);
+    EXPECT_EQ(scripted->Messages().size(), messages);
+    EXPECT_TRUE(form.BottomPanel()->isHidden());
+    EXPECT_FALSE(quick->isHidden());
+    EXPECT_TRUE(periods->isHidden());
 }
 
 TEST_F(ZbToolActions, ThePivotFollowsTheListAndWritesBack)
