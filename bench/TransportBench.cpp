@@ -4,6 +4,7 @@
 // the same page as a multipart form. Wall time per upload; the ratios against curl are printed at the end,
 // with the program's peak resident memory (bodies stream from the file, so it does not grow with the
 // package).
+#include "bench/ReportServerPeer.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SpawnQuiet.h"
 
@@ -14,20 +15,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
-#include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -39,38 +36,28 @@ using qs::bench::SpawnQuiet;
 struct TData {
     fsys::path dir;
     fsys::path package;
-    pid_t server = -1;
-    int port = 0;
+    std::unique_ptr<qs::bench::TReportServerPeer> server;
     std::unique_ptr<qs::App> app;
 
     TData()
     {
         dir = fsys::temp_directory_path() / ("qs_transport_bench_" + std::to_string(getpid()));
-        fsys::create_directories(dir / "state");
+        fsys::create_directories(dir);
         package = dir / "package.JMZ";
         qs::bench::WriteRandomFile(package, kPackageSize, 7);
-        std::ofstream(dir / "state/scenario.json") << R"({"datafilemaxsize": "5242880"})";
-        const std::string portFile = (dir / "port").string();
-        server = SpawnQuiet({"python3", std::string(QS_SOURCE_DIR) + "/tests/transport/peers/report_server.py",
-                             "--state", (dir / "state").string(), "--port-file", portFile});
-        for (int i = 0; i < 1000 && !fsys::exists(portFile); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::ifstream(portFile) >> port;
-        if (port == 0) throw std::runtime_error("the stand-in did not start");
+        server =
+            std::make_unique<qs::bench::TReportServerPeer>(dir / "state", R"({"datafilemaxsize": "5242880"})");
         setenv("QUILLSTACK_HOME", dir.string().c_str(), 1);
         app = std::make_unique<qs::App>();
     }
     ~TData()
     {
         app.reset();
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        server.reset();
         std::error_code ignored;
         fsys::remove_all(dir, ignored);
     }
-    std::string Url() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string Url() const { return server->Url(); }
 };
 
 TData& Data()

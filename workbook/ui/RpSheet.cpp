@@ -14,6 +14,7 @@
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/seams/AuditSeam.h"
 #include "share/api/seams/FormulaSeam.h"
+#include "share/api/storage/RpDataset.h"
 #include "share/api/task/CellArrays.h"
 #include "share/api/task/ReportInfos.h"
 #include "share/api/task/Task.h"
@@ -684,8 +685,15 @@ void TRpSheet::Recalc()
     if (m_report->Task) m_report->Task->SetCurrentBbq(m_report->Task->CurrentBbq);
     RefitHeadCells();
     if (m_grid) {
-        // A list is filled again from its source before its rows are shown.
-        if (m_report->Kind == api::rkQueryList) qs::Seam<api::IAnalysisSeam>().CalcListAnalysis(*m_report);
+        // A list is filled again from its source before its rows are shown. The calculation appends:
+        // the table is emptied first (in its own file), else every refresh would add the rows again. A
+        // list without its analysis object has nothing to refill it from and keeps its rows.
+        if (m_report->Kind == api::rkQueryList && m_report->GetAnalyseObj()) {
+            const bool open = m_report->MainTable && m_report->MainTable->Active();
+            m_report->OpenDataTableFile(
+                open ? m_report->MainTable->FileNameOverride : m_report->GetDataTableFileName(), true);
+            qs::Seam<api::IAnalysisSeam>().CalcListAnalysis(*m_report);
+        }
         m_grid->Reload(true);
         Viewport().update();
         return;
