@@ -265,16 +265,19 @@ TUnitColour TUnitList::Colour(int row) const
 int TUnitList::RowOfRecNo(int recNo) const
 {
     if (recNo <= 0 || (m_filtered && m_shown.count(recNo) == 0)) return -1;
-    // Looked up seldom (a unit chosen elsewhere): a scan of the numbers beats keeping a map of them. The
-    // whole list is read first when it is not narrowed, so that it is kept for the next lookups.
-    if (!m_filtered) Count();
+    // Looked up seldom (a unit chosen elsewhere): a scan of the numbers beats keeping a map of them. A unit
+    // beyond the rows read has the rest of the list read, whole when it is not narrowed, so that the
+    // period is kept for the next lookups.
     for (std::size_t from = 0;;) {
         const std::vector<int>& recNos = *m_recNos;
         const auto it = std::find(recNos.begin() + static_cast<std::ptrdiff_t>(from), recNos.end(), recNo);
         if (it != recNos.end()) return static_cast<int>(it - recNos.begin());
         if (m_complete) return -1;
         from = recNos.size();
-        Fetch(std::max(kFetchBlock, Loaded()), true);
+        if (m_filtered)
+            Fetch(std::max(kFetchBlock, Loaded()), true);
+        else
+            Count();
     }
 }
 
