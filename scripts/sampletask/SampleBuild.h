@@ -2,8 +2,10 @@
 #pragma once
 
 #include "lib/AuditItem.h"
+#include "lib/IniFile.h"
 #include "lib/NumFormat.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -67,6 +69,14 @@ inline std::unique_ptr<TcalcRpf> NewReport(TTask& task, const std::string& name,
 }
 
 inline std::string Num(double v) { return lib::FormatNumberPlain(2, v); }
+
+// The folder's shell appearance, which task packages and copies carry (packing refuses a task without it).
+inline void WriteDesktopIni(const std::string& folder, const std::string& caption)
+{
+    lib::TIniFile desktop(folder + std::string(api::taskfolder::kDesktopIni));
+    desktop.WriteString(".ShellClassInfo", "InfoTip", caption);
+    desktop.UpdateFile();
+}
 
 // Writes the units into the task folder's unit list; summary units count ysbhs(unit) units below them.
 template <class CountBelow>

@@ -285,12 +285,7 @@ TSampleTask MakeSampleTask(const std::string& dir)
     fs::CreateFolders(folder, "_Reports");
     for (auto& r : reports) r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
     task.SaveToFile(task.FileName);
-    // The folder's shell appearance, which task packages and copies carry.
-    {
-        lib::TIniFile desktop(folder + std::string(taskfolder::kDesktopIni));
-        desktop.WriteString(".ShellClassInfo", "InfoTip", task.Caption);
-        desktop.UpdateFile();
-    }
+    WriteDesktopIni(folder, task.Caption);
 
     WriteDataRangeOption(folder);
     // The unit list.

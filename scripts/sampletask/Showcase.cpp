@@ -387,6 +387,7 @@ void MakeShowcaseTask(const std::string& dir)
     fs::CreateFolders(folder, "_Reports");
     for (auto& r : reports) r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
     task.SaveToFile(task.FileName);
+    WriteDesktopIni(folder, task.Caption);
     // Registered as the province's summary installation, so that the task opens without questions.
     api::TRegisterInfo& reg = *task.RegInfo;
     reg.Guid = "{6A1F3C52-7B0D-4E8A-9C21-5D4E3F2A1B00}";

@@ -154,9 +154,8 @@ public:
 // Queues a task package of the task: the task file with only the packed reports (basic and
 // variable-length ones, and the analysis reports too withAnalysis) and no login, its registration
 // information without the registered unit and computers, the resource files, scripts, charts and the
-// report files, and the folder's "desktop.ini" when it has one. The task itself is left as it was, also
-// when the archive refuses a file. Returns the temporary files queued, which the caller deletes once the
-// archive is saved.
+// report files. The task itself is left as it was, also when the archive refuses a file. Returns the
+// temporary files queued, which the caller deletes once the archive is saved.
 std::vector<std::string> AddTaskToArchive(TTask& task, ITaskArchive& zip, bool withAnalysis);
 
 }  // namespace qs::api

@@ -191,10 +191,7 @@ std::vector<std::string> AddTaskToArchive(TTask& task, ITaskArchive& zip, bool w
                 [](const std::string& name) { return HasListedExt(name, tf::kChartExt); });
     QueueFolder(task, zip, ResourceEntry(tf::kSource), false);
     QueueFolder(task, zip, ResourceEntry(tf::kDest), false);
-    // The folder's shell appearance travels when the task has one; a task made here has none, and its
-    // absence must not stop the task from being published.
-    const std::string desktopIni = fs::Resolve(task.Folder(), tf::kDesktopIni);
-    if (fs::FileExists(desktopIni)) zip.AddFile(desktopIni, std::string(tf::kDesktopIni));
+    zip.AddFile(fs::Resolve(task.Folder(), tf::kDesktopIni), std::string(tf::kDesktopIni));
     QueueFolder(task, zip, ResourceEntry(tf::kExcelData), false);
     zip.AddFile(temporaries.Write(".ini", ""), ResourceEntry(tf::kAnalyseIni));
 

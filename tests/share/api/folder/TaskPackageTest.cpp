@@ -148,16 +148,14 @@ TEST_F(TaskPackageTest, TheTaskStaysAsItWasAlsoWhenTheArchiveRefusesAFile)
     const auto analysis = NamesOf(task->AnalysisReports);
     TReportInfos* catalogue = task->ReportCatalogue.get();
     const std::string options = task->Options;
-    // The last file queued, so that the refusal comes after every other temporary file.
-    const std::string lastReport = task->FindReport("V")->GetFileName();
     for (bool refuse : {false, true}) {
         SCOPED_TRACE(refuse);
-        if (refuse) stdfs::remove(lastReport);
+        if (refuse) stdfs::remove(dir / "desktop.ini");
         FakeArchive zip;
         std::vector<std::string> temporaries;
         if (refuse) {
             EXPECT_EQ(MessageOf([&] { temporaries = AddTaskToArchive(*task, zip, true); }),
-                      lastReport + " not Exists!");
+                      fs::Resolve(dir.Str(), "desktop.ini") + " not Exists!");
             // The temporary files queued before the refusal are gone.
             for (std::size_t i : {0u, 1u}) EXPECT_FALSE(stdfs::exists(zip.files[i])) << zip.files[i];
         } else {
@@ -174,28 +172,6 @@ TEST_F(TaskPackageTest, TheTaskStaysAsItWasAlsoWhenTheArchiveRefusesAFile)
         EXPECT_EQ(task->RegInfo->UserId, "U1");
         EXPECT_EQ(task->RegInfo->UserList, (std::vector<std::string>{"PC1", "PC2"}));
         for (const std::string& file : temporaries) stdfs::remove(file);
-    }
-}
-
-// "desktop.ini" is the folder's shell appearance: packed when present, left out (and nothing else with it)
-// when the task has none.
-TEST_F(TaskPackageTest, AMissingDesktopIniIsLeftOut)
-{
-    std::vector<std::string> withIni;
-    for (bool present : {true, false}) {
-        SCOPED_TRACE(present);
-        if (!present) stdfs::remove(dir / "desktop.ini");
-        FakeArchive zip;
-        std::vector<std::string> temporaries;
-        ASSERT_NO_THROW(temporaries = AddTaskToArchive(*task, zip, false));
-        for (const std::string& file : temporaries) stdfs::remove(file);
-        EXPECT_EQ(std::count(zip.stored.begin(), zip.stored.end(), "desktop.ini"), present ? 1 : 0);
-        if (present) {
-            withIni = zip.stored;
-            continue;
-        }
-        std::erase(withIni, "desktop.ini");
-        EXPECT_EQ(zip.stored, withIni);
     }
 }
 
