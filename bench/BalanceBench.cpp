@@ -10,6 +10,7 @@
 //   BalanceFixed the same without the variable-length report.
 // Prints Balance / Calc (goal: within 10) and the time per unit of Batch10000 / Batch1000 (goal: within 1.3).
 #include "audit/balance/Balance.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "formula/CalcReport.h"
 #include "formula/Install.h"
@@ -52,10 +53,7 @@ std::string Cell(int row, int col) { return lib::CellName(row, col); }
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-balance-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("balance");
     return dir;
 }
 

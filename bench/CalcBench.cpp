@@ -14,6 +14,7 @@
 // the calculation). Units: 10,000, or QS_CALC_BENCH_UNITS, or --units=N as the first argument (for a quick
 // run).
 #include "bench/ConfirmingPort.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "formula/CalcReport.h"
 #include "formula/Install.h"
@@ -146,10 +147,7 @@ std::vector<int> FieldsRead(const TShape& s)
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-calc-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("calc");
     return dir;
 }
 

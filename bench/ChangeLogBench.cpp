@@ -6,6 +6,7 @@
 // Prints the ratio (goal: within 1.5x) and the rows of the first page on both sides.
 #include "audit/ChangeLogView.h"
 #include "audit/ui/ChangeLogViewer.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/UnitTree.h"
 #include "platform/base/App.h"
@@ -28,10 +29,7 @@ const char* const kReports[] = {"JY", "SF"};
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-changelog-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("changelog");
     return dir;
 }
 

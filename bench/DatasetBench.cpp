@@ -10,6 +10,7 @@
 // Neither side syncs to disk (SQLite with synchronous=OFF). Prints the ratios and checks that both sides
 // wrote the same number of records. QS_DATASET_BENCH_UNITS sets another number of units.
 #include "bench/GeneratedTask.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SqliteExec.h"
 #include "lib/IntList.h"
@@ -47,10 +48,7 @@ int Units()
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-dataset-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("dataset");
     return dir;
 }
 

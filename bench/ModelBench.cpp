@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "platform/base/App.h"
 #include "platform/xbase/Field.h"
@@ -89,10 +90,7 @@ const std::string& TextOf(int u, int k) { return Texts()[std::size_t((u % kPatte
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-model-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("model");
     return dir;
 }
 

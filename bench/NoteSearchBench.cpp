@@ -6,6 +6,7 @@
 #include "audit/NoteSearch.h"
 #include "audit/ui/Install.h"
 #include "bench/ConfirmingPort.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "formula/Install.h"
 #include "platform/base/App.h"
@@ -47,10 +48,7 @@ int Units()
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-notesearch-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("notesearch");
     return dir;
 }
 

@@ -3,6 +3,7 @@
 // each (60 fields), one period, written through the system's own writers into a temporary folder.
 #pragma once
 
+#include "bench/RunFolder.h"
 #include "lib/IntList.h"
 #include "packages/BrindlenSubmit.h"
 #include "packages/Install.h"
@@ -43,10 +44,7 @@ inline int Units()
 
 inline std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-package-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("package");
     return dir;
 }
 

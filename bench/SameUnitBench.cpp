@@ -11,6 +11,7 @@
 //   Duplicates the duplicate-code scan of the last period (ScanDuplicateCodes); SQLite: GROUP BY the code
 //              part ignoring case, HAVING more than one.
 // Prints the ratios and what each side found. QS_SAMEUNIT_BENCH_UNITS sets another number of units.
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SqliteExec.h"
 #include "bench/UnitTree.h"
@@ -53,10 +54,7 @@ int Units()
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-sameunit-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("sameunit");
     return dir;
 }
 

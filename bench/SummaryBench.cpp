@@ -10,6 +10,7 @@
 #include "audit/summary/SelectiveSum.h"
 #include "audit/summary/Summary.h"
 #include "bench/GeneratedTask.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SqliteExec.h"
 #include "platform/encoding/Gbk.h"
@@ -49,10 +50,7 @@ int Units()
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-summary-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("summary");
     return dir;
 }
 

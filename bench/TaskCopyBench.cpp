@@ -8,6 +8,7 @@
 // QS_TASKCOPY_BENCH_UNITS sets another number of units.
 #include "bench/ConfirmingPort.h"
 #include "bench/GeneratedTask.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SqliteExec.h"
 #include "formula/Install.h"
@@ -47,10 +48,7 @@ int Units()
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-taskcopy-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("taskcopy");
     return dir;
 }
 

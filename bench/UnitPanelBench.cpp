@@ -12,6 +12,7 @@
 // run over the period and the grid reloaded with its first screen) against SQLite selecting the same rows in
 // key order from a table of the same records (goal: within 2x).
 #include "bench/GeneratedTask.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SqliteExec.h"
 #include "formula/Install.h"
@@ -41,10 +42,7 @@ constexpr int kScreen = 40;  // the rows a screen of the grid shows
 
 std::string Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-unitpanel-bench-XXXXXX";
-        return std::string(::mkdtemp(tmpl)) + "/";
-    }();
+    static const std::string dir = bench::MakeRunFolder("unitpanel");
     return dir;
 }
 
