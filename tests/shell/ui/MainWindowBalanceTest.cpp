@@ -126,6 +126,24 @@ protected:
             item.Object->NeedAdjust = item.Object->Name == report;
         return true;
     }
+    // OpenOnBaseUnit on CP, rounded to tens with no decimals kept; null when the task did not open so.
+    api::TReport* OpenCpToTens(TMainForm& form)
+    {
+        if (!OpenOnBaseUnit(form, "CP")) return nullptr;
+        form.Task()->AdjustRate = 10;
+        form.Task()->ReserveredDec = 0;
+        return form.Task()->FindReport("CP");
+    }
+    // Every record's field holds a whole number; the count of records seen.
+    static int ExpectWholeNumbers(xbase::Table& table, const std::string& field)
+    {
+        int rows = 0;
+        for (int rec = 1; api::DbfGoRecord(table, rec) > 0; ++rec, ++rows) {
+            const double x = Number(api::DbfGetFieldText(table, field));
+            EXPECT_NEAR(x, std::round(x), 1e-9) << rec;
+        }
+        return rows;
+    }
 
     test::TempDir dir;
     test::ScopedEnv config;
@@ -196,11 +214,10 @@ TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
 {
     audit::ui::Install(app);  // as the program does: the audit seam restores the lists' tables
     TMainForm form("Q");
-    ASSERT_TRUE(OpenOnBaseUnit(form, "CP"));
+    api::TReport* const cpOpen = OpenCpToTens(form);
+    ASSERT_NE(cpOpen, nullptr);
     api::TTask& task = *form.Task();
-    api::TReport& cp = *task.FindReport("CP");
-    task.AdjustRate = 10;
-    task.ReserveredDec = 0;
+    api::TReport& cp = *cpOpen;
     const std::string normal = cp.GetDataTableFileName();
     const std::string before = lib::ReadFileToString(fs::Resolve(normal));
     const std::string field = cp.FindDataCellByName("D2")->GetDbFieldName();
@@ -209,13 +226,7 @@ TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
     ASSERT_NE(task.BalanceMode, 0);
     EXPECT_NE(cp.MainTable->FileNameOverride, normal);
     EXPECT_NE(cp.MainTable->FileNameOverride.find("aBalaceData"), std::string::npos);
-    xbase::Table& copy = *cp.MainTable->Table();
-    int rows = 0;
-    for (int rec = 1; api::DbfGoRecord(copy, rec) > 0; ++rec, ++rows) {
-        const double x = Number(api::DbfGetFieldText(copy, field));
-        EXPECT_NEAR(x, std::round(x), 1e-9) << rec;
-    }
-    EXPECT_GT(rows, 0);
+    EXPECT_GT(ExpectWholeNumbers(*cp.MainTable->Table(), field), 0);
     EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
 
     const std::string copyFile = cp.MainTable->FileNameOverride;
@@ -249,11 +260,10 @@ TEST_F(MainWindowBalance, AListCopyOfOtherFieldsAsksBeforeItIsLoaded)
 {
     audit::ui::Install(app);
     TMainForm form("Q");
-    ASSERT_TRUE(OpenOnBaseUnit(form, "CP"));
+    api::TReport* const cpOpen = OpenCpToTens(form);
+    ASSERT_NE(cpOpen, nullptr);
     api::TTask& task = *form.Task();
-    api::TReport& cp = *task.FindReport("CP");
-    task.AdjustRate = 10;
-    task.ReserveredDec = 0;
+    api::TReport& cp = *cpOpen;
     const std::string normal = cp.GetDataTableFileName();
     const std::string before = lib::ReadFileToString(fs::Resolve(normal));
     const std::string copy = audit::balance::GetBalanceDataFileName(task, cp);
@@ -293,12 +303,7 @@ TEST_F(MainWindowBalance, AListCopyOfOtherFieldsAsksBeforeItIsLoaded)
         EXPECT_EQ(cp.MainTable->FileNameOverride, copy);
         xbase::Table& rows = *cp.MainTable->Table();
         ASSERT_NE(rows.FieldByName(field), nullptr);
-        int count = 0;
-        for (int rec = 1; api::DbfGoRecord(rows, rec) > 0; ++rec, ++count) {
-            const double x = Number(api::DbfGetFieldText(rows, field));
-            EXPECT_NEAR(x, std::round(x), 1e-9) << rec;
-        }
-        EXPECT_GT(count, 0);
+        EXPECT_GT(ExpectWholeNumbers(rows, field), 0);
         EXPECT_EQ(lib::ReadFileToString(fs::Resolve(normal)), before);
 
         form.Trigger("aBalance");
@@ -315,11 +320,10 @@ TEST_F(MainWindowBalance, AnAbortLeavesBalanceModeAndEveryFileAsItWas)
     lib::ui::Install(app);  // the wait window, whose steps let the abort button through
     audit::ui::Install(app);
     TMainForm form("Q");
-    ASSERT_TRUE(OpenOnBaseUnit(form, "CP"));
+    api::TReport* const cpOpen = OpenCpToTens(form);
+    ASSERT_NE(cpOpen, nullptr);
     api::TTask& task = *form.Task();
-    api::TReport& cp = *task.FindReport("CP");
-    task.AdjustRate = 10;
-    task.ReserveredDec = 0;
+    api::TReport& cp = *cpOpen;
     form.Trigger("aBalance");
     form.Trigger("aBalance");
     ASSERT_EQ(task.BalanceMode, 0);
