@@ -93,6 +93,16 @@ void TServerTaskDialog::FillUrls(const std::string& url)
     cbUrl->setEditText(Q(url.empty() && !history.empty() ? history.front() : url));
 }
 
+void TServerTaskDialog::AddLoginRows(const winkit::TNotebookPage& page)
+{
+    edtUser = new QLineEdit(page.page);
+    AddLabelled(page, texts::kUserLabel, edtUser);
+    edtPassword = PasswordField(page.page);
+    AddLabelled(page, texts::kPasswordLabel, edtPassword);
+    chkSavePass = new QCheckBox(Q(texts::kRememberPassword), page.page);
+    page.AddRow(chkSavePass);
+}
+
 void TServerTaskDialog::AddProgressPage(const char* header)
 {
     const winkit::TNotebookPage page = m_pages->Add("progress", winkit::TWizardNotebook::kCancel);
@@ -188,12 +198,7 @@ TFormTaskFromServer::TFormTaskFromServer(QWidget* parent)
     group.AddRow(new QLabel(Q(texts::kChooseLoginGroup), group.page));
     cbGroup = new QComboBox(group.page);
     AddLabelled(group, texts::kTaskGroupLabel, cbGroup);
-    edtUser = new QLineEdit(group.page);
-    AddLabelled(group, texts::kUserLabel, edtUser);
-    edtPassword = PasswordField(group.page);
-    AddLabelled(group, texts::kPasswordLabel, edtPassword);
-    chkSavePass = new QCheckBox(Q(texts::kRememberPassword), group.page);
-    group.AddRow(chkSavePass);
+    AddLoginRows(group);
 
     const winkit::TNotebookPage nrtask = m_pages->Add("nrtask", N::kMoves);
     nrtask.AddHeader(texts::kChooseTaskHeader);
@@ -448,12 +453,7 @@ TFormTaskToServer::TFormTaskToServer(api::TTask& task, bool withAnalysis, QWidge
     const winkit::TNotebookPage server = m_pages->Add("server", N::kMoves);
     server.AddHeader(texts::kServerParamsHeader);
     AddLabelled(server, texts::kPublishUrlLabel, cbUrl);
-    edtUser = new QLineEdit(server.page);
-    AddLabelled(server, texts::kUserLabel, edtUser);
-    edtPassword = PasswordField(server.page);
-    AddLabelled(server, texts::kPasswordLabel, edtPassword);
-    chkSavePass = new QCheckBox(Q(texts::kRememberPassword), server.page);
-    server.AddRow(chkSavePass);
+    AddLoginRows(server);
     server.AddRow(chkSsl);
 
     const winkit::TNotebookPage exist = m_pages->Add("taskexist", N::kMoves);

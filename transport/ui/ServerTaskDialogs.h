@@ -33,6 +33,7 @@ class TStringMap;
 namespace qs::winkit {
 class TfrmVclProgress2;
 class TWizardNotebook;
+struct TNotebookPage;
 }  // namespace qs::winkit
 
 namespace qs::transport::ui {
@@ -54,6 +55,8 @@ public:
 
     QComboBox* cbUrl;
     QCheckBox* chkSsl;
+    QLineEdit *edtUser = nullptr, *edtPassword = nullptr;
+    QCheckBox* chkSavePass = nullptr;
     winkit::TfrmVclProgress2* progress = nullptr;
     QLabel* lblProgressHeader = nullptr;
     QPushButton *btnFinish = nullptr, *btnCancel = nullptr;
@@ -64,6 +67,8 @@ protected:
     void FillUrls(const std::string& url);
     // The progress page with its header, "完成" and "取消".
     void AddProgressPage(const char* header);
+    // The user, password and "remember the password" rows of a page.
+    void AddLoginRows(const winkit::TNotebookPage& page);
     void Show(const char* page);
     // Runs a step with the page's controls disabled and the hourglass; an error is shown (true when none
     // passed), a cancel closes the dialog with result 2.
@@ -92,8 +97,6 @@ public:
     const TServerUserInfo& Unit() const noexcept { return m_unit; }
 
     QComboBox* cbGroup;
-    QLineEdit *edtUser, *edtPassword;
-    QCheckBox* chkSavePass;
     QTreeWidget* lvTasks;
     QLineEdit* edtSaveFile;
     QPushButton* btnBrowse;
@@ -121,8 +124,6 @@ public:
     void Back() override;
     bool TaskExists() const noexcept { return !m_existId.empty(); }
 
-    QLineEdit *edtUser, *edtPassword;
-    QCheckBox* chkSavePass;
     QLabel *lblCaption, *lblDate, *lblGroup, *lblGroupDescription;
     QCheckBox* chkBiExisting;
     QComboBox* cbGroup;
