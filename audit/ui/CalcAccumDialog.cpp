@@ -1,12 +1,12 @@
 #include "audit/ui/CalcAccumDialog.h"
 
 #include "audit/ui/CheckLists.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/base/Seam.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -82,12 +82,7 @@ TfmcalcAccum::TfmcalcAccum(api::TTask& task, api::TReport& report, const api::TA
     });
 
     layout->addWidget(m_pages);
-    auto* box = new QDialogButtonBox(this);
-    box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(box, &QDialogButtonBox::accepted, this, [this] { Confirm(); });
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    lib::AddOkCancelRow(*this, *layout, [this] { Confirm(); });
 }
 
 bool TfmcalcAccum::CheckIndicators()

@@ -1,12 +1,12 @@
 #include "audit/ui/SelectCalcDialog.h"
 
 #include "audit/ui/CheckLists.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QFont>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,12 +41,7 @@ TfrmSelectCalc::TfrmSelectCalc(api::TTask& task, int selectedUnits, QWidget* par
     m_selectedOnly = AddUnitScope(*hidden, selectedUnits);
     hidden->hide();
     layout->addWidget(tabs);
-    auto* box = new QDialogButtonBox(this);
-    box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(box, &QDialogButtonBox::accepted, this, [this] { Confirm(); });
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    lib::AddOkCancelRow(*this, *layout, [this] { Confirm(); });
 }
 
 workbook::TSelectCalcInfo TfrmSelectCalc::Choice() const

@@ -1,6 +1,7 @@
 #include "shell/ui/DataManagerWindow.h"
 
 #include "lib/SysConfig.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -155,12 +155,7 @@ TFmNodeInfo::TFmNodeInfo(int page, QWidget* parent) : QDialog(parent), m_page(pa
     pages->addWidget(docPage);
     pages->setCurrentIndex(page);
     layout->addWidget(pages);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TFmNodeInfo::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TFmNodeInfo::reject);
-    layout->addWidget(buttons);
+    lib::AddOkCancelRow(*this, *layout, [this] { accept(); });
 }
 
 void TFmNodeInfo::SetTask(int year, const std::string& folder)

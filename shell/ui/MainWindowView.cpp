@@ -2,6 +2,7 @@
 
 #include "analysis/SheetHelpers.h"
 #include "lib/FileUtils.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,12 +130,7 @@ int AskAutoSaveInterval(int setting, QWidget* parent)
         group->addButton(radio, id++);
     }
     if (QAbstractButton* current = group->button(setting)) current->setChecked(true);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
+    lib::AddOkCancelRow(dialog, *layout, [&dialog] { dialog.accept(); });
     const int result = AutoSaveRunner() ? AutoSaveRunner()(dialog) : dialog.exec();
     return result == QDialog::Accepted ? group->checkedId() : -1;
 }

@@ -1,13 +1,13 @@
 #include "workbook/ui/CodeGroupDialogs.h"
 
 #include "lib/RtlText.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
 #include "winkit/Dialogs.h"
 #include "workbook/rules/CodeGroups.h"
 #include "workbook/rules/PropTexts.h"
 
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,13 +44,8 @@ TSettingForm::TSettingForm(QWidget* parent) : QDialog(parent)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), StructEdit));
     layout->addWidget(StructEdit);
     layout->addWidget(new QLabel(Q(kSettingHint), this));
-    auto* buttons = new QDialogButtonBox(this);
-    OkButton = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
+    OkButton = lib::AddOkCancelRow(*this, *layout, [this] { Accept(); });
     OkButton->setEnabled(false);
-    connect(OkButton, &QPushButton::clicked, this, [this] { Accept(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(NameEdit, &QLineEdit::textEdited, this, [this] { UpdateOk(); });
     connect(StructEdit, &QLineEdit::textEdited, this, [this] { UpdateOk(); });
     connect(NameEdit, &QLineEdit::returnPressed, this, [this] { StructEdit->setFocus(); });
@@ -211,14 +206,9 @@ TFormEditCodeCaption::TFormEditCodeCaption(const std::vector<std::string>& lines
     }
     LevelGrid->setVerticalHeaderLabels(levelLabels);
     pages->addTab(LevelGrid, QStringLiteral("级次名称"));
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] {
+    lib::AddOkCancelRow(*this, *layout, [this] {
         if (Accept()) accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TFormEditCodeCaption::Accept()

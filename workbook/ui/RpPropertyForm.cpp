@@ -1,6 +1,7 @@
 #include "workbook/ui/RpPropertyForm.h"
 
 #include "lib/RtlText.h"
+#include "lib/ui/WindowHelpers.h"
 #include "platform/base/App.h"
 #include "platform/ui/qt/QtText.h"
 #include "share/api/Texts.h"
@@ -130,12 +131,7 @@ TFormColor::TFormColor(const TColorPlanEdit& plan, QWidget* parent) : QDialog(pa
         samples->addRow(i < 4 ? QString::fromUtf8(names[i]) : QStringLiteral("公式表元示例："), Swatches[i]);
     }
     layout->addLayout(samples);
-    auto* buttons = new QDialogButtonBox(this);
-    OkButton = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    OkButton = lib::AddOkCancelRow(*this, *layout, [this] { accept(); });
     DataSchemes->button(std::min<int>(Plan.DataCellmode, 3))->setChecked(true);
     FixSchemes->button(std::min<int>(Plan.FixCellMode, 3))->setChecked(true);
     connect(DataSchemes, &QButtonGroup::idClicked, this, [this](int id) {
@@ -208,12 +204,7 @@ TfrmGetCodeLevel::TfrmGetCodeLevel(const std::string& caption, const api::TCode&
     Preview = new QTreeWidget(this);
     Preview->setHeaderHidden(true);
     layout->addWidget(Preview, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    lib::AddOkCancelRow(*this, *layout, [this] { accept(); });
 
     Choices->button(std::min<int>(option.Mode, 2))->setChecked(true);
     Levels->setCurrentIndex(InitialCodeLevel(option, code) - 1);
