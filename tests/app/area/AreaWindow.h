@@ -6,6 +6,7 @@
 #include "formula/Install.h"
 #include "platform/base/App.h"
 #include "scripts/sampletask/SampleTask.h"
+#include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
@@ -21,6 +22,7 @@
 #include "workbook/ui/RpSheet.h"
 #include "workbook/ui/TaskBook.h"
 
+#include <memory>
 #include <string>
 
 namespace qs::app {
@@ -53,6 +55,20 @@ protected:
                 cell->Width >= 6 && report.CanEditCell(*cell->MainCell))
                 return cell;
         return nullptr;
+    }
+
+    // A one-cell analysis report of the kind, added to the task's analysis reports.
+    static api::TReport& AddAnalysisReport(api::TTask& task, const char* name, api::TReportKind kind)
+    {
+        auto made = std::make_unique<api::TcalcRpf>(&task);
+        made->Name = name;
+        made->Kind = kind;
+        made->SetGridSize(1, 1);
+        made->ColWidths = {80};
+        made->RowHeights = {20};
+        api::TReport& report = *made;
+        task.AnalysisReports.push_back(api::TReportItem{name, api::AdoptOwned<api::TReport>(std::move(made))});
+        return report;
     }
 
     // Types the text into the cell of the shown sheet as a user does.

@@ -7,7 +7,6 @@
 #include "audit/ui/CalcItemsEditor.h"
 #include "audit/ui/DataRangeDialogs.h"
 #include "platform/xbase/Table.h"
-#include "share/api/report/CalcRpf.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "workbook/rules/TabRules.h"
@@ -85,14 +84,7 @@ TEST_F(AuditActions, TheIndicatorEditorOpensOverTheDataSheetsAndGivesTheAnalysis
     form.ApplyAppParam();
     api::TTask& task = *form.Task();
     workbook::TTaskBook& book = *form.Area()->Book();
-    auto made = std::make_unique<api::TcalcRpf>(&task);
-    made->Name = "QL1";
-    made->Kind = api::rkQueryList;
-    made->SetGridSize(1, 1);
-    made->ColWidths = {80};
-    made->RowHeights = {20};
-    api::TReport& analysis = *made;
-    task.AnalysisReports.push_back(api::TReportItem{"QL1", api::AdoptOwned<api::TReport>(std::move(made))});
+    api::TReport& analysis = AddAnalysisReport(task, "QL1", api::rkQueryList);
     workbook::TRpSheet* sheet = book.FindBookSheet(analysis, true);
     book.ActivateSheet(*sheet);
     ASSERT_EQ(book.TabMode, workbook::tmAnalysis);

@@ -1,6 +1,5 @@
 #include "tests/app/area/AreaWindow.h"
 
-#include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/Report.h"
 #include "shell/ui/MainWindow.h"
@@ -10,7 +9,6 @@
 #include <QAction>
 
 #include <cstdint>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -81,14 +79,7 @@ TEST_F(ViewSheetActions, CloseOnAnAnalysisSheetGoesBackToTheData)
     form.ApplyAppParam();
     api::TTask& task = *form.Task();
     workbook::TTaskBook& book = *form.Area()->Book();
-    auto made = std::make_unique<api::TcalcRpf>(&task);
-    made->Name = "FX1";
-    made->Kind = api::rkFormatCal;
-    made->SetGridSize(1, 1);
-    made->ColWidths = {80};
-    made->RowHeights = {20};
-    api::TReport& analysis = *made;
-    task.AnalysisReports.push_back(api::TReportItem{"FX1", api::AdoptOwned<api::TReport>(std::move(made))});
+    api::TReport& analysis = AddAnalysisReport(task, "FX1", api::rkFormatCal);
     const auto showAnalysis = [&] {
         book.ActivateSheet(*book.FindBookSheet(analysis, true));
         ASSERT_EQ(book.GetActiveReport(), &analysis);
