@@ -19,11 +19,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace qs::app {
 namespace {
 
 class BatchCalcAction : public AreaWindow {
 protected:
+    // Adds the rows of the sample's units to the grid's selection; their codes as found, sorted.
+    std::vector<std::string> SelectUnits(QTableView& grid, std::initializer_list<std::size_t> units) const
+    {
+        std::vector<std::string> ids;
+        for (int row = 0; row < grid.model()->rowCount(); ++row) {
+            const std::string id = grid.model()->index(row, 0).data(Qt::UserRole).toString().toStdString();
+            for (std::size_t unit : units)
+                if (id == sample.Units[unit].UserId) {
+                    grid.selectionModel()->select(grid.model()->index(row, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                    ids.push_back(id);
+                }
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
     // Writes a wrong profit (B3, the formula B1-B2) into every unit's record of both periods.
     void SpoilProfits(api::TTask& task)
     {
@@ -82,17 +101,8 @@ TEST_F(BatchCalcAction, CalculatesTheShownReportForTheSelectedUnitsAndRestoresTh
         form.ShowReport(*task.FindReport("B1"));
         // Two of the three base units: the current one and another (a summary unit's profit is summed,
         // not calculated).
-        QTableView& grid = *form.UnitGrid();
-        for (int row = 0; row < grid.model()->rowCount(); ++row) {
-            const std::string id = grid.model()->index(row, 0).data(Qt::UserRole).toString().toStdString();
-            if (id == sample.Units[3].UserId || id == sample.Units[1].UserId) {
-                grid.selectionModel()->select(grid.model()->index(row, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-                selected.push_back(id);
-            }
-        }
+        selected = SelectUnits(*form.UnitGrid(), {3, 1});
         ASSERT_EQ(selected.size(), 2u);
-        std::sort(selected.begin(), selected.end());
         ASSERT_TRUE(CalculatedUnits().empty());
         api::CalcSwitches().SheetModeFlag = true;
 
@@ -187,14 +197,8 @@ TEST_F(BatchCalcAction, TheSelectiveCalculationTakesTheChosenPeriodsOfTheSelecte
         SpoilProfits(task);
         QTableView& grid = *form.UnitGrid();
         grid.clearSelection();  // the current unit's row is selected when the window opens
-        for (int row = 0; row < grid.model()->rowCount(); ++row) {
-            const std::string id = grid.model()->index(row, 0).data(Qt::UserRole).toString().toStdString();
-            if (id == sample.Units[2].UserId || id == sample.Units[3].UserId) {
-                grid.selectionModel()->select(grid.model()->index(row, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-                for (const std::string& bbq : sample.Periods) expected.push_back(bbq + "|" + id);
-            }
-        }
+        for (const std::string& id : SelectUnits(grid, {2, 3}))
+            for (const std::string& bbq : sample.Periods) expected.push_back(bbq + "|" + id);
         std::sort(expected.begin(), expected.end());
         ASSERT_EQ(expected.size(), 4u);
         bool proposedSelected = false;
