@@ -369,12 +369,11 @@ void RunQbeQuery(api::TTask& task)
         api::TSwitchGuard records(api::CalcSwitches().SheetModeFlag, false);
         // Found in key order; the matching list is sorted by record number, and taking the numbers in their
         // order adds each at its end instead of moving the rest of the list.
-        lib::TIntList found;
+        std::vector<std::int32_t> found;
         api::CollectQbeUnitRecords(task, found);
-        found.Sort();
-        matching.SetCapacity(found.Count());
-        for (const std::int32_t recNo : std::span(found.GetList(), static_cast<std::size_t>(found.Count())))
-            matching.Add(recNo);
+        std::sort(found.begin(), found.end());
+        matching.SetCapacity(static_cast<std::int32_t>(found.size()));
+        for (const std::int32_t recNo : found) matching.Add(recNo);
     } catch (...) {
         matching.Clear();
         progress.Finish();

@@ -175,7 +175,7 @@ void CarryPlanarRows(TReport& report, const std::string& bbq, const std::string&
     }
 }
 
-void CollectQbeUnitRecords(TTask& task, lib::TIntList& list)
+void CollectQbeUnitRecords(TTask& task, std::vector<std::int32_t>& recNos)
 {
     xbase::Table* xxb = task.XxbTable();
     xbase::TableIndex* index = xxb ? xbase::TableIndex::Of(*xxb) : nullptr;
@@ -187,7 +187,8 @@ void CollectQbeUnitRecords(TTask& task, lib::TIntList& list)
         // The kind is part of the main key: the keys alone answer, no record is read.
         TTablePosition keep(*xxb, kMainIndexTag);
         index->ForEachKey(key, [&](std::string_view entry, std::int64_t recNo) {
-            if (EvaluateQbeKind(task, items, KindOfKey(entry))) list.Add(static_cast<std::int32_t>(recNo));
+            if (EvaluateQbeKind(task, items, KindOfKey(entry)))
+                recNos.push_back(static_cast<std::int32_t>(recNo));
             progress.Step();
             return true;
         });
@@ -197,8 +198,7 @@ void CollectQbeUnitRecords(TTask& task, lib::TIntList& list)
     // The walk reads the period's records through the table's read-ahead, not one seek each.
     if (!index->Selected()) return;
     index->ForEachRecord(key, [&] {
-        const std::int64_t recNo = xxb->RecNo();
-        if (task.EvaluateQbe(items)) list.Add(static_cast<std::int32_t>(recNo));
+        if (task.EvaluateQbe(items)) recNos.push_back(static_cast<std::int32_t>(xxb->RecNo()));
         progress.Step();
         return true;
     });
