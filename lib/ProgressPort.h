@@ -18,6 +18,9 @@ using TWindowHandle = std::uintptr_t;
 // can give their own.
 using TClock = std::function<std::int64_t()>;
 std::int64_t SteadyClockMs();
+// The same clock read coarsely (to a few milliseconds) at a fraction of the cost: for loops that look at
+// the time on every step only to show it or to hold the display back.
+std::int64_t CoarseClockMs();
 
 // The position after one step of the platform's progress bar, which starts again from its minimum once
 // it passes its maximum.

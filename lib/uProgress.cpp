@@ -15,14 +15,14 @@ void THZWaitObj::TBar::SetPosition(int value) { position = std::clamp(value, min
 
 void THZWaitObj::TBar::StepIt() { position = BarStepIt(position, step, min, max); }
 
-THZWaitObj::THZWaitObj(TCreateKey key) : TMyInterfacedObject(key), m_clock(SteadyClockMs)
+THZWaitObj::THZWaitObj(TCreateKey key) : TMyInterfacedObject(key), m_clock(CoarseClockMs)
 {
     m_startTime = m_clock();
 }
 
 THZWaitObj::~THZWaitObj() = default;
 
-void THZWaitObj::SetClock(TClock clock) { m_clock = clock ? std::move(clock) : TClock(SteadyClockMs); }
+void THZWaitObj::SetClock(TClock clock) { m_clock = clock ? std::move(clock) : TClock(CoarseClockMs); }
 
 void THZWaitObj::SetActionUpdater(std::function<void()> updater) { m_actionUpdater = std::move(updater); }
 

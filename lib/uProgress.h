@@ -85,7 +85,8 @@ public:
 
     int StepCount() const noexcept { return m_stepCount; }
     bool IsFinished() const noexcept { return m_finished; }
-    // The clock of the elapsed time and of the display throttle (a monotonic one unless a test sets one).
+    // The clock of the elapsed time and of the display throttle (the coarse monotonic one unless a test
+    // sets one: a loop may step once per record).
     void SetClock(TClock clock);
     // Run by Finish: the main window enables its actions by their states.
     void SetActionUpdater(std::function<void()> updater);

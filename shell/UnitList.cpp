@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace qs::shell {
@@ -101,7 +102,11 @@ void TUnitList::Load(api::TTask* task)
     const lib::TIntList& matching = *task->QueryRecNos;
     // Query items that matched nothing leave the list whole; a matching list narrows it.
     m_filtered = matching.Count() > 0;
-    for (int i = 0; i < matching.Count(); ++i) m_shown.insert(matching.Get(i));
+    const std::span<const std::int32_t> shown(matching.GetList(), static_cast<std::size_t>(matching.Count()));
+    if (m_filtered)
+        m_shown.resize(static_cast<std::size_t>(std::max(0, *std::ranges::max_element(shown))) + 1);
+    for (const std::int32_t recNo : shown)
+        if (recNo >= 0) m_shown[static_cast<std::size_t>(recNo)] = true;
     m_complete = false;
     xbase::Table& table = *task->XxbTable();
     if (xbase::TableIndex* index = xbase::TableIndex::Of(table); index && !m_filtered) {
@@ -133,7 +138,7 @@ int TUnitList::Fetch(int n, bool tell) const
                     m_started = true;
                     m_afterKey.assign(key);
                     m_afterRecNo = recNo;
-                    if (m_shown.count(static_cast<int>(recNo)) == 0) return true;
+                    if (!Shown(static_cast<int>(recNo))) return true;
                     got.push_back(static_cast<int>(recNo));
                     more = static_cast<int>(got.size()) < n;
                     return more;
@@ -264,7 +269,7 @@ TUnitColour TUnitList::Colour(int row) const
 
 int TUnitList::RowOfRecNo(int recNo) const
 {
-    if (recNo <= 0 || (m_filtered && m_shown.count(recNo) == 0)) return -1;
+    if (recNo <= 0 || (m_filtered && !Shown(recNo))) return -1;
     // Looked up seldom (a unit chosen elsewhere): a scan of the numbers beats keeping a map of them. A unit
     // beyond the rows read has the rest of the list read, whole when it is not narrowed, so that the
     // period is kept for the next lookups.
@@ -362,9 +367,13 @@ void RunQbeQuery(api::TTask& task)
     try {
         // Each record is tested on itself, not on the unit the sheets show.
         api::TSwitchGuard records(api::CalcSwitches().SheetModeFlag, false);
-        lib::TIntList found;
+        // Found in key order; the matching list is sorted by record number, and taking the numbers in their
+        // order adds each at its end instead of moving the rest of the list.
+        std::vector<std::int32_t> found;
         api::CollectQbeUnitRecords(task, found);
-        for (int i = 0; i < found.Count(); ++i) matching.Add(found.Get(i));
+        std::sort(found.begin(), found.end());
+        matching.SetCapacity(static_cast<std::int32_t>(found.size()));
+        for (const std::int32_t recNo : found) matching.Add(recNo);
     } catch (...) {
         matching.Clear();
         progress.Finish();

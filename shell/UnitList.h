@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace qs::api {
@@ -72,10 +71,16 @@ private:
     int Fetch(int n, bool tell) const;
     // Reads rows until the list holds row (or all there are).
     void ReachRow(int row) const;
+    bool Shown(int recNo) const
+    {
+        return recNo >= 0 && static_cast<std::size_t>(recNo) < m_shown.size() &&
+               m_shown[static_cast<std::size_t>(recNo)];
+    }
 
     api::TTask* m_task = nullptr;
-    std::string m_prefix;             // the period's part of the key
-    std::unordered_set<int> m_shown;  // the matching records when the unit filter narrows the list
+    std::string m_prefix;  // the period's part of the key
+    // The matching records when the unit filter narrows the list, by record number.
+    std::vector<bool> m_shown;
     bool m_filtered = false;
     mutable bool m_complete = true;
     mutable bool m_started = false;  // the last index entry read is m_afterKey, m_afterRecNo

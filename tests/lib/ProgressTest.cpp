@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -432,6 +434,23 @@ TEST(ProgressArea, CancelRequestRaisesCancelAtTheNextCheck)
     EXPECT_TRUE(progress.Cancelled());
     EXPECT_EQ(MessageOf([&progress] { progress.CheckCancel(); }), "cancel");
     EXPECT_THROW(progress.CheckCancel(), ECancelException);
+}
+
+// The wait object's own clock is the coarse one: it reads the steady clock's time, give or take its few
+// milliseconds of resolution, and never goes back.
+TEST(ProgressClocks, CoarseClockKeepsToTheSteadyClock)
+{
+    std::int64_t last = CoarseClockMs();
+    for (const int pause : {0, 3, 15}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        const std::int64_t before = SteadyClockMs();
+        const std::int64_t coarse = CoarseClockMs();
+        const std::int64_t after = SteadyClockMs();
+        EXPECT_GE(coarse, last) << pause;
+        EXPECT_GE(coarse, before - 20) << pause;
+        EXPECT_LE(coarse, after) << pause;
+        last = coarse;
+    }
 }
 
 }  // namespace

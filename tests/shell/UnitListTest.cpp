@@ -383,6 +383,99 @@ TEST_F(UnitListTest, ReturnedDataFiltersReadTheHeaderCells)
     }
 }
 
+// A query decided by the units' kinds alone reads the main keys instead of the records: for each set of
+// items and both range flags it selects what EvaluateQbe selects record by record, only in the current
+// period, and leaves the table on its record and tag. An item that needs the record keeps the
+// record walk.
+TEST_F(UnitListTest, KindQueriesReadTheKeysAndAgreeWithTheRecords)
+{
+    xbase::Table& table = *m_task.XxbTable();
+    const char* kinds[] = {"0", "9", "1", ""};
+    {
+        xbase::BulkWrite bulk(table);
+        for (int i = 0; i < 40; ++i) {
+            const std::string code = "7" + std::to_string(1000 + (i * 7) % 40);
+            api::AppendKeyRecord(&table, m_task.CurrentBbq, code, kinds[i % 4], "企业", "");
+            api::AppendKeyRecord(&table, m_sample.Periods[1], code, "0", "企业", "");
+        }
+    }
+    // What the record walk selects: EvaluateQbe on each record of the period (the matching list is sorted).
+    const auto byRecords = [&](api::TQBECollections& items) {
+        std::vector<int> recNos;
+        api::TTablePosition keep(table, api::kMainIndexTag);
+        const std::string period = api::PadBbq(m_task.CurrentBbq);
+        for (bool found = api::SeekKey(table, period); found; found = api::SeekNextKey(table, period))
+            if (m_task.EvaluateQbe(items)) recNos.push_back(static_cast<int>(table.RecNo()));
+        std::sort(recNos.begin(), recNos.end());
+        return recNos;
+    };
+    struct Case {
+        std::vector<std::pair<const char*, bool>> items;  // condition, connector (true AND)
+        bool byKind;
+    };
+    const Case cases[] = {
+        {{{"BTYPE=0", true}}, true},
+        {{{"CHECKQBE", true}}, true},
+        {{{"BTYPE=0", true}, {"CHECKQBE", false}}, true},
+        {{{"CHECKQBE", true}, {"BTYPE=0", true}}, true},
+        {{{"BTYPE=0", true}, {"INUSERLIST", false}}, false},
+    };
+    // The walk starts from another tag and record, which it puts back.
+    api::TTablePosition tree(table, api::kTreeIndexTag);
+    ASSERT_TRUE(api::DbfGoRecord(table, 3) > 0);
+    xbase::IndexTag* tag = xbase::TableIndex::Of(table)->Selected();
+    for (const std::uint8_t allUnits : {0, 1})
+        for (const Case& c : cases) {
+            m_task.RangeCondition.AllUnits = allUnits;
+            m_task.ClearQbeItems();
+            for (const auto& [condition, connector] : c.items) {
+                api::TQBEItem& item = m_task.GetQbeItems().Add();
+                item.Report = m_task.GetXxbReport();
+                item.SetCondition(condition);
+                item.Connector = connector;
+            }
+            const std::string name = c.items.front().first + std::string("/") +
+                                     std::to_string(c.items.size()) + " all units " + std::to_string(allUnits);
+            EXPECT_EQ(api::QbeDecidedByKind(m_task, m_task.GetQbeItems()), c.byKind) << name;
+            const std::vector<int> expected = byRecords(m_task.GetQbeItems());
+            ASSERT_FALSE(expected.empty()) << name;
+            RunQbeQuery(m_task);
+            const lib::TIntList& got = *m_task.QueryRecNos;
+            EXPECT_EQ(std::vector<int>(got.GetList(), got.GetList() + got.Count()), expected) << name;
+            EXPECT_EQ(table.RecNo(), 3) << name;
+            EXPECT_EQ(xbase::TableIndex::Of(table)->Selected(), tag) << name;
+        }
+    // The base units of the period: the sample's three and every fourth unit added.
+    m_task.RangeCondition.AllUnits = 0;
+    m_task.ClearQbeItems();
+    m_task.SetQbeCondition(m_task.GetXxbReport(), "BTYPE=0");
+    RunQbeQuery(m_task);
+    EXPECT_EQ(m_task.QueryRecNos->Count(), 3 + 10);
+}
+
+// The matching list may hold numbers of no record of the period (another period's, none at all): they
+// show no row, and a lookup of them finds none.
+TEST_F(UnitListTest, MatchingNumbersOutsideThePeriodShowNoRow)
+{
+    TUnitList whole;
+    whole.Load(&m_task);
+    m_task.CurrentBbq = m_sample.Periods[1];
+    TUnitList other;
+    other.Load(&m_task);
+    const int otherPeriod = other.RecNo(0);
+    m_task.CurrentBbq = m_sample.Periods[0];
+    for (const int recNo : {whole.RecNo(2), 0, -4, otherPeriod, 1000000, whole.RecNo(0)})
+        m_task.QueryRecNos->Add(recNo);
+    TUnitList list;
+    list.Load(&m_task);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.RecNo(0), whole.RecNo(0));
+    EXPECT_EQ(list.RecNo(1), whole.RecNo(2));
+    for (const int recNo : {otherPeriod, 1000000, 1000001, whole.RecNo(1)})
+        EXPECT_EQ(list.RowOfRecNo(recNo), -1);
+    EXPECT_EQ(list.RowOfRecNo(whole.RecNo(2)), 1);
+}
+
 TEST_F(UnitListTest, AQueryWithoutItemsKeepsTheMatchingList)
 {
     m_task.QueryRecNos->Add(7);

@@ -94,6 +94,17 @@ bool TQBEItem::Evaluate()
     return m_compiled ? m_compiled->Evaluate() : true;
 }
 
+bool TQBEItem::DecidedByKind(const TTask& task) const
+{
+    if (m_condition == "CHECKQBE") return true;
+    return m_condition == "BTYPE=0" && Task() == &task && task.XxbTable();
+}
+
+bool TQBEItem::EvaluateKind(std::string_view btype) const
+{
+    return m_condition == "CHECKQBE" || btype == "0";
+}
+
 TQBEItem& TQBECollections::Add()
 {
     m_items.push_back(std::make_unique<TQBEItem>(this));

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qs::api {
@@ -42,6 +43,11 @@ public:
     // A keyword for the information table's current record; otherwise true without a parsed formula,
     // else the formula's value.
     bool Evaluate();
+    // Whether the item's value follows from the kind (BTYPE) of a record of task's information table alone,
+    // so that a walk along its index can test the keys without reading the records.
+    bool DecidedByKind(const TTask& task) const;
+    // Evaluate for a record of that kind (BTYPE without blanks); only where DecidedByKind holds.
+    bool EvaluateKind(std::string_view btype) const;
     bool GetIsOr() const { return !Connector; }
     void SetIsOr(bool flag) { Connector = !flag; }
     bool HasCompiledFormula() const { return m_compiled != nullptr; }
@@ -77,5 +83,11 @@ public:
 private:
     std::vector<std::unique_ptr<TQBEItem>> m_items;
 };
+
+// Whether TTask::EvaluateQbe follows from the kind of the information table's record alone (every item
+// decided by kind), and its value for a record of that kind (BTYPE trimmed): a query then reads index keys,
+// not records.
+bool QbeDecidedByKind(const TTask& task, const TQBECollections& items);
+bool EvaluateQbeKind(const TTask& task, const TQBECollections& items, std::string_view btype);
 
 }  // namespace qs::api

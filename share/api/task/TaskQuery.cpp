@@ -81,20 +81,44 @@ void TTask::CompileRangeItems(const std::string& compiled)
 
 void TTask::CompileRangeCondition() { CompileRangeItems(RangeCondition.Compiled); }
 
+namespace {
+
+// The items' values joined in order by their connectors (true without items).
+template <class TValue>
+bool JoinQbeItems(const TQBECollections& items, TValue value)
+{
+    if (items.Count() == 0) return true;
+    bool result = value(items.GetItem(0));
+    for (int i = 1; i < items.Count(); ++i) {
+        TQBEItem& item = items.GetItem(i);
+        const bool next = value(item);
+        result = item.Connector ? result && next : result || next;
+    }
+    return result;
+}
+
+}  // namespace
+
 bool TTask::EvaluateQbe(TQBECollections& items)
 {
     if (!RangeCondition.AllUnits) {
         const xbase::Table* table = XxbTable();
         if (table && !table->Eof() && lib::Trim(RecGetBtype(*table)) == "9") return false;
     }
-    if (items.Count() == 0) return true;
-    bool result = items.GetItem(0).Evaluate();
-    for (int i = 1; i < items.Count(); ++i) {
-        TQBEItem& item = items.GetItem(i);
-        const bool value = item.Evaluate();
-        result = item.Connector ? result && value : result || value;
-    }
-    return result;
+    return JoinQbeItems(items, [](TQBEItem& item) { return item.Evaluate(); });
+}
+
+bool QbeDecidedByKind(const TTask& task, const TQBECollections& items)
+{
+    for (int i = 0; i < items.Count(); ++i)
+        if (!items.GetItem(i).DecidedByKind(task)) return false;
+    return true;
+}
+
+bool EvaluateQbeKind(const TTask& task, const TQBECollections& items, std::string_view btype)
+{
+    if (!task.RangeCondition.AllUnits && btype == "9") return false;
+    return JoinQbeItems(items, [btype](const TQBEItem& item) { return item.EvaluateKind(btype); });
 }
 
 }  // namespace qs::api

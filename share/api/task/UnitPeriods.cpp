@@ -33,6 +33,13 @@ void Flush(xbase::Table& table)
     if (int rc = table.Flush()) throw xbase::XbaseError(rc, "can not write " + table.Path());
 }
 
+// The kind (BTYPE, trimmed) in a key of the main tag.
+std::string KindOfKey(std::string_view key)
+{
+    constexpr std::size_t at = kBbqWidth + kUseridWidth;
+    return key.size() > at ? lib::Trim(key.substr(at, kBtypeWidth)) : std::string();
+}
+
 // The report's current table, opened when it is not; nullptr for reports without one.
 xbase::Table* CurrentTableOf(TReport& report)
 {
@@ -168,20 +175,31 @@ void CarryPlanarRows(TReport& report, const std::string& bbq, const std::string&
     }
 }
 
-void CollectQbeUnitRecords(TTask& task, lib::TIntList& list)
+void CollectQbeUnitRecords(TTask& task, std::vector<std::int32_t>& recNos)
 {
     xbase::Table* xxb = task.XxbTable();
-    if (!xxb) return;
-    TTablePosition keep(*xxb);
+    xbase::TableIndex* index = xxb ? xbase::TableIndex::Of(*xxb) : nullptr;
+    if (!index) return;
     TQBECollections& items = task.GetQbeItems();
     const std::string key = PadBbq(task.CurrentBbq);
+    lib::THZWaitObj& progress = lib::HZWaitObj();
+    if (xbase::IndexTag* mainTag = index->FindTag(kMainIndexTag); mainTag && QbeDecidedByKind(task, items)) {
+        // The kind is part of the main key: the keys alone answer, no record is read.
+        TTablePosition keep(*xxb, kMainIndexTag);
+        index->ForEachKey(key, [&](std::string_view entry, std::int64_t recNo) {
+            if (EvaluateQbeKind(task, items, KindOfKey(entry)))
+                recNos.push_back(static_cast<std::int32_t>(recNo));
+            progress.Step();
+            return true;
+        });
+        return;
+    }
+    TTablePosition keep(*xxb);
     // The walk reads the period's records through the table's read-ahead, not one seek each.
-    xbase::TableIndex* index = xbase::TableIndex::Of(*xxb);
-    if (!index || !index->Selected()) return;
+    if (!index->Selected()) return;
     index->ForEachRecord(key, [&] {
-        const std::int64_t recNo = xxb->RecNo();
-        if (task.EvaluateQbe(items)) list.Add(static_cast<std::int32_t>(recNo));
-        lib::HZWaitObj().Step();
+        if (task.EvaluateQbe(items)) recNos.push_back(static_cast<std::int32_t>(xxb->RecNo()));
+        progress.Step();
         return true;
     });
 }

@@ -147,8 +147,9 @@ void FillRowsFromCodeTable(TReport& report, const std::string& bbq, const std::s
                            const std::string& btype);
 void CarryPlanarRows(TReport& report, const std::string& bbq, const std::string& userid,
                      const std::string& btype);
-// The information table's records of the current period that pass the query-by-example unit filter.
-void CollectQbeUnitRecords(TTask& task, lib::TIntList& list);
+// The information table's records of the current period that pass the query-by-example unit filter, in the
+// order of the table's tag (added to recNos).
+void CollectQbeUnitRecords(TTask& task, std::vector<std::int32_t>& recNos);
 
 // ---- other ----
 
