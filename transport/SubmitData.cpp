@@ -14,6 +14,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -31,6 +32,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 namespace qs::transport {
 
@@ -882,11 +884,22 @@ void TUpLoadData::ClearBackupCells(const lib::TIntList& units)
     }
     if (fields.empty()) return;
     api::TTablePosition keep(*table);
+    // One run of writes: the table's lock is taken once and its header and index written at the end,
+    // instead of around every unit's record. While another program holds a lock on the table the records
+    // are written one by one as they can be.
+    std::optional<xbase::BulkWrite> run;
+    try {
+        run.emplace(*table);
+    } catch (const xbase::XbaseError& e) {
+        if (e.Code() != xbase::code::kErrLock) throw;
+        table->GetEngine().TakeErrorCode();
+    }
     for (std::int32_t i = 0; i < units.Count(); ++i) {
         if (api::DbfGoRecord(*table, units.Get(i)) < 0 || table->Eof()) continue;
         for (const std::string& field : fields) api::RecSetField(*table, field, "");
         if (const int rc = table->Flush()) throw xbase::XbaseError(rc, "can not write " + table->Path());
     }
+    if (run) run->End();
 }
 
 void TUpLoadData::CancelRun()
