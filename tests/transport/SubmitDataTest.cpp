@@ -10,6 +10,7 @@
 #include "packages/CustomSubmit.h"
 #include "packages/DefaultSubmit.h"
 #include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/Cell.h"
@@ -328,14 +329,29 @@ TEST_F(SubmitData, OverwriteAllCaptionAndValueFilter)
     // index, and only in the information table.
     api::TReport& xxb = *m_task.GetXxbReport();
     const std::string cellName = xxb.DataCells[1]->MainCell->GetName();
+    // The backup-date cell is blanked the same way, its name in any case.
+    const api::TDataCell* dateCell = xxb.FindCellByFieldName("BACKUPDATE");
+    ASSERT_NE(dateCell, nullptr);
+    ASSERT_EQ(m_task.BackupDateCell, dateCell->MainCell->GetName());
+    const std::string dateName = enc::AsciiLower(m_task.BackupDateCell);
+    const int dateIndex = static_cast<int>(std::find(xxb.DataCells.begin(), xxb.DataCells.end(), dateCell) -
+                                           xxb.DataCells.begin());
     const struct {
         std::string backUser, report, cell;
         int index;
         bool blanked;
     } cases[] = {
-        {"", "XXB", cellName, -1, false},      {cellName, "xxb", cellName, -1, true},
-        {cellName, "XXB", "", 1, true},        {cellName, "XXB", "", 2, false},
-        {cellName, "B1", cellName, -1, false}, {cellName, "XXB", "", -1, false},
+        {"", "XXB", cellName, -1, false},
+        {cellName, "xxb", cellName, -1, true},
+        {cellName, "XXB", "", 1, true},
+        {cellName, "XXB", "", 2, false},
+        {cellName, "B1", cellName, -1, false},
+        {cellName, "XXB", "", -1, false},
+        {cellName, "XXB", dateName, -1, true},
+        {cellName, "XXB", "", dateIndex, true},
+        {cellName, "B1", dateName, -1, false},
+        {"", "XXB", dateName, -1, false},
+        {cellName, "XXB", dateName + "X", -1, false},
     };
     for (const auto& c : cases) {
         m_task.BackUserCell = c.backUser;
