@@ -591,6 +591,12 @@ TEST_F(SubmitData, ServerRunBlanksTheBackupCellsOfTheUnitsSent)
         return values;
     };
     test::TReportServer server(std::string("{\"task_guid\": \"") + packages::test::kGuid + "\"}");
+    // The run does not wait long for a lock it cannot have; the engine's setting is given back after.
+    struct TAttempts {
+        xbase::Engine& engine;
+        int saved;
+        ~TAttempts() { engine.lockAttempts = saved; }
+    } attempts{table.GetEngine(), table.GetEngine().lockAttempts};
     table.GetEngine().lockAttempts = 1;
 
     // Alone on the table, and beside another handle that holds a record of the other period.
