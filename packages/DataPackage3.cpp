@@ -237,13 +237,14 @@ void TRpMakeDataPackage::WriteUnit(TLineWriter& out, const api::TBbh& unit)
 
     const std::pair<const char*, const std::string*> attrs[] = {
         {"id", &id}, {"name", &name}, {"bbq", &bbq}, {"type", &btype}, {"upid", &upid}};
+    // Each name once: the pairs are appended without reading back what was written.
     std::string attrText;
     for (const auto& [key, value] : attrs) {
         CheckOneLine(key, *value);
-        lib::WriteOption(attrText, key, *value, kBlankSeps);
+        lib::AppendOption(attrText, key, *value, kBlankSeps);
     }
-    lib::WriteOption(attrText, "shtag", OptionChar(option, 0), kBlankSeps);
-    lib::WriteOption(attrText, "shtag2", OptionChar(option, 1), kBlankSeps);
+    lib::AppendOption(attrText, "shtag", OptionChar(option, 0), kBlankSeps);
+    lib::AppendOption(attrText, "shtag2", OptionChar(option, 1), kBlankSeps);
 
     const std::string who = Progress ? name + "(" + id + ")" : std::string();
     Message(texts::kPacking + who + texts::kPackingDots);
