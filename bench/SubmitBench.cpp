@@ -1,6 +1,6 @@
 // A server submit of the package benchmarks' task (20,000 units, 60 fields; QS_PACKAGE_BENCH_UNITS sets
 // another number) through the submit-data wizard's run (`TUpLoadData::SubmitToServer`: login, upload
-// check, the package written by the wizard's driver, the upload, the backup fields cleared) to the report
+// check, the package written by the wizard's driver, the upload, the backup-user cell cleared) to the report
 // server's stand-in on a loopback port. Beside it, in the same run, the two parts it is made of: the
 // server data file written by the submit driver (as PackageBench's WriteServerFile) and that file
 // uploaded through the upload protocol with the wizard's options (as TransportBench's uploads). Wall time;
@@ -10,10 +10,16 @@
 #include "bench/ReportServerPeer.h"
 #include "bench/RunWithRatios.h"
 
+#include "lib/RtlText.h"
 #include "lib/StringMap.h"
 #include "lib/uProgress.h"
 #include "packages/CustomSubmit.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Table.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/DataCell.h"
+#include "share/api/report/Report.h"
+#include "share/api/storage/RpRecord.h"
 #include "transport/NewUploadData.h"
 #include "transport/RpServer.h"
 #include "transport/SubmitData.h"
@@ -76,6 +82,17 @@ struct TBench {
           progress(lib::TMyInterfacedObject::Create<TQuietProgress>())
     {
         ui::InstallPort(std::make_unique<bench::TConfirmingPort>());
+        // The information report's last cell stands for the backup-user mark of a task that has one: the
+        // run blanks it in its package and clears it in every unit sent after the upload.
+        task.task.BackUserCell = task.task.GetXxbReport()->DataCells.back()->MainCell->GetName();
+    }
+
+    // Whether the unit's backup-user field is empty in the information table.
+    bool BackUserCleared(int unit)
+    {
+        xbase::Table& table = *task.tables[0];
+        return api::DbfGoRecord(table, task.units.Get(unit)) > 0 &&
+               lib::Trim(api::RecGetField(table, task.fields[0].back())).empty();
     }
 
     // The stand-in keeps every package it receives: dropped between runs so that the disk does not fill.
@@ -156,6 +173,8 @@ void SubmitRun(benchmark::State& state)
         if (!wizard.SubmitToServer(bench::UnitId(0), kPassword, false, false)) state.SkipWithError("refused");
         state.PauseTiming();
         if (wizard.PeriodUnits(0).Count() != bench::Units()) state.SkipWithError("not every unit went");
+        if (!b.BackUserCleared(bench::Units() - 1))
+            state.SkipWithError("the backup-user cell was not cleared");
         b.ClearReceived();
         state.ResumeTiming();
     }

@@ -102,22 +102,37 @@ bool FindOptionValue(std::string_view text, std::string_view name, std::string& 
     return true;
 }
 
-void SetOptionValue(std::string& text, std::string_view name, std::string_view value,
-                    std::string_view lineSep, std::string_view kvSep)
+namespace {
+
+// Option texts quote a value that holds a separator or begins with a quote; an inner quote alone stays as
+// it is (the reader takes a value as quoted only when it begins with one).
+std::string WrittenValue(std::string_view value, std::string_view lineSep, std::string_view kvSep)
 {
-    // Option texts quote a value that holds a separator or begins with a quote; an inner quote alone stays
-    // as it is (the reader takes a value as quoted only when it begins with one).
     const bool quote = value.find(lineSep) != std::string_view::npos ||
                        (lineSep == kCrLf && value.find('\n') != std::string_view::npos) ||
                        value.find(kvSep) != std::string_view::npos || (!value.empty() && value.front() == '"');
-    const std::string written = quote ? QuoteStrWith(value, '"') : std::string(value);
+    return quote ? QuoteStrWith(value, '"') : std::string(value);
+}
+
+void AppendPair(std::string& text, std::string_view name, const std::string& written,
+                std::string_view lineSep, std::string_view kvSep)
+{
+    if (!text.empty() && !EndsWith(text, lineSep)) text += lineSep;
+    text.append(name).append(kvSep).append(written);
+}
+
+}  // namespace
+
+void SetOptionValue(std::string& text, std::string_view name, std::string_view value,
+                    std::string_view lineSep, std::string_view kvSep)
+{
+    const std::string written = WrittenValue(value, lineSep, kvSep);
     TOptionPair pair;
     if (FindPair(text, name, pair, lineSep, kvSep)) {
         text.replace(pair.valueBegin, pair.valueEnd - pair.valueBegin, written);
         return;
     }
-    if (!text.empty() && !EndsWith(text, lineSep)) text += lineSep;
-    text += std::string(name) + std::string(kvSep) + written;
+    AppendPair(text, name, written, lineSep, kvSep);
 }
 
 std::string TakeOption(std::string& text, std::string_view name, std::string_view lineSep,
@@ -178,6 +193,13 @@ void WriteOption(std::string& text, std::string_view name, std::string_view valu
     std::string_view lineSep, kvSep;
     SplitSeps(seps, lineSep, kvSep);
     SetOptionValue(text, name, value, lineSep, kvSep);
+}
+
+void AppendOption(std::string& text, std::string_view name, std::string_view value, std::string_view seps)
+{
+    std::string_view lineSep, kvSep;
+    SplitSeps(seps, lineSep, kvSep);
+    AppendPair(text, name, WrittenValue(value, lineSep, kvSep), lineSep, kvSep);
 }
 
 bool FindListOption(std::string_view text, std::string_view name, std::string& value)

@@ -58,6 +58,8 @@ void SetOptionFloat(std::string& text, std::string_view name, long double value,
 // Both separators in one argument: LineSep "|" KvSep (";|=", " |="); empty means CR LF and "=".
 std::string ReadOption(std::string_view text, std::string_view name, std::string_view seps = {});
 void WriteOption(std::string& text, std::string_view name, std::string_view value, std::string_view seps = {});
+// WriteOption of a name the text does not hold yet, without reading the text: for texts built pair by pair.
+void AppendOption(std::string& text, std::string_view name, std::string_view value, std::string_view seps = {});
 
 // The list forms (";" and "=").
 bool FindListOption(std::string_view text, std::string_view name, std::string& value);

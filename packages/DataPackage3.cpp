@@ -194,12 +194,14 @@ void TRpMakeDataPackage::WriteStructure(TLineWriter& out)
         out.Line(CellsLine(*report));
         out.Line("</report>");
         TReportFields& fields = m_fields[static_cast<std::size_t>(i)];
+        fields.reportName = report->GetName();
         fields.shown = UseDisplayValues && !report->IsPlanar();
         const int cells = report->GetCellCount();
         for (int c = 0; c < cells; ++c) {
-            const api::TRpDataCellInfo info = report->GetCellInfo(c);
+            api::TRpDataCellInfo info = report->GetCellInfo(c);
             fields.types.push_back(FieldTypeLetter(info));
             fields.widths.push_back(info.Width);
+            fields.names.push_back(std::move(info.FieldName));
         }
         m_reports[static_cast<std::size_t>(i)] = report;
     }
@@ -235,13 +237,14 @@ void TRpMakeDataPackage::WriteUnit(TLineWriter& out, const api::TBbh& unit)
 
     const std::pair<const char*, const std::string*> attrs[] = {
         {"id", &id}, {"name", &name}, {"bbq", &bbq}, {"type", &btype}, {"upid", &upid}};
+    // Each name once: the pairs are appended without reading back what was written.
     std::string attrText;
     for (const auto& [key, value] : attrs) {
         CheckOneLine(key, *value);
-        lib::WriteOption(attrText, key, *value, kBlankSeps);
+        lib::AppendOption(attrText, key, *value, kBlankSeps);
     }
-    lib::WriteOption(attrText, "shtag", OptionChar(option, 0), kBlankSeps);
-    lib::WriteOption(attrText, "shtag2", OptionChar(option, 1), kBlankSeps);
+    lib::AppendOption(attrText, "shtag", OptionChar(option, 0), kBlankSeps);
+    lib::AppendOption(attrText, "shtag2", OptionChar(option, 1), kBlankSeps);
 
     const std::string who = Progress ? name + "(" + id + ")" : std::string();
     Message(texts::kPacking + who + texts::kPackingDots);
@@ -268,27 +271,24 @@ std::string TRpMakeDataPackage::ReportLine(api::IRpReport& report, std::string a
     return "<report " + attrText + ">";
 }
 
-std::string TRpMakeDataPackage::FieldValue(api::IRpReport& report, api::IRpReportData& data,
-                                           std::size_t reportIndex, int field, const api::TBbh& unit)
+std::string TRpMakeDataPackage::FieldValue(api::IRpReportData& data, std::size_t reportIndex, int field,
+                                           const api::TBbh& unit)
 {
     const TReportFields& fields = m_fields[reportIndex];
     const auto at = static_cast<std::size_t>(field);
     const char type = fields.types[at];
-    std::string value =
-        UseDisplayValues && !report.IsPlanar() ? data.GetCellText(field) : data.GetCellValue(field);
+    std::string value = fields.shown ? data.GetCellText(field) : data.GetCellValue(field);
     if (type == 'X') value = ObjectText(value);
     if (type == 'C') {
         value = CutLoneLeadByte(value);
         // UTF-8 never takes fewer bytes than GBK: a short text needs no count.
         const auto width = static_cast<std::size_t>(fields.widths[at]);
         if (value.size() > width && enc::GbkWidth(value) > width)
-            throw Exception(FillIn(texts::kValueTooWide,
-                                   {m_xxbData->GetUserId(), report.GetName(),
-                                    report.GetCellInfo(field).FieldName, std::to_string(fields.widths[at])}));
+            throw Exception(FillIn(texts::kValueTooWide, {m_xxbData->GetUserId(), fields.reportName,
+                                                          fields.names[at], std::to_string(fields.widths[at])}));
     }
     if (OnCellValue)
-        OnCellValue(m_bbq, unit.UserId, unit.Btype, report.GetName(), report.GetCellInfo(field).FieldName,
-                    field, value);
+        OnCellValue(m_bbq, unit.UserId, unit.Btype, fields.reportName, fields.names[at], field, value);
     if (IsErrNumber(type, value)) return {};
     return EncodeValue3(value);
 }
@@ -309,7 +309,7 @@ void TRpMakeDataPackage::WriteFixedReport(TLineWriter& out, api::IRpReport& repo
         if (IsLongTextType(fields.types[f]))
             longTexts.push_back(field);
         else
-            line += FieldValue(report, *data, reportIndex, field, unit);
+            line += FieldValue(*data, reportIndex, field, unit);
         line += ',';
     }
     out.Line(line);
@@ -319,7 +319,7 @@ void TRpMakeDataPackage::WriteFixedReport(TLineWriter& out, api::IRpReport& repo
         // Object cells carry their bytes (or their hexadecimal text) as they are.
         const bool object = fields.types[static_cast<std::size_t>(field)] == 'X';
         const std::string bytes = object ? value : enc::Utf8ToGbk(value);
-        out.Line("<cell name=" + report.GetCellInfo(field).FieldName +
+        out.Line("<cell name=" + fields.names[static_cast<std::size_t>(field)] +
                  " length=" + std::to_string(bytes.size()) + ">");
         out.Raw(bytes);
         out.Raw("\r\n");
@@ -346,7 +346,7 @@ void TRpMakeDataPackage::WriteListReport(TLineWriter& out, api::IRpReport& repor
         if (!keepTotals && ishj == "1") continue;
         std::string line;
         for (std::size_t f = 0; f < count; ++f) {
-            line += FieldValue(report, *data, reportIndex, static_cast<int>(f), unit);
+            line += FieldValue(*data, reportIndex, static_cast<int>(f), unit);
             line += ',';
         }
         line += data->GetShTag() + ',' + ishj + ',' + data->GetOption();

@@ -119,10 +119,13 @@ protected:
     virtual std::string GetHeadValues();
 
 private:
+    // Read once per package: the writer asks for them at every value of every unit.
     struct TReportFields {
+        std::string reportName;
         std::vector<char> types;
         std::vector<int> widths;
-        bool shown = false;  // the values shown rather than stored
+        std::vector<std::string> names;  // the cells' field names
+        bool shown = false;              // the values shown rather than stored
     };
 
     void WriteHead(TLineWriter& out);
@@ -133,8 +136,7 @@ private:
     void WriteListReport(TLineWriter& out, api::IRpReport& report, std::size_t reportIndex,
                          const api::TBbh& unit);
     std::string ReportLine(api::IRpReport& report, std::string attrText);
-    std::string FieldValue(api::IRpReport& report, api::IRpReportData& data, std::size_t reportIndex,
-                           int field, const api::TBbh& unit);
+    std::string FieldValue(api::IRpReportData& data, std::size_t reportIndex, int field, const api::TBbh& unit);
     bool Skipped(api::IRpReport& report);
     void Message(const std::string& text);
     void CheckCancel();

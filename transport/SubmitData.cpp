@@ -14,6 +14,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
@@ -29,8 +30,10 @@
 #include "transport/Texts.h"
 #include "transport/UnitCheck.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 namespace qs::transport {
 
@@ -47,6 +50,14 @@ int PortNumber(const std::string& text, int def)
 }
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Equal but for the case of ASCII letters.
+bool SameAsciiText(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 void InfoBox(const std::string& text, ui::Icon icon)
 {
@@ -494,19 +505,22 @@ std::string TUpLoadData::OverwriteAllCaption() const
 void TUpLoadData::FilterPackageValue(const std::string& reportName, const std::string& cellName, int index,
                                      std::string& value) const
 {
-    if (m_task.BackUserCell.empty() || !m_task.IsXxbName(reportName)) return;
-    std::string name = cellName;
-    if (name.empty() && index != -1) {
-        const api::TReport* xxb = m_task.GetXxbReport();
-        if (!xxb || index < 0 || static_cast<std::size_t>(index) >= xxb->DataCells.size()) return;
-        const api::TDataCell* cell = xxb->DataCells[static_cast<std::size_t>(index)];
-        if (!cell || !cell->MainCell) return;
-        name = cell->MainCell->GetName();
+    if (m_task.BackUserCell.empty()) return;
+    // Called for every value of a package: the cell's name is looked at first, without copies.
+    const auto isBackupCell = [this](std::string_view name) {
+        return !name.empty() &&
+               (SameAsciiText(name, m_task.BackUserCell) ||
+                (!m_task.BackupDateCell.empty() && SameAsciiText(name, m_task.BackupDateCell)));
+    };
+    if (!cellName.empty()) {
+        if (isBackupCell(cellName) && m_task.IsXxbName(reportName)) value.clear();
+        return;
     }
-    if (name.empty()) return;
-    if (enc::AsciiLower(name) == enc::AsciiLower(m_task.BackUserCell) ||
-        (!m_task.BackupDateCell.empty() && enc::AsciiLower(name) == enc::AsciiLower(m_task.BackupDateCell)))
-        value.clear();
+    if (index == -1 || !m_task.IsXxbName(reportName)) return;
+    const api::TReport* xxb = m_task.GetXxbReport();
+    if (!xxb || index < 0 || static_cast<std::size_t>(index) >= xxb->DataCells.size()) return;
+    const api::TDataCell* cell = xxb->DataCells[static_cast<std::size_t>(index)];
+    if (cell && cell->MainCell && isBackupCell(cell->MainCell->GetName())) value.clear();
 }
 
 // ---- the runs ----
@@ -882,11 +896,22 @@ void TUpLoadData::ClearBackupCells(const lib::TIntList& units)
     }
     if (fields.empty()) return;
     api::TTablePosition keep(*table);
+    // One run of writes: the table's lock is taken once and its header and index written at the end,
+    // instead of around every unit's record. While another program holds a lock on the table the records
+    // are written one by one as they can be.
+    std::optional<xbase::BulkWrite> run;
+    try {
+        run.emplace(*table);
+    } catch (const xbase::XbaseError& e) {
+        if (e.Code() != xbase::code::kErrLock) throw;
+        table->GetEngine().TakeErrorCode();
+    }
     for (std::int32_t i = 0; i < units.Count(); ++i) {
         if (api::DbfGoRecord(*table, units.Get(i)) < 0 || table->Eof()) continue;
         for (const std::string& field : fields) api::RecSetField(*table, field, "");
         if (const int rc = table->Flush()) throw xbase::XbaseError(rc, "can not write " + table->Path());
     }
+    if (run) run->End();
 }
 
 void TUpLoadData::CancelRun()

@@ -101,5 +101,29 @@ TEST(OptionText, CombinedSeparators)
     EXPECT_EQ(text, "x=1;y=2\r\nz=3");
 }
 
+TEST(OptionText, AppendWritesWhatWriteWouldForANewName)
+{
+    struct Case {
+        const char* seps;
+        const char* value;
+    };
+    const Case cases[] = {
+        {" |=", "plain"}, {" |=", "two words"}, {" |=", "k=v"}, {" |=", "\"lead"}, {" |=", "in\"side"},
+        {" |=", ""},      {";|=", "p;q"},       {"", "a\r\nb"}, {"", "a\nb"},      {"", "x"},
+    };
+    for (const Case& c : cases) {
+        for (const char* start : {"", "first=1", "first=\"a b\""}) {
+            std::string written = start, appended = start;
+            WriteOption(written, "name", c.value, c.seps);
+            WriteOption(written, "next", "2", c.seps);
+            AppendOption(appended, "name", c.value, c.seps);
+            AppendOption(appended, "next", "2", c.seps);
+            EXPECT_EQ(appended, written) << c.seps << " " << c.value << " " << start;
+            EXPECT_EQ(ReadOption(appended, "name", c.seps), c.value)
+                << c.seps << " " << c.value << " " << start;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qs::lib

@@ -5,6 +5,8 @@
 #include "tests/support/Golden.h"
 
 #include <filesystem>
+#include <map>
+#include <utility>
 
 namespace qs::packages::test {
 namespace {
@@ -113,12 +115,25 @@ TEST_F(DataPackage3, EventsShapeWhatIsWritten)
     writer.OnReportHead = [](api::IRpReport& report, const std::string& tag, std::string& attr) {
         if (tag == "report" && report.GetName() == "B2") attr += " date=2025-01-01";
     };
-    writer.OnCellValue = [](const std::string&, const std::string&, const std::string&,
-                            const std::string& report, const std::string&, int index, std::string& value) {
-        if (report == "PK" && index == 2) value = "<" + value + ">";
+    // The value event names the report and the cell's field as the report gives them.
+    std::map<std::pair<std::string, int>, std::string> cells;
+    const std::string markedField = PkField(2);
+    writer.OnCellValue = [&](const std::string&, const std::string&, const std::string&,
+                             const std::string& report, const std::string& cell, int index, std::string& value) {
+        cells[{report, index}] = cell;
+        if (report == "PK" && cell == markedField) value = "<" + value + ">";
     };
     writer.SaveToFile(File("events.pkg"));
     EXPECT_EQ(writer.PackedCount(), 3);
+    bool unitNameSeen = false;
+    for (const auto& [at, cell] : cells) {
+        EXPECT_EQ(cell, m_facade->GetReportByName(at.first)->GetCellInfo(at.second).FieldName)
+            << at.first << " " << at.second;
+        unitNameSeen = unitNameSeen || (m_task.IsXxbName(at.first) && cell == "USERNAME");
+    }
+    EXPECT_TRUE(unitNameSeen);
+    EXPECT_TRUE(cells.contains({"PK", 2}));
+    EXPECT_TRUE(cells.contains({"P1", 0}));
     const std::string facts = ReadBack(File("events.pkg"));
     EXPECT_EQ(facts.find("|B3|"), std::string::npos) << facts;
     EXPECT_EQ(facts.find("unit|" + UserId(2)), std::string::npos);

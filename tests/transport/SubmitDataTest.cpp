@@ -10,6 +10,9 @@
 #include "packages/CustomSubmit.h"
 #include "packages/DefaultSubmit.h"
 #include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
 #include "share/api/report/Cell.h"
 #include "share/api/task/TaskOption.h"
 #include "transport/Ftp.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace qs::transport {
 namespace {
@@ -325,14 +329,29 @@ TEST_F(SubmitData, OverwriteAllCaptionAndValueFilter)
     // index, and only in the information table.
     api::TReport& xxb = *m_task.GetXxbReport();
     const std::string cellName = xxb.DataCells[1]->MainCell->GetName();
+    // The backup-date cell is blanked the same way, its name in any case.
+    const api::TDataCell* dateCell = xxb.FindCellByFieldName("BACKUPDATE");
+    ASSERT_NE(dateCell, nullptr);
+    ASSERT_EQ(m_task.BackupDateCell, dateCell->MainCell->GetName());
+    const std::string dateName = enc::AsciiLower(m_task.BackupDateCell);
+    const int dateIndex = static_cast<int>(std::find(xxb.DataCells.begin(), xxb.DataCells.end(), dateCell) -
+                                           xxb.DataCells.begin());
     const struct {
         std::string backUser, report, cell;
         int index;
         bool blanked;
     } cases[] = {
-        {"", "XXB", cellName, -1, false},      {cellName, "xxb", cellName, -1, true},
-        {cellName, "XXB", "", 1, true},        {cellName, "XXB", "", 2, false},
-        {cellName, "B1", cellName, -1, false}, {cellName, "XXB", "", -1, false},
+        {"", "XXB", cellName, -1, false},
+        {cellName, "xxb", cellName, -1, true},
+        {cellName, "XXB", "", 1, true},
+        {cellName, "XXB", "", 2, false},
+        {cellName, "B1", cellName, -1, false},
+        {cellName, "XXB", "", -1, false},
+        {cellName, "XXB", dateName, -1, true},
+        {cellName, "XXB", "", dateIndex, true},
+        {cellName, "B1", dateName, -1, false},
+        {"", "XXB", dateName, -1, false},
+        {cellName, "XXB", dateName + "X", -1, false},
     };
     for (const auto& c : cases) {
         m_task.BackUserCell = c.backUser;
@@ -546,6 +565,77 @@ TEST_F(SubmitData, ServerWholeAndInPieces)
     EXPECT_EQ(m_ui->History().back().text, "无法登录！请重新输入用户名和密码！");
     server.SetScenario("{\"task_guid\": \"{other}\"}");
     EXPECT_EQ(ErrorOf([&] { wizard->FindServerTask(settings); }), "在服务器上找不到对应的任务！");
+}
+
+TEST_F(SubmitData, ServerRunBlanksTheBackupCellsOfTheUnitsSent)
+{
+    ASSERT_FALSE(m_task.BackUserCell.empty());
+    ASSERT_FALSE(m_task.BackupDateCell.empty());
+    xbase::Table& table = *m_task.XxbTable();
+    const char* const fields[] = {"BACKUSER", "BACKUPDATE", "USERNAME"};
+    std::vector<std::int64_t> records;  // the period sent first
+    for (const char* period : {kBbq, kOtherBbq})
+        for (const auto& unit : m_sample.Units) {
+            ASSERT_TRUE(api::SeekRecordKey(table, period, unit.UserId, unit.Btype)) << unit.UserId;
+            records.push_back(table.RecNo());
+        }
+    // Through a handle of its own: what the run left on the disk.
+    const auto read = [&] {
+        std::map<std::int64_t, std::vector<std::string>> values;
+        auto other = xbase::Table::Open(table.GetEngine(), table.Path(), true);
+        for (const std::int64_t rec : records) {
+            EXPECT_EQ(other->Go(rec), 0);
+            for (const char* field : fields)
+                values[rec].push_back(lib::Trim(api::RecGetField(*other, field)));
+        }
+        return values;
+    };
+    test::TReportServer server(std::string("{\"task_guid\": \"") + packages::test::kGuid + "\"}");
+    // The run does not wait long for a lock it cannot have; the engine's setting is given back after.
+    struct TAttempts {
+        xbase::Engine& engine;
+        int saved;
+        ~TAttempts() { engine.lockAttempts = saved; }
+    } attempts{table.GetEngine(), table.GetEngine().lockAttempts};
+    table.GetEngine().lockAttempts = 1;
+
+    // Alone on the table, and beside another handle that holds a record of the other period.
+    for (const bool otherHolds : {false, true}) {
+        for (const std::int64_t rec : records) {
+            ASSERT_EQ(api::DbfGoRecord(table, rec), rec);
+            api::RecSetField(table, "BACKUSER", "back" + std::to_string(rec));
+            api::RecSetField(table, "BACKUPDATE", "1");
+            ASSERT_EQ(table.Flush(), 0);
+        }
+        const auto before = read();
+        std::unique_ptr<xbase::Table> holder;
+        if (otherHolds) {
+            holder = xbase::Table::Open(table.GetEngine(), table.Path());
+            ASSERT_EQ(xbase::TableIndex::Of(*holder)->LockRecord(records.back()), 0);
+        }
+        auto wizard = Wizard(packages::kUpAll);
+        wizard->ChoosePeriods({kBbq}, packages::kWayServer);
+        TSubmitServerSettings settings;
+        settings.url = server.Url();
+        wizard->FindServerTask(settings);
+        ASSERT_TRUE(wizard->SubmitToServer(m_sample.Units[0].UserId, "pw1", false, false)) << otherHolds;
+        holder.reset();
+
+        // The units of the period sent lose both marks and keep the rest; the other period is as it was.
+        const auto after = read();
+        const std::size_t sent = m_sample.Units.size();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::vector<std::string>& was = before.at(records[i]);
+            const std::vector<std::string>& is = after.at(records[i]);
+            ASSERT_FALSE(was[0].empty());
+            EXPECT_EQ(is[0].empty(), i < sent) << i << " " << otherHolds;
+            EXPECT_EQ(is[1].empty(), i < sent) << i << " " << otherHolds;
+            EXPECT_EQ(is[2], was[2]) << i << " " << otherHolds;
+            if (i >= sent) {
+                EXPECT_EQ(is, was) << i << " " << otherHolds;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ def make_piece(guid, index, total, total_size, data):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "StandIn/1.0"
+    # A reply goes out as its head and then its body; with Nagle's algorithm the body waited for the
+    # client's delayed acknowledgement (some 40 ms a request on a kept connection), which a real server
+    # writing its reply at once does not make anyone wait.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
