@@ -173,6 +173,8 @@ std::string UnescapeStr(std::string_view s)
     return OnGbkBytes(s, [](std::string_view gbk) { return Unescape(gbk, true); });
 }
 
+std::string UnescapeGbk(std::string_view gbk) { return Unescape(gbk, true); }
+
 std::string EscapeCrLf(std::string_view s) { return OnGbkBytes(s, EscapeCrLfBytes); }
 
 std::string UnescapeCrLf(std::string_view s)

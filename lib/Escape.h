@@ -12,6 +12,9 @@ namespace qs::lib {
 // texts are the ones written on disk; characters GBK cannot hold become "?" as they would on disk.
 std::string EscapeStr(std::string_view s);
 std::string UnescapeStr(std::string_view s);
+// UnescapeStr on GBK bytes as a file holds them, giving GBK bytes: for a reader that has the bytes
+// before any conversion (GbkToUtf8 of the result is UnescapeStr of the bytes' UTF-8 form).
+std::string UnescapeGbk(std::string_view gbk);
 // Only backslash, CR and LF are escaped.
 std::string EscapeCrLf(std::string_view s);
 // An unknown escape keeps both its bytes.

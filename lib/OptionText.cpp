@@ -84,8 +84,16 @@ bool TOptionPairReader::Next(TOptionPair& pair)
         m_cursor = pair.valueEnd;
         return true;
     }
+    // A separator begins with its first byte (or is the LF of the CR LF form): only there is it looked for.
     std::size_t end = pair.valueBegin;
-    while (end < m_text.size() && SeparatorAt(end) == 0) ++end;
+    for (;; ++end) {
+        end = m_lineSep == kCrLf ? m_text.find_first_of("\r\n", end) : m_text.find(m_lineSep.front(), end);
+        if (end == std::string_view::npos) {
+            end = m_text.size();
+            break;
+        }
+        if (SeparatorAt(end) != 0) break;
+    }
     pair.valueEnd = end;
     pair.value = std::string(m_text.substr(pair.valueBegin, end - pair.valueBegin));
     m_cursor = end;
@@ -186,6 +194,23 @@ std::string ReadOption(std::string_view text, std::string_view name, std::string
     std::string value;
     FindOptionValue(text, name, value, lineSep, kvSep);
     return value;
+}
+
+TOptionPairs::TOptionPairs(std::string_view text, std::string_view seps)
+{
+    std::string_view lineSep, kvSep;
+    SplitSeps(seps, lineSep, kvSep);
+    TOptionPairReader reader(text, lineSep, kvSep);
+    for (TOptionPair pair; reader.Next(pair);)
+        m_entries.push_back({text.substr(pair.nameBegin, pair.nameEnd - pair.nameBegin), std::move(pair.value)});
+}
+
+std::string TOptionPairs::Read(std::string_view name) const
+{
+    // The first pair of the name, as FindPair takes it.
+    for (const TEntry& entry : m_entries)
+        if (SameAsciiText(entry.name, name)) return entry.value;
+    return std::string();
 }
 
 void WriteOption(std::string& text, std::string_view name, std::string_view value, std::string_view seps)

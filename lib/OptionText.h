@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qs::lib {
 
@@ -57,6 +58,21 @@ void SetOptionFloat(std::string& text, std::string_view name, long double value,
 
 // Both separators in one argument: LineSep "|" KvSep (";|=", " |="); empty means CR LF and "=".
 std::string ReadOption(std::string_view text, std::string_view name, std::string_view seps = {});
+
+// The pairs of a text walked once, for a reader that asks for several names of the same text (a tag
+// line's attributes): Read(name) is ReadOption(text, name, seps). The text must outlive the object.
+class TOptionPairs {
+public:
+    TOptionPairs(std::string_view text, std::string_view seps);
+    std::string Read(std::string_view name) const;
+
+private:
+    struct TEntry {
+        std::string_view name;
+        std::string value;
+    };
+    std::vector<TEntry> m_entries;
+};
 void WriteOption(std::string& text, std::string_view name, std::string_view value, std::string_view seps = {});
 // WriteOption of a name the text does not hold yet, without reading the text: for texts built pair by pair.
 void AppendOption(std::string& text, std::string_view name, std::string_view value, std::string_view seps = {});

@@ -65,6 +65,14 @@ std::string NeedLine(TLineReader& lines, std::string_view section)
     return line;
 }
 
+// The next line's GBK bytes (a value line, cut and unescaped before it is converted).
+std::string_view NeedBytes(TLineReader& lines, std::string_view section)
+{
+    std::string_view bytes;
+    if (!lines.NextBytes(bytes)) throw EPackageFault(FillIn(texts::kPackageEndsEarly, {section}));
+    return bytes;
+}
+
 void SkipTo(TLineReader& lines, std::string_view endLine, std::string_view section)
 {
     while (NeedLine(lines, section) != endLine) {
@@ -424,17 +432,20 @@ void TDefaultCustomLoadData::ReadStructure(TLineReader& lines, lib::TStream& fil
 
 void TDefaultCustomLoadData::ReadUnit(TLineReader& lines, const std::string& unitLine, TPendingUnit& unit)
 {
-    const std::string rawId = lib::ReadListOption(unitLine, "userid");
+    const lib::TOptionPairs values(unitLine, ";|=");
+    const std::string rawId = values.Read("userid");
     if (rawId.empty()) throw EPackageFault(FillIn(texts::kBadUnitLine, {unitLine.substr(0, 200)}));
     unit.UserId = enc::AsciiUpper(rawId);
-    unit.Bbq = lib::ReadListOption(unitLine, "bbq");
+    unit.Bbq = values.Read("bbq");
     if (unit.Bbq.empty()) unit.Bbq = m_header.Bbq;
-    unit.UserName = lib::ReadListOption(unitLine, "username");
-    unit.Btype = lib::ReadListOption(unitLine, "btype");
+    unit.UserName = values.Read("username");
+    unit.Btype = values.Read("btype");
     if (unit.Btype.empty()) unit.Btype = "0";
-    unit.Upid = lib::ReadListOption(unitLine, "upid");
+    unit.Upid = values.Read("upid");
 
     const std::string endLine = "end of " + rawId;
+    // Value lines are read as the file's bytes; the lines that end them are met in that form too.
+    const std::string endBytes = enc::Utf8ToGbk(endLine);
     std::string line = NeedLine(lines, "<data>");
     while (line != endLine) {
         const std::string name = IsReportLine(line) ? lib::ReadListOption(line, "reportName") : std::string();
@@ -455,29 +466,33 @@ void TDefaultCustomLoadData::ReadUnit(TLineReader& lines, const std::string& uni
         report.Inf = inf;
         const std::size_t keys = inf->Fields.size();
         if (IsFixedKind(inf->Type)) {
+            // The values' lines, joined by an escaped line break. One line is cut into fields as the
+            // file's bytes; several are joined as text, so that a line's last byte does not pair with
+            // the joining backslash into one GBK character.
             std::string joined;
-            bool first = true;
-            for (line = NeedLine(lines, "<data>"); !IsReportLine(line) && line != endLine;
-                 line = NeedLine(lines, "<data>")) {
-                if (!first) joined += "\\r\\n";
-                joined += line;
-                first = false;
+            int count = 0;
+            std::string_view bytes;
+            // A report line begins with ASCII, which no GBK character ends in: its bytes begin the same.
+            for (bytes = NeedBytes(lines, "<data>"); !IsReportLine(bytes) && bytes != endBytes;
+                 bytes = NeedBytes(lines, "<data>")) {
+                if (++count == 2) DecodeGbkLine(std::string(joined), joined);
+                if (count >= 2) {
+                    joined += "\\r\\n";
+                    joined += enc::GbkToUtf8(bytes);
+                } else {
+                    joined = bytes;
+                }
             }
-            report.Rows.push_back({SplitCommaFields(joined), {}, {}, {}});
-            report.Rows.back().Fields.resize(keys);
+            DecodeGbkLine(bytes, line);
+            TPendingUnit::TRow& row = report.Rows.emplace_back();
+            row.Fields = SplitCommaFields(joined);
+            row.Fields.resize(keys);
+            row.Gbk = count < 2;
         } else {
-            const std::string reportEnd = "end of " + inf->Name;
-            for (line = NeedLine(lines, "<data>"); line != reportEnd; line = NeedLine(lines, "<data>")) {
-                std::vector<std::string> fields = SplitCommaFields(line);
-                if (fields.size() < keys + 3)
-                    throw EPackageFault(
-                        FillIn(texts::kBadRowFields,
-                               {rawId, inf->Name, std::to_string(fields.size()), std::to_string(keys + 3)}));
-                TPendingUnit::TRow row{{}, fields[keys], fields[keys + 1], fields[keys + 2]};
-                fields.resize(keys);
-                row.Fields = std::move(fields);
-                report.Rows.push_back(std::move(row));
-            }
+            const std::string reportEnd = enc::Utf8ToGbk("end of " + inf->Name);
+            for (std::string_view bytes = NeedBytes(lines, "<data>"); bytes != reportEnd;
+                 bytes = NeedBytes(lines, "<data>"))
+                report.Rows.push_back(ListRow(bytes, keys, rawId, *inf));
             line = NeedLine(lines, "<data>");
         }
     }
@@ -539,7 +554,7 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
         lib::TIntfPtr<api::IRpReportData2> rows = report->GetData2();
         if (rows && rows->LocateUnitRows(unit.Bbq, unit.UserId, unit.Btype, true)) rows->DeleteRows();
     }
-    Log(unit.UserId + " " + unit.UserName);
+    if (m_progress) Log(unit.UserId + " " + unit.UserName);  // the text is made only for a reader
 
     for (TPendingUnit::TReport& pending : unit.Reports) {
         TReportInf& inf = *pending.Inf;
@@ -552,7 +567,7 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
                                     : data->Locate(unit.Bbq, unit.UserId, unit.Btype);
             if (!onUnit) data->AppendRecord(unit.Bbq, unit.UserId, unit.Btype, unit.UserName);
             const TPendingUnit::TRow& row = pending.Rows.front();
-            WriteRow(inf, unit, row.Fields);
+            WriteRow(inf, unit, row);
             for (const auto& [index, text] : pending.LongTexts) data->SetCellValue(index, text);
             if (pending.HasMarks) {
                 data->SetShTag(row.ShTag);
@@ -562,7 +577,7 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
             lib::TIntfPtr<api::IRpReportData2> data = inf.Report->GetData2();
             for (const TPendingUnit::TRow& row : pending.Rows) {
                 data->AppendRow(unit.Bbq, unit.UserId, unit.Btype);
-                WriteRow(inf, unit, row.Fields);
+                WriteRow(inf, unit, row);
                 data->SetShTag(row.ShTag);
                 data->SetIshj(row.Ishj);
                 data->SetOption(row.Option);
@@ -590,9 +605,28 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
     m_acceptedUnits.push_back(api::PadUserid(unit.UserId) + api::PadBtype(unit.Btype));
 }
 
-void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit,
-                                      const std::vector<std::string>& fields)
+TDefaultCustomLoadData::TPendingUnit::TRow TDefaultCustomLoadData::ListRow(std::string_view bytes,
+                                                                           std::size_t keys,
+                                                                           std::string_view userId,
+                                                                           const TReportInf& inf)
 {
+    std::vector<std::string> fields = SplitCommaFields(bytes);
+    if (fields.size() < keys + 3)
+        throw EPackageFault(FillIn(texts::kBadRowFields, {userId, inf.Name, std::to_string(fields.size()),
+                                                          std::to_string(keys + 3)}));
+    TPendingUnit::TRow row{{},
+                           enc::GbkToUtf8(fields[keys]),
+                           enc::GbkToUtf8(fields[keys + 1]),
+                           enc::GbkToUtf8(fields[keys + 2]),
+                           true};
+    fields.resize(keys);
+    row.Fields = std::move(fields);
+    return row;
+}
+
+void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit, const TPendingUnit::TRow& row)
+{
+    const std::vector<std::string>& fields = row.Fields;
     api::IRpReport& report = *inf.Report;
     lib::TIntfPtr<api::IRpReportData> data = report.GetData();
     const bool xxb = inf.Type == "xxb";
@@ -611,19 +645,34 @@ void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit,
         }
     }
     const std::size_t count = std::min(inf.Fields.size(), fields.size());
+    std::string value;
     for (std::size_t k = 0; k < count; ++k) {
         const int index = inf.Fields[k];
         if (index < 0) continue;
-        std::string value = fields[k];
-        if (inf.KeepStored && value.empty() && !lib::Trim(data->GetCellValue(index)).empty()) continue;
+        const std::string& field = fields[k];
+        if (inf.KeepStored && field.empty() && !lib::Trim(data->GetCellValue(index)).empty()) continue;
         const TReportInf::TCellWrite& w = inf.Writes[k];
         const api::TRpDataCellInfo& info = w.Info;
         if (xxb && !m_writeUserName && info.FieldName == "USERNAME") continue;
-        if (w.Upper) value = enc::AsciiUpper(value);
         // Object cells are unescaped too (their writer escapes them), then are bytes again.
         const bool object = w.Object;
-        if (!inf.Unescaped && (inf.UnescapeAll || object || info.DataType == 'C' || info.DataType == 'M'))
-            value = lib::UnescapeStr(value);
+        const bool unescape =
+            !inf.Unescaped && (inf.UnescapeAll || object || info.DataType == 'C' || info.DataType == 'M');
+        if (row.Gbk && !w.Upper) {
+            // The escapes stand for GBK bytes: undone on the bytes as read, which are converted once.
+            if (unescape && field.find('\\') != std::string::npos)
+                value = enc::GbkToUtf8(lib::UnescapeGbk(field));
+            else
+                DecodeGbkLine(field, value);
+        } else {
+            // Upper-casing comes before the escapes are undone, on the text.
+            if (row.Gbk)
+                DecodeGbkLine(field, value);
+            else
+                value = field;
+            if (w.Upper) value = enc::AsciiUpper(value);
+            if (unescape) value = lib::UnescapeStr(value);
+        }
         if (object) value = ObjectBytes(value);
         bool handled = false;
         if (m_cellHandler)
@@ -764,14 +813,18 @@ std::string Attr(std::string_view line, std::string_view name)
 // The attributes of one tag line, cut out once for the several that are read from it.
 class TAttrs {
 public:
-    explicit TAttrs(std::string_view line) : m_text(lib::TTextLoader::GetAttrText(line)) {}
-    std::string operator()(std::string_view name) const
+    explicit TAttrs(std::string_view line)
+        : m_text(lib::TTextLoader::GetAttrText(line)), m_pairs(m_text, " |=")
     {
-        return lib::TTextLoader::GetAttr(m_text, name, "");
     }
+    TAttrs(const TAttrs&) = delete;
+    TAttrs& operator=(const TAttrs&) = delete;
+    // What TTextLoader::GetAttr gives with an empty default.
+    std::string operator()(std::string_view name) const { return m_pairs.Read(name); }
 
 private:
     std::string m_text;
+    lib::TOptionPairs m_pairs;  // views into m_text
 };
 
 std::vector<std::string> SplitAt(std::string_view text, char separator)
@@ -964,7 +1017,7 @@ void TBrindlenLoadData::ReadUnit3(TLineReader& lines, const std::string& userLin
     if (unit.Bbq.empty() || unit.Bbq == "--------") unit.Bbq = headBbq;
     if (unit.Btype.empty()) unit.Btype = "0";
     if (unit.UserId.empty() || unit.Bbq.empty()) throw EPackageFault(texts::kEmptyUnitOrPeriod);
-    Log(FillIn(texts::kReadingUnit, {unit.UserId, unit.UserName}));
+    if (m_progress) Log(FillIn(texts::kReadingUnit, {unit.UserId, unit.UserName}));
     for (std::string line = NeedLine(lines, "<user>"); line != "</user>"; line = NeedLine(lines, "<user>")) {
         if (!lib::TTextLoader::IsTag(line, "<report>"))
             throw EPackageFault(FillIn(texts::kUnexpectedLine, {line.substr(0, 200)}));
@@ -991,7 +1044,7 @@ void TBrindlenLoadData::ReadReport3(TLineReader& lines, const std::string& repor
     const std::size_t keys = inf ? inf->Fields.size() : 0;
     if (fixed) {
         TPendingUnit::TRow row{
-            SplitCommaFields(NeedLine(lines, "<report>")), attr("shtag"), {}, attr("option")};
+            SplitCommaFields(NeedBytes(lines, "<report>")), attr("shtag"), {}, attr("option"), true};
         row.Fields.resize(keys);
         report.HasMarks = true;
         report.Rows.push_back(std::move(row));
@@ -1026,19 +1079,11 @@ void TBrindlenLoadData::ReadReport3(TLineReader& lines, const std::string& repor
             report.LongTexts.emplace_back(index, std::move(text));
         }
     } else {
-        for (std::string line = NeedLine(lines, "<report>"); line != "</report>";
-             line = NeedLine(lines, "<report>")) {
-            std::vector<std::string> fields = SplitCommaFields(line);
+        for (std::string_view bytes = NeedBytes(lines, "<report>"); bytes != "</report>";
+             bytes = NeedBytes(lines, "<report>")) {
             if (!take) continue;
-            if (fields.size() < keys + 3)
-                throw EPackageFault(
-                    FillIn(texts::kBadRowFields,
-                           {unit.UserId, name, std::to_string(fields.size()), std::to_string(keys + 3)}));
-            TPendingUnit::TRow row{
-                {}, fields[keys], fields[keys + 1].empty() ? "0" : fields[keys + 1], fields[keys + 2]};
-            fields.resize(keys);
-            row.Fields = std::move(fields);
-            report.Rows.push_back(std::move(row));
+            TPendingUnit::TRow& row = report.Rows.emplace_back(ListRow(bytes, keys, unit.UserId, *inf));
+            if (row.Ishj.empty()) row.Ishj = "0";
         }
     }
     if (take) unit.Reports.push_back(std::move(report));

@@ -143,6 +143,7 @@ protected:
         struct TRow {
             std::vector<std::string> Fields;
             std::string ShTag, Ishj, Option;
+            bool Gbk = false;  // Fields hold the file's GBK bytes, converted as they are written
         };
         struct TReport {
             TReportInf* Inf = nullptr;
@@ -170,7 +171,10 @@ protected:
     void ReadStructure(TLineReader& lines, lib::TStream& file);
     void ReadUnit(TLineReader& lines, const std::string& unitLine, TPendingUnit& unit);
     void WriteUnit(TPendingUnit& unit);
-    void WriteRow(TReportInf& report, const TPendingUnit& unit, const std::vector<std::string>& fields);
+    void WriteRow(TReportInf& report, const TPendingUnit& unit, const TPendingUnit::TRow& row);
+    // A row of a list report from its value line's bytes: keys values, then SHTAG, ISHJ and OPTION.
+    static TPendingUnit::TRow ListRow(std::string_view bytes, std::size_t keys, std::string_view userId,
+                                      const TReportInf& inf);
     void ReadDataLog(TLineReader& lines);
     // Key tax-source tasks, after a load that wrote units from a summary unit's package: the sender and
     // the summary units above it in the unit list get information records when they have none.

@@ -149,33 +149,47 @@ void TLineWriter::SwitchTo(lib::TStream& stream)
 std::vector<std::string> SplitCommaFields(std::string_view line)
 {
     std::vector<std::string> fields;
+    // Room for every comma's field at once: a row of many values is not moved as the vector grows.
+    fields.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1);
     for (lib::TFieldCursor cursor = line; cursor;) fields.push_back(lib::FetchCsvField(cursor, ',', '"'));
     return fields;
 }
 
 namespace {
 
-// GBK line bytes as UTF-8 without their CRs, into line (whose room is reused). Lines end in CR LF: the
-// usual CR is the last byte, and most lines are ASCII, which needs no conversion.
-void DecodeLine(std::string_view bytes, std::string& line, std::string& scratch)
+// The line's bytes without their CRs: lines end in CR LF, so the usual CR is the last byte; a line with
+// CRs inside is copied into scratch without them.
+std::string_view WithoutCrs(std::string_view bytes, std::string& scratch)
 {
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
-    if (bytes.find('\r') != std::string_view::npos) {
-        scratch.assign(bytes);
-        std::erase(scratch, '\r');
-        bytes = scratch;
-    }
+    if (bytes.find('\r') == std::string_view::npos) return bytes;
+    scratch.assign(bytes);
+    std::erase(scratch, '\r');
+    return scratch;
+}
+
+}  // namespace
+
+void DecodeGbkLine(std::string_view bytes, std::string& line)
+{
+    // Most lines are ASCII, which needs no conversion.
     if (enc::IsAscii(bytes))
         line.assign(bytes);
     else
         line = enc::GbkToUtf8(bytes);
 }
 
-}  // namespace
-
 bool TLineReader::Next(std::string& line)
 {
-    // A line that lies whole in the block is decoded from there; only one that spans blocks is gathered.
+    std::string_view bytes;
+    if (!NextBytes(bytes)) return false;
+    DecodeGbkLine(bytes, line);
+    return true;
+}
+
+bool TLineReader::NextBytes(std::string_view& bytes)
+{
+    // A line that lies whole in the block is handed from there; only one that spans blocks is gathered.
     m_bytes.clear();
     bool gathered = false;
     for (;;) {
@@ -200,7 +214,7 @@ bool TLineReader::Next(std::string& line)
         if (lf && !gathered) {
             ++m_pos;
             ++m_consumed;
-            DecodeLine(std::string_view(begin, length), line, m_scratch);
+            bytes = WithoutCrs(std::string_view(begin, length), m_scratch);
             return true;
         }
         m_bytes.append(begin, length);
@@ -208,12 +222,12 @@ bool TLineReader::Next(std::string& line)
         if (lf) {
             ++m_pos;
             ++m_consumed;
-            DecodeLine(m_bytes, line, m_scratch);
+            bytes = WithoutCrs(m_bytes, m_scratch);
             return true;
         }
     }
     if (m_bytes.empty()) return false;
-    DecodeLine(m_bytes, line, m_scratch);
+    bytes = WithoutCrs(m_bytes, m_scratch);
     return true;
 }
 

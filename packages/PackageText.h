@@ -88,8 +88,11 @@ public:
 // The longest line a package reader takes (GBK bytes); a longer one means a damaged or hostile file.
 inline constexpr std::size_t kMaxPackageLine = 64u << 20;
 
-// The comma fields of a value line; double quotes enclose a field that holds commas.
+// The comma fields of a value line; double quotes enclose a field that holds commas. The line may be the
+// GBK bytes of the file as well: neither a comma nor a double quote is ever part of a GBK character.
 std::vector<std::string> SplitCommaFields(std::string_view line);
+// GBK line bytes as UTF-8, into line (whose room is reused).
+void DecodeGbkLine(std::string_view bytes, std::string& line);
 
 // Reads GBK lines ended by LF (CR dropped) as UTF-8, a block at a time, refusing lines longer than the
 // limit. Consumed counts the bytes of the lines returned, so that a caller can go on from there in the
@@ -103,6 +106,9 @@ public:
 
     // The next line; false when the stream has no byte left.
     bool Next(std::string& line);
+    // The next line's GBK bytes as the file holds them (CRs dropped), valid until the next call: for
+    // value lines, whose fields are cut and unescaped before they are converted.
+    bool NextBytes(std::string_view& bytes);
     std::int64_t Consumed() const noexcept { return m_consumed; }
     // Exactly count raw bytes (a long text of a known length); a fault when the stream ends earlier or
     // count passes the limit.

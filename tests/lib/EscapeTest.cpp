@@ -84,6 +84,31 @@ TEST(Escape, ByteEscapesUnescapeToTheSameTextWithOrWithoutChinese)
     }
 }
 
+// UnescapeGbk works on the bytes a file holds and gives bytes: converted, they are what UnescapeStr gives
+// for the same bytes read as text, also where a GBK character ends in 0x5C or a lead byte stands alone.
+TEST(Escape, UnescapeGbkIsUnescapeStrOnTheFilesBytes)
+{
+    struct Case {
+        const char* gbk;   // the bytes as written
+        const char* want;  // the UTF-8 text they stand for
+    };
+    const Case cases[] = {
+        {"a\\u20b\\t", "a b\t"},
+        {"\x81\x5C\x5C", "乗"},         // the character's own 0x5C, escaped
+        {"\x81\x5C\x5Cn", "乗n"},       // and a letter after it
+        {"\xD5\x5C\x5C\x5Ct", "誠\t"},  // its 0x5C escaped, then an escaped tab
+        {"\\uB3\\uA1", "场"},
+        {"ab\xB0", "ab\xEF\x9E\xB0"},   // a lead byte cut off at the end stays that byte
+        {"\xB0\\n", "\xEF\x9E\xB0\n"},  // a lead byte before an escape does not take its backslash
+        {"end\\", "end\\"},
+        {"a\\qb", "a\\qb"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(enc::GbkToUtf8(UnescapeGbk(c.gbk)), c.want) << c.gbk;
+        EXPECT_EQ(enc::GbkToUtf8(UnescapeGbk(c.gbk)), UnescapeStr(enc::GbkToUtf8(c.gbk))) << c.gbk;
+    }
+}
+
 TEST(Escape, MatchWildcard)
 {
     struct Case {

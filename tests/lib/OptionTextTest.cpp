@@ -125,5 +125,31 @@ TEST(OptionText, AppendWritesWhatWriteWouldForANewName)
     }
 }
 
+// The pairs walked once answer every name as ReadOption does over the same text: the first pair of the
+// name, any case, quoted values whole, separators of each form (CR LF also ending a line at a bare LF).
+TEST(OptionText, PairsReadOnceAnswerAsReadOption)
+{
+    struct Case {
+        const char* text;
+        const char* seps;
+    };
+    const Case cases[] = {
+        {"id=7 name=\"a b\" bbq=2024---- id=8 Type=9", " |="},
+        {"userid=X1;username=\"p;q\";bbq=;upid=--;;btype=9", ";|="},
+        {"a=1\r\nb=x\ny=2\r\n\r\nB=3", ""},
+        {"a=\"x;b=9\";b=3;c", ";|="},
+        {"", " |="},
+    };
+    const char* const names[] = {"id",   "ID",    "name", "bbq", "type", "userid", "username",
+                                 "upid", "btype", "a",    "b",   "y",    "c",      "missing"};
+    for (const Case& c : cases) {
+        const TOptionPairs pairs(c.text, c.seps);
+        for (const char* name : names)
+            EXPECT_EQ(pairs.Read(name), ReadOption(c.text, name, c.seps)) << c.text << " " << name;
+    }
+    EXPECT_EQ(TOptionPairs("id=7 name=\"a b\" id=8", " |=").Read("ID"), "7");
+    EXPECT_EQ(TOptionPairs("a=1\r\nb=x\ny=2", "").Read("y"), "2");
+}
+
 }  // namespace
 }  // namespace qs::lib

@@ -113,6 +113,25 @@ TEST(LineReader, LinesLimitsAndConsumedBytes)
     EXPECT_THROW(limited.Next(line), qs::Exception);
 }
 
+// Value lines are taken as the file's bytes: GBK as it is, CRs dropped, mixed freely with text lines.
+TEST(LineReader, NextBytesGivesTheLinesGbkBytes)
+{
+    lib::TMemoryStream stream(std::string("a\xD6\xD0\r\nb\rc\xB0\r\n\xD6\xD0\nend"));
+    TLineReader lines(stream);
+    std::string_view bytes;
+    std::string line;
+    ASSERT_TRUE(lines.NextBytes(bytes));
+    EXPECT_EQ(bytes, "a\xD6\xD0");
+    ASSERT_TRUE(lines.NextBytes(bytes));
+    EXPECT_EQ(bytes, "bc\xB0");
+    ASSERT_TRUE(lines.Next(line));
+    EXPECT_EQ(line, "中");
+    ASSERT_TRUE(lines.NextBytes(bytes));
+    EXPECT_EQ(bytes, "end");
+    EXPECT_FALSE(lines.NextBytes(bytes));
+    EXPECT_EQ(lines.Consumed(), 17);
+}
+
 // Lines are read a block (64 KiB) at a time: a line may lie whole in a block, end right at its end, or
 // run over into the next one, with a GBK character or a CR cut by the edge. Each way reads as the plain
 // split of the bytes (CRs dropped, GBK as UTF-8), and Consumed counts the bytes through each LF.
@@ -649,6 +668,100 @@ TEST_F(Loader, ServerDataFileRoundTripAndStructureDifferences)
     ASSERT_EQ(LoadFile(File("other.JMZ")), "");
     ASSERT_TRUE(pk->Locate(kBbq, m_sample.Units[1].UserId, "0"));
     EXPECT_EQ(pk->GetCellValue(0), "q\"x");
+    ExpectTablesConsistent();
+}
+
+// Value lines are cut into fields and unescaped as the file's GBK bytes, then converted: every value
+// must come out as the same line read as text would give it, where a GBK character ends in 0x5C (the
+// escape byte), a lead byte stands alone at a field's end or before an escape, or a separator is quoted
+// or escaped. Banner texts (PK's memo, P1's text cell) and version 3.0 values (P1) alike.
+TEST_F(Loader, EscapesAndGbkBytesOfValueLinesReadAsTheirText)
+{
+    struct Case {
+        std::string bytes;  // the value as the file holds it
+        std::string want;   // the text it stands for
+    };
+    const std::vector<Case> cases = {
+        {"\"q,\"\"r\"\"\"", "q,\"r\""},
+        {"a\\u2Cb\\u20c", "a,b c"},
+        {"\x81\x5C\x5C", "乗"},
+        {"\x81\x5C\x5Cn\xD5\x5C\x5C\\\\", "乗n誠\\"},
+        {"\\uB3\\uA1\xD6\xD0", "场中"},
+        {"ab\xB0", enc::GbkToUtf8("ab\xB0")},
+        {"\xB0\\nz", enc::GbkToUtf8("\xB0\nz")},
+        {"end\\", "end\\"},
+        {"a\\qb", "a\\qb"},
+    };
+    const std::string& id = m_sample.Units[1].UserId;
+    lib::TIntfPtr<api::IRpReport> pkReport = m_facade->GetReportByName("PK");
+    lib::TIntfPtr<api::IRpReport> p1Report = m_facade->GetReportByName("P1");
+    std::string pkNames, p1Names;
+    for (int i = 0; i < 4; ++i) pkNames += pkReport->GetCellInfo(i).FieldName + ",";
+    for (int i = 0; i < 5; ++i) p1Names += p1Report->GetCellInfo(i).FieldName + ",";
+    // The first text cell of each P1 row as the target holds it.
+    const auto p1Texts = [&](const std::string& btype) {
+        std::vector<std::string> texts;
+        lib::TIntfPtr<api::IRpReportData2> rows = m_targetFacade->GetReportByName("P1")->GetData2();
+        if (!rows->LocateUnitRows(kBbq, id, btype, true)) return texts;
+        for (bool more = rows->FirstRow(); more; more = rows->NextRow())
+            texts.push_back(rows->GetCellValue(0) + "|" + rows->GetShTag() + "|" + rows->GetOption());
+        std::sort(texts.begin(), texts.end());  // rows come in the order of their key
+        return texts;
+    };
+    std::vector<std::string> wantRows;
+    std::string rows3;
+    std::vector<std::string> banner = {
+        "<structure>", "reportName=PK;reportType=basic;fieldCount=4;uniqueIDs=;fieldNames=" + pkNames,
+        "reportName=P1;reportType=planar;fieldCount=5;uniqueIDs=;fieldNames=" + p1Names, "</structure>",
+        "<data>"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string option = enc::GbkToUtf8("o\xD6\xD0");
+        // PK's memo holds the value; one package per case, each replacing the unit's record.
+        const std::string path = WriteTextPackage(
+            "v" + std::to_string(i) + ".QYD",
+            {"<structure>", "reportName=PK;reportType=basic;fieldCount=4;uniqueIDs=;fieldNames=" + pkNames,
+             "</structure>", "<data>", "userid=" + id + ";username=n;upid=--", "reportName=PK",
+             enc::GbkToUtf8("c,1.5,7," + c.bytes), "end of " + id, "</data>", "</package>"});
+        ASSERT_EQ(LoadFile(path), "") << i;
+        lib::TIntfPtr<api::IRpReportData> pk = m_targetFacade->GetReportByName("PK")->GetData();
+        ASSERT_TRUE(pk->Locate(kBbq, id, "0")) << i;
+        EXPECT_EQ(pk->GetCellValue(3), c.want) << i;
+        EXPECT_EQ(pk->GetCellValue(1), "1.5") << i;
+        // P1 takes one row per case, in both formats.
+        const std::string row = c.bytes + ",2,x,,,1,0,o\xD6\xD0";
+        if (i == 0) banner.push_back("userid=" + id + ";username=n;upid=--");
+        if (i == 0) banner.push_back("reportName=P1");
+        banner.push_back(enc::GbkToUtf8(row));
+        rows3 += row + "\r\n";
+        wantRows.push_back(c.want + "|1|" + option);
+    }
+    std::sort(wantRows.begin(), wantRows.end());
+    banner.insert(banner.end(), {"end of P1", "end of " + id, "</data>", "</package>"});
+    ASSERT_EQ(LoadFile(WriteTextPackage("rows.QYD", banner)), "");
+    EXPECT_EQ(p1Texts("0"), wantRows);
+
+    std::string text = qs::test::ReadFileBytes(MakePackage3("p.JMZ", false, {1}));
+    // The unit's own P1 rows, if it has any, give way to the hand-written ones.
+    const std::string p1Head = "<report name=P1 type=planar>\r\n";
+    if (const std::size_t at = text.find(p1Head, text.find("<data>")); at != std::string::npos)
+        text.erase(at, text.find("</report>\r\n", at) + 11 - at);
+    text.insert(text.find("</user>"), p1Head + rows3 + "</report>\r\n");
+    std::ofstream(File("rows.JMZ"), std::ios::binary) << text;
+    ASSERT_EQ(LoadFile(File("rows.JMZ")), "");
+    EXPECT_EQ(p1Texts(m_sample.Units[1].Btype), wantRows);
+
+    // A fixed report's values on several lines are joined by a line break; a lead byte that ends a line
+    // stays that byte and does not pair with the break's backslash.
+    const std::string split = WriteTextPackage(
+        "split.QYD",
+        {"<structure>", "reportName=PK;reportType=basic;fieldCount=4;uniqueIDs=;fieldNames=" + pkNames,
+         "</structure>", "<data>", "userid=" + id + ";username=n;upid=--", "reportName=PK",
+         enc::GbkToUtf8("c,1.5,7,x\xB0"), "y", "end of " + id, "</data>", "</package>"});
+    ASSERT_EQ(LoadFile(split), "");
+    lib::TIntfPtr<api::IRpReportData> pk = m_targetFacade->GetReportByName("PK")->GetData();
+    ASSERT_TRUE(pk->Locate(kBbq, id, "0"));
+    EXPECT_EQ(pk->GetCellValue(3), enc::GbkToUtf8("x\xB0") + "\r\ny");
     ExpectTablesConsistent();
 }
 
