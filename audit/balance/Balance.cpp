@@ -143,7 +143,7 @@ TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 {
     TCellIndex index;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].Numeric) index.emplace(cells[i].Key, static_cast<int>(i));
+        if (cells[i].Numeric) index.Add(cells[i].Key, static_cast<int>(i));
     return index;
 }
 
@@ -151,18 +151,17 @@ void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>
                         const std::string& report, const TReportRelation& relation, TBalanceSolver& solver)
 {
     TEquation eq;
-    const auto t = index.find(relation.Target);
-    if (t == index.end()) return;
-    eq.Target = t->second;
+    eq.Target = index.Find(relation.Target);
+    if (eq.Target < 0) return;
     eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
     eq.Report = report;
     eq.Operator = relation.Operator;
     eq.Description = relation.Description;
     for (const std::string& term : relation.Terms) {
         const bool minus = !term.empty() && term[0] == '-';
-        const auto at = index.find(minus ? term.substr(1) : term);
-        if (at == index.end()) return;
-        eq.Terms.push_back({at->second, minus});
+        const int cell = index.Find(minus ? std::string_view(term).substr(1) : std::string_view(term));
+        if (cell < 0) return;
+        eq.Terms.push_back({cell, minus});
     }
     if (eq.Terms.empty()) return;
     solver.AddEquation(std::move(eq));
@@ -171,7 +170,12 @@ void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>
 void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
                            TBalanceSolver& solver)
 {
-    const TCellIndex index = IndexBalanceCells(cells);
+    BuildBalanceEquations(reports, cells, IndexBalanceCells(cells), solver);
+}
+
+void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
+                           const TCellIndex& index, TBalanceSolver& solver)
+{
     for (api::TReport* report : reports) {
         // A variable-length table's equations are stated per row (PlanarBalance.h).
         if (IsBalancedList(*report)) continue;
@@ -197,8 +201,9 @@ void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, b
         return;
     }
     solver.Initialise();
-    BuildBalanceEquations(reports, cells, solver);
-    for (const TPlanarEntry* entry : lists) BuildPlanarEquations(task, *entry, cells, solver);
+    const TCellIndex index = IndexBalanceCells(cells);
+    BuildBalanceEquations(reports, cells, index, solver);
+    for (const TPlanarEntry* entry : lists) BuildPlanarEquations(task, *entry, cells, index, solver);
     const int n = solver.EquationCount();
     lib::THZWaitObj& wait = lib::HZWaitObj();
     const bool hidden = wait.IsHidden();
