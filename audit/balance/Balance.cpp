@@ -114,7 +114,13 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
     return cells;
 }
 
-std::vector<TReportRelation> ReportRelations(api::TReport& report)
+namespace {
+
+// While a whole-task balance runs the reports' definitions stay as they are: each report's relations are
+// read for its first unit and kept for the others.
+std::map<const api::TReport*, std::vector<TReportRelation>>* g_keptRelations = nullptr;
+
+std::vector<TReportRelation> ReadReportRelations(api::TReport& report)
 {
     std::vector<TReportRelation> relations;
     for (api::TDataCell* data : report.DataCells) {
@@ -137,6 +143,17 @@ std::vector<TReportRelation> ReportRelations(api::TReport& report)
         }
     }
     return relations;
+}
+
+}  // namespace
+
+std::vector<TReportRelation> ReportRelations(api::TReport& report)
+{
+    if (!g_keptRelations) return ReadReportRelations(report);
+    auto at = g_keptRelations->find(&report);
+    if (at == g_keptRelations->end())
+        at = g_keptRelations->emplace(&report, ReadReportRelations(report)).first;
+    return at->second;
 }
 
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
@@ -301,6 +318,9 @@ void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)
     api::TValueGuard<std::string> userid(task.CurrentUserid, task.CurrentUserid);
     api::TValueGuard<std::string> btype(task.CurrentBtype, task.CurrentBtype);
     api::TTablePosition keep(*xxb);
+    std::map<const api::TReport*, std::vector<TReportRelation>> relations;
+    api::TValueGuard<std::map<const api::TReport*, std::vector<TReportRelation>>*> keepRelations(
+        g_keptRelations, &relations);
     for (int recNo : unitRecords) {
         if (api::DbfGoRecord(*xxb, recNo) <= 0) continue;
         task.CurrentUserid = api::RecGetUserid(*xxb);
