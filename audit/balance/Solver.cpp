@@ -229,6 +229,7 @@ void TBalanceSolver::Index()
     }
     m_firstOfKey.assign(m_keyIds.size(), -1);
     m_lastOfKey.assign(m_keyIds.size(), -1);
+    m_usedKeys.clear();
 }
 
 void TBalanceSolver::Settle(int cell)
