@@ -114,7 +114,13 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
     return cells;
 }
 
-std::vector<TReportRelation> ReportRelations(api::TReport& report)
+namespace {
+
+// While a whole-task balance runs the reports' definitions stay as they are: each report's relations are
+// read for its first unit and kept for the others.
+std::map<const api::TReport*, std::vector<TReportRelation>>* g_keptRelations = nullptr;
+
+std::vector<TReportRelation> ReadReportRelations(api::TReport& report)
 {
     std::vector<TReportRelation> relations;
     for (api::TDataCell* data : report.DataCells) {
@@ -139,11 +145,22 @@ std::vector<TReportRelation> ReportRelations(api::TReport& report)
     return relations;
 }
 
+}  // namespace
+
+std::vector<TReportRelation> ReportRelations(api::TReport& report)
+{
+    if (!g_keptRelations) return ReadReportRelations(report);
+    auto at = g_keptRelations->find(&report);
+    if (at == g_keptRelations->end())
+        at = g_keptRelations->emplace(&report, ReadReportRelations(report)).first;
+    return at->second;
+}
+
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 {
     TCellIndex index;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].Numeric) index.emplace(cells[i].Key, static_cast<int>(i));
+        if (cells[i].Numeric) index.Add(cells[i].Key, static_cast<int>(i));
     return index;
 }
 
@@ -151,18 +168,17 @@ void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>
                         const std::string& report, const TReportRelation& relation, TBalanceSolver& solver)
 {
     TEquation eq;
-    const auto t = index.find(relation.Target);
-    if (t == index.end()) return;
-    eq.Target = t->second;
+    eq.Target = index.Find(relation.Target);
+    if (eq.Target < 0) return;
     eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
     eq.Report = report;
     eq.Operator = relation.Operator;
     eq.Description = relation.Description;
     for (const std::string& term : relation.Terms) {
         const bool minus = !term.empty() && term[0] == '-';
-        const auto at = index.find(minus ? term.substr(1) : term);
-        if (at == index.end()) return;
-        eq.Terms.push_back({at->second, minus});
+        const int cell = index.Find(minus ? std::string_view(term).substr(1) : std::string_view(term));
+        if (cell < 0) return;
+        eq.Terms.push_back({cell, minus});
     }
     if (eq.Terms.empty()) return;
     solver.AddEquation(std::move(eq));
@@ -171,7 +187,12 @@ void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>
 void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
                            TBalanceSolver& solver)
 {
-    const TCellIndex index = IndexBalanceCells(cells);
+    BuildBalanceEquations(reports, cells, IndexBalanceCells(cells), solver);
+}
+
+void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
+                           const TCellIndex& index, TBalanceSolver& solver)
+{
     for (api::TReport* report : reports) {
         // A variable-length table's equations are stated per row (PlanarBalance.h).
         if (IsBalancedList(*report)) continue;
@@ -197,8 +218,9 @@ void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, b
         return;
     }
     solver.Initialise();
-    BuildBalanceEquations(reports, cells, solver);
-    for (const TPlanarEntry* entry : lists) BuildPlanarEquations(task, *entry, cells, solver);
+    const TCellIndex index = IndexBalanceCells(cells);
+    BuildBalanceEquations(reports, cells, index, solver);
+    for (const TPlanarEntry* entry : lists) BuildPlanarEquations(task, *entry, cells, index, solver);
     const int n = solver.EquationCount();
     lib::THZWaitObj& wait = lib::HZWaitObj();
     const bool hidden = wait.IsHidden();
@@ -296,6 +318,9 @@ void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)
     api::TValueGuard<std::string> userid(task.CurrentUserid, task.CurrentUserid);
     api::TValueGuard<std::string> btype(task.CurrentBtype, task.CurrentBtype);
     api::TTablePosition keep(*xxb);
+    std::map<const api::TReport*, std::vector<TReportRelation>> relations;
+    api::TValueGuard<std::map<const api::TReport*, std::vector<TReportRelation>>*> keepRelations(
+        g_keptRelations, &relations);
     for (int recNo : unitRecords) {
         if (api::DbfGoRecord(*xxb, recNo) <= 0) continue;
         task.CurrentUserid = api::RecGetUserid(*xxb);

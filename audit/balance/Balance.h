@@ -4,11 +4,10 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
-
-#include "platform/encoding/Gbk.h"
 
 #include "audit/balance/Solver.h"
 
@@ -43,8 +42,20 @@ struct TReportRelation {
     std::vector<std::string> Terms;
 };
 std::vector<TReportRelation> ReportRelations(api::TReport& report);
-// The numeric cells by their keys (report->cell, any case).
-using TCellIndex = std::map<std::string, int, enc::TextLess>;
+// The numeric cells by their keys (report->cell, any case); the first of cells with the same key.
+class TCellIndex {
+public:
+    void Add(const std::string& key, int cell) { m_cells.emplace(TextKey(key), cell); }
+    // The cell of the key, -1 when none.
+    int Find(std::string_view key) const
+    {
+        const auto at = m_cells.find(TextKey(key));
+        return at == m_cells.end() ? -1 : at->second;
+    }
+
+private:
+    std::unordered_map<std::string, int> m_cells;  // by TextKey
+};
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells);
 // Adds the relation (target and terms as full keys) unless a cell it names is not among the cells.
 void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,
@@ -54,6 +65,9 @@ void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>
 // reports is left out: nothing can balance against a value that is not converted.
 void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
                            TBalanceSolver& solver);
+// The same with the cells' index made already.
+void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
+                           const TCellIndex& index, TBalanceSolver& solver);
 
 // Balances the reports: afterwards each data cell holds PendingValue, AdjustedText (its pending text),
 // Settled, BoundKind, BoundValue and BalanceOrder. Values are those the sheets show in sheet mode, else

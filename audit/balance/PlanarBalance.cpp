@@ -318,8 +318,13 @@ void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells)
 void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells,
                           TBalanceSolver& solver)
 {
+    BuildPlanarEquations(task, entry, cells, IndexBalanceCells(cells), solver);
+}
+
+void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells,
+                          const TCellIndex& index, TBalanceSolver& solver)
+{
     api::TReport& report = *entry.Report;
-    const TCellIndex index = IndexBalanceCells(cells);
     // The report's own equations, in column form, on every row.
     std::vector<TReportRelation> columnForm = ReportRelations(report);
     for (TReportRelation& relation : columnForm) {

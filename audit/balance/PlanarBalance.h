@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/balance/Balance.h"
 #include "audit/balance/Solver.h"
 
 namespace qs::api {
@@ -90,6 +91,9 @@ void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells);
 // The entry's equations: the report's own per row, the code groups' and the total row's.
 void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells,
                           TBalanceSolver& solver);
+// The same with the cells' index made already (IndexBalanceCells).
+void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells,
+                          const TCellIndex& index, TBalanceSolver& solver);
 // The pending texts of the entry's cells written into the copy's rows.
 void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells);
 

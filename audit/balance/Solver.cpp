@@ -1,9 +1,9 @@
 #include "audit/balance/Solver.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <map>
-#include <unordered_set>
+#include <numeric>
 
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
@@ -26,6 +26,8 @@ std::string ReportFamily(const std::string& reportName)
     return bar == std::string::npos ? reportName : reportName.substr(0, bar);
 }
 
+std::string TextKey(std::string_view text) { return enc::Utf8ToGbk(enc::AsciiLower(text)); }
+
 double TBalanceSettings::Step() const { return std::pow(10.0, -Decimals); }
 
 bool TBalanceCell::Empty() const { return lib::Trim(Text).empty(); }
@@ -43,15 +45,6 @@ long long UnitsOf(double x, const TBalanceSettings& s)
 }
 
 }  // namespace
-
-// One equation or term in a tree of equations.
-struct TBalanceSolver::TNode {
-    std::string Text;  // the cell's key
-    int Cell = -1;
-    int Kind = 0;  // 0 leaf term, 1 inner equation, 2 root equation
-    int Row = -1;
-    std::vector<std::pair<TNode*, bool>> Children;  // with the term's minus sign
-};
 
 TBalanceSolver::TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells)
     : m_settings(settings), m_cells(cells)
@@ -89,7 +82,6 @@ bool TBalanceSolver::CanHold(const TBalanceCell& cell, double value) const
 void TBalanceSolver::Initialise()
 {
     m_order = 0;
-    ++m_settledCount;  // cells unsettled again: every equation is looked at anew
     for (TBalanceCell& cell : m_cells) {
         cell.Settled = true;
         cell.BalanceOrder = 0;
@@ -109,13 +101,13 @@ void TBalanceSolver::Initialise()
     }
 }
 
-void TBalanceSolver::AddEquation(TEquation equation) { m_rows.push_back(std::move(equation)); }
-
-int TBalanceSolver::EquationCount() const
+void TBalanceSolver::AddEquation(TEquation equation)
 {
-    return static_cast<int>(
-        std::count_if(m_rows.begin(), m_rows.end(), [](const TEquation& e) { return !e.Deleted; }));
+    if (!equation.Deleted) ++m_live;
+    m_rows.push_back(std::move(equation));
 }
+
+int TBalanceSolver::EquationCount() const { return m_live; }
 
 void TBalanceSolver::RoundUnsettled()
 {
@@ -138,83 +130,218 @@ void TBalanceSolver::RoundAll()
     }
 }
 
-void TBalanceSolver::Compact()
+int TBalanceSolver::Intern(std::unordered_map<std::string, int>& ids, std::string key)
 {
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const TEquation& e) { return e.Deleted; }),
-                 m_rows.end());
+    return ids.emplace(std::move(key), static_cast<int>(ids.size())).first->second;
 }
 
-bool TBalanceSolver::Propagate(bool deleteSolved)
+int TBalanceSolver::FamilyOf(const std::string& reportName) const
 {
-    bool changed = false;
-    const double step = m_settings.Step();
-    for (std::size_t i = m_rows.size(); i-- > 0;) {
-        TEquation& row = m_rows[i];
-        if (row.Deleted) continue;
-        if (row.Done) {
-            row.Deleted = deleteSolved;
-            continue;
+    const auto at = m_familyIds.find(TextKey(ReportFamily(reportName)));
+    return at == m_familyIds.end() ? -1 : at->second;
+}
+
+void TBalanceSolver::Index()
+{
+    // The equations in key order; CompareText orders texts as their TextKeys compare.
+    m_rowText.clear();
+    for (const TEquation& row : m_rows) m_rowText.push_back(TextKey(row.Key));
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return m_rowText[static_cast<std::size_t>(a)] < m_rowText[static_cast<std::size_t>(b)];
+    });
+    std::vector<TEquation> rows;
+    std::vector<std::string> texts;
+    rows.reserve(m_rows.size());
+    texts.reserve(m_rows.size());
+    for (int i : order) {
+        rows.push_back(std::move(m_rows[static_cast<std::size_t>(i)]));
+        texts.push_back(std::move(m_rowText[static_cast<std::size_t>(i)]));
+    }
+    m_rows = std::move(rows);
+    m_rowText = std::move(texts);
+
+    const std::size_t n = m_rows.size();
+    m_keyIds.clear();
+    m_familyIds.clear();
+    m_rowKey.assign(n, -1);
+    m_cellKey.assign(m_cells.size(), -1);
+    m_cellFamily.assign(m_cells.size(), -1);
+    // Cells of one report share its family: the last report's family is kept at hand.
+    const std::string* lastReport = nullptr;
+    int lastFamily = -1;
+    auto name = [&](int cell) {
+        const auto c = static_cast<std::size_t>(cell);
+        if (m_cellKey[c] >= 0) return;
+        m_cellKey[c] = Intern(m_keyIds, TextKey(m_cells[c].Key));
+        if (!lastReport || *lastReport != m_cells[c].Report) {
+            lastReport = &m_cells[c].Report;
+            lastFamily = Intern(m_familyIds, TextKey(ReportFamily(*lastReport)));
         }
-        if (row.CheckedAt == m_settledCount) continue;
-        int free = -1, freeCount = 0;
+        m_cellFamily[c] = lastFamily;
+    };
+    // Distinct free cells per equation; `mark` tells a cell already counted for the equation.
+    std::vector<int> mark(m_cells.size(), -1), perCell(m_cells.size() + 1, 0);
+    m_freeCount.assign(n, 0);
+    auto eachDistinctFree = [&](std::size_t r, auto&& visit) {
+        const TEquation& row = m_rows[r];
         auto look = [&](int cell) {
-            if (cell == free || !IsFree(m_cells[cell])) return;
-            free = cell;
-            ++freeCount;
+            const auto c = static_cast<std::size_t>(cell);
+            if (mark[c] == static_cast<int>(r) || !IsFree(m_cells[c])) return;
+            mark[c] = static_cast<int>(r);
+            visit(cell);
         };
         look(row.Target);
         for (const TEquationTerm& term : row.Terms) look(term.Cell);
-        if (freeCount >= 2) {
-            row.CheckedAt = m_settledCount;
-            continue;
-        }
-        row.Done = true;
-        row.Deleted = deleteSolved;
-        if (freeCount == 0) continue;
-
-        TBalanceCell& u = m_cells[free];
-        if (u.BoundKind == kBoundNone) Round(u);
-        double sum = 0;
-        for (const TEquationTerm& term : row.Terms)
-            sum += term.Minus ? -m_cells[term.Cell].PendingValue : m_cells[term.Cell].PendingValue;
-        if (row.Terms.size() > 1) {
-            ++m_order;
-            for (const TEquationTerm& term : row.Terms)
-                if (m_cells[term.Cell].BalanceOrder == 0) m_cells[term.Cell].BalanceOrder = m_order;
-        }
-        const double target = m_cells[row.Target].PendingValue;
-        double r = sum;
-        bool direct = true;
-        if (free != row.Target) {
-            const auto term = std::find_if(row.Terms.begin(), row.Terms.end(),
-                                           [&](const TEquationTerm& t) { return t.Cell == free; });
-            if (term->Minus) {
-                r = u.PendingValue + sum - target;
-            } else {
-                r = u.PendingValue + target - sum;
-                direct = false;
-            }
-        }
-        r = RoundTo(m_settings.Decimals, r);
-        if (Opposite(r, u.Value)) continue;  // the solution would flip the cell's sign: dropped
-        const std::string& op = row.Operator;
-        if (op == ">" || op == "<") r += ((direct && op == ">") || (!direct && op == "<")) ? step : -step;
-        if (op == "=") {
-            u.Settled = true;
-            ++m_settledCount;
-            u.BoundKind = kBoundNone;
-            SetPending(u, r);
-            changed = true;
-            continue;
-        }
-        const bool upper = (direct && HasChar(op, '<')) || (!direct && HasChar(op, '>'));
-        u.BoundKind = upper ? kBoundUpper : kBoundLower;
-        u.BoundValue = RoundTo(m_settings.Decimals, r);
-        if (upper ? u.PendingValue > u.BoundValue : u.PendingValue < u.BoundValue)
-            SetPending(u, u.BoundValue);
+    };
+    for (std::size_t r = 0; r < n; ++r) {
+        TEquation& row = m_rows[r];
+        m_rowKey[r] = Intern(m_keyIds, m_rowText[r]);
+        name(row.Target);
+        for (const TEquationTerm& term : row.Terms) name(term.Cell);
+        eachDistinctFree(r, [&](int cell) {
+            ++m_freeCount[r];
+            ++perCell[static_cast<std::size_t>(cell) + 1];
+        });
     }
-    if (deleteSolved) Compact();
-    return changed;
+    std::partial_sum(perCell.begin(), perCell.end(), perCell.begin());
+    m_rowsAt = perCell;
+    m_rowsOf.assign(static_cast<std::size_t>(m_rowsAt.back()), -1);
+    std::fill(mark.begin(), mark.end(), -1);
+    for (std::size_t r = 0; r < n; ++r)
+        eachDistinctFree(r, [&](int cell) {
+            m_rowsOf[static_cast<std::size_t>(perCell[static_cast<std::size_t>(cell)]++)] = static_cast<int>(r);
+        });
+
+    m_ready.clear();
+    m_solved.clear();
+    m_nextRow.resize(n + 1);
+    for (std::size_t r = 0; r <= n; ++r) m_nextRow[r] = static_cast<int>(r);
+    for (std::size_t r = 0; r < n; ++r) {
+        const TEquation& row = m_rows[r];
+        if (row.Deleted)
+            m_nextRow[r] = static_cast<int>(r) + 1;
+        else if (row.Done)
+            m_solved.push_back(static_cast<int>(r));
+        else if (m_freeCount[r] <= 1)
+            m_ready.insert(static_cast<int>(r));
+    }
+    m_firstOfKey.assign(m_keyIds.size(), -1);
+    m_lastOfKey.assign(m_keyIds.size(), -1);
+    m_usedKeys.clear();
+}
+
+void TBalanceSolver::Settle(int cell)
+{
+    TBalanceCell& c = m_cells[static_cast<std::size_t>(cell)];
+    if (c.Settled) return;
+    const bool wasFree = IsFree(c);
+    c.Settled = true;
+    if (!wasFree || m_rowsAt.empty()) return;
+    const auto at = static_cast<std::size_t>(cell);
+    for (int k = m_rowsAt[at]; k < m_rowsAt[at + 1]; ++k) {
+        const int r = m_rowsOf[static_cast<std::size_t>(k)];
+        const TEquation& row = m_rows[static_cast<std::size_t>(r)];
+        if (--m_freeCount[static_cast<std::size_t>(r)] <= 1 && !row.Done && !row.Deleted) m_ready.insert(r);
+    }
+}
+
+void TBalanceSolver::Delete(int row)
+{
+    TEquation& eq = m_rows[static_cast<std::size_t>(row)];
+    if (eq.Deleted) return;
+    eq.Deleted = true;
+    --m_live;
+    m_nextRow[static_cast<std::size_t>(row)] = row + 1;
+}
+
+int TBalanceSolver::NextLive(int row)
+{
+    int at = row;
+    while (m_nextRow[static_cast<std::size_t>(at)] != at) at = m_nextRow[static_cast<std::size_t>(at)];
+    while (row != at) {
+        const int next = m_nextRow[static_cast<std::size_t>(row)];
+        m_nextRow[static_cast<std::size_t>(row)] = at;
+        row = next;
+    }
+    return at;
+}
+
+void TBalanceSolver::Propagate(bool deleteSolved)
+{
+    // Passes from the last equation to the first, as long as one solves a cell: an equation made ready by
+    // a cell settled in the pass comes in this pass when it lies further on, in the next one otherwise.
+    if (deleteSolved) {
+        for (int row : m_solved) Delete(row);
+        m_solved.clear();
+    }
+    int pass = INT_MAX;
+    while (!m_ready.empty()) {
+        auto next = m_ready.lower_bound(pass);
+        if (next == m_ready.begin()) {
+            pass = INT_MAX;
+            continue;
+        }
+        const int r = *--next;
+        m_ready.erase(next);
+        pass = r;
+        TEquation& row = m_rows[static_cast<std::size_t>(r)];
+        if (row.Done || row.Deleted) continue;
+        row.Done = true;
+        if (deleteSolved)
+            Delete(r);
+        else
+            m_solved.push_back(r);
+        SolveSingleFree(row);
+    }
+}
+
+void TBalanceSolver::SolveSingleFree(TEquation& row)
+{
+    int free = IsFree(m_cells[static_cast<std::size_t>(row.Target)]) ? row.Target : -1;
+    for (std::size_t k = 0; free < 0 && k < row.Terms.size(); ++k)
+        if (IsFree(m_cells[static_cast<std::size_t>(row.Terms[k].Cell)])) free = row.Terms[k].Cell;
+    if (free < 0) return;
+
+    const double step = m_settings.Step();
+    TBalanceCell& u = m_cells[static_cast<std::size_t>(free)];
+    if (u.BoundKind == kBoundNone) Round(u);
+    double sum = 0;
+    for (const TEquationTerm& term : row.Terms)
+        sum += term.Minus ? -m_cells[term.Cell].PendingValue : m_cells[term.Cell].PendingValue;
+    if (row.Terms.size() > 1) {
+        ++m_order;
+        for (const TEquationTerm& term : row.Terms)
+            if (m_cells[term.Cell].BalanceOrder == 0) m_cells[term.Cell].BalanceOrder = m_order;
+    }
+    const double target = m_cells[row.Target].PendingValue;
+    double r = sum;
+    bool direct = true;
+    if (free != row.Target) {
+        const auto term = std::find_if(row.Terms.begin(), row.Terms.end(),
+                                       [&](const TEquationTerm& t) { return t.Cell == free; });
+        if (term->Minus) {
+            r = u.PendingValue + sum - target;
+        } else {
+            r = u.PendingValue + target - sum;
+            direct = false;
+        }
+    }
+    r = RoundTo(m_settings.Decimals, r);
+    if (Opposite(r, u.Value)) return;  // the solution would flip the cell's sign: dropped
+    const std::string& op = row.Operator;
+    if (op == ">" || op == "<") r += ((direct && op == ">") || (!direct && op == "<")) ? step : -step;
+    if (op == "=") {
+        Settle(free);
+        u.BoundKind = kBoundNone;
+        SetPending(u, r);
+        return;
+    }
+    const bool upper = (direct && HasChar(op, '<')) || (!direct && HasChar(op, '>'));
+    u.BoundKind = upper ? kBoundUpper : kBoundLower;
+    u.BoundValue = RoundTo(m_settings.Decimals, r);
+    if (upper ? u.PendingValue > u.BoundValue : u.PendingValue < u.BoundValue) SetPending(u, u.BoundValue);
 }
 
 bool TBalanceSolver::Better(const TEquation& a, const TEquation& b) const
@@ -230,93 +357,124 @@ bool TBalanceSolver::Better(const TEquation& a, const TEquation& b) const
     return sa > sb;
 }
 
-std::vector<int> TBalanceSolver::SelectCandidates(const std::string& report) const
+std::vector<int> TBalanceSolver::SelectCandidates(const std::string& report)
 {
     std::vector<int> rows;
-    const std::string family = ReportFamily(report);
-    const auto start = std::lower_bound(
-        m_rows.begin(), m_rows.end(), report,
-        [](const TEquation& e, const std::string& r) { return enc::CompareText(e.Key, r) < 0; });
+    const int family = FamilyOf(report);
+    const int n = static_cast<int>(m_rows.size());
+    const std::string key = TextKey(report);
+    int at = static_cast<int>(std::lower_bound(m_rowText.begin(), m_rowText.end(), key) - m_rowText.begin());
     int best = -1;
-    for (auto it = start; it != m_rows.end(); ++it) {
-        if (it->Deleted || it->Done) continue;
-        if (!enc::SameText(ReportFamily(m_cells[it->Target].Report), family)) break;
-        const int index = static_cast<int>(it - m_rows.begin());
-        if (best >= 0 && enc::SameText(m_rows[best].Key, it->Key)) {
-            if (Better(*it, m_rows[best])) best = index;
+    for (at = NextLive(at); at < n; at = NextLive(at + 1)) {
+        const TEquation& row = m_rows[static_cast<std::size_t>(at)];
+        if (row.Done) continue;
+        if (m_cellFamily[static_cast<std::size_t>(row.Target)] != family) break;
+        if (best >= 0 && m_rowKey[static_cast<std::size_t>(best)] == m_rowKey[static_cast<std::size_t>(at)]) {
+            if (Better(row, m_rows[static_cast<std::size_t>(best)])) best = at;
             continue;
         }
         if (best >= 0) rows.push_back(best);
-        best = index;
+        best = at;
     }
     if (best >= 0) rows.push_back(best);
     return rows;
 }
 
+template <class Visit>
+void TBalanceSolver::Walk(int root, Visit visit)
+{
+    // Each node once: sum formulas may refer to each other in a cycle.
+    if (m_seen.size() < m_nodes.size()) m_seen.resize(m_nodes.size(), 0);
+    const int walk = ++m_walk;
+    std::vector<int> stack{root};
+    while (!stack.empty()) {
+        const int node = stack.back();
+        stack.pop_back();
+        int& seen = m_seen[static_cast<std::size_t>(node)];
+        if (seen == walk) continue;
+        seen = walk;
+        const TNode& n = m_nodes[static_cast<std::size_t>(node)];
+        visit(n);
+        for (int k = n.FirstChild; k < n.EndChild; ++k)
+            stack.push_back(m_children[static_cast<std::size_t>(k)].Node);
+    }
+}
+
 void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<int>& rows)
 {
-    std::vector<std::unique_ptr<TNode>> nodes;
-    std::multimap<std::string, TNode*, enc::TextLess> names;
-    auto make = [&](const std::string& text, int cell, int kind, int row) {
-        nodes.push_back(std::make_unique<TNode>(TNode{text, cell, kind, row, {}}));
-        names.emplace(text, nodes.back().get());
-        return nodes.back().get();
+    m_nodes.clear();
+    m_children.clear();
+    for (int key : m_usedKeys) m_firstOfKey[static_cast<std::size_t>(key)] = -1;
+    m_usedKeys.clear();
+    auto make = [&](int key, int cell, int kind, int row) {
+        const int node = static_cast<int>(m_nodes.size());
+        m_nodes.push_back(TNode{key, cell, kind, row, 0, 0, -1});
+        const auto k = static_cast<std::size_t>(key);
+        if (m_firstOfKey[k] < 0) {
+            m_firstOfKey[k] = node;
+            m_usedKeys.push_back(key);
+        } else {
+            m_nodes[static_cast<std::size_t>(m_lastOfKey[k])].NextSameKey = node;
+        }
+        m_lastOfKey[k] = node;
+        return node;
     };
-    const std::string family = ReportFamily(report);
-    // Per cell: whether its report is of the family (-1 not asked yet).
-    std::vector<signed char> inFamily(m_cells.size(), -1);
-    auto ofFamily = [&](int cell) {
-        signed char& known = inFamily[static_cast<std::size_t>(cell)];
-        if (known < 0) known = enc::SameText(ReportFamily(m_cells[cell].Report), family) ? 1 : 0;
-        return known == 1;
-    };
+    const int family = FamilyOf(report);
+    auto ofFamily = [&](int cell) { return m_cellFamily[static_cast<std::size_t>(cell)] == family; };
     for (int row : rows) {
-        const TEquation& eq = m_rows[row];
-        TNode* target = nullptr;
-        for (auto [at, end] = names.equal_range(eq.Key); at != end; ++at)
-            if (at->second->Kind == 0 && !m_cells[at->second->Cell].Settled) {
-                target = at->second;
-                target->Kind = 1;
-                target->Row = row;
+        const TEquation& eq = m_rows[static_cast<std::size_t>(row)];
+        const int key = m_rowKey[static_cast<std::size_t>(row)];
+        int target = -1;
+        for (int at = m_firstOfKey[static_cast<std::size_t>(key)]; at >= 0;
+             at = m_nodes[static_cast<std::size_t>(at)].NextSameKey) {
+            TNode& node = m_nodes[static_cast<std::size_t>(at)];
+            if (node.Kind == 0 && !m_cells[static_cast<std::size_t>(node.Cell)].Settled) {
+                target = at;
+                node.Kind = 1;
+                node.Row = row;
                 break;
             }
-        if (!target) target = make(eq.Key, eq.Target, 2, row);
+        }
+        if (target < 0) target = make(key, eq.Target, 2, row);
+        // A node's terms are made in one go, right after it: they lie together in m_children.
+        std::vector<TChild> children;
+        children.reserve(eq.Terms.size());
         for (const TEquationTerm& term : eq.Terms) {
-            const TBalanceCell& cell = m_cells[term.Cell];
-            TNode* child = nullptr;
-            if (!(cell.Settled && ofFamily(term.Cell)))
-                for (auto [at, end] = names.equal_range(cell.Key); at != end; ++at)
-                    if (at->second->Kind == 2) {
-                        child = at->second;
-                        child->Kind = 1;
+            const int termKey = m_cellKey[static_cast<std::size_t>(term.Cell)];
+            int child = -1;
+            if (!(m_cells[static_cast<std::size_t>(term.Cell)].Settled && ofFamily(term.Cell)))
+                for (int at = m_firstOfKey[static_cast<std::size_t>(termKey)]; at >= 0;
+                     at = m_nodes[static_cast<std::size_t>(at)].NextSameKey)
+                    if (m_nodes[static_cast<std::size_t>(at)].Kind == 2) {
+                        child = at;
+                        m_nodes[static_cast<std::size_t>(at)].Kind = 1;
                         break;
                     }
-            if (!child) child = make(cell.Key, term.Cell, 0, -1);
-            target->Children.emplace_back(child, term.Minus);
+            if (child < 0) child = make(termKey, term.Cell, 0, -1);
+            children.push_back({child, term.Minus});
         }
+        TNode& t = m_nodes[static_cast<std::size_t>(target)];
+        t.FirstChild = static_cast<int>(m_children.size());
+        m_children.insert(m_children.end(), children.begin(), children.end());
+        t.EndChild = static_cast<int>(m_children.size());
     }
-    auto count = [](const TNode& root, auto&& pred) {
+    auto count = [&](int root, auto&& pred) {
         int n = 0;
-        std::vector<const TNode*> stack{&root};
-        std::unordered_set<const TNode*> seen;
-        while (!stack.empty()) {
-            const TNode* node = stack.back();
-            stack.pop_back();
-            if (!seen.insert(node).second) continue;
-            if (pred(*node)) ++n;
-            for (const auto& child : node->Children) stack.push_back(child.first);
-        }
+        Walk(root, [&](const TNode& node) {
+            if (pred(node)) ++n;
+        });
         return n;
     };
-    TNode* best = nullptr;
-    for (const auto& node : nodes) {
-        if (node->Kind != 2 || !ofFamily(node->Cell)) continue;
-        if (!best) {
-            best = node.get();
+    int best = -1;
+    for (int node = 0; node < static_cast<int>(m_nodes.size()); ++node) {
+        const TNode& candidate = m_nodes[static_cast<std::size_t>(node)];
+        if (candidate.Kind != 2 || !ofFamily(candidate.Cell)) continue;
+        if (best < 0) {
+            best = node;
             continue;
         }
-        const TBalanceCell& a = m_cells[node->Cell];
-        const TBalanceCell& b = m_cells[best->Cell];
+        const TBalanceCell& a = m_cells[static_cast<std::size_t>(candidate.Cell)];
+        const TBalanceCell& b = m_cells[static_cast<std::size_t>(m_nodes[static_cast<std::size_t>(best)].Cell)];
         bool better = false;
         if (a.Settled != b.Settled) {
             better = a.Settled;
@@ -326,53 +484,55 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
             else if (a.BalanceOrder != b.BalanceOrder)
                 better = a.BalanceOrder < b.BalanceOrder;
             else {
-                auto unsettled = [&](const TNode& n) { return !m_cells[n.Cell].Settled; };
-                better = count(*node, unsettled) < count(*best, unsettled);
+                auto unsettled = [&](const TNode& n) {
+                    return !m_cells[static_cast<std::size_t>(n.Cell)].Settled;
+                };
+                better = count(node, unsettled) < count(best, unsettled);
             }
         } else {
             auto any = [](const TNode&) { return true; };
-            better = count(*node, any) > count(*best, any);
+            better = count(node, any) > count(best, any);
         }
-        if (better) best = node.get();
+        if (better) best = node;
     }
     std::vector<int> done;
-    if (!best) {
+    if (best < 0) {
         done = rows;
     } else {
-        std::vector<const TNode*> path;
-        BalanceNode(*best, path);
-        count(*best, [&](const TNode& n) {
+        std::vector<int> path;
+        BalanceNode(best, path);
+        Walk(best, [&](const TNode& n) {
             if (n.Row >= 0) done.push_back(n.Row);
-            return false;
         });
     }
-    for (int row : done) m_rows[static_cast<std::size_t>(row)].Deleted = true;
-    Compact();
+    for (int row : done) Delete(row);
 }
 
-void TBalanceSolver::BalanceNode(TNode& node, std::vector<const TNode*>& path)
+void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
 {
     // Sum formulas may refer to each other in a cycle: a node met again on the way down ends the walk.
-    if (std::find(path.begin(), path.end(), &node) != path.end()) return;
-    path.push_back(&node);
-    const TEquation& eq = m_rows[static_cast<std::size_t>(node.Row)];
+    if (std::find(path.begin(), path.end(), node) != path.end()) return;
+    path.push_back(node);
+    const TNode& n = m_nodes[static_cast<std::size_t>(node)];
+    const TEquation& eq = m_rows[static_cast<std::size_t>(n.Row)];
     const std::string op = eq.Operator;
-    TBalanceCell& t = m_cells[node.Cell];
+    TBalanceCell& t = m_cells[static_cast<std::size_t>(n.Cell)];
     t.BalanceOrder = 0;
     if (!t.Settled && t.BoundKind == kBoundNone) Round(t);
     double d = t.PendingValue;
     std::vector<TAdjustable> adjustable;
-    std::vector<TNode*> equations;
-    for (const auto& [child, minus] : node.Children) {
-        TBalanceCell& c = m_cells[child->Cell];
+    std::vector<int> equations;
+    for (int k = n.FirstChild; k < n.EndChild; ++k) {
+        const TChild& child = m_children[static_cast<std::size_t>(k)];
+        const TNode& term = m_nodes[static_cast<std::size_t>(child.Node)];
+        TBalanceCell& c = m_cells[static_cast<std::size_t>(term.Cell)];
         if (!c.Settled) {
             if (c.BoundKind == kBoundNone) Round(c);
-            adjustable.push_back({child->Cell, minus});
-            c.Settled = true;
-            ++m_settledCount;
+            adjustable.push_back({term.Cell, child.Minus});
+            Settle(term.Cell);
         }
-        if (child->Kind == 1) equations.push_back(child);
-        d += minus ? c.PendingValue : -c.PendingValue;
+        if (term.Kind == 1) equations.push_back(child.Node);
+        d += child.Minus ? c.PendingValue : -c.PendingValue;
     }
     d = Snap(RoundTo(m_settings.Decimals + 2, d));
     const double step = m_settings.Step();
@@ -397,11 +557,9 @@ void TBalanceSolver::BalanceNode(TNode& node, std::vector<const TNode*>& path)
             Distribute(std::move(adjustable), d);
         }
     }
-    if (!t.Settled) ++m_settledCount;
-    t.Settled = true;
-    while (Propagate(false)) {
-    }
-    for (TNode* child : equations) BalanceNode(*child, path);
+    Settle(n.Cell);
+    Propagate(false);
+    for (int child : equations) BalanceNode(child, path);
     path.pop_back();
 }
 
@@ -481,14 +639,11 @@ void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
 
 void TBalanceSolver::Solve(const std::vector<std::string>& reports, const TProgress& progress)
 {
-    std::stable_sort(m_rows.begin(), m_rows.end(), [](const TEquation& a, const TEquation& b) {
-        return enc::CompareText(a.Key, b.Key) < 0;
-    });
+    Index();
     const int total = EquationCount();
     for (const std::string& report : reports) {
-        while (!m_rows.empty()) {
-            while (Propagate(true)) {
-            }
+        while (m_live > 0) {
+            Propagate(true);
             const std::vector<int> rows = SelectCandidates(report);
             if (rows.empty()) break;
             BalanceTree(report, rows);
@@ -498,6 +653,16 @@ void TBalanceSolver::Solve(const std::vector<std::string>& reports, const TProgr
         // the balance here.
         if (progress) progress(total - EquationCount());
     }
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const TEquation& e) { return e.Deleted; }),
+                 m_rows.end());
+    m_rowText.clear();
+    m_rowKey.clear();
+    m_rowsAt.clear();
+    m_rowsOf.clear();
+    m_freeCount.clear();
+    m_ready.clear();
+    m_solved.clear();
+    m_nextRow.clear();
 }
 
 }  // namespace qs::audit::balance

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qs::audit::balance {
@@ -19,6 +21,9 @@ double RoundTo(int decimals, double x);
 std::string BalanceValueText(double x);
 // The family of a report: its name before the first "_".
 std::string ReportFamily(const std::string& reportName);
+// A key for texts as the program compares them: equal for texts SameText takes as equal, and ordered by
+// plain byte comparison as CompareText orders the texts (GBK bytes, ASCII letters in lower case).
+std::string TextKey(std::string_view text);
 
 struct TBalanceSettings {
     double Coefficient = 1;  // values are divided by it; 0 counts as 1
@@ -64,9 +69,6 @@ struct TEquation {
     std::vector<TEquationTerm> Terms;
     bool Done = false;
     bool Deleted = false;
-    // The solver's count of settled cells when the equation last had two free cells or more: until another
-    // cell settles it still has them.
-    long long CheckedAt = -1;
 };
 
 class TBalanceSolver {
@@ -91,7 +93,19 @@ public:
     const std::vector<TEquation>& Equations() const { return m_rows; }
 
 private:
-    struct TNode;
+    // One equation or term in a tree of equations.
+    struct TNode {
+        int Key = -1;  // the interned TextKey of the cell's key
+        int Cell = -1;
+        int Kind = 0;  // 0 leaf term, 1 inner equation, 2 root equation
+        int Row = -1;
+        int FirstChild = 0, EndChild = 0;  // its terms in m_children
+        int NextSameKey = -1;              // the next node of the same key, in the order made
+    };
+    struct TChild {
+        int Node;
+        bool Minus;
+    };
     struct TAdjustable {
         int Cell;
         bool Minus;
@@ -101,12 +115,20 @@ private:
     void SetPending(TBalanceCell& cell, double value) const;
     bool IsFree(const TBalanceCell& cell) const;
     bool CanHold(const TBalanceCell& cell, double value) const;
-    bool Propagate(bool deleteSolved);
-    void Compact();
-    std::vector<int> SelectCandidates(const std::string& report) const;
+    int Intern(std::unordered_map<std::string, int>& ids, std::string key);
+    int FamilyOf(const std::string& reportName) const;
+    void Index();
+    void Settle(int cell);
+    void Delete(int row);
+    int NextLive(int row);
+    void Propagate(bool deleteSolved);
+    void SolveSingleFree(TEquation& row);
+    std::vector<int> SelectCandidates(const std::string& report);
     bool Better(const TEquation& a, const TEquation& b) const;
     void BalanceTree(const std::string& report, const std::vector<int>& rows);
-    void BalanceNode(TNode& node, std::vector<const TNode*>& path);
+    template <class Visit>
+    void Walk(int root, Visit visit);
+    void BalanceNode(int node, std::vector<int>& path);
     void Distribute(std::vector<TAdjustable> cells, double amount);
     long long SpreadEvenly(const std::vector<TAdjustable>& cells, long long units, int sign);
     double Snap(double x) const;
@@ -115,7 +137,26 @@ private:
     std::vector<TBalanceCell>& m_cells;
     std::vector<TEquation> m_rows;
     int m_order = 0;
-    long long m_settledCount = 0;  // cells settled by the solving so far (IsFree changes with them only)
+    int m_live = 0;  // equations not deleted
+
+    // What Solve indexes once: keys and families as interned ids, so that the solving compares integers.
+    std::unordered_map<std::string, int> m_keyIds, m_familyIds;
+    std::vector<std::string> m_rowText;  // per equation: TextKey of its key (the rows are sorted by it)
+    std::vector<int> m_rowKey;           // per equation: its key's id
+    std::vector<int> m_cellKey;          // per cell named by an equation: its key's id
+    std::vector<int> m_cellFamily;       // per cell named by an equation: its report family's id
+    // The equations naming each free cell (m_rowsOf[m_rowsAt[c]..m_rowsAt[c + 1]]); per equation the
+    // number of distinct free cells it names. An equation with one free cell or none is ready to be
+    // solved by propagation; only a cell settling makes one ready, so the ready ones are kept in a set.
+    std::vector<int> m_rowsAt, m_rowsOf, m_freeCount;
+    std::set<int> m_ready;
+    std::vector<int> m_solved;   // equations done by propagation, deleted by the next one that deletes
+    std::vector<int> m_nextRow;  // the next equation not deleted, from each one (path-compressed)
+    // Scratch of BalanceTree.
+    std::vector<TNode> m_nodes;
+    std::vector<TChild> m_children;
+    std::vector<int> m_firstOfKey, m_lastOfKey, m_usedKeys, m_seen;
+    int m_walk = 0;
 };
 
 }  // namespace qs::audit::balance

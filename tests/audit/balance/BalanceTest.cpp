@@ -55,18 +55,18 @@ protected:
 
     api::TReport& Report(const char* name) { return *task.FindReport(name); }
     // Reads or writes a cell of the unit's record in the report's table.
-    std::string Get(const char* report, const char* cell)
+    std::string Get(const char* report, const char* cell, const char* unit = kUnit)
     {
         api::TReport& r = Report(report);
         xbase::Table& t = *r.MainTable->Table();
-        EXPECT_TRUE(api::SeekRecordKey(t, kPeriod, kUnit, "0"));
+        EXPECT_TRUE(api::SeekRecordKey(t, kPeriod, unit, "0"));
         return lib::Trim(api::DbfGetFieldText(t, r.FindDataCell(cell)->GetDbFieldName()));
     }
-    void Put(const char* report, const char* cell, const std::string& value)
+    void Put(const char* report, const char* cell, const std::string& value, const char* unit = kUnit)
     {
         api::TReport& r = Report(report);
         xbase::Table& t = *r.MainTable->Table();
-        ASSERT_TRUE(api::SeekRecordKey(t, kPeriod, kUnit, "0"));
+        ASSERT_TRUE(api::SeekRecordKey(t, kPeriod, unit, "0"));
         api::DbfSetFieldText(t, r.FindDataCell(cell)->GetDbFieldName(), value);
         ASSERT_EQ(t.Flush(), 0);
     }
@@ -92,6 +92,53 @@ TEST_F(BalanceTaskTest, TableModeWritesBalancedValuesThatKeepTheFormulas)
     EXPECT_EQ(Get("B1", "B3"), "1");
     EXPECT_EQ(Get("B2", "B4"), "1");
     for (api::TDataCell* cell : Report("B1").DataCells) EXPECT_TRUE(cell->AdjustedText.empty());
+}
+
+TEST_F(BalanceTaskTest, TheWholeTaskBalanceGivesEachUnitItsOwnBalance)
+{
+    // Three units of different values: balanced together they get what each gets balanced alone.
+    const char* const units[] = {kUnit, "320100000000012", "320100000000013"};
+    const std::vector<std::vector<std::string>> values{{"10005", "5005", "5000", "15010"},
+                                                       {"26000", "14999", "11001", "40999"},
+                                                       {"4999", "15001", "-10002", "20000"}};
+    const std::pair<const char*, const char*> cells[] = {
+        {"B1", "B1"}, {"B1", "B2"}, {"B1", "B3"}, {"B2", "B4"}};
+    std::vector<int> records;
+    for (const char* unit : units) {
+        if (unit != kUnit) {
+            (void)api::AppendKeyRecord(task.XxbTable(), kPeriod, unit, "0", unit, "");
+            for (const char* name : {"B1", "B2"})
+                ASSERT_GT(api::AppendKeyRecord(Report(name).MainTable->Table(), kPeriod, unit, "0", "", ""), 0);
+        }
+        ASSERT_TRUE(api::SeekRecordKey(*task.XxbTable(), kPeriod, unit, "0"));
+        records.push_back(static_cast<int>(task.XxbTable()->RecNo()));
+    }
+    auto put = [&] {
+        for (std::size_t u = 0; u < std::size(units); ++u)
+            for (std::size_t c = 0; c < std::size(cells); ++c)
+                Put(cells[c].first, cells[c].second, values[u][c], units[u]);
+    };
+    auto get = [&] {
+        std::vector<std::string> got;
+        for (const char* unit : units)
+            for (const auto& [report, cell] : cells) got.push_back(Get(report, cell, unit));
+        return got;
+    };
+    put();
+    {
+        api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+        for (const char* unit : units) {
+            ASSERT_TRUE(api::SeekRecordKey(*task.XxbTable(), kPeriod, unit, "0"));
+            BalanceTask(task, true);
+        }
+    }
+    const std::vector<std::string> alone = get();
+    put();
+    BatchBalance(task, records);
+    EXPECT_EQ(get(), alone);
+    // The first unit as TableModeWritesBalancedValuesThatKeepTheFormulas has it.
+    EXPECT_EQ(std::vector<std::string>(alone.begin(), alone.begin() + 4),
+              (std::vector<std::string>{"1", "0", "1", "1"}));
 }
 
 TEST_F(BalanceTaskTest, WithoutFormulasCellsAreOnlyRounded)

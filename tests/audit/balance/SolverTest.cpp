@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/encoding/Gbk.h"
+
 #include <cmath>
 #include <map>
 #include <random>
@@ -33,6 +35,20 @@ TEST(RoundTo, HalvesAwayFromZeroOnTheDecimalDigits)
     EXPECT_EQ(BalanceValueText(RoundTo(2, 12345678.0 / 10000)), "1234.57");
     EXPECT_EQ(ReportFamily("B1_2_X"), "B1");
     EXPECT_EQ(ReportFamily("B1"), "B1");
+}
+
+TEST(TextKey, EqualAndOrderedAsTextsCompare)
+{
+    const std::vector<std::string> texts{
+        "R->A1", "r->a1", "R->a10",   "R->B",     "R->b",     "R->_x", "R->Z9", "R->z", "R1->A", "R_1->A",
+        "R->",   "R",     "合计->A1", "合计->a1", "资产->A1", "行",    "R->Ä",  "R->ä", "",
+    };
+    for (const std::string& a : texts)
+        for (const std::string& b : texts) {
+            const int byKey = TextKey(a).compare(TextKey(b));
+            const int byText = enc::CompareText(a, b);
+            EXPECT_EQ((byKey > 0) - (byKey < 0), (byText > 0) - (byText < 0)) << a << " / " << b;
+        }
 }
 
 // A small report "R" of named cells and the equations between them.
@@ -155,6 +171,46 @@ TEST(BalanceSolver, SingleFreeCellsAreSolvedFromTheSettledOnes)
         EXPECT_EQ(s.V(c.free), c.expected) << c.what;
         EXPECT_EQ(s.C(c.free).BoundKind, c.boundKind) << c.what;
         EXPECT_EQ(s.C(c.free).Settled, c.settled) << c.what;
+    }
+}
+
+TEST(BalanceSolver, PropagationSolvesTheEquationsFromTheLastKeyDown)
+{
+    // Cells F.. and T.. are rounded once; each equation leaves U or W the one free cell. Equations are
+    // taken in passes from the last key (any case: "a" before "B") down; one made ready by a cell settled
+    // in the pass is taken in the same pass when its key comes before, in the next pass otherwise.
+    const struct {
+        const char* what;
+        std::vector<const char*> keys;  // the keys of the three equations below
+        double u, w;
+    } cases[] = {
+        // "R->b" gives U 3; then "R->a" (before it) has W its only free cell: 10 - 3 - 1; "R->c" comes too
+        // late.
+        {"downward in the same pass", {"R->a", "R->b", "R->c"}, 3, 6},
+        // The same with the keys' cases mixed: the order is that of the texts, not of their bytes.
+        {"keys in any case", {"r->A", "R->B", "r->C"}, 3, 6},
+        // "R->b" now comes before both equations over U and W: they wait for the next pass, where "R->d"
+        // is the last key: W is 20 - 3 - 1.
+        {"upward in the next pass", {"R->c", "R->b", "R->d"}, 3, 16},
+    };
+    for (const auto& c : cases) {
+        Sheet s;
+        s.Add("U", "2.6");
+        s.Add("W", "7.3");
+        s.Add("Ta", "10", kSwFalse);
+        s.Add("Fa", "1", kSwFalse);
+        s.Add("Tb", "5", kSwFalse);
+        s.Add("Fb", "2", kSwFalse);
+        s.Add("Tc", "20", kSwFalse);
+        s.Add("Fc", "1", kSwFalse);
+        s.Eq("Ta", "=", {"U", "W", "Fa"});
+        s.Eq("Tb", "=", {"U", "Fb"});
+        s.Eq("Tc", "=", {"U", "W", "Fc"});
+        for (std::size_t i = 0; i < 3; ++i) s.equations[i].Key = c.keys[i];
+        s.Run();
+        EXPECT_EQ(s.V("U"), c.u) << c.what;
+        EXPECT_EQ(s.V("W"), c.w) << c.what;
+        EXPECT_TRUE(s.C("U").Settled && s.C("W").Settled) << c.what;
     }
 }
 
@@ -305,6 +361,32 @@ TEST(BalanceSolver, NestedPositiveSumsBalanceExactly)
             EXPECT_GE(c.PendingValue, 0) << c.Key;
             const double units = c.PendingValue / step;
             EXPECT_NEAR(units, std::round(units), 1e-6) << c.Key;
+        }
+    }
+}
+
+TEST(BalanceSolver, KeysInOtherCasesNameTheSameCells)
+{
+    // The equations' keys and the cells' names written in lower case give the same balance: a sum cell
+    // is the same node of the tree however it is written.
+    std::mt19937 rng(31);
+    for (int round = 0; round < 100; ++round) {
+        std::mt19937 copy = rng;
+        RandomSheet upper = MakeRandomSheet(rng, true);
+        RandomSheet lower = MakeRandomSheet(copy, true);
+        std::bernoulli_distribution flip(0.5);
+        for (TBalanceCell& c : lower.sheet.cells)
+            if (flip(rng)) c.Key = "r->c" + c.Key.substr(4);
+        for (TEquation& eq : lower.sheet.equations)
+            if (flip(rng)) eq.Key = "R->c" + eq.Key.substr(4);
+        upper.sheet.Run();
+        lower.sheet.Run();
+        for (std::size_t i = 0; i < upper.sheet.cells.size(); ++i) {
+            const TBalanceCell& a = upper.sheet.cells[i];
+            const TBalanceCell& b = lower.sheet.cells[i];
+            EXPECT_EQ(a.PendingText, b.PendingText) << "round " << round << " " << a.Key;
+            EXPECT_EQ(a.Settled, b.Settled) << "round " << round << " " << a.Key;
+            EXPECT_EQ(a.BalanceOrder, b.BalanceOrder) << "round " << round << " " << a.Key;
         }
     }
 }
