@@ -1,8 +1,9 @@
 // The unit list window over a large list against the same window over a small one, in one run: a list of
 // 50,000 units (a root, 200 summary units under it, the base units spread under those, one summary unit
 // holding 5,000 of them) and a list of 1,000 units of the same shape. Measured on each: opening the window,
-// expanding the largest summary unit and switching to the list view. Also the units outside the tree
-// (the list view's filter 3) against the table engine scanning the same file once.
+// expanding the largest summary unit (its first batch of children, as the tree view asks for them) and
+// switching to the list view (its first screen; the walk that completes the counts is measured apart). Also
+// the units outside the tree (the list view's filter 3) against the table engine scanning the same file once.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -103,7 +104,8 @@ void Expand(benchmark::State& state, int n)
         for (auto& c : root->Children)
             if (c->Code == Code(1)) largest = c.get();
         state.ResumeTiming();
-        w.TreeModel().Load(*largest);
+        // What the tree view asks of the model when the node opens.
+        w.TreeModel().fetchMore(w.TreeModel().IndexOf(largest));
         benchmark::DoNotOptimize(largest->Children.size());
     }
 }
@@ -124,6 +126,23 @@ void ListView(benchmark::State& state, int n)
     }
 }
 void BM_ListViewBig(benchmark::State& state) { ListView(state, kBig); }
+
+// The list view's walk carried to its end, as the idle steps carry it (the counts of the panel).
+void ListCounted(benchmark::State& state, int n)
+{
+    MakeList(n);
+    TWindowFixture f;
+    units::ui::TfrmUsrList w(f.task, ListFile(n));
+    for (auto _ : state) {
+        w.SwitchView();
+        benchmark::DoNotOptimize(w.TableModel().UnitCount());
+        state.PauseTiming();
+        w.SwitchView();
+        state.ResumeTiming();
+    }
+}
+void BM_ListCountedBig(benchmark::State& state) { ListCounted(state, kBig); }
+void BM_ListCountedSmall(benchmark::State& state) { ListCounted(state, kSmall); }
 void BM_ListViewSmall(benchmark::State& state) { ListView(state, kSmall); }
 
 void BM_OutsideTree(benchmark::State& state)
@@ -161,6 +180,8 @@ BENCHMARK(BM_ExpandSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandBig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCountedSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCountedBig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutsideTree)->Unit(benchmark::kMillisecond);
 
@@ -180,6 +201,10 @@ int main(int argc, char** argv)
         ratio("expanding the largest summary unit", "BM_ExpandBig", "BM_ExpandSmall", 1.5);
         ratio("switching to the list view", "BM_ListViewBig", "BM_ListViewSmall", 1.5);
         ratio("filter 3 against one engine scan", "BM_OutsideTree", "BM_EngineScan", 2.0);
+        if (r.Ran({"BM_ListCountedBig", "BM_EngineScan"}))
+            std::printf("%-40s %8.2fx (no goal: the idle walk after the first screen)\n",
+                        "list view counted, against one scan",
+                        r.Seconds("BM_ListCountedBig") / r.Seconds("BM_EngineScan"));
         std::filesystem::remove_all(Folder());
     });
 }
