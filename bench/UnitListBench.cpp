@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTreeView>
 
 #include <unistd.h>
 
@@ -112,6 +113,34 @@ void Expand(benchmark::State& state, int n)
 void BM_ExpandBig(benchmark::State& state) { Expand(state, kBig); }
 void BM_ExpandSmall(benchmark::State& state) { Expand(state, kSmall); }
 
+// The same through the shown window's tree view, which asks for a batch while it lays the node out and
+// again after opening it.
+void ExpandInView(benchmark::State& state, int n)
+{
+    MakeList(n);
+    TWindowFixture f;
+    units::ui::TfrmUsrList w(f.task, ListFile(n));
+    w.resize(800, 600);
+    w.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.TreeModel().Reset(w.TreeModel().Root()->RecNo);
+        units::ui::TUnitNode* root = w.TreeModel().Root();
+        w.TreeModel().Load(*root);
+        w.Tree()->expand(w.TreeModel().IndexOf(root));
+        QApplication::processEvents();
+        units::ui::TUnitNode* largest = nullptr;
+        for (auto& c : root->Children)
+            if (c->Code == Code(1)) largest = c.get();
+        state.ResumeTiming();
+        w.Tree()->expand(w.TreeModel().IndexOf(largest));
+        benchmark::DoNotOptimize(largest->Children.size());
+    }
+}
+void BM_ExpandViewBig(benchmark::State& state) { ExpandInView(state, kBig); }
+void BM_ExpandViewSmall(benchmark::State& state) { ExpandInView(state, kSmall); }
+
 void ListView(benchmark::State& state, int n)
 {
     MakeList(n);
@@ -178,6 +207,8 @@ BENCHMARK(BM_OpenSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandViewSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandViewBig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewBig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListCountedSmall)->Unit(benchmark::kMillisecond);
@@ -199,6 +230,7 @@ int main(int argc, char** argv)
         };
         ratio("opening, 50,000 against 1,000 units", "BM_OpenBig", "BM_OpenSmall", 1.5);
         ratio("expanding the largest summary unit", "BM_ExpandBig", "BM_ExpandSmall", 1.5);
+        ratio("expanding it in the shown tree view", "BM_ExpandViewBig", "BM_ExpandViewSmall", 1.5);
         ratio("switching to the list view", "BM_ListViewBig", "BM_ListViewSmall", 1.5);
         ratio("filter 3 against one engine scan", "BM_OutsideTree", "BM_EngineScan", 2.0);
         if (r.Ran({"BM_ListCountedBig", "BM_EngineScan"}))

@@ -31,6 +31,13 @@ std::string Padded(std::string_view code)
     return out;
 }
 
+// Whether a key's code part is the padded code (compared without making a string: this runs per entry).
+bool SameCode(std::string_view part, const std::string& padded)
+{
+    if (padded.compare(0, part.size(), part) != 0) return false;
+    return padded.find_first_not_of(' ', part.size()) == std::string::npos;
+}
+
 }  // namespace
 
 bool TChildrenByCode::Before(const std::string& codeA, int recA, const std::string& codeB, int recB)
@@ -148,10 +155,10 @@ void TChildrenByCode::Next(int want, std::vector<int>& inOrder, std::vector<int>
         for (const auto& [end, recNo] : entries) {
             const std::string_view key = std::string_view(keys).substr(begin, end - begin);
             begin = end;
-            const std::string code = Padded(CodePart(key));
+            const std::string_view code = CodePart(key);
             // A batch ends between two codes, so that units sharing a code are ordered by record together;
             // it ends too once every child was handed.
-            if ((static_cast<int>(taken.size()) >= want && code != taken.back().first) ||
+            if ((static_cast<int>(taken.size()) >= want && !SameCode(code, taken.back().first)) ||
                 (m_upidEnded && m_handed == m_known)) {
                 stopped = true;
                 break;
@@ -163,7 +170,7 @@ void TChildrenByCode::Next(int want, std::vector<int>& inOrder, std::vector<int>
             if (!IsChild(recNo)) continue;  // not a child, or met again under a code changed since
             m_state[static_cast<std::size_t>(recNo)] = kHanded;
             ++m_handed;
-            taken.emplace_back(code, static_cast<int>(recNo));
+            taken.emplace_back(Padded(code), static_cast<int>(recNo));
         }
     }
     std::sort(taken.begin(), taken.end(),

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -238,7 +239,28 @@ bool TUnitTreeModel::canFetchMore(const QModelIndex& parent) const
 
 void TUnitTreeModel::fetchMore(const QModelIndex& parent)
 {
-    if (TUnitNode* node = NodeOf(parent)) Fetch(*node, kChildBatch);
+    TUnitNode* node = NodeOf(parent);
+    if (!node) return;
+    // One batch per node in a turn of the event loop: the view asks again and again while it lays an opened
+    // node out, and the node is to paint after its first batch. A request made again in the same turn is
+    // answered in the next one.
+    if (node->FetchTurn == m_turn) {
+        if (std::find(m_waiting.begin(), m_waiting.end(), parent) == m_waiting.end())
+            m_waiting.emplace_back(parent);
+    } else {
+        node->FetchTurn = m_turn;
+        Fetch(*node, kChildBatch);
+    }
+    if (m_turnPosted) return;
+    m_turnPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        ++m_turn;
+        m_turnPosted = false;
+        const std::vector<QPersistentModelIndex> waiting = std::move(m_waiting);
+        m_waiting.clear();
+        for (const QPersistentModelIndex& at : waiting)
+            if (at.isValid() && canFetchMore(at)) fetchMore(at);
+    });
 }
 
 Qt::ItemFlags TUnitTreeModel::flags(const QModelIndex& index) const

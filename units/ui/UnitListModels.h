@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QTimer>
 
 #include <cstdint>
@@ -29,7 +30,8 @@ struct TUnitNode {
     std::string Code, Name, Btype;
     bool Loaded = false;  // every child is read (until then the walk below hands them a batch at a time)
     std::unique_ptr<TChildrenByCode> Walk;
-    bool Marked = false;  // the submission mark below was computed
+    std::uint64_t FetchTurn = ~std::uint64_t{0};  // the model's turn in which the view last fetched children
+    bool Marked = false;                          // the submission mark below was computed
     TSubmissionMark Mark;
     TUnitNode* Parent = nullptr;
     std::vector<std::unique_ptr<TUnitNode>> Children;
@@ -62,7 +64,7 @@ public:
     // Reads up to count further children (what the view asks for when it opens the node or scrolls to its
     // last child).
     void Fetch(TUnitNode& node, int count);
-    static constexpr int kChildBatch = 100;
+    static constexpr int kChildBatch = 64;  // two screens of rows
 
     // The submission view: captions carry the mark that Submission computes once per node.
     std::function<TSubmissionMark(const TUnitNode&)> Submission;
@@ -102,6 +104,9 @@ private:
     api::TUserList& m_list;
     std::vector<std::unique_ptr<TUnitNode>> m_top;
     bool m_submissionView = false;
+    std::uint64_t m_turn = 0;  // moves on once the event loop turns after a fetch
+    bool m_turnPosted = false;
+    std::vector<QPersistentModelIndex> m_waiting;  // nodes asked for again within the turn
 };
 
 // The list view: the live records that pass the filter, in record order, eight columns. Without a filter
