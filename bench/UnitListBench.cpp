@@ -1,9 +1,10 @@
 // The unit list window over a large list against the same window over a small one, in one run: a list of
 // 50,000 units (a root, 200 summary units under it, the base units spread under those, one summary unit
-// holding 5,000 of them) and a list of 1,000 units of the same shape. Measured on each: opening the window,
-// expanding the largest summary unit (its first batch of children, as the tree view asks for them) and
-// switching to the list view (its first screen; the walk that completes the counts is measured apart). Also
-// the units outside the tree (the list view's filter 3) against the table engine scanning the same file once.
+// holding 5,000 of them) and a list of 1,000 units of the same shape. Measured on each: opening the window;
+// expanding the largest summary unit, as the model answers the view's request and through the shown tree
+// view; switching to the list view (its first screen; the walk that completes the counts while the window
+// is idle is measured apart). Also the units outside the tree (the list view's filter 3) against the table
+// engine scanning the same file once.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -141,38 +142,25 @@ void ExpandInView(benchmark::State& state, int n)
 void BM_ExpandViewBig(benchmark::State& state) { ExpandInView(state, kBig); }
 void BM_ExpandViewSmall(benchmark::State& state) { ExpandInView(state, kSmall); }
 
-void ListView(benchmark::State& state, int n)
+// counted: the walk carried to its end as the idle steps carry it (the counts of the panel), else the
+// first screen alone.
+void ListView(benchmark::State& state, int n, bool counted)
 {
     MakeList(n);
     TWindowFixture f;
     units::ui::TfrmUsrList w(f.task, ListFile(n));
     for (auto _ : state) {
         w.SwitchView();
-        benchmark::DoNotOptimize(w.TableModel().rowCount());
+        benchmark::DoNotOptimize(counted ? w.TableModel().UnitCount() : w.TableModel().rowCount());
         state.PauseTiming();
         w.SwitchView();
         state.ResumeTiming();
     }
 }
-void BM_ListViewBig(benchmark::State& state) { ListView(state, kBig); }
-
-// The list view's walk carried to its end, as the idle steps carry it (the counts of the panel).
-void ListCounted(benchmark::State& state, int n)
-{
-    MakeList(n);
-    TWindowFixture f;
-    units::ui::TfrmUsrList w(f.task, ListFile(n));
-    for (auto _ : state) {
-        w.SwitchView();
-        benchmark::DoNotOptimize(w.TableModel().UnitCount());
-        state.PauseTiming();
-        w.SwitchView();
-        state.ResumeTiming();
-    }
-}
-void BM_ListCountedBig(benchmark::State& state) { ListCounted(state, kBig); }
-void BM_ListCountedSmall(benchmark::State& state) { ListCounted(state, kSmall); }
-void BM_ListViewSmall(benchmark::State& state) { ListView(state, kSmall); }
+void BM_ListViewBig(benchmark::State& state) { ListView(state, kBig, false); }
+void BM_ListViewSmall(benchmark::State& state) { ListView(state, kSmall, false); }
+void BM_ListCountedBig(benchmark::State& state) { ListView(state, kBig, true); }
+void BM_ListCountedSmall(benchmark::State& state) { ListView(state, kSmall, true); }
 
 void BM_OutsideTree(benchmark::State& state)
 {
