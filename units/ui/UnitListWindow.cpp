@@ -687,6 +687,8 @@ bool TfrmUsrList::Save()
         } else {
             const std::string oldCode = node->Code;
             const bool wasSummary = node->IsSummary();
+            // Lower units not read yet would be sought under the old code afterwards.
+            m_treeModel->Load(*node);
             m_editor.ChangeUnit(node->RecNo, unit);
             m_treeModel->Refill(*node);
             // Loaded lower units carry the new upper code already in the table; their nodes stay.
@@ -752,6 +754,8 @@ void TfrmUsrList::DeleteSingle()
             WithCount(summary ? texts::kConfirmDeleteRehang : texts::kConfirmDelete, m_selection.size())))
         return;
     TUnitNode* parent = f->Parent;
+    // The parent's other children are read first, so that the re-hung units are not read twice.
+    m_treeModel->Load(*parent);
     for (TUnitNode* node : std::vector<TUnitNode*>(m_selection)) {
         const std::vector<int> moved = m_editor.DeleteUnit(node->RecNo);
         // The lower units hang under the parent now: loaded nodes move, the others are added.

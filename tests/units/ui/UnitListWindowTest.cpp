@@ -359,6 +359,54 @@ TEST_F(UnitListWindowTest, TreeHandsLargeUnitsOverAsTheViewScrolls)
     EXPECT_EQ(underRoot.count("320100"), 0u);
 }
 
+// Under a root whose children are read only in part, deleting a summary unit re-hangs its lower units once,
+// and changing a summary unit's code keeps every lower unit, read or not.
+TEST_F(UnitListWindowTest, EditsUnderUnitsReadInPart)
+{
+    // More summary units than one read of the upper-code tag takes, so that the root's walk is still going.
+    constexpr int kCities = 300, kCounties = TUnitTreeModel::kChildBatch + 10;
+    {
+        TfrmUsrList w(task, File());
+        const std::string root = w.Editor().RootCode();
+        for (int c = 0; c < kCities; ++c)
+            w.Editor().AddUnit({std::to_string(330000 + c * 100), "市", root, "9", "", "", "", "", "0"});
+        for (const char* code : {"330001", "330002", "330003"})
+            w.Editor().AddUnit({code, "县", "330000", "0", "", "", "", "", "0"});
+        for (int c = 0; c < kCounties; ++c)
+            w.Editor().AddUnit({std::to_string(370000 + c), "县", "330100", "0", "", "", "", "", "0"});
+        w.close();
+    }
+    TfrmUsrList w(task, File());
+    TUnitTreeModel& m = w.TreeModel();
+    TUnitNode* root = m.Root();
+    ASSERT_FALSE(root->Loaded);
+    TUnitNode* first = Child(*root, "330000");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(w.Click(*first));
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    w.DeleteSingle();
+    m.Load(*root);
+    std::set<std::string> codes;
+    for (auto& c : root->Children) EXPECT_TRUE(codes.insert(c->Code).second) << c->Code;
+    EXPECT_EQ(static_cast<int>(codes.size()), kCities - 1 + 3);
+
+    TUnitNode* second = Child(*root, "330100");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(w.Click(*second));
+    m.fetchMore(m.IndexOf(second));
+    ASSERT_FALSE(second->Loaded);
+    w.CodeBox->SetText("360000");
+    ASSERT_TRUE(w.Save());
+    EXPECT_EQ(second->Code, "360000");
+    ASSERT_EQ(static_cast<int>(second->Children.size()), kCounties);
+    w.RefreshTree();
+    w.TreeModel().Load(*w.TreeModel().Root());
+    second = Child(*w.TreeModel().Root(), "360000");
+    ASSERT_TRUE(second);
+    w.TreeModel().Load(*second);
+    EXPECT_EQ(static_cast<int>(second->Children.size()), kCounties);
+}
+
 // A list longer than one batch: the counts come once the walk has ended in the window's idle time; a unit
 // appended and one deleted through another handle before the walk reached them are counted as they are.
 TEST_F(UnitListWindowTest, ListViewCountsWhileIdle)
