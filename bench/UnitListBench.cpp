@@ -1,11 +1,14 @@
 // The unit list window over a large list against the same window over a small one, in one run: a list of
 // 50,000 units (a root, 200 summary units under it, the base units spread under those, one summary unit
-// holding 5,000 of them) and a list of 1,000 units of the same shape. Measured on each: opening the window,
-// expanding the largest summary unit and switching to the list view. Also the units outside the tree
-// (the list view's filter 3) against the table engine scanning the same file once.
+// holding 5,000 of them) and a list of 1,000 units of the same shape. Measured on each: opening the window;
+// expanding the largest summary unit, as the model answers the view's request and through the shown tree
+// view; switching to the list view (its first screen; the walk that completes the counts while the window
+// is idle is measured apart). Also the units outside the tree (the list view's filter 3) against the table
+// engine scanning the same file once.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTreeView>
 
 #include <unistd.h>
 
@@ -103,28 +106,61 @@ void Expand(benchmark::State& state, int n)
         for (auto& c : root->Children)
             if (c->Code == Code(1)) largest = c.get();
         state.ResumeTiming();
-        w.TreeModel().Load(*largest);
+        // What the tree view asks of the model when the node opens.
+        w.TreeModel().fetchMore(w.TreeModel().IndexOf(largest));
         benchmark::DoNotOptimize(largest->Children.size());
     }
 }
 void BM_ExpandBig(benchmark::State& state) { Expand(state, kBig); }
 void BM_ExpandSmall(benchmark::State& state) { Expand(state, kSmall); }
 
-void ListView(benchmark::State& state, int n)
+// The same through the shown window's tree view, which asks for a batch while it lays the node out and
+// again after opening it.
+void ExpandInView(benchmark::State& state, int n)
+{
+    MakeList(n);
+    TWindowFixture f;
+    units::ui::TfrmUsrList w(f.task, ListFile(n));
+    w.resize(800, 600);
+    w.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.TreeModel().Reset(w.TreeModel().Root()->RecNo);
+        units::ui::TUnitNode* root = w.TreeModel().Root();
+        w.TreeModel().Load(*root);
+        w.Tree()->expand(w.TreeModel().IndexOf(root));
+        QApplication::processEvents();
+        units::ui::TUnitNode* largest = nullptr;
+        for (auto& c : root->Children)
+            if (c->Code == Code(1)) largest = c.get();
+        state.ResumeTiming();
+        w.Tree()->expand(w.TreeModel().IndexOf(largest));
+        benchmark::DoNotOptimize(largest->Children.size());
+    }
+}
+void BM_ExpandViewBig(benchmark::State& state) { ExpandInView(state, kBig); }
+void BM_ExpandViewSmall(benchmark::State& state) { ExpandInView(state, kSmall); }
+
+// counted: the walk carried to its end as the idle steps carry it (the counts of the panel), else the
+// first screen alone.
+void ListView(benchmark::State& state, int n, bool counted)
 {
     MakeList(n);
     TWindowFixture f;
     units::ui::TfrmUsrList w(f.task, ListFile(n));
     for (auto _ : state) {
         w.SwitchView();
-        benchmark::DoNotOptimize(w.TableModel().rowCount());
+        benchmark::DoNotOptimize(counted ? w.TableModel().UnitCount() : w.TableModel().rowCount());
         state.PauseTiming();
         w.SwitchView();
         state.ResumeTiming();
     }
 }
-void BM_ListViewBig(benchmark::State& state) { ListView(state, kBig); }
-void BM_ListViewSmall(benchmark::State& state) { ListView(state, kSmall); }
+void BM_ListViewBig(benchmark::State& state) { ListView(state, kBig, false); }
+void BM_ListViewSmall(benchmark::State& state) { ListView(state, kSmall, false); }
+void BM_ListCountedBig(benchmark::State& state) { ListView(state, kBig, true); }
+void BM_ListCountedSmall(benchmark::State& state) { ListView(state, kSmall, true); }
 
 void BM_OutsideTree(benchmark::State& state)
 {
@@ -159,8 +195,12 @@ BENCHMARK(BM_OpenSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandViewSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandViewBig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListViewBig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCountedSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCountedBig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutsideTree)->Unit(benchmark::kMillisecond);
 
@@ -178,8 +218,13 @@ int main(int argc, char** argv)
         };
         ratio("opening, 50,000 against 1,000 units", "BM_OpenBig", "BM_OpenSmall", 1.5);
         ratio("expanding the largest summary unit", "BM_ExpandBig", "BM_ExpandSmall", 1.5);
+        ratio("expanding it in the shown tree view", "BM_ExpandViewBig", "BM_ExpandViewSmall", 1.5);
         ratio("switching to the list view", "BM_ListViewBig", "BM_ListViewSmall", 1.5);
         ratio("filter 3 against one engine scan", "BM_OutsideTree", "BM_EngineScan", 2.0);
+        if (r.Ran({"BM_ListCountedBig", "BM_EngineScan"}))
+            std::printf("%-40s %8.2fx (no goal: the idle walk after the first screen)\n",
+                        "list view counted, against one scan",
+                        r.Seconds("BM_ListCountedBig") / r.Seconds("BM_EngineScan"));
         std::filesystem::remove_all(Folder());
     });
 }

@@ -3,12 +3,15 @@
 #include <QColor>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 #include "lib/NumberText.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
+#include "share/api/storage/TablePosition.h"
 #include "share/api/storage/UserList.h"
 
 namespace qs::units::ui {
@@ -64,40 +67,65 @@ void TUnitTreeModel::Load(TUnitNode& node)
 {
     if (node.Loaded || !node.IsSummary()) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    std::vector<std::unique_ptr<TUnitNode>> children;
-    m_list.SelectUpidTag();
-    xbase::Table& table = *m_list.GetData4();
-    const std::string key = api::TUserList::MakeUpidKey(node.Code);
-    // The children's records come from the upper-code tag's entries alone; they are then read in record
-    // order through the read-ahead. A record whose upper code changed since the walk is passed over.
-    std::vector<std::int64_t> records;
-    if (xbase::TableIndex* index = xbase::TableIndex::Of(table))
-        index->ForEachRecNo(key, [&](std::int64_t recNo) {
-            records.push_back(recNo);
-            return true;
-        });
-    std::sort(records.begin(), records.end());
-    children.reserve(records.size());
-    for (const std::int64_t recNo : records) {
-        if (recNo == node.RecNo || table.GoAlong(recNo) != xbase::code::kSuccess || table.Deleted()) continue;
-        if (api::TUserList::MakeUpidKey(m_list.GetUpid()) != key) continue;
-        auto child = std::make_unique<TUnitNode>();
-        child->RecNo = static_cast<int>(recNo);
-        child->Code = m_list.GetUserId();
-        child->Name = m_list.GetUserName();
-        child->Btype = m_list.GetBtype();
-        child->Parent = &node;
-        children.push_back(std::move(child));
-    }
-    std::stable_sort(children.begin(), children.end(),
-                     [](const auto& a, const auto& b) { return a->Code < b->Code; });
-    node.Loaded = true;
-    if (!children.empty()) {
-        beginInsertRows(IndexOf(&node), 0, static_cast<int>(children.size()) - 1);
-        node.Children = std::move(children);
-        endInsertRows();
+    try {
+        Fetch(node, std::numeric_limits<int>::max());
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
     }
     QGuiApplication::restoreOverrideCursor();
+}
+
+std::unique_ptr<TUnitNode> TUnitTreeModel::ReadChild(TUnitNode& node, int rec, const std::string& key)
+{
+    xbase::Table& table = *m_list.GetData4();
+    // A record whose upper code changed since the tag was read is passed over.
+    if (table.GoAlong(rec) != xbase::code::kSuccess || table.Deleted()) return nullptr;
+    if (api::TUserList::MakeUpidKey(m_list.GetUpid()) != key) return nullptr;
+    auto child = std::make_unique<TUnitNode>();
+    child->RecNo = rec;
+    child->Code = m_list.GetUserId();
+    child->Name = m_list.GetUserName();
+    child->Btype = m_list.GetBtype();
+    child->Parent = &node;
+    return child;
+}
+
+void TUnitTreeModel::Fetch(TUnitNode& node, int count)
+{
+    if (node.Loaded || !node.IsSummary()) return;
+    if (!node.Walk) node.Walk = std::make_unique<TChildrenByCode>(m_list, node.Code, node.RecNo);
+    std::vector<int> inOrder, late;
+    node.Walk->Next(std::max(count, 1), inOrder, late);
+    const std::string key = api::TUserList::MakeUpidKey(node.Code);
+    std::vector<std::unique_ptr<TUnitNode>> children;
+    children.reserve(inOrder.size());
+    for (const int rec : inOrder)
+        if (auto child = ReadChild(node, rec, key)) children.push_back(std::move(child));
+    if (node.Walk->Done()) {
+        node.Walk.reset();
+        node.Loaded = true;
+    }
+    if (!children.empty()) {
+        const int first = static_cast<int>(node.Children.size());
+        beginInsertRows(IndexOf(&node), first, first + static_cast<int>(children.size()) - 1);
+        for (auto& child : children) node.Children.push_back(std::move(child));
+        endInsertRows();
+    }
+    // Units the unit tag leaves out take their places by code among the children read.
+    for (const int rec : late) {
+        auto child = ReadChild(node, rec, key);
+        if (!child) continue;
+        const std::string code = api::TUserList::MakeUpidKey(child->Code);
+        const auto at = std::upper_bound(
+            node.Children.begin(), node.Children.end(), child, [&](const auto& c, const auto& n) {
+                return TChildrenByCode::Before(code, c->RecNo, api::TUserList::MakeUpidKey(n->Code), n->RecNo);
+            });
+        const int row = static_cast<int>(at - node.Children.begin());
+        beginInsertRows(IndexOf(&node), row, row);
+        node.Children.insert(at, std::move(child));
+        endInsertRows();
+    }
 }
 
 void TUnitTreeModel::Refill(TUnitNode& node)
@@ -211,7 +239,28 @@ bool TUnitTreeModel::canFetchMore(const QModelIndex& parent) const
 
 void TUnitTreeModel::fetchMore(const QModelIndex& parent)
 {
-    if (TUnitNode* node = NodeOf(parent)) Load(*node);
+    TUnitNode* node = NodeOf(parent);
+    if (!node) return;
+    // One batch per node in a turn of the event loop: the view asks again and again while it lays an opened
+    // node out, and the node is to paint after its first batch. A request made again in the same turn is
+    // answered in the next one.
+    if (node->FetchTurn == m_turn) {
+        if (std::find(m_waiting.begin(), m_waiting.end(), parent) == m_waiting.end())
+            m_waiting.emplace_back(parent);
+    } else {
+        node->FetchTurn = m_turn;
+        Fetch(*node, kChildBatch);
+    }
+    if (m_turnPosted) return;
+    m_turnPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        ++m_turn;
+        m_turnPosted = false;
+        const std::vector<QPersistentModelIndex> waiting = std::move(m_waiting);
+        m_waiting.clear();
+        for (const QPersistentModelIndex& at : waiting)
+            if (at.isValid() && canFetchMore(at)) fetchMore(at);
+    });
 }
 
 Qt::ItemFlags TUnitTreeModel::flags(const QModelIndex& index) const
@@ -241,15 +290,21 @@ const int TUnitTableModel::kDefaultWidths[kColumns] = {100, 66, 114, 53, 94, 100
 TUnitTableModel::TUnitTableModel(api::TUserList& list, QObject* parent)
     : QAbstractTableModel(parent), m_list(list)
 {
+    m_idle.setInterval(0);
+    QObject::connect(&m_idle, &QTimer::timeout, this, [this] { Step(); });
 }
 
 void TUnitTableModel::Reload()
 {
+    m_idle.stop();
     beginResetModel();
     m_records.clear();
     m_summaries = 0;
+    m_nextRec = 1;
+    m_ended = true;
     if (!Filtered || !Passes) {
-        m_records = m_list.LiveRecNos(m_summaries);
+        m_ended = false;
+        WalkTo(kBatch);
     } else {
         // The units are taken first: the filter may seek in the table.
         for (auto& unit : m_list.LiveUnits()) {
@@ -262,13 +317,71 @@ void TUnitTableModel::Reload()
     }
     m_shown = std::min(static_cast<int>(m_records.size()), kBatch);
     endResetModel();
+    if (m_ended)
+        Ended();
+    else
+        m_idle.start();
+}
+
+bool TUnitTableModel::WalkTo(std::size_t rows)
+{
+    if (m_ended) return false;
+    xbase::Table& table = *m_list.GetData4();
+    api::TTablePosition keep(table);
+    // Read each time: a unit appended behind the window's back is met while the walk has not ended.
+    const std::int64_t last = table.RecCount();
+    while (m_records.size() < rows && m_nextRec <= last) {
+        const std::int64_t rec = m_nextRec++;
+        if (table.GoAlong(rec) != xbase::code::kSuccess || table.Deleted()) continue;
+        m_records.push_back(static_cast<int>(rec));
+        if (m_list.GetBtype() == "9") ++m_summaries;
+    }
+    if (m_nextRec <= last) return false;
+    m_ended = true;
+    m_idle.stop();
+    return true;
+}
+
+void TUnitTableModel::Ended()
+{
+    if (Counted) Counted();
+}
+
+void TUnitTableModel::Step()
+{
+    if (WalkTo(m_records.size() + kSlice)) Ended();
+}
+
+void TUnitTableModel::Finish()
+{
+    if (WalkTo(std::numeric_limits<std::size_t>::max())) Ended();
+}
+
+void TUnitTableModel::Pause() { m_idle.stop(); }
+
+const std::vector<int>& TUnitTableModel::Records()
+{
+    Finish();
+    return m_records;
+}
+
+int TUnitTableModel::SummaryCount()
+{
+    Finish();
+    return m_summaries;
+}
+
+int TUnitTableModel::UnitCount()
+{
+    Finish();
+    return static_cast<int>(m_records.size());
 }
 
 int TUnitTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_shown; }
 
 bool TUnitTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_shown < static_cast<int>(m_records.size());
+    return !parent.isValid() && (m_shown < static_cast<int>(m_records.size()) || !m_ended);
 }
 
 void TUnitTableModel::fetchMore(const QModelIndex& parent)
@@ -278,11 +391,14 @@ void TUnitTableModel::fetchMore(const QModelIndex& parent)
 
 void TUnitTableModel::FetchUpTo(int row)
 {
+    const bool ended = row >= 0 && WalkTo(static_cast<std::size_t>(row) + 1);
     const int to = std::min(row + 1, static_cast<int>(m_records.size()));
-    if (to <= m_shown) return;
-    beginInsertRows({}, m_shown, to - 1);
-    m_shown = to;
-    endInsertRows();
+    if (to > m_shown) {
+        beginInsertRows({}, m_shown, to - 1);
+        m_shown = to;
+        endInsertRows();
+    }
+    if (ended) Ended();
 }
 
 int TUnitTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }

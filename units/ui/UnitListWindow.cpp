@@ -339,6 +339,7 @@ TfrmUsrList::TfrmUsrList(api::TTask& task, const std::string& fileName, const TC
             return std::string();
         }
     };
+    m_tableModel->Counted = [this] { ShowCounts(); };
     m_grid->setModel(m_tableModel.get());
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -385,7 +386,7 @@ void TfrmUsrList::BuildTree()
     const int rootRec = m_editor.RecordOf(m_editor.RootCode(), kSummaryKind);
     m_treeModel->Reset(rootRec);
     if (TUnitNode* root = m_treeModel->Root()) {
-        m_treeModel->Load(*root);
+        m_treeModel->Fetch(*root, TUnitTreeModel::kChildBatch);
         m_tree->expand(m_treeModel->IndexOf(root));
         Click(*root);
     }
@@ -686,6 +687,8 @@ bool TfrmUsrList::Save()
         } else {
             const std::string oldCode = node->Code;
             const bool wasSummary = node->IsSummary();
+            // Lower units not read yet would be sought under the old code afterwards.
+            m_treeModel->Load(*node);
             m_editor.ChangeUnit(node->RecNo, unit);
             m_treeModel->Refill(*node);
             // Loaded lower units carry the new upper code already in the table; their nodes stay.
@@ -751,6 +754,8 @@ void TfrmUsrList::DeleteSingle()
             WithCount(summary ? texts::kConfirmDeleteRehang : texts::kConfirmDelete, m_selection.size())))
         return;
     TUnitNode* parent = f->Parent;
+    // The parent's other children are read first, so that the re-hung units are not read twice.
+    m_treeModel->Load(*parent);
     for (TUnitNode* node : std::vector<TUnitNode*>(m_selection)) {
         const std::vector<int> moved = m_editor.DeleteUnit(node->RecNo);
         // The lower units hang under the parent now: loaded nodes move, the others are added.
@@ -898,6 +903,7 @@ void TfrmUsrList::SwitchView()
         SetFilter(0);
     } else {
         m_cmdTreeList->setText(QStringLiteral("列表显示"));
+        m_tableModel->Pause();
         m_panel1->clear();
         m_pages->setCurrentIndex(0);
         if (m_deletedInList) {
@@ -914,13 +920,23 @@ void TfrmUsrList::SetFilter(int kind)
     m_filter = kind;
     m_treeMemo.clear();
     m_tableModel->Filtered = kind != 0;
+    // The counts show once the model has found every unit (at once unless a long list is still walked).
+    m_panel1->clear();
     m_tableModel->Reload();
+}
+
+void TfrmUsrList::ShowCounts()
+{
     const int summary = m_tableModel->SummaryCount();
-    const int base = static_cast<int>(m_tableModel->Records().size()) - summary;
+    const int base = m_tableModel->UnitCount() - summary;
     m_panel1->setText(Q("基层户数：" + std::to_string(base) + " 汇总户数：" + std::to_string(summary) + "    "));
 }
 
-std::string TfrmUsrList::PanelText() const { return S(m_panel1->text()); }
+std::string TfrmUsrList::PanelText() const
+{
+    if (m_listView) m_tableModel->Finish();
+    return S(m_panel1->text());
+}
 
 void TfrmUsrList::ExportText()
 {

@@ -105,6 +105,7 @@ public:
 
     int EditMode() const { return m_editMode; }
     bool ListView() const { return m_listView; }
+    // What Panel1 shows; in the list view a count still going on is finished first.
     std::string PanelText() const;
     TUnitTreeModel& TreeModel() { return *m_treeModel; }
     TUnitTableModel& TableModel() { return *m_tableModel; }
@@ -143,6 +144,8 @@ private:
     void UpdateButtons();
     void SetFocusNode(TUnitNode* node);
     TUnitFields Boxes() const;
+    // Panel1's counts of the list view's units.
+    void ShowCounts();
     void LoadColumnWidths();
     void SaveColumnWidths();
     std::string WidthFile() const;

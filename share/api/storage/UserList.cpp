@@ -521,14 +521,20 @@ const TUser* TUserList::FindUser(std::string_view userId, std::string_view btype
     return it->get();
 }
 
-bool TUserList::WalkUnitTags(bool upidKeys, const TEntryVisit& upid, const TEntryVisit& unit)
+bool TUserList::TagsListLiveRecords() const
 {
     CheckOpen();
     const Bound& b = *m_bound;
+    return xbase::TableIndex::Of(*m_table) && !b.hasUserIdTag &&
+           TagOfLiveRecords(b.upidTag, "Upid", kUnitCodeWidth) &&
+           TagOfLiveRecords(b.unitTag, "UserId+bType", kUnitCodeWidth + 1);
+}
+
+bool TUserList::WalkUnitTags(bool upidKeys, const TEntryVisit& upid, const TEntryVisit& unit)
+{
+    if (!TagsListLiveRecords()) return false;
+    const Bound& b = *m_bound;
     xbase::TableIndex* x = xbase::TableIndex::Of(*m_table);
-    if (!x || b.hasUserIdTag || !TagOfLiveRecords(b.upidTag, "Upid", kUnitCodeWidth) ||
-        !TagOfLiveRecords(b.unitTag, "UserId+bType", kUnitCodeWidth + 1))
-        return false;
     xbase::IndexTag* selected = x->Selected();
     try {
         x->Select(b.upidTag);

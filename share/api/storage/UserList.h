@@ -119,6 +119,9 @@ public:
     // LiveUnits come in no set order (the upper-code tag's, when the tags answer); LiveRecNos gives the
     // records alone, in record order, and summaries how many of them are summary units.
     std::vector<int> LiveRecNos(int& summaries);
+    // Whether the unit tag and the upper-code tag hold one entry for each live record (the layout this
+    // program writes), so that a walk of their keys may stand for reading the records.
+    bool TagsListLiveRecords() const;
 
 private:
     struct Bound;

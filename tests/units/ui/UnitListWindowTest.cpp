@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QDragMoveEvent>
@@ -22,6 +23,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <set>
 
 #include "formula/Install.h"
 #include "lib/AuditItem.h"
@@ -279,6 +281,186 @@ TEST_F(UnitListWindowTest, TreeChildrenInCodeOrder)
     for (auto& c : city->Children) codes.push_back(c->Code + "/" + c->Btype + "/" + c->Name);
     EXPECT_EQ(codes, (std::vector<std::string>{"320101/0/单位320101", "320109/0/单位320109"}));
     EXPECT_EQ(w.TreeModel().rowCount(w.TreeModel().IndexOf(city)), 2);
+}
+
+// A summary unit of more children than one batch: opening it in the view hands the first batch in code
+// order, scrolling to the last row hands the rest until the last child; a unit added under it then reads
+// the rest first and comes last, and deleting it alone re-hangs every child under the root exactly once.
+TEST_F(UnitListWindowTest, TreeHandsLargeUnitsOverAsTheViewScrolls)
+{
+    constexpr int kChildren = TUnitTreeModel::kChildBatch * 5 + 5;
+    {
+        TfrmUsrList w(task, File());
+        w.Editor().AddUnit({"320100", "市局", w.Editor().RootCode(), "9", "", "", "", "", "0"});
+        api::TUserList& list = w.List();
+        for (int c = 0; c < kChildren; ++c) {  // falling codes: record order is not code order
+            list.AppendStart();
+            list.SetUserId(std::to_string(329999 - c));
+            list.SetUserName("单位" + std::to_string(c));
+            list.SetBtype("0");
+            list.SetUpid("320100");
+            list.Post();
+        }
+        w.close();
+    }
+    TfrmUsrList w(task, File());
+    w.resize(600, 400);
+    w.show();
+    TUnitTreeModel& m = w.TreeModel();
+    TUnitNode* city = Child(*m.Root(), "320100");
+    ASSERT_TRUE(city);
+    const QModelIndex at = m.IndexOf(city);
+    // The view asks for a batch or a few while it lays the node out, not for every child.
+    w.Tree()->expand(at);
+    EXPECT_GE(m.rowCount(at), TUnitTreeModel::kChildBatch);
+    EXPECT_LT(m.rowCount(at), kChildren);
+    EXPECT_TRUE(m.canFetchMore(at));
+    EXPECT_TRUE(m.hasChildren(at));
+    for (int guard = 0; m.canFetchMore(at) && guard < 20; ++guard) {
+        QScrollBar* bar = w.Tree()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(m.canFetchMore(at));
+    ASSERT_EQ(m.rowCount(at), kChildren);
+    EXPECT_TRUE(city->Loaded);
+    std::vector<std::string> codes;
+    for (auto& c : city->Children) codes.push_back(c->Code);
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+    EXPECT_EQ(codes.front(), std::to_string(329999 - kChildren + 1));
+    EXPECT_EQ(codes.back(), "329999");
+
+    // Adding under a unit whose children are handed over only in part.
+    w.TreeModel().Reset(m.Root()->RecNo);
+    w.TreeModel().Load(*m.Root());
+    city = Child(*m.Root(), "320100");
+    ASSERT_TRUE(city);
+    ASSERT_TRUE(w.Click(*city));
+    m.fetchMore(m.IndexOf(city));
+    ASSERT_FALSE(city->Loaded);
+    ASSERT_TRUE(AddThroughPanel(w, "320001", 1))
+        << (scripted.Messages().empty() ? "" : scripted.Messages().back());
+    ASSERT_EQ(static_cast<int>(city->Children.size()), kChildren + 1);
+    EXPECT_EQ(city->Children.back()->Code, "320001");
+
+    // Deleting it alone while its children are handed over in part.
+    w.TreeModel().Reset(m.Root()->RecNo);
+    w.TreeModel().Load(*m.Root());
+    city = Child(*m.Root(), "320100");
+    ASSERT_TRUE(city);
+    m.fetchMore(m.IndexOf(city));
+    ASSERT_FALSE(city->Loaded);
+    ASSERT_TRUE(w.Click(*city));
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    w.DeleteSingle();
+    std::set<std::string> underRoot;
+    for (auto& c : m.Root()->Children) EXPECT_TRUE(underRoot.insert(c->Code).second) << c->Code;
+    EXPECT_EQ(static_cast<int>(underRoot.size()), kChildren + 1);
+    EXPECT_EQ(underRoot.count("320100"), 0u);
+}
+
+// Under a root whose children are read only in part, deleting a summary unit re-hangs its lower units once,
+// and changing a summary unit's code keeps every lower unit, read or not.
+TEST_F(UnitListWindowTest, EditsUnderUnitsReadInPart)
+{
+    // More summary units than one read of the upper-code tag takes, so that the root's walk is still going.
+    constexpr int kCities = 300, kCounties = TUnitTreeModel::kChildBatch + 10;
+    {
+        TfrmUsrList w(task, File());
+        const std::string root = w.Editor().RootCode();
+        for (int c = 0; c < kCities; ++c)
+            w.Editor().AddUnit({std::to_string(330000 + c * 100), "市", root, "9", "", "", "", "", "0"});
+        for (const char* code : {"330001", "330002", "330003"})
+            w.Editor().AddUnit({code, "县", "330000", "0", "", "", "", "", "0"});
+        for (int c = 0; c < kCounties; ++c)
+            w.Editor().AddUnit({std::to_string(370000 + c), "县", "330100", "0", "", "", "", "", "0"});
+        w.close();
+    }
+    TfrmUsrList w(task, File());
+    TUnitTreeModel& m = w.TreeModel();
+    TUnitNode* root = m.Root();
+    ASSERT_FALSE(root->Loaded);
+    TUnitNode* first = Child(*root, "330000");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(w.Click(*first));
+    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    w.DeleteSingle();
+    m.Load(*root);
+    std::set<std::string> codes;
+    for (auto& c : root->Children) EXPECT_TRUE(codes.insert(c->Code).second) << c->Code;
+    EXPECT_EQ(static_cast<int>(codes.size()), kCities - 1 + 3);
+
+    TUnitNode* second = Child(*root, "330100");
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(w.Click(*second));
+    m.fetchMore(m.IndexOf(second));
+    ASSERT_FALSE(second->Loaded);
+    w.CodeBox->SetText("360000");
+    ASSERT_TRUE(w.Save());
+    EXPECT_EQ(second->Code, "360000");
+    ASSERT_EQ(static_cast<int>(second->Children.size()), kCounties);
+    w.RefreshTree();
+    w.TreeModel().Load(*w.TreeModel().Root());
+    second = Child(*w.TreeModel().Root(), "360000");
+    ASSERT_TRUE(second);
+    w.TreeModel().Load(*second);
+    EXPECT_EQ(static_cast<int>(second->Children.size()), kCounties);
+}
+
+// A list longer than one batch: the counts come once the walk has ended in the window's idle time; a unit
+// appended and one deleted through another handle before the walk reached them are counted as they are.
+TEST_F(UnitListWindowTest, ListViewCountsWhileIdle)
+{
+    constexpr int kUnits = TUnitTableModel::kBatch * 3 + 7;
+    TfrmUsrList w(task, File());
+    api::TUserList& list = w.List();
+    for (int u = 1; u < kUnits; ++u) {
+        list.AppendStart();
+        list.SetUserId(std::to_string(500000 + u));
+        list.SetUserName("单位" + std::to_string(u));
+        list.SetBtype(u % 5 == 0 ? "9" : "0");
+        list.SetUpid(w.Editor().RootCode());
+        list.Post();
+    }
+    w.SwitchView();
+    TUnitTableModel& m = w.TableModel();
+    auto* panel = w.findChild<QLabel*>(QStringLiteral("Panel1"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(m.Counting());
+    EXPECT_TRUE(panel->text().isEmpty());
+    EXPECT_EQ(m.rowCount(), TUnitTableModel::kBatch);
+    int lastRec = 0;
+    {
+        api::TUserList other;
+        other.Open(File(), false);
+        ASSERT_TRUE(other.Locate(std::to_string(500000 + kUnits - 3), "0"));
+        other.DeleteCurrent();
+        other.AppendStart();
+        other.SetUserId("600000");
+        other.SetUserName("后来");
+        other.SetBtype("9");
+        other.SetUpid(w.Editor().RootCode());
+        other.Post();
+        lastRec = other.RecNo();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m.Counting(); }, 5000));
+    // Units 1..kUnits-1 and the root, less the deleted one, plus the appended summary unit.
+    const int summaries = (kUnits - 1) / 5 + 2;
+    const int units = kUnits;
+    EXPECT_EQ(panel->text().toStdString(), "基层户数：" + std::to_string(units - summaries) + " 汇总户数：" +
+                                               std::to_string(summaries) + "    ");
+    // The view's fetches reach the last row, the appended unit.
+    for (int guard = 0; m.canFetchMore({}) && guard < 100; ++guard) m.fetchMore({});
+    ASSERT_EQ(m.rowCount(), units);
+    EXPECT_EQ(m.RecordAt(units - 1), lastRec);
+    EXPECT_EQ(m.data(m.index(units - 1, 1), Qt::DisplayRole).toString(), QStringLiteral("600000"));
+    // Back in the tree the walk rests; a filter counts at once.
+    w.SwitchView();
+    w.SwitchView();
+    EXPECT_TRUE(m.Counting());
+    w.SetFilter(3);
+    EXPECT_FALSE(m.Counting());
+    EXPECT_EQ(panel->text().toStdString(), "基层户数：0 汇总户数：0    ");
 }
 
 TEST_F(UnitListWindowTest, ListViewFiltersAndCounts)
