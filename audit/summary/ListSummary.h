@@ -36,12 +36,13 @@ public:
     TListSummer(const TListSummer&) = delete;
     TListSummer& operator=(const TListSummer&) = delete;
 
-    // Every way but 1 deletes the summary unit's records of the period (ordinary, subtotal and total
-    // rows). Ways 3 and 4 on a report without its code cell leave the rows and do nothing at all.
-    void Prepare(const std::string& bbq, const std::string& userid);
-    // The information table stands on the lower unit's record.
+    // Starts the sums. Ways 3 and 4 on a report without its code cell leave the rows and do nothing at all.
+    void Prepare();
+    // The information table stands on the lower unit's record. Reads the lower unit's rows; writes nothing.
     void AddChild(xbase::Table& xxb);
-    // Writes the summary unit's rows; btype is that of the unit's information record.
+    // Writes the summary unit's rows; btype is that of the unit's information record. Every way but 1
+    // first deletes the summary unit's records of the period (ordinary, subtotal and total rows); old and
+    // new rows change in one bulk run of the table.
     void Write(const std::string& bbq, const std::string& userid, const std::string& btype);
 
 private:

@@ -150,7 +150,7 @@ public:
         std::vector<std::unique_ptr<TListSummer>> lists;
         for (const auto& [report, table] : m_lists) {
             lists.push_back(std::make_unique<TListSummer>(m_task, *report, *table));
-            lists.back()->Prepare(bbq, userid);
+            lists.back()->Prepare();
         }
 
         int count = 0;
