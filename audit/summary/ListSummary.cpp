@@ -59,20 +59,6 @@ void DeleteCurrent(xbase::Table& table)
     FlushTable(table);
 }
 
-// The records whose key on the table's current tag begins with prefix, in key order, read from the index
-// alone (the table does not move).
-std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& prefix)
-{
-    std::vector<std::int64_t> recNos;
-    xbase::TableIndex* index = xbase::TableIndex::Of(table);
-    if (!index || !index->Selected()) return recNos;
-    index->ForEachRecNo(prefix, [&recNos](std::int64_t recNo) {
-        recNos.push_back(recNo);
-        return true;
-    });
-    return recNos;
-}
-
 // Stands the table on each record whose key on its current tag begins with prefix, in key order, in one
 // walk of the index that reads the records ahead; visit must not write the table.
 void ForEachKeyRecord(xbase::Table& table, const std::string& prefix, const std::function<void()>& visit)
@@ -188,6 +174,21 @@ using listsum::TWorkTable;
 
 int GatherWayOf(const TReport& report) { return std::min<int>(report.D2GatherType, 4); }
 
+std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& prefix, std::int64_t limit)
+{
+    std::vector<std::int64_t> recNos;
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (!index || !index->Selected()) return recNos;
+    index->ForEachRecNo(
+        prefix,
+        [&recNos, limit](std::int64_t recNo) {
+            recNos.push_back(recNo);
+            return limit <= 0 || static_cast<std::int64_t>(recNos.size()) < limit;
+        },
+        nullptr, nullptr, limit);
+    return recNos;
+}
+
 struct TListSummer::TImpl {
     TImpl(TTask& t, TReport& r, xbase::Table& tab) : task(t), report(r), table(tab), way(GatherWayOf(r))
     {
@@ -271,17 +272,20 @@ void TListSummer::TImpl::AddChild(xbase::Table& xxb)
         return;
     const std::string key =
         api::MakeRecordKey(api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb));
+    // Only the tag is put back: the record the table stood on is the caller's to restore, once for all
+    // lower units.
     api::TTablePosition main(table, api::kMainIndexTag);
+    main.KeepRecord();
     if (way == 0 || way == 2) {
+        // A unit without ordinary rows gets no list row.
+        if (way == 2 && KeyRecords(table, key + "0", 1).empty()) return;
         const bool hasTotalRow = api::SeekKey(table, key + "1");
         if (way == 0) {
             if (!hasTotalRow) return;
             AddNumbers(work->Record(""));
             return;
         }
-        // A unit without ordinary rows gets no list row.
         const std::int64_t totalRecNo = hasTotalRow ? table.RecNo() : 0;
-        if (!api::KeyExists(table, key + "0")) return;
         listRows.push_back({totalRecNo, api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb),
                             api::RecGetUsername(xxb), api::RecGetUpid(xxb)});
         return;

@@ -10,8 +10,10 @@
 // own rows but add to neither their parents' rows nor the total.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qs::api {
 class TReport;
@@ -25,6 +27,10 @@ namespace qs::audit {
 
 // The way a report is summed: D2GatherType, values above 4 taken as 4.
 int GatherWayOf(const api::TReport& report);
+
+// The records whose key on the table's current tag begins with prefix, in key order (the first `limit`
+// when it is above 0), read from the index alone: the table does not move.
+std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& prefix, std::int64_t limit = 0);
 
 // One list-kind report's summary for one summary unit, in three steps: Prepare before the lower units,
 // AddChild for each of them in key order, Write afterwards. Data-engine failures propagate.
