@@ -25,6 +25,7 @@
 #include "share/api/task/TaskOption.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -58,24 +59,27 @@ void DeleteCurrent(xbase::Table& table)
     FlushTable(table);
 }
 
-// The records whose key on the table's current tag begins with prefix, in key order.
-std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& prefix)
+// Stands the table on each record whose key on its current tag begins with prefix, in key order, in one
+// walk of the index that reads the records ahead; visit must not write the table.
+void ForEachKeyRecord(xbase::Table& table, const std::string& prefix, const std::function<void()>& visit)
 {
-    std::vector<std::int64_t> recNos;
-    for (bool found = api::SeekKey(table, prefix); found; found = api::SeekNextKey(table, prefix))
-        recNos.push_back(table.RecNo());
-    return recNos;
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (!index || !index->Selected()) return;
+    index->ForEachRecord(prefix, [&visit] {
+        visit();
+        return true;
+    });
 }
 
 bool IsSummedType(char type) { return type == 'B' || type == 'I' || type == 'N'; }
 bool IsNumberType(char type) { return IsSummedType(type) || type == 'F'; }
 bool IsSubtotalOption(const std::string& option) { return !option.empty() && option[0] == '1'; }
 
-int AppendBlank(xbase::Table& table, const std::string& bbq, const std::string& userid, const std::string& btype)
+// Sets the key fields of a blank row of the unit as a new record of it gets them.
+void SetRowKey(xbase::Table& table, const std::string& bbq, const std::string& userid, const std::string& btype)
 {
-    const int recNo = api::AppendKeyRecord(&table, bbq, userid, btype, "", "");
-    GoTo(table, recNo);
-    return recNo;
+    api::CheckUseridFits(userid);
+    api::SetKeyFields(table, bbq, userid, btype, "", "");
 }
 
 }  // namespace
@@ -117,12 +121,73 @@ private:
     std::unordered_map<std::string, int> m_index;
 };
 
+// The summary unit's rows as they are written: each takes the next of the unit's old records (in record
+// order, so that rows of equal keys keep the order they are written in) or is appended, its fields set
+// before the index sees it, so the index changes only where a key did. The old records left over are
+// deleted at the end.
+class TRowSlots {
+public:
+    TRowSlots(xbase::Table& table, std::vector<std::int64_t> old) : m_table(table), m_old(std::move(old))
+    {
+        std::sort(m_old.begin(), m_old.end());
+    }
+    // fill sets the row's fields on a blank record; the row is left current, to be written by the caller.
+    void Put(const std::function<void(xbase::Table&)>& fill)
+    {
+        if (m_next >= m_old.size()) {
+            GoTo(m_table, api::AppendFilledRecord(m_table, fill));
+            return;
+        }
+        GoTo(m_table, m_old[m_next++]);
+        if (int rc = m_table.Blank()) {
+            m_table.GetEngine().TakeErrorCode();
+            throw xbase::XbaseError(rc, "can not write " + m_table.Path());
+        }
+        fill(m_table);
+    }
+    void DeleteRest()
+    {
+        for (; m_next < m_old.size(); ++m_next) {
+            GoTo(m_table, m_old[m_next]);
+            DeleteCurrent(m_table);
+        }
+    }
+
+private:
+    xbase::Table& m_table;
+    std::vector<std::int64_t> m_old;
+    std::size_t m_next = 0;
+};
+
+// Way 2: a lower unit's list row, written with the summary unit's other rows.
+struct TListRow {
+    std::int64_t TotalRecNo = 0;  // the lower unit's total row; 0 when it has none
+    std::string Bbq, Userid, Btype, Username, Upid;
+};
+
 }  // namespace listsum
 
 using listsum::TFieldPlan;
+using listsum::TListRow;
+using listsum::TRowSlots;
 using listsum::TWorkTable;
 
 int GatherWayOf(const TReport& report) { return std::min<int>(report.D2GatherType, 4); }
+
+std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& prefix, std::int64_t limit)
+{
+    std::vector<std::int64_t> recNos;
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (!index || !index->Selected()) return recNos;
+    index->ForEachRecNo(
+        prefix,
+        [&recNos, limit](std::int64_t recNo) {
+            recNos.push_back(recNo);
+            return limit <= 0 || static_cast<std::int64_t>(recNos.size()) < limit;
+        },
+        nullptr, nullptr, limit);
+    return recNos;
+}
 
 struct TListSummer::TImpl {
     TImpl(TTask& t, TReport& r, xbase::Table& tab) : task(t), report(r), table(tab), way(GatherWayOf(r))
@@ -159,10 +224,11 @@ struct TListSummer::TImpl {
     }
 
     void AddChild(xbase::Table& xxb);
-    void AddListRow(xbase::Table& xxb, const std::string& key, bool hasTotalRow);
+    void WriteListRow(TRowSlots& slots, const TListRow& row);
     void Write(const std::string& bbq, const std::string& userid, const std::string& btype);
-    void WriteRow(int rec, const TWorkTable& from, const std::string& bbq, const std::string& userid,
-                  const std::string& btype, bool subtotal, std::vector<long double>& totals);
+    void WriteRow(TRowSlots& slots, int rec, const TWorkTable& from, const std::string& bbq,
+                  const std::string& userid, const std::string& btype, bool subtotal,
+                  std::vector<long double>& totals);
     void WriteCopies(const std::string& bbq, const std::string& userid);
 
     TTask& task;
@@ -176,6 +242,7 @@ struct TListSummer::TImpl {
     api::TCode* codes = nullptr;
     std::set<std::string> specials;  // upper case
     std::unique_ptr<TWorkTable> work;
+    std::vector<TListRow> listRows;  // way 2, in the lower units' order
 };
 
 TListSummer::TListSummer(TTask& task, TReport& report, xbase::Table& table)
@@ -185,12 +252,11 @@ TListSummer::TListSummer(TTask& task, TReport& report, xbase::Table& table)
 
 TListSummer::~TListSummer() = default;
 
-void TListSummer::Prepare(const std::string& bbq, const std::string& userid)
+void TListSummer::Prepare()
 {
     if (m->way == 1 || m->Skipped()) return;
     m->work = std::make_unique<TWorkTable>(m->fields.size());
-    api::TTablePosition main(m->table, api::kMainIndexTag);
-    api::DeleteRecordsOfKey(m->table, bbq, userid, "9", nullptr);
+    m->listRows.clear();
 }
 
 void TListSummer::AddChild(xbase::Table& xxb)
@@ -206,21 +272,27 @@ void TListSummer::TImpl::AddChild(xbase::Table& xxb)
         return;
     const std::string key =
         api::MakeRecordKey(api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb));
+    // Only the tag is put back: the record the table stood on is the caller's to restore, once for all
+    // lower units.
     api::TTablePosition main(table, api::kMainIndexTag);
+    main.KeepRecord();
     if (way == 0 || way == 2) {
+        // A unit without ordinary rows gets no list row.
+        if (way == 2 && KeyRecords(table, key + "0", 1).empty()) return;
         const bool hasTotalRow = api::SeekKey(table, key + "1");
         if (way == 0) {
             if (!hasTotalRow) return;
             AddNumbers(work->Record(""));
             return;
         }
-        AddListRow(xxb, key, hasTotalRow);
+        const std::int64_t totalRecNo = hasTotalRow ? table.RecNo() : 0;
+        listRows.push_back({totalRecNo, api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb),
+                            api::RecGetUsername(xxb), api::RecGetUpid(xxb)});
         return;
     }
     // Ways 3 and 4: the ordinary rows by their codes.
-    for (std::int64_t recNo : KeyRecords(table, key + "0")) {
-        GoTo(table, recNo);
-        if (IsSubtotalOption(api::RecGetOption(table))) continue;
+    ForEachKeyRecord(table, key + "0", [this] {
+        if (IsSubtotalOption(api::RecGetOption(table))) return;
         const int rec = work->Record(lib::Trim(api::DbfFieldToText(table, codeField)));
         for (std::size_t f = 0; f < fields.size(); ++f) {
             if (fields[f].Numeric)
@@ -228,35 +300,39 @@ void TListSummer::TImpl::AddChild(xbase::Table& xxb)
             else
                 work->Texts[rec][f] = lib::Trim(api::DbfFieldToText(table, fields[f].Field));
         }
-    }
+    });
 }
 
-// Way 2: the lower unit's list row, appended for the summary unit at once.
-void TListSummer::TImpl::AddListRow(xbase::Table& xxb, const std::string& key, bool hasTotalRow)
+// Way 2: a lower unit's list row, a copy of its total row (or a blank row) as a row of its upper unit.
+void TListSummer::TImpl::WriteListRow(TRowSlots& slots, const TListRow& row)
 {
-    if (!api::KeyExists(table, key + "0")) return;
-    const std::string bbq = api::RecGetBbq(xxb);
+    const bool hasTotalRow = row.TotalRecNo > 0;
+    api::TRecordImage totalRow;
     if (hasTotalRow) {
-        api::SeekKey(table, key + "1");
-        api::AppendCopyWithinTable(table);
-    } else {
-        AppendBlank(table, bbq, api::RecGetUserid(xxb), api::RecGetBtype(xxb));
+        GoTo(table, row.TotalRecNo);
+        totalRow = api::TakeRecordImage(table);
     }
-    api::RecSetBbq(table, bbq);
-    for (api::TDataCell* cell : report.DataCells) {
-        if (!cell) continue;
-        xbase::Field* field = table.FieldByName(cell->GetDbFieldName());
-        if (!field || (hasTotalRow && IsSummedType(field->Type()))) continue;
-        std::string text;
-        if (cell->DetailName.find("单位名称") != std::string::npos)
-            text = api::RecGetUsername(xxb);
-        else if (cell->DetailName.find("单位代码") != std::string::npos)
-            text = api::RecGetUserid(xxb);
-        api::DbfFieldSetText(table, *field, text);
-    }
-    api::RecSetUserid(table, lib::Trim(api::RecGetUpid(xxb)));
-    api::RecSetBtype(table, "9");
-    api::RecSetIshj(table, "0");
+    slots.Put([&](xbase::Table& t) {
+        if (hasTotalRow)
+            api::PutRecordImage(t, totalRow);
+        else
+            SetRowKey(t, row.Bbq, row.Userid, row.Btype);
+        api::RecSetBbq(t, row.Bbq);
+        for (api::TDataCell* cell : report.DataCells) {
+            if (!cell) continue;
+            xbase::Field* field = t.FieldByName(cell->GetDbFieldName());
+            if (!field || (hasTotalRow && IsSummedType(field->Type()))) continue;
+            std::string text;
+            if (cell->DetailName.find("单位名称") != std::string::npos)
+                text = row.Username;
+            else if (cell->DetailName.find("单位代码") != std::string::npos)
+                text = row.Userid;
+            api::DbfFieldSetText(t, *field, text);
+        }
+        api::RecSetUserid(t, lib::Trim(row.Upid));
+        api::RecSetBtype(t, "9");
+        api::RecSetIshj(t, "0");
+    });
     FlushTable(table);
     AddNumbers(work->Record(""));
 }
@@ -275,6 +351,12 @@ void TListSummer::Write(const std::string& bbq, const std::string& userid, const
 void TListSummer::TImpl::Write(const std::string& bbq, const std::string& userid, const std::string& btype)
 {
     api::TTablePosition keep(table, api::kMainIndexTag);
+    // The old rows go and the new ones are written in one run: records and index pages reach the disk
+    // once, at its end.
+    xbase::BulkWrite bulk(table);
+    // The unit's records of the period make way for the new rows: ordinary, subtotal and total rows.
+    TRowSlots slots(table, KeyRecords(table, api::MakeRecordKey(bbq, userid, "9")));
+    for (const TListRow& row : listRows) WriteListRow(slots, row);
     std::vector<long double> totals(fields.size(), 0.0L);
     if (NeedsCodeCell() && (report.D2SubHJ || way == 3)) {
         // Every code adds to the codes above it: itself first when it is no leaf, then its parents.
@@ -296,41 +378,48 @@ void TListSummer::TImpl::Write(const std::string& bbq, const std::string& userid
         }
         for (int rec = 0; rec < rollup.Count(); ++rec) {
             if (way == 3 && !(codes && codes->IsTopCode(rollup.Keys[rec]))) continue;
-            WriteRow(rec, rollup, bbq, userid, btype, way == 4, totals);
+            WriteRow(slots, rec, rollup, bbq, userid, btype, way == 4, totals);
         }
     }
     if (way == 0 || way == 4)
-        for (int rec = 0; rec < work->Count(); ++rec) WriteRow(rec, *work, bbq, userid, btype, false, totals);
+        for (int rec = 0; rec < work->Count(); ++rec)
+            WriteRow(slots, rec, *work, bbq, userid, btype, false, totals);
     if (way == 2 && work->Count() > 0)
         for (std::size_t f = 0; f < fields.size(); ++f) totals[f] = work->Numbers[0][f];
 
-    AppendBlank(table, bbq, userid, btype);
-    for (std::size_t f = 0; f < fields.size(); ++f)
-        if (fields[f].Numeric)
-            api::DbfFieldSetText(table, *fields[f].Field, lib::FloatToStrGeneral(totals[f]));
-    api::RecSetIshj(table, "1");
+    slots.Put([&](xbase::Table& t) {
+        SetRowKey(t, bbq, userid, btype);
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].Numeric)
+                api::DbfFieldSetText(t, *fields[f].Field, lib::FloatToStrGeneral(totals[f]));
+        api::RecSetIshj(t, "1");
+    });
     Seam<api::IFormulaSeam>().RecalcReportCells(report, false, false);
     FlushTable(table);
+    slots.DeleteRest();
+    bulk.End();
 }
 
-void TListSummer::TImpl::WriteRow(int rec, const TWorkTable& from, const std::string& bbq,
+void TListSummer::TImpl::WriteRow(TRowSlots& slots, int rec, const TWorkTable& from, const std::string& bbq,
                                   const std::string& userid, const std::string& btype, bool subtotal,
                                   std::vector<long double>& totals)
 {
     const std::string& code = from.Keys[rec];
-    AppendBlank(table, bbq, userid, btype);
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (!fields[f].Numeric)
-            api::DbfFieldSetText(table, *fields[f].Field, from.Texts[rec][f]);
-        else if (fields[f].AutoSum)
-            api::DbfFieldSetText(table, *fields[f].Field, lib::FloatToStrGeneral(from.Numbers[rec][f]));
-    }
-    if (codeField) api::DbfFieldSetText(table, *codeField, code);
-    api::RecSetBbq(table, bbq);
-    api::RecSetUserid(table, userid);
-    api::RecSetBtype(table, btype);
-    api::RecSetOption(table, subtotal ? "1" : "0");
-    api::RecSetIshj(table, "0");
+    slots.Put([&](xbase::Table& t) {
+        SetRowKey(t, bbq, userid, btype);
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (!fields[f].Numeric)
+                api::DbfFieldSetText(t, *fields[f].Field, from.Texts[rec][f]);
+            else if (fields[f].AutoSum)
+                api::DbfFieldSetText(t, *fields[f].Field, lib::FloatToStrGeneral(from.Numbers[rec][f]));
+        }
+        if (codeField) api::DbfFieldSetText(t, *codeField, code);
+        api::RecSetBbq(t, bbq);
+        api::RecSetUserid(t, userid);
+        api::RecSetBtype(t, btype);
+        api::RecSetOption(t, subtotal ? "1" : "0");
+        api::RecSetIshj(t, "0");
+    });
     Seam<api::IFormulaSeam>().RecalcReportCells(report, true, false);
     FlushTable(table);
     if (subtotal || IsSpecial(code)) return;
@@ -345,27 +434,15 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
     if (!xxb) return;
     api::TTablePosition keep(table, api::kMainIndexTag);
     const std::string unitKey = api::MakeRecordKey(bbq, userid, "9");
-    const std::vector<std::int64_t> reusable = KeyRecords(table, unitKey + "0");
     const bool allRows = !task.Option || task.Option->PlanarHjAsXiaoJi;
-    std::vector<std::int64_t> sources;
+    std::vector<std::string> childKeys;
     {
         api::TTablePosition tree(*xxb, api::kTreeIndexTag);
         for (std::int64_t child : KeyRecords(*xxb, api::PadBbq(bbq) + api::PadUpid(userid))) {
             GoTo(*xxb, child);
-            const std::string key = api::MakeRecordKey(bbq, api::RecGetUserid(*xxb), api::RecGetBtype(*xxb)) +
-                                    (allRows ? "" : "0");
-            for (std::int64_t recNo : KeyRecords(table, key)) {
-                if (!allRows) {
-                    GoTo(table, recNo);
-                    if (IsSubtotalOption(api::RecGetOption(table))) continue;
-                }
-                sources.push_back(recNo);
-            }
+            childKeys.push_back(api::MakeRecordKey(bbq, api::RecGetUserid(*xxb), api::RecGetBtype(*xxb)) +
+                                (allRows ? "" : "0"));
         }
-    }
-    if (sources.empty()) {
-        api::DeleteRecordsOfKey(table, bbq, userid, "9", nullptr);
-        return;
     }
     // The first cell of the data row names a subtotal row when it holds text.
     const xbase::Field* captionField = nullptr;
@@ -376,49 +453,63 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
                     captionField = table.FieldByName(data->GetDbFieldName());
 
     const int fieldCount = table.NumFields();
-    std::vector<long double> totals(static_cast<std::size_t>(fieldCount) + 1, 0.0L);
-    std::vector<std::string> values(static_cast<std::size_t>(fieldCount) + 1);
-    std::size_t next = 0;
+    const auto fieldSlots = static_cast<std::size_t>(fieldCount) + 1;
+    std::vector<long double> totals(fieldSlots, 0.0L);
     // Every lower unit's rows are written: the records and index pages go to disk once, at the end.
     xbase::BulkWrite bulk(table);
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (i % lib::THZWaitObj::kEveryStepCount == 0) lib::HZWaitObj().Step();
-        GoTo(table, sources[i]);
-        const bool totalRow = lib::Trim(api::RecGetIshj(table)) == "1";
-        for (int j = 1; j <= fieldCount; ++j) {
-            const xbase::Field& field = table.FieldJ(j);
-            values[j] = totalRow && j >= kFirstCellField && field.Type() == 'C'
-                            ? std::string()
-                            : api::DbfFieldToText(table, &field);
+    TRowSlots slots(table, KeyRecords(table, unitKey + "0"));
+    std::size_t copied = 0;
+    // A lower unit's rows, read in one walk before they are written: whether each is a total row and its
+    // fields' texts.
+    std::vector<std::pair<bool, std::vector<std::string>>> rows;
+    for (const std::string& childKey : childKeys) {
+        rows.clear();
+        ForEachKeyRecord(table, childKey, [&] {
+            if (!allRows && IsSubtotalOption(api::RecGetOption(table))) return;
+            const bool totalRow = lib::Trim(api::RecGetIshj(table)) == "1";
+            std::vector<std::string> values(fieldSlots);
+            for (int j = 1; j <= fieldCount; ++j) {
+                const xbase::Field& field = table.FieldJ(j);
+                values[j] = totalRow && j >= kFirstCellField && field.Type() == 'C'
+                                ? std::string()
+                                : api::DbfFieldToText(table, &field);
+            }
+            rows.emplace_back(totalRow, std::move(values));
+        });
+        for (const auto& [totalRow, values] : rows) {
+            if (copied++ % lib::THZWaitObj::kEveryStepCount == 0) lib::HZWaitObj().Step();
+            slots.Put([&](xbase::Table& t) {
+                SetRowKey(t, bbq, userid, "9");
+                for (int j = 1; j <= fieldCount; ++j) api::DbfFieldSetText(t, t.FieldJ(j), values[j]);
+                api::RecSetUserid(t, userid);
+                api::RecSetBtype(t, "9");
+                if (totalRow) {
+                    if (captionField) api::DbfSetFieldText(t, captionField->Name(), texts::kSubtotalCaption);
+                    api::RecSetOption(t, "A");
+                }
+                api::RecSetShtag(t, "1");
+                api::RecSetIshj(t, "0");
+            });
+            FlushTable(table);
+            const std::string option = lib::Trim(api::RecGetOption(table));
+            if (option.empty() || option == "0")
+                for (int j = kFirstCellField; j <= fieldCount; ++j)
+                    if (IsNumberType(table.FieldJ(j).Type()))
+                        totals[j] += api::DbfFieldToFloat(&table.FieldJ(j));
         }
-        if (next < reusable.size())
-            GoTo(table, reusable[next++]);
-        else
-            AppendBlank(table, bbq, userid, "9");
-        for (int j = 1; j <= fieldCount; ++j) api::DbfFieldSetText(table, table.FieldJ(j), values[j]);
-        api::RecSetUserid(table, userid);
-        api::RecSetBtype(table, "9");
-        if (totalRow) {
-            if (captionField) api::DbfSetFieldText(table, captionField->Name(), texts::kSubtotalCaption);
-            api::RecSetOption(table, "A");
-        }
-        api::RecSetShtag(table, "1");
-        api::RecSetIshj(table, "0");
-        FlushTable(table);
-        const std::string option = lib::Trim(api::RecGetOption(table));
-        if (option.empty() || option == "0")
-            for (int j = kFirstCellField; j <= fieldCount; ++j)
-                if (IsNumberType(table.FieldJ(j).Type())) totals[j] += api::DbfFieldToFloat(&table.FieldJ(j));
     }
-    for (; next < reusable.size(); ++next) {
-        GoTo(table, reusable[next]);
-        DeleteCurrent(table);
+    if (copied == 0) {
+        api::DeleteRecordsOfKey(table, bbq, userid, "9", nullptr);
+        bulk.End();
+        return;
     }
+    slots.DeleteRest();
     if (!report.HasRowsAfterDataRow()) {
         bulk.End();
         return;
     }
-    if (!api::SeekKey(table, unitKey + "1")) AppendBlank(table, bbq, userid, "9");
+    if (!api::SeekKey(table, unitKey + "1"))
+        GoTo(table, api::AppendFilledRecord(table, [&](xbase::Table& t) { SetRowKey(t, bbq, userid, "9"); }));
     api::RecSetUserid(table, userid);
     api::RecSetBtype(table, "9");
     api::RecSetBbq(table, bbq);

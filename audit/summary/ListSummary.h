@@ -10,8 +10,10 @@
 // own rows but add to neither their parents' rows nor the total.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qs::api {
 class TReport;
@@ -26,6 +28,10 @@ namespace qs::audit {
 // The way a report is summed: D2GatherType, values above 4 taken as 4.
 int GatherWayOf(const api::TReport& report);
 
+// The records whose key on the table's current tag begins with prefix, in key order (the first `limit`
+// when it is above 0), read from the index alone: the table does not move.
+std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& prefix, std::int64_t limit = 0);
+
 // One list-kind report's summary for one summary unit, in three steps: Prepare before the lower units,
 // AddChild for each of them in key order, Write afterwards. Data-engine failures propagate.
 class TListSummer {
@@ -36,12 +42,13 @@ public:
     TListSummer(const TListSummer&) = delete;
     TListSummer& operator=(const TListSummer&) = delete;
 
-    // Every way but 1 deletes the summary unit's records of the period (ordinary, subtotal and total
-    // rows). Ways 3 and 4 on a report without its code cell leave the rows and do nothing at all.
-    void Prepare(const std::string& bbq, const std::string& userid);
-    // The information table stands on the lower unit's record.
+    // Starts the sums. Ways 3 and 4 on a report without its code cell leave the rows and do nothing at all.
+    void Prepare();
+    // The information table stands on the lower unit's record. Reads the lower unit's rows; writes nothing.
     void AddChild(xbase::Table& xxb);
-    // Writes the summary unit's rows; btype is that of the unit's information record.
+    // Writes the summary unit's rows; btype is that of the unit's information record. Every way but 1
+    // first deletes the summary unit's records of the period (ordinary, subtotal and total rows); old and
+    // new rows change in one bulk run of the table.
     void Write(const std::string& bbq, const std::string& userid, const std::string& btype);
 
 private:

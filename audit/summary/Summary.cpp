@@ -8,6 +8,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/DataCell.h"
@@ -53,15 +54,6 @@ void Flush(xbase::Table& table)
 void GoRecord(xbase::Table& table, std::int64_t recNo)
 {
     if (api::DbfGoRecord(table, recNo) < 0) throw Exception("d4go failed!");
-}
-
-// The records whose key on the table's current tag begins with prefix, in key order.
-std::vector<std::int64_t> RecordsOfKey(xbase::Table& table, const std::string& prefix)
-{
-    std::vector<std::int64_t> recNos;
-    for (bool found = api::SeekKey(table, prefix); found; found = api::SeekNextKey(table, prefix))
-        recNos.push_back(table.RecNo());
-    return recNos;
 }
 
 // The report's table in the current dataset, opened when needed; nullptr when it has none.
@@ -132,6 +124,18 @@ public:
         for (TReportSums& sums : m_reports)
             if (!sums.IsXxb)
                 m_positions.push_back(std::make_unique<api::TTablePosition>(*sums.Table, api::kMainIndexTag));
+        // The lists' rows too; their tables are written in one bulk run, the index pages reaching the disk
+        // once at its end rather than once for every summary unit.
+        for (const auto& list : m_lists) {
+            m_positions.push_back(std::make_unique<api::TTablePosition>(*list.second, api::kMainIndexTag));
+            m_listRuns.push_back(std::make_unique<xbase::BulkWrite>(*list.second));
+        }
+    }
+
+    // Ends the lists' bulk runs; a failure to write them raises.
+    void Finish()
+    {
+        for (const auto& run : m_listRuns) run->End();
     }
 
     // Sums the summary unit at the information record recNo; its unit count.
@@ -150,11 +154,11 @@ public:
         std::vector<std::unique_ptr<TListSummer>> lists;
         for (const auto& [report, table] : m_lists) {
             lists.push_back(std::make_unique<TListSummer>(m_task, *report, *table));
-            lists.back()->Prepare(bbq, userid);
+            lists.back()->Prepare();
         }
 
         int count = 0;
-        const std::vector<std::int64_t> children = RecordsOfKey(m_xxb, api::PadBbq(bbq) + api::PadUpid(userid));
+        const std::vector<std::int64_t> children = KeyRecords(m_xxb, api::PadBbq(bbq) + api::PadUpid(userid));
         for (std::int64_t child : children) {
             GoRecord(m_xxb, child);
             int childCount = 1;
@@ -229,6 +233,7 @@ private:
     std::vector<TReportSums> m_reports;
     std::vector<std::pair<TReport*, xbase::Table*>> m_lists;
     std::vector<std::unique_ptr<api::TTablePosition>> m_positions;
+    std::vector<std::unique_ptr<xbase::BulkWrite>> m_listRuns;  // after m_positions: they end first
     std::set<std::int64_t> m_summing;  // the units being summed, from the first one down
 };
 
@@ -294,6 +299,7 @@ bool SumUnit(TTask& task, const std::vector<TReport*>& reports, const std::strin
         if (!BatchWaitMode()) progress.emplace(texts::kSumming);
         TUnitSummer summer(task, *xxb, summed);
         for (std::size_t i = 0; i < chain.size(); ++i) summer.SumAt(chain[i], recursive && i == 0);
+        summer.Finish();
     }
     // The topmost unit summed calculates its formulas over the new totals.
     GoRecord(*xxb, chain.back());
@@ -326,7 +332,7 @@ std::vector<std::string> PrepareLowerSummaryRecords(TTask& task, const std::stri
     api::TTablePosition keep(*xxb, api::kTreeIndexTag);
     auto hasReportingBaseUnit = [&](const std::string& code) {
         api::TTablePosition tree(*xxb, api::kTreeIndexTag);
-        for (std::int64_t recNo : RecordsOfKey(*xxb, api::PadBbq(bbq) + api::PadUpid(code))) {
+        for (std::int64_t recNo : KeyRecords(*xxb, api::PadBbq(bbq) + api::PadUpid(code))) {
             GoRecord(*xxb, recNo);
             if (lib::Trim(api::RecGetBtype(*xxb)) == "0") return true;
         }
@@ -362,8 +368,7 @@ int AttachOrphanRecords(TTask& task, const std::string& unitId)
     xbase::Table* xxb = task.XxbTable();
     if (upper.empty() || !task.GetXxbReport() || !xxb) return 0;
     api::TTablePosition keep(*xxb, api::kTreeIndexTag);
-    const std::vector<std::int64_t> orphans =
-        RecordsOfKey(*xxb, api::PadBbq(task.CurrentBbq) + api::PadUpid(""));
+    const std::vector<std::int64_t> orphans = KeyRecords(*xxb, api::PadBbq(task.CurrentBbq) + api::PadUpid(""));
     int changed = 0;
     for (std::int64_t recNo : orphans) {
         GoRecord(*xxb, recNo);

@@ -155,34 +155,46 @@ void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& 
     });
 }
 
+int AppendFilledRecord(xbase::Table& table, const std::function<void(xbase::Table&)>& fill)
+{
+    if (table.AppendStart(false) != xbase::code::kSuccess || table.Blank() != xbase::code::kSuccess) {
+        table.GetEngine().TakeErrorCode();
+        table.AppendCancel();
+        throw Exception(texts::kAppendStartFailed);
+    }
+    try {
+        fill(table);
+    } catch (...) {
+        table.AppendCancel();
+        throw;
+    }
+    if (int rc = table.Append()) {
+        table.GetEngine().TakeErrorCode();
+        table.AppendCancel();
+        if (rc == xbase::code::kUnique) throw Exception(texts::kUniqueKeyViolation);
+        throw xbase::XbaseError(rc, texts::kAppendFailed + table.Path());
+    }
+    return static_cast<int>(table.RecNo());
+}
+
+void SetKeyFields(xbase::Table& table, std::string_view bbq, std::string_view userid, std::string_view btype,
+                  std::string_view username, std::string_view upid)
+{
+    DbfSetFieldText(table, "BBQ", bbq);
+    DbfSetFieldText(table, "USERID", userid);
+    DbfSetFieldText(table, "BTYPE", btype);
+    if (table.FieldByName("ISHJ")) DbfSetFieldText(table, "ISHJ", "0");
+    if (table.FieldByName("USERNAME")) DbfSetFieldText(table, "USERNAME", username);
+    if (!upid.empty() && table.FieldByName("UPID")) DbfSetFieldText(table, "UPID", upid);
+}
+
 int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
                     std::string_view btype, std::string_view username, std::string_view upid)
 {
     if (!table) return -1;
     CheckUseridFits(userid);
-    if (table->AppendStart(false) != xbase::code::kSuccess || table->Blank() != xbase::code::kSuccess) {
-        table->GetEngine().TakeErrorCode();
-        table->AppendCancel();
-        throw Exception(texts::kAppendStartFailed);
-    }
-    try {
-        DbfSetFieldText(*table, "BBQ", bbq);
-        DbfSetFieldText(*table, "USERID", userid);
-        DbfSetFieldText(*table, "BTYPE", btype);
-        if (table->FieldByName("ISHJ")) DbfSetFieldText(*table, "ISHJ", "0");
-        if (table->FieldByName("USERNAME")) DbfSetFieldText(*table, "USERNAME", username);
-        if (!upid.empty() && table->FieldByName("UPID")) DbfSetFieldText(*table, "UPID", upid);
-    } catch (...) {
-        table->AppendCancel();
-        throw;
-    }
-    if (int rc = table->Append()) {
-        table->GetEngine().TakeErrorCode();
-        table->AppendCancel();
-        if (rc == xbase::code::kUnique) throw Exception(texts::kUniqueKeyViolation);
-        throw xbase::XbaseError(rc, texts::kAppendFailed + table->Path());
-    }
-    return static_cast<int>(table->RecNo());
+    return AppendFilledRecord(*table,
+                              [&](xbase::Table& t) { SetKeyFields(t, bbq, userid, btype, username, upid); });
 }
 
 void DeleteByKey(xbase::Table& table, std::string_view key, bool fromFirst)
@@ -217,58 +229,40 @@ void CopyRecordFields(xbase::Table& dest, const xbase::Table& source)
 
 void AppendCopyOfRecord(xbase::Table& dest, const xbase::Table& source)
 {
-    if (dest.AppendStart(false) != xbase::code::kSuccess || dest.Blank() != xbase::code::kSuccess) {
-        dest.GetEngine().TakeErrorCode();
-        dest.AppendCancel();
-        throw Exception(texts::kAppendStartFailed);
+    AppendFilledRecord(dest, [&source](xbase::Table& t) { CopyRecordFields(t, source); });
+}
+
+TRecordImage TakeRecordImage(const xbase::Table& table)
+{
+    TRecordImage image;
+    for (int j = 1; j <= table.NumFields(); ++j) {
+        const xbase::Field& f = table.FieldJ(j);
+        image.Values.push_back(f.IsMemo() ? f.MemoBytes() : std::string(f.Raw()));
+        image.Nulls.push_back(f.Nullable() && f.IsNull());
     }
-    try {
-        CopyRecordFields(dest, source);
-    } catch (...) {
-        dest.AppendCancel();
-        throw;
-    }
-    if (int rc = dest.Append()) {
-        dest.GetEngine().TakeErrorCode();
-        dest.AppendCancel();
-        if (rc == xbase::code::kUnique) throw Exception(texts::kUniqueKeyViolation);
-        throw xbase::XbaseError(rc, texts::kAppendFailed + dest.Path());
+    return image;
+}
+
+void PutRecordImage(xbase::Table& table, const TRecordImage& image)
+{
+    for (int j = 1; j <= table.NumFields() && static_cast<std::size_t>(j) <= image.Values.size(); ++j) {
+        xbase::Field& f = table.FieldJ(j);
+        const std::string& value = image.Values[static_cast<std::size_t>(j - 1)];
+        const bool null = image.Nulls[static_cast<std::size_t>(j - 1)];
+        if (const int rc = null         ? f.AssignNull()
+                           : f.IsMemo() ? f.MemoAssignBytes(value)
+                                        : f.AssignRaw(value)) {
+            table.GetEngine().TakeErrorCode();
+            throw xbase::XbaseError(rc, texts::kAppendFailed + table.Path());
+        }
     }
 }
 
 void AppendCopyWithinTable(xbase::Table& table)
 {
     // Appending replaces the record buffer, so the values are taken out first.
-    std::vector<std::string> values;
-    std::vector<bool> nulls;  // a NULL stays NULL, not blanks that read as 0
-    for (int j = 1; j <= table.NumFields(); ++j) {
-        const xbase::Field& f = table.FieldJ(j);
-        values.push_back(f.IsMemo() ? f.MemoBytes() : std::string(f.Raw()));
-        nulls.push_back(f.Nullable() && f.IsNull());
-    }
-    if (table.AppendStart(false) != xbase::code::kSuccess || table.Blank() != xbase::code::kSuccess) {
-        table.GetEngine().TakeErrorCode();
-        table.AppendCancel();
-        throw Exception(texts::kAppendStartFailed);
-    }
-    for (int j = 1; j <= table.NumFields(); ++j) {
-        xbase::Field& f = table.FieldJ(j);
-        const std::string& value = values[static_cast<std::size_t>(j - 1)];
-        const bool null = nulls[static_cast<std::size_t>(j - 1)];
-        if (const int rc = null         ? f.AssignNull()
-                           : f.IsMemo() ? f.MemoAssignBytes(value)
-                                        : f.AssignRaw(value)) {
-            table.GetEngine().TakeErrorCode();
-            table.AppendCancel();
-            throw xbase::XbaseError(rc, texts::kAppendFailed + table.Path());
-        }
-    }
-    if (int rc = table.Append()) {
-        table.GetEngine().TakeErrorCode();
-        table.AppendCancel();
-        if (rc == xbase::code::kUnique) throw Exception(texts::kUniqueKeyViolation);
-        throw xbase::XbaseError(rc, texts::kAppendFailed + table.Path());
-    }
+    const TRecordImage image = TakeRecordImage(table);
+    AppendFilledRecord(table, [&image](xbase::Table& t) { PutRecordImage(t, image); });
 }
 
 void CopyKeyRecords(std::string_view key, xbase::Table& dest, xbase::Table& source)

@@ -92,6 +92,14 @@ void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& 
 // record number, -1 for no table. A unit code longer than USERID is refused.
 int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
                     std::string_view btype, std::string_view username, std::string_view upid);
+// Appends a record whose fields fill sets on the blank new record, so that its keys enter the index once
+// as they end up; the new record number, which becomes current. When fill raises or the append is
+// refused, nothing is appended.
+int AppendFilledRecord(xbase::Table& table, const std::function<void(xbase::Table&)>& fill);
+// Sets the key fields as AppendKeyRecord gives them to a new record (ISHJ "0", USERNAME, UPID where the
+// table has them).
+void SetKeyFields(xbase::Table& table, std::string_view bbq, std::string_view userid, std::string_view btype,
+                  std::string_view username, std::string_view upid);
 
 void DeleteByKey(xbase::Table& table, std::string_view key, bool fromFirst);
 void DeleteRecordsOfKey(xbase::Table& table, std::string_view bbq, std::string_view userid,
@@ -103,6 +111,15 @@ void AppendCopyOfRecord(xbase::Table& dest, const xbase::Table& source);
 void CopyKeyRecords(std::string_view key, xbase::Table& dest, xbase::Table& source);
 // Appends to the table a copy of its current record, memo contents included; the copy becomes current.
 void AppendCopyWithinTable(xbase::Table& table);
+// A record's fields as they stand, memo contents included and a NULL kept NULL (not blanks that read as
+// 0), to be put on another record of a table of the same layout.
+struct TRecordImage {
+    std::vector<std::string> Values;
+    std::vector<bool> Nulls;
+};
+TRecordImage TakeRecordImage(const xbase::Table& table);
+// Raises XbaseError when a field refuses its value.
+void PutRecordImage(xbase::Table& table, const TRecordImage& image);
 
 // Goes to record n when 1 <= n <= the record count and answers n; otherwise end of file and -1.
 int DbfGoRecord(xbase::Table& table, std::int64_t n);

@@ -251,6 +251,89 @@ TEST_F(ListSummaryCases, SubordinateRowsAreCopiedIntoTheViewTable)
     }
 }
 
+// A summary run again over its own rows takes over the unit's old records: the rows are those of the lower
+// units' rows as they are now, the old rows left over are gone, and the table does not grow.
+struct RerunCase {
+    const char* name;
+    int way;
+    std::vector<std::string> first, withoutB;  // S's rows with B's rows, and after B lost every row
+};
+
+class ListSummaryReruns : public ListSummaryCases, public ::testing::WithParamInterface<RerunCase> {};
+
+TEST_P(ListSummaryReruns, RowsFollowTheLowerUnitsAndTheTableDoesNotGrow)
+{
+    const RerunCase& c = GetParam();
+    Report().D2GatherType = static_cast<std::uint8_t>(c.way);
+    Report().D2SubHJ = c.way == 4;
+    Report().FindDataCellByName("A2")->DetailName = "单位代码";
+    Put({"S", "9", "0", "0", "0101", "999"});  // old rows of S: a row, a subtotal row and the total row
+    Put({"S", "9", "0", "1", "01", "999"});
+    Put({"S", "9", "1", "", "", "999"});
+    for (const test::TRow& row : std::vector<test::TRow>{{"A", "0", "0", "0", "0101", "5"},
+                                                         {"A", "0", "0", "0", "02", "4"},
+                                                         {"A", "0", "1", "", "", "9"},
+                                                         {"B", "0", "0", "0", "0102", "7"},
+                                                         {"B", "0", "1", "", "", "7"}})
+        Put(row);
+
+    Sum("S");
+    EXPECT_EQ(Rows("S"), c.first);
+    const std::int64_t records = Table().RecCount();
+    Sum("S");
+    EXPECT_EQ(Rows("S"), c.first);
+    EXPECT_EQ(Table().RecCount(), records);
+
+    {
+        api::TTablePosition main(Table(), api::kMainIndexTag);
+        api::DeleteRecordsOfKey(Table(), kPeriod, "B", "0", nullptr);
+    }
+    Sum("S");
+    EXPECT_EQ(Rows("S"), c.withoutB);
+    EXPECT_EQ(Table().RecCount(), records);  // fewer rows: old records taken over, none appended
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListSummaryReruns,
+    ::testing::Values(RerunCase{"Totals", 0, {"0|0||16|0", "1|||16|0"}, {"0|0||9|0", "1|||9|0"}},
+                      RerunCase{"ListOfTotals", 2, {"0||A|9|", "0||B|7|", "1|||16|0"}, {"0||A|9|", "1|||9|0"}},
+                      RerunCase{"TopCodes", 3, {"0|0|01|12|0", "1|||12|0"}, {"0|0|01|5|0", "1|||5|0"}},
+                      RerunCase{"CodesWithSubtotals",
+                                4,
+                                {"0|0|0101|5|0", "0|0|0102|7|0", "0|0|02|4|0", "0|1|01|12|0", "1|||16|0"},
+                                {"0|0|0101|5|0", "0|0|02|4|0", "0|1|01|5|0", "1|||9|0"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Way 2's list rows all have the same key when no cell takes the unit's code: the table shows them in
+// the lower units' order, also when a run takes over the records of an earlier one.
+TEST_F(ListSummaryCases, ListRowsOfEqualKeysKeepTheLowerUnitsOrder)
+{
+    Report().D2GatherType = 2;
+    Put({"S", "9", "0", "0", "02", "999"});  // old rows whose key order is not their record order
+    Put({"S", "9", "0", "0", "01", "998"});
+    for (const char* unit : {"A", "B", "M"}) {
+        const std::string btype = std::string(unit) == "M" ? "9" : "0";
+        Put({unit, btype, "0", "0", "0101", "1"});
+    }
+    Put({"M", "9", "1", "", "", "3"});  // the total rows, put in another order than the units'
+    Put({"A", "0", "1", "", "", "1"});
+    Put({"B", "0", "1", "", "", "2"});
+    // The quantities of S's ordinary rows as the main tag orders them.
+    auto quantities = [this] {
+        std::vector<std::string> seen;
+        xbase::Table& table = Table();
+        api::TTablePosition keep(table, api::kMainIndexTag);
+        const std::string key = api::MakeRecordKey(kPeriod, "S", "9") + "0";
+        for (bool found = api::SeekKey(table, key); found; found = api::SeekNextKey(table, key))
+            seen.push_back(lib::Trim(api::DbfGetFieldText(table, FieldOf("B2"))));
+        return seen;
+    };
+    for (int run = 0; run < 2; ++run) {
+        Sum("S");
+        EXPECT_EQ(quantities(), (std::vector<std::string>{"1", "2", "3"})) << run;
+    }
+}
+
 // ---- against an independent computation ----
 
 // Twelve lower units (ten base units, two summary units) with rows of every kind: codes at both levels, a

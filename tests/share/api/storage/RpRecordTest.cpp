@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/IntList.h"
+#include "lib/RtlText.h"
 #include "platform/base/App.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/xbase/Field.h"
@@ -222,6 +223,56 @@ TEST_F(RpRecordTest, CopyWithinTableKeepsValuesAndNulls)
         EXPECT_EQ(DbfGetFieldText(*rows, "A1"), value);
         EXPECT_EQ(rows->FieldByName("A1")->IsNull(), *value == 0) << value;
         EXPECT_EQ(RecGetUserid(*rows), "U1");
+    }
+}
+
+TEST_F(RpRecordTest, FilledRecordEntersTheIndexWithItsFinalKeyAndAFailedFillAppendsNothing)
+{
+    auto rows = Make("filled.dbf", {false, true, false, false}, {MakeTag(kMainIndexTag, kRowKeyExpr)});
+    const int rec = AppendFilledRecord(*rows, [](xbase::Table& t) {
+        SetKeyFields(t, "2024----", "U1", "9", "", "");
+        RecSetIshj(t, "1");
+        DbfSetFloat(t, "A1", 4.5);
+    });
+    EXPECT_EQ(rows->RecNo(), rec);
+    EXPECT_TRUE(SeekKey(*rows, MakeRecordKey("2024----", "U1", "9") + "1"));
+    EXPECT_EQ(rows->RecNo(), rec);
+    EXPECT_FALSE(KeyExists(*rows, MakeRecordKey("2024----", "U1", "9") + "0"));
+
+    EXPECT_THROW(AppendFilledRecord(*rows,
+                                    [](xbase::Table& t) {
+                                        SetKeyFields(t, "2024----", "U2", "0", "", "");
+                                        throw Exception("refused");
+                                    }),
+                 Exception);
+    EXPECT_EQ(rows->RecCount(), 1);
+    EXPECT_FALSE(KeyExists(*rows, MakeRecordKey("2024----", "U2", "0")));
+    EXPECT_EQ(Add(*rows, "2024----", "U3", 1), 2);  // the table appends as before
+}
+
+TEST_F(RpRecordTest, RecordImagePutOnAnotherRecordKeepsValuesAndNulls)
+{
+    auto rows = Make("images.dbf", {false, true, false, false}, {MakeTag(kMainIndexTag, kRowKeyExpr)});
+    const int number = Add(*rows, "2024----", "U1", 2.5);
+    const int null = AppendKeyRecord(rows.get(), "2024----", "U2", "0", "", "");
+    const int numberTarget = AppendKeyRecord(rows.get(), "2024----", "U3", "0", "", "");
+    const int nullTarget = Add(*rows, "2024----", "U4", 7);
+    struct Case {
+        int from, to;
+        const char* userid;
+        const char* value;
+        bool isNull;
+    } cases[] = {{number, numberTarget, "U1", "2.5", false}, {null, nullTarget, "U2", "", true}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(DbfGoRecord(*rows, c.from), c.from);
+        const TRecordImage image = TakeRecordImage(*rows);
+        ASSERT_EQ(DbfGoRecord(*rows, c.to), c.to);
+        PutRecordImage(*rows, image);
+        ASSERT_EQ(rows->Flush(), 0);
+        ASSERT_EQ(DbfGoRecord(*rows, c.to), c.to);
+        EXPECT_EQ(lib::Trim(DbfGetFieldText(*rows, "A1")), c.value) << c.userid;
+        EXPECT_EQ(rows->FieldByName("A1")->IsNull(), c.isNull) << c.userid;
+        EXPECT_EQ(RecGetUserid(*rows), c.userid);
     }
 }
 
