@@ -158,6 +158,13 @@ void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& 
 int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
                     std::string_view btype, std::string_view username, std::string_view upid)
 {
+    return AppendKeyRecord(table, bbq, userid, btype, username, upid, {});
+}
+
+int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
+                    std::string_view btype, std::string_view username, std::string_view upid,
+                    const std::function<void(xbase::Table&)>& fill)
+{
     if (!table) return -1;
     CheckUseridFits(userid);
     if (table->AppendStart(false) != xbase::code::kSuccess || table->Blank() != xbase::code::kSuccess) {
@@ -172,6 +179,7 @@ int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view 
         if (table->FieldByName("ISHJ")) DbfSetFieldText(*table, "ISHJ", "0");
         if (table->FieldByName("USERNAME")) DbfSetFieldText(*table, "USERNAME", username);
         if (!upid.empty() && table->FieldByName("UPID")) DbfSetFieldText(*table, "UPID", upid);
+        if (fill) fill(*table);
     } catch (...) {
         table->AppendCancel();
         throw;
