@@ -1,6 +1,8 @@
 #include "analysis/TempzbTables.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,21 +48,36 @@ void StartProgress(lib::IProgress* progress, const std::string& hint, xbase::Tab
 // allocates nothing per row.
 class TCodeIndex {
 public:
+    // Room for that many more codes without growing on the way.
+    void Reserve(std::size_t more)
+    {
+        const std::size_t wanted = m_count + more;
+        if (wanted * 4 <= m_slots.size() * 3) return;
+        std::size_t size = std::max<std::size_t>(64, m_slots.size());
+        while (wanted * 4 > size * 3) size *= 2;
+        Rehash(size);
+    }
     // The record number of the code, and whether the entry was just made (its number 0 until set).
     std::pair<std::int64_t*, bool> FindOrAdd(std::string_view code)
     {
-        if ((m_count + 1) * 2 > m_slots.size()) Grow();
+        Reserve(1);
         const std::size_t hash = std::hash<std::string_view>{}(code);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
             TSlot& slot = m_slots[at];
             if (slot.RecNo < 0) {
-                slot = {hash, m_codes.size(), code.size(), 0};
+                // Codes are short; a file whose codes would not fit the 32-bit offsets is refused, not wrapped.
+                if (m_codes.size() + code.size() + sizeof(std::uint32_t) > UINT32_MAX)
+                    throw Exception(texts::kTempzbBadStructure);
+                const auto size = static_cast<std::uint32_t>(code.size());
+                slot = {tag, static_cast<std::uint32_t>(m_codes.size()), 0};
+                m_codes.append(reinterpret_cast<const char*>(&size), sizeof size);
                 m_codes.append(code);
                 ++m_count;
                 m_last = at;
                 return {&slot.RecNo, true};
             }
-            if (slot.Hash == hash && CodeOf(slot) == code) return {&slot.RecNo, false};
+            if (slot.Tag == tag && CodeOf(slot) == code) return {&slot.RecNo, false};
         }
     }
     // Takes back the entry FindOrAdd made last (nothing was added after it, so no probe passes over it).
@@ -72,24 +89,26 @@ public:
     }
 
 private:
+    // 16 bytes: the hash's upper half, where the code lies (its length first), the record number.
     struct TSlot {
-        std::size_t Hash = 0;
-        std::size_t At = 0;
-        std::size_t Size = 0;
+        std::uint32_t Tag = 0;
+        std::uint32_t At = 0;
         std::int64_t RecNo = -1;  // -1: free
     };
     std::string_view CodeOf(const TSlot& slot) const
     {
-        return std::string_view(m_codes).substr(slot.At, slot.Size);
+        std::uint32_t size = 0;
+        std::memcpy(&size, m_codes.data() + slot.At, sizeof size);
+        return std::string_view(m_codes).substr(slot.At + sizeof size, size);
     }
-    void Grow()
+    void Rehash(std::size_t size)
     {
-        std::vector<TSlot> old(std::max<std::size_t>(64, m_slots.size() * 2));
+        std::vector<TSlot> old(size);
         old.swap(m_slots);
         for (const TSlot& slot : old) {
             if (slot.RecNo < 0) continue;
-            std::size_t at = slot.Hash & (m_slots.size() - 1);
-            while (m_slots[at].RecNo >= 0) at = (at + 1) & (m_slots.size() - 1);
+            std::size_t at = std::hash<std::string_view>{}(CodeOf(slot)) & (size - 1);
+            while (m_slots[at].RecNo >= 0) at = (at + 1) & (size - 1);
             m_slots[at] = slot;
         }
     }
@@ -105,11 +124,14 @@ class TRowIndex {
 public:
     TRowIndex(xbase::Table& table, api::TDataCell& key) : m_table(table), m_key(key)
     {
+        m_rows.Reserve(static_cast<std::size_t>(table.RecCount()));
         ForEachShownRecord(table, [&] {
             auto [recNo, added] = m_rows.FindOrAdd(lib::Trim(key.GetFieldText(table)));
             if (added) *recNo = table.RecNo();
         });
     }
+    // Room for that many more rows.
+    void Reserve(std::size_t more) { m_rows.Reserve(more); }
     // Writes a row through fill: the row of the code when there is one, else a new row with the list key.
     // A new row is filled before it is appended, so that the index takes it once with its unit code.
     template <class TFill>
@@ -392,6 +414,7 @@ int ImportTextFile(api::TReport& table, api::TDataCell& key, TRowIndex& rows, co
 
     const std::size_t lineCount =
         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + (text.back() == '\n' ? 0 : 1);
+    rows.Reserve(lineCount - 1);
     xbase::Table& target = OpenTableOf(table);
     if (progress) {
         progress->SetHint(texts::kImportTextProgress1 + fileName + texts::kImportTextProgress2);

@@ -176,9 +176,10 @@ int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view 
         DbfSetFieldText(*table, "BBQ", bbq);
         DbfSetFieldText(*table, "USERID", userid);
         DbfSetFieldText(*table, "BTYPE", btype);
-        if (table->FieldByName("ISHJ")) DbfSetFieldText(*table, "ISHJ", "0");
-        if (table->FieldByName("USERNAME")) DbfSetFieldText(*table, "USERNAME", username);
-        if (!upid.empty() && table->FieldByName("UPID")) DbfSetFieldText(*table, "UPID", upid);
+        if (xbase::Field* ishj = table->FieldByName("ISHJ")) DbfFieldSetText(*table, *ishj, "0");
+        if (xbase::Field* name = table->FieldByName("USERNAME")) DbfFieldSetText(*table, *name, username);
+        if (xbase::Field* up = upid.empty() ? nullptr : table->FieldByName("UPID"))
+            DbfFieldSetText(*table, *up, upid);
         if (fill) fill(*table);
     } catch (...) {
         table->AppendCancel();
