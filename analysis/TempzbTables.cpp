@@ -61,9 +61,8 @@ public:
     std::pair<std::int64_t*, bool> FindOrAdd(std::string_view code)
     {
         Reserve(1);
-        const std::size_t hash = std::hash<std::string_view>{}(code);
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        for (std::size_t at = hash & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+        const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(code));
+        for (std::size_t at = tag & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
             TSlot& slot = m_slots[at];
             if (slot.RecNo < 0) {
                 // Codes are short; a file whose codes would not fit the 32-bit offsets is refused, not wrapped.
@@ -89,7 +88,8 @@ public:
     }
 
 private:
-    // 16 bytes: the hash's upper half, where the code lies (its length first), the record number.
+    // 16 bytes: the hash's lower half (which also places the slot, so that growing reads no code), where
+    // the code lies (its length first), the record number.
     struct TSlot {
         std::uint32_t Tag = 0;
         std::uint32_t At = 0;
@@ -107,7 +107,7 @@ private:
         old.swap(m_slots);
         for (const TSlot& slot : old) {
             if (slot.RecNo < 0) continue;
-            std::size_t at = std::hash<std::string_view>{}(CodeOf(slot)) & (size - 1);
+            std::size_t at = slot.Tag & (size - 1);
             while (m_slots[at].RecNo >= 0) at = (at + 1) & (size - 1);
             m_slots[at] = slot;
         }
