@@ -1,9 +1,11 @@
 #include "analysis/TempzbTables.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <unordered_map>
 
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
@@ -41,33 +43,124 @@ void StartProgress(lib::IProgress* progress, const std::string& hint, xbase::Tab
     progress->SetRange(0, static_cast<int>(table.RecCount()), 1, 0);
 }
 
+// Record numbers by unit code: an open-addressed table whose codes lie one after another in one string.
+// A large import looks a code up per line; this keeps each look-up to a probe or two over flat memory and
+// allocates nothing per row.
+class TCodeIndex {
+public:
+    // Room for that many more codes without growing on the way.
+    void Reserve(std::size_t more)
+    {
+        const std::size_t wanted = m_count + more;
+        if (wanted * 4 <= m_slots.size() * 3) return;
+        std::size_t size = std::max<std::size_t>(64, m_slots.size());
+        while (wanted * 4 > size * 3) size *= 2;
+        Rehash(size);
+    }
+    // The record number of the code, and whether the entry was just made (its number 0 until set).
+    std::pair<std::int64_t*, bool> FindOrAdd(std::string_view code)
+    {
+        Reserve(1);
+        const auto tag = static_cast<std::uint32_t>(std::hash<std::string_view>{}(code));
+        for (std::size_t at = tag & (m_slots.size() - 1);; at = (at + 1) & (m_slots.size() - 1)) {
+            TSlot& slot = m_slots[at];
+            if (slot.RecNo < 0) {
+                // Codes are short; a file whose codes would not fit the 32-bit offsets is refused, not wrapped.
+                if (m_codes.size() + code.size() + sizeof(std::uint32_t) > UINT32_MAX)
+                    throw Exception(texts::kTempzbBadStructure);
+                const auto size = static_cast<std::uint32_t>(code.size());
+                slot = {tag, static_cast<std::uint32_t>(m_codes.size()), 0};
+                m_codes.append(reinterpret_cast<const char*>(&size), sizeof size);
+                m_codes.append(code);
+                ++m_count;
+                m_last = at;
+                return {&slot.RecNo, true};
+            }
+            if (slot.Tag == tag && CodeOf(slot) == code) return {&slot.RecNo, false};
+        }
+    }
+    // Takes back the entry FindOrAdd made last (nothing was added after it, so no probe passes over it).
+    void DropLast()
+    {
+        m_codes.resize(m_slots[m_last].At);
+        m_slots[m_last].RecNo = -1;
+        --m_count;
+    }
+
+private:
+    // 16 bytes: the hash's lower half (which also places the slot, so that growing reads no code), where
+    // the code lies (its length first), the record number.
+    struct TSlot {
+        std::uint32_t Tag = 0;
+        std::uint32_t At = 0;
+        std::int64_t RecNo = -1;  // -1: free
+    };
+    std::string_view CodeOf(const TSlot& slot) const
+    {
+        std::uint32_t size = 0;
+        std::memcpy(&size, m_codes.data() + slot.At, sizeof size);
+        return std::string_view(m_codes).substr(slot.At + sizeof size, size);
+    }
+    void Rehash(std::size_t size)
+    {
+        std::vector<TSlot> old(size);
+        old.swap(m_slots);
+        for (const TSlot& slot : old) {
+            if (slot.RecNo < 0) continue;
+            std::size_t at = slot.Tag & (size - 1);
+            while (m_slots[at].RecNo >= 0) at = (at + 1) & (size - 1);
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<TSlot> m_slots;
+    std::string m_codes;
+    std::size_t m_count = 0;
+    std::size_t m_last = 0;
+};
+
 // The table's rows by unit code.
 class TRowIndex {
 public:
     TRowIndex(xbase::Table& table, api::TDataCell& key) : m_table(table), m_key(key)
     {
-        ForEachShownRecord(table, [&] { m_rows.emplace(lib::Trim(key.GetFieldText(table)), table.RecNo()); });
+        m_rows.Reserve(static_cast<std::size_t>(table.RecCount()));
+        ForEachShownRecord(table, [&] {
+            auto [recNo, added] = m_rows.FindOrAdd(lib::Trim(key.GetFieldText(table)));
+            if (added) *recNo = table.RecNo();
+        });
     }
-    // Goes to the row of the code, appending a blank row with the list key when there is none.
-    void GoToRow(const std::string& code)
+    // Room for that many more rows.
+    void Reserve(std::size_t more) { m_rows.Reserve(more); }
+    // Writes a row through fill: the row of the code when there is one, else a new row with the list key.
+    // A new row is filled before it is appended, so that the index takes it once with its unit code.
+    template <class TFill>
+    void WriteRow(const std::string& code, TFill&& fill)
     {
-        auto found = m_rows.find(code);
-        if (found != m_rows.end()) {
-            m_table.Go(found->second);
+        auto [recNo, added] = m_rows.FindOrAdd(code);
+        if (!added) {
+            m_table.Go(*recNo);
+            fill(m_table);
             return;
         }
-        const int recNo =
-            api::AppendKeyRecord(&m_table, texts::kListBbq, texts::kListUserid, texts::kListBtype, "", "");
-        api::DbfGoRecord(m_table, recNo);
-        if (m_table.FieldByName("ISHJ")) api::RecSetIshj(m_table, "0");
-        m_key.WriteValueToDataset(m_table, code);
-        m_rows.emplace(code, recNo);
+        // The key fields (ISHJ "0" among them) and the unit code are written with the row's fields.
+        auto write = [&](xbase::Table& table) {
+            m_key.WriteValueToDataset(table, code);
+            fill(table);
+        };
+        try {
+            *recNo = api::AppendKeyRecord(&m_table, texts::kListBbq, texts::kListUserid, texts::kListBtype,
+                                          "", "", std::ref(write));
+        } catch (...) {
+            m_rows.DropLast();  // the code has no row after all
+            throw;
+        }
     }
 
 private:
     xbase::Table& m_table;
     api::TDataCell& m_key;
-    std::unordered_map<std::string, std::int64_t> m_rows;
+    TCodeIndex m_rows;
 };
 
 void FlushTable(xbase::Table& table)
@@ -99,18 +192,6 @@ std::string FirstChars(const std::string& text, int n)
         while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
     }
     return text.substr(0, pos);
-}
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos) return parts;
-        start = tab + 1;
-    }
 }
 
 }  // namespace
@@ -152,16 +233,20 @@ std::string EscapeTabText(const std::string& text)
     return out;
 }
 
-std::string UnescapeTabText(const std::string& text)
+namespace {
+
+// Appends a field of an exchange file to out, unescaped.
+void AppendUnescaped(std::string& out, std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
+    for (std::size_t at = 0;;) {
+        const std::size_t slash = text.find('\\', at);
+        // A backslash at the end stays as it is.
+        if (slash == std::string_view::npos || slash + 1 == text.size()) {
+            out.append(text.substr(at));
+            return;
         }
-        const char next = text[++i];
+        out.append(text.substr(at, slash - at));
+        const char next = text[slash + 1];
         switch (next) {
         case '\\': out += '\\'; break;
         case 'r': out += '\r'; break;
@@ -170,7 +255,17 @@ std::string UnescapeTabText(const std::string& text)
         // Any other pair is kept as written: a file edited by hand may hold a lone backslash.
         default: out += '\\'; out += next;
         }
+        at = slash + 2;
     }
+}
+
+}  // namespace
+
+std::string UnescapeTabText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendUnescaped(out, text);
     return out;
 }
 
@@ -196,12 +291,13 @@ bool ImportTempzbFromReport(api::TReport& table, api::TReport& report, lib::IPro
     TRowIndex rows(target, key);
     StartProgress(progress, texts::kImportTextProgress1 + report.Name + texts::kImportFromReport2, source);
     ForEachShownRecord(source, [&] {
-        rows.GoToRow(lib::Trim(sourceKey->GetFieldText(source)));
-        for (api::TDataCell* cell : table.DataCells) {
-            const std::string field = cell->GetDbFieldName();
-            if (source.FieldByName(field) && target.FieldByName(field))
-                api::RecSetField(target, field, api::RecGetField(source, field));
-        }
+        rows.WriteRow(lib::Trim(sourceKey->GetFieldText(source)), [&](xbase::Table& row) {
+            for (api::TDataCell* cell : table.DataCells) {
+                const std::string field = cell->GetDbFieldName();
+                if (source.FieldByName(field) && row.FieldByName(field))
+                    api::RecSetField(row, field, api::RecGetField(source, field));
+            }
+        });
         FlushTable(target);
         WriteBackStep(progress);
     });
@@ -267,43 +363,74 @@ std::vector<std::string> ExportTempzbText(api::TReport& table, const TTempzbExpo
 
 namespace {
 
+// The lines of an exchange file, read in place: each line without its CR LF (or lone LF).
+class TLineReader {
+public:
+    explicit TLineReader(std::string_view text) : m_text(text) {}
+    bool Next(std::string_view& line)
+    {
+        if (m_pos >= m_text.size()) return false;
+        std::size_t end = m_text.find('\n', m_pos);
+        if (end == std::string_view::npos) end = m_text.size();
+        line = m_text.substr(m_pos, end - m_pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        m_pos = end + 1;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+// Splits a line at its TABs into fields, unescaped. The strings are reused from line to line, so that a
+// run of rows allocates nothing once the longest values were met; the number of fields.
+std::size_t SplitFields(std::string_view line, std::vector<std::string>& fields)
+{
+    std::size_t count = 0;
+    for (std::size_t start = 0;; ++count) {
+        const std::size_t tab = line.find('\t', start);
+        if (count == fields.size()) fields.emplace_back();
+        fields[count].clear();
+        AppendUnescaped(fields[count], line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        if (tab == std::string_view::npos) return count + 1;
+        start = tab + 1;
+    }
+}
+
 // One exchange file into the table, its rows found through the index of unit codes the caller keeps.
 int ImportTextFile(api::TReport& table, api::TDataCell& key, TRowIndex& rows, const std::string& fileName,
                    lib::IProgress* progress)
 {
     const std::vector<api::TDataCell*> cells = TempzbColumns(table);
     const std::string text = enc::GbkToUtf8(lib::ReadFileText(fileName));
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    const std::size_t tabs =
-        lines.empty() ? 0 : static_cast<std::size_t>(std::count(lines[0].begin(), lines[0].end(), '\t'));
-    if (lines.empty() || tabs + 1 != cells.size())
+    TLineReader lines(text);
+    std::string_view line;
+    if (!lines.Next(line) ||
+        static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1 != cells.size())
         throw Exception(texts::kTempzbImportFailed + fileName + "\r\n" + texts::kTempzbBadStructure);
     const std::size_t keyPos =
         static_cast<std::size_t>(std::find(cells.begin(), cells.end(), &key) - cells.begin());
 
+    const std::size_t lineCount =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + (text.back() == '\n' ? 0 : 1);
+    rows.Reserve(lineCount - 1);
     xbase::Table& target = OpenTableOf(table);
     if (progress) {
         progress->SetHint(texts::kImportTextProgress1 + fileName + texts::kImportTextProgress2);
-        progress->SetRange(0, static_cast<int>(lines.size()), 1, 0);
+        progress->SetRange(0, static_cast<int>(lineCount), 1, 0);
     }
     int read = 0;
+    std::vector<std::string> fields;
     // The rows go to disk once the file is read, or when a stop or a failure ends the run: what was read
     // stays either way, without a write per row.
     try {
-        for (std::size_t n = 1; n < lines.size() && !lines[n].empty(); ++n) {
-            std::vector<std::string> fields = SplitTabs(lines[n]);
-            for (std::string& field : fields) field = UnescapeTabText(field);
-            rows.GoToRow(keyPos < fields.size() ? lib::Trim(fields[keyPos]) : std::string());
-            for (std::size_t i = 0; i < cells.size() && i < fields.size(); ++i)
-                cells[i]->WriteValueToDataset(target, fields[i]);
+        while (lines.Next(line) && !line.empty()) {
+            const std::size_t count = SplitFields(line, fields);
+            rows.WriteRow(keyPos < count ? lib::Trim(fields[keyPos]) : std::string(), [&](xbase::Table& row) {
+                for (std::size_t i = 0; i < cells.size() && i < count; ++i)
+                    cells[i]->WriteValueToDataset(row, fields[i]);
+            });
             ++read;
             WriteBackStep(progress);
         }

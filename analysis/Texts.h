@@ -230,6 +230,12 @@ inline constexpr char kSearchStart[] = "开始";
 inline constexpr char kSearchLocate[] = "定位";
 inline constexpr char kSearchClear[] = "清除查询结果";
 inline constexpr char kSearchStopAsk[] = "确定要停止搜索吗?";
+inline constexpr char kSearchResultCaption[] = "指标查询结果";
+inline constexpr char kSearchWaitCaption[] = "查找...";
+inline constexpr char kSearchWaitText[] = "文字:";
+inline constexpr char kSearchWaitPlace[] = "查找:";
+inline constexpr char kSearchWaitFound1[] = "找到:";
+inline constexpr char kSearchWaitFound2[] = "个";
 
 // The query-list wizard and its group-definition dialog.
 inline constexpr char kSortZbIllegal[] = "非法排序指标:";

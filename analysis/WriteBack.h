@@ -77,8 +77,10 @@ template <class F>
 void ForEachShownRecord(xbase::Table& table, F&& visit)
 {
     const std::int64_t count = table.RecCount();
+    // Record after record through the table's read-ahead, as a scan in record order reads: not a read from
+    // the disk per record.
     for (std::int64_t n = 1; n <= count; ++n) {
-        if (table.Go(n) != 0) break;
+        if (table.GoAlong(n) != 0) break;
         if (IsShownRecord(table)) visit();
     }
 }

@@ -29,7 +29,8 @@ bool ZbNameMatches(api::TMainCell& cell, const std::string& text, std::uint8_t f
 }
 
 std::vector<TZbSearchHit> SearchZbs(api::TTask& task, const std::string& text, std::uint8_t flags,
-                                    const std::function<bool(const api::TReport&, const std::string&)>& place)
+                                    const std::function<bool(const api::TReport&, const std::string&)>& place,
+                                    const std::function<void(const TZbSearchHit&)>& found)
 {
     std::vector<api::TReport*> reports;
     if (flags & kSearchBasicReports)
@@ -50,6 +51,7 @@ std::vector<TZbSearchHit> SearchZbs(api::TTask& task, const std::string& text, s
         hit.Report = &report;
         hit.Cell = &cell;
         hits.push_back(std::move(hit));
+        if (found) found(hits.back());
         return true;
     };
     for (api::TReport* report : reports) {

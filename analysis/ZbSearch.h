@@ -40,9 +40,10 @@ struct TZbSearchHit {
 bool ZbNameMatches(api::TMainCell& cell, const std::string& text, std::uint8_t flags);
 
 // Walks the chosen reports (grid rows and columns, then the free-positioned header cells). Before each cell
-// place(report, cellName) is told; a false answer stops the run, keeping what was found.
-std::vector<TZbSearchHit> SearchZbs(
-    api::TTask& task, const std::string& text, std::uint8_t flags,
-    const std::function<bool(const api::TReport&, const std::string&)>& place = {});
+// place(report, cellName) is told; a false answer stops the run, keeping what was found. Each hit is told to
+// found as it is made.
+std::vector<TZbSearchHit> SearchZbs(api::TTask& task, const std::string& text, std::uint8_t flags,
+                                    const std::function<bool(const api::TReport&, const std::string&)>& place = {},
+                                    const std::function<void(const TZbSearchHit&)>& found = {});
 
 }  // namespace qs::analysis

@@ -7,12 +7,10 @@
 //             a recursive query along the (bbq, upid) index.
 // Prints the ratios, the records handed over and the index seeks per visited record.
 #include "analysis/FilterCalc.h"
-#include "analysis/Install.h"
 #include "bench/RunWithRatios.h"
+#include "bench/ShowcaseWorld.h"
 #include "bench/SqliteExec.h"
-#include "formula/Install.h"
 #include "lib/RtlText.h"
-#include "platform/base/App.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/DataCell.h"
@@ -23,10 +21,8 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,8 +35,6 @@ constexpr int kMonths = 12;
 constexpr int kBranching = 4;  // summary units below each summary unit of levels 0 to 3
 constexpr char kFilter[] = "(LEFT(B7,1)=\"C\") & (B7<>\"C17\")";
 const char* const kIndustries[] = {"C31", "C26", "C39", "C17", "C13", "G", "A", "C31"};
-
-std::string Folder() { return "/tmp/qs-filterbench-" + std::to_string(getpid()) + "/"; }
 
 void Exec(sqlite3* db, const std::string& sql) { bench::SqlExec(db, sql); }
 
@@ -62,17 +56,10 @@ int UpperOf(int u)
     return kSummaries - 255 + (u - kSummaries - 1) % 256;
 }
 
-class TWorld {
+class TWorld : public bench::TShowcaseWorld {
 public:
-    TWorld()
+    TWorld() : TShowcaseWorld("filterrun")
     {
-        formula::Install(app);
-        analysis::Install(app);
-        sample::MakeShowcaseTask(Folder() + "showcase");
-        task.LoadFromFolder(Folder() + "showcase", true);
-        task.GetXxbReport()->OpenDataTable();
-        task.LoadBbqList();
-        task.CurrentBbq = "202401--";
         industry = task.GetXxbReport()->FindDataCell("B7")->GetDbFieldName();
         sqlite3_open(":memory:", &db);
         Exec(db, "CREATE TABLE xxb(bbq TEXT, userid TEXT, btype TEXT, upid TEXT, hy TEXT)");
@@ -158,8 +145,6 @@ public:
         return rows;
     }
 
-    App app;
-    api::TTask task;
     std::string industry;
     sqlite3* db = nullptr;
     std::unique_ptr<analysis::TFilterCalcFactory> filter;
@@ -219,8 +204,6 @@ void PrintRatios(const bench::TRatioReporter& r)
 
 int main(int argc, char** argv)
 {
-    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, [](const bench::TRatioReporter& r) {
-        PrintRatios(r);
-        std::filesystem::remove_all(Folder());
-    });
+    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(
+        argc, argv, [](const bench::TRatioReporter& r) { PrintRatios(r); });
 }

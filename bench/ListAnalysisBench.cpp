@@ -9,14 +9,12 @@
 // per source row (an ordered input costs one).
 // Rows per enterprise: 10,000, or --rows=N as the first argument (for a quick run).
 #include "analysis/FilterCalc.h"
-#include "analysis/Install.h"
 #include "analysis/ListAnalysis.h"
 #include "analysis/Objects.h"
 #include "bench/RunWithRatios.h"
+#include "bench/ShowcaseWorld.h"
 #include "bench/SqliteExec.h"
-#include "formula/Install.h"
 #include "lib/RtlText.h"
-#include "platform/base/App.h"
 #include "platform/base/Seam.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleBuild.h"
@@ -33,11 +31,9 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 
@@ -48,21 +44,12 @@ using namespace qs;
 int g_rowsPerUnit = 10000;
 constexpr int kUnits = 10;
 
-std::string Folder() { return "/tmp/qs-listbench-" + std::to_string(getpid()) + "/"; }
-
 void Exec(sqlite3* db, const std::string& sql) { bench::SqlExec(db, sql); }
 
-class TWorld {
+class TWorld : public bench::TShowcaseWorld {
 public:
-    TWorld()
+    TWorld() : TShowcaseWorld("listanalysis")
     {
-        formula::Install(app);
-        analysis::Install(app);
-        sample::MakeShowcaseTask(Folder() + "showcase");
-        task.LoadFromFolder(Folder() + "showcase", true);
-        task.GetXxbReport()->OpenDataTable();
-        task.LoadBbqList();
-        task.CurrentBbq = "202401--";
         cp = task.FindReport("CP");
         cp->OpenDataTable();
         sqlite3_open(":memory:", &db);
@@ -155,8 +142,6 @@ public:
         comparisons = factory.TopItems.Comparisons;
     }
 
-    App app;
-    api::TTask task;
     api::TReport* cp = nullptr;
     api::TReport* list = nullptr;
     analysis::TListQuery* query = nullptr;
@@ -239,8 +224,6 @@ int main(int argc, char** argv)
         for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
         --argc;
     }
-    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, [](const bench::TRatioReporter& r) {
-        PrintRatios(r);
-        std::filesystem::remove_all(Folder());
-    });
+    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(
+        argc, argv, [](const bench::TRatioReporter& r) { PrintRatios(r); });
 }

@@ -6,13 +6,11 @@
 // Prints export / SQLite and import / SQLite (the goal: each within 2), and whether the import gave back
 // the rows exported.
 // Rows: 100,000, or --rows=N as the first argument (for a quick run).
-#include "analysis/Install.h"
 #include "analysis/TempzbTables.h"
 #include "bench/RunWithRatios.h"
+#include "bench/ShowcaseWorld.h"
 #include "bench/SqliteExec.h"
-#include "formula/Install.h"
 #include "lib/RtlText.h"
-#include "platform/base/App.h"
 #include "platform/base/Seam.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleBuild.h"
@@ -27,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,23 +40,14 @@ using namespace qs;
 
 int g_rows = 100000;
 
-std::string Folder() { return "/tmp/qs-tempzbbench-" + std::to_string(getpid()) + "/"; }
-
 struct TRow {
     std::string Code, Name, Staff, Amount, Remark;
 };
 
-class TWorld {
+class TWorld : public bench::TShowcaseWorld {
 public:
-    TWorld()
+    TWorld() : TShowcaseWorld("tempzb")
     {
-        formula::Install(app);
-        analysis::Install(app);
-        sample::MakeShowcaseTask(Folder() + "showcase");
-        task.LoadFromFolder(Folder() + "showcase", true);
-        task.GetXxbReport()->OpenDataTable();
-        task.LoadBbqList();
-        task.CurrentBbq = "202401--";
         source = &AddTable("TZ");
         target = &AddTable("TZ2");
         Generate();
@@ -107,10 +95,11 @@ public:
         }
         xbase::Table& t = *source->MainTable->Table();
         for (const TRow& row : rows) {
-            const int rec = api::AppendKeyRecord(&t, "1900----", "Addition", "0", "", "");
-            api::DbfGoRecord(t, rec);
             const std::string* values[] = {&row.Code, &row.Name, &row.Staff, &row.Amount, &row.Remark};
-            for (int col = 0; col < 5; ++col) source->DataCells[col]->WriteValueToDataset(t, *values[col]);
+            api::AppendKeyRecord(&t, "1900----", "Addition", "0", "", "", [&](xbase::Table& record) {
+                for (int col = 0; col < 5; ++col)
+                    source->DataCells[col]->WriteValueToDataset(record, *values[col]);
+            });
         }
         if (t.Flush() != 0) std::exit(1);
     }
@@ -167,8 +156,6 @@ public:
         return content;
     }
 
-    App app;
-    api::TTask task;
     api::TReport* source = nullptr;
     api::TReport* target = nullptr;
     analysis::TTempzbExportSettings settings;
@@ -240,8 +227,6 @@ int main(int argc, char** argv)
         for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
         --argc;
     }
-    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, [](const bench::TRatioReporter& r) {
-        PrintRatios(r);
-        std::filesystem::remove_all(Folder());
-    });
+    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(
+        argc, argv, [](const bench::TRatioReporter& r) { PrintRatios(r); });
 }

@@ -5,12 +5,10 @@
 //   Engine    the same walk with the place callback keeping the cell's name only.
 //   Plain     the peer: the same 400,000 indicator names in one vector, upper-cased and searched.
 // Prints the window's seconds against the goal, window / plain and engine / plain, and the hits found.
-#include "analysis/Install.h"
 #include "analysis/ZbSearch.h"
 #include "analysis/ui/ZbSearchDialogs.h"
 #include "bench/RunWithRatios.h"
-#include "formula/Install.h"
-#include "platform/base/App.h"
+#include "bench/ShowcaseWorld.h"
 #include "platform/encoding/Gbk.h"
 #include "scripts/sampletask/SampleBuild.h"
 #include "scripts/sampletask/SampleTask.h"
@@ -22,11 +20,9 @@
 #include <QListWidget>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,16 +35,10 @@ constexpr int kRows = 40;
 constexpr int kCols = 50;
 constexpr char kWanted[] = "主营业务收入";
 
-std::string Folder() { return "/tmp/qs-zbsearchbench-" + std::to_string(getpid()) + "/"; }
-
-class TWorld {
+class TWorld : public bench::TShowcaseWorld {
 public:
-    TWorld()
+    TWorld() : TShowcaseWorld("zbsearch", TData::Closed)
     {
-        formula::Install(app);
-        analysis::Install(app);
-        sample::MakeShowcaseTask(Folder() + "showcase");
-        task.LoadFromFolder(Folder() + "showcase", true);
         for (int n = 0; n < kReports; ++n) {
             auto owned = sample::NewReport(task, "S" + std::to_string(n), api::rkBasic, kRows, kCols);
             api::TReport& r = *owned;
@@ -65,8 +55,6 @@ public:
         }
     }
 
-    App app;
-    api::TTask task;
     std::vector<std::string> names;
     std::size_t hits = 0;
 };
@@ -134,9 +122,6 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qt(argc, argv);
-    return qs::bench::RunWithRatios<qs::bench::TWallRatioReporter>(argc, argv,
-                                                                   [](const bench::TWallRatioReporter& r) {
-                                                                       PrintRatios(r);
-                                                                       std::filesystem::remove_all(Folder());
-                                                                   });
+    return qs::bench::RunWithRatios<qs::bench::TWallRatioReporter>(
+        argc, argv, [](const bench::TWallRatioReporter& r) { PrintRatios(r); });
 }

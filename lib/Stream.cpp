@@ -131,9 +131,11 @@ void TFileStream::SetSize(std::int64_t size)
 
 std::string ReadFileToString(const std::string& fileName)
 {
-    TMemoryStream memory;
-    memory.LoadFromFile(fileName);
-    return memory.Bytes();
+    // Straight into the string: a large file is not copied once more from a memory stream.
+    TFileStream file(fileName, TFileStream::Mode::OpenRead);
+    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+    file.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
 }
 
 void WriteStringToFile(const std::string& fileName, std::string_view bytes)

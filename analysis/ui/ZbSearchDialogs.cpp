@@ -14,9 +14,12 @@
 #include "analysis/Texts.h"
 #include "analysis/ui/FilterDialogs.h"
 #include "lib/RtlText.h"
+#include "lib/ui/TaskWaitForm.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
+#include "share/api/report/Cell.h"
+#include "share/api/report/Report.h"
 #include "winkit/ui/RegControls.h"
 
 namespace qs::analysis::ui {
@@ -102,7 +105,7 @@ bool AskSearchOptions(std::string& text, std::uint8_t& flags, QWidget* owner)
 TfrmSearchResult::TfrmSearchResult(api::TTask& task, TLocate locate, QWidget* parent)
     : QWidget(parent), m_task(task), m_locate(std::move(locate))
 {
-    setWindowTitle(Q(texts::kSearchCaption));
+    setWindowTitle(Q(texts::kSearchResultCaption));
     list = new QListWidget;
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* layout = new QVBoxLayout(this);
@@ -126,23 +129,88 @@ QString TfrmSearchResult::EntryHtml(const TZbSearchHit& hit, std::size_t matchLe
            Q(hit.Text.substr(at + length)).toHtmlEscaped();
 }
 
+TfrmSearchResult::~TfrmSearchResult() = default;
+
+namespace {
+
+// The place line of the waiting window: the report's name (with its alias in brackets), then the cell.
+QString PlaceText(const api::TReport& report, const std::string& cellName)
+{
+    std::string place = report.Name;
+    if (!report.Alias.empty()) place += "(" + report.Alias + ")";
+    place += cellName.starts_with(report.Name) ? cellName.substr(report.Name.size()) : " " + cellName;
+    return Q(texts::kSearchWaitPlace + place);
+}
+
+QString FoundText(std::size_t count)
+{
+    return Q(texts::kSearchWaitFound1 + std::to_string(count) + texts::kSearchWaitFound2);
+}
+
+}  // namespace
+
+void TfrmSearchResult::ShowWaitWindow(const std::string& text)
+{
+    // The window kit's wait window, as a small tool window that stays on top and never takes the focus
+    // from the sheet the user may be looking at; its busy bar is the animation.
+    m_wait = std::make_unique<lib::TfmWait>();
+    lib::TfmWait& wait = *m_wait;
+    wait.setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                        Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    wait.setAttribute(Qt::WA_ShowWithoutActivating);
+    wait.setFocusPolicy(Qt::NoFocus);
+    wait.setWindowTitle(Q(texts::kSearchWaitCaption));
+    wait.TaskLabel()->setText(Q(texts::kSearchWaitText + text));
+    wait.CaptionLabel()->setText(Q(texts::kSearchWaitPlace));
+    wait.MessageLabel()->setText(FoundText(0));
+    // A fixed size, so that long report names do not push the window past its corner.
+    constexpr int kWaitWidth = 320;
+    wait.adjustSize();
+    wait.setFixedSize(std::max(kWaitWidth, wait.width()), wait.height());
+    wait.show();
+    // Placed once shown, when its frame is known.
+    constexpr int kCornerGap = 15;
+    const QRect main = window()->frameGeometry();
+    const QSize frame = wait.frameGeometry().size();
+    wait.move(main.right() - kCornerGap - frame.width() + 1, main.bottom() - kCornerGap - frame.height() + 1);
+}
+
 void TfrmSearchResult::Run(const std::string& text, std::uint8_t flags)
 {
     m_running = true;
     m_stop = false;
-    // Pending events go through at the first cell and then every 20 ms: often enough to close the window
-    // or the task, seldom enough that a large task is walked at the engine's pace.
+    ClearResults();
+    ShowWaitWindow(text);
+    // Pending events go through at the first cell, at each hit and then every 20 ms: often enough to close
+    // the window or the task, seldom enough that a large task is walked at the engine's pace. The waiting
+    // window's lines are brought up to date just before.
     constexpr qint64 kPumpMs = 20;
     QElapsedTimer pumped;
-    m_hits = SearchZbs(m_task, text, flags, [this, &pumped](const api::TReport&, const std::string&) {
-        if (!pumped.isValid() || pumped.elapsed() >= kPumpMs) {
-            QCoreApplication::processEvents();
-            pumped.start();
+    auto pump = [this, &pumped](const QString& place, std::size_t found) {
+        if (m_wait) {
+            m_wait->CaptionLabel()->setText(place);
+            m_wait->MessageLabel()->setText(FoundText(found));
         }
-        return !m_stop;
-    });
+        QCoreApplication::processEvents();
+        pumped.start();
+    };
+    std::size_t found = 0;
+    try {
+        m_hits = SearchZbs(
+            m_task, text, flags,
+            [&](const api::TReport& report, const std::string& cellName) {
+                if (!pumped.isValid() || pumped.elapsed() >= kPumpMs)
+                    pump(PlaceText(report, cellName), found);
+                return !m_stop;
+            },
+            [&](const TZbSearchHit& hit) { pump(PlaceText(*hit.Report, hit.Cell->GetFullName()), ++found); });
+    } catch (...) {
+        m_wait.reset();
+        m_running = false;
+        throw;
+    }
+    m_wait.reset();
     m_running = false;
-    list->clear();
     for (const TZbSearchHit& hit : m_hits) {
         auto* item = new QListWidgetItem(list);
         auto* label = new QLabel(EntryHtml(hit, text.size()));
@@ -158,6 +226,7 @@ void TfrmSearchResult::LocateSelected()
 {
     const int row = list->currentRow();
     if (row < 0 || static_cast<std::size_t>(row) >= m_hits.size() || !m_locate) return;
+    if (m_wait) m_wait->hide();
     m_locate(m_hits[static_cast<std::size_t>(row)]);
 }
 

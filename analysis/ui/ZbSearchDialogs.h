@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class QCheckBox;
 class QListWidget;
 class QPushButton;
 
+namespace qs::lib {
+class TfmWait;
+}
 namespace qs::winkit {
 class TRegComboBox;
 }
@@ -48,11 +52,16 @@ public:
     // locate shows a found cell (its sheet activated, the cell selected and marked).
     using TLocate = std::function<void(const TZbSearchHit&)>;
     TfrmSearchResult(api::TTask& task, TLocate locate, QWidget* parent = nullptr);
+    ~TfrmSearchResult() override;
 
-    // Runs the search, letting events through between cells (every 20 ms) so that the window can be closed
-    // (which stops the run, keeping what was found). A full run that found nothing raises "找不到\"" + text
-    // + "\"".
+    // Runs the search, letting events through between cells (every 20 ms) and at each hit so that the
+    // window can be closed (which stops the run, keeping what was found). Meanwhile the waiting window
+    // "查找..." stands near the bottom right corner of the main window with the text, the place reached and
+    // the number found; it goes when the run ends, however it ends. A full run that found nothing raises
+    // "找不到\"" + text + "\"".
     void Run(const std::string& text, std::uint8_t flags);
+    // The waiting window while a run goes on, else nullptr.
+    lib::TfmWait* WaitWindow() const { return m_wait.get(); }
     bool Running() const { return m_running; }
     const std::vector<TZbSearchHit>& Hits() const { return m_hits; }
     // The entry drawn: the text before the match, the match in bold, the rest (HTML).
@@ -70,8 +79,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowWaitWindow(const std::string& text);
+
     api::TTask& m_task;
     TLocate m_locate;
+    std::unique_ptr<lib::TfmWait> m_wait;
     std::vector<TZbSearchHit> m_hits;
     bool m_running = false;
     bool m_stop = false;

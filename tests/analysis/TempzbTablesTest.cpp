@@ -123,6 +123,47 @@ TEST_F(TempzbTest, SeveralFilesShareTheirRowsAndStopAtARefusedOne)
     EXPECT_EQ(Rows(table), kept);
 }
 
+TEST_F(TempzbTest, ManyRowsMergeAcrossFilesAndARefusedRowLeavesNoTrace)
+{
+    // Enough unit codes that the import's index of codes grows several times while the rows come in.
+    api::TReport& table = AddTable("tempzb_0", true);
+    AddRow(table, {"330000000", "原有", "7", ""});
+    auto code = [](int n) { return std::to_string(330000000 + n); };
+    const std::string header = "单位代码\t单位名称\t从业人数\t备注\r\n";
+    std::string first = header, second = header;
+    std::vector<std::vector<std::string>> expected{{"330000000", "原有", "7", ""}};
+    for (int n = 1; n <= 300; ++n) {
+        first += code(n) + "\t单位" + std::to_string(n) + "\t" + std::to_string(n) + "\t\r\n";
+        expected.push_back({code(n), "单位" + std::to_string(n), std::to_string(n), ""});
+    }
+    // The second file changes every seventh row, the row that was there before, and adds one.
+    for (int n = 0; n <= 300; n += 7) {
+        second += code(n) + "\t改" + std::to_string(n) + "\t" + std::to_string(1000 + n) + "\tx\r\n";
+        expected[static_cast<std::size_t>(n)] = {code(n), "改" + std::to_string(n), std::to_string(1000 + n),
+                                                 "x"};
+    }
+    second += code(301) + "\t新\t1\t\r\n";
+    expected.push_back({code(301), "新", "1", ""});
+    const std::string a = dir.Str() + "a.txt", b = dir.Str() + "b.txt";
+    lib::WriteFileAtomic(a, enc::Utf8ToGbk(first));
+    lib::WriteFileAtomic(b, enc::Utf8ToGbk(second));
+    EXPECT_EQ(ImportTempzbTexts(table, {a, b}), 300 + 44);
+    EXPECT_EQ(Rows(table), expected);
+
+    // A new row whose number is no number is refused whole: the rows before it stay, and the same code
+    // given again later makes one row.
+    lib::WriteFileAtomic(a,
+                         enc::Utf8ToGbk(header + code(302) + "\t甲\t2\t\r\n" + code(303) + "\t乙\t二\t\r\n"));
+    EXPECT_THROW(ImportTempzbTexts(table, {a}), Exception);
+    expected.push_back({code(302), "甲", "2", ""});
+    EXPECT_EQ(Rows(table), expected);
+    lib::WriteFileAtomic(
+        b, enc::Utf8ToGbk(header + code(303) + "\t乙\t3\t\r\n" + code(303) + "\t乙二\t4\t\r\n"));
+    EXPECT_EQ(ImportTempzbTexts(table, {b}), 2);
+    expected.push_back({code(303), "乙二", "4", ""});
+    EXPECT_EQ(Rows(table), expected);
+}
+
 TEST_F(TempzbTest, ExportFilesSplitByPrefixAndColumnWithCleanNames)
 {
     api::TReport& table = AddTable("tempzb_0", true);

@@ -1,14 +1,17 @@
 // The indicator search's options dialog (its rules and the remembered texts) and the result window (the
-// run, the bold match, locating, clearing, and a stop that keeps what was found).
+// run, the bold match, locating, clearing, a stop that keeps what was found, and the waiting window).
 #include "analysis/ui/ZbSearchDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include "analysis/ui/FilterDialogs.h"
 #include "lib/RtlText.h"
+#include "lib/ui/TaskWaitForm.h"
 #include "platform/base/Error.h"
 #include "platform/ui/qt/QtText.h"
 #include "share/api/report/Cell.h"
@@ -122,6 +125,88 @@ TEST_F(ZbSearchWindows, ClosingWhileRunningAsksAndAStopKeepsTheHits)
     EXPECT_LT(window.Hits().size(), 2u);
     EXPECT_TRUE(fixture.ui.AllAnswered());
     EXPECT_TRUE(window.MayClose());  // not running: closes without asking
+}
+
+// What the waiting window showed each time events went through during a run.
+struct TWaitSeen {
+    bool Visible = false;
+    QString Title, Text, Place, Found;
+    QRect Frame;
+    Qt::WindowFlags Flags;
+};
+
+bool WaitWindowShown()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == QStringLiteral("查找...")) return true;
+    return false;
+}
+
+TEST_F(ZbSearchWindows, TheWaitingWindowStandsDuringARunAndGoesAfter)
+{
+    api::TReport& xxb = *fixture.task.FindReport("XXB");
+    xxb.Alias = "基本情况";
+    QWidget main;
+    main.setGeometry(100, 80, 900, 700);
+    auto* window = new TfrmSearchResult(fixture.task, {}, &main);
+    main.show();
+    std::vector<TWaitSeen> seen;
+    QTimer watch;  // fires whenever the run lets events through
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        lib::TfmWait* wait = window->WaitWindow();
+        if (!wait) return;
+        seen.push_back({wait->isVisible(), wait->windowTitle(), wait->TaskLabel()->text(),
+                        wait->CaptionLabel()->text(), wait->MessageLabel()->text(), wait->frameGeometry(),
+                        wait->windowFlags()});
+    });
+    watch.start();
+    window->Run("收入", kSearchBasicReports);
+    watch.stop();
+
+    ASSERT_FALSE(seen.empty());
+    const TWaitSeen& first = seen.front();
+    EXPECT_TRUE(first.Visible);
+    EXPECT_EQ(first.Title, QStringLiteral("查找..."));
+    EXPECT_EQ(first.Text, QStringLiteral("文字:收入"));
+    EXPECT_TRUE(first.Place.startsWith(QStringLiteral("查找:XXB(基本情况)->"))) << first.Place.toStdString();
+    EXPECT_EQ(first.Found, QStringLiteral("找到:0个"));
+    EXPECT_TRUE(first.Flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(first.Flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    // 15 pixels from the main window's right and bottom edges.
+    EXPECT_EQ(main.frameGeometry().right() - first.Frame.right(), 15);
+    EXPECT_EQ(main.frameGeometry().bottom() - first.Frame.bottom(), 15);
+    // Each hit counts up at the cell that made it.
+    std::vector<std::pair<QString, QString>> hits;
+    for (const TWaitSeen& s : seen)
+        if (s.Found != QStringLiteral("找到:0个") && (hits.empty() || hits.back().first != s.Found))
+            hits.emplace_back(s.Found, s.Place);
+    const std::vector<std::pair<QString, QString>> expected{
+        {QStringLiteral("找到:1个"), QStringLiteral("查找:XXB(基本情况)->A1")},
+        {QStringLiteral("找到:2个"), QStringLiteral("查找:XXB(基本情况)->C1")}};
+    EXPECT_EQ(hits, expected);
+    EXPECT_EQ(window->WaitWindow(), nullptr);
+    EXPECT_FALSE(WaitWindowShown());
+
+    // A run without results raises, and its waiting window is gone as well.
+    EXPECT_THROW(window->Run("无此指标", kSearchBasicReports), Exception);
+    EXPECT_EQ(window->WaitWindow(), nullptr);
+    EXPECT_FALSE(WaitWindowShown());
+
+    // Closing the result window during a run, confirmed, stops it early; the waiting window stood until
+    // then and goes with the run.
+    bool shownAtClose = false;
+    fixture.ui.AnswerMessage(qs::ui::Answer::Yes);
+    QTimer::singleShot(0, window, [&] {
+        shownAtClose = WaitWindowShown();
+        window->close();
+    });
+    EXPECT_NO_THROW(window->Run("收入", kSearchBasicReports));
+    EXPECT_TRUE(shownAtClose);
+    EXPECT_LT(window->Hits().size(), 2u);
+    EXPECT_TRUE(fixture.ui.AllAnswered());
+    EXPECT_EQ(window->WaitWindow(), nullptr);
+    EXPECT_FALSE(WaitWindowShown());
 }
 
 }  // namespace

@@ -183,18 +183,28 @@ void SetKeyFields(xbase::Table& table, std::string_view bbq, std::string_view us
     DbfSetFieldText(table, "BBQ", bbq);
     DbfSetFieldText(table, "USERID", userid);
     DbfSetFieldText(table, "BTYPE", btype);
-    if (table.FieldByName("ISHJ")) DbfSetFieldText(table, "ISHJ", "0");
-    if (table.FieldByName("USERNAME")) DbfSetFieldText(table, "USERNAME", username);
-    if (!upid.empty() && table.FieldByName("UPID")) DbfSetFieldText(table, "UPID", upid);
+    if (xbase::Field* ishj = table.FieldByName("ISHJ")) DbfFieldSetText(table, *ishj, "0");
+    if (xbase::Field* name = table.FieldByName("USERNAME")) DbfFieldSetText(table, *name, username);
+    if (xbase::Field* up = upid.empty() ? nullptr : table.FieldByName("UPID"))
+        DbfFieldSetText(table, *up, upid);
 }
 
 int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
                     std::string_view btype, std::string_view username, std::string_view upid)
 {
+    return AppendKeyRecord(table, bbq, userid, btype, username, upid, {});
+}
+
+int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
+                    std::string_view btype, std::string_view username, std::string_view upid,
+                    const std::function<void(xbase::Table&)>& fill)
+{
     if (!table) return -1;
     CheckUseridFits(userid);
-    return AppendFilledRecord(*table,
-                              [&](xbase::Table& t) { SetKeyFields(t, bbq, userid, btype, username, upid); });
+    return AppendFilledRecord(*table, [&](xbase::Table& t) {
+        SetKeyFields(t, bbq, userid, btype, username, upid);
+        if (fill) fill(t);
+    });
 }
 
 void DeleteByKey(xbase::Table& table, std::string_view key, bool fromFirst)

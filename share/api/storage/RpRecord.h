@@ -92,6 +92,12 @@ void CollectKeyRecNos(xbase::Table& table, std::string_view key, lib::TIntList& 
 // record number, -1 for no table. A unit code longer than USERID is refused.
 int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
                     std::string_view btype, std::string_view username, std::string_view upid);
+// As above, with fill writing the record's other fields before it is appended: the record enters the
+// indexes once, with its final keys, instead of being indexed blank and moved when its fields change. A
+// failure in fill appends nothing.
+int AppendKeyRecord(xbase::Table* table, std::string_view bbq, std::string_view userid,
+                    std::string_view btype, std::string_view username, std::string_view upid,
+                    const std::function<void(xbase::Table&)>& fill);
 // Appends a record whose fields fill sets on the blank new record, so that its keys enter the index once
 // as they end up; the new record number, which becomes current. When fill raises or the append is
 // refused, nothing is appended.

@@ -156,6 +156,45 @@ TEST_F(RpRecordTest, AppendKeyRecordWritesOnlyTheFieldsTheTableHas)
     EXPECT_EQ(RecGetUpid(*rows), "");  // no upid given
 }
 
+TEST_F(RpRecordTest, AppendKeyRecordFillsTheRecordBeforeItIsIndexed)
+{
+    std::vector<xbase::FieldInfo> fields;
+    AddStandardFields(fields, {true, true, false, false});
+    AddDataCellField(fields, "A1", 'N', 12, 2, 0);
+    AddDataCellField(fields, "B1", 'C', 10, 0, 0);
+    auto t =
+        xbase::Table::Create(m_engine, (m_dir / "filled.dbf").string(), fields,
+                             {MakeTag(kMainIndexTag, kRowKeyExpr), MakeTag("ByB1", "BBQ+USERID+BTYPE+B1")});
+    SelectTag(*t, "ByB1");
+    const int rec = AppendKeyRecord(t.get(), "2024----", "U1", "0", "", "", [](xbase::Table& record) {
+        DbfSetFieldText(record, "B1", "K9");
+        DbfSetFloat(record, "A1", 5);
+    });
+    // The index holds the filled key straight away, with nothing written afterwards.
+    lib::TIntList recs;
+    CollectKeyRecNos(*t, MakeRecordKey("2024----", "U1", "0") + "K9", recs);
+    ASSERT_EQ(recs.Count(), 1);
+    EXPECT_EQ(recs.Get(0), rec);
+    EXPECT_EQ(t->RecNo(), rec);
+    EXPECT_EQ(RecGetUserid(*t), "U1");
+    EXPECT_EQ(RecGetIshj(*t), "0");
+    EXPECT_EQ(DbfGetFloat(*t, "A1"), 5);
+
+    // A fill that fails appends nothing and leaves the table on the record it was on.
+    EXPECT_THROW(AppendKeyRecord(t.get(), "2024----", "U2", "0", "", "",
+                                 [](xbase::Table& record) {
+                                     DbfSetFieldText(record, "B1", "half");
+                                     throw Exception("refused");
+                                 }),
+                 Exception);
+    EXPECT_EQ(t->Flush(), 0);
+    EXPECT_EQ(t->RecCount(), 1);
+    EXPECT_EQ(t->RecNo(), rec);
+    recs.Clear();
+    CollectKeyRecNos(*t, MakeRecordKey("2024----", "U2", "0"), recs);
+    EXPECT_EQ(recs.Count(), 0);
+}
+
 TEST_F(RpRecordTest, TooLongUnitCodeWritesNothing)
 {
     auto t = Make("d.dbf", {}, OrdinaryReportTags(false));
