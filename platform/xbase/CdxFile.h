@@ -3,10 +3,10 @@
 // memcmp (character keys hold GBK bytes, numbers and dates the 8-byte forms of CdxKey.h), ties broken by
 // the record number.
 //
-// The file keeps decoded pages in memory, up to a limit: past it, the pages used least recently are dropped
-// at the end of a tag operation (pages changed and not yet written stay until Flush). Under concurrent use
-// the table layer takes the index lock, calls Refresh (which drops the cached pages when another handle
-// changed the file), changes keys and calls Flush before it lets the lock go.
+// The file keeps decoded pages in memory, up to a limit: past it, pages are dropped at the end of a tag
+// operation, those read once and not used since first (pages changed and not yet written stay until Flush).
+// Under concurrent use the table layer takes the index lock, calls Refresh (which drops the cached pages when
+// another handle changed the file), changes keys and calls Flush before it lets the lock go.
 #pragma once
 
 #include <cstdint>
@@ -138,7 +138,8 @@ private:
     bool NavFirst(CdxCursor& c, bool fromEnd);
     std::uint32_t InsertInto(std::uint32_t nodeOffset, const cdx::Entry& e);
     bool RemoveFrom(std::uint32_t nodeOffset, std::string_view key, std::uint32_t recno);
-    std::uint32_t Split(cdx::Node& n);
+    // Splits a page that outgrew its room; `atEnd`: the entry that made it grow was added at the tag's end.
+    std::uint32_t Split(cdx::Node& n, bool atEnd);
     void MergeChildren(cdx::Node& parent, std::size_t i);
     void SetRoot(std::uint32_t root);
 
@@ -228,6 +229,8 @@ public:
     // (beyond those changed and not yet written). A decoded page takes a few KB.
     static constexpr std::size_t kCachedPages = 4096;
     std::size_t CachedPages() const noexcept { return m_nodes.size(); }
+    // Pages read from the file (and decoded) since it was opened.
+    std::uint64_t PagesRead() const noexcept { return m_pagesRead; }
     void SetCacheLimit(std::size_t pages) noexcept { m_cacheLimit = m_trimAt = pages; }
 
 private:
@@ -248,7 +251,8 @@ private:
         CdxFile& m_file;
     };
     CdxFile() = default;
-    // Drops clean pages, the least recently used first, to well below the limit. When changed pages
+    // Drops clean pages to well below the limit: those read once and not used since first (the latest
+    // read first), then the least recently used. When changed pages
     // keep the cache above it, the next trim waits until the cache has grown by a quarter of the limit
     // (or the pages were written), so that a long batch does not trim after every change.
     void Trim() noexcept;
@@ -274,6 +278,8 @@ private:
     std::uint64_t m_fileEnd = 0;
     std::uint64_t m_generation = 1;
     std::uint64_t m_useClock = 0;
+    std::uint64_t m_pagesRead = 0;
+    std::uint32_t m_lastRead = 0xFFFFFFFFu;  // the page read from the file last
     std::size_t m_cacheLimit = kCachedPages;
     std::size_t m_trimAt = kCachedPages;  // the cache size that makes the end of an operation trim
     int m_users = 0;

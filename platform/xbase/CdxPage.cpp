@@ -43,6 +43,32 @@ int DupCount(std::string_view prev, int prevTrail, std::string_view key, int tra
     return n;
 }
 
+// The key bytes a leaf stores for `key` following `prev` (none: the page's first entry).
+std::uint32_t StoredBytes(const std::string* prev, std::string_view key, KeyFormat format) noexcept
+{
+    const int trail = TrailCount(key, format.pad);
+    const int dup = prev ? DupCount(*prev, TrailCount(*prev, format.pad), key, trail) : 0;
+    return static_cast<std::uint32_t>(format.keyLength - dup - trail);
+}
+
+// The stored key bytes and the greatest record number of a run of entries laid on one leaf.
+void PlanRange(const Entry* first, const Entry* last, KeyFormat format, std::uint32_t& keyBytes,
+               std::uint32_t& maxRec) noexcept
+{
+    keyBytes = 0;
+    maxRec = 0;
+    std::string_view prev;
+    int prevTrail = 0;
+    for (const Entry* e = first; e != last; ++e) {
+        maxRec = std::max(maxRec, e->recno);
+        const int trail = TrailCount(e->key, format.pad);
+        const int dup = e != first ? DupCount(prev, prevTrail, e->key, trail) : 0;
+        keyBytes += static_cast<std::uint32_t>(format.keyLength - dup - trail);
+        prev = e->key;
+        prevTrail = trail;
+    }
+}
+
 [[noreturn]] void Damaged(const std::string& what, std::uint32_t offset, const char* detail)
 {
     throw XbaseError(code::kErrData,
@@ -51,10 +77,7 @@ int DupCount(std::string_view prev, int prevTrail, std::string_view key, int tra
 
 }  // namespace
 
-LeafPlanner::LeafPlanner(KeyFormat format) noexcept
-    : m_format(format), m_countBits(BitsFor(static_cast<std::uint64_t>(format.keyLength)))
-{
-}
+LeafPlanner::LeafPlanner(KeyFormat format) noexcept : m_format(format) {}
 
 void LeafPlanner::Add(const Entry& e)
 {
@@ -69,20 +92,50 @@ void LeafPlanner::Add(const Entry& e)
 
 LeafLayout LeafPlanner::Layout() const noexcept
 {
+    return LeafLayoutOf(m_format, m_count, m_maxRec, m_keyBytes);
+}
+
+LeafLayout LeafLayoutOf(KeyFormat format, std::uint32_t count, std::uint32_t maxRec,
+                        std::uint32_t keyBytes) noexcept
+{
     LeafLayout l;
-    l.dupBits = l.trailBits = m_countBits;
-    int need = BitsFor(m_maxRec) + l.dupBits + l.trailBits;
+    l.dupBits = l.trailBits = BitsFor(static_cast<std::uint64_t>(format.keyLength));
+    int need = BitsFor(maxRec) + l.dupBits + l.trailBits;
     l.entryBytes = std::max(3, (need + 7) / 8);
     l.recBits = std::min(32, 8 * l.entryBytes - l.dupBits - l.trailBits);
-    l.used = m_keyBytes + static_cast<std::uint32_t>(l.entryBytes) * m_count;
+    l.used = keyBytes + static_cast<std::uint32_t>(l.entryBytes) * count;
     return l;
+}
+
+LeafLayout PlanAfterInsert(Node& leaf, std::size_t pos)
+{
+    const auto count = static_cast<std::uint32_t>(leaf.entries.size());
+    if (!leaf.planned) {
+        const Entry* first = leaf.entries.data();
+        PlanRange(first, first + leaf.entries.size(), leaf.format, leaf.keyBytes, leaf.maxRec);
+        leaf.planned = true;
+        return LeafLayoutOf(leaf.format, count, leaf.maxRec, leaf.keyBytes);
+    }
+    // Only the new entry's stored bytes and those of the entry after it (now compressed against the new
+    // one instead of the one before) change.
+    const Entry* prev = pos > 0 ? &leaf.entries[pos - 1] : nullptr;
+    const Entry& added = leaf.entries[pos];
+    const Entry* next = pos + 1 < leaf.entries.size() ? &leaf.entries[pos + 1] : nullptr;
+    const KeyFormat f = leaf.format;
+    std::uint32_t bytes = leaf.keyBytes + StoredBytes(prev ? &prev->key : nullptr, added.key, f);
+    if (next)
+        bytes = bytes + StoredBytes(&added.key, next->key, f) -
+                StoredBytes(prev ? &prev->key : nullptr, next->key, f);
+    leaf.keyBytes = bytes;
+    leaf.maxRec = std::max(leaf.maxRec, added.recno);
+    return LeafLayoutOf(f, count, leaf.maxRec, leaf.keyBytes);
 }
 
 LeafLayout PlanLeaf(const Entry* first, const Entry* last, KeyFormat format)
 {
-    LeafPlanner planner(format);
-    for (const Entry* e = first; e != last; ++e) planner.Add(*e);
-    return planner.Layout();
+    std::uint32_t keyBytes = 0, maxRec = 0;
+    PlanRange(first, last, format, keyBytes, maxRec);
+    return LeafLayoutOf(format, static_cast<std::uint32_t>(last - first), maxRec, keyBytes);
 }
 
 bool LeafFits(const std::vector<Entry>& entries, KeyFormat format)
@@ -110,6 +163,14 @@ void EncodeNode(const Node& node, unsigned char* page)
         return;
     }
     LeafLayout l = PlanLeaf(node.entries, node.format);
+    // A page that does not fit, or whose kept plan differs from its entries, is a fault of the tree code:
+    // refused here rather than written past the page.
+    if (l.used > kLeafArea ||
+        (node.planned &&
+         LeafLayoutOf(node.format, static_cast<std::uint32_t>(node.entries.size()), node.maxRec, node.keyBytes)
+                 .used != l.used))
+        throw XbaseError(code::kErrData, kErrTextIndexDamaged + std::string("(page ") +
+                                             std::to_string(node.offset) + ", leaf plan out of step)");
     PutLe16(page + 12, static_cast<std::uint16_t>(kLeafArea - l.used));
     PutLe32(page + 14, l.recBits >= 32 ? 0xFFFFFFFFu : (1u << l.recBits) - 1);
     page[18] = static_cast<unsigned char>((1u << l.dupBits) - 1);

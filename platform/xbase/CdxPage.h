@@ -66,6 +66,13 @@ struct Node {
     bool dirty = false;
     KeyFormat format;
     std::uint64_t used = 0;  // when the page cache last handed it out
+    bool reused = false;     // handed out again after other pages were read since it was
+    // A leaf's plan kept with its entries (stored key bytes, greatest record number), so that an insert
+    // checks the fit from its neighbours alone instead of planning the whole page again. Whoever changes
+    // the entries otherwise clears `planned`.
+    bool planned = false;
+    std::uint32_t keyBytes = 0;
+    std::uint32_t maxRec = 0;
 };
 
 // Orders entries by key bytes, then record number.
@@ -85,6 +92,12 @@ inline LeafLayout PlanLeaf(const std::vector<Entry>& entries, KeyFormat format)
     return PlanLeaf(entries.data(), entries.data() + entries.size(), format);
 }
 bool LeafFits(const std::vector<Entry>& entries, KeyFormat format);
+// The layout of a leaf of `count` entries whose stored key bytes and greatest record number are given.
+LeafLayout LeafLayoutOf(KeyFormat format, std::uint32_t count, std::uint32_t maxRec,
+                        std::uint32_t keyBytes) noexcept;
+// The layout of a leaf just after the entry at `pos` was inserted into it: from the page's kept plan and
+// the entries next to `pos` when the plan is kept, else planned whole (and kept from then on).
+LeafLayout PlanAfterInsert(Node& leaf, std::size_t pos);
 
 // The same plan built one entry at a time (for filling pages in order).
 class LeafPlanner {
@@ -94,10 +107,11 @@ public:
     void Add(const Entry& e);
     LeafLayout Layout() const noexcept;
     bool Fits() const noexcept { return Layout().used <= kLeafArea; }
+    std::uint32_t KeyBytes() const noexcept { return m_keyBytes; }
+    std::uint32_t MaxRec() const noexcept { return m_maxRec; }
 
 private:
     KeyFormat m_format;
-    int m_countBits;
     std::uint32_t m_maxRec = 0, m_keyBytes = 0, m_count = 0;
     std::string m_prev;  // the previous key (a copy: the entries may move)
     int m_prevTrail = 0;

@@ -22,9 +22,11 @@ int ComparePrefix(std::string_view entryKey, std::string_view key) noexcept
     return entryKey.substr(0, key.size()).compare(key);
 }
 
-bool EntryLess(const Entry& a, const Entry& b) noexcept
+// The first entry of a page not ordered before this key and record (a page holds its entries in order).
+std::vector<Entry>::iterator FirstNotBefore(Node& n, std::string_view key, std::uint32_t recno)
 {
-    return CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
+    return std::partition_point(n.entries.begin(), n.entries.end(),
+                                [&](const Entry& x) { return CompareEntry(x.key, x.recno, key, recno) < 0; });
 }
 
 void DepthGuard(int depth, const std::string& path)
@@ -79,11 +81,11 @@ CdxTag::Pos CdxTag::LowerBound(std::string_view key, bool upper)
     for (int depth = 0;; ++depth) {
         DepthGuard(depth, m_file.Path());
         Node& n = Load(off);
-        auto past = [&](const Entry& e) {
+        auto before = [&](const Entry& e) {
             int c = ComparePrefix(e.key, key);
-            return upper ? c > 0 : c >= 0;
+            return upper ? c <= 0 : c < 0;
         };
-        auto it = std::find_if(n.entries.begin(), n.entries.end(), past);
+        auto it = std::partition_point(n.entries.begin(), n.entries.end(), before);
         if (n.leaf) {
             if (it != n.entries.end())
                 return Pos{off, static_cast<std::uint32_t>(it - n.entries.begin()), true};
@@ -103,8 +105,7 @@ CdxTag::Pos CdxTag::LocateEntry(std::string_view key, std::uint32_t recno, bool&
     for (int depth = 0;; ++depth) {
         DepthGuard(depth, m_file.Path());
         Node& n = Load(off);
-        auto it = std::find_if(n.entries.begin(), n.entries.end(),
-                               [&](const Entry& e) { return CompareEntry(e.key, e.recno, key, recno) >= 0; });
+        auto it = FirstNotBefore(n, key, recno);
         if (n.leaf) {
             if (it == n.entries.end())
                 return n.entries.empty()
@@ -445,14 +446,16 @@ std::uint32_t CdxTag::InsertInto(std::uint32_t nodeOffset, const Entry& e)
 {
     Node& n = Load(nodeOffset);
     if (n.leaf) {
-        n.entries.insert(std::lower_bound(n.entries.begin(), n.entries.end(), e, EntryLess), e);
+        const auto at = n.entries.insert(FirstNotBefore(n, e.key, e.recno), e);
+        const auto pos = static_cast<std::size_t>(at - n.entries.begin());
         m_file.MarkDirty(n);
-        return LeafFits(n.entries, n.format) ? kNone : Split(n);
+        if (PlanAfterInsert(n, pos).used <= kLeafArea) return kNone;
+        // Keys added at the tag's end (ascending appends) leave the full page as it is and start a new one.
+        return Split(n, n.right == kNone && pos + 1 == n.entries.size());
     }
     if (n.entries.empty())
         throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (empty interior page)");
-    auto it = std::find_if(n.entries.begin(), n.entries.end(),
-                           [&](const Entry& x) { return CompareEntry(x.key, x.recno, e.key, e.recno) >= 0; });
+    auto it = FirstNotBefore(n, e.key, e.recno);
     std::size_t i =
         it == n.entries.end() ? n.entries.size() - 1 : static_cast<std::size_t>(it - n.entries.begin());
     std::uint32_t child = n.entries[i].child;
@@ -468,13 +471,16 @@ std::uint32_t CdxTag::InsertInto(std::uint32_t nodeOffset, const Entry& e)
     n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(i + 1),
                      Entry{rmax.key, rmax.recno, right});
     m_file.MarkDirty(n);
-    return static_cast<int>(n.entries.size()) <= InteriorCapacity(m_def.keyLength) ? kNone : Split(n);
+    if (static_cast<int>(n.entries.size()) <= InteriorCapacity(m_def.keyLength)) return kNone;
+    return Split(n, n.right == kNone && i + 2 == n.entries.size());
 }
 
-std::uint32_t CdxTag::Split(Node& n)
+std::uint32_t CdxTag::Split(Node& n, bool atEnd)
 {
     const std::size_t size = n.entries.size();
-    std::size_t cut = size / 2;
+    // At the tag's end the page held all but the last entry before (it fitted): the new page starts with
+    // that one alone, so that pages filled in key order stay full.
+    std::size_t cut = atEnd ? size - 1 : size / 2;
     if (n.leaf) {
         auto fitsAt = [&](std::size_t k) {
             const Entry* first = n.entries.data();
@@ -498,6 +504,7 @@ std::uint32_t CdxTag::Split(Node& n)
     r.entries.assign(std::make_move_iterator(n.entries.begin() + static_cast<std::ptrdiff_t>(cut)),
                      std::make_move_iterator(n.entries.end()));
     n.entries.resize(cut);
+    n.planned = false;
     r.left = n.offset;
     r.right = n.right;
     if (n.right != kNone) {
@@ -539,12 +546,12 @@ bool CdxTag::Remove(std::string_view key, std::uint32_t recno)
 bool CdxTag::RemoveFrom(std::uint32_t nodeOffset, std::string_view key, std::uint32_t recno)
 {
     Node& n = Load(nodeOffset);
-    auto it = std::find_if(n.entries.begin(), n.entries.end(),
-                           [&](const Entry& x) { return CompareEntry(x.key, x.recno, key, recno) >= 0; });
+    auto it = FirstNotBefore(n, key, recno);
     if (it == n.entries.end()) return false;
     if (n.leaf) {
         if (it->key != key || it->recno != recno) return false;
         n.entries.erase(it);
+        n.planned = false;
         m_file.MarkDirty(n);
         return true;
     }
@@ -594,6 +601,7 @@ void CdxTag::MergeChildren(Node& parent, std::size_t i)
                                                     std::max(1, InteriorCapacity(m_def.keyLength) * 3 / 4));
     if (!fits) return;
     a.entries = std::move(joined);
+    a.planned = false;
     a.right = b.right;
     if (b.right != kNone) {
         Node& after = Load(b.right);
