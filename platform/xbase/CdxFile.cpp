@@ -347,13 +347,10 @@ Node& CdxFile::LoadNode(std::uint32_t offset, const KeyFormat& format)
     auto it = m_nodes.find(offset);
     if (it != m_nodes.end()) {
         it->second->used = ++m_useClock;
-        // Going back to the page read last (the next entry of a walk) is no use of the page again.
-        if (offset != m_lastRead) it->second->reused = true;
         return *it->second;
     }
     if (m_cacheOnly) throw CacheMiss{};
     ++m_pagesRead;
-    m_lastRead = offset;
     if (offset % kPageSize != 0 || offset < kHeaderSize || offset + kPageSize > m_fileEnd)
         Damaged(Path(), "page offset " + std::to_string(offset) + " out of range");
     unsigned char page[kPageSize];
@@ -426,26 +423,17 @@ void CdxFile::Trim() noexcept
         // Down to three quarters of the limit, so that the next trim is some way off.
         const std::size_t keep = m_cacheLimit - m_cacheLimit / 4;
         if (m_nodes.size() <= keep) return;
-        // Pages read once and not asked for since go first, the latest read first; then the others, the
-        // least recently used first. A walk over more pages than the cache holds then keeps the pages it
-        // read first instead of pushing out every page before the next walk comes back to it, so
-        // repeated walks find the same part of the tag cached.
-        struct Candidate {
-            bool reused;
-            std::uint64_t order;
-            std::uint32_t offset;
-        };
-        std::vector<Candidate> clean;
+        // The least recently used go first. (Dropping the pages read once before those used again would
+        // keep a scan larger than the cache from flushing it, but it also keeps stale pages used often
+        // long ago, such as those of a load, against every later walk, which then never stays cached.)
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> clean;  // (last use, offset)
         clean.reserve(m_nodes.size());
         for (const auto& [off, node] : m_nodes)
-            if (!node->dirty) clean.push_back({node->reused, node->reused ? node->used : ~node->used, off});
+            if (!node->dirty) clean.emplace_back(node->used, off);
         const std::size_t drop = std::min(clean.size(), m_nodes.size() - keep);
         if (drop > 0) {
-            std::nth_element(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(drop - 1),
-                             clean.end(), [](const Candidate& a, const Candidate& b) {
-                                 return a.reused != b.reused ? !a.reused : a.order < b.order;
-                             });
-            for (std::size_t i = 0; i < drop; ++i) m_nodes.erase(clean[i].offset);
+            std::nth_element(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(drop - 1), clean.end());
+            for (std::size_t i = 0; i < drop; ++i) m_nodes.erase(clean[i].second);
         }
         m_trimAt = std::max(m_cacheLimit, m_nodes.size() + m_cacheLimit / 4);
     } catch (...) {

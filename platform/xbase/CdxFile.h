@@ -3,10 +3,10 @@
 // memcmp (character keys hold GBK bytes, numbers and dates the 8-byte forms of CdxKey.h), ties broken by
 // the record number.
 //
-// The file keeps decoded pages in memory, up to a limit: past it, pages are dropped at the end of a tag
-// operation, those read once and not used since first (pages changed and not yet written stay until Flush).
-// Under concurrent use the table layer takes the index lock, calls Refresh (which drops the cached pages when
-// another handle changed the file), changes keys and calls Flush before it lets the lock go.
+// The file keeps decoded pages in memory, up to a limit: past it, the pages used least recently are dropped
+// at the end of a tag operation (pages changed and not yet written stay until Flush). Under concurrent use
+// the table layer takes the index lock, calls Refresh (which drops the cached pages when another handle
+// changed the file), changes keys and calls Flush before it lets the lock go.
 #pragma once
 
 #include <cstdint>
@@ -251,8 +251,7 @@ private:
         CdxFile& m_file;
     };
     CdxFile() = default;
-    // Drops clean pages to well below the limit: those read once and not used since first (the latest
-    // read first), then the least recently used. When changed pages
+    // Drops clean pages, the least recently used first, to well below the limit. When changed pages
     // keep the cache above it, the next trim waits until the cache has grown by a quarter of the limit
     // (or the pages were written), so that a long batch does not trim after every change.
     void Trim() noexcept;
@@ -279,7 +278,6 @@ private:
     std::uint64_t m_generation = 1;
     std::uint64_t m_useClock = 0;
     std::uint64_t m_pagesRead = 0;
-    std::uint32_t m_lastRead = 0xFFFFFFFFu;  // the page read from the file last
     std::size_t m_cacheLimit = kCachedPages;
     std::size_t m_trimAt = kCachedPages;  // the cache size that makes the end of an operation trim
     int m_users = 0;

@@ -66,7 +66,6 @@ struct Node {
     bool dirty = false;
     KeyFormat format;
     std::uint64_t used = 0;  // when the page cache last handed it out
-    bool reused = false;     // handed out again after other pages were read since it was
     // A leaf's plan kept with its entries (stored key bytes, greatest record number), so that an insert
     // checks the fit from its neighbours alone instead of planning the whole page again. Whoever changes
     // the entries otherwise clears `planned`.

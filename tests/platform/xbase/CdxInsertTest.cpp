@@ -1,7 +1,7 @@
 // The insert path of the index: the leaf plan kept across inserts against a plan of the whole page, and
 // insert orders (ascending appends, descending, one narrow key range, equal keys, record numbers that
 // widen the entries) against an ordered model, the structural check and the independent Perl reader.
-// The page cache under walks of a tag larger than it.
+// The page cache under walks that outgrow it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,13 +203,12 @@ INSTANTIATE_TEST_SUITE_P(Orders, CdxInsertOrder,
                              return std::string(param.param.name);
                          });
 
-// Walks of a tag many times the cache's size, entry by entry and in batches as the table's walks take
-// them: after the first walk each further one finds part of the tag cached (a cache dropping the least
-// recently used pages finds none: every page goes before the next walk comes back to it), and the cache
-// stays within its limit.
-TEST(CdxCacheWalk, RepeatedWalksLargerThanTheCacheFindPartOfItCached)
+// The page cache after pages used again and again (as a load leaves them) and a few walks of other key
+// ranges that outgrow it: a range walked last is found cached when walked again, instead of being read
+// from the file anew while the old pages stay; the cache keeps within its limit, and walks entry by entry
+// and in batches see every entry of their range.
+TEST(CdxCacheWalk, ARangeWalkedLastStaysCachedAfterPagesUsedOftenLongAgo)
 {
-    constexpr std::size_t kLimit = 128;
     constexpr std::uint32_t kEntries = 30000;
     test::TempDir dir;
     const std::string path = (dir / "w.cdx").string();
@@ -223,32 +222,39 @@ TEST(CdxCacheWalk, RepeatedWalksLargerThanTheCacheFindPartOfItCached)
     CdxFile::Build(path, tags);
     for (const bool batches : {false, true}) {
         auto cdx = CdxFile::Open(path, true);
-        cdx->SetCacheLimit(kLimit);
         CdxTag& tag = cdx->Tag(0);
-        // One walk; answers the pages it read from the file.
-        const auto walk = [&] {
+        // Walks the thousand keys of range n ("202401000n…"); answers the pages it read from the file.
+        const auto walk = [&](int n) {
+            const std::string prefix = "202401000" + std::to_string(n);
             const std::uint64_t before = cdx->PagesRead();
             std::uint32_t seen = 0;
             CdxCursor c;
             if (!batches) {
-                for (bool on = tag.First(c); on; on = tag.Next(c)) ++seen;
+                for (bool on = tag.Seek(c, prefix) == SeekResult::Found; on;
+                     on = tag.Next(c) && c.key.compare(0, prefix.size(), prefix) == 0)
+                    ++seen;
             } else {
                 std::vector<std::uint32_t> recnos;
-                bool more = tag.Seek(c, "") == SeekResult::Found;
+                bool more = tag.Seek(c, prefix) == SeekResult::Found;
                 while (more) {
                     recnos.clear();
-                    more = tag.TakeRecNos(c, "", 500, recnos);
+                    more = tag.TakeRecNos(c, prefix, 100, recnos);
                     seen += static_cast<std::uint32_t>(recnos.size());
-                    if (more) more = tag.GoTo(c, c.key, c.recno) && tag.SeekNext(c, "") == SeekResult::Found;
+                    if (more)
+                        more = tag.GoTo(c, c.key, c.recno) && tag.SeekNext(c, prefix) == SeekResult::Found;
                 }
             }
-            EXPECT_EQ(seen, kEntries);
-            EXPECT_LE(cdx->CachedPages(), kLimit);
+            EXPECT_EQ(seen, 1000u) << prefix;
             return cdx->PagesRead() - before;
         };
-        const std::uint64_t first = walk();
-        ASSERT_GT(first, 2 * kLimit) << batches;
-        for (int again = 0; again < 3; ++again) EXPECT_LE(walk(), first - kLimit / 4) << batches << again;
+        const std::uint64_t range = walk(9);  // the pages of one range, read into a cache far from full
+        ASSERT_GT(range, 8u) << batches;
+        const std::size_t limit = 3 * range;
+        cdx->SetCacheLimit(limit);
+        for (int again = 0; again < 4; ++again) walk(0);  // used often
+        for (int n = 1; n <= 4; ++n) walk(n);             // four more ranges: past the limit
+        EXPECT_LE(cdx->CachedPages(), limit) << batches;
+        EXPECT_LE(walk(4), range / 4) << batches;
     }
 }
 
