@@ -108,13 +108,7 @@ void WriteDefinition(const std::string& folder)
     pl->GetCell(1, 4)->MainCell()->GetDataCell()->FormulaExp.Zz = "B2+C2+D2";
     sample::Text(*pl, 2, 0, "合计");
     for (int col = 1; col < 5; ++col) sample::Text(*pl, 2, col, "");
-    fs::CreateFolders(folder, "_Reports");
-    for (auto& r : reports) {
-        task.Reports.push_back(api::TReportItem{r->Name});
-        r->IndexCells();
-        r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
-    }
-    task.SaveToFile(task.FileName);
+    sample::SaveReports(task, folder, reports);
 }
 
 // A task of `units` units; kFullUnits of them, evenly spread, have every row of PL.

@@ -246,13 +246,7 @@ void WriteListDefinition(const std::string& folder)
         r->D2HZCodeCellName = "A2";
         r->D2SubHJ = way == 4;
     }
-    fs::CreateFolders(folder, "_Reports");
-    for (auto& r : reports) {
-        task.Reports.push_back(api::TReportItem{r->Name});
-        r->IndexCells();
-        r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
-    }
-    task.SaveToFile(task.FileName);
+    sample::SaveReports(task, folder, reports);
 }
 
 struct ListTask : bench::TAppOfTask {

@@ -4,15 +4,18 @@
 #include "lib/AuditItem.h"
 #include "lib/IniFile.h"
 #include "lib/NumFormat.h"
+#include "platform/fs/Path.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcRpf.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/storage/UserList.h"
+#include "share/api/task/Task.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qs::sample {
 
@@ -66,6 +69,19 @@ inline std::unique_ptr<TcalcRpf> NewReport(TTask& task, const std::string& name,
     r->RowHeights.assign(rows, 24);
     r->ColWidths.assign(cols, 100);
     return r;
+}
+
+// Lists the reports in the task in their order, writes each into the folder's "_Reports" and saves the task.
+inline void SaveReports(TTask& task, const std::string& folder,
+                        const std::vector<std::unique_ptr<TcalcRpf>>& reports)
+{
+    fs::CreateFolders(folder, "_Reports");
+    for (const auto& r : reports) {
+        task.Reports.push_back(api::TReportItem{r->Name});
+        r->IndexCells();
+        r->SaveToFile(folder + "_Reports/" + r->Name + ".RPF");
+    }
+    task.SaveToFile(task.FileName);
 }
 
 inline std::string Num(double v) { return lib::FormatNumberPlain(2, v); }
