@@ -245,7 +245,12 @@ void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, b
 
 }  // namespace
 
-void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas)
+namespace {
+
+// BalanceReports; openCopies false leaves the lists on their normal tables (their copies committed), for
+// the restore with write-back that follows at once.
+void BalanceReportsOpening(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas,
+                           bool openCopies)
 {
     ui::TWaitCursor cursor;
     std::vector<api::TDataCell*> data;
@@ -266,13 +271,13 @@ void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports,
         ClearPlanarBalance(task);
         for (api::TReport* report : reports)
             if (IsBalancedList(*report)) {
-                TPlanarEntry& entry = PreparePlanarReport(task, *report);
+                TPlanarEntry& entry = ReadPlanarReport(task, *report);
                 CollectPlanarCells(entry, cells);
                 lists.push_back(&entry);
             }
         SolveReports(task, reports, withFormulas, cells, lists);
-        for (const TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
-        CommitPlanarCopies(task);
+        for (TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
+        CommitPlanarCopies(task, openCopies);
     } catch (...) {
         // Nothing of a failed or stopped balance stays: the lists go back to their own tables.
         ClearPlanarBalance(task);
@@ -290,11 +295,19 @@ void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports,
     }
 }
 
+}  // namespace
+
+void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas)
+{
+    BalanceReportsOpening(task, reports, withFormulas, true);
+}
+
 void BalanceTask(api::TTask& task, bool withFormulas)
 {
     const std::vector<api::TReport*> reports = BalanceReportList(task);
-    BalanceReports(task, reports, withFormulas);
-    if (api::CalcSwitches().SheetModeFlag) return;
+    const bool sheetMode = api::CalcSwitches().SheetModeFlag;
+    BalanceReportsOpening(task, reports, withFormulas, sheetMode);
+    if (sheetMode) return;
     for (api::TReport* report : reports) {
         if (IsBalancedList(*report) || !SeekUnitRecord(task, *report)) continue;
         for (api::TDataCell* cell : report->DataCells)

@@ -94,17 +94,18 @@ std::string RowTerm(const std::string& term, const api::TReport& report, int row
     return (minus ? "-" : "") + CellKey(report, minus ? term.substr(1) : term, row);
 }
 
-// The unit's rows replaced in the normal table by the copy's (a way-1 summary unit's total row only);
-// cells that were empty before the balance stay empty. While the unit's records there are still the ones
-// the rows were copied from, only their numbers are written, in place; otherwise the records go and the
-// copy's rows are appended.
-void WriteBackRows(const TPlanarEntry& entry)
+// A record of the rows' walks: through the table's read-ahead, as the rows lie mostly in record order.
+bool GoRow(xbase::Table& table, int recNo)
 {
-    api::TReport& report = *entry.Report;
-    xbase::Table& copy = OpenTable(report);
-    api::TKeepCurrentTable keepCurrent(report);
-    api::TRpDataset normal;
-    report.OpenDataset(normal, entry.NormalFile, false);
+    return recNo >= 1 && table.GoAlong(recNo) == xbase::code::kSuccess && !table.Eof();
+}
+
+// The unit's rows replaced in dest (the normal table) by the copy's (a way-1 summary unit's total row
+// only); cells that were empty before the balance stay empty. While the unit's records there are still
+// the ones the rows were copied from, only their numbers are written, in place; otherwise the records go
+// and the copy's rows are appended.
+void WriteBackInto(const TPlanarEntry& entry, xbase::Table& copy, api::TRpDataset& normal)
+{
     xbase::Table& dest = *normal.Table();
     const std::string key = entry.UnitKey + (entry.Way1Summary ? "1" : "");
     // Lower units' rows and the summary unit's own ordinary rows were copied to be balanced with it.
@@ -122,15 +123,20 @@ void WriteBackRows(const TPlanarEntry& entry)
     std::sort(present.begin(), present.end());
     const bool inPlace = sources == present;
     const std::size_t columns = entry.Columns.size();
+    std::vector<xbase::Field*> destFields, copyFields;
+    for (const std::string& field : entry.Fields) {
+        destFields.push_back(dest.FieldByName(field));
+        copyFields.push_back(copy.FieldByName(field));
+    }
+    api::TTablePosition keep(dest);
     api::TBulkWrite bulk;
     bulk.Add(normal);
     if (!inPlace) api::DeleteByKey(dest, key, true);
     for (std::size_t k : rows) {
-        if (api::DbfGoRecord(copy, entry.RecNos[k]) <= 0) throw Exception(entry.CopyFile);
+        if (!GoRow(copy, entry.RecNos[k])) throw Exception(entry.CopyFile);
         if (inPlace) {
-            if (api::DbfGoRecord(dest, entry.SourceRecNos[k]) <= 0) throw Exception(entry.NormalFile);
-            for (const std::string& field : entry.Fields)
-                api::DbfCopyField(dest.FieldByName(field), copy.FieldByName(field));
+            if (!GoRow(dest, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
+            for (std::size_t j = 0; j < columns; ++j) api::DbfCopyField(destFields[j], copyFields[j]);
         } else {
             api::AppendCopyOfRecord(dest, copy);
         }
@@ -139,19 +145,41 @@ void WriteBackRows(const TPlanarEntry& entry)
     }
     if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.NormalFile);
     bulk.End();
-    normal.Close();
 }
 
-// Copies the records of the key from the report's table into the copy, each one row of the group.
-void CopyRows(TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest, const std::string& key, int group)
+// The balanced rows written back from the copy into the normal table, whichever of the two the report
+// has open; the other is opened for the write.
+void WriteBackRows(api::TTask& task, const TPlanarEntry& entry)
+{
+    api::TReport& report = *entry.Report;
+    xbase::Table& open = OpenTable(report);
+    api::TKeepCurrentTable keepCurrent(report);
+    api::TRpDataset other;
+    if (report.MainTable->FileNameOverride == entry.NormalFile) {
+        {
+            api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
+            report.OpenDataset(other, entry.Committed ? entry.CopyFile : entry.WorkFile, false);
+        }
+        WriteBackInto(entry, *other.Table(), *report.MainTable);
+    } else {
+        report.OpenDataset(other, entry.NormalFile, false);
+        WriteBackInto(entry, open, other);
+    }
+    other.Close();
+}
+
+// Reads the records of the key from the report's table in one walk of its index, each one row of the
+// group; the rows' records in the copy are numbered in this order.
+void ReadRows(TPlanarEntry& entry, xbase::Table& source, const std::string& key, int group)
 {
     const api::TDataCell* codeCell = CodeCellOf(*entry.Report);
-    for (bool found = api::SeekKey(source, key); found; found = api::SeekNextKey(source, key)) {
-        api::AppendCopyOfRecord(dest, source);
-        entry.RecNos.push_back(static_cast<int>(dest.RecNo()));
+    xbase::TableIndex* index = xbase::TableIndex::Of(source);
+    if (!index || !index->Selected()) return;
+    const std::string codeField = codeCell ? codeCell->GetDbFieldName() : std::string();
+    index->ForEachRecord(key, [&] {
+        entry.RecNos.push_back(static_cast<int>(entry.RecNos.size()) + 1);
         entry.SourceRecNos.push_back(static_cast<int>(source.RecNo()));
-        entry.Codes.push_back(codeCell ? lib::Trim(api::DbfGetFieldText(source, codeCell->GetDbFieldName()))
-                                       : std::string());
+        entry.Codes.push_back(codeCell ? lib::Trim(api::DbfGetFieldText(source, codeField)) : std::string());
         const std::string option = lib::Trim(api::RecGetOption(source));
         const bool total = api::RecGetIshjInt(source) == 1;
         entry.Subtotal.push_back(option.starts_with("1"));
@@ -160,14 +188,14 @@ void CopyRows(TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest, con
         entry.Group.push_back(group);
         for (const std::string& field : entry.Fields)
             entry.Texts.push_back(lib::Trim(api::DbfGetFieldText(source, field)));
-    }
+        return true;
+    });
 }
 
 // The rows of every unit under parent, in tree order, a lower summary unit's before its lower units';
 // each unit a group of its own. A unit tree that runs in a circle is walked once.
-void CopyLowerUnitsRows(api::TTask& task, TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest,
-                        const std::string& bbq, const std::string& parent, bool direct,
-                        std::set<std::string>& walked)
+void ReadLowerUnitsRows(api::TTask& task, TPlanarEntry& entry, xbase::Table& source, const std::string& bbq,
+                        const std::string& parent, bool direct, std::set<std::string>& walked)
 {
     xbase::Table* xxb = task.XxbTable();
     if (!xxb || !walked.insert(parent).second) return;
@@ -188,8 +216,8 @@ void CopyLowerUnitsRows(api::TTask& task, TPlanarEntry& entry, xbase::Table& sou
         }
         const int group = static_cast<int>(entry.DirectGroup.size());
         entry.DirectGroup.push_back(direct);
-        CopyRows(entry, source, dest, api::MakeRecordKey(bbq, userid, btype), group);
-        if (summary) CopyLowerUnitsRows(task, entry, source, dest, bbq, userid, false, walked);
+        ReadRows(entry, source, api::MakeRecordKey(bbq, userid, btype), group);
+        if (summary) ReadLowerUnitsRows(task, entry, source, bbq, userid, false, walked);
     }
 }
 
@@ -236,7 +264,7 @@ TPlanarEntry* FindPlanarEntry(api::TTask& task, const api::TReport& report)
     return nullptr;
 }
 
-TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
+TPlanarEntry& ReadPlanarReport(api::TTask& task, api::TReport& report)
 {
     api::TPlanarSWPH& planar = PlanarBalanceOf(task);
     for (auto at = planar.Entries.begin(); at != planar.Entries.end(); ++at)
@@ -265,36 +293,70 @@ TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
         entry->Fields.push_back(cell->GetDbFieldName());
     }
     {
-        // The copy's numbers are 8-byte floating-point fields whatever the task stores.
-        api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
-        api::TKeepCurrentTable keepCurrent(report);
-        api::TRpDataset copy;
-        report.OpenDataset(copy, entry->WorkFile, true);
-        xbase::Table& dest = *copy.Table();
-        // The copy is this balancing's own file: its rows and index pages are written once, at the end.
-        api::TBulkWrite bulk;
-        bulk.Add(copy);
         // Main-index order, so that a row's number is its record number in the copy.
-        api::TTablePosition keep(OpenTable(report), api::kMainIndexTag);
         xbase::Table& rows = OpenTable(report);
+        api::TTablePosition keep(rows, api::kMainIndexTag);
         entry->DirectGroup.push_back(false);
-        if (entry->Way1Summary && api::SeekKey(rows, entry->UnitKey + "1")) {
+        if (entry->Way1Summary && api::KeyExists(rows, entry->UnitKey + "1")) {
             // Its total row is the sum of its lower units' total rows; they are balanced with it.
-            CopyRows(*entry, rows, dest, entry->UnitKey + "1", 0);
+            ReadRows(*entry, rows, entry->UnitKey + "1", 0);
             std::set<std::string> walked;
-            CopyLowerUnitsRows(task, *entry, rows, dest, unit.Bbq, unit.Userid, true, walked);
-            CopyRows(*entry, rows, dest, entry->UnitKey + "0", -1);
+            ReadLowerUnitsRows(task, *entry, rows, unit.Bbq, unit.Userid, true, walked);
+            ReadRows(*entry, rows, entry->UnitKey + "0", -1);
         } else {
-            CopyRows(*entry, rows, dest, entry->UnitKey, 0);
+            ReadRows(*entry, rows, entry->UnitKey, 0);
         }
         entry->Rows = static_cast<int>(entry->RecNos.size());
-        if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry->WorkFile);
-        bulk.End();
-        copy.Close();
     }
-    ReopenOn(task, report, entry->WorkFile, true);
     planar.Entries.push_back(std::move(entry));
     return *planar.Entries.back();
+}
+
+namespace {
+
+// Writes the entry's rows into its work file, made anew, in one run: each row a copy of its record in the
+// normal table (the report's open table), with cells the balanced texts of its cells where they have one.
+void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBalanceCell>* cells)
+{
+    api::TReport& report = *entry.Report;
+    xbase::Table& source = OpenTable(report);
+    api::TTablePosition keepSource(source);
+    // The copy's numbers are 8-byte floating-point fields whatever the task stores.
+    api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
+    api::TKeepCurrentTable keepCurrent(report);
+    api::TRpDataset copy;
+    report.OpenDataset(copy, entry.WorkFile, true);
+    xbase::Table& dest = *copy.Table();
+    // The copy is this balancing's own file: its rows and index pages are written once, at the end.
+    api::TBulkWrite bulk;
+    bulk.Add(copy);
+    const std::size_t columns = entry.Columns.size();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
+        if (!GoRow(source, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
+        api::AppendFilledRecord(dest, [&](xbase::Table& t) {
+            api::CopyRecordFields(t, source);
+            if (!cells) return;
+            for (std::size_t j = 0; j < columns; ++j) {
+                const TBalanceCell& cell =
+                    (*cells)[static_cast<std::size_t>(entry.FirstCell) + k * columns + j];
+                if (!cell.PendingText.empty()) api::DbfSetFieldText(t, entry.Fields[j], cell.PendingText);
+            }
+        });
+    }
+    if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.WorkFile);
+    bulk.End();
+    copy.Close();
+    entry.WorkWritten = true;
+}
+
+}  // namespace
+
+TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
+{
+    TPlanarEntry& entry = ReadPlanarReport(task, report);
+    WriteWorkCopy(task, entry, nullptr);
+    ReopenOn(task, report, entry.WorkFile, true);
+    return entry;
 }
 
 void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells)
@@ -390,15 +452,20 @@ void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std
     if (!lowerTotals.empty()) addSum(1, lowerTotals);
 }
 
-void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells)
+void FinishPlanarEntry(TPlanarEntry& entry, const std::vector<TBalanceCell>& cells)
 {
-    xbase::Table& copy = OpenTable(*entry.Report);
+    api::TReport& report = *entry.Report;
+    if (!entry.WorkWritten) {
+        if (!report.Task) throw Exception(entry.WorkFile);
+        WriteWorkCopy(*report.Task, entry, &cells);
+        return;
+    }
+    xbase::Table& copy = OpenTable(report);
     api::TBulkWrite bulk;
-    bulk.Add(*entry.Report->MainTable);
+    bulk.Add(*report.MainTable);
     const std::size_t columns = entry.Columns.size();
     for (int i = 0; i < entry.Rows; ++i) {
-        if (api::DbfGoRecord(copy, entry.RecNos[static_cast<std::size_t>(i)]) <= 0)
-            throw Exception(entry.WorkFile);
+        if (!GoRow(copy, entry.RecNos[static_cast<std::size_t>(i)])) throw Exception(entry.WorkFile);
         for (std::size_t j = 0; j < columns; ++j) {
             const TBalanceCell& cell =
                 cells[static_cast<std::size_t>(entry.FirstCell) + static_cast<std::size_t>(i) * columns + j];
@@ -409,13 +476,14 @@ void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell
     bulk.End();
 }
 
-void CommitPlanarCopies(api::TTask& task)
+void CommitPlanarCopies(api::TTask& task, bool open)
 {
     if (!task.PlanarBalance) return;
     for (const auto& entry : task.PlanarBalance->Entries) {
+        if (!entry->WorkWritten || entry->Committed) continue;
         api::TReport& report = *entry->Report;
-        if (!report.MainTable || report.MainTable->FileNameOverride != entry->WorkFile) continue;
-        report.MainTable->Close();
+        const bool onWork = report.MainTable && report.MainTable->FileNameOverride == entry->WorkFile;
+        if (onWork) report.MainTable->Close();
         for (const char* ext : {"cdx", "fpt", "dbf"}) {
             const std::string work = fs::Resolve(xbase::CompanionPath(entry->WorkFile, ext));
             const std::string copy = fs::Resolve(xbase::CompanionPath(entry->CopyFile, ext));
@@ -426,7 +494,8 @@ void CommitPlanarCopies(api::TTask& task)
                 std::filesystem::remove(copy, failed);
             if (failed) throw Exception(texts::kWriteBackFailed + entry->CopyFile);
         }
-        ReopenOn(task, report, entry->CopyFile, true);
+        entry->Committed = true;
+        if (onWork || open) ReopenOn(task, report, entry->CopyFile, true);
     }
 }
 
@@ -441,11 +510,13 @@ std::vector<api::TReport*> RestorePlanarBalance(api::TTask& task, bool writeBack
         std::exception_ptr failure;
         for (const auto& entry : entries) {
             try {
-                if (writeBack && !failure) WriteBackRows(*entry);
+                if (writeBack && !failure && entry->WorkWritten) WriteBackRows(task, *entry);
             } catch (...) {
                 failure = std::current_exception();
             }
-            ReopenOn(task, *entry->Report, entry->NormalFile, false);
+            api::TRpDataset* table = entry->Report->MainTable.get();
+            if (!table || !table->Table() || table->FileNameOverride != entry->NormalFile)
+                ReopenOn(task, *entry->Report, entry->NormalFile, false);
             reopened.push_back(entry->Report);
         }
         if (failure) std::rethrow_exception(failure);
