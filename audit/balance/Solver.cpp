@@ -12,10 +12,37 @@
 
 namespace qs::audit::balance {
 
+namespace {
+
+// The value of the rounded text, read as the program reads numbers (to long double, then to double).
+double RoundThroughText(int decimals, double x)
+{
+    return static_cast<double>(lib::StrToDoubleDef(lib::RoundShortestText(x, decimals), 0));
+}
+
+}  // namespace
+
 double RoundTo(int decimals, double x)
 {
     if (!std::isfinite(x)) return x;
-    return static_cast<double>(lib::StrToDoubleDef(lib::RoundShortestText(x, decimals), 0));
+    // The text's last kept digit is the one of x * 10^d unless that product lies so near a half that the
+    // shortest text of x (within half a unit in the last place of x) may fall on the other side; then,
+    // and for zero, huge values and unusual decimals, the text itself decides.
+    constexpr long double kPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L};
+    if (decimals < 0 || decimals > 10) return RoundThroughText(decimals, x);
+    const long double scale = kPowers[decimals];
+    const long double y = std::fabs(static_cast<long double>(x)) * scale;
+    if (!(y < 1e15L)) return RoundThroughText(decimals, x);
+    int exponent = 0;
+    std::frexp(x, &exponent);
+    const long double margin = std::ldexp(1.0L, exponent - 52) * scale + 1e-12L;
+    const long double whole = std::floor(y);
+    if (std::fabs(y - whole - 0.5L) <= margin) return RoundThroughText(decimals, x);
+    const long double n = y - whole > 0.5L ? whole + 1 : whole;
+    if (n == 0) return RoundThroughText(decimals, x);
+    // n / 10^d rounded once to long double is what reading its decimal text gives.
+    const long double q = n / scale;
+    return static_cast<double>(x < 0 ? -q : q);
 }
 
 std::string BalanceValueText(double x) { return lib::FloatToStrGeneral(x == 0 ? 0.0 : x); }
@@ -57,13 +84,29 @@ double TBalanceSolver::Snap(double x) const
     return std::fabs(x) < m_settings.Step() * 1e-6 ? 0.0 : x;
 }
 
-void TBalanceSolver::SetPending(TBalanceCell& cell, double value) const
+void TBalanceSolver::SetPending(TBalanceCell& cell, double value)
 {
     cell.PendingValue = RoundTo(m_settings.Decimals, value);
-    cell.PendingText = cell.Empty() ? std::string() : BalanceValueText(cell.PendingValue);
+    // The text is made once, when the public step ends (MakeTexts): a cell may move several times.
+    const auto at = static_cast<std::size_t>(&cell - m_cells.data());
+    if (m_textDue.size() < m_cells.size()) m_textDue.resize(m_cells.size(), 0);
+    if (!m_textDue[at]) {
+        m_textDue[at] = 1;
+        m_due.push_back(static_cast<int>(at));
+    }
 }
 
-void TBalanceSolver::Round(TBalanceCell& cell) const { SetPending(cell, cell.Value / m_settings.Divisor()); }
+void TBalanceSolver::MakeTexts()
+{
+    for (int at : m_due) {
+        TBalanceCell& cell = m_cells[static_cast<std::size_t>(at)];
+        cell.PendingText = cell.Empty() ? std::string() : BalanceValueText(cell.PendingValue);
+        m_textDue[static_cast<std::size_t>(at)] = 0;
+    }
+    m_due.clear();
+}
+
+void TBalanceSolver::Round(TBalanceCell& cell) { SetPending(cell, cell.Value / m_settings.Divisor()); }
 
 bool TBalanceSolver::IsFree(const TBalanceCell& cell) const
 {
@@ -99,6 +142,7 @@ void TBalanceSolver::Initialise()
             cell.PendingText = cell.Text;
         }
     }
+    MakeTexts();
 }
 
 void TBalanceSolver::AddEquation(TEquation equation)
@@ -113,6 +157,7 @@ void TBalanceSolver::RoundUnsettled()
 {
     for (TBalanceCell& cell : m_cells)
         if (cell.Numeric && !cell.Settled && cell.BoundKind == kBoundNone) Round(cell);
+    MakeTexts();
 }
 
 void TBalanceSolver::RoundAll()
@@ -128,6 +173,7 @@ void TBalanceSolver::RoundAll()
             cell.PendingText = cell.Text;
         }
     }
+    MakeTexts();
 }
 
 int TBalanceSolver::Intern(std::unordered_map<std::string, int>& ids, std::string key)
@@ -663,6 +709,7 @@ void TBalanceSolver::Solve(const std::vector<std::string>& reports, const TProgr
     m_ready.clear();
     m_solved.clear();
     m_nextRow.clear();
+    MakeTexts();
 }
 
 }  // namespace qs::audit::balance

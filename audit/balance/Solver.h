@@ -111,8 +111,10 @@ private:
         bool Minus;
     };
 
-    void Round(TBalanceCell& cell) const;
-    void SetPending(TBalanceCell& cell, double value) const;
+    void Round(TBalanceCell& cell);
+    // The pending value rounded; its text is made by MakeTexts, which each public step calls last.
+    void SetPending(TBalanceCell& cell, double value);
+    void MakeTexts();
     bool IsFree(const TBalanceCell& cell) const;
     bool CanHold(const TBalanceCell& cell, double value) const;
     int Intern(std::unordered_map<std::string, int>& ids, std::string key);
@@ -157,6 +159,9 @@ private:
     std::vector<TChild> m_children;
     std::vector<int> m_firstOfKey, m_lastOfKey, m_usedKeys, m_seen;
     int m_walk = 0;
+    // The cells whose pending text is still to be made from their pending value.
+    std::vector<char> m_textDue;
+    std::vector<int> m_due;
 };
 
 }  // namespace qs::audit::balance
