@@ -1,7 +1,10 @@
 #include "audit/balance/Balance.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "audit/balance/PlanarBalance.h"
 #include "audit/balance/Texts.h"
@@ -145,14 +148,74 @@ std::vector<TReportRelation> ReadReportRelations(api::TReport& report)
     return relations;
 }
 
+// Everything the relations of a report are read from, as one text: the report and its task, the reports
+// of the task (a formula may name another), each data cell with its formulas and each audit item. The
+// same text means the relations read before still hold.
+std::string RelationSource(const api::TReport& report)
+{
+    std::string text;
+    auto put = [&text](std::string_view part) {
+        text += part;
+        text += '\0';
+    };
+    auto putPointer = [&put](const void* p) { put(std::to_string(reinterpret_cast<std::uintptr_t>(p))); };
+    putPointer(&report);
+    put(report.Name);
+    putPointer(report.Task);
+    if (report.Task)
+        for (const api::TReportItem& item : report.Task->Reports) {
+            putPointer(item.Object.get());
+            if (item.Object) put(item.Object->Name);
+        }
+    for (const api::TDataCell* data : report.DataCells) {
+        putPointer(data);
+        putPointer(data->MainCell);
+        put(data->MainCell && data->MainCell->IsFixCell() ? "f" : "d");
+        put(data->FormulaExp.Zz);
+        put(data->FormulaExp.Hz);
+    }
+    for (int i = 0; i < report.AuditItems.Count(); ++i) {
+        const lib::TAuditItem& item = report.AuditItems.GetItem(i);
+        putPointer(&item);
+        put(std::to_string(item.Level));
+        put(item.Zz);
+        put(item.Hz);
+    }
+    return text;
+}
+
+// The relations of the reports read lately, each with the text it was read from.
+struct TReadRelations {
+    std::string Source;
+    std::shared_ptr<const std::vector<TReportRelation>> Relations;
+};
+std::mutex g_readMutex;
+std::map<const api::TReport*, TReadRelations> g_read;
+constexpr std::size_t kReadReports = 64;
+
+std::shared_ptr<const std::vector<TReportRelation>> SharedReportRelations(api::TReport& report)
+{
+    std::string source = RelationSource(report);
+    {
+        std::lock_guard lock(g_readMutex);
+        const auto at = g_read.find(&report);
+        if (at != g_read.end() && at->second.Source == source) return at->second.Relations;
+    }
+    auto relations = std::make_shared<const std::vector<TReportRelation>>(ReadReportRelations(report));
+    std::lock_guard lock(g_readMutex);
+    if (g_read.size() >= kReadReports && !g_read.contains(&report)) g_read.clear();
+    g_read[&report] = {std::move(source), relations};
+    return relations;
+}
+
 }  // namespace
 
 std::vector<TReportRelation> ReportRelations(api::TReport& report)
 {
-    if (!g_keptRelations) return ReadReportRelations(report);
+    if (!g_keptRelations) return *SharedReportRelations(report);
     auto at = g_keptRelations->find(&report);
     if (at == g_keptRelations->end())
-        at = g_keptRelations->emplace(&report, ReadReportRelations(report)).first;
+        at = g_keptRelations->emplace(&report, *SharedReportRelations(report)).first;
     return at->second;
 }
 
