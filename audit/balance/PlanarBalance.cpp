@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -9,6 +10,7 @@
 #include "audit/balance/Balance.h"
 #include "audit/balance/BalanceData.h"
 #include "audit/balance/Texts.h"
+#include "lib/FileUtils.h"
 #include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
@@ -314,6 +316,75 @@ TPlanarEntry& ReadPlanarReport(api::TTask& task, api::TReport& report)
 
 namespace {
 
+// What the report's balance copy is created with (fields, tags) and the day: an empty copy made for the
+// same text has the same bytes.
+std::string CopyStructure(api::TReport& report)
+{
+    api::TRpDataset scratch;
+    report.DefineTableFields(scratch);
+    report.DefineIndexes(scratch);
+    std::string text;
+    auto put = [&text](std::string_view part) {
+        text += part;
+        text += '\0';
+    };
+    for (const xbase::FieldInfo& f : scratch.FieldDefs) {
+        put(f.name);
+        put(std::string(1, f.type) + std::to_string(f.width) + "." + std::to_string(f.decimals) +
+            (f.nullable ? "n" : ""));
+    }
+    for (const xbase::TagInfo& t : scratch.TagDefs) {
+        put(t.name);
+        put(t.expression);
+        put(t.filter);
+        put(std::to_string(t.unique) + (t.descending ? "d" : "a"));
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    put(std::to_string((day.tm_year + 1900) * 10000 + (day.tm_mon + 1) * 100 + day.tm_mday));
+    return text;
+}
+
+// Opens copy on the work file as a new, empty balance copy of the report. Creating a table is costly; the
+// files of one created beside the copy are kept (per report, while its fields, tags and the day stay) and
+// written out for each balancing, then opened as a created table is.
+void OpenEmptyCopy(api::TTask& task, api::TReport& report, api::TRpDataset& copy, const std::string& copyFile,
+                   const std::string& workFile)
+{
+    api::TPlanarSWPH& planar = PlanarBalanceOf(task);
+    std::string structure = CopyStructure(report);
+    auto kept = planar.EmptyCopies.find(&report);
+    if (kept == planar.EmptyCopies.end() || kept->second.Structure != structure) {
+        planar.EmptyCopies.erase(&report);
+        const std::string empty = xbase::StagedTablePath(copyFile, "empty");
+        api::TRpDataset made;
+        report.OpenDataset(made, empty, true);
+        made.Close();
+        api::TPlanarSWPH::TEmptyCopy files{std::move(structure), {}};
+        for (const char* ext : {"dbf", "cdx", "fpt"}) {
+            const std::string path = xbase::CompanionPath(empty, ext);
+            if (std::optional<std::string> bytes = lib::TryLoadFile(path))
+                files.Files.emplace_back(ext, *bytes);
+        }
+        api::RemoveTableFiles(fs::Resolve(empty));
+        kept = planar.EmptyCopies.emplace(&report, std::move(files)).first;
+    }
+    copy.Close();
+    copy.FileNameOverride = workFile;
+    api::DeleteTableFiles(fs::Resolve(workFile));
+    for (const auto& [ext, bytes] : kept->second.Files)
+        lib::SaveStrToFile(bytes, xbase::CompanionPath(workFile, ext));
+    try {
+        copy.Open();
+    } catch (...) {
+        api::RemoveTableFiles(fs::Resolve(workFile));
+        throw;
+    }
+    if (copy.Index() && copy.Index()->FindTag(api::kMainIndexTag)) copy.SetTag(api::kMainIndexTag);
+    report.CurrentTable = &copy;
+}
+
 // Writes the entry's rows into its work file, made anew, in one run: each row a copy of its record in the
 // normal table (the report's open table), with cells the balanced texts of its cells where they have one.
 void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBalanceCell>* cells)
@@ -325,7 +396,7 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
     api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
     api::TKeepCurrentTable keepCurrent(report);
     api::TRpDataset copy;
-    report.OpenDataset(copy, entry.WorkFile, true);
+    OpenEmptyCopy(task, report, copy, entry.CopyFile, entry.WorkFile);
     xbase::Table& dest = *copy.Table();
     // The copy is this balancing's own file: its rows and index pages are written once, at the end.
     api::TBulkWrite bulk;

@@ -8,6 +8,7 @@
 // when asked (the whole-task balance).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ namespace qs::api {
 class TPlanarSWPH {
 public:
     std::vector<std::unique_ptr<audit::balance::TPlanarEntry>> Entries;
+    // Per report: the files of its empty balance copy, made once and written out for each balancing in
+    // place of creating the table anew, with the fields, tags and day it was made for.
+    struct TEmptyCopy {
+        std::string Structure;
+        std::vector<std::pair<std::string, std::string>> Files;  // extension, bytes
+    };
+    std::map<const TReport*, TEmptyCopy> EmptyCopies;
 };
 
 }  // namespace qs::api
