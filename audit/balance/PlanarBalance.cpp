@@ -18,6 +18,7 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcSwitches.h"
@@ -87,13 +88,6 @@ void ReopenOn(api::TTask& task, api::TReport& report, const std::string& file, b
 std::string CellKey(const api::TReport& report, const std::string& column, int row)
 {
     return report.Name + "->" + column + std::to_string(row);
-}
-
-std::string RowTerm(const std::string& term, const api::TReport& report, int row)
-{
-    if (term.find("->") != std::string::npos) return term;
-    const bool minus = !term.empty() && term[0] == '-';
-    return (minus ? "-" : "") + CellKey(report, minus ? term.substr(1) : term, row);
 }
 
 // A record of the rows' walks: through the table's read-ahead, as the rows lie mostly in record order.
@@ -402,15 +396,27 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
     api::TBulkWrite bulk;
     bulk.Add(copy);
     const std::size_t columns = entry.Columns.size();
+    // The fields as CopyRecordFields pairs them (each of the copy with the source's of its name), found
+    // once for all rows.
+    std::vector<std::pair<xbase::Field*, const xbase::Field*>> pairs;
+    for (int j = 1; j <= dest.NumFields(); ++j) {
+        xbase::Field& d = dest.FieldJ(j);
+        if (const xbase::Field* f = source.FieldByName(d.Name())) pairs.emplace_back(&d, f);
+    }
+    std::vector<xbase::Field*> balanced;
+    for (const std::string& field : entry.Fields) {
+        balanced.push_back(dest.FieldByName(field));
+        if (!balanced.back()) throw Exception(entry.WorkFile);
+    }
     for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
         if (!GoRow(source, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
         api::AppendFilledRecord(dest, [&](xbase::Table& t) {
-            api::CopyRecordFields(t, source);
+            for (const auto& [d, f] : pairs) api::DbfCopyField(d, f);
             if (!cells) return;
             for (std::size_t j = 0; j < columns; ++j) {
                 const TBalanceCell& cell =
                     (*cells)[static_cast<std::size_t>(entry.FirstCell) + k * columns + j];
-                if (!cell.PendingText.empty()) api::DbfSetFieldText(t, entry.Fields[j], cell.PendingText);
+                if (!cell.PendingText.empty()) api::DbfFieldSetText(t, *balanced[j], cell.PendingText);
             }
         });
     }
@@ -458,28 +464,83 @@ void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std
                           const TCellIndex& index, TBalanceSolver& solver)
 {
     api::TReport& report = *entry.Report;
-    // The report's own equations, in column form, on every row.
-    std::vector<TReportRelation> columnForm = ReportRelations(report);
-    for (TReportRelation& relation : columnForm) {
-        relation.Target = ColumnTerm(relation.Target, report.Name);
-        relation.Description.clear();
-        for (std::string& term : relation.Terms) term = ColumnTerm(term, report.Name);
+    // Row n's cell of column j lies at FirstCell + (n - 1) * columns + j; a column named in any case is
+    // the first of that name, as the cells' index finds its key.
+    const std::size_t columns = entry.Columns.size();
+    std::vector<std::string> columnKeys;
+    for (const std::string& column : entry.Columns) columnKeys.push_back(TextKey(column));
+    auto columnOf = [&](std::string_view column) {
+        const std::string key = TextKey(column);
+        for (std::size_t j = 0; j < columns; ++j)
+            if (columnKeys[j] == key) return static_cast<int>(j);
+        return -1;
+    };
+    auto rowCell = [&](int column, int row) {
+        return entry.FirstCell + (row - 1) * static_cast<int>(columns) + column;
+    };
+    auto add = [&](int target, const std::string& op, const std::vector<TEquationTerm>& terms) {
+        if (terms.empty()) return;
+        TEquation eq;
+        eq.Target = target;
+        eq.Key = cells[static_cast<std::size_t>(target)].Key;
+        eq.Report = report.Name;
+        eq.Operator = op;
+        eq.Terms = terms;
+        solver.AddEquation(std::move(eq));
+    };
+    // The report's own equations, in column form, on every row: each cell named either a column of the
+    // rows or a cell of another report.
+    struct TColumnTerm {
+        int Column = -1;  // of the rows
+        int Cell = -1;    // of another report
+        bool Minus = false;
+    };
+    struct TColumnRelation {
+        TColumnTerm Target;
+        std::string Operator;
+        std::vector<TColumnTerm> Terms;
+    };
+    std::vector<TColumnRelation> columnForm;
+    for (const TReportRelation& relation : ReportRelations(report)) {
+        auto resolve = [&](const std::string& written, TColumnTerm& term) {
+            const std::string t = ColumnTerm(written, report.Name);
+            term.Minus = !t.empty() && t[0] == '-';
+            const std::string_view name = term.Minus ? std::string_view(t).substr(1) : std::string_view(t);
+            if (name.find("->") != std::string_view::npos)
+                term.Cell = index.Find(name);
+            else
+                term.Column = columnOf(name);
+            return term.Cell >= 0 || term.Column >= 0;
+        };
+        TColumnRelation r;
+        r.Operator = relation.Operator;
+        bool named = resolve(relation.Target, r.Target) && !r.Target.Minus;
+        for (const std::string& written : relation.Terms) {
+            TColumnTerm term;
+            named = resolve(written, term) && named;
+            r.Terms.push_back(term);
+        }
+        // A cell not among the balanced ones leaves the relation out, as AddBalanceEquation does.
+        if (named) columnForm.push_back(std::move(r));
     }
+    std::vector<TEquationTerm> terms;
     for (int n = 1; n <= entry.Rows; ++n)
-        for (const TReportRelation& relation : columnForm) {
-            TReportRelation row{RowTerm(relation.Target, report, n), relation.Operator, {}, {}};
-            for (const std::string& term : relation.Terms) row.Terms.push_back(RowTerm(term, report, n));
-            AddBalanceEquation(index, cells, report.Name, row, solver);
+        for (const TColumnRelation& relation : columnForm) {
+            auto cellOf = [&](const TColumnTerm& t) { return t.Cell >= 0 ? t.Cell : rowCell(t.Column, n); };
+            terms.clear();
+            for (const TColumnTerm& t : relation.Terms) terms.push_back({cellOf(t), t.Minus});
+            add(cellOf(relation.Target), relation.Operator, terms);
         }
     // The code groups of each unit's rows: a parent code's row is the sum of the rows under it; the unit's
     // total row, the sum of its top-level rows. A parent without a row of its own gets no equation; a lower
     // unit's total row copied into a summary unit (OPTION "A") is summed by no one.
     const api::TDataCell* codeCell = CodeCellOf(report);
     auto addSum = [&](int target, const std::vector<int>& rows) {
-        for (const std::string& column : entry.Columns) {
-            TReportRelation relation{CellKey(report, column, target), "=", {}, {}};
-            for (int row : rows) relation.Terms.push_back(CellKey(report, column, row));
-            AddBalanceEquation(index, cells, report.Name, relation, solver);
+        for (std::size_t j = 0; j < columns; ++j) {
+            const int column = columnOf(entry.Columns[j]);
+            terms.clear();
+            for (int row : rows) terms.push_back({rowCell(column, row), false});
+            add(rowCell(column, target), "=", terms);
         }
     };
     std::vector<int> lowerTotals;  // the total rows of the summary unit's direct lower units
