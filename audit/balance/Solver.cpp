@@ -66,22 +66,19 @@ bool Opposite(double value, double unbalanced)
 {
     return (value < 0 && unbalanced > 0) || (value > 0 && unbalanced < 0);
 }
-long long UnitsOf(double x, const TBalanceSettings& s)
-{
-    return std::llround(RoundTo(0, std::fabs(x) / s.Step()));
-}
+long long UnitsOf(double x, double step) { return std::llround(RoundTo(0, std::fabs(x) / step)); }
 
 }  // namespace
 
 TBalanceSolver::TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells)
-    : m_settings(settings), m_cells(cells)
+    : m_settings(settings), m_step(settings.Step()), m_cells(cells)
 {
 }
 
 double TBalanceSolver::Snap(double x) const
 {
     // Sums of values kept to the step: anything far below the step is binary noise.
-    return std::fabs(x) < m_settings.Step() * 1e-6 ? 0.0 : x;
+    return std::fabs(x) < m_step * 1e-6 ? 0.0 : x;
 }
 
 void TBalanceSolver::SetPending(TBalanceCell& cell, double value)
@@ -116,7 +113,7 @@ bool TBalanceSolver::IsFree(const TBalanceCell& cell) const
 bool TBalanceSolver::CanHold(const TBalanceCell& cell, double value) const
 {
     if (Opposite(value, cell.Value)) return false;
-    const double slack = m_settings.Step() * 1e-6;
+    const double slack = m_step * 1e-6;
     if (cell.BoundKind == kBoundLower && value < cell.BoundValue - slack) return false;
     if (cell.BoundKind == kBoundUpper && value > cell.BoundValue + slack) return false;
     return true;
@@ -350,7 +347,7 @@ void TBalanceSolver::SolveSingleFree(TEquation& row)
         if (IsFree(m_cells[static_cast<std::size_t>(row.Terms[k].Cell)])) free = row.Terms[k].Cell;
     if (free < 0) return;
 
-    const double step = m_settings.Step();
+    const double step = m_step;
     TBalanceCell& u = m_cells[static_cast<std::size_t>(free)];
     if (u.BoundKind == kBoundNone) Round(u);
     double sum = 0;
@@ -581,7 +578,7 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
         d += child.Minus ? c.PendingValue : -c.PendingValue;
     }
     d = Snap(RoundTo(m_settings.Decimals + 2, d));
-    const double step = m_settings.Step();
+    const double step = m_step;
     if ((d > 0 && HasChar(op, '>')) || (d < 0 && HasChar(op, '<')) || (d == 0 && HasChar(op, '=')))
         d = 0;
     else if (op == ">")
@@ -611,7 +608,7 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
 
 long long TBalanceSolver::SpreadEvenly(const std::vector<TAdjustable>& cells, long long units, int sign)
 {
-    const double step = m_settings.Step();
+    const double step = m_step;
     const long long n = static_cast<long long>(cells.size());
     long long left = units;
     while (left > 0 && n > 0) {
@@ -638,7 +635,7 @@ long long TBalanceSolver::SpreadEvenly(const std::vector<TAdjustable>& cells, lo
 
 void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
 {
-    const long long units = UnitsOf(amount, m_settings);
+    const long long units = UnitsOf(amount, m_step);
     const int sign = amount > 0 ? 1 : -1;
     const double coefficient = m_settings.Divisor();
     if (units == 1 && m_settings.Decimals == 0) {
@@ -662,7 +659,7 @@ void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
     double total = 0;
     for (const TAdjustable& a : cells) total += std::fabs(m_cells[a.Cell].PendingValue);
     long long left = units;
-    const double step = m_settings.Step();
+    const double step = m_step;
     while (left > 0 && !cells.empty()) {
         if (total <= step * 1e-6) {
             SpreadEvenly(cells, left, sign);

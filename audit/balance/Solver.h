@@ -136,6 +136,7 @@ private:
     double Snap(double x) const;
 
     TBalanceSettings m_settings;
+    double m_step;  // m_settings.Step(), asked for at every move
     std::vector<TBalanceCell>& m_cells;
     std::vector<TEquation> m_rows;
     int m_order = 0;
