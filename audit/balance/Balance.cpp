@@ -119,9 +119,21 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
 
 namespace {
 
+// A report's relations with, per relation, the TextKeys of its target and terms as full keys
+// (report->cell), each term's sign apart: what the equations are found by among the cells.
+struct TRelationsRead {
+    std::vector<TReportRelation> Relations;
+    struct TKeys {
+        std::string Target;
+        std::vector<std::pair<std::string, bool>> Terms;  // key, minus
+    };
+    std::vector<TKeys> Keys;
+};
+using TRelationsPtr = std::shared_ptr<const TRelationsRead>;
+
 // While a whole-task balance runs the reports' definitions stay as they are: each report's relations are
 // read for its first unit and kept for the others.
-std::map<const api::TReport*, std::vector<TReportRelation>>* g_keptRelations = nullptr;
+std::map<const api::TReport*, TRelationsPtr>* g_keptRelations = nullptr;
 
 std::vector<TReportRelation> ReadReportRelations(api::TReport& report)
 {
@@ -158,7 +170,7 @@ std::string RelationSource(const api::TReport& report)
         text += part;
         text += '\0';
     };
-    auto putPointer = [&put](const void* p) { put(std::to_string(reinterpret_cast<std::uintptr_t>(p))); };
+    auto putPointer = [&text](const void* p) { text.append(reinterpret_cast<const char*>(&p), sizeof p); };
     putPointer(&report);
     put(report.Name);
     putPointer(report.Task);
@@ -184,16 +196,32 @@ std::string RelationSource(const api::TReport& report)
     return text;
 }
 
+TRelationsPtr ReadRelations(api::TReport& report)
+{
+    auto read = std::make_shared<TRelationsRead>();
+    read->Relations = ReadReportRelations(report);
+    for (const TReportRelation& relation : read->Relations) {
+        TRelationsRead::TKeys keys;
+        keys.Target = TextKey(FullName(report, relation.Target));
+        for (const std::string& term : relation.Terms) {
+            const bool minus = !term.empty() && term[0] == '-';
+            keys.Terms.emplace_back(TextKey(FullName(report, minus ? term.substr(1) : term)), minus);
+        }
+        read->Keys.push_back(std::move(keys));
+    }
+    return read;
+}
+
 // The relations of the reports read lately, each with the text it was read from.
 struct TReadRelations {
     std::string Source;
-    std::shared_ptr<const std::vector<TReportRelation>> Relations;
+    TRelationsPtr Relations;
 };
 std::mutex g_readMutex;
 std::map<const api::TReport*, TReadRelations> g_read;
 constexpr std::size_t kReadReports = 64;
 
-std::shared_ptr<const std::vector<TReportRelation>> SharedReportRelations(api::TReport& report)
+TRelationsPtr SharedReportRelations(api::TReport& report)
 {
     std::string source = RelationSource(report);
     {
@@ -201,23 +229,46 @@ std::shared_ptr<const std::vector<TReportRelation>> SharedReportRelations(api::T
         const auto at = g_read.find(&report);
         if (at != g_read.end() && at->second.Source == source) return at->second.Relations;
     }
-    auto relations = std::make_shared<const std::vector<TReportRelation>>(ReadReportRelations(report));
+    TRelationsPtr relations = ReadRelations(report);
     std::lock_guard lock(g_readMutex);
     if (g_read.size() >= kReadReports && !g_read.contains(&report)) g_read.clear();
     g_read[&report] = {std::move(source), relations};
     return relations;
 }
 
-}  // namespace
-
-std::vector<TReportRelation> ReportRelations(api::TReport& report)
+TRelationsPtr RelationsOf(api::TReport& report)
 {
-    if (!g_keptRelations) return *SharedReportRelations(report);
+    if (!g_keptRelations) return SharedReportRelations(report);
     auto at = g_keptRelations->find(&report);
     if (at == g_keptRelations->end())
-        at = g_keptRelations->emplace(&report, *SharedReportRelations(report)).first;
+        at = g_keptRelations->emplace(&report, SharedReportRelations(report)).first;
     return at->second;
 }
+
+// Adds the relation unless a cell it names (its keys) is not among the cells.
+void AddKeyedEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,
+                      const std::string& report, const TReportRelation& relation,
+                      const TRelationsRead::TKeys& keys, TBalanceSolver& solver)
+{
+    TEquation eq;
+    eq.Target = index.FindKey(keys.Target);
+    if (eq.Target < 0) return;
+    eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
+    eq.Report = report;
+    eq.Operator = relation.Operator;
+    eq.Description = relation.Description;
+    for (const auto& [key, minus] : keys.Terms) {
+        const int cell = index.FindKey(key);
+        if (cell < 0) return;
+        eq.Terms.push_back({cell, minus});
+    }
+    if (eq.Terms.empty()) return;
+    solver.AddEquation(std::move(eq));
+}
+
+}  // namespace
+
+std::vector<TReportRelation> ReportRelations(api::TReport& report) { return RelationsOf(report)->Relations; }
 
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 {
@@ -230,21 +281,14 @@ TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,
                         const std::string& report, const TReportRelation& relation, TBalanceSolver& solver)
 {
-    TEquation eq;
-    eq.Target = index.Find(relation.Target);
-    if (eq.Target < 0) return;
-    eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
-    eq.Report = report;
-    eq.Operator = relation.Operator;
-    eq.Description = relation.Description;
+    TRelationsRead::TKeys keys;
+    keys.Target = TextKey(relation.Target);
     for (const std::string& term : relation.Terms) {
         const bool minus = !term.empty() && term[0] == '-';
-        const int cell = index.Find(minus ? std::string_view(term).substr(1) : std::string_view(term));
-        if (cell < 0) return;
-        eq.Terms.push_back({cell, minus});
+        keys.Terms.emplace_back(TextKey(minus ? std::string_view(term).substr(1) : std::string_view(term)),
+                                minus);
     }
-    if (eq.Terms.empty()) return;
-    solver.AddEquation(std::move(eq));
+    AddKeyedEquation(index, cells, report, relation, keys, solver);
 }
 
 void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
@@ -259,14 +303,9 @@ void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std:
     for (api::TReport* report : reports) {
         // A variable-length table's equations are stated per row (PlanarBalance.h).
         if (IsBalancedList(*report)) continue;
-        for (TReportRelation relation : ReportRelations(*report)) {
-            relation.Target = FullName(*report, relation.Target);
-            for (std::string& term : relation.Terms) {
-                const bool minus = !term.empty() && term[0] == '-';
-                term = (minus ? "-" : "") + FullName(*report, minus ? term.substr(1) : term);
-            }
-            AddBalanceEquation(index, cells, report->Name, relation, solver);
-        }
+        const TRelationsPtr read = RelationsOf(*report);
+        for (std::size_t i = 0; i < read->Relations.size(); ++i)
+            AddKeyedEquation(index, cells, report->Name, read->Relations[i], read->Keys[i], solver);
     }
 }
 
@@ -394,9 +433,8 @@ void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)
     api::TValueGuard<std::string> userid(task.CurrentUserid, task.CurrentUserid);
     api::TValueGuard<std::string> btype(task.CurrentBtype, task.CurrentBtype);
     api::TTablePosition keep(*xxb);
-    std::map<const api::TReport*, std::vector<TReportRelation>> relations;
-    api::TValueGuard<std::map<const api::TReport*, std::vector<TReportRelation>>*> keepRelations(
-        g_keptRelations, &relations);
+    std::map<const api::TReport*, TRelationsPtr> relations;
+    api::TValueGuard<std::map<const api::TReport*, TRelationsPtr>*> keepRelations(g_keptRelations, &relations);
     for (int recNo : unitRecords) {
         if (api::DbfGoRecord(*xxb, recNo) <= 0) continue;
         task.CurrentUserid = api::RecGetUserid(*xxb);
