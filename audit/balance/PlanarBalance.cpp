@@ -100,7 +100,9 @@ bool GoRow(xbase::Table& table, int recNo)
 // only); cells that were empty before the balance stay empty. While the unit's records there are still
 // the ones the rows were copied from, only their numbers are written, in place; otherwise the records go
 // and the copy's rows are appended.
-void WriteBackInto(const TPlanarEntry& entry, xbase::Table& copy, api::TRpDataset& normal)
+// Without copy the numbers kept from writing it are written (only in place); false, nothing written, when
+// the copy is needed.
+bool WriteBackInto(const TPlanarEntry& entry, xbase::Table* copy, api::TRpDataset& normal)
 {
     xbase::Table& dest = *normal.Table();
     const std::string key = entry.UnitKey + (entry.Way1Summary ? "1" : "");
@@ -122,25 +124,43 @@ void WriteBackInto(const TPlanarEntry& entry, xbase::Table& copy, api::TRpDatase
     std::vector<xbase::Field*> destFields, copyFields;
     for (const std::string& field : entry.Fields) {
         destFields.push_back(dest.FieldByName(field));
-        copyFields.push_back(copy.FieldByName(field));
+        copyFields.push_back(copy ? copy->FieldByName(field) : nullptr);
+    }
+    if (!copy) {
+        // The kept numbers stand for the copy's fields as DbfCopyField reads them into a number field.
+        if (!inPlace || entry.CopyNumbers.size() != static_cast<std::size_t>(entry.Rows) * columns)
+            return false;
+        for (const xbase::Field* f : destFields)
+            if (!f || (f->Type() != 'N' && f->Type() != 'B')) return false;
     }
     api::TTablePosition keep(dest);
     api::TBulkWrite bulk;
     bulk.Add(normal);
     if (!inPlace) api::DeleteByKey(dest, key, true);
     for (std::size_t k : rows) {
-        if (!GoRow(copy, entry.RecNos[k])) throw Exception(entry.CopyFile);
-        if (inPlace) {
+        if (!copy) {
+            if (!GoRow(dest, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
+            for (std::size_t j = 0; j < columns; ++j) {
+                const std::size_t at = k * columns + j;
+                if (entry.CopyNulls[at])
+                    destFields[j]->AssignNull();
+                else
+                    api::DbfFieldSetFloat(*destFields[j], entry.CopyNumbers[at]);
+            }
+        } else if (!GoRow(*copy, entry.RecNos[k])) {
+            throw Exception(entry.CopyFile);
+        } else if (inPlace) {
             if (!GoRow(dest, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
             for (std::size_t j = 0; j < columns; ++j) api::DbfCopyField(destFields[j], copyFields[j]);
         } else {
-            api::AppendCopyOfRecord(dest, copy);
+            api::AppendCopyOfRecord(dest, *copy);
         }
         for (std::size_t j = 0; j < columns; ++j)
             if (entry.Texts[k * columns + j].empty()) api::DbfSetFieldText(dest, entry.Fields[j], "");
     }
     if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.NormalFile);
     bulk.End();
+    return true;
 }
 
 // The balanced rows written back from the copy into the normal table, whichever of the two the report
@@ -152,14 +172,16 @@ void WriteBackRows(api::TTask& task, const TPlanarEntry& entry)
     api::TKeepCurrentTable keepCurrent(report);
     api::TRpDataset other;
     if (report.MainTable->FileNameOverride == entry.NormalFile) {
+        // No one has had the copy open since it was written: the numbers kept from writing it do.
+        if (WriteBackInto(entry, nullptr, *report.MainTable)) return;
         {
             api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
             report.OpenDataset(other, entry.Committed ? entry.CopyFile : entry.WorkFile, false);
         }
-        WriteBackInto(entry, *other.Table(), *report.MainTable);
+        WriteBackInto(entry, other.Table(), *report.MainTable);
     } else {
         report.OpenDataset(other, entry.NormalFile, false);
-        WriteBackInto(entry, open, other);
+        WriteBackInto(entry, &open, other);
     }
     other.Close();
 }
@@ -408,6 +430,10 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
         balanced.push_back(dest.FieldByName(field));
         if (!balanced.back()) throw Exception(entry.WorkFile);
     }
+    const bool keepNumbers = cells && std::all_of(balanced.begin(), balanced.end(),
+                                                  [](const xbase::Field* f) { return f->Type() == 'B'; });
+    entry.CopyNumbers.clear();
+    entry.CopyNulls.clear();
     for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
         if (!GoRow(source, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
         api::AppendFilledRecord(dest, [&](xbase::Table& t) {
@@ -417,6 +443,12 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
                 const TBalanceCell& cell =
                     (*cells)[static_cast<std::size_t>(entry.FirstCell) + k * columns + j];
                 if (!cell.PendingText.empty()) api::DbfFieldSetText(t, *balanced[j], cell.PendingText);
+            }
+            if (!keepNumbers) return;
+            for (const xbase::Field* f : balanced) {
+                const bool null = f->IsNull();
+                entry.CopyNulls.push_back(null ? 1 : 0);
+                entry.CopyNumbers.push_back(null ? 0.0 : f->Double());
             }
         });
     }

@@ -50,8 +50,13 @@ struct TPlanarEntry {
     std::vector<int> Group;
     std::vector<bool> DirectGroup;  // per group: its unit is a direct lower unit of the summary unit
     int FirstCell = -1;             // where the rows' cells begin among the balancing's cells
-    bool WorkWritten = false;       // the work file holds the rows
-    bool Committed = false;         // the work file took the copy's name
+    // Per row and column: the number the copy holds and whether it is NULL, kept when the copy was
+    // written with the balanced values and all its balanced fields are 8-byte numbers, so that a balance
+    // writing back at once need not open the copy again.
+    std::vector<double> CopyNumbers;
+    std::vector<char> CopyNulls;
+    bool WorkWritten = false;  // the work file holds the rows
+    bool Committed = false;    // the work file took the copy's name
 };
 
 }  // namespace qs::audit::balance

@@ -379,6 +379,42 @@ TEST_F(PlanarBalanceTest, AUnitBalancedAfterAnotherGetsTheFilesItGetsAlone)
     EXPECT_EQ(copyBytes.at(at + 11), 'C');
 }
 
+// The table-mode balance writes the balanced numbers back without opening the copy again; what it writes
+// is what a write-back read from the copy (a shown balance restored with write-back) writes.
+TEST_F(PlanarBalanceTest, WritingBackWithoutTheCopyWritesWhatTheCopyHolds)
+{
+    std::vector<TRow> rows = kGrouped;
+    rows[3].amount = "";  // an empty cell stays empty
+    rows[4].quantity = "-5";
+    api::TTask shown;
+    OpenTask(shown, dir.Str() + "shown/");
+    for (api::TTask* t : {&task, &shown}) {
+        current = t;
+        Unit("U1", "0");
+        Put("U1", "0", rows);
+    }
+    {
+        current = &task;
+        api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+        BalanceTask(task, true);
+    }
+    {
+        current = &shown;
+        api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+        BalanceTask(shown, true);
+        ASSERT_EQ(Px().MainTable->FileNameOverride, GetBalanceDataFileName(shown, Px()));
+        RestorePlanarBalance(shown, true);
+    }
+    current = &task;
+    const std::string direct = Bytes(NormalFile());
+    current = &shown;
+    const std::string throughCopy = Bytes(NormalFile());
+    EXPECT_TRUE(direct == throughCopy);
+    const std::map<std::string, TValues> balanced = Rows("U1");
+    EXPECT_EQ(balanced.at("1|").quantity, "1");
+    EXPECT_EQ(balanced.at("0|02").amount, "");
+}
+
 TEST_F(PlanarBalanceTest, ShownBalanceLivesInTheCopyUntilRestored)
 {
     Unit("U1", "0");
