@@ -105,6 +105,7 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
             if (IsBalancedList(*report)) break;
             TBalanceCell cell;
             cell.Key = report->Name + "->" + data->MainCell->GetName();
+            cell.KeyText = TextKey(cell.Key);
             cell.Report = report->Name;
             cell.Numeric = data->IsNumeric();
             cell.Adjust = data->IsUnitAdjust != 0;
@@ -274,7 +275,7 @@ TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 {
     TCellIndex index;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].Numeric) index.Add(cells[i].Key, static_cast<int>(i));
+        if (cells[i].Numeric) index.AddKey(cells[i].TextOfKey(), static_cast<int>(i));
     return index;
 }
 

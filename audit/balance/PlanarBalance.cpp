@@ -477,6 +477,7 @@ void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells)
             const api::TDataCell& data = *entry.Cells[j];
             TBalanceCell cell;
             cell.Key = CellKey(*entry.Report, entry.Columns[j], i + 1);
+            cell.KeyText = TextKey(cell.Key);
             cell.Report = entry.Report->Name;
             cell.Adjust = data.IsUnitAdjust != 0;
             cell.Swoption = data.swoption;

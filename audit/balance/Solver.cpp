@@ -59,6 +59,8 @@ double TBalanceSettings::Step() const { return std::pow(10.0, -Decimals); }
 
 bool TBalanceCell::Empty() const { return lib::Trim(Text).empty(); }
 
+std::string TBalanceCell::TextOfKey() const { return KeyText.empty() ? TextKey(Key) : KeyText; }
+
 namespace {
 
 bool HasChar(const std::string& op, char c) { return op.find(c) != std::string::npos; }
@@ -188,7 +190,10 @@ void TBalanceSolver::Index()
 {
     // The equations in key order; CompareText orders texts as their TextKeys compare.
     m_rowText.clear();
-    for (const TEquation& row : m_rows) m_rowText.push_back(TextKey(row.Key));
+    for (const TEquation& row : m_rows) {
+        const TBalanceCell* target = row.Target >= 0 ? &m_cells[static_cast<std::size_t>(row.Target)] : nullptr;
+        m_rowText.push_back(target && target->Key == row.Key ? target->TextOfKey() : TextKey(row.Key));
+    }
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -217,7 +222,7 @@ void TBalanceSolver::Index()
     auto name = [&](int cell) {
         const auto c = static_cast<std::size_t>(cell);
         if (m_cellKey[c] >= 0) return;
-        m_cellKey[c] = Intern(m_keyIds, TextKey(m_cells[c].Key));
+        m_cellKey[c] = Intern(m_keyIds, m_cells[c].TextOfKey());
         if (!lastReport || *lastReport != m_cells[c].Report) {
             lastReport = &m_cells[c].Report;
             lastFamily = Intern(m_familyIds, TextKey(ReportFamily(*lastReport)));
@@ -429,7 +434,8 @@ void TBalanceSolver::Walk(int root, Visit visit)
     // Each node once: sum formulas may refer to each other in a cycle.
     if (m_seen.size() < m_nodes.size()) m_seen.resize(m_nodes.size(), 0);
     const int walk = ++m_walk;
-    std::vector<int> stack{root};
+    std::vector<int>& stack = m_walkStack;
+    stack.assign(1, root);
     while (!stack.empty()) {
         const int node = stack.back();
         stack.pop_back();
@@ -558,7 +564,7 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
     path.push_back(node);
     const TNode& n = m_nodes[static_cast<std::size_t>(node)];
     const TEquation& eq = m_rows[static_cast<std::size_t>(n.Row)];
-    const std::string op = eq.Operator;
+    const std::string& op = eq.Operator;
     TBalanceCell& t = m_cells[static_cast<std::size_t>(n.Cell)];
     t.BalanceOrder = 0;
     if (!t.Settled && t.BoundKind == kBoundNone) Round(t);

@@ -37,8 +37,9 @@ enum : std::uint8_t { kBoundNone = 0, kBoundLower = 1, kBoundUpper = 2 };
 enum : std::uint8_t { kSwFalse = 0, kSwTrue = 1, kSwAuto = 2 };
 
 struct TBalanceCell {
-    std::string Key;     // report->cell
-    std::string Report;  // the report's name
+    std::string Key;      // report->cell
+    std::string KeyText;  // TextKey(Key) when made already (else empty: made when needed)
+    std::string Report;   // the report's name
     bool Numeric = true;
     bool Adjust = true;               // takes part in the unit change
     std::uint8_t Swoption = kSwAuto;  // kSwFalse: rounded once, never adjusted
@@ -53,6 +54,8 @@ struct TBalanceCell {
     int BalanceOrder = 0;
 
     bool Empty() const;
+    // TextKey(Key), the one kept when there is one.
+    std::string TextOfKey() const;
 };
 
 struct TEquationTerm {
@@ -160,6 +163,7 @@ private:
     std::vector<TChild> m_children;
     std::vector<int> m_firstOfKey, m_lastOfKey, m_usedKeys, m_seen;
     int m_walk = 0;
+    std::vector<int> m_walkStack;
     // The cells whose pending text is still to be made from their pending value.
     std::vector<char> m_textDue;
     std::vector<int> m_due;
