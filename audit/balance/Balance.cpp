@@ -100,6 +100,11 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
                                               const TValueReader& value)
 {
     std::vector<TBalanceCell> cells;
+    std::size_t count = 0;
+    for (const api::TReport* report : reports)
+        if (!IsBalancedList(*report)) count += report->DataCells.size();
+    cells.reserve(count);
+    dataCells.reserve(dataCells.size() + count);
     for (api::TReport* report : reports)
         for (api::TDataCell* data : report->DataCells) {
             if (IsBalancedList(*report)) break;

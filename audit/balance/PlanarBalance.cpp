@@ -472,6 +472,7 @@ void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells)
 {
     entry.FirstCell = static_cast<int>(cells.size());
     const std::size_t columns = entry.Columns.size();
+    cells.reserve(cells.size() + static_cast<std::size_t>(entry.Rows) * columns);
     for (int i = 0; i < entry.Rows; ++i)
         for (std::size_t j = 0; j < columns; ++j) {
             const api::TDataCell& data = *entry.Cells[j];
