@@ -120,6 +120,29 @@ std::optional<std::string_view> DecimalBody(std::string_view s, bool& negative, 
     return body;
 }
 
+// A plain decimal of at most 19 digits: its digits as a whole number divided by the power of ten of its
+// decimals. Both are exact in long double and the division rounds once, to nearest, so the result is the
+// correctly rounded value the library parser gives, without its cost.
+bool QuickDecimal(std::string_view body, long double& value) noexcept
+{
+    constexpr long double kPowers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                       1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+    unsigned long long digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (const char c : body) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (++count > 19) return false;
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        if (point) ++decimals;
+    }
+    value = static_cast<long double>(digits) / kPowers[decimals];
+    return true;
+}
+
 }  // namespace
 
 bool TryStrToFloat(std::string_view s, long double& value) noexcept
@@ -127,6 +150,10 @@ bool TryStrToFloat(std::string_view s, long double& value) noexcept
     bool negative = false, exponent = false;
     const auto body = DecimalBody(s, negative, exponent);
     if (!body) return false;
+    if (long double quick = 0; !exponent && QuickDecimal(*body, quick)) {
+        value = negative ? -quick : quick;
+        return true;
+    }
     std::string plain(*body);
     if (!plain.empty() && plain[0] == '.') plain.insert(plain.begin(), '0');
     long double parsed = 0;

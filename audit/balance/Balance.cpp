@@ -1,7 +1,10 @@
 #include "audit/balance/Balance.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "audit/balance/PlanarBalance.h"
 #include "audit/balance/Texts.h"
@@ -97,11 +100,17 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
                                               const TValueReader& value)
 {
     std::vector<TBalanceCell> cells;
+    std::size_t count = 0;
+    for (const api::TReport* report : reports)
+        if (!IsBalancedList(*report)) count += report->DataCells.size();
+    cells.reserve(count);
+    dataCells.reserve(dataCells.size() + count);
     for (api::TReport* report : reports)
         for (api::TDataCell* data : report->DataCells) {
             if (IsBalancedList(*report)) break;
             TBalanceCell cell;
             cell.Key = report->Name + "->" + data->MainCell->GetName();
+            cell.KeyText = TextKey(cell.Key);
             cell.Report = report->Name;
             cell.Numeric = data->IsNumeric();
             cell.Adjust = data->IsUnitAdjust != 0;
@@ -116,9 +125,21 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
 
 namespace {
 
+// A report's relations with, per relation, the TextKeys of its target and terms as full keys
+// (report->cell), each term's sign apart: what the equations are found by among the cells.
+struct TRelationsRead {
+    std::vector<TReportRelation> Relations;
+    struct TKeys {
+        std::string Target;
+        std::vector<std::pair<std::string, bool>> Terms;  // key, minus
+    };
+    std::vector<TKeys> Keys;
+};
+using TRelationsPtr = std::shared_ptr<const TRelationsRead>;
+
 // While a whole-task balance runs the reports' definitions stay as they are: each report's relations are
 // read for its first unit and kept for the others.
-std::map<const api::TReport*, std::vector<TReportRelation>>* g_keptRelations = nullptr;
+std::map<const api::TReport*, TRelationsPtr>* g_keptRelations = nullptr;
 
 std::vector<TReportRelation> ReadReportRelations(api::TReport& report)
 {
@@ -145,43 +166,135 @@ std::vector<TReportRelation> ReadReportRelations(api::TReport& report)
     return relations;
 }
 
-}  // namespace
-
-std::vector<TReportRelation> ReportRelations(api::TReport& report)
+// Everything the relations of a report are read from, as one text: the report and its task, the reports
+// of the task (a formula may name another), each data cell with its formulas and each audit item. The
+// same text means the relations read before still hold.
+std::string RelationSource(const api::TReport& report)
 {
-    if (!g_keptRelations) return ReadReportRelations(report);
+    std::string text;
+    auto put = [&text](std::string_view part) {
+        text += part;
+        text += '\0';
+    };
+    auto putPointer = [&text](const void* p) { text.append(reinterpret_cast<const char*>(&p), sizeof p); };
+    putPointer(&report);
+    put(report.Name);
+    putPointer(report.Task);
+    if (report.Task)
+        for (const api::TReportItem& item : report.Task->Reports) {
+            putPointer(item.Object.get());
+            if (item.Object) put(item.Object->Name);
+        }
+    for (const api::TDataCell* data : report.DataCells) {
+        putPointer(data);
+        putPointer(data->MainCell);
+        put(data->MainCell && data->MainCell->IsFixCell() ? "f" : "d");
+        put(data->FormulaExp.Zz);
+        put(data->FormulaExp.Hz);
+    }
+    for (int i = 0; i < report.AuditItems.Count(); ++i) {
+        const lib::TAuditItem& item = report.AuditItems.GetItem(i);
+        putPointer(&item);
+        put(std::to_string(item.Level));
+        put(item.Zz);
+        put(item.Hz);
+    }
+    return text;
+}
+
+TRelationsPtr ReadRelations(api::TReport& report)
+{
+    auto read = std::make_shared<TRelationsRead>();
+    read->Relations = ReadReportRelations(report);
+    for (const TReportRelation& relation : read->Relations) {
+        TRelationsRead::TKeys keys;
+        keys.Target = TextKey(FullName(report, relation.Target));
+        for (const std::string& term : relation.Terms) {
+            const bool minus = !term.empty() && term[0] == '-';
+            keys.Terms.emplace_back(TextKey(FullName(report, minus ? term.substr(1) : term)), minus);
+        }
+        read->Keys.push_back(std::move(keys));
+    }
+    return read;
+}
+
+// The relations of the reports read lately, each with the text it was read from.
+struct TReadRelations {
+    std::string Source;
+    TRelationsPtr Relations;
+};
+std::mutex g_readMutex;
+std::map<const api::TReport*, TReadRelations> g_read;
+constexpr std::size_t kReadReports = 64;
+
+TRelationsPtr SharedReportRelations(api::TReport& report)
+{
+    std::string source = RelationSource(report);
+    {
+        std::lock_guard lock(g_readMutex);
+        const auto at = g_read.find(&report);
+        if (at != g_read.end() && at->second.Source == source) return at->second.Relations;
+    }
+    TRelationsPtr relations = ReadRelations(report);
+    std::lock_guard lock(g_readMutex);
+    if (g_read.size() >= kReadReports && !g_read.contains(&report)) g_read.clear();
+    g_read[&report] = {std::move(source), relations};
+    return relations;
+}
+
+TRelationsPtr RelationsOf(api::TReport& report)
+{
+    if (!g_keptRelations) return SharedReportRelations(report);
     auto at = g_keptRelations->find(&report);
     if (at == g_keptRelations->end())
-        at = g_keptRelations->emplace(&report, ReadReportRelations(report)).first;
+        at = g_keptRelations->emplace(&report, SharedReportRelations(report)).first;
     return at->second;
 }
+
+// Adds the relation unless a cell it names (its keys) is not among the cells.
+void AddKeyedEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,
+                      const std::string& report, const TReportRelation& relation,
+                      const TRelationsRead::TKeys& keys, TBalanceSolver& solver)
+{
+    TEquation eq;
+    eq.Target = index.FindKey(keys.Target);
+    if (eq.Target < 0) return;
+    eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
+    eq.Report = report;
+    eq.Operator = relation.Operator;
+    eq.Description = relation.Description;
+    for (const auto& [key, minus] : keys.Terms) {
+        const int cell = index.FindKey(key);
+        if (cell < 0) return;
+        eq.Terms.push_back({cell, minus});
+    }
+    if (eq.Terms.empty()) return;
+    solver.AddEquation(std::move(eq));
+}
+
+}  // namespace
+
+std::vector<TReportRelation> ReportRelations(api::TReport& report) { return RelationsOf(report)->Relations; }
 
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 {
     TCellIndex index;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].Numeric) index.Add(cells[i].Key, static_cast<int>(i));
+        if (cells[i].Numeric) index.AddKey(cells[i].TextOfKey(), static_cast<int>(i));
     return index;
 }
 
 void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,
                         const std::string& report, const TReportRelation& relation, TBalanceSolver& solver)
 {
-    TEquation eq;
-    eq.Target = index.Find(relation.Target);
-    if (eq.Target < 0) return;
-    eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
-    eq.Report = report;
-    eq.Operator = relation.Operator;
-    eq.Description = relation.Description;
+    TRelationsRead::TKeys keys;
+    keys.Target = TextKey(relation.Target);
     for (const std::string& term : relation.Terms) {
         const bool minus = !term.empty() && term[0] == '-';
-        const int cell = index.Find(minus ? std::string_view(term).substr(1) : std::string_view(term));
-        if (cell < 0) return;
-        eq.Terms.push_back({cell, minus});
+        keys.Terms.emplace_back(TextKey(minus ? std::string_view(term).substr(1) : std::string_view(term)),
+                                minus);
     }
-    if (eq.Terms.empty()) return;
-    solver.AddEquation(std::move(eq));
+    AddKeyedEquation(index, cells, report, relation, keys, solver);
 }
 
 void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
@@ -196,14 +309,9 @@ void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std:
     for (api::TReport* report : reports) {
         // A variable-length table's equations are stated per row (PlanarBalance.h).
         if (IsBalancedList(*report)) continue;
-        for (TReportRelation relation : ReportRelations(*report)) {
-            relation.Target = FullName(*report, relation.Target);
-            for (std::string& term : relation.Terms) {
-                const bool minus = !term.empty() && term[0] == '-';
-                term = (minus ? "-" : "") + FullName(*report, minus ? term.substr(1) : term);
-            }
-            AddBalanceEquation(index, cells, report->Name, relation, solver);
-        }
+        const TRelationsPtr read = RelationsOf(*report);
+        for (std::size_t i = 0; i < read->Relations.size(); ++i)
+            AddKeyedEquation(index, cells, report->Name, read->Relations[i], read->Keys[i], solver);
     }
 }
 
@@ -245,7 +353,12 @@ void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, b
 
 }  // namespace
 
-void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas)
+namespace {
+
+// BalanceReports; openCopies false leaves the lists on their normal tables (their copies committed), for
+// the restore with write-back that follows at once.
+void BalanceReportsOpening(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas,
+                           bool openCopies)
 {
     ui::TWaitCursor cursor;
     std::vector<api::TDataCell*> data;
@@ -266,13 +379,13 @@ void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports,
         ClearPlanarBalance(task);
         for (api::TReport* report : reports)
             if (IsBalancedList(*report)) {
-                TPlanarEntry& entry = PreparePlanarReport(task, *report);
+                TPlanarEntry& entry = ReadPlanarReport(task, *report);
                 CollectPlanarCells(entry, cells);
                 lists.push_back(&entry);
             }
         SolveReports(task, reports, withFormulas, cells, lists);
-        for (const TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
-        CommitPlanarCopies(task);
+        for (TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
+        CommitPlanarCopies(task, openCopies);
     } catch (...) {
         // Nothing of a failed or stopped balance stays: the lists go back to their own tables.
         ClearPlanarBalance(task);
@@ -290,11 +403,19 @@ void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports,
     }
 }
 
+}  // namespace
+
+void BalanceReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas)
+{
+    BalanceReportsOpening(task, reports, withFormulas, true);
+}
+
 void BalanceTask(api::TTask& task, bool withFormulas)
 {
     const std::vector<api::TReport*> reports = BalanceReportList(task);
-    BalanceReports(task, reports, withFormulas);
-    if (api::CalcSwitches().SheetModeFlag) return;
+    const bool sheetMode = api::CalcSwitches().SheetModeFlag;
+    BalanceReportsOpening(task, reports, withFormulas, sheetMode);
+    if (sheetMode) return;
     for (api::TReport* report : reports) {
         if (IsBalancedList(*report) || !SeekUnitRecord(task, *report)) continue;
         for (api::TDataCell* cell : report->DataCells)
@@ -318,9 +439,8 @@ void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)
     api::TValueGuard<std::string> userid(task.CurrentUserid, task.CurrentUserid);
     api::TValueGuard<std::string> btype(task.CurrentBtype, task.CurrentBtype);
     api::TTablePosition keep(*xxb);
-    std::map<const api::TReport*, std::vector<TReportRelation>> relations;
-    api::TValueGuard<std::map<const api::TReport*, std::vector<TReportRelation>>*> keepRelations(
-        g_keptRelations, &relations);
+    std::map<const api::TReport*, TRelationsPtr> relations;
+    api::TValueGuard<std::map<const api::TReport*, TRelationsPtr>*> keepRelations(g_keptRelations, &relations);
     for (int recNo : unitRecords) {
         if (api::DbfGoRecord(*xxb, recNo) <= 0) continue;
         task.CurrentUserid = api::RecGetUserid(*xxb);

@@ -45,11 +45,14 @@ std::vector<TReportRelation> ReportRelations(api::TReport& report);
 // The numeric cells by their keys (report->cell, any case); the first of cells with the same key.
 class TCellIndex {
 public:
-    void Add(const std::string& key, int cell) { m_cells.emplace(TextKey(key), cell); }
+    void Add(const std::string& key, int cell) { AddKey(TextKey(key), cell); }
+    void AddKey(std::string textKey, int cell) { m_cells.emplace(std::move(textKey), cell); }
     // The cell of the key, -1 when none.
-    int Find(std::string_view key) const
+    int Find(std::string_view key) const { return FindKey(TextKey(key)); }
+    // The same for a key made by TextKey already.
+    int FindKey(const std::string& textKey) const
     {
-        const auto at = m_cells.find(TextKey(key));
+        const auto at = m_cells.find(textKey);
         return at == m_cells.end() ? -1 : at->second;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -9,6 +10,7 @@
 #include "audit/balance/Balance.h"
 #include "audit/balance/BalanceData.h"
 #include "audit/balance/Texts.h"
+#include "lib/FileUtils.h"
 #include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
@@ -16,6 +18,7 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcSwitches.h"
@@ -87,24 +90,20 @@ std::string CellKey(const api::TReport& report, const std::string& column, int r
     return report.Name + "->" + column + std::to_string(row);
 }
 
-std::string RowTerm(const std::string& term, const api::TReport& report, int row)
+// A record of the rows' walks: through the table's read-ahead, as the rows lie mostly in record order.
+bool GoRow(xbase::Table& table, int recNo)
 {
-    if (term.find("->") != std::string::npos) return term;
-    const bool minus = !term.empty() && term[0] == '-';
-    return (minus ? "-" : "") + CellKey(report, minus ? term.substr(1) : term, row);
+    return recNo >= 1 && table.GoAlong(recNo) == xbase::code::kSuccess && !table.Eof();
 }
 
-// The unit's rows replaced in the normal table by the copy's (a way-1 summary unit's total row only);
-// cells that were empty before the balance stay empty. While the unit's records there are still the ones
-// the rows were copied from, only their numbers are written, in place; otherwise the records go and the
-// copy's rows are appended.
-void WriteBackRows(const TPlanarEntry& entry)
+// The unit's rows replaced in dest (the normal table) by the copy's (a way-1 summary unit's total row
+// only); cells that were empty before the balance stay empty. While the unit's records there are still
+// the ones the rows were copied from, only their numbers are written, in place; otherwise the records go
+// and the copy's rows are appended.
+// Without copy the numbers kept from writing it are written (only in place); false, nothing written, when
+// the copy is needed.
+bool WriteBackInto(const TPlanarEntry& entry, xbase::Table* copy, api::TRpDataset& normal)
 {
-    api::TReport& report = *entry.Report;
-    xbase::Table& copy = OpenTable(report);
-    api::TKeepCurrentTable keepCurrent(report);
-    api::TRpDataset normal;
-    report.OpenDataset(normal, entry.NormalFile, false);
     xbase::Table& dest = *normal.Table();
     const std::string key = entry.UnitKey + (entry.Way1Summary ? "1" : "");
     // Lower units' rows and the summary unit's own ordinary rows were copied to be balanced with it.
@@ -122,36 +121,83 @@ void WriteBackRows(const TPlanarEntry& entry)
     std::sort(present.begin(), present.end());
     const bool inPlace = sources == present;
     const std::size_t columns = entry.Columns.size();
+    std::vector<xbase::Field*> destFields, copyFields;
+    for (const std::string& field : entry.Fields) {
+        destFields.push_back(dest.FieldByName(field));
+        copyFields.push_back(copy ? copy->FieldByName(field) : nullptr);
+    }
+    if (!copy) {
+        // The kept numbers stand for the copy's fields as DbfCopyField reads them into a number field.
+        if (!inPlace || entry.CopyNumbers.size() != static_cast<std::size_t>(entry.Rows) * columns)
+            return false;
+        for (const xbase::Field* f : destFields)
+            if (!f || (f->Type() != 'N' && f->Type() != 'B')) return false;
+    }
+    api::TTablePosition keep(dest);
     api::TBulkWrite bulk;
     bulk.Add(normal);
     if (!inPlace) api::DeleteByKey(dest, key, true);
     for (std::size_t k : rows) {
-        if (api::DbfGoRecord(copy, entry.RecNos[k]) <= 0) throw Exception(entry.CopyFile);
-        if (inPlace) {
-            if (api::DbfGoRecord(dest, entry.SourceRecNos[k]) <= 0) throw Exception(entry.NormalFile);
-            for (const std::string& field : entry.Fields)
-                api::DbfCopyField(dest.FieldByName(field), copy.FieldByName(field));
+        if (!copy) {
+            if (!GoRow(dest, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
+            for (std::size_t j = 0; j < columns; ++j) {
+                const std::size_t at = k * columns + j;
+                if (entry.CopyNulls[at])
+                    destFields[j]->AssignNull();
+                else
+                    api::DbfFieldSetFloat(*destFields[j], entry.CopyNumbers[at]);
+            }
+        } else if (!GoRow(*copy, entry.RecNos[k])) {
+            throw Exception(entry.CopyFile);
+        } else if (inPlace) {
+            if (!GoRow(dest, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
+            for (std::size_t j = 0; j < columns; ++j) api::DbfCopyField(destFields[j], copyFields[j]);
         } else {
-            api::AppendCopyOfRecord(dest, copy);
+            api::AppendCopyOfRecord(dest, *copy);
         }
         for (std::size_t j = 0; j < columns; ++j)
             if (entry.Texts[k * columns + j].empty()) api::DbfSetFieldText(dest, entry.Fields[j], "");
     }
     if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.NormalFile);
     bulk.End();
-    normal.Close();
+    return true;
 }
 
-// Copies the records of the key from the report's table into the copy, each one row of the group.
-void CopyRows(TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest, const std::string& key, int group)
+// The balanced rows written back from the copy into the normal table, whichever of the two the report
+// has open; the other is opened for the write.
+void WriteBackRows(api::TTask& task, const TPlanarEntry& entry)
+{
+    api::TReport& report = *entry.Report;
+    xbase::Table& open = OpenTable(report);
+    api::TKeepCurrentTable keepCurrent(report);
+    api::TRpDataset other;
+    if (report.MainTable->FileNameOverride == entry.NormalFile) {
+        // No one has had the copy open since it was written: the numbers kept from writing it do.
+        if (WriteBackInto(entry, nullptr, *report.MainTable)) return;
+        {
+            api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
+            report.OpenDataset(other, entry.Committed ? entry.CopyFile : entry.WorkFile, false);
+        }
+        WriteBackInto(entry, other.Table(), *report.MainTable);
+    } else {
+        report.OpenDataset(other, entry.NormalFile, false);
+        WriteBackInto(entry, &open, other);
+    }
+    other.Close();
+}
+
+// Reads the records of the key from the report's table in one walk of its index, each one row of the
+// group; the rows' records in the copy are numbered in this order.
+void ReadRows(TPlanarEntry& entry, xbase::Table& source, const std::string& key, int group)
 {
     const api::TDataCell* codeCell = CodeCellOf(*entry.Report);
-    for (bool found = api::SeekKey(source, key); found; found = api::SeekNextKey(source, key)) {
-        api::AppendCopyOfRecord(dest, source);
-        entry.RecNos.push_back(static_cast<int>(dest.RecNo()));
+    xbase::TableIndex* index = xbase::TableIndex::Of(source);
+    if (!index || !index->Selected()) return;
+    const std::string codeField = codeCell ? codeCell->GetDbFieldName() : std::string();
+    index->ForEachRecord(key, [&] {
+        entry.RecNos.push_back(static_cast<int>(entry.RecNos.size()) + 1);
         entry.SourceRecNos.push_back(static_cast<int>(source.RecNo()));
-        entry.Codes.push_back(codeCell ? lib::Trim(api::DbfGetFieldText(source, codeCell->GetDbFieldName()))
-                                       : std::string());
+        entry.Codes.push_back(codeCell ? lib::Trim(api::DbfGetFieldText(source, codeField)) : std::string());
         const std::string option = lib::Trim(api::RecGetOption(source));
         const bool total = api::RecGetIshjInt(source) == 1;
         entry.Subtotal.push_back(option.starts_with("1"));
@@ -160,14 +206,14 @@ void CopyRows(TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest, con
         entry.Group.push_back(group);
         for (const std::string& field : entry.Fields)
             entry.Texts.push_back(lib::Trim(api::DbfGetFieldText(source, field)));
-    }
+        return true;
+    });
 }
 
 // The rows of every unit under parent, in tree order, a lower summary unit's before its lower units';
 // each unit a group of its own. A unit tree that runs in a circle is walked once.
-void CopyLowerUnitsRows(api::TTask& task, TPlanarEntry& entry, xbase::Table& source, xbase::Table& dest,
-                        const std::string& bbq, const std::string& parent, bool direct,
-                        std::set<std::string>& walked)
+void ReadLowerUnitsRows(api::TTask& task, TPlanarEntry& entry, xbase::Table& source, const std::string& bbq,
+                        const std::string& parent, bool direct, std::set<std::string>& walked)
 {
     xbase::Table* xxb = task.XxbTable();
     if (!xxb || !walked.insert(parent).second) return;
@@ -188,8 +234,8 @@ void CopyLowerUnitsRows(api::TTask& task, TPlanarEntry& entry, xbase::Table& sou
         }
         const int group = static_cast<int>(entry.DirectGroup.size());
         entry.DirectGroup.push_back(direct);
-        CopyRows(entry, source, dest, api::MakeRecordKey(bbq, userid, btype), group);
-        if (summary) CopyLowerUnitsRows(task, entry, source, dest, bbq, userid, false, walked);
+        ReadRows(entry, source, api::MakeRecordKey(bbq, userid, btype), group);
+        if (summary) ReadLowerUnitsRows(task, entry, source, bbq, userid, false, walked);
     }
 }
 
@@ -236,7 +282,7 @@ TPlanarEntry* FindPlanarEntry(api::TTask& task, const api::TReport& report)
     return nullptr;
 }
 
-TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
+TPlanarEntry& ReadPlanarReport(api::TTask& task, api::TReport& report)
 {
     api::TPlanarSWPH& planar = PlanarBalanceOf(task);
     for (auto at = planar.Entries.begin(); at != planar.Entries.end(); ++at)
@@ -265,47 +311,174 @@ TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
         entry->Fields.push_back(cell->GetDbFieldName());
     }
     {
-        // The copy's numbers are 8-byte floating-point fields whatever the task stores.
-        api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
-        api::TKeepCurrentTable keepCurrent(report);
-        api::TRpDataset copy;
-        report.OpenDataset(copy, entry->WorkFile, true);
-        xbase::Table& dest = *copy.Table();
-        // The copy is this balancing's own file: its rows and index pages are written once, at the end.
-        api::TBulkWrite bulk;
-        bulk.Add(copy);
         // Main-index order, so that a row's number is its record number in the copy.
-        api::TTablePosition keep(OpenTable(report), api::kMainIndexTag);
         xbase::Table& rows = OpenTable(report);
+        api::TTablePosition keep(rows, api::kMainIndexTag);
         entry->DirectGroup.push_back(false);
-        if (entry->Way1Summary && api::SeekKey(rows, entry->UnitKey + "1")) {
+        if (entry->Way1Summary && api::KeyExists(rows, entry->UnitKey + "1")) {
             // Its total row is the sum of its lower units' total rows; they are balanced with it.
-            CopyRows(*entry, rows, dest, entry->UnitKey + "1", 0);
+            ReadRows(*entry, rows, entry->UnitKey + "1", 0);
             std::set<std::string> walked;
-            CopyLowerUnitsRows(task, *entry, rows, dest, unit.Bbq, unit.Userid, true, walked);
-            CopyRows(*entry, rows, dest, entry->UnitKey + "0", -1);
+            ReadLowerUnitsRows(task, *entry, rows, unit.Bbq, unit.Userid, true, walked);
+            ReadRows(*entry, rows, entry->UnitKey + "0", -1);
         } else {
-            CopyRows(*entry, rows, dest, entry->UnitKey, 0);
+            ReadRows(*entry, rows, entry->UnitKey, 0);
         }
         entry->Rows = static_cast<int>(entry->RecNos.size());
-        if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry->WorkFile);
-        bulk.End();
-        copy.Close();
     }
-    ReopenOn(task, report, entry->WorkFile, true);
     planar.Entries.push_back(std::move(entry));
     return *planar.Entries.back();
+}
+
+namespace {
+
+// What the report's balance copy is created with (fields, tags) and the day: an empty copy made for the
+// same text has the same bytes.
+std::string CopyStructure(api::TReport& report)
+{
+    api::TRpDataset scratch;
+    report.DefineTableFields(scratch);
+    report.DefineIndexes(scratch);
+    std::string text;
+    auto put = [&text](std::string_view part) {
+        text += part;
+        text += '\0';
+    };
+    for (const xbase::FieldInfo& f : scratch.FieldDefs) {
+        put(f.name);
+        put(std::string(1, f.type) + std::to_string(f.width) + "." + std::to_string(f.decimals) +
+            (f.nullable ? "n" : ""));
+    }
+    for (const xbase::TagInfo& t : scratch.TagDefs) {
+        put(t.name);
+        put(t.expression);
+        put(t.filter);
+        put(std::to_string(t.unique) + (t.descending ? "d" : "a"));
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    put(std::to_string((day.tm_year + 1900) * 10000 + (day.tm_mon + 1) * 100 + day.tm_mday));
+    return text;
+}
+
+// Opens copy on the work file as a new, empty balance copy of the report. Creating a table is costly; the
+// files of one created beside the copy are kept (per report, while its fields, tags and the day stay) and
+// written out for each balancing, then opened as a created table is.
+void OpenEmptyCopy(api::TTask& task, api::TReport& report, api::TRpDataset& copy, const std::string& copyFile,
+                   const std::string& workFile)
+{
+    api::TPlanarSWPH& planar = PlanarBalanceOf(task);
+    std::string structure = CopyStructure(report);
+    auto kept = planar.EmptyCopies.find(&report);
+    if (kept == planar.EmptyCopies.end() || kept->second.Structure != structure) {
+        planar.EmptyCopies.erase(&report);
+        const std::string empty = xbase::StagedTablePath(copyFile, "empty");
+        api::TRpDataset made;
+        report.OpenDataset(made, empty, true);
+        made.Close();
+        api::TPlanarSWPH::TEmptyCopy files{std::move(structure), {}};
+        for (const char* ext : {"dbf", "cdx", "fpt"}) {
+            const std::string path = xbase::CompanionPath(empty, ext);
+            if (std::optional<std::string> bytes = lib::TryLoadFile(path))
+                files.Files.emplace_back(ext, *bytes);
+        }
+        api::RemoveTableFiles(fs::Resolve(empty));
+        kept = planar.EmptyCopies.emplace(&report, std::move(files)).first;
+    }
+    copy.Close();
+    copy.FileNameOverride = workFile;
+    api::DeleteTableFiles(fs::Resolve(workFile));
+    for (const auto& [ext, bytes] : kept->second.Files)
+        lib::SaveStrToFile(bytes, xbase::CompanionPath(workFile, ext));
+    try {
+        copy.Open();
+    } catch (...) {
+        api::RemoveTableFiles(fs::Resolve(workFile));
+        throw;
+    }
+    if (copy.Index() && copy.Index()->FindTag(api::kMainIndexTag)) copy.SetTag(api::kMainIndexTag);
+    report.CurrentTable = &copy;
+}
+
+// Writes the entry's rows into its work file, made anew, in one run: each row a copy of its record in the
+// normal table (the report's open table), with cells the balanced texts of its cells where they have one.
+void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBalanceCell>* cells)
+{
+    api::TReport& report = *entry.Report;
+    xbase::Table& source = OpenTable(report);
+    api::TTablePosition keepSource(source);
+    // The copy's numbers are 8-byte floating-point fields whatever the task stores.
+    api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
+    api::TKeepCurrentTable keepCurrent(report);
+    api::TRpDataset copy;
+    OpenEmptyCopy(task, report, copy, entry.CopyFile, entry.WorkFile);
+    xbase::Table& dest = *copy.Table();
+    // The copy is this balancing's own file: its rows and index pages are written once, at the end.
+    api::TBulkWrite bulk;
+    bulk.Add(copy);
+    const std::size_t columns = entry.Columns.size();
+    // The fields as CopyRecordFields pairs them (each of the copy with the source's of its name), found
+    // once for all rows.
+    std::vector<std::pair<xbase::Field*, const xbase::Field*>> pairs;
+    for (int j = 1; j <= dest.NumFields(); ++j) {
+        xbase::Field& d = dest.FieldJ(j);
+        if (const xbase::Field* f = source.FieldByName(d.Name())) pairs.emplace_back(&d, f);
+    }
+    std::vector<xbase::Field*> balanced;
+    for (const std::string& field : entry.Fields) {
+        balanced.push_back(dest.FieldByName(field));
+        if (!balanced.back()) throw Exception(entry.WorkFile);
+    }
+    const bool keepNumbers = cells && std::all_of(balanced.begin(), balanced.end(),
+                                                  [](const xbase::Field* f) { return f->Type() == 'B'; });
+    entry.CopyNumbers.clear();
+    entry.CopyNulls.clear();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
+        if (!GoRow(source, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
+        api::AppendFilledRecord(dest, [&](xbase::Table& t) {
+            for (const auto& [d, f] : pairs) api::DbfCopyField(d, f);
+            if (!cells) return;
+            for (std::size_t j = 0; j < columns; ++j) {
+                const TBalanceCell& cell =
+                    (*cells)[static_cast<std::size_t>(entry.FirstCell) + k * columns + j];
+                if (!cell.PendingText.empty()) api::DbfFieldSetText(t, *balanced[j], cell.PendingText);
+            }
+            if (!keepNumbers) return;
+            for (const xbase::Field* f : balanced) {
+                const bool null = f->IsNull();
+                entry.CopyNulls.push_back(null ? 1 : 0);
+                entry.CopyNumbers.push_back(null ? 0.0 : f->Double());
+            }
+        });
+    }
+    if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.WorkFile);
+    bulk.End();
+    copy.Close();
+    entry.WorkWritten = true;
+}
+
+}  // namespace
+
+TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
+{
+    TPlanarEntry& entry = ReadPlanarReport(task, report);
+    WriteWorkCopy(task, entry, nullptr);
+    ReopenOn(task, report, entry.WorkFile, true);
+    return entry;
 }
 
 void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells)
 {
     entry.FirstCell = static_cast<int>(cells.size());
     const std::size_t columns = entry.Columns.size();
+    cells.reserve(cells.size() + static_cast<std::size_t>(entry.Rows) * columns);
     for (int i = 0; i < entry.Rows; ++i)
         for (std::size_t j = 0; j < columns; ++j) {
             const api::TDataCell& data = *entry.Cells[j];
             TBalanceCell cell;
             cell.Key = CellKey(*entry.Report, entry.Columns[j], i + 1);
+            cell.KeyText = TextKey(cell.Key);
             cell.Report = entry.Report->Name;
             cell.Adjust = data.IsUnitAdjust != 0;
             cell.Swoption = data.swoption;
@@ -325,28 +498,83 @@ void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std
                           const TCellIndex& index, TBalanceSolver& solver)
 {
     api::TReport& report = *entry.Report;
-    // The report's own equations, in column form, on every row.
-    std::vector<TReportRelation> columnForm = ReportRelations(report);
-    for (TReportRelation& relation : columnForm) {
-        relation.Target = ColumnTerm(relation.Target, report.Name);
-        relation.Description.clear();
-        for (std::string& term : relation.Terms) term = ColumnTerm(term, report.Name);
+    // Row n's cell of column j lies at FirstCell + (n - 1) * columns + j; a column named in any case is
+    // the first of that name, as the cells' index finds its key.
+    const std::size_t columns = entry.Columns.size();
+    std::vector<std::string> columnKeys;
+    for (const std::string& column : entry.Columns) columnKeys.push_back(TextKey(column));
+    auto columnOf = [&](std::string_view column) {
+        const std::string key = TextKey(column);
+        for (std::size_t j = 0; j < columns; ++j)
+            if (columnKeys[j] == key) return static_cast<int>(j);
+        return -1;
+    };
+    auto rowCell = [&](int column, int row) {
+        return entry.FirstCell + (row - 1) * static_cast<int>(columns) + column;
+    };
+    auto add = [&](int target, const std::string& op, const std::vector<TEquationTerm>& terms) {
+        if (terms.empty()) return;
+        TEquation eq;
+        eq.Target = target;
+        eq.Key = cells[static_cast<std::size_t>(target)].Key;
+        eq.Report = report.Name;
+        eq.Operator = op;
+        eq.Terms = terms;
+        solver.AddEquation(std::move(eq));
+    };
+    // The report's own equations, in column form, on every row: each cell named either a column of the
+    // rows or a cell of another report.
+    struct TColumnTerm {
+        int Column = -1;  // of the rows
+        int Cell = -1;    // of another report
+        bool Minus = false;
+    };
+    struct TColumnRelation {
+        TColumnTerm Target;
+        std::string Operator;
+        std::vector<TColumnTerm> Terms;
+    };
+    std::vector<TColumnRelation> columnForm;
+    for (const TReportRelation& relation : ReportRelations(report)) {
+        auto resolve = [&](const std::string& written, TColumnTerm& term) {
+            const std::string t = ColumnTerm(written, report.Name);
+            term.Minus = !t.empty() && t[0] == '-';
+            const std::string_view name = term.Minus ? std::string_view(t).substr(1) : std::string_view(t);
+            if (name.find("->") != std::string_view::npos)
+                term.Cell = index.Find(name);
+            else
+                term.Column = columnOf(name);
+            return term.Cell >= 0 || term.Column >= 0;
+        };
+        TColumnRelation r;
+        r.Operator = relation.Operator;
+        bool named = resolve(relation.Target, r.Target) && !r.Target.Minus;
+        for (const std::string& written : relation.Terms) {
+            TColumnTerm term;
+            named = resolve(written, term) && named;
+            r.Terms.push_back(term);
+        }
+        // A cell not among the balanced ones leaves the relation out, as AddBalanceEquation does.
+        if (named) columnForm.push_back(std::move(r));
     }
+    std::vector<TEquationTerm> terms;
     for (int n = 1; n <= entry.Rows; ++n)
-        for (const TReportRelation& relation : columnForm) {
-            TReportRelation row{RowTerm(relation.Target, report, n), relation.Operator, {}, {}};
-            for (const std::string& term : relation.Terms) row.Terms.push_back(RowTerm(term, report, n));
-            AddBalanceEquation(index, cells, report.Name, row, solver);
+        for (const TColumnRelation& relation : columnForm) {
+            auto cellOf = [&](const TColumnTerm& t) { return t.Cell >= 0 ? t.Cell : rowCell(t.Column, n); };
+            terms.clear();
+            for (const TColumnTerm& t : relation.Terms) terms.push_back({cellOf(t), t.Minus});
+            add(cellOf(relation.Target), relation.Operator, terms);
         }
     // The code groups of each unit's rows: a parent code's row is the sum of the rows under it; the unit's
     // total row, the sum of its top-level rows. A parent without a row of its own gets no equation; a lower
     // unit's total row copied into a summary unit (OPTION "A") is summed by no one.
     const api::TDataCell* codeCell = CodeCellOf(report);
     auto addSum = [&](int target, const std::vector<int>& rows) {
-        for (const std::string& column : entry.Columns) {
-            TReportRelation relation{CellKey(report, column, target), "=", {}, {}};
-            for (int row : rows) relation.Terms.push_back(CellKey(report, column, row));
-            AddBalanceEquation(index, cells, report.Name, relation, solver);
+        for (std::size_t j = 0; j < columns; ++j) {
+            const int column = columnOf(entry.Columns[j]);
+            terms.clear();
+            for (int row : rows) terms.push_back({rowCell(column, row), false});
+            add(rowCell(column, target), "=", terms);
         }
     };
     std::vector<int> lowerTotals;  // the total rows of the summary unit's direct lower units
@@ -390,15 +618,20 @@ void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std
     if (!lowerTotals.empty()) addSum(1, lowerTotals);
 }
 
-void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells)
+void FinishPlanarEntry(TPlanarEntry& entry, const std::vector<TBalanceCell>& cells)
 {
-    xbase::Table& copy = OpenTable(*entry.Report);
+    api::TReport& report = *entry.Report;
+    if (!entry.WorkWritten) {
+        if (!report.Task) throw Exception(entry.WorkFile);
+        WriteWorkCopy(*report.Task, entry, &cells);
+        return;
+    }
+    xbase::Table& copy = OpenTable(report);
     api::TBulkWrite bulk;
-    bulk.Add(*entry.Report->MainTable);
+    bulk.Add(*report.MainTable);
     const std::size_t columns = entry.Columns.size();
     for (int i = 0; i < entry.Rows; ++i) {
-        if (api::DbfGoRecord(copy, entry.RecNos[static_cast<std::size_t>(i)]) <= 0)
-            throw Exception(entry.WorkFile);
+        if (!GoRow(copy, entry.RecNos[static_cast<std::size_t>(i)])) throw Exception(entry.WorkFile);
         for (std::size_t j = 0; j < columns; ++j) {
             const TBalanceCell& cell =
                 cells[static_cast<std::size_t>(entry.FirstCell) + static_cast<std::size_t>(i) * columns + j];
@@ -409,13 +642,14 @@ void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell
     bulk.End();
 }
 
-void CommitPlanarCopies(api::TTask& task)
+void CommitPlanarCopies(api::TTask& task, bool open)
 {
     if (!task.PlanarBalance) return;
     for (const auto& entry : task.PlanarBalance->Entries) {
+        if (!entry->WorkWritten || entry->Committed) continue;
         api::TReport& report = *entry->Report;
-        if (!report.MainTable || report.MainTable->FileNameOverride != entry->WorkFile) continue;
-        report.MainTable->Close();
+        const bool onWork = report.MainTable && report.MainTable->FileNameOverride == entry->WorkFile;
+        if (onWork) report.MainTable->Close();
         for (const char* ext : {"cdx", "fpt", "dbf"}) {
             const std::string work = fs::Resolve(xbase::CompanionPath(entry->WorkFile, ext));
             const std::string copy = fs::Resolve(xbase::CompanionPath(entry->CopyFile, ext));
@@ -426,7 +660,8 @@ void CommitPlanarCopies(api::TTask& task)
                 std::filesystem::remove(copy, failed);
             if (failed) throw Exception(texts::kWriteBackFailed + entry->CopyFile);
         }
-        ReopenOn(task, report, entry->CopyFile, true);
+        entry->Committed = true;
+        if (onWork || open) ReopenOn(task, report, entry->CopyFile, true);
     }
 }
 
@@ -441,11 +676,13 @@ std::vector<api::TReport*> RestorePlanarBalance(api::TTask& task, bool writeBack
         std::exception_ptr failure;
         for (const auto& entry : entries) {
             try {
-                if (writeBack && !failure) WriteBackRows(*entry);
+                if (writeBack && !failure && entry->WorkWritten) WriteBackRows(task, *entry);
             } catch (...) {
                 failure = std::current_exception();
             }
-            ReopenOn(task, *entry->Report, entry->NormalFile, false);
+            api::TRpDataset* table = entry->Report->MainTable.get();
+            if (!table || !table->Table() || table->FileNameOverride != entry->NormalFile)
+                ReopenOn(task, *entry->Report, entry->NormalFile, false);
             reopened.push_back(entry->Report);
         }
         if (failure) std::rethrow_exception(failure);

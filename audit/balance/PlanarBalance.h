@@ -8,6 +8,7 @@
 // when asked (the whole-task balance).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,13 @@ struct TPlanarEntry {
     std::vector<int> Group;
     std::vector<bool> DirectGroup;  // per group: its unit is a direct lower unit of the summary unit
     int FirstCell = -1;             // where the rows' cells begin among the balancing's cells
+    // Per row and column: the number the copy holds and whether it is NULL, kept when the copy was
+    // written with the balanced values and all its balanced fields are 8-byte numbers, so that a balance
+    // writing back at once need not open the copy again.
+    std::vector<double> CopyNumbers;
+    std::vector<char> CopyNulls;
+    bool WorkWritten = false;  // the work file holds the rows
+    bool Committed = false;    // the work file took the copy's name
 };
 
 }  // namespace qs::audit::balance
@@ -59,6 +67,13 @@ namespace qs::api {
 class TPlanarSWPH {
 public:
     std::vector<std::unique_ptr<audit::balance::TPlanarEntry>> Entries;
+    // Per report: the files of its empty balance copy, made once and written out for each balancing in
+    // place of creating the table anew, with the fields, tags and day it was made for.
+    struct TEmptyCopy {
+        std::string Structure;
+        std::vector<std::pair<std::string, std::string>> Files;  // extension, bytes
+    };
+    std::map<const TReport*, TEmptyCopy> EmptyCopies;
 };
 
 }  // namespace qs::api
@@ -78,9 +93,13 @@ std::string ColumnTerm(const std::string& term, const std::string& reportName);
 // The column letters of a cell name.
 std::string ColumnOf(const std::string& cellName);
 
-// Makes the report's balance copy of the current unit's rows and reopens the report's table on it; an
-// entry for the report from before is restored first. Gives the entry (owned by the task's planar
-// balance).
+// Reads the current unit's rows of the report (in one walk of its main index) into a new entry, the
+// report's table staying on its normal table; an entry for the report from before is restored first.
+// FinishPlanarEntry writes the balance copy then, with the balanced values, in one run. Gives the entry
+// (owned by the task's planar balance).
+TPlanarEntry& ReadPlanarReport(api::TTask& task, api::TReport& report);
+// ReadPlanarReport, then the balance copy made of the rows as they are and the report's table reopened
+// on it (the work report the calculation sees while a balance is prepared).
 TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report);
 // The entry of the report in the running balancing, nullptr when none.
 TPlanarEntry* FindPlanarEntry(api::TTask& task, const api::TReport& report);
@@ -94,12 +113,15 @@ void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std
 // The same with the cells' index made already (IndexBalanceCells).
 void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells,
                           const TCellIndex& index, TBalanceSolver& solver);
-// The pending texts of the entry's cells written into the copy's rows.
-void FinishPlanarEntry(const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells);
+// The pending texts of the entry's cells written into the copy's rows; an entry only read has its copy
+// made with them.
+void FinishPlanarEntry(TPlanarEntry& entry, const std::vector<TBalanceCell>& cells);
 
-// The balanced copies take their names (the saved balance data); the reports stay open on them. Until
-// then a stopped or failed balance leaves the copies of an earlier one as they were.
-void CommitPlanarCopies(api::TTask& task);
+// The balanced copies take their names (the saved balance data); with open the reports are opened on
+// them (a report that had its copy open always is), else they stay on their normal tables, for a
+// restore that writes the balanced rows back at once. Until then a stopped or failed balance leaves the
+// copies of an earlier one as they were.
+void CommitPlanarCopies(api::TTask& task, bool open = true);
 
 // Ends the shown or failed balancing: each entry's report reopened on its normal table, with writeBack
 // the balanced rows first replacing the unit's rows there (a way-1 summary unit's total row only).

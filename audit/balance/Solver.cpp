@@ -12,10 +12,37 @@
 
 namespace qs::audit::balance {
 
+namespace {
+
+// The value of the rounded text, read as the program reads numbers (to long double, then to double).
+double RoundThroughText(int decimals, double x)
+{
+    return static_cast<double>(lib::StrToDoubleDef(lib::RoundShortestText(x, decimals), 0));
+}
+
+}  // namespace
+
 double RoundTo(int decimals, double x)
 {
     if (!std::isfinite(x)) return x;
-    return static_cast<double>(lib::StrToDoubleDef(lib::RoundShortestText(x, decimals), 0));
+    // The text's last kept digit is the one of x * 10^d unless that product lies so near a half that the
+    // shortest text of x (within half a unit in the last place of x) may fall on the other side; then,
+    // and for zero, huge values and unusual decimals, the text itself decides.
+    constexpr long double kPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L};
+    if (decimals < 0 || decimals > 10) return RoundThroughText(decimals, x);
+    const long double scale = kPowers[decimals];
+    const long double y = std::fabs(static_cast<long double>(x)) * scale;
+    if (!(y < 1e15L)) return RoundThroughText(decimals, x);
+    int exponent = 0;
+    std::frexp(x, &exponent);
+    const long double margin = std::ldexp(1.0L, exponent - 52) * scale + 1e-12L;
+    const long double whole = std::floor(y);
+    if (std::fabs(y - whole - 0.5L) <= margin) return RoundThroughText(decimals, x);
+    const long double n = y - whole > 0.5L ? whole + 1 : whole;
+    if (n == 0) return RoundThroughText(decimals, x);
+    // n / 10^d rounded once to long double is what reading its decimal text gives.
+    const long double q = n / scale;
+    return static_cast<double>(x < 0 ? -q : q);
 }
 
 std::string BalanceValueText(double x) { return lib::FloatToStrGeneral(x == 0 ? 0.0 : x); }
@@ -32,6 +59,8 @@ double TBalanceSettings::Step() const { return std::pow(10.0, -Decimals); }
 
 bool TBalanceCell::Empty() const { return lib::Trim(Text).empty(); }
 
+std::string TBalanceCell::TextOfKey() const { return KeyText.empty() ? TextKey(Key) : KeyText; }
+
 namespace {
 
 bool HasChar(const std::string& op, char c) { return op.find(c) != std::string::npos; }
@@ -39,31 +68,44 @@ bool Opposite(double value, double unbalanced)
 {
     return (value < 0 && unbalanced > 0) || (value > 0 && unbalanced < 0);
 }
-long long UnitsOf(double x, const TBalanceSettings& s)
-{
-    return std::llround(RoundTo(0, std::fabs(x) / s.Step()));
-}
+long long UnitsOf(double x, double step) { return std::llround(RoundTo(0, std::fabs(x) / step)); }
 
 }  // namespace
 
 TBalanceSolver::TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells)
-    : m_settings(settings), m_cells(cells)
+    : m_settings(settings), m_step(settings.Step()), m_cells(cells)
 {
 }
 
 double TBalanceSolver::Snap(double x) const
 {
     // Sums of values kept to the step: anything far below the step is binary noise.
-    return std::fabs(x) < m_settings.Step() * 1e-6 ? 0.0 : x;
+    return std::fabs(x) < m_step * 1e-6 ? 0.0 : x;
 }
 
-void TBalanceSolver::SetPending(TBalanceCell& cell, double value) const
+void TBalanceSolver::SetPending(TBalanceCell& cell, double value)
 {
     cell.PendingValue = RoundTo(m_settings.Decimals, value);
-    cell.PendingText = cell.Empty() ? std::string() : BalanceValueText(cell.PendingValue);
+    // The text is made once, when the public step ends (MakeTexts): a cell may move several times.
+    const auto at = static_cast<std::size_t>(&cell - m_cells.data());
+    if (m_textDue.size() < m_cells.size()) m_textDue.resize(m_cells.size(), 0);
+    if (!m_textDue[at]) {
+        m_textDue[at] = 1;
+        m_due.push_back(static_cast<int>(at));
+    }
 }
 
-void TBalanceSolver::Round(TBalanceCell& cell) const { SetPending(cell, cell.Value / m_settings.Divisor()); }
+void TBalanceSolver::MakeTexts()
+{
+    for (int at : m_due) {
+        TBalanceCell& cell = m_cells[static_cast<std::size_t>(at)];
+        cell.PendingText = cell.Empty() ? std::string() : BalanceValueText(cell.PendingValue);
+        m_textDue[static_cast<std::size_t>(at)] = 0;
+    }
+    m_due.clear();
+}
+
+void TBalanceSolver::Round(TBalanceCell& cell) { SetPending(cell, cell.Value / m_settings.Divisor()); }
 
 bool TBalanceSolver::IsFree(const TBalanceCell& cell) const
 {
@@ -73,7 +115,7 @@ bool TBalanceSolver::IsFree(const TBalanceCell& cell) const
 bool TBalanceSolver::CanHold(const TBalanceCell& cell, double value) const
 {
     if (Opposite(value, cell.Value)) return false;
-    const double slack = m_settings.Step() * 1e-6;
+    const double slack = m_step * 1e-6;
     if (cell.BoundKind == kBoundLower && value < cell.BoundValue - slack) return false;
     if (cell.BoundKind == kBoundUpper && value > cell.BoundValue + slack) return false;
     return true;
@@ -99,6 +141,7 @@ void TBalanceSolver::Initialise()
             cell.PendingText = cell.Text;
         }
     }
+    MakeTexts();
 }
 
 void TBalanceSolver::AddEquation(TEquation equation)
@@ -113,6 +156,7 @@ void TBalanceSolver::RoundUnsettled()
 {
     for (TBalanceCell& cell : m_cells)
         if (cell.Numeric && !cell.Settled && cell.BoundKind == kBoundNone) Round(cell);
+    MakeTexts();
 }
 
 void TBalanceSolver::RoundAll()
@@ -128,6 +172,7 @@ void TBalanceSolver::RoundAll()
             cell.PendingText = cell.Text;
         }
     }
+    MakeTexts();
 }
 
 int TBalanceSolver::Intern(std::unordered_map<std::string, int>& ids, std::string key)
@@ -145,7 +190,10 @@ void TBalanceSolver::Index()
 {
     // The equations in key order; CompareText orders texts as their TextKeys compare.
     m_rowText.clear();
-    for (const TEquation& row : m_rows) m_rowText.push_back(TextKey(row.Key));
+    for (const TEquation& row : m_rows) {
+        const TBalanceCell* target = row.Target >= 0 ? &m_cells[static_cast<std::size_t>(row.Target)] : nullptr;
+        m_rowText.push_back(target && target->Key == row.Key ? target->TextOfKey() : TextKey(row.Key));
+    }
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -174,7 +222,7 @@ void TBalanceSolver::Index()
     auto name = [&](int cell) {
         const auto c = static_cast<std::size_t>(cell);
         if (m_cellKey[c] >= 0) return;
-        m_cellKey[c] = Intern(m_keyIds, TextKey(m_cells[c].Key));
+        m_cellKey[c] = Intern(m_keyIds, m_cells[c].TextOfKey());
         if (!lastReport || *lastReport != m_cells[c].Report) {
             lastReport = &m_cells[c].Report;
             lastFamily = Intern(m_familyIds, TextKey(ReportFamily(*lastReport)));
@@ -304,7 +352,7 @@ void TBalanceSolver::SolveSingleFree(TEquation& row)
         if (IsFree(m_cells[static_cast<std::size_t>(row.Terms[k].Cell)])) free = row.Terms[k].Cell;
     if (free < 0) return;
 
-    const double step = m_settings.Step();
+    const double step = m_step;
     TBalanceCell& u = m_cells[static_cast<std::size_t>(free)];
     if (u.BoundKind == kBoundNone) Round(u);
     double sum = 0;
@@ -386,7 +434,8 @@ void TBalanceSolver::Walk(int root, Visit visit)
     // Each node once: sum formulas may refer to each other in a cycle.
     if (m_seen.size() < m_nodes.size()) m_seen.resize(m_nodes.size(), 0);
     const int walk = ++m_walk;
-    std::vector<int> stack{root};
+    std::vector<int>& stack = m_walkStack;
+    stack.assign(1, root);
     while (!stack.empty()) {
         const int node = stack.back();
         stack.pop_back();
@@ -515,7 +564,7 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
     path.push_back(node);
     const TNode& n = m_nodes[static_cast<std::size_t>(node)];
     const TEquation& eq = m_rows[static_cast<std::size_t>(n.Row)];
-    const std::string op = eq.Operator;
+    const std::string& op = eq.Operator;
     TBalanceCell& t = m_cells[static_cast<std::size_t>(n.Cell)];
     t.BalanceOrder = 0;
     if (!t.Settled && t.BoundKind == kBoundNone) Round(t);
@@ -535,7 +584,7 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
         d += child.Minus ? c.PendingValue : -c.PendingValue;
     }
     d = Snap(RoundTo(m_settings.Decimals + 2, d));
-    const double step = m_settings.Step();
+    const double step = m_step;
     if ((d > 0 && HasChar(op, '>')) || (d < 0 && HasChar(op, '<')) || (d == 0 && HasChar(op, '=')))
         d = 0;
     else if (op == ">")
@@ -565,7 +614,7 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
 
 long long TBalanceSolver::SpreadEvenly(const std::vector<TAdjustable>& cells, long long units, int sign)
 {
-    const double step = m_settings.Step();
+    const double step = m_step;
     const long long n = static_cast<long long>(cells.size());
     long long left = units;
     while (left > 0 && n > 0) {
@@ -592,7 +641,7 @@ long long TBalanceSolver::SpreadEvenly(const std::vector<TAdjustable>& cells, lo
 
 void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
 {
-    const long long units = UnitsOf(amount, m_settings);
+    const long long units = UnitsOf(amount, m_step);
     const int sign = amount > 0 ? 1 : -1;
     const double coefficient = m_settings.Divisor();
     if (units == 1 && m_settings.Decimals == 0) {
@@ -616,7 +665,7 @@ void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
     double total = 0;
     for (const TAdjustable& a : cells) total += std::fabs(m_cells[a.Cell].PendingValue);
     long long left = units;
-    const double step = m_settings.Step();
+    const double step = m_step;
     while (left > 0 && !cells.empty()) {
         if (total <= step * 1e-6) {
             SpreadEvenly(cells, left, sign);
@@ -663,6 +712,7 @@ void TBalanceSolver::Solve(const std::vector<std::string>& reports, const TProgr
     m_ready.clear();
     m_solved.clear();
     m_nextRow.clear();
+    MakeTexts();
 }
 
 }  // namespace qs::audit::balance

@@ -37,8 +37,9 @@ enum : std::uint8_t { kBoundNone = 0, kBoundLower = 1, kBoundUpper = 2 };
 enum : std::uint8_t { kSwFalse = 0, kSwTrue = 1, kSwAuto = 2 };
 
 struct TBalanceCell {
-    std::string Key;     // report->cell
-    std::string Report;  // the report's name
+    std::string Key;      // report->cell
+    std::string KeyText;  // TextKey(Key) when made already (else empty: made when needed)
+    std::string Report;   // the report's name
     bool Numeric = true;
     bool Adjust = true;               // takes part in the unit change
     std::uint8_t Swoption = kSwAuto;  // kSwFalse: rounded once, never adjusted
@@ -53,6 +54,8 @@ struct TBalanceCell {
     int BalanceOrder = 0;
 
     bool Empty() const;
+    // TextKey(Key), the one kept when there is one.
+    std::string TextOfKey() const;
 };
 
 struct TEquationTerm {
@@ -111,8 +114,10 @@ private:
         bool Minus;
     };
 
-    void Round(TBalanceCell& cell) const;
-    void SetPending(TBalanceCell& cell, double value) const;
+    void Round(TBalanceCell& cell);
+    // The pending value rounded; its text is made by MakeTexts, which each public step calls last.
+    void SetPending(TBalanceCell& cell, double value);
+    void MakeTexts();
     bool IsFree(const TBalanceCell& cell) const;
     bool CanHold(const TBalanceCell& cell, double value) const;
     int Intern(std::unordered_map<std::string, int>& ids, std::string key);
@@ -134,6 +139,7 @@ private:
     double Snap(double x) const;
 
     TBalanceSettings m_settings;
+    double m_step;  // m_settings.Step(), asked for at every move
     std::vector<TBalanceCell>& m_cells;
     std::vector<TEquation> m_rows;
     int m_order = 0;
@@ -157,6 +163,10 @@ private:
     std::vector<TChild> m_children;
     std::vector<int> m_firstOfKey, m_lastOfKey, m_usedKeys, m_seen;
     int m_walk = 0;
+    std::vector<int> m_walkStack;
+    // The cells whose pending text is still to be made from their pending value.
+    std::vector<char> m_textDue;
+    std::vector<int> m_due;
 };
 
 }  // namespace qs::audit::balance

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace qs::lib {
 namespace {
@@ -45,6 +49,51 @@ TEST(NumberText, Parsing)
     EXPECT_EQ(CompareFloats(1, 2), 0);
     EXPECT_EQ(CompareFloats(2, 2), 1);
     EXPECT_EQ(CompareFloats(3, 2), 2);
+}
+
+// Plain decimals take a short way; it must give the very value the library parser gives.
+TEST(NumberText, PlainDecimalsParseAsTheLibraryParserDoes)
+{
+    std::vector<std::string> texts{"0",
+                                   "-0",
+                                   "0.1",
+                                   ".5",
+                                   "5.",
+                                   "123.45",
+                                   "1.005",
+                                   "-2.675",
+                                   "  42  ",
+                                   "+7.25",
+                                   "0.000001",
+                                   "9999999999999999999",
+                                   "1234567890.123456789",
+                                   "0000000000000000001.5",
+                                   "18446744073709551615",
+                                   "3.14159265358979323846",
+                                   "1e5"};
+    std::mt19937_64 random(37);
+    for (int i = 0; i < 30000; ++i) {
+        std::string digits = std::to_string(random() >> (random() % 64));
+        const std::size_t point = random() % (digits.size() + 1);
+        if (point < digits.size()) digits.insert(point, ".");
+        texts.push_back((random() % 4 == 0 ? "-" : "") + digits);
+    }
+    for (const std::string& text : texts) {
+        long double quick = 0;
+        ASSERT_TRUE(TryStrToFloat(text, quick)) << text;
+        std::string plain = text;
+        while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+        plain.erase(0, plain.find_first_not_of(' '));
+        const bool negative = !plain.empty() && plain[0] == '-';
+        if (!plain.empty() && (plain[0] == '-' || plain[0] == '+')) plain.erase(0, 1);
+        if (plain[0] == '.') plain.insert(plain.begin(), '0');
+        long double library = 0;
+        const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), library);
+        ASSERT_EQ(result.ptr, plain.data() + plain.size()) << text;
+        if (negative) library = -library;
+        ASSERT_EQ(quick, library) << text;
+        ASSERT_EQ(std::signbit(quick), std::signbit(library)) << text;
+    }
 }
 
 TEST(NumberText, GeneralText)

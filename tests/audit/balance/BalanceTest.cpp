@@ -10,6 +10,7 @@
 
 #include "formula/Compiler.h"
 #include "formula/Install.h"
+#include "lib/AuditItem.h"
 #include "lib/RtlText.h"
 #include "packages/Install.h"
 #include "platform/base/App.h"
@@ -178,6 +179,47 @@ TEST_F(BalanceTaskTest, EquationsComeFromSumFormulasAndLogicAuditLines)
     };
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, expected);
+}
+
+// The relations of a report are read once and kept; a changed formula or audit item is read anew.
+TEST_F(BalanceTaskTest, EquationsFollowChangedFormulasAndAuditItems)
+{
+    std::vector<api::TReport*> reports{&Report("B1")};
+    auto equations = [&] {
+        std::vector<api::TDataCell*> data;
+        std::vector<TBalanceCell> cells =
+            CollectBalanceCells(reports, data, [](api::TDataCell&) { return "1"; });
+        TBalanceSolver solver(TBalanceSettings{}, cells);
+        BuildBalanceEquations(reports, cells, solver);
+        std::vector<std::string> rows;
+        for (const TEquation& eq : solver.Equations()) {
+            std::string row = eq.Key + eq.Operator;
+            for (const TEquationTerm& t : eq.Terms)
+                row += (t.Minus ? " -" : " +") + cells[static_cast<std::size_t>(t.Cell)].Key;
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> before{"B1->B3<= +B1->B1 +B1->B2", "B1->B3= +B1->B1 -B1->B2"};
+    EXPECT_EQ(equations(), before);
+    EXPECT_EQ(equations(), before);
+    api::TDataCell& profit = *Report("B1").FindDataCell("B3");
+    profit.FormulaExp.Zz = "B1+B2";
+    profit.FormulaExp.Hz.clear();
+    // The audit line "B3=B1-B2" no longer says what the formula says.
+    EXPECT_EQ(equations(), (std::vector<std::string>{"B1->B3<= +B1->B1 +B1->B2", "B1->B3= +B1->B1 +B1->B2",
+                                                     "B1->B3= +B1->B1 -B1->B2"}));
+    // The item of "SUM(B1:B2)>=B3" made a plausibility check: it relates nothing any more.
+    lib::TAuditItemList& items = Report("B1").AuditItems;
+    bool found = false;
+    for (int i = 1; i < items.Count(); ++i)
+        if (items.GetItem(i).Zz.find("SUM(B1:B2)") != std::string::npos) {
+            items.GetItem(i).Level = 0;
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(equations(), (std::vector<std::string>{"B1->B3= +B1->B1 +B1->B2", "B1->B3= +B1->B1 -B1->B2"}));
 }
 
 TEST_F(BalanceTaskTest, MagnitudeChangeDividesEveryAdjustableValue)

@@ -54,25 +54,29 @@ protected:
         test::InstallScriptedUi();
         formula::Install(app);
         folder = dir.Str() + "sample/";
-        sample::MakeSampleTask(folder);
-        test::AddPlanarCodeReport(folder);
-        task.LoadFromFolder(folder, true);
-        task.OpenReportTables(task.Reports);
-        task.CurrentBbq = kPeriod;
-        task.AdjustRate = 10;
-        task.ReserveredDec = 0;
-        for (const api::TReportItem& item : task.Reports) item.Object->NeedAdjust = 0;
-        Px().NeedAdjust = 1;
+        OpenTask(task, folder);
+    }
+    void OpenTask(api::TTask& t, const std::string& taskFolder)
+    {
+        sample::MakeSampleTask(taskFolder);
+        test::AddPlanarCodeReport(taskFolder);
+        t.LoadFromFolder(taskFolder, true);
+        t.OpenReportTables(t.Reports);
+        t.CurrentBbq = kPeriod;
+        t.AdjustRate = 10;
+        t.ReserveredDec = 0;
+        for (const api::TReportItem& item : t.Reports) item.Object->NeedAdjust = 0;
+        t.FindReport(test::kPlanarCodeReport)->NeedAdjust = 1;
     }
 
-    api::TReport& Px() { return *task.FindReport(test::kPlanarCodeReport); }
+    api::TReport& Px() { return *current->FindReport(test::kPlanarCodeReport); }
     std::string FieldOf(const char* cell) { return Px().FindDataCellByName(cell)->GetDbFieldName(); }
     std::string NormalFile() { return Px().GetDataTableFileName(); }
 
     // Adds the unit to the information table under upid.
     int AddUnit(const std::string& userid, const std::string& btype, const std::string& upid)
     {
-        xbase::Table& xxb = *task.XxbTable();
+        xbase::Table& xxb = *current->XxbTable();
         const int recNo = api::AppendKeyRecord(&xxb, kPeriod, userid, btype, "unit " + userid, upid);
         EXPECT_EQ(xxb.Flush(), 0);
         return recNo;
@@ -80,11 +84,19 @@ protected:
     // Adds the unit and makes it the current unit (table mode and sheet mode).
     void Unit(const std::string& userid, const std::string& btype)
     {
-        xbase::Table& xxb = *task.XxbTable();
+        xbase::Table& xxb = *current->XxbTable();
         const int recNo = AddUnit(userid, btype, "");
         ASSERT_GT(api::DbfGoRecord(xxb, recNo), 0);
-        task.CurrentUserid = userid;
-        task.CurrentBtype = btype;
+        current->CurrentUserid = userid;
+        current->CurrentBtype = btype;
+    }
+    // Makes the unit of the information table the current unit.
+    void GoUnit(const std::string& userid)
+    {
+        xbase::Table& xxb = *current->XxbTable();
+        ASSERT_TRUE(api::SeekRecordKey(xxb, kPeriod, userid, "0"));
+        current->CurrentUserid = userid;
+        current->CurrentBtype = "0";
     }
     void Put(const std::string& userid, const std::string& btype, const std::vector<TRow>& rows)
     {
@@ -143,6 +155,7 @@ protected:
     App app;
     std::string folder;
     api::TTask task;
+    api::TTask* current = &task;  // the task the helpers work on
 };
 
 // Rows in main-index order: 01 (a subtotal row), 0101, 0102, 02, 0201, then the total row.
@@ -299,6 +312,107 @@ TEST_F(PlanarBalanceTest, TheWholeTaskBalanceWritesIntoTheUnitsOwnRecords)
         }
         EXPECT_GT(changed, 0);  // the unit's numbers were balanced
     }
+}
+
+// A unit balanced after another in the same run gets the very files it gets when balanced alone in a task
+// of the same data: nothing of the first unit's copy stays in the second's, and a copy made after the
+// report's fields changed has the fields as they are now.
+TEST_F(PlanarBalanceTest, AUnitBalancedAfterAnotherGetsTheFilesItGetsAlone)
+{
+    const std::vector<TRow> second{
+        {"0", "0", "02", "7", "7.77"}, {"0", "0", "0201", "7", "7.77"}, {"1", "0", "", "7", ""}};
+    api::TTask alone;
+    OpenTask(alone, dir.Str() + "alone/");
+    for (api::TTask* t : {&task, &alone}) {
+        current = t;
+        Unit("U1", "0");
+        Put("U1", "0", kGrouped);
+        Unit("U2", "0");
+        Put("U2", "0", second);
+    }
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    auto balance = [&](api::TTask& t, const char* unit) {
+        current = &t;
+        GoUnit(unit);
+        BalanceTask(t, true);
+    };
+    // The balance copy's files and U2's records in the normal table.
+    auto files = [&](api::TTask& t) {
+        current = &t;
+        std::map<std::string, std::string> bytes;
+        const std::string copy = GetBalanceDataFileName(t, Px());
+        for (const char* ext : {"dbf", "cdx", "fpt"})
+            if (std::optional<std::string> b = lib::TryLoadFile(xbase::CompanionPath(copy, ext)))
+                bytes[ext] = *b;
+        const app::TRawTable raw(Bytes(NormalFile()));
+        for (const std::string& record : raw.Records)
+            if (raw.Text(record, "USERID") == "U2") bytes["U2 rows"] += record;
+        return bytes;
+    };
+    auto expectSame = [&](const std::string& what) {
+        balance(task, "U1");
+        balance(task, "U2");
+        balance(alone, "U2");
+        const auto afterOther = files(task), byItself = files(alone);
+        ASSERT_TRUE(afterOther.contains("dbf")) << what;
+        ASSERT_TRUE(afterOther.contains("cdx")) << what;
+        EXPECT_EQ(afterOther.size(), byItself.size()) << what;
+        for (const auto& [name, bytes] : afterOther) {
+            ASSERT_TRUE(byItself.contains(name)) << what << " " << name;
+            EXPECT_TRUE(bytes == byItself.at(name)) << what << " " << name;
+        }
+        EXPECT_EQ(app::TRawTable(afterOther.at("dbf")).Records.size(), second.size()) << what;
+    };
+    expectSame("first run");
+    // The amount becomes a text cell: the copies made from now on hold it as text.
+    for (api::TTask* t : {&task, &alone}) {
+        current = t;
+        Px().FindDataCellByName("C2")->DataType = api::dtC;
+    }
+    expectSame("after the amount became text");
+    current = &task;
+    const std::string copyBytes = Bytes(GetBalanceDataFileName(task, Px()));
+    std::size_t at = 32;
+    while (copyBytes.at(at) != '\x0D' && copyBytes.substr(at, FieldOf("C2").size()) != FieldOf("C2"))
+        at += 32;
+    ASSERT_NE(copyBytes.at(at), '\x0D');
+    EXPECT_EQ(copyBytes.at(at + 11), 'C');
+}
+
+// The table-mode balance writes the balanced numbers back without opening the copy again; what it writes
+// is what a write-back read from the copy (a shown balance restored with write-back) writes.
+TEST_F(PlanarBalanceTest, WritingBackWithoutTheCopyWritesWhatTheCopyHolds)
+{
+    std::vector<TRow> rows = kGrouped;
+    rows[3].amount = "";  // an empty cell stays empty
+    rows[4].quantity = "-5";
+    api::TTask shown;
+    OpenTask(shown, dir.Str() + "shown/");
+    for (api::TTask* t : {&task, &shown}) {
+        current = t;
+        Unit("U1", "0");
+        Put("U1", "0", rows);
+    }
+    {
+        current = &task;
+        api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+        BalanceTask(task, true);
+    }
+    {
+        current = &shown;
+        api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+        BalanceTask(shown, true);
+        ASSERT_EQ(Px().MainTable->FileNameOverride, GetBalanceDataFileName(shown, Px()));
+        RestorePlanarBalance(shown, true);
+    }
+    current = &task;
+    const std::string direct = Bytes(NormalFile());
+    current = &shown;
+    const std::string throughCopy = Bytes(NormalFile());
+    EXPECT_TRUE(direct == throughCopy);
+    const std::map<std::string, TValues> balanced = Rows("U1");
+    EXPECT_EQ(balanced.at("1|").quantity, "1");
+    EXPECT_EQ(balanced.at("0|02").amount, "");
 }
 
 TEST_F(PlanarBalanceTest, ShownBalanceLivesInTheCopyUntilRestored)

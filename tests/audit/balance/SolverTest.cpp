@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/NumFormat.h"
+#include "lib/NumberText.h"
 #include "platform/encoding/Gbk.h"
 
 #include <cmath>
@@ -35,6 +37,46 @@ TEST(RoundTo, HalvesAwayFromZeroOnTheDecimalDigits)
     EXPECT_EQ(BalanceValueText(RoundTo(2, 12345678.0 / 10000)), "1234.57");
     EXPECT_EQ(ReportFamily("B1_2_X"), "B1");
     EXPECT_EQ(ReportFamily("B1"), "B1");
+}
+
+// RoundTo takes a short way for values not near a half; it must give the very double that reading the
+// rounded shortest text gives (the balance writes these values into tables and compares them exactly).
+TEST(RoundTo, GivesTheValueOfTheRoundedTextBitForBit)
+{
+    auto throughText = [](int decimals, double x) {
+        return static_cast<double>(lib::StrToDoubleDef(lib::RoundShortestText(x, decimals), 0));
+    };
+    std::vector<double> values{0.0,        -0.0,
+                               1e-300,     0.5,
+                               1.5,        2.5,
+                               -2.5,       1.005,
+                               -1.005,     2.675,
+                               0.045,      1234.5,
+                               1e14,       -1e14,
+                               4.35,       0.1 + 0.2,
+                               1e15 + 0.5, 9.995,
+                               -0.0049,    123456789.125,
+                               5e-11,      0.00049999999999999};
+    std::mt19937_64 random(37);
+    std::uniform_int_distribution<long long> digits(-2000000000000LL, 2000000000000LL);
+    std::uniform_int_distribution<int> places(0, 8);
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, places(random));
+        const long long d = digits(random);
+        values.push_back(static_cast<double>(d) / scale);                   // short decimals, many halves
+        values.push_back(static_cast<double>(d) / scale / 10000);           // divided by the coefficient
+        values.push_back(static_cast<double>(d % 100000) / 1000 + 0.0005);  // a half at three places
+        values.push_back(std::ldexp(static_cast<double>(d), -(i % 60)));    // binary fractions
+    }
+    int compared = 0;
+    for (double x : values)
+        for (int decimals = 0; decimals <= 6; ++decimals) {
+            const double fast = RoundTo(decimals, x), text = throughText(decimals, x);
+            ASSERT_EQ(std::signbit(fast), std::signbit(text)) << x << " " << decimals;
+            ASSERT_EQ(fast, text) << std::hexfloat << x << " " << decimals;
+            ++compared;
+        }
+    EXPECT_EQ(compared, static_cast<int>(values.size()) * 7);
 }
 
 TEST(TextKey, EqualAndOrderedAsTextsCompare)
