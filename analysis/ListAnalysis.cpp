@@ -273,18 +273,21 @@ void TcalcListAnalysisFactory::ProcessRecord(api::TReport& source)
         TopItems.Trim();
 }
 
-void TcalcListAnalysisFactory::AppendRecord()
+void TcalcListAnalysisFactory::AppendRecord(const std::function<void(xbase::Table&)>& fill)
 {
-    m_recNo =
-        api::AppendKeyRecord(&ListTable(), texts::kListBbq, texts::kListUserid, texts::kListBtype, "", "");
-    api::DbfGoRecord(ListTable(), m_recNo);
+    m_recNo = api::AppendKeyRecord(&ListTable(), texts::kListBbq, texts::kListUserid, texts::kListBtype, "",
+                                   "", fill);
+}
+
+void TcalcListAnalysisFactory::FillRecord(xbase::Table& table)
+{
+    if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "0");
+    if (SourceReport->IsPlanar() && table.FieldByName("OPTION")) api::RecSetOption(table, m_sourceOption);
 }
 
 void TcalcListAnalysisFactory::PostRecord()
 {
     xbase::Table& table = ListTable();
-    if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "0");
-    if (SourceReport->IsPlanar() && table.FieldByName("OPTION")) api::RecSetOption(table, m_sourceOption);
     if (table.Flush() != 0) throw Exception(table.Path());
     ++Written;
 }
@@ -294,16 +297,18 @@ void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
     BeforeRecord();
     if (!Accept) return;
     m_sourceOption = SourceReport->IsPlanar() ? api::RecGetField(TableOf(*SourceReport), "OPTION") : "";
-    AppendRecord();
+    AppendRecord([this](xbase::Table& table) {
+        for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
+            TZbValueBuffer& item = Buffer[i];
+            if (!item.HasZb) continue;
+            api::TDataCell* cell = ListReport->DataCells[i];
+            std::string value = EvalZb(item.Zb);
+            if (cell->IsNumeric() && lib::Trim(value).empty()) value = "0";
+            cell->WriteValueToDataset(table, value);
+        }
+        FillRecord(table);
+    });
     xbase::Table& table = ListTable();
-    for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
-        TZbValueBuffer& item = Buffer[i];
-        if (!item.HasZb) continue;
-        api::TDataCell* cell = ListReport->DataCells[i];
-        std::string value = EvalZb(item.Zb);
-        if (cell->IsNumeric() && lib::Trim(value).empty()) value = "0";
-        cell->WriteValueToDataset(table, value);
-    }
     PostRecord();
     CalcRowFormulas();
 
@@ -369,17 +374,18 @@ void TcalcListAnalysisFactory::WriteSequenceNumbers()
 void TcalcListAnalysisFactory::WriteTotalRow()
 {
     if (!HasTotalRow || !Totals) return;
-    AppendRecord();
+    AppendRecord([this](xbase::Table& table) {
+        for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
+            api::TDataCell* cell = ListReport->DataCells[i];
+            // A number field cannot hold "-": a numeric column without a total stays blank.
+            if (cell->IsAutoSum())
+                cell->WriteValueToDataset(table, ValueText(Totals->GetResultOf(i)));
+            else if (!cell->IsNumeric())
+                cell->WriteValueToDataset(table, "-");
+        }
+        if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "1");
+    });
     xbase::Table& table = ListTable();
-    for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
-        api::TDataCell* cell = ListReport->DataCells[i];
-        // A number field cannot hold "-": a numeric column without a total stays blank.
-        if (cell->IsAutoSum())
-            cell->WriteValueToDataset(table, ValueText(Totals->GetResultOf(i)));
-        else if (!cell->IsNumeric())
-            cell->WriteValueToDataset(table, "-");
-    }
-    if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "1");
     if (table.Flush() != 0) throw Exception(table.Path());
     CalcRowFormulas(true);
 }

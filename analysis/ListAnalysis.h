@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,12 @@ public:
     std::int64_t Seeks = 0;
 
 protected:
-    virtual void AppendRecord();
+    // Appends a list record with the list's key; fill writes its other fields first, so that the record
+    // enters the indexes once with its final keys. The new record becomes current.
+    void AppendRecord(const std::function<void(xbase::Table&)>& fill = {});
+    // The fields a record row carries beside its values (ISHJ, OPTION; the group keys of a grouped list),
+    // written on the record before it is appended.
+    virtual void FillRecord(xbase::Table& table);
     virtual void PostRecord();
     virtual void BeforeRecord() { Accept = true; }
     virtual void AfterRecord() {}
