@@ -198,6 +198,7 @@ std::optional<long double> TFxqCalcFactory::EvalNumber(api::TReport& source, con
         formula::TFlatResult result;
         if (formula::RunFlatSteps(m_ops.data() + flat.First, flat.Count, m_reads.data(), result) &&
             !result.empty) {
+            ++FlatValues;
             // count / 10^decimals in extended precision is the value the text of the number reads as.
             const long double value =
                 static_cast<long double>(result.number.count) / formula::kPowersOfTenL[result.number.decimals];

@@ -88,6 +88,8 @@ public:
     // Records visited over all passes, and the formulas whose evaluation failed (each once).
     std::int64_t Visited = 0;
     std::vector<std::string> Failed;
+    // Values read through the number steps (the others took the text path).
+    std::int64_t FlatValues = 0;
 
 private:
     TFxqPass& PassFor(TFilterCalcFactory& filter);

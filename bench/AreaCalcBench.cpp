@@ -209,6 +209,7 @@ public:
         for (const auto& pass : factory.Passes)
             conditions += static_cast<std::int64_t>(pass->Conditions.size());
         visited = factory.Visited;
+        flatValues = factory.FlatValues;
     }
 
     // SQLite's statistics of one option, by band: band → the 100 values (NaN for NULL).
@@ -275,7 +276,7 @@ public:
     api::TReport* jy = nullptr;
     api::TReport* sheet = nullptr;
     sqlite3* db = nullptr;
-    std::int64_t seeks = 0, passes = 0, conditions = 0, visited = 0;
+    std::int64_t seeks = 0, passes = 0, conditions = 0, visited = 0, flatValues = 0;
 };
 
 TWorld& World()
