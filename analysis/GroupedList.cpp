@@ -177,6 +177,8 @@ void TcalcListAnalysisFactory1::PrepareLevel(TGroupLevel& level, const char* cap
 void TcalcListAnalysisFactory1::Prepare()
 {
     TcalcListAnalysisFactory::Prepare();
+    // Group rows come between the records: the row numbers are written once every row is there.
+    m_seqWithRecords = false;
     GroupDef = nullptr;
     GroupCell = nullptr;
     for (api::TDataCell* cell : ListReport->DataCells)

@@ -7,6 +7,7 @@
 #include <optional>
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
+#include "formula/NumberPath.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
@@ -14,6 +15,7 @@
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
@@ -24,6 +26,7 @@
 #include "share/api/report/Report.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/seams/WorkbookSeam.h"
+#include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
@@ -47,6 +50,21 @@ double NumberOf(const std::string& text)
 }
 
 xbase::Table& TableOf(api::TReport& report) { return DataTableOf(report); }
+
+// The number a cell's field holds as NumberOf reads its text: a plain decimal's stored digits taken
+// directly (count / 10^decimals in extended precision is what the text parses to), anything else (zero
+// with its sign, blanks, long or odd texts) through the text.
+long double StoredValue(api::TDataCell& cell, xbase::Table& table)
+{
+    if (xbase::Field* field = cell.BoundField(table)) {
+        formula::TScaled s;
+        if (formula::ReadStoredNumber(*field, cell.Decimals, s) == 1 && s.count != 0) {
+            const long double value = static_cast<long double>(s.count) / formula::kPowersOfTenL[s.decimals];
+            return s.negative ? -value : value;
+        }
+    }
+    return NumberOf(cell.GetFieldText(table));
+}
 
 }  // namespace
 
@@ -212,6 +230,14 @@ void TcalcListAnalysisFactory::Prepare()
     }
     TopItems.Limit = Query->ReturnRecords;
     TopItems.Ascending = !Query->SortDescending;
+
+    xbase::Table& table = ListTable();
+    m_optionField = SourceReport->IsPlanar() ? table.FieldByName("OPTION") : nullptr;
+    m_seq = 0;
+    const xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    const xbase::IndexTag* tag = index ? index->FindTag(api::kMainIndexTag) : nullptr;
+    m_seqWithRecords = SeqCell && !SortingActive() && !m_hasFormulas && tag && !tag->Descending() &&
+                       tag->Expression() == api::kRowKeyExpr && table.RecCount() == 0;
 }
 
 std::string EvalIndicator(api::TReport& source, const TListZb& zb)
@@ -222,6 +248,12 @@ std::string EvalIndicator(api::TReport& source, const TListZb& zb)
 }
 
 std::string TcalcListAnalysisFactory::EvalZb(const TListZb& zb) { return EvalIndicator(*SourceReport, zb); }
+
+double TcalcListAnalysisFactory::PartValue(const TListZb& zb)
+{
+    if (zb.SourceCell) return static_cast<double>(StoredValue(*zb.SourceCell, TableOf(*SourceReport)));
+    return NumberOf(EvalZb(zb));
+}
 
 void TcalcListAnalysisFactory::Run()
 {
@@ -281,8 +313,9 @@ void TcalcListAnalysisFactory::AppendRecord(const std::function<void(xbase::Tabl
 
 void TcalcListAnalysisFactory::FillRecord(xbase::Table& table)
 {
-    if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "0");
-    if (SourceReport->IsPlanar() && table.FieldByName("OPTION")) api::RecSetOption(table, m_sourceOption);
+    // ISHJ is "0" already: the key fields of a new record give it.
+    if (m_optionField) api::DbfFieldSetText(table, *m_optionField, m_sourceOption);
+    if (m_seqWithRecords) SeqCell->WriteValueToDataset(table, std::to_string(++m_seq));
 }
 
 void TcalcListAnalysisFactory::PostRecord()
@@ -303,7 +336,9 @@ void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
             if (!item.HasZb) continue;
             api::TDataCell* cell = ListReport->DataCells[i];
             std::string value = EvalZb(item.Zb);
-            if (cell->IsNumeric() && lib::Trim(value).empty()) value = "0";
+            if (cell->IsNumeric() && std::all_of(value.begin(), value.end(),
+                                                 [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+                value = "0";
             cell->WriteValueToDataset(table, value);
         }
         FillRecord(table);
@@ -315,10 +350,10 @@ void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
     for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
         api::TDataCell* cell = ListReport->DataCells[i];
         TZbValueBuffer& item = Buffer[i];
-        item.Value = cell->IsNumeric() ? NumberOf(cell->GetFieldText(table)) : 0;
+        item.Value = cell->IsNumeric() ? static_cast<double>(StoredValue(*cell, table)) : 0;
         if (item.HasZb && item.Kind == akPcnt) {
-            item.NumeratorValue = NumberOf(EvalZb(item.Numerator));
-            item.DenominatorValue = NumberOf(EvalZb(item.Denominator));
+            item.NumeratorValue = PartValue(item.Numerator);
+            item.DenominatorValue = PartValue(item.Denominator);
         }
     }
     // Marked rows of a record-row source are listed but not totalled.
@@ -354,7 +389,7 @@ void TcalcListAnalysisFactory::Finish()
 
 void TcalcListAnalysisFactory::WriteSequenceNumbers()
 {
-    if (!SeqCell) return;
+    if (!SeqCell || m_seqWithRecords) return;
     xbase::Table& table = ListTable();
     api::TTablePosition keep(table, api::kMainIndexTag);
     // The index holds the sort-key cells, descending as a whole when the list sorts so. Walked through the

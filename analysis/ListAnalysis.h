@@ -20,8 +20,9 @@ class TZb;
 }  // namespace qs::api
 
 namespace qs::xbase {
+class Field;
 class Table;
-}
+}  // namespace qs::xbase
 
 namespace qs::analysis {
 
@@ -107,6 +108,8 @@ protected:
     // information table are back where they were afterwards.
     void WriteTopRecords(const TListObjCalcItems& items, std::size_t limit);
     std::string EvalZb(const TListZb& zb);
+    // The number of a percentage's numerator or denominator on the source's current record.
+    double PartValue(const TListZb& zb);
     void WriteTotalRow();
     void WriteSequenceNumbers();
     // The list's own formulas calculated on the table's current record and stored in it, in the order of
@@ -122,6 +125,11 @@ protected:
     std::int64_t m_recNo = 0;  // the list record being written
     std::string m_sourceOption;
     bool m_hasFormulas = false;
+    // The sequence numbers are written with the records: the list's index keeps its records in the order
+    // they are appended (every record row has the same key) and the table started empty.
+    bool m_seqWithRecords = false;
+    int m_seq = 0;
+    xbase::Field* m_optionField = nullptr;  // the list table's OPTION, where a record-row source fills it
 };
 
 // The list's data cells whose indicator texts equal (ignoring case) the ";"-separated sort indicators, in
