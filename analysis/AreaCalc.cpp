@@ -46,6 +46,39 @@ api::TDataCell* CrossingTarget(const TFXQ& area, int zb, int condition)
     return data;
 }
 
+// The condition as a number formula that gives 1 where it holds and 0 where not: its parts joined by "&"
+// outside quotes and parentheses become nested IF calls. Empty when the text has an unbalanced part.
+std::string ConditionAsNumber(const std::string& text)
+{
+    std::vector<std::string> parts;
+    int depth = 0;
+    char quote = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '&' && depth == 0) {
+            parts.push_back(lib::Trim(text.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    parts.push_back(lib::Trim(text.substr(start)));
+    if (quote || depth != 0) return {};
+    std::string formula = "1";
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        if (part->empty()) return {};
+        formula = "IF(" + *part + "," + formula + ",0)";
+    }
+    return formula;
+}
+
 }  // namespace
 
 std::string TFxqCalcFactory::CompileText(api::TReport& source, const std::string& text)
@@ -103,6 +136,7 @@ void TFxqCalcFactory::AddFxq(TFXQ& area)
             auto made = std::make_unique<TFxqCondition>();
             made->Text = text;
             made->Compiled = CompileCondition(*source, text);
+            made->Source = source;
             condition = made.get();
             pass.Conditions.push_back(std::move(made));
         }
@@ -158,6 +192,16 @@ void TFxqCalcFactory::PrepareFlat()
     // sheet's shown values need the text path.
     const api::TCalcSwitches& switches = api::CalcSwitches();
     const bool usable = !switches.AuditTrace && !switches.BalancedValuesFlag;
+    for (const auto& pass : Passes)
+        for (const auto& condition : pass->Conditions) {
+            condition->Flat = TFxqExpr();
+            if (!usable || !condition->Compiled || !condition->Source) continue;
+            const std::string formula = ConditionAsNumber(condition->Text);
+            if (formula.empty()) continue;
+            condition->Flat =
+                Flatten(*condition->Source,
+                        api::CompileFormulaSilent(*condition->Source, texts::kAreaFormulaCaption, formula));
+        }
     for (const auto& item : Items) {
         item->FlatCompiled = item->FlatNumerator = item->FlatDenominator = TFxqExpr();
         if (!usable) continue;
@@ -189,6 +233,20 @@ bool TFxqCalcFactory::FlatTablesAtKey()
         if (!api::SeekRecordKey(*table, bbq, userid, btype)) return false;
     }
     return true;
+}
+
+bool TFxqCalcFactory::Holds(TFxqCondition& condition)
+{
+    if (condition.Flat.Flat && m_flatAtKey) {
+        formula::TFlatResult result;
+        if (formula::RunFlatSteps(m_ops.data() + condition.Flat.First, condition.Flat.Count, m_reads.data(),
+                                  result) &&
+            !result.empty) {
+            ++FlatValues;
+            return result.number.count != 0;
+        }
+    }
+    return condition.Compiled->Evaluate();
 }
 
 std::optional<long double> TFxqCalcFactory::EvalNumber(api::TReport& source, const std::string& compiled,
@@ -264,7 +322,7 @@ void TFxqCalcFactory::Run()
             ++Visited;
             m_flatAtKey = !m_ops.empty() && FlatTablesAtKey();
             for (const auto& condition : pass->Conditions) {
-                if (condition->Compiled && !condition->Compiled->Evaluate()) continue;
+                if (condition->Compiled && !Holds(*condition)) continue;
                 for (TFxqZbItem* item : condition->Items) Accumulate(*item);
             }
         });

@@ -65,6 +65,10 @@ struct TFxqCondition {
     std::string Text;
     std::unique_ptr<api::ICompiledCondition> Compiled;
     std::vector<TFxqZbItem*> Items;
+    api::TReport* Source = nullptr;
+    // The condition as "IF(part1,IF(part2,…,1,0),0)" over its "&"-joined parts, flattened where the
+    // number steps take it whole.
+    TFxqExpr Flat;
 };
 
 // One walk over the records of one filter option.
@@ -88,7 +92,8 @@ public:
     // Records visited over all passes, and the formulas whose evaluation failed (each once).
     std::int64_t Visited = 0;
     std::vector<std::string> Failed;
-    // Values read through the number steps (the others took the text path).
+    // Indicator values and condition outcomes read through the number steps (the others took the text
+    // path).
     std::int64_t FlatValues = 0;
 
 private:
@@ -105,6 +110,8 @@ private:
     // Brings the tables the flattened steps read to the information record's key; false when one has no
     // record there (the text path decides then).
     bool FlatTablesAtKey();
+    // The condition holds on the current record (false where it fails to evaluate).
+    bool Holds(TFxqCondition& condition);
     void WriteResults();
 
     api::TTask& m_task;

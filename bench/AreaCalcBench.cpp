@@ -308,9 +308,11 @@ void PrintRatios(const bench::TRatioReporter& r)
     const double visited = static_cast<double>(World().visited);
     std::printf(
         "areas: %lld passes, %lld conditions, %lld records visited, %.4f index seeks per visited "
-        "record; every cell as in SQLite\n",
+        "record, %.1f values and condition outcomes per record read through number steps; every "
+        "cell as in SQLite\n",
         static_cast<long long>(World().passes), static_cast<long long>(World().conditions),
-        static_cast<long long>(World().visited), static_cast<double>(World().seeks) / visited);
+        static_cast<long long>(World().visited), static_cast<double>(World().seeks) / visited,
+        static_cast<double>(World().flatValues) / visited);
 }
 
 }  // namespace

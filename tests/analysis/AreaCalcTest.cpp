@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -232,8 +233,14 @@ TEST_F(AreaCalc, NumberStepsAndTextPathGiveTheSameCells)
     api::AppendKeyRecord(&xxb, "202401--", "999999999999999", "0", "无记录", "");
     ASSERT_EQ(xxb.Flush(), 0);
 
+    // Conditions of one part and of several joined by "&", on a bound that values sit on.
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%.2f",
+                  Sql("SELECT c4 FROM jy WHERE bbq='202401--' ORDER BY c4 LIMIT 1 OFFSET 3"));
     AddArea(2, {"", "C4>700"}, {{"C4*3-C5", fkSum}, {"C4+1", fkAverage}, {"C5-C4", fkMax}});
-    AddArea(4, {"", "C4>=0"}, {{"C5-C4", fkMin}, {"C5/(C4-C4)", fkPercent}, {"C5/(C4+0.5)", fkPercent}});
+    AddArea(4,
+            {"(C4>=" + std::string(bound) + ")&(C5<>0)", "(C4>=0) & (C5>=0)&(C4<=" + std::string(bound) + ")"},
+            {{"C5-C4", fkMin}, {"C5/(C4-C4)", fkPercent}, {"C5/(C4+0.5)", fkPercent}});
     TFxqCalcFactory factory(task);
     factory.AddReport(*sheet);
     factory.Run();
