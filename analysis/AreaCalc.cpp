@@ -15,6 +15,7 @@
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
@@ -77,6 +78,22 @@ std::string ConditionAsNumber(const std::string& text)
         formula = "IF(" + *part + "," + formula + ",0)";
     }
     return formula;
+}
+
+// SeekRecordKey, with the record read through the table's read-ahead: the units come in key order, and a
+// report's records mostly lie in that order too, so a walk reads them a window at a time instead of one
+// read each.
+bool GoToKey(xbase::Table& table, const std::string& bbq, const std::string& userid, const std::string& btype)
+{
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (!index || !index->Selected() || !api::UseridFits(userid))
+        return api::SeekRecordKey(table, bbq, userid, btype);
+    std::int64_t found = 0;
+    index->ForEachRecNo(api::MakeRecordKey(bbq, userid, btype), [&](std::int64_t recNo) {
+        found = recNo;
+        return false;
+    });
+    return found > 0 && table.GoAlong(found) == 0 && !table.Eof();
 }
 
 }  // namespace
@@ -230,7 +247,7 @@ bool TFxqCalcFactory::FlatTablesAtKey()
         if (!table->Eof() && api::RecGetBbq(*table) == bbq && api::RecGetUserid(*table) == userid &&
             api::RecGetBtype(*table) == btype)
             continue;
-        if (!api::SeekRecordKey(*table, bbq, userid, btype)) return false;
+        if (!GoToKey(*table, bbq, userid, btype)) return false;
     }
     return true;
 }
