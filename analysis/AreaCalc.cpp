@@ -51,27 +51,15 @@ api::TDataCell* CrossingTarget(const TFXQ& area, int zb, int condition)
 // outside quotes and parentheses become nested IF calls. Empty when the text has an unbalanced part.
 std::string ConditionAsNumber(const std::string& text)
 {
+    std::vector<std::size_t> ands;
+    if (!TopLevelPositions(text, '&', ands)) return {};
     std::vector<std::string> parts;
-    int depth = 0;
-    char quote = 0;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == '&' && depth == 0) {
-            parts.push_back(lib::Trim(text.substr(start, i - start)));
-            start = i + 1;
-        }
+    for (const std::size_t at : ands) {
+        parts.push_back(lib::Trim(text.substr(start, at - start)));
+        start = at + 1;
     }
     parts.push_back(lib::Trim(text.substr(start)));
-    if (quote || depth != 0) return {};
     std::string formula = "1";
     for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
         if (part->empty()) return {};

@@ -128,7 +128,7 @@ void TQueryValues::AddBuffer(const TValueBuffer& buffer)
     }
 }
 
-bool SplitPercentIndicator(const std::string& text, std::string& numerator, std::string& denominator)
+bool TopLevelPositions(const std::string& text, char op, std::vector<std::size_t>& positions)
 {
     int depth = 0;
     char quote = 0;
@@ -142,20 +142,30 @@ bool SplitPercentIndicator(const std::string& text, std::string& numerator, std:
             ++depth;
         } else if (c == ')') {
             --depth;
-        } else if (c == '/' && depth == 0) {
-            numerator = lib::Trim(text.substr(0, i));
-            denominator = lib::Trim(text.substr(i + 1));
-            // A trailing "* 100" only restates the percentage.
-            std::string compact;
-            for (char d : denominator)
-                if (d != ' ') compact += d;
-            if (compact.size() > 4 && compact.ends_with("*100")) {
-                const std::size_t star = denominator.rfind('*');
-                denominator = lib::Trim(denominator.substr(0, star));
-            }
-            if (!numerator.empty() && !denominator.empty()) return true;
-            break;
+        } else if (c == op && depth == 0) {
+            positions.push_back(i);
         }
+    }
+    return quote == 0 && depth == 0;
+}
+
+bool SplitPercentIndicator(const std::string& text, std::string& numerator, std::string& denominator)
+{
+    std::vector<std::size_t> slashes;
+    TopLevelPositions(text, '/', slashes);
+    if (!slashes.empty()) {
+        const std::size_t i = slashes.front();
+        numerator = lib::Trim(text.substr(0, i));
+        denominator = lib::Trim(text.substr(i + 1));
+        // A trailing "* 100" only restates the percentage.
+        std::string compact;
+        for (char d : denominator)
+            if (d != ' ') compact += d;
+        if (compact.size() > 4 && compact.ends_with("*100")) {
+            const std::size_t star = denominator.rfind('*');
+            denominator = lib::Trim(denominator.substr(0, star));
+        }
+        if (!numerator.empty() && !denominator.empty()) return true;
     }
     ui::ShowError(texts::kPercentPattern);
     return false;

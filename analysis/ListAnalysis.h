@@ -61,6 +61,10 @@ public:
     void AddBuffer(const TValueBuffer& buffer);
 };
 
+// The positions of op in text outside quotes and parentheses, appended to positions; false when a quote
+// or a parenthesis is left open.
+bool TopLevelPositions(const std::string& text, char op, std::vector<std::size_t>& positions);
+
 // Splits "A / B" or "A / B * 100" at the first "/" outside quotes and parentheses; false (after the
 // message box) when there is none.
 bool SplitPercentIndicator(const std::string& text, std::string& numerator, std::string& denominator);
