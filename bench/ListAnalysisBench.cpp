@@ -250,15 +250,21 @@ void BM_ListPlain(benchmark::State& state)
     for (auto _ : state) World().Refresh(false);
 }
 
-void SqlPlainOnce()
+// The result table filled by insert, then its three totals.
+void SqlList(const char* insert)
 {
     sqlite3* db = World().db;
     Exec(db, "DELETE FROM out");
-    Exec(db,
-         "INSERT INTO out SELECT row_number() OVER (), code, made, sold, "
-         "CASE WHEN made = 0 THEN 0 ELSE sold * 100.0 / made END FROM cp "
-         "WHERE bbq = '202401--' AND ishj = '0'");
+    Exec(db, insert);
     Exec(db, "SELECT SUM(made), MAX(sold), SUM(sold) * 100.0 / SUM(made) FROM out");
+}
+
+void SqlPlainOnce()
+{
+    SqlList(
+        "INSERT INTO out SELECT row_number() OVER (), code, made, sold, "
+        "CASE WHEN made = 0 THEN 0 ELSE sold * 100.0 / made END FROM cp "
+        "WHERE bbq = '202401--' AND ishj = '0'");
 }
 
 void BM_SqlPlain(benchmark::State& state)
@@ -273,14 +279,11 @@ void BM_ListTop50(benchmark::State& state)
 
 void SqlTop50Once()
 {
-    sqlite3* db = World().db;
-    Exec(db, "DELETE FROM out");
-    Exec(db,
-         "INSERT INTO out SELECT row_number() OVER (ORDER BY made DESC), code, made, sold, "
-         "sold * 100.0 / made FROM cp WHERE bbq = '202401--' AND ishj = '0' AND made >= "
-         "(SELECT made FROM cp WHERE bbq = '202401--' AND ishj = '0' ORDER BY made DESC LIMIT 1 OFFSET "
-         "49)");
-    Exec(db, "SELECT SUM(made), MAX(sold), SUM(sold) * 100.0 / SUM(made) FROM out");
+    SqlList(
+        "INSERT INTO out SELECT row_number() OVER (ORDER BY made DESC), code, made, sold, "
+        "sold * 100.0 / made FROM cp WHERE bbq = '202401--' AND ishj = '0' AND made >= "
+        "(SELECT made FROM cp WHERE bbq = '202401--' AND ishj = '0' ORDER BY made DESC LIMIT 1 OFFSET "
+        "49)");
 }
 
 void BM_SqlTop50(benchmark::State& state)
