@@ -10,14 +10,19 @@
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
 #include "formula/FormulaTools.h"
+#include "lib/ExpItem.h"
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
+#include "platform/xbase/Index.h"
+#include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
+#include "share/api/storage/RpDataset.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/task/PeriodLists.h"
 #include "share/api/task/Task.h"
 #include "workbook/engine/SelectedUnits.h"
@@ -40,6 +45,43 @@ api::TDataCell* CrossingTarget(const TFXQ& area, int zb, int condition)
     if (indicator.CalcMethod == fkRankUp || indicator.CalcMethod == fkRankDown) return nullptr;
     if (lib::Trim(indicator.Name).empty()) return nullptr;
     return data;
+}
+
+// The condition as a number formula that gives 1 where it holds and 0 where not: its parts joined by "&"
+// outside quotes and parentheses become nested IF calls. Empty when the text has an unbalanced part.
+std::string ConditionAsNumber(const std::string& text)
+{
+    std::vector<std::size_t> ands;
+    if (!TopLevelPositions(text, '&', ands)) return {};
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (const std::size_t at : ands) {
+        parts.push_back(lib::Trim(text.substr(start, at - start)));
+        start = at + 1;
+    }
+    parts.push_back(lib::Trim(text.substr(start)));
+    std::string formula = "1";
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        if (part->empty()) return {};
+        formula = "IF(" + *part + "," + formula + ",0)";
+    }
+    return formula;
+}
+
+// SeekRecordKey, with the record read through the table's read-ahead: the units come in key order, and a
+// report's records mostly lie in that order too, so a walk reads them a window at a time instead of one
+// read each.
+bool GoToKey(xbase::Table& table, const std::string& bbq, const std::string& userid, const std::string& btype)
+{
+    xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    if (!index || !index->Selected() || !api::UseridFits(userid))
+        return api::SeekRecordKey(table, bbq, userid, btype);
+    std::int64_t found = 0;
+    index->ForEachRecNo(api::MakeRecordKey(bbq, userid, btype), [&](std::int64_t recNo) {
+        found = recNo;
+        return false;
+    });
+    return found > 0 && table.GoAlong(found) == 0 && !table.Eof();
 }
 
 }  // namespace
@@ -99,6 +141,7 @@ void TFxqCalcFactory::AddFxq(TFXQ& area)
             auto made = std::make_unique<TFxqCondition>();
             made->Text = text;
             made->Compiled = CompileCondition(*source, text);
+            made->Source = source;
             condition = made.get();
             pass.Conditions.push_back(std::move(made));
         }
@@ -131,9 +174,100 @@ void TFxqCalcFactory::AddFxq(TFXQ& area)
     }
 }
 
-std::optional<long double> TFxqCalcFactory::EvalNumber(api::TReport& source, const std::string& compiled,
-                                                       const std::string& text)
+TFxqExpr TFxqCalcFactory::Flatten(api::TReport& source, const std::string& compiled)
 {
+    TFxqExpr expr;
+    if (compiled.empty()) return expr;
+    lib::TExpItemList items;
+    api::BuildExpItemList(source, compiled, items);
+    const std::size_t first = m_ops.size();
+    if (!formula::FlattenNumberSteps(items, m_ops, m_reads, m_flatReports)) return expr;
+    expr.First = static_cast<std::uint32_t>(first);
+    expr.Count = static_cast<std::uint32_t>(m_ops.size() - first);
+    expr.Flat = expr.Count > 0;
+    return expr;
+}
+
+void TFxqCalcFactory::PrepareFlat()
+{
+    m_ops.clear();
+    m_reads.clear();
+    m_flatReports.clear();
+    // The steps read the tables' stored numbers as a plain run does; a trace, balanced values or the
+    // sheet's shown values need the text path.
+    const api::TCalcSwitches& switches = api::CalcSwitches();
+    const bool usable = !switches.AuditTrace && !switches.BalancedValuesFlag;
+    for (const auto& pass : Passes)
+        for (const auto& condition : pass->Conditions) {
+            condition->Flat = TFxqExpr();
+            if (!usable || !condition->Compiled || !condition->Source) continue;
+            const std::string formula = ConditionAsNumber(condition->Text);
+            if (formula.empty()) continue;
+            condition->Flat =
+                Flatten(*condition->Source,
+                        api::CompileFormulaSilent(*condition->Source, texts::kAreaFormulaCaption, formula));
+        }
+    for (const auto& item : Items) {
+        item->FlatCompiled = item->FlatNumerator = item->FlatDenominator = TFxqExpr();
+        if (!usable) continue;
+        if (item->Kind == fkPercent) {
+            item->FlatNumerator = Flatten(*item->Source, item->Numerator);
+            item->FlatDenominator = Flatten(*item->Source, item->Denominator);
+        } else if (item->Kind != fkCount) {
+            item->FlatCompiled = Flatten(*item->Source, item->Compiled);
+        }
+    }
+}
+
+bool TFxqCalcFactory::FlatTablesAtKey()
+{
+    const xbase::Table* xxb = m_task.XxbTable();
+    if (!xxb || xxb->Eof()) return false;
+    for (api::TReport* report : m_flatReports) {
+        xbase::Table* table = report->MainTable ? report->MainTable->Table() : nullptr;
+        if (!table) return false;
+        if (report->IsXxb()) {
+            if (table->Eof()) return false;
+            continue;
+        }
+        const std::string bbq = api::RecGetBbq(*xxb), userid = api::RecGetUserid(*xxb),
+                          btype = api::RecGetBtype(*xxb);
+        if (!table->Eof() && api::RecGetBbq(*table) == bbq && api::RecGetUserid(*table) == userid &&
+            api::RecGetBtype(*table) == btype)
+            continue;
+        if (!GoToKey(*table, bbq, userid, btype)) return false;
+    }
+    return true;
+}
+
+bool TFxqCalcFactory::Holds(TFxqCondition& condition)
+{
+    if (condition.Flat.Flat && m_flatAtKey) {
+        formula::TFlatResult result;
+        if (formula::RunFlatSteps(m_ops.data() + condition.Flat.First, condition.Flat.Count, m_reads.data(),
+                                  result) &&
+            !result.empty) {
+            ++FlatValues;
+            return result.number.count != 0;
+        }
+    }
+    return condition.Compiled->Evaluate();
+}
+
+std::optional<long double> TFxqCalcFactory::EvalNumber(api::TReport& source, const std::string& compiled,
+                                                       const std::string& text, const TFxqExpr& flat)
+{
+    if (flat.Flat && m_flatAtKey) {
+        formula::TFlatResult result;
+        if (formula::RunFlatSteps(m_ops.data() + flat.First, flat.Count, m_reads.data(), result) &&
+            !result.empty) {
+            ++FlatValues;
+            // count / 10^decimals in extended precision is the value the text of the number reads as.
+            const long double value =
+                static_cast<long double>(result.number.count) / formula::kPowersOfTenL[result.number.decimals];
+            return result.number.negative ? -value : value;
+        }
+    }
     const std::string value = lib::Trim(api::EvaluateCompiled(source, compiled));
     long double number = 0;
     if (lib::TryStrToFloat(value, number)) return number;
@@ -150,7 +284,7 @@ void TFxqCalcFactory::Accumulate(TFxqZbItem& item)
     switch (item.Kind) {
     case fkAverage: {
         item.Value = item.Value.value_or(0);
-        if (const auto x = EvalNumber(source, item.Compiled, item.Text)) {
+        if (const auto x = EvalNumber(source, item.Compiled, item.Text, item.FlatCompiled)) {
             *item.Value += *x;
             item.Second += 1;
         }
@@ -158,21 +292,21 @@ void TFxqCalcFactory::Accumulate(TFxqZbItem& item)
     }
     case fkPercent: {
         item.Value = item.Value.value_or(0);
-        const auto num = EvalNumber(source, item.Numerator, item.Text);
-        const auto den = EvalNumber(source, item.Denominator, item.Text);
+        const auto num = EvalNumber(source, item.Numerator, item.Text, item.FlatNumerator);
+        const auto den = EvalNumber(source, item.Denominator, item.Text, item.FlatDenominator);
         if (num) *item.Value += *num;
         if (den) item.Second += *den;
         break;
     }
     case fkCount: item.Value = item.Value.value_or(0) + 1; break;
     case fkSum: {
-        const auto x = EvalNumber(source, item.Compiled, item.Text);
+        const auto x = EvalNumber(source, item.Compiled, item.Text, item.FlatCompiled);
         item.Value = item.Value.value_or(0) + x.value_or(0);
         break;
     }
     case fkMax:
     case fkMin: {
-        const auto x = EvalNumber(source, item.Compiled, item.Text);
+        const auto x = EvalNumber(source, item.Compiled, item.Text, item.FlatCompiled);
         if (!x) break;
         if (!item.Value)
             item.Value = x;
@@ -186,12 +320,14 @@ void TFxqCalcFactory::Accumulate(TFxqZbItem& item)
 
 void TFxqCalcFactory::Run()
 {
+    PrepareFlat();
     for (const auto& pass : Passes) {
         api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
         pass->Filter->ForEachMatch([&](api::TReport&) {
             ++Visited;
+            m_flatAtKey = !m_ops.empty() && FlatTablesAtKey();
             for (const auto& condition : pass->Conditions) {
-                if (condition->Compiled && !condition->Compiled->Evaluate()) continue;
+                if (condition->Compiled && !Holds(*condition)) continue;
                 for (TFxqZbItem* item : condition->Items) Accumulate(*item);
             }
         });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/NumberPath.h"
 #include "share/api/seams/FormulaSeam.h"
 
 namespace qs::api {
@@ -36,6 +37,14 @@ enum TFxqKind : std::uint8_t {
     fkRankDown = 7
 };
 
+// A compiled expression as the run evaluates it: through the formula language's flattened number steps
+// (ops [First, First + Count) of the factory's list) where it has them, else as text.
+struct TFxqExpr {
+    std::uint32_t First = 0;
+    std::uint32_t Count = 0;
+    bool Flat = false;
+};
+
 // One crossing cell: its indicator's compiled expression (with the parts of an average or percentage),
 // its own condition and the statistic so far.
 struct TFxqZbItem {
@@ -43,6 +52,7 @@ struct TFxqZbItem {
     std::string Text;
     std::string Compiled;
     std::string Numerator, Denominator;  // compiled parts of a percentage
+    TFxqExpr FlatCompiled, FlatNumerator, FlatDenominator;
     std::unique_ptr<api::ICompiledCondition> Condition;
     api::TReport* Source = nullptr;
     api::TDataCell* Target = nullptr;
@@ -55,6 +65,10 @@ struct TFxqCondition {
     std::string Text;
     std::unique_ptr<api::ICompiledCondition> Compiled;
     std::vector<TFxqZbItem*> Items;
+    api::TReport* Source = nullptr;
+    // The condition as "IF(part1,IF(part2,…,1,0),0)" over its "&"-joined parts, flattened where the
+    // number steps take it whole.
+    TFxqExpr Flat;
 };
 
 // One walk over the records of one filter option.
@@ -78,6 +92,9 @@ public:
     // Records visited over all passes, and the formulas whose evaluation failed (each once).
     std::int64_t Visited = 0;
     std::vector<std::string> Failed;
+    // Indicator values and condition outcomes read through the number steps (the others took the text
+    // path).
+    std::int64_t FlatValues = 0;
 
 private:
     TFxqPass& PassFor(TFilterCalcFactory& filter);
@@ -86,10 +103,22 @@ private:
     std::unique_ptr<api::ICompiledCondition> CompileCondition(api::TReport& source, const std::string& text);
     void Accumulate(TFxqZbItem& item);
     std::optional<long double> EvalNumber(api::TReport& source, const std::string& compiled,
-                                          const std::string& text);
+                                          const std::string& text, const TFxqExpr& flat);
+    // Flattens every item's expressions that the number steps can take whole.
+    void PrepareFlat();
+    TFxqExpr Flatten(api::TReport& source, const std::string& compiled);
+    // Brings the tables the flattened steps read to the information record's key; false when one has no
+    // record there (the text path decides then).
+    bool FlatTablesAtKey();
+    // The condition holds on the current record (false where it fails to evaluate).
+    bool Holds(TFxqCondition& condition);
     void WriteResults();
 
     api::TTask& m_task;
+    std::vector<formula::TFlatOp> m_ops;
+    std::vector<formula::TFlatRead> m_reads;
+    std::vector<api::TReport*> m_flatReports;
+    bool m_flatAtKey = false;
 };
 
 // Computes every analysis area of the report (a fixed sheet's own calculation runs after it).

@@ -177,6 +177,8 @@ void TcalcListAnalysisFactory1::PrepareLevel(TGroupLevel& level, const char* cap
 void TcalcListAnalysisFactory1::Prepare()
 {
     TcalcListAnalysisFactory::Prepare();
+    // Group rows come between the records: the row numbers are written once every row is there.
+    m_seqWithRecords = false;
     GroupDef = nullptr;
     GroupCell = nullptr;
     for (api::TDataCell* cell : ListReport->DataCells)
@@ -262,9 +264,8 @@ void TcalcListAnalysisFactory1::BeforeRecord()
     m_detailText = std::string(static_cast<std::size_t>(levels) + 1, '@') + UnitName;
 }
 
-void TcalcListAnalysisFactory1::PostRecord()
+void TcalcListAnalysisFactory1::FillRecord(xbase::Table& table)
 {
-    xbase::Table& table = ListTable();
     GroupCell->WriteValueToDataset(table, m_detailText);
     api::RecSetAddtion(table, PadOrder(MainNode->OrderText + (SubNode ? SubNode->OrderText : std::string())));
     api::RecSetAddtionTag(table, Query->SortDescending ? "0" : "1");
@@ -272,8 +273,6 @@ void TcalcListAnalysisFactory1::PostRecord()
     api::RecSetOption(table, "2");
     if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "0");
     if (Query->OnlyxjRow) api::RecSetField(table, "BTYPE", "1");
-    if (table.Flush() != 0) throw Exception(table.Path());
-    ++Written;
 }
 
 void TcalcListAnalysisFactory1::AfterRecord()
@@ -336,29 +335,31 @@ void TcalcListAnalysisFactory1::WriteGroupRows(TCodeSumTree& tree)
         if (Query->IgnoreGroupNullRow && !node->HasData) continue;
         if (owner && node == tree.Root) continue;  // the owning group's own row totals it
         if (node->SubTree) WriteGroupRows(*node->SubTree);
-        AppendRecord();
-        for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
-            api::TDataCell* cell = ListReport->DataCells[i];
-            if (cell == GroupCell || cell == RowIndexCell || cell == SeqCell || !cell->IsAutoSum()) continue;
-            cell->WriteValueToDataset(table, ValueText(node->Totals->GetResultOf(i)));
-        }
-        std::string title = node->Title;
-        if (tree.GroupDef.Grouptype == gtCodeGroup && node != tree.Root)
-            title += owner && !owner->Parent ? texts::kGroupTotal : texts::kGroupSubtotal;
-        const int levels = node->Level + (owner ? owner->Level : 0);
-        GroupCell->WriteValueToDataset(table, std::string(static_cast<std::size_t>(levels), '@') + title);
-        int color = levels;
-        if (subGroups) color = owner ? (owner->Parent ? 2 : 0) : (node == tree.Root ? 0 : 1);
-        if (table.FieldByName("COLORINDEX")) api::RecSetColorIndex(table, color);
-        if (RowIndexCell) RowIndexCell->WriteValueToDataset(table, "");
-        std::string addtion = node->OrderText;
-        if (owner) addtion = owner->OrderText + addtion;
-        if (node->SubTree) addtion += subTail;
-        api::RecSetAddtion(table, PadOrder(addtion));
-        api::RecSetAddtionTag(table, Query->SortDescending ? "1" : "0");
-        api::RecSetCodetag(table, node->Code);
-        api::RecSetOption(table, "1");
-        if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "0");
+        AppendRecord([&](xbase::Table& row) {
+            for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
+                api::TDataCell* cell = ListReport->DataCells[i];
+                if (cell == GroupCell || cell == RowIndexCell || cell == SeqCell || !cell->IsAutoSum())
+                    continue;
+                cell->WriteValueToDataset(row, ValueText(node->Totals->GetResultOf(i)));
+            }
+            std::string title = node->Title;
+            if (tree.GroupDef.Grouptype == gtCodeGroup && node != tree.Root)
+                title += owner && !owner->Parent ? texts::kGroupTotal : texts::kGroupSubtotal;
+            const int levels = node->Level + (owner ? owner->Level : 0);
+            GroupCell->WriteValueToDataset(row, std::string(static_cast<std::size_t>(levels), '@') + title);
+            int color = levels;
+            if (subGroups) color = owner ? (owner->Parent ? 2 : 0) : (node == tree.Root ? 0 : 1);
+            if (row.FieldByName("COLORINDEX")) api::RecSetColorIndex(row, color);
+            if (RowIndexCell) RowIndexCell->WriteValueToDataset(row, "");
+            std::string addtion = node->OrderText;
+            if (owner) addtion = owner->OrderText + addtion;
+            if (node->SubTree) addtion += subTail;
+            api::RecSetAddtion(row, PadOrder(addtion));
+            api::RecSetAddtionTag(row, Query->SortDescending ? "1" : "0");
+            api::RecSetCodetag(row, node->Code);
+            api::RecSetOption(row, "1");
+            if (row.FieldByName("ISHJ")) api::RecSetIshj(row, "0");
+        });
         if (table.Flush() != 0) throw Exception(table.Path());
         CalcRowFormulas();
     }

@@ -111,7 +111,7 @@ public:
 
 protected:
     void BeforeRecord() override;
-    void PostRecord() override;
+    void FillRecord(xbase::Table& table) override;
     void AfterRecord() override;
 
 private:

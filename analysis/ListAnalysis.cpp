@@ -7,6 +7,7 @@
 #include <optional>
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
+#include "formula/NumberPath.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
@@ -14,6 +15,7 @@
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
@@ -24,6 +26,7 @@
 #include "share/api/report/Report.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/seams/WorkbookSeam.h"
+#include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/storage/TablePosition.h"
@@ -47,6 +50,21 @@ double NumberOf(const std::string& text)
 }
 
 xbase::Table& TableOf(api::TReport& report) { return DataTableOf(report); }
+
+// The number a cell's field holds as NumberOf reads its text: a plain decimal's stored digits taken
+// directly (count / 10^decimals in extended precision is what the text parses to), anything else (zero
+// with its sign, blanks, long or odd texts) through the text.
+long double StoredValue(api::TDataCell& cell, xbase::Table& table)
+{
+    if (xbase::Field* field = cell.BoundField(table)) {
+        formula::TScaled s;
+        if (formula::ReadStoredNumber(*field, cell.Decimals, s) == 1 && s.count != 0) {
+            const long double value = static_cast<long double>(s.count) / formula::kPowersOfTenL[s.decimals];
+            return s.negative ? -value : value;
+        }
+    }
+    return NumberOf(cell.GetFieldText(table));
+}
 
 }  // namespace
 
@@ -110,7 +128,7 @@ void TQueryValues::AddBuffer(const TValueBuffer& buffer)
     }
 }
 
-bool SplitPercentIndicator(const std::string& text, std::string& numerator, std::string& denominator)
+bool TopLevelPositions(const std::string& text, char op, std::vector<std::size_t>& positions)
 {
     int depth = 0;
     char quote = 0;
@@ -124,20 +142,30 @@ bool SplitPercentIndicator(const std::string& text, std::string& numerator, std:
             ++depth;
         } else if (c == ')') {
             --depth;
-        } else if (c == '/' && depth == 0) {
-            numerator = lib::Trim(text.substr(0, i));
-            denominator = lib::Trim(text.substr(i + 1));
-            // A trailing "* 100" only restates the percentage.
-            std::string compact;
-            for (char d : denominator)
-                if (d != ' ') compact += d;
-            if (compact.size() > 4 && compact.ends_with("*100")) {
-                const std::size_t star = denominator.rfind('*');
-                denominator = lib::Trim(denominator.substr(0, star));
-            }
-            if (!numerator.empty() && !denominator.empty()) return true;
-            break;
+        } else if (c == op && depth == 0) {
+            positions.push_back(i);
         }
+    }
+    return quote == 0 && depth == 0;
+}
+
+bool SplitPercentIndicator(const std::string& text, std::string& numerator, std::string& denominator)
+{
+    std::vector<std::size_t> slashes;
+    TopLevelPositions(text, '/', slashes);
+    if (!slashes.empty()) {
+        const std::size_t i = slashes.front();
+        numerator = lib::Trim(text.substr(0, i));
+        denominator = lib::Trim(text.substr(i + 1));
+        // A trailing "* 100" only restates the percentage.
+        std::string compact;
+        for (char d : denominator)
+            if (d != ' ') compact += d;
+        if (compact.size() > 4 && compact.ends_with("*100")) {
+            const std::size_t star = denominator.rfind('*');
+            denominator = lib::Trim(denominator.substr(0, star));
+        }
+        if (!numerator.empty() && !denominator.empty()) return true;
     }
     ui::ShowError(texts::kPercentPattern);
     return false;
@@ -212,6 +240,14 @@ void TcalcListAnalysisFactory::Prepare()
     }
     TopItems.Limit = Query->ReturnRecords;
     TopItems.Ascending = !Query->SortDescending;
+
+    xbase::Table& table = ListTable();
+    m_optionField = SourceReport->IsPlanar() ? table.FieldByName("OPTION") : nullptr;
+    m_seq = 0;
+    const xbase::TableIndex* index = xbase::TableIndex::Of(table);
+    const xbase::IndexTag* tag = index ? index->FindTag(api::kMainIndexTag) : nullptr;
+    m_seqWithRecords = SeqCell && !SortingActive() && !m_hasFormulas && tag && !tag->Descending() &&
+                       tag->Expression() == api::kRowKeyExpr && table.RecCount() == 0;
 }
 
 std::string EvalIndicator(api::TReport& source, const TListZb& zb)
@@ -222,6 +258,12 @@ std::string EvalIndicator(api::TReport& source, const TListZb& zb)
 }
 
 std::string TcalcListAnalysisFactory::EvalZb(const TListZb& zb) { return EvalIndicator(*SourceReport, zb); }
+
+double TcalcListAnalysisFactory::PartValue(const TListZb& zb)
+{
+    if (zb.SourceCell) return static_cast<double>(StoredValue(*zb.SourceCell, TableOf(*SourceReport)));
+    return NumberOf(EvalZb(zb));
+}
 
 void TcalcListAnalysisFactory::Run()
 {
@@ -273,18 +315,22 @@ void TcalcListAnalysisFactory::ProcessRecord(api::TReport& source)
         TopItems.Trim();
 }
 
-void TcalcListAnalysisFactory::AppendRecord()
+void TcalcListAnalysisFactory::AppendRecord(const std::function<void(xbase::Table&)>& fill)
 {
-    m_recNo =
-        api::AppendKeyRecord(&ListTable(), texts::kListBbq, texts::kListUserid, texts::kListBtype, "", "");
-    api::DbfGoRecord(ListTable(), m_recNo);
+    m_recNo = api::AppendKeyRecord(&ListTable(), texts::kListBbq, texts::kListUserid, texts::kListBtype, "",
+                                   "", fill);
+}
+
+void TcalcListAnalysisFactory::FillRecord(xbase::Table& table)
+{
+    // ISHJ is "0" already: the key fields of a new record give it.
+    if (m_optionField) api::DbfFieldSetText(table, *m_optionField, m_sourceOption);
+    if (m_seqWithRecords) SeqCell->WriteValueToDataset(table, std::to_string(++m_seq));
 }
 
 void TcalcListAnalysisFactory::PostRecord()
 {
     xbase::Table& table = ListTable();
-    if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "0");
-    if (SourceReport->IsPlanar() && table.FieldByName("OPTION")) api::RecSetOption(table, m_sourceOption);
     if (table.Flush() != 0) throw Exception(table.Path());
     ++Written;
 }
@@ -294,26 +340,30 @@ void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
     BeforeRecord();
     if (!Accept) return;
     m_sourceOption = SourceReport->IsPlanar() ? api::RecGetField(TableOf(*SourceReport), "OPTION") : "";
-    AppendRecord();
+    AppendRecord([this](xbase::Table& table) {
+        for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
+            TZbValueBuffer& item = Buffer[i];
+            if (!item.HasZb) continue;
+            api::TDataCell* cell = ListReport->DataCells[i];
+            std::string value = EvalZb(item.Zb);
+            if (cell->IsNumeric() && std::all_of(value.begin(), value.end(),
+                                                 [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+                value = "0";
+            cell->WriteValueToDataset(table, value);
+        }
+        FillRecord(table);
+    });
     xbase::Table& table = ListTable();
-    for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
-        TZbValueBuffer& item = Buffer[i];
-        if (!item.HasZb) continue;
-        api::TDataCell* cell = ListReport->DataCells[i];
-        std::string value = EvalZb(item.Zb);
-        if (cell->IsNumeric() && lib::Trim(value).empty()) value = "0";
-        cell->WriteValueToDataset(table, value);
-    }
     PostRecord();
     CalcRowFormulas();
 
     for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
         api::TDataCell* cell = ListReport->DataCells[i];
         TZbValueBuffer& item = Buffer[i];
-        item.Value = cell->IsNumeric() ? NumberOf(cell->GetFieldText(table)) : 0;
+        item.Value = cell->IsNumeric() ? static_cast<double>(StoredValue(*cell, table)) : 0;
         if (item.HasZb && item.Kind == akPcnt) {
-            item.NumeratorValue = NumberOf(EvalZb(item.Numerator));
-            item.DenominatorValue = NumberOf(EvalZb(item.Denominator));
+            item.NumeratorValue = PartValue(item.Numerator);
+            item.DenominatorValue = PartValue(item.Denominator);
         }
     }
     // Marked rows of a record-row source are listed but not totalled.
@@ -349,7 +399,7 @@ void TcalcListAnalysisFactory::Finish()
 
 void TcalcListAnalysisFactory::WriteSequenceNumbers()
 {
-    if (!SeqCell) return;
+    if (!SeqCell || m_seqWithRecords) return;
     xbase::Table& table = ListTable();
     api::TTablePosition keep(table, api::kMainIndexTag);
     // The index holds the sort-key cells, descending as a whole when the list sorts so. Walked through the
@@ -369,17 +419,18 @@ void TcalcListAnalysisFactory::WriteSequenceNumbers()
 void TcalcListAnalysisFactory::WriteTotalRow()
 {
     if (!HasTotalRow || !Totals) return;
-    AppendRecord();
+    AppendRecord([this](xbase::Table& table) {
+        for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
+            api::TDataCell* cell = ListReport->DataCells[i];
+            // A number field cannot hold "-": a numeric column without a total stays blank.
+            if (cell->IsAutoSum())
+                cell->WriteValueToDataset(table, ValueText(Totals->GetResultOf(i)));
+            else if (!cell->IsNumeric())
+                cell->WriteValueToDataset(table, "-");
+        }
+        if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "1");
+    });
     xbase::Table& table = ListTable();
-    for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
-        api::TDataCell* cell = ListReport->DataCells[i];
-        // A number field cannot hold "-": a numeric column without a total stays blank.
-        if (cell->IsAutoSum())
-            cell->WriteValueToDataset(table, ValueText(Totals->GetResultOf(i)));
-        else if (!cell->IsNumeric())
-            cell->WriteValueToDataset(table, "-");
-    }
-    if (table.FieldByName("ISHJ")) api::RecSetIshj(table, "1");
     if (table.Flush() != 0) throw Exception(table.Path());
     CalcRowFormulas(true);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ class TZb;
 }  // namespace qs::api
 
 namespace qs::xbase {
+class Field;
 class Table;
-}
+}  // namespace qs::xbase
 
 namespace qs::analysis {
 
@@ -59,6 +61,10 @@ public:
     void AddBuffer(const TValueBuffer& buffer);
 };
 
+// The positions of op in text outside quotes and parentheses, appended to positions; false when a quote
+// or a parenthesis is left open.
+bool TopLevelPositions(const std::string& text, char op, std::vector<std::size_t>& positions);
+
 // Splits "A / B" or "A / B * 100" at the first "/" outside quotes and parentheses; false (after the
 // message box) when there is none.
 bool SplitPercentIndicator(const std::string& text, std::string& numerator, std::string& denominator);
@@ -90,7 +96,12 @@ public:
     std::int64_t Seeks = 0;
 
 protected:
-    virtual void AppendRecord();
+    // Appends a list record with the list's key; fill writes its other fields first, so that the record
+    // enters the indexes once with its final keys. The new record becomes current.
+    void AppendRecord(const std::function<void(xbase::Table&)>& fill = {});
+    // The fields a record row carries beside its values (ISHJ, OPTION; the group keys of a grouped list),
+    // written on the record before it is appended.
+    virtual void FillRecord(xbase::Table& table);
     virtual void PostRecord();
     virtual void BeforeRecord() { Accept = true; }
     virtual void AfterRecord() {}
@@ -101,6 +112,8 @@ protected:
     // information table are back where they were afterwards.
     void WriteTopRecords(const TListObjCalcItems& items, std::size_t limit);
     std::string EvalZb(const TListZb& zb);
+    // The number of a percentage's numerator or denominator on the source's current record.
+    double PartValue(const TListZb& zb);
     void WriteTotalRow();
     void WriteSequenceNumbers();
     // The list's own formulas calculated on the table's current record and stored in it, in the order of
@@ -116,6 +129,11 @@ protected:
     std::int64_t m_recNo = 0;  // the list record being written
     std::string m_sourceOption;
     bool m_hasFormulas = false;
+    // The sequence numbers are written with the records: the list's index keeps its records in the order
+    // they are appended (every record row has the same key) and the table started empty.
+    bool m_seqWithRecords = false;
+    int m_seq = 0;
+    xbase::Field* m_optionField = nullptr;  // the list table's OPTION, where a record-row source fills it
 };
 
 // The list's data cells whose indicator texts equal (ignoring case) the ";"-separated sort indicators, in

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "platform/base/Seam.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleBuild.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
@@ -211,6 +213,56 @@ TEST_F(AreaCalc, EarlierPeriodsCellsLeftAloneAndRefusedFormulas)
         }
         EXPECT_EQ(Cell(2, 1).Value, "5");
     }
+}
+
+// The indicators are read through the formula language's number steps where they can be; a unit without
+// a record in the source, a blank value and a division by zero take the text path. Both must give the
+// cells the text path alone gives (an audit trace turns the number steps off).
+TEST_F(AreaCalc, NumberStepsAndTextPathGiveTheSameCells)
+{
+    xbase::Table& t = *jy->MainTable->Table();
+    const std::string c4 = jy->FindDataCell("C4")->GetDbFieldName();
+    // A base unit of January whose income is blank, and one in the information table without JY record.
+    ASSERT_EQ(t.Top(), 0);
+    for (; !t.Eof(); t.Skip(1))
+        if (api::RecGetBbq(t) == "202401--" && api::RecGetBtype(t) == "0") break;
+    ASSERT_FALSE(t.Eof());
+    api::RecSetField(t, c4, "");
+    ASSERT_EQ(t.Flush(), 0);
+    xbase::Table& xxb = *task.XxbTable();
+    api::AppendKeyRecord(&xxb, "202401--", "999999999999999", "0", "无记录", "");
+    ASSERT_EQ(xxb.Flush(), 0);
+
+    // Conditions of one part and of several joined by "&", on a bound that values sit on.
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%.2f",
+                  Sql("SELECT c4 FROM jy WHERE bbq='202401--' ORDER BY c4 LIMIT 1 OFFSET 3"));
+    AddArea(2, {"", "C4>700"}, {{"C4*3-C5", fkSum}, {"C4+1", fkAverage}, {"C5-C4", fkMax}});
+    AddArea(4,
+            {"(C4>=" + std::string(bound) + ")&(C5<>0)", "(C4>=0) & (C5>=0)&(C4<=" + std::string(bound) + ")"},
+            {{"C5-C4", fkMin}, {"C5/(C4-C4)", fkPercent}, {"C5/(C4+0.5)", fkPercent}});
+    TFxqCalcFactory factory(task);
+    factory.AddReport(*sheet);
+    factory.Run();
+    EXPECT_GT(factory.FlatValues, 0);
+    std::vector<std::string> fast;
+    for (int r = 1; r < 5; ++r)
+        for (int c = 1; c < 4; ++c) fast.push_back(Cell(r, c).Value);
+
+    std::vector<std::string> trace;
+    api::CalcSwitches().AuditTrace = &trace;
+    for (int r = 1; r < 5; ++r)
+        for (int c = 1; c < 4; ++c) Cell(r, c).Value = "x";
+    CalcReportFxqs(*sheet);
+    api::CalcSwitches().AuditTrace = nullptr;
+    std::size_t i = 0;
+    for (int r = 1; r < 5; ++r)
+        for (int c = 1; c < 4; ++c) EXPECT_EQ(fast[i++], Cell(r, c).Value) << r << "," << c;
+    EXPECT_FALSE(trace.empty());  // the second run did take the text path
+    // A percentage over a zero denominator is cleared; the others have values.
+    EXPECT_EQ(Cell(3, 2).Value, "");
+    EXPECT_NE(Cell(1, 1).Value, "");
+    EXPECT_NE(Cell(3, 3).Value, "");
 }
 
 TEST_F(AreaCalc, TheRoundingBalanceOfThePeriodIsDropped)
