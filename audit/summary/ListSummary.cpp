@@ -25,9 +25,12 @@
 #include "share/api/task/TaskOption.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qs::audit {
@@ -57,18 +60,6 @@ void DeleteCurrent(xbase::Table& table)
         throw xbase::XbaseError(rc, "can not delete in " + table.Path());
     }
     FlushTable(table);
-}
-
-// Stands the table on each record whose key on its current tag begins with prefix, in key order, in one
-// walk of the index that reads the records ahead; visit must not write the table.
-void ForEachKeyRecord(xbase::Table& table, const std::string& prefix, const std::function<void()>& visit)
-{
-    xbase::TableIndex* index = xbase::TableIndex::Of(table);
-    if (!index || !index->Selected()) return;
-    index->ForEachRecord(prefix, [&visit] {
-        visit();
-        return true;
-    });
 }
 
 bool IsSummedType(char type) { return type == 'B' || type == 'I' || type == 'N'; }
@@ -161,13 +152,23 @@ private:
 
 // Way 2: a lower unit's list row, written with the summary unit's other rows.
 struct TListRow {
-    std::int64_t TotalRecNo = 0;  // the lower unit's total row; 0 when it has none
+    const api::TRecordImage* Total = nullptr;  // the lower unit's total row; nullptr when it has none
     std::string Bbq, Userid, Btype, Username, Upid;
+};
+
+// One row of a unit as TListRows keeps it: the ISHJ character of its key, whether it is a subtotal row,
+// and where its values are.
+struct TKeptRow {
+    std::size_t Ordinal = 0;  // its numbers and texts are the Ordinal-th of their kind
+    std::size_t Image = 0;    // way 2's total rows: 1 + the index of the record's image; else 0
+    char Ishj = ' ';
+    bool Subtotal = false;
 };
 
 }  // namespace listsum
 
 using listsum::TFieldPlan;
+using listsum::TKeptRow;
 using listsum::TListRow;
 using listsum::TRowSlots;
 using listsum::TWorkTable;
@@ -189,8 +190,191 @@ std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& pre
     return recNos;
 }
 
+struct TListRows::TImpl {
+    TImpl(TReport& r, xbase::Table& t, bool whole) : table(t), wholePeriod(whole)
+    {
+        const int way = GatherWayOf(r);
+        keepNumbers = way == 0 || way == 3 || way == 4;
+        keepTexts = way == 1 || way == 3 || way == 4;
+        keepImages = way == 2;
+        for (int j = 1; j <= table.NumFields(); ++j) {
+            const xbase::Field* field = &table.FieldJ(j);
+            fields.push_back(field);
+            const bool numeric = IsSummedType(field->Type());
+            numberSlots.push_back(numeric ? numberCount++ : -1);
+            // Ways 3 and 4 read the texts of the other fields only; way 1 copies every field's text.
+            readText.push_back(way == 1 || (keepTexts && !numeric));
+        }
+        optionField = table.FieldByName("OPTION");
+        pool.emplace_back();
+        poolIndex.emplace(std::string(), 0U);
+    }
+
+    // The unit's rows in key order, reading them first when needed; empty when it has none.
+    const std::vector<TKeptRow>& RowsOf(const std::string& bbq, const std::string& userid,
+                                        const std::string& btype)
+    {
+        if (bbq != period || !started) Start(bbq);
+        const std::string key = api::MakeRecordKey(bbq, userid, btype);
+        const std::string gbkKey = GbkKey(key);
+        if (const auto found = units.find(gbkKey); found != units.end() && !stale.contains(gbkKey))
+            return found->second;
+        if (wholePeriod && !stale.contains(gbkKey)) return noRows;
+        stale.erase(gbkKey);
+        return Read(key);
+    }
+
+    // The unit's rows were written: they are read again when next asked for (most summary units' rows are
+    // read by the unit above; the topmost unit's never).
+    void MarkWritten(const std::string& bbq, const std::string& userid, const std::string& btype)
+    {
+        if (!started || bbq != period) return;
+        stale.insert(GbkKey(api::MakeRecordKey(bbq, userid, btype)));
+    }
+
+    double Number(const TKeptRow& row, std::size_t field) const
+    {
+        return numbers[row.Ordinal * static_cast<std::size_t>(numberCount) +
+                       static_cast<std::size_t>(numberSlots[field])];
+    }
+    const std::string& Text(const TKeptRow& row, std::size_t field) const
+    {
+        return pool[texts[row.Ordinal * fields.size() + field]];
+    }
+    const api::TRecordImage* Image(const TKeptRow& row) const
+    {
+        return row.Image > 0 ? &images[row.Image - 1] : nullptr;
+    }
+
+private:
+    // The key as the main tag holds it.
+    static std::string GbkKey(const std::string& key) { return enc::Utf8ToGbk(key); }
+
+    void Start(const std::string& bbq)
+    {
+        started = true;
+        period = bbq;
+        units.clear();
+        stale.clear();
+        numbers.clear();
+        texts.clear();
+        images.clear();
+        rowCount = 0;
+        if (wholePeriod) Read(api::PadBbq(bbq));
+    }
+
+    // Reads the rows whose main key begins with prefix (a period or a unit's key), in one walk of the index
+    // and then of the records in key order, and answers the last unit's rows. The units met replace what
+    // was kept of them; a unit's own key gets its entry also when it has no rows.
+    const std::vector<TKeptRow>& Read(const std::string& prefix)
+    {
+        api::TTablePosition main(table, api::kMainIndexTag);
+        main.KeepRecord();
+        const std::size_t unitLength = GbkKey(api::MakeRecordKey(period, "", "")).size();
+        std::vector<TKeptRow>* last = nullptr;
+        if (prefix.size() >= static_cast<std::size_t>(api::kRecordKeyWidth)) {
+            last = &units[GbkKey(prefix)];
+            last->clear();
+        }
+        xbase::TableIndex* index = xbase::TableIndex::Of(table);
+        if (!index || !index->Selected()) return last ? *last : noRows;
+        struct TEntry {
+            std::int64_t RecNo;
+            std::vector<TKeptRow>* Rows;
+            char Ishj;
+        };
+        std::vector<TEntry> entries;
+        std::string unit;
+        const bool wholeWalk = prefix.size() < static_cast<std::size_t>(api::kRecordKeyWidth);
+        bool skipped = false;
+        index->ForEachKey(prefix, [&](std::string_view key, std::int64_t recNo) {
+            if (key.size() <= unitLength) return true;
+            if (!last || key.compare(0, unitLength, unit) != 0) {
+                unit.assign(key.substr(0, unitLength));
+                // Over a period, summary units (BTYPE "9") are left to be read when asked for: a run sums
+                // most of them before it reads them.
+                skipped = wholeWalk && key[unitLength - 1] == '9';
+                if (skipped) stale.insert(unit);
+                last = &units[unit];
+                last->clear();
+            }
+            if (!skipped) entries.push_back({recNo, last, key[unitLength]});
+            return true;
+        });
+        // The records this run wrote are read from the file, not from what was read ahead before.
+        table.DropReadAhead();
+        for (const TEntry& entry : entries) {
+            if (table.GoAlong(entry.RecNo) != 0) continue;
+            entry.Rows->push_back(Keep(entry.Ishj));
+        }
+        return last ? *last : noRows;
+    }
+
+    // What the way reads of the current record.
+    TKeptRow Keep(char ishj)
+    {
+        TKeptRow row;
+        row.Ordinal = rowCount++;
+        row.Ishj = ishj;
+        if (optionField) {
+            api::DbfFieldToText(optionField, scratch);
+            row.Subtotal = IsSubtotalOption(scratch);
+        }
+        if (keepNumbers)
+            for (std::size_t f = 0; f < fields.size(); ++f)
+                if (numberSlots[f] >= 0) numbers.push_back(api::DbfFieldToFloat(fields[f]));
+        if (keepTexts)
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                if (!readText[f]) {
+                    texts.push_back(0);
+                    continue;
+                }
+                api::DbfFieldToText(fields[f], scratch);
+                const auto [it, added] =
+                    poolIndex.try_emplace(scratch, static_cast<std::uint32_t>(pool.size()));
+                if (added) pool.push_back(scratch);
+                texts.push_back(it->second);
+            }
+        if (keepImages && ishj == '1') {
+            images.push_back(api::TakeRecordImage(table));
+            row.Image = images.size();
+        }
+        return row;
+    }
+
+    xbase::Table& table;
+    bool wholePeriod;
+    bool keepNumbers = false, keepTexts = false, keepImages = false;
+    std::vector<const xbase::Field*> fields;
+    std::vector<int> numberSlots;  // per field: its place among a row's numbers, -1 when not summed
+    int numberCount = 0;
+    std::vector<bool> readText;
+    const xbase::Field* optionField = nullptr;
+
+    bool started = false;
+    std::string period;
+    std::unordered_map<std::string, std::vector<TKeptRow>> units;  // by the unit's key as the index has it
+    std::unordered_set<std::string> stale;                         // units written since they were read
+    std::size_t rowCount = 0;
+    std::vector<double> numbers;
+    std::vector<std::uint32_t> texts;  // into pool
+    std::vector<std::string> pool;
+    std::unordered_map<std::string, std::uint32_t> poolIndex;
+    std::deque<api::TRecordImage> images;  // a deque: the list rows of a summary unit point into it
+    std::string scratch;
+    const std::vector<TKeptRow> noRows;
+};
+
+TListRows::TListRows(TReport& report, xbase::Table& table, bool wholePeriod)
+    : m(std::make_unique<TImpl>(report, table, wholePeriod))
+{
+}
+
+TListRows::~TListRows() = default;
+
 struct TListSummer::TImpl {
-    TImpl(TTask& t, TReport& r, xbase::Table& tab) : task(t), report(r), table(tab), way(GatherWayOf(r))
+    TImpl(TTask& t, TReport& r, xbase::Table& tab, TListRows::TImpl& kept)
+        : task(t), report(r), table(tab), rows(kept), way(GatherWayOf(r))
     {
         for (int j = 1; j <= table.NumFields(); ++j) {
             TFieldPlan plan;
@@ -204,6 +388,7 @@ struct TListSummer::TImpl {
             codeCell = report.FindDataCellByName(report.D2HZCodeCellName);
             if (codeCell) {
                 codeField = table.FieldByName(codeCell->GetDbFieldName());
+                codeIndex = FieldIndex(codeField);
                 codeGroup = codeCell->CodeName;
                 codes = task.CodeDictionary ? task.CodeDictionary->FindCode(codeGroup) : nullptr;
             }
@@ -214,13 +399,25 @@ struct TListSummer::TImpl {
     }
 
     bool NeedsCodeCell() const { return way == 3 || way == 4; }
+    std::size_t FieldIndex(const xbase::Field* field) const
+    {
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].Field == field) return f;
+        return fields.size();
+    }
     bool Skipped() const { return NeedsCodeCell() && !codeField; }
     bool IsSpecial(const std::string& code) const { return specials.contains(enc::AsciiUpper(code)); }
 
+    // Adds the numbers of the table's current record.
     void AddNumbers(int rec)
     {
         for (std::size_t f = 0; f < fields.size(); ++f)
             if (fields[f].Numeric) work->Numbers[rec][f] += api::DbfFieldToFloat(fields[f].Field);
+    }
+    void AddNumbers(int rec, const TKeptRow& row)
+    {
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].Numeric) work->Numbers[rec][f] += rows.Number(row, f);
     }
 
     void AddChild(xbase::Table& xxb);
@@ -234,10 +431,12 @@ struct TListSummer::TImpl {
     TTask& task;
     TReport& report;
     xbase::Table& table;
+    TListRows::TImpl& rows;
     int way;
     std::vector<TFieldPlan> fields;
     const api::TDataCell* codeCell = nullptr;
     xbase::Field* codeField = nullptr;
+    std::size_t codeIndex = 0;  // the code field's place among fields
     std::string codeGroup;
     api::TCode* codes = nullptr;
     std::set<std::string> specials;  // upper case
@@ -245,8 +444,8 @@ struct TListSummer::TImpl {
     std::vector<TListRow> listRows;  // way 2, in the lower units' order
 };
 
-TListSummer::TListSummer(TTask& task, TReport& report, xbase::Table& table)
-    : m(std::make_unique<TImpl>(task, report, table))
+TListSummer::TListSummer(TTask& task, TReport& report, xbase::Table& table, TListRows& rows)
+    : m(std::make_unique<TImpl>(task, report, table, *rows.m))
 {
 }
 
@@ -270,51 +469,47 @@ void TListSummer::TImpl::AddChild(xbase::Table& xxb)
     if (way == 2 && !report.PlanarGatherFilter.Hz.empty() &&
         api::EvaluateCompiled(report, report.PlanarGatherFilter.Hz) == "FALSE")
         return;
-    const std::string key =
-        api::MakeRecordKey(api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb));
-    // Only the tag is put back: the record the table stood on is the caller's to restore, once for all
-    // lower units.
-    api::TTablePosition main(table, api::kMainIndexTag);
-    main.KeepRecord();
+    const std::vector<TKeptRow>& kept =
+        rows.RowsOf(api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb));
+    // The unit's first row of an ISHJ, in key order; nullptr when it has none.
+    auto firstOf = [&kept](char ishj) -> const TKeptRow* {
+        const auto found =
+            std::find_if(kept.begin(), kept.end(), [ishj](const TKeptRow& row) { return row.Ishj == ishj; });
+        return found == kept.end() ? nullptr : &*found;
+    };
     if (way == 0 || way == 2) {
         // A unit without ordinary rows gets no list row.
-        if (way == 2 && KeyRecords(table, key + "0", 1).empty()) return;
-        const bool hasTotalRow = api::SeekKey(table, key + "1");
+        if (way == 2 && !firstOf('0')) return;
+        const TKeptRow* totalRow = firstOf('1');
         if (way == 0) {
-            if (!hasTotalRow) return;
-            AddNumbers(work->Record(""));
+            if (totalRow) AddNumbers(work->Record(""), *totalRow);
             return;
         }
-        const std::int64_t totalRecNo = hasTotalRow ? table.RecNo() : 0;
-        listRows.push_back({totalRecNo, api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb),
-                            api::RecGetUsername(xxb), api::RecGetUpid(xxb)});
+        listRows.push_back({totalRow ? rows.Image(*totalRow) : nullptr, api::RecGetBbq(xxb),
+                            api::RecGetUserid(xxb), api::RecGetBtype(xxb), api::RecGetUsername(xxb),
+                            api::RecGetUpid(xxb)});
         return;
     }
     // Ways 3 and 4: the ordinary rows by their codes.
-    ForEachKeyRecord(table, key + "0", [this] {
-        if (IsSubtotalOption(api::RecGetOption(table))) return;
-        const int rec = work->Record(lib::Trim(api::DbfFieldToText(table, codeField)));
+    for (const TKeptRow& row : kept) {
+        if (row.Ishj != '0' || row.Subtotal) continue;
+        const int rec = work->Record(lib::Trim(rows.Text(row, codeIndex)));
         for (std::size_t f = 0; f < fields.size(); ++f) {
             if (fields[f].Numeric)
-                work->Numbers[rec][f] += api::DbfFieldToFloat(fields[f].Field);
+                work->Numbers[rec][f] += rows.Number(row, f);
             else
-                work->Texts[rec][f] = lib::Trim(api::DbfFieldToText(table, fields[f].Field));
+                work->Texts[rec][f] = lib::Trim(rows.Text(row, f));
         }
-    });
+    }
 }
 
 // Way 2: a lower unit's list row, a copy of its total row (or a blank row) as a row of its upper unit.
 void TListSummer::TImpl::WriteListRow(TRowSlots& slots, const TListRow& row)
 {
-    const bool hasTotalRow = row.TotalRecNo > 0;
-    api::TRecordImage totalRow;
-    if (hasTotalRow) {
-        GoTo(table, row.TotalRecNo);
-        totalRow = api::TakeRecordImage(table);
-    }
+    const bool hasTotalRow = row.Total != nullptr;
     slots.Put([&](xbase::Table& t) {
         if (hasTotalRow)
-            api::PutRecordImage(t, totalRow);
+            api::PutRecordImage(t, *row.Total);
         else
             SetRowKey(t, row.Bbq, row.Userid, row.Btype);
         api::RecSetBbq(t, row.Bbq);
@@ -340,12 +535,17 @@ void TListSummer::TImpl::WriteListRow(TRowSlots& slots, const TListRow& row)
 void TListSummer::Write(const std::string& bbq, const std::string& userid, const std::string& btype)
 {
     if (m->way == 1) {
-        if (lib::Trim(btype) == "9") m->WriteCopies(bbq, userid);
-        return;
+        if (lib::Trim(btype) != "9") return;
+        m->WriteCopies(bbq, userid);
+    } else {
+        if (m->Skipped() || !m->work) return;
+        api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
+        m->Write(bbq, userid, btype);
     }
-    if (m->Skipped() || !m->work) return;
-    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
-    m->Write(bbq, userid, btype);
+    // The units above read the rows as they are now. Way 1 writes them under BTYPE "9", the other ways
+    // under btype and delete the old ones under "9".
+    m->rows.MarkWritten(bbq, userid, "9");
+    if (lib::Trim(btype) != "9") m->rows.MarkWritten(bbq, userid, btype);
 }
 
 void TListSummer::TImpl::Write(const std::string& bbq, const std::string& userid, const std::string& btype)
@@ -435,13 +635,13 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
     api::TTablePosition keep(table, api::kMainIndexTag);
     const std::string unitKey = api::MakeRecordKey(bbq, userid, "9");
     const bool allRows = !task.Option || task.Option->PlanarHjAsXiaoJi;
-    std::vector<std::string> childKeys;
+    // The lower units' userid and btype, in key order.
+    std::vector<std::pair<std::string, std::string>> children;
     {
         api::TTablePosition tree(*xxb, api::kTreeIndexTag);
         for (std::int64_t child : KeyRecords(*xxb, api::PadBbq(bbq) + api::PadUpid(userid))) {
             GoTo(*xxb, child);
-            childKeys.push_back(api::MakeRecordKey(bbq, api::RecGetUserid(*xxb), api::RecGetBtype(*xxb)) +
-                                (allRows ? "" : "0"));
+            children.emplace_back(api::RecGetUserid(*xxb), api::RecGetBtype(*xxb));
         }
     }
     // The first cell of the data row names a subtotal row when it holds text.
@@ -459,28 +659,24 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
     xbase::BulkWrite bulk(table);
     TRowSlots slots(table, KeyRecords(table, unitKey + "0"));
     std::size_t copied = 0;
-    // A lower unit's rows, read in one walk before they are written: whether each is a total row and its
-    // fields' texts.
-    std::vector<std::pair<bool, std::vector<std::string>>> rows;
-    for (const std::string& childKey : childKeys) {
-        rows.clear();
-        ForEachKeyRecord(table, childKey, [&] {
-            if (!allRows && IsSubtotalOption(api::RecGetOption(table))) return;
-            const bool totalRow = lib::Trim(api::RecGetIshj(table)) == "1";
-            std::vector<std::string> values(fieldSlots);
-            for (int j = 1; j <= fieldCount; ++j) {
-                const xbase::Field& field = table.FieldJ(j);
-                values[j] = totalRow && j >= kFirstCellField && field.Type() == 'C'
-                                ? std::string()
-                                : api::DbfFieldToText(table, &field);
-            }
-            rows.emplace_back(totalRow, std::move(values));
-        });
-        for (const auto& [totalRow, values] : rows) {
+    const std::size_t ishjIndex = FieldIndex(table.FieldByName("ISHJ"));
+    static const std::string blank;
+    for (const auto& [childId, childBtype] : children) {
+        // The unit's rows in key order (only its ordinary rows unless every row is copied); the kept rows
+        // are read before the summary unit's rows are written, and not again meanwhile.
+        for (const TKeptRow& row : rows.RowsOf(bbq, childId, childBtype)) {
+            if (!allRows && (row.Ishj != '0' || row.Subtotal)) continue;
+            const bool totalRow = ishjIndex < fields.size() && lib::Trim(rows.Text(row, ishjIndex)) == "1";
+            // A total row's texts of the cells stay blank.
+            auto value = [&](int j) -> const std::string& {
+                const std::size_t f = static_cast<std::size_t>(j - 1);
+                return totalRow && j >= kFirstCellField && fields[f].Field->Type() == 'C' ? blank
+                                                                                          : rows.Text(row, f);
+            };
             if (copied++ % lib::THZWaitObj::kEveryStepCount == 0) lib::HZWaitObj().Step();
             slots.Put([&](xbase::Table& t) {
                 SetRowKey(t, bbq, userid, "9");
-                for (int j = 1; j <= fieldCount; ++j) api::DbfFieldSetText(t, t.FieldJ(j), values[j]);
+                for (int j = 1; j <= fieldCount; ++j) api::DbfFieldSetText(t, t.FieldJ(j), value(j));
                 api::RecSetUserid(t, userid);
                 api::RecSetBtype(t, "9");
                 if (totalRow) {
