@@ -159,7 +159,8 @@ struct TListRow {
 // One row of a unit as TListRows keeps it: the ISHJ character of its key, whether it is a subtotal row,
 // and where its values are.
 struct TKeptRow {
-    std::size_t Ordinal = 0;  // its numbers and texts are the Ordinal-th of their kind
+    std::size_t Numbers = 0;  // the first of its numbers, when its way reads them
+    std::size_t Texts = 0;    // the first of its texts, likewise
     std::size_t Image = 0;    // way 2's total rows: 1 + the index of the record's image; else 0
     char Ishj = ' ';
     bool Subtotal = false;
@@ -194,16 +195,19 @@ struct TListRows::TImpl {
     TImpl(TReport& r, xbase::Table& t, bool whole) : table(t), wholePeriod(whole)
     {
         const int way = GatherWayOf(r);
-        keepNumbers = way == 0 || way == 3 || way == 4;
-        keepTexts = way == 1 || way == 3 || way == 4;
-        keepImages = way == 2;
+        // Way 0 reads the numbers of total rows, ways 3 and 4 the numbers and texts of ordinary rows, way 1
+        // the texts of every row, way 2 whether ordinary rows exist and the total row as it is.
+        numbersOf = way == 0 ? '1' : way == 3 || way == 4 ? '0' : 0;
+        textsOf = way == 1 ? '*' : way == 3 || way == 4 ? '0' : 0;
+        imagesOf = way == 2 ? '1' : 0;
+        readOption = way == 1 || way == 3 || way == 4;
         for (int j = 1; j <= table.NumFields(); ++j) {
             const xbase::Field* field = &table.FieldJ(j);
             fields.push_back(field);
             const bool numeric = IsSummedType(field->Type());
             numberSlots.push_back(numeric ? numberCount++ : -1);
             // Ways 3 and 4 read the texts of the other fields only; way 1 copies every field's text.
-            readText.push_back(way == 1 || (keepTexts && !numeric));
+            readText.push_back(way == 1 || !numeric);
         }
         optionField = table.FieldByName("OPTION");
         pool.emplace_back();
@@ -234,12 +238,11 @@ struct TListRows::TImpl {
 
     double Number(const TKeptRow& row, std::size_t field) const
     {
-        return numbers[row.Ordinal * static_cast<std::size_t>(numberCount) +
-                       static_cast<std::size_t>(numberSlots[field])];
+        return numbers[row.Numbers + static_cast<std::size_t>(numberSlots[field])];
     }
     const std::string& Text(const TKeptRow& row, std::size_t field) const
     {
-        return pool[texts[row.Ordinal * fields.size() + field]];
+        return pool[texts[row.Texts + field]];
     }
     const api::TRecordImage* Image(const TKeptRow& row) const
     {
@@ -259,7 +262,6 @@ private:
         numbers.clear();
         texts.clear();
         images.clear();
-        rowCount = 0;
         if (wholePeriod) Read(api::PadBbq(bbq));
     }
 
@@ -310,20 +312,23 @@ private:
         return last ? *last : noRows;
     }
 
+    static bool Kept(char of, char ishj) { return of == '*' || (of != 0 && of == ishj); }
+
     // What the way reads of the current record.
     TKeptRow Keep(char ishj)
     {
         TKeptRow row;
-        row.Ordinal = rowCount++;
         row.Ishj = ishj;
-        if (optionField) {
+        if (readOption && optionField) {
             api::DbfFieldToText(optionField, scratch);
             row.Subtotal = IsSubtotalOption(scratch);
         }
-        if (keepNumbers)
+        row.Numbers = numbers.size();
+        if (Kept(numbersOf, ishj))
             for (std::size_t f = 0; f < fields.size(); ++f)
                 if (numberSlots[f] >= 0) numbers.push_back(api::DbfFieldToFloat(fields[f]));
-        if (keepTexts)
+        row.Texts = texts.size();
+        if (Kept(textsOf, ishj))
             for (std::size_t f = 0; f < fields.size(); ++f) {
                 if (!readText[f]) {
                     texts.push_back(0);
@@ -335,7 +340,7 @@ private:
                 if (added) pool.push_back(scratch);
                 texts.push_back(it->second);
             }
-        if (keepImages && ishj == '1') {
+        if (Kept(imagesOf, ishj)) {
             images.push_back(api::TakeRecordImage(table));
             row.Image = images.size();
         }
@@ -344,7 +349,9 @@ private:
 
     xbase::Table& table;
     bool wholePeriod;
-    bool keepNumbers = false, keepTexts = false, keepImages = false;
+    // The ISHJ of the rows whose numbers, texts and images are kept ('*' every row, 0 none).
+    char numbersOf = 0, textsOf = 0, imagesOf = 0;
+    bool readOption = false;
     std::vector<const xbase::Field*> fields;
     std::vector<int> numberSlots;  // per field: its place among a row's numbers, -1 when not summed
     int numberCount = 0;
@@ -355,7 +362,6 @@ private:
     std::string period;
     std::unordered_map<std::string, std::vector<TKeptRow>> units;  // by the unit's key as the index has it
     std::unordered_set<std::string> stale;                         // units written since they were read
-    std::size_t rowCount = 0;
     std::vector<double> numbers;
     std::vector<std::uint32_t> texts;  // into pool
     std::vector<std::string> pool;
