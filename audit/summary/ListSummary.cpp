@@ -210,8 +210,6 @@ struct TListRows::TImpl {
             readText.push_back(way == 1 || !numeric);
         }
         optionField = table.FieldByName("OPTION");
-        pool.emplace_back();
-        poolIndex.emplace(std::string(), 0U);
     }
 
     // The unit's rows in key order, reading them first when needed; empty when it has none.
@@ -240,9 +238,10 @@ struct TListRows::TImpl {
     {
         return numbers[row.Numbers + static_cast<std::size_t>(numberSlots[field])];
     }
-    const std::string& Text(const TKeptRow& row, std::size_t field) const
+    std::string_view Text(const TKeptRow& row, std::size_t field) const
     {
-        return pool[texts[row.Texts + field]];
+        const std::size_t begin = textEnds[row.Texts + field];
+        return std::string_view(textArena).substr(begin, textEnds[row.Texts + field + 1] - begin);
     }
     const api::TRecordImage* Image(const TKeptRow& row) const
     {
@@ -260,7 +259,8 @@ private:
         units.clear();
         stale.clear();
         numbers.clear();
-        texts.clear();
+        textArena.clear();
+        textEnds.clear();
         images.clear();
         if (wholePeriod) Read(api::PadBbq(bbq));
     }
@@ -327,19 +327,18 @@ private:
         if (Kept(numbersOf, ishj))
             for (std::size_t f = 0; f < fields.size(); ++f)
                 if (numberSlots[f] >= 0) numbers.push_back(api::DbfFieldToFloat(fields[f]));
-        row.Texts = texts.size();
-        if (Kept(textsOf, ishj))
+        row.Texts = textEnds.size();
+        if (Kept(textsOf, ishj)) {
+            // The texts one after another; a row's ends begin with where its first text starts.
+            textEnds.push_back(textArena.size());
             for (std::size_t f = 0; f < fields.size(); ++f) {
-                if (!readText[f]) {
-                    texts.push_back(0);
-                    continue;
+                if (readText[f]) {
+                    api::DbfFieldToText(fields[f], scratch);
+                    textArena += scratch;
                 }
-                api::DbfFieldToText(fields[f], scratch);
-                const auto [it, added] =
-                    poolIndex.try_emplace(scratch, static_cast<std::uint32_t>(pool.size()));
-                if (added) pool.push_back(scratch);
-                texts.push_back(it->second);
+                textEnds.push_back(textArena.size());
             }
+        }
         if (Kept(imagesOf, ishj)) {
             images.push_back(api::TakeRecordImage(table));
             row.Image = images.size();
@@ -363,9 +362,8 @@ private:
     std::unordered_map<std::string, std::vector<TKeptRow>> units;  // by the unit's key as the index has it
     std::unordered_set<std::string> stale;                         // units written since they were read
     std::vector<double> numbers;
-    std::vector<std::uint32_t> texts;  // into pool
-    std::vector<std::string> pool;
-    std::unordered_map<std::string, std::uint32_t> poolIndex;
+    std::string textArena;                 // the kept texts, one after another
+    std::vector<std::size_t> textEnds;     // per kept row: where its texts start, then where each ends
     std::deque<api::TRecordImage> images;  // a deque: the list rows of a summary unit point into it
     std::string scratch;
     const std::vector<TKeptRow> noRows;
@@ -666,7 +664,6 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
     TRowSlots slots(table, KeyRecords(table, unitKey + "0"));
     std::size_t copied = 0;
     const std::size_t ishjIndex = FieldIndex(table.FieldByName("ISHJ"));
-    static const std::string blank;
     for (const auto& [childId, childBtype] : children) {
         // The unit's rows in key order (only its ordinary rows unless every row is copied); the kept rows
         // are read before the summary unit's rows are written, and not again meanwhile.
@@ -674,9 +671,9 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
             if (!allRows && (row.Ishj != '0' || row.Subtotal)) continue;
             const bool totalRow = ishjIndex < fields.size() && lib::Trim(rows.Text(row, ishjIndex)) == "1";
             // A total row's texts of the cells stay blank.
-            auto value = [&](int j) -> const std::string& {
+            auto value = [&](int j) -> std::string_view {
                 const std::size_t f = static_cast<std::size_t>(j - 1);
-                return totalRow && j >= kFirstCellField && fields[f].Field->Type() == 'C' ? blank
+                return totalRow && j >= kFirstCellField && fields[f].Field->Type() == 'C' ? std::string_view()
                                                                                           : rows.Text(row, f);
             };
             if (copied++ % lib::THZWaitObj::kEveryStepCount == 0) lib::HZWaitObj().Step();

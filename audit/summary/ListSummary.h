@@ -36,8 +36,8 @@ std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& pre
 // unit's rows once, though every summary unit above it reads them again. With wholePeriod the first use
 // reads every row of the period in one walk of the main tag (for a run over most of the units: a summary
 // along the tree); otherwise each unit's rows are read at their first use. Only what the report's way
-// reads is kept: numbers as 8-byte floats, texts interned. The run must hold the table to itself
-// (BulkWrite); the summers read a unit's rows again once they wrote them.
+// reads is kept: numbers as 8-byte floats, texts side by side in one buffer. The run must hold the table to
+// itself (BulkWrite); the summers read a unit's rows again once they wrote them.
 class TListRows {
 public:
     TListRows(api::TReport& report, xbase::Table& table, bool wholePeriod);
