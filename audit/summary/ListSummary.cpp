@@ -673,8 +673,9 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
             // A total row's texts of the cells stay blank.
             auto value = [&](int j) -> std::string_view {
                 const std::size_t f = static_cast<std::size_t>(j - 1);
-                return totalRow && j >= kFirstCellField && fields[f].Field->Type() == 'C' ? std::string_view()
-                                                                                          : rows.Text(row, f);
+                return totalRow && j >= kFirstCellField && fields[f].Field->Type() == 'C'
+                           ? std::string_view("")
+                           : rows.Text(row, f);
             };
             if (copied++ % lib::THZWaitObj::kEveryStepCount == 0) lib::HZWaitObj().Step();
             slots.Put([&](xbase::Table& t) {
