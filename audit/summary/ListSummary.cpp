@@ -191,6 +191,10 @@ std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& pre
     return recNos;
 }
 
+// The most rows of a period TListRows reads at once (about 100 bytes each kept); a larger period's rows
+// are read unit by unit.
+constexpr std::size_t kMostKeptRows = 1'000'000;
+
 struct TListRows::TImpl {
     TImpl(TReport& r, xbase::Table& t, bool whole) : table(t), wholePeriod(whole)
     {
@@ -303,6 +307,13 @@ private:
             if (!skipped) entries.push_back({recNo, last, key[unitLength]});
             return true;
         });
+        if (wholeWalk && entries.size() > kMostKeptRows) {
+            // Too many rows to keep at once: each unit's are read when asked for, as for a single summary.
+            wholePeriod = false;
+            units.clear();
+            stale.clear();
+            return noRows;
+        }
         // The records this run wrote are read from the file, not from what was read ahead before.
         table.DropReadAhead();
         for (const TEntry& entry : entries) {
