@@ -222,11 +222,11 @@ struct TListRows::TImpl {
     {
         if (bbq != period || !started) Start(bbq);
         const std::string key = api::MakeRecordKey(bbq, userid, btype);
-        const std::string gbkKey = GbkKey(key);
-        if (const auto found = units.find(gbkKey); found != units.end() && !stale.contains(gbkKey))
-            return found->second;
-        if (wholePeriod && !stale.contains(gbkKey)) return noRows;
-        stale.erase(gbkKey);
+        const std::string entry = UnitEntry(key);
+        const bool written = stale.contains(entry);
+        if (const auto found = units.find(entry); found != units.end() && !written) return found->second;
+        if (wholePeriod && !written) return noRows;
+        stale.erase(entry);
         return Read(key);
     }
 
@@ -235,7 +235,7 @@ struct TListRows::TImpl {
     void MarkWritten(const std::string& bbq, const std::string& userid, const std::string& btype)
     {
         if (!started || bbq != period) return;
-        stale.insert(GbkKey(api::MakeRecordKey(bbq, userid, btype)));
+        stale.insert(UnitEntry(api::MakeRecordKey(bbq, userid, btype)));
     }
 
     double Number(const TKeptRow& row, std::size_t field) const
@@ -253,13 +253,27 @@ struct TListRows::TImpl {
     }
 
 private:
-    // The key as the main tag holds it.
-    static std::string GbkKey(const std::string& key) { return enc::Utf8ToGbk(key); }
+    // A unit's entry from the main tag's key of its rows (GBK; the unit's part, without ISHJ): the USERID
+    // without its trailing blanks, then the BTYPE. The period is the same for all: what is left is short
+    // enough to be held in place, which keeps the lookups of many units quick.
+    std::string UnitEntryOfIndexKey(std::string_view unitKey) const
+    {
+        std::string_view userid = unitKey.substr(bbqLength, unitKey.size() - bbqLength - 1);
+        userid = userid.substr(0, userid.find_last_not_of(' ') + 1);
+        std::string entry(userid);
+        entry += '\0';
+        entry += unitKey.back();
+        return entry;
+    }
+    // The same from a key of MakeRecordKey.
+    std::string UnitEntry(const std::string& key) const { return UnitEntryOfIndexKey(enc::Utf8ToGbk(key)); }
 
     void Start(const std::string& bbq)
     {
         started = true;
         period = bbq;
+        bbqLength = enc::Utf8ToGbk(api::PadBbq(bbq)).size();
+        unitLength = enc::Utf8ToGbk(api::MakeRecordKey(bbq, "", "")).size();
         units.clear();
         stale.clear();
         numbers.clear();
@@ -276,10 +290,9 @@ private:
     {
         api::TTablePosition main(table, api::kMainIndexTag);
         main.KeepRecord();
-        const std::size_t unitLength = GbkKey(api::MakeRecordKey(period, "", "")).size();
         std::vector<TKeptRow>* last = nullptr;
         if (prefix.size() >= static_cast<std::size_t>(api::kRecordKeyWidth)) {
-            last = &units[GbkKey(prefix)];
+            last = &units[UnitEntry(prefix)];
             last->clear();
         }
         xbase::TableIndex* index = xbase::TableIndex::Of(table);
@@ -300,8 +313,9 @@ private:
                 // Over a period, summary units (BTYPE "9") are left to be read when asked for: a run sums
                 // most of them before it reads them.
                 skipped = wholeWalk && key[unitLength - 1] == '9';
-                if (skipped) stale.insert(unit);
-                last = &units[unit];
+                const std::string entry = UnitEntryOfIndexKey(unit);
+                if (skipped) stale.insert(entry);
+                last = &units[entry];
                 last->clear();
             }
             if (!skipped) entries.push_back({recNo, last, key[unitLength]});
@@ -370,7 +384,8 @@ private:
 
     bool started = false;
     std::string period;
-    std::unordered_map<std::string, std::vector<TKeptRow>> units;  // by the unit's key as the index has it
+    std::size_t bbqLength = 0, unitLength = 0;  // of the period's part and the unit's part of the index keys
+    std::unordered_map<std::string, std::vector<TKeptRow>> units;  // by UnitEntry
     std::unordered_set<std::string> stale;                         // units written since they were read
     std::vector<double> numbers;
     std::string textArena;                 // the kept texts, one after another
