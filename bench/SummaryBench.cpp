@@ -473,18 +473,17 @@ public:
                 std::printf("  %-13s %.3f ms, %-20s %.3f ms: %.2f x the peer (goal <= 1)\n", model,
                             Seconds(model) * 1000, peer, Seconds(peer) * 1000, Seconds(model) / Seconds(peer));
             }
-        if (Ran({"SummaryLists", "SqliteListSums"}))
+        // The peer on rows already in SQLite, and the one that reads them from the tables first.
+        for (const char* peer : {"SqliteListSums", "SqliteLoadAndListSums"}) {
+            if (!Ran({"SummaryLists", peer})) continue;
+            const bool loads = std::string(peer) == "SqliteLoadAndListSums";
             std::printf(
-                "  lists L0..L4 (ways 0-4, %d rows a base unit): SummaryLists %.1f ms, SqliteListSums "
-                "%.1f ms: %.2f x the peer\n",
-                kListRows + 1, Seconds("SummaryLists") * 1000, Seconds("SqliteListSums") * 1000,
-                Seconds("SummaryLists") / Seconds("SqliteListSums"));
-        if (Ran({"SummaryLists", "SqliteLoadAndListSums"}))
-            std::printf(
-                "  lists L0..L4 (ways 0-4, %d rows a base unit): SummaryLists %.1f ms, SqliteLoadAndListSums "
-                "%.1f ms: %.2f x the peer (goal <= 1)\n",
-                kListRows + 1, Seconds("SummaryLists") * 1000, Seconds("SqliteLoadAndListSums") * 1000,
-                Seconds("SummaryLists") / Seconds("SqliteLoadAndListSums"));
+                "  lists L0..L4 (ways 0-4, %d rows a base unit): SummaryLists %.1f ms, %s %.1f ms: %.2f x "
+                "the "
+                "peer%s\n",
+                kListRows + 1, Seconds("SummaryLists") * 1000, peer, Seconds(peer) * 1000,
+                Seconds("SummaryLists") / Seconds(peer), loads ? " (goal <= 1)" : "");
+        }
     }
 };
 
