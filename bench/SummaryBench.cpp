@@ -6,17 +6,22 @@
 // The variable-length reports: a task of its own with the same unit tree and five reports L0..L4 summed in
 // ways 0 to 4 (a code column of a two-level code group, two auto-sum amounts, a total row); every base
 // unit has four rows and its total row in each. SummaryLists sums the root along the tree over them,
-// against SQLite computing what each way writes, level by level, from the same rows (SqliteListSums).
+// against SQLite computing what each way writes, level by level, from the same rows: rows already in
+// SQLite (SqliteListSums), and rows read from each list's table into SQLite first (SqliteLoadAndListSums).
 #include "audit/summary/SelectiveSum.h"
 #include "audit/summary/Summary.h"
 #include "bench/GeneratedTask.h"
 #include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SqliteExec.h"
+#include "lib/RtlText.h"
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/Index.h"
 #include "scripts/sampletask/SampleBuild.h"
 #include "share/api/storage/DbfAccess.h"
+#include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablePosition.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -346,38 +351,104 @@ void SummaryLists(benchmark::State& state)
             state.SkipWithError((report->Name + ": the root's total is not the sum of the units'").c_str());
 }
 
-// What each way writes for the summary units (from the base units' rows) and then for the root (from the
-// summary units' rows), each level's rows stored as a summary stores them.
+// Per way, what it writes for the summary units (s1, from the base units' rows in r) and then for the root
+// (s2, from the summary units' rows), each level's rows stored as a summary stores them.
+const char* const kListLevels[kWays][2] = {
+    {"SELECT upid, '' AS code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '1' GROUP BY upid",
+     "SELECT sum(c0), sum(c1) FROM s1"},
+    {"SELECT upid, userid, ishj, code, c0, c1 FROM r ORDER BY upid, userid",
+     "SELECT userid, ishj, code, c0, c1 FROM s1 ORDER BY upid, userid"},
+    {"SELECT upid, userid, c0, c1 FROM r WHERE ishj = '1' ORDER BY upid, userid",
+     "SELECT upid, sum(c0), sum(c1) FROM s1 GROUP BY upid"},
+    {"SELECT upid, top AS code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '0' GROUP BY upid, top",
+     "SELECT code, sum(c0), sum(c1) FROM s1 GROUP BY code"},
+    {"SELECT upid, code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '0' GROUP BY upid, code UNION "
+     "ALL "
+     "SELECT upid, top, sum(c0), sum(c1) FROM r WHERE ishj = '0' GROUP BY upid, top",
+     "SELECT code, sum(c0), sum(c1) FROM s1 GROUP BY code"},
+};
+
+// Runs one way's two levels over the rows in r; the number of the root's rows.
+double ListLevels(sqlite3* db, int way)
+{
+    double count = 0;
+    bench::SqlExec(db, std::string("CREATE TEMP TABLE s1 AS ") + kListLevels[way][0]);
+    bench::SqlExec(db, std::string("CREATE TEMP TABLE s2 AS ") + kListLevels[way][1]);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM s2", -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_double(stmt, 0);
+    sqlite3_finalize(stmt);
+    bench::SqlExec(db, "DROP TABLE s1");
+    bench::SqlExec(db, "DROP TABLE s2");
+    return count;
+}
+
+// The ways' sums on rows already in SQLite (one table of the rows every list holds, with an index).
 void SqliteListSums(benchmark::State& state)
 {
     ListTask& t = TheListTask();
-    // Per way: the summary units' rows from the base units' rows (s1), the root's from those (s2).
-    const char* const levels[kWays][2] = {
-        {"SELECT upid, '' AS code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '1' GROUP BY upid",
-         "SELECT sum(c0), sum(c1) FROM s1"},
-        {"SELECT upid, userid, ishj, code, c0, c1 FROM r ORDER BY upid, userid",
-         "SELECT userid, ishj, code, c0, c1 FROM s1 ORDER BY upid, userid"},
-        {"SELECT upid, userid, c0, c1 FROM r WHERE ishj = '1' ORDER BY upid, userid",
-         "SELECT upid, sum(c0), sum(c1) FROM s1 GROUP BY upid"},
-        {"SELECT upid, top AS code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '0' GROUP BY upid, top",
-         "SELECT code, sum(c0), sum(c1) FROM s1 GROUP BY code"},
-        {"SELECT upid, code, sum(c0) AS c0, sum(c1) AS c1 FROM r WHERE ishj = '0' GROUP BY upid, code UNION "
-         "ALL "
-         "SELECT upid, top, sum(c0), sum(c1) FROM r WHERE ishj = '0' GROUP BY upid, top",
-         "SELECT code, sum(c0), sum(c1) FROM s1 GROUP BY code"},
-    };
     double total = 0;
     for (auto _ : state) {
         total = 0;
-        for (const auto& level : levels) {
-            bench::SqlExec(t.db, std::string("CREATE TEMP TABLE s1 AS ") + level[0]);
-            bench::SqlExec(t.db, std::string("CREATE TEMP TABLE s2 AS ") + level[1]);
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(t.db, "SELECT count(*) FROM s2", -1, &stmt, nullptr);
-            if (sqlite3_step(stmt) == SQLITE_ROW) total += sqlite3_column_double(stmt, 0);
-            sqlite3_finalize(stmt);
-            bench::SqlExec(t.db, "DROP TABLE s1");
-            bench::SqlExec(t.db, "DROP TABLE s2");
+        for (int way = 0; way < kWays; ++way) total += ListLevels(t.db, way);
+    }
+    if (total <= 0) state.SkipWithError("no rows summed");
+}
+
+// The same sums with each list's rows read from its table through the engine into SQLite first, as a
+// summary must read them: the base units' rows of the period in key order, each unit's upper unit from
+// the information table.
+void SqliteLoadAndListSums(benchmark::State& state)
+{
+    ListTask& t = TheListTask();
+    xbase::Table& xxb = *t.task.XxbTable();
+    double total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (int way = 0; way < kWays; ++way) {
+            api::TReport& report = *t.lists[static_cast<std::size_t>(way)];
+            xbase::Table& table = *report.MainTable->Table();
+            api::TTablePosition main(table, api::kMainIndexTag);
+            const xbase::Field* code = table.FieldByName(report.FindDataCellByName("A2")->GetDbFieldName());
+            const xbase::Field* amount[2] = {
+                table.FieldByName(report.FindDataCellByName("B2")->GetDbFieldName()),
+                table.FieldByName(report.FindDataCellByName("C2")->GetDbFieldName())};
+            sqlite3* db = nullptr;
+            sqlite3_open(":memory:", &db);
+            bench::SqlExec(db,
+                           "CREATE TABLE r(upid TEXT, userid TEXT, ishj TEXT, code TEXT, top TEXT, c0 REAL, "
+                           "c1 REAL)");
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO r VALUES(?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+            bench::SqlExec(db, "BEGIN");
+            std::string userid, upid;
+            const std::string period = api::PadBbq(Period(0));
+            // The engine's quickest walk of a key range: one index walk, the records read ahead.
+            xbase::TableIndex::Of(table)->ForEachRecord(period, [&] {
+                if (api::RecGetBtype(table) != "0") return true;
+                if (const std::string unit = api::RecGetUserid(table); unit != userid) {
+                    userid = unit;
+                    api::SeekRecordKey(xxb, Period(0), userid, "0");
+                    upid = api::RecGetUpid(xxb);
+                }
+                const std::string ishj = lib::Trim(api::RecGetIshj(table));
+                const std::string c = lib::Trim(api::DbfFieldToText(table, code));
+                const std::string top = c.substr(0, 2);
+                sqlite3_reset(insert);
+                sqlite3_bind_text(insert, 1, upid.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 2, userid.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 3, ishj.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 4, c.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 5, top.c_str(), -1, SQLITE_TRANSIENT);
+                for (int k = 0; k < 2; ++k)
+                    sqlite3_bind_double(insert, k + 6, api::DbfFieldToFloat(amount[k]));
+                sqlite3_step(insert);
+                return true;
+            });
+            sqlite3_finalize(insert);
+            bench::SqlExec(db, "COMMIT");
+            total += ListLevels(db, way);
+            sqlite3_close(db);
         }
     }
     if (total <= 0) state.SkipWithError("no rows summed");
@@ -389,6 +460,7 @@ BENCHMARK(SqliteGroupBy)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillis
 BENCHMARK(SqliteLoadAndGroupBy)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SummaryLists)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteListSums)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteLoadAndListSums)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public bench::TRatioReporter {
 public:
@@ -401,12 +473,17 @@ public:
                 std::printf("  %-13s %.3f ms, %-20s %.3f ms: %.2f x the peer (goal <= 1)\n", model,
                             Seconds(model) * 1000, peer, Seconds(peer) * 1000, Seconds(model) / Seconds(peer));
             }
-        if (Ran({"SummaryLists", "SqliteListSums"}))
+        // The peer on rows already in SQLite, and the one that reads them from the tables first.
+        for (const char* peer : {"SqliteListSums", "SqliteLoadAndListSums"}) {
+            if (!Ran({"SummaryLists", peer})) continue;
+            const bool loads = std::string(peer) == "SqliteLoadAndListSums";
             std::printf(
-                "  lists L0..L4 (ways 0-4, %d rows a base unit): SummaryLists %.1f ms, SqliteListSums "
-                "%.1f ms: %.2f x the peer\n",
-                kListRows + 1, Seconds("SummaryLists") * 1000, Seconds("SqliteListSums") * 1000,
-                Seconds("SummaryLists") / Seconds("SqliteListSums"));
+                "  lists L0..L4 (ways 0-4, %d rows a base unit): SummaryLists %.1f ms, %s %.1f ms: %.2f x "
+                "the "
+                "peer%s\n",
+                kListRows + 1, Seconds("SummaryLists") * 1000, peer, Seconds(peer) * 1000,
+                Seconds("SummaryLists") / Seconds(peer), loads ? " (goal <= 1)" : "");
+        }
     }
 };
 

@@ -25,9 +25,12 @@
 #include "share/api/task/TaskOption.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qs::audit {
@@ -57,18 +60,6 @@ void DeleteCurrent(xbase::Table& table)
         throw xbase::XbaseError(rc, "can not delete in " + table.Path());
     }
     FlushTable(table);
-}
-
-// Stands the table on each record whose key on its current tag begins with prefix, in key order, in one
-// walk of the index that reads the records ahead; visit must not write the table.
-void ForEachKeyRecord(xbase::Table& table, const std::string& prefix, const std::function<void()>& visit)
-{
-    xbase::TableIndex* index = xbase::TableIndex::Of(table);
-    if (!index || !index->Selected()) return;
-    index->ForEachRecord(prefix, [&visit] {
-        visit();
-        return true;
-    });
 }
 
 bool IsSummedType(char type) { return type == 'B' || type == 'I' || type == 'N'; }
@@ -161,13 +152,24 @@ private:
 
 // Way 2: a lower unit's list row, written with the summary unit's other rows.
 struct TListRow {
-    std::int64_t TotalRecNo = 0;  // the lower unit's total row; 0 when it has none
+    const api::TRecordImage* Total = nullptr;  // the lower unit's total row; nullptr when it has none
     std::string Bbq, Userid, Btype, Username, Upid;
+};
+
+// One row of a unit as TListRows keeps it: the ISHJ character of its key, whether it is a subtotal row,
+// and where its values are.
+struct TKeptRow {
+    std::size_t Numbers = 0;  // the first of its numbers, when its way reads them
+    std::size_t Texts = 0;    // the first of its texts, likewise
+    std::size_t Image = 0;    // way 2's total rows: 1 + the index of the record's image; else 0
+    char Ishj = ' ';
+    bool Subtotal = false;
 };
 
 }  // namespace listsum
 
 using listsum::TFieldPlan;
+using listsum::TKeptRow;
 using listsum::TListRow;
 using listsum::TRowSlots;
 using listsum::TWorkTable;
@@ -189,8 +191,220 @@ std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& pre
     return recNos;
 }
 
+// The most rows of a period TListRows reads at once (about 100 bytes each kept); a larger period's rows
+// are read unit by unit.
+constexpr std::size_t kMostKeptRows = 1'000'000;
+
+struct TListRows::TImpl {
+    TImpl(TReport& r, xbase::Table& t, bool whole) : table(t), wholePeriod(whole)
+    {
+        const int way = GatherWayOf(r);
+        // Way 0 reads the numbers of total rows, ways 3 and 4 the numbers and texts of ordinary rows, way 1
+        // the texts of every row, way 2 whether ordinary rows exist and the total row as it is.
+        numbersOf = way == 0 ? '1' : way == 3 || way == 4 ? '0' : 0;
+        textsOf = way == 1 ? '*' : way == 3 || way == 4 ? '0' : 0;
+        imagesOf = way == 2 ? '1' : 0;
+        readOption = way == 1 || way == 3 || way == 4;
+        for (int j = 1; j <= table.NumFields(); ++j) {
+            const xbase::Field* field = &table.FieldJ(j);
+            fields.push_back(field);
+            const bool numeric = IsSummedType(field->Type());
+            numberSlots.push_back(numeric ? numberCount++ : -1);
+            // Ways 3 and 4 read the texts of the other fields only; way 1 copies every field's text.
+            readText.push_back(way == 1 || !numeric);
+        }
+        optionField = table.FieldByName("OPTION");
+    }
+
+    // The unit's rows in key order, reading them first when needed; empty when it has none.
+    const std::vector<TKeptRow>& RowsOf(const std::string& bbq, const std::string& userid,
+                                        const std::string& btype)
+    {
+        if (bbq != period || !started) Start(bbq);
+        const std::string key = api::MakeRecordKey(bbq, userid, btype);
+        const std::string entry = UnitEntry(key);
+        const bool written = stale.contains(entry);
+        if (const auto found = units.find(entry); found != units.end() && !written) return found->second;
+        if (wholePeriod && !written) return noRows;
+        stale.erase(entry);
+        return Read(key);
+    }
+
+    // The unit's rows were written: they are read again when next asked for (most summary units' rows are
+    // read by the unit above; the topmost unit's never).
+    void MarkWritten(const std::string& bbq, const std::string& userid, const std::string& btype)
+    {
+        if (!started || bbq != period) return;
+        stale.insert(UnitEntry(api::MakeRecordKey(bbq, userid, btype)));
+    }
+
+    double Number(const TKeptRow& row, std::size_t field) const
+    {
+        return numbers[row.Numbers + static_cast<std::size_t>(numberSlots[field])];
+    }
+    std::string_view Text(const TKeptRow& row, std::size_t field) const
+    {
+        const std::size_t begin = textEnds[row.Texts + field];
+        return std::string_view(textArena).substr(begin, textEnds[row.Texts + field + 1] - begin);
+    }
+    const api::TRecordImage* Image(const TKeptRow& row) const
+    {
+        return row.Image > 0 ? &images[row.Image - 1] : nullptr;
+    }
+
+private:
+    // A unit's entry from the main tag's key of its rows (GBK; the unit's part, without ISHJ): the USERID
+    // without its trailing blanks, then the BTYPE. The period is the same for all: what is left is short
+    // enough to be held in place, which keeps the lookups of many units quick.
+    std::string UnitEntryOfIndexKey(std::string_view unitKey) const
+    {
+        std::string_view userid = unitKey.substr(bbqLength, unitKey.size() - bbqLength - 1);
+        userid = userid.substr(0, userid.find_last_not_of(' ') + 1);
+        std::string entry(userid);
+        entry += '\0';
+        entry += unitKey.back();
+        return entry;
+    }
+    // The same from a key of MakeRecordKey.
+    std::string UnitEntry(const std::string& key) const { return UnitEntryOfIndexKey(enc::Utf8ToGbk(key)); }
+
+    void Start(const std::string& bbq)
+    {
+        started = true;
+        period = bbq;
+        bbqLength = enc::Utf8ToGbk(api::PadBbq(bbq)).size();
+        unitLength = enc::Utf8ToGbk(api::MakeRecordKey(bbq, "", "")).size();
+        units.clear();
+        stale.clear();
+        numbers.clear();
+        textArena.clear();
+        textEnds.clear();
+        images.clear();
+        if (wholePeriod) Read(api::PadBbq(bbq));
+    }
+
+    // Reads the rows whose main key begins with prefix (a period or a unit's key), in one walk of the index
+    // and then of the records in key order, and answers the last unit's rows. The units met replace what
+    // was kept of them; a unit's own key gets its entry also when it has no rows.
+    const std::vector<TKeptRow>& Read(const std::string& prefix)
+    {
+        api::TTablePosition main(table, api::kMainIndexTag);
+        main.KeepRecord();
+        std::vector<TKeptRow>* last = nullptr;
+        if (prefix.size() >= static_cast<std::size_t>(api::kRecordKeyWidth)) {
+            last = &units[UnitEntry(prefix)];
+            last->clear();
+        }
+        xbase::TableIndex* index = xbase::TableIndex::Of(table);
+        if (!index || !index->Selected()) return last ? *last : noRows;
+        struct TEntry {
+            std::int64_t RecNo;
+            std::vector<TKeptRow>* Rows;
+            char Ishj;
+        };
+        std::vector<TEntry> entries;
+        std::string unit;
+        const bool wholeWalk = prefix.size() < static_cast<std::size_t>(api::kRecordKeyWidth);
+        bool skipped = false;
+        index->ForEachKey(prefix, [&](std::string_view key, std::int64_t recNo) {
+            if (key.size() <= unitLength) return true;
+            if (!last || key.compare(0, unitLength, unit) != 0) {
+                unit.assign(key.substr(0, unitLength));
+                // Over a period, summary units (BTYPE "9") are left to be read when asked for: a run sums
+                // most of them before it reads them.
+                skipped = wholeWalk && key[unitLength - 1] == '9';
+                const std::string entry = UnitEntryOfIndexKey(unit);
+                if (skipped) stale.insert(entry);
+                last = &units[entry];
+                last->clear();
+            }
+            if (!skipped) entries.push_back({recNo, last, key[unitLength]});
+            return true;
+        });
+        if (wholeWalk && entries.size() > kMostKeptRows) {
+            // Too many rows to keep at once: each unit's are read when asked for, as for a single summary.
+            wholePeriod = false;
+            units.clear();
+            stale.clear();
+            return noRows;
+        }
+        // The records this run wrote are read from the file, not from what was read ahead before.
+        table.DropReadAhead();
+        for (const TEntry& entry : entries) {
+            if (table.GoAlong(entry.RecNo) != 0) continue;
+            entry.Rows->push_back(Keep(entry.Ishj));
+        }
+        return last ? *last : noRows;
+    }
+
+    static bool Kept(char of, char ishj) { return of == '*' || (of != 0 && of == ishj); }
+
+    // What the way reads of the current record.
+    TKeptRow Keep(char ishj)
+    {
+        TKeptRow row;
+        row.Ishj = ishj;
+        if (readOption && optionField) {
+            api::DbfFieldToText(optionField, scratch);
+            row.Subtotal = IsSubtotalOption(scratch);
+        }
+        row.Numbers = numbers.size();
+        if (Kept(numbersOf, ishj))
+            for (std::size_t f = 0; f < fields.size(); ++f)
+                if (numberSlots[f] >= 0) numbers.push_back(api::DbfFieldToFloat(fields[f]));
+        row.Texts = textEnds.size();
+        if (Kept(textsOf, ishj)) {
+            // The texts one after another; a row's ends begin with where its first text starts.
+            textEnds.push_back(textArena.size());
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                if (readText[f]) {
+                    api::DbfFieldToText(fields[f], scratch);
+                    textArena += scratch;
+                }
+                textEnds.push_back(textArena.size());
+            }
+        }
+        if (Kept(imagesOf, ishj)) {
+            images.push_back(api::TakeRecordImage(table));
+            row.Image = images.size();
+        }
+        return row;
+    }
+
+    xbase::Table& table;
+    bool wholePeriod;
+    // The ISHJ of the rows whose numbers, texts and images are kept ('*' every row, 0 none).
+    char numbersOf = 0, textsOf = 0, imagesOf = 0;
+    bool readOption = false;
+    std::vector<const xbase::Field*> fields;
+    std::vector<int> numberSlots;  // per field: its place among a row's numbers, -1 when not summed
+    int numberCount = 0;
+    std::vector<bool> readText;
+    const xbase::Field* optionField = nullptr;
+
+    bool started = false;
+    std::string period;
+    std::size_t bbqLength = 0, unitLength = 0;  // of the period's part and the unit's part of the index keys
+    std::unordered_map<std::string, std::vector<TKeptRow>> units;  // by UnitEntry
+    std::unordered_set<std::string> stale;                         // units written since they were read
+    std::vector<double> numbers;
+    std::string textArena;                 // the kept texts, one after another
+    std::vector<std::size_t> textEnds;     // per kept row: where its texts start, then where each ends
+    std::deque<api::TRecordImage> images;  // a deque: the list rows of a summary unit point into it
+    std::string scratch;
+    const std::vector<TKeptRow> noRows;
+};
+
+TListRows::TListRows(TReport& report, xbase::Table& table, bool wholePeriod)
+    : m(std::make_unique<TImpl>(report, table, wholePeriod))
+{
+}
+
+TListRows::~TListRows() = default;
+
 struct TListSummer::TImpl {
-    TImpl(TTask& t, TReport& r, xbase::Table& tab) : task(t), report(r), table(tab), way(GatherWayOf(r))
+    TImpl(TTask& t, TReport& r, xbase::Table& tab, TListRows::TImpl& kept)
+        : task(t), report(r), table(tab), rows(kept), way(GatherWayOf(r))
     {
         for (int j = 1; j <= table.NumFields(); ++j) {
             TFieldPlan plan;
@@ -204,6 +418,7 @@ struct TListSummer::TImpl {
             codeCell = report.FindDataCellByName(report.D2HZCodeCellName);
             if (codeCell) {
                 codeField = table.FieldByName(codeCell->GetDbFieldName());
+                codeIndex = FieldIndex(codeField);
                 codeGroup = codeCell->CodeName;
                 codes = task.CodeDictionary ? task.CodeDictionary->FindCode(codeGroup) : nullptr;
             }
@@ -214,13 +429,25 @@ struct TListSummer::TImpl {
     }
 
     bool NeedsCodeCell() const { return way == 3 || way == 4; }
+    std::size_t FieldIndex(const xbase::Field* field) const
+    {
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].Field == field) return f;
+        return fields.size();
+    }
     bool Skipped() const { return NeedsCodeCell() && !codeField; }
     bool IsSpecial(const std::string& code) const { return specials.contains(enc::AsciiUpper(code)); }
 
+    // Adds the numbers of the table's current record.
     void AddNumbers(int rec)
     {
         for (std::size_t f = 0; f < fields.size(); ++f)
             if (fields[f].Numeric) work->Numbers[rec][f] += api::DbfFieldToFloat(fields[f].Field);
+    }
+    void AddNumbers(int rec, const TKeptRow& row)
+    {
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].Numeric) work->Numbers[rec][f] += rows.Number(row, f);
     }
 
     void AddChild(xbase::Table& xxb);
@@ -234,10 +461,12 @@ struct TListSummer::TImpl {
     TTask& task;
     TReport& report;
     xbase::Table& table;
+    TListRows::TImpl& rows;
     int way;
     std::vector<TFieldPlan> fields;
     const api::TDataCell* codeCell = nullptr;
     xbase::Field* codeField = nullptr;
+    std::size_t codeIndex = 0;  // the code field's place among fields
     std::string codeGroup;
     api::TCode* codes = nullptr;
     std::set<std::string> specials;  // upper case
@@ -245,8 +474,8 @@ struct TListSummer::TImpl {
     std::vector<TListRow> listRows;  // way 2, in the lower units' order
 };
 
-TListSummer::TListSummer(TTask& task, TReport& report, xbase::Table& table)
-    : m(std::make_unique<TImpl>(task, report, table))
+TListSummer::TListSummer(TTask& task, TReport& report, xbase::Table& table, TListRows& rows)
+    : m(std::make_unique<TImpl>(task, report, table, *rows.m))
 {
 }
 
@@ -270,51 +499,47 @@ void TListSummer::TImpl::AddChild(xbase::Table& xxb)
     if (way == 2 && !report.PlanarGatherFilter.Hz.empty() &&
         api::EvaluateCompiled(report, report.PlanarGatherFilter.Hz) == "FALSE")
         return;
-    const std::string key =
-        api::MakeRecordKey(api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb));
-    // Only the tag is put back: the record the table stood on is the caller's to restore, once for all
-    // lower units.
-    api::TTablePosition main(table, api::kMainIndexTag);
-    main.KeepRecord();
+    const std::vector<TKeptRow>& kept =
+        rows.RowsOf(api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb));
+    // The unit's first row of an ISHJ, in key order; nullptr when it has none.
+    auto firstOf = [&kept](char ishj) -> const TKeptRow* {
+        const auto found =
+            std::find_if(kept.begin(), kept.end(), [ishj](const TKeptRow& row) { return row.Ishj == ishj; });
+        return found == kept.end() ? nullptr : &*found;
+    };
     if (way == 0 || way == 2) {
         // A unit without ordinary rows gets no list row.
-        if (way == 2 && KeyRecords(table, key + "0", 1).empty()) return;
-        const bool hasTotalRow = api::SeekKey(table, key + "1");
+        if (way == 2 && !firstOf('0')) return;
+        const TKeptRow* totalRow = firstOf('1');
         if (way == 0) {
-            if (!hasTotalRow) return;
-            AddNumbers(work->Record(""));
+            if (totalRow) AddNumbers(work->Record(""), *totalRow);
             return;
         }
-        const std::int64_t totalRecNo = hasTotalRow ? table.RecNo() : 0;
-        listRows.push_back({totalRecNo, api::RecGetBbq(xxb), api::RecGetUserid(xxb), api::RecGetBtype(xxb),
-                            api::RecGetUsername(xxb), api::RecGetUpid(xxb)});
+        listRows.push_back({totalRow ? rows.Image(*totalRow) : nullptr, api::RecGetBbq(xxb),
+                            api::RecGetUserid(xxb), api::RecGetBtype(xxb), api::RecGetUsername(xxb),
+                            api::RecGetUpid(xxb)});
         return;
     }
     // Ways 3 and 4: the ordinary rows by their codes.
-    ForEachKeyRecord(table, key + "0", [this] {
-        if (IsSubtotalOption(api::RecGetOption(table))) return;
-        const int rec = work->Record(lib::Trim(api::DbfFieldToText(table, codeField)));
+    for (const TKeptRow& row : kept) {
+        if (row.Ishj != '0' || row.Subtotal) continue;
+        const int rec = work->Record(lib::Trim(rows.Text(row, codeIndex)));
         for (std::size_t f = 0; f < fields.size(); ++f) {
             if (fields[f].Numeric)
-                work->Numbers[rec][f] += api::DbfFieldToFloat(fields[f].Field);
+                work->Numbers[rec][f] += rows.Number(row, f);
             else
-                work->Texts[rec][f] = lib::Trim(api::DbfFieldToText(table, fields[f].Field));
+                work->Texts[rec][f] = lib::Trim(rows.Text(row, f));
         }
-    });
+    }
 }
 
 // Way 2: a lower unit's list row, a copy of its total row (or a blank row) as a row of its upper unit.
 void TListSummer::TImpl::WriteListRow(TRowSlots& slots, const TListRow& row)
 {
-    const bool hasTotalRow = row.TotalRecNo > 0;
-    api::TRecordImage totalRow;
-    if (hasTotalRow) {
-        GoTo(table, row.TotalRecNo);
-        totalRow = api::TakeRecordImage(table);
-    }
+    const bool hasTotalRow = row.Total != nullptr;
     slots.Put([&](xbase::Table& t) {
         if (hasTotalRow)
-            api::PutRecordImage(t, totalRow);
+            api::PutRecordImage(t, *row.Total);
         else
             SetRowKey(t, row.Bbq, row.Userid, row.Btype);
         api::RecSetBbq(t, row.Bbq);
@@ -340,12 +565,17 @@ void TListSummer::TImpl::WriteListRow(TRowSlots& slots, const TListRow& row)
 void TListSummer::Write(const std::string& bbq, const std::string& userid, const std::string& btype)
 {
     if (m->way == 1) {
-        if (lib::Trim(btype) == "9") m->WriteCopies(bbq, userid);
-        return;
+        if (lib::Trim(btype) != "9") return;
+        m->WriteCopies(bbq, userid);
+    } else {
+        if (m->Skipped() || !m->work) return;
+        api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
+        m->Write(bbq, userid, btype);
     }
-    if (m->Skipped() || !m->work) return;
-    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
-    m->Write(bbq, userid, btype);
+    // The units above read the rows as they are now. Way 1 writes them under BTYPE "9", the other ways
+    // under btype and delete the old ones under "9".
+    m->rows.MarkWritten(bbq, userid, "9");
+    if (lib::Trim(btype) != "9") m->rows.MarkWritten(bbq, userid, btype);
 }
 
 void TListSummer::TImpl::Write(const std::string& bbq, const std::string& userid, const std::string& btype)
@@ -435,13 +665,13 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
     api::TTablePosition keep(table, api::kMainIndexTag);
     const std::string unitKey = api::MakeRecordKey(bbq, userid, "9");
     const bool allRows = !task.Option || task.Option->PlanarHjAsXiaoJi;
-    std::vector<std::string> childKeys;
+    // The lower units' userid and btype, in key order.
+    std::vector<std::pair<std::string, std::string>> children;
     {
         api::TTablePosition tree(*xxb, api::kTreeIndexTag);
         for (std::int64_t child : KeyRecords(*xxb, api::PadBbq(bbq) + api::PadUpid(userid))) {
             GoTo(*xxb, child);
-            childKeys.push_back(api::MakeRecordKey(bbq, api::RecGetUserid(*xxb), api::RecGetBtype(*xxb)) +
-                                (allRows ? "" : "0"));
+            children.emplace_back(api::RecGetUserid(*xxb), api::RecGetBtype(*xxb));
         }
     }
     // The first cell of the data row names a subtotal row when it holds text.
@@ -459,28 +689,24 @@ void TListSummer::TImpl::WriteCopies(const std::string& bbq, const std::string& 
     xbase::BulkWrite bulk(table);
     TRowSlots slots(table, KeyRecords(table, unitKey + "0"));
     std::size_t copied = 0;
-    // A lower unit's rows, read in one walk before they are written: whether each is a total row and its
-    // fields' texts.
-    std::vector<std::pair<bool, std::vector<std::string>>> rows;
-    for (const std::string& childKey : childKeys) {
-        rows.clear();
-        ForEachKeyRecord(table, childKey, [&] {
-            if (!allRows && IsSubtotalOption(api::RecGetOption(table))) return;
-            const bool totalRow = lib::Trim(api::RecGetIshj(table)) == "1";
-            std::vector<std::string> values(fieldSlots);
-            for (int j = 1; j <= fieldCount; ++j) {
-                const xbase::Field& field = table.FieldJ(j);
-                values[j] = totalRow && j >= kFirstCellField && field.Type() == 'C'
-                                ? std::string()
-                                : api::DbfFieldToText(table, &field);
-            }
-            rows.emplace_back(totalRow, std::move(values));
-        });
-        for (const auto& [totalRow, values] : rows) {
+    const std::size_t ishjIndex = FieldIndex(table.FieldByName("ISHJ"));
+    for (const auto& [childId, childBtype] : children) {
+        // The unit's rows in key order (only its ordinary rows unless every row is copied); the kept rows
+        // are read before the summary unit's rows are written, and not again meanwhile.
+        for (const TKeptRow& row : rows.RowsOf(bbq, childId, childBtype)) {
+            if (!allRows && (row.Ishj != '0' || row.Subtotal)) continue;
+            const bool totalRow = ishjIndex < fields.size() && lib::Trim(rows.Text(row, ishjIndex)) == "1";
+            // A total row's texts of the cells stay blank.
+            auto value = [&](int j) -> std::string_view {
+                const std::size_t f = static_cast<std::size_t>(j - 1);
+                return totalRow && j >= kFirstCellField && fields[f].Field->Type() == 'C'
+                           ? std::string_view("")
+                           : rows.Text(row, f);
+            };
             if (copied++ % lib::THZWaitObj::kEveryStepCount == 0) lib::HZWaitObj().Step();
             slots.Put([&](xbase::Table& t) {
                 SetRowKey(t, bbq, userid, "9");
-                for (int j = 1; j <= fieldCount; ++j) api::DbfFieldSetText(t, t.FieldJ(j), values[j]);
+                for (int j = 1; j <= fieldCount; ++j) api::DbfFieldSetText(t, t.FieldJ(j), value(j));
                 api::RecSetUserid(t, userid);
                 api::RecSetBtype(t, "9");
                 if (totalRow) {

@@ -32,12 +32,31 @@ int GatherWayOf(const api::TReport& report);
 // when it is above 0), read from the index alone: the table does not move.
 std::vector<std::int64_t> KeyRecords(xbase::Table& table, const std::string& prefix, std::int64_t limit = 0);
 
+// The rows of one list-kind report's table that a run of summaries reads, kept by unit: a run reads each
+// unit's rows once, though every summary unit above it reads them again. With wholePeriod the first use
+// reads every row of the period in one walk of the main tag (for a run over most of the units: a summary
+// along the tree); otherwise each unit's rows are read at their first use. Only what the report's way
+// reads is kept: numbers as 8-byte floats, texts side by side in one buffer. The run must hold the table to
+// itself (BulkWrite); the summers read a unit's rows again once they wrote them.
+class TListRows {
+public:
+    TListRows(api::TReport& report, xbase::Table& table, bool wholePeriod);
+    ~TListRows();
+    TListRows(const TListRows&) = delete;
+    TListRows& operator=(const TListRows&) = delete;
+
+private:
+    friend class TListSummer;
+    struct TImpl;
+    std::unique_ptr<TImpl> m;
+};
+
 // One list-kind report's summary for one summary unit, in three steps: Prepare before the lower units,
 // AddChild for each of them in key order, Write afterwards. Data-engine failures propagate.
 class TListSummer {
 public:
-    // table: the report's table in the current dataset.
-    TListSummer(api::TTask& task, api::TReport& report, xbase::Table& table);
+    // table: the report's table in the current dataset; rows: the run's rows of that table.
+    TListSummer(api::TTask& task, api::TReport& report, xbase::Table& table, TListRows& rows);
     ~TListSummer();
     TListSummer(const TListSummer&) = delete;
     TListSummer& operator=(const TListSummer&) = delete;

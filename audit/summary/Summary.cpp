@@ -102,13 +102,16 @@ const api::TDataCell* UnitCountCell(const TTask& task)
 
 class TUnitSummer {
 public:
-    TUnitSummer(TTask& task, xbase::Table& xxb, const std::vector<TReport*>& reports)
+    // wholePeriod: the run reads most units of the period (a recursive run), the lists' rows all at once.
+    TUnitSummer(TTask& task, xbase::Table& xxb, const std::vector<TReport*>& reports, bool wholePeriod)
         : m_task(task), m_xxb(xxb)
     {
         for (TReport* report : reports) {
             // Variable-length tables and query lists are summed row by row in their own ways.
             if (report->IsPlanar()) {
-                if (xbase::Table* table = TableOf(*report)) m_lists.emplace_back(report, table);
+                if (xbase::Table* table = TableOf(*report))
+                    m_lists.push_back(
+                        {report, table, std::make_unique<TListRows>(*report, *table, wholePeriod)});
                 continue;
             }
             TReportSums sums;
@@ -126,9 +129,9 @@ public:
                 m_positions.push_back(std::make_unique<api::TTablePosition>(*sums.Table, api::kMainIndexTag));
         // The lists' rows too; their tables are written in one bulk run, the index pages reaching the disk
         // once at its end rather than once for every summary unit.
-        for (const auto& list : m_lists) {
-            m_positions.push_back(std::make_unique<api::TTablePosition>(*list.second, api::kMainIndexTag));
-            m_listRuns.push_back(std::make_unique<xbase::BulkWrite>(*list.second));
+        for (const TList& list : m_lists) {
+            m_positions.push_back(std::make_unique<api::TTablePosition>(*list.Table, api::kMainIndexTag));
+            m_listRuns.push_back(std::make_unique<xbase::BulkWrite>(*list.Table));
         }
     }
 
@@ -152,8 +155,8 @@ public:
         std::vector<std::vector<long double>> totals;
         for (const TReportSums& sums : m_reports) totals.emplace_back(sums.Fields.size(), 0.0L);
         std::vector<std::unique_ptr<TListSummer>> lists;
-        for (const auto& [report, table] : m_lists) {
-            lists.push_back(std::make_unique<TListSummer>(m_task, *report, *table));
+        for (const TList& list : m_lists) {
+            lists.push_back(std::make_unique<TListSummer>(m_task, *list.Report, *list.Table, *list.Rows));
             lists.back()->Prepare();
         }
 
@@ -231,7 +234,13 @@ private:
     TTask& m_task;
     xbase::Table& m_xxb;
     std::vector<TReportSums> m_reports;
-    std::vector<std::pair<TReport*, xbase::Table*>> m_lists;
+    // A list-kind report, its table and the run's rows of it.
+    struct TList {
+        TReport* Report;
+        xbase::Table* Table;
+        std::unique_ptr<TListRows> Rows;
+    };
+    std::vector<TList> m_lists;
     std::vector<std::unique_ptr<api::TTablePosition>> m_positions;
     std::vector<std::unique_ptr<xbase::BulkWrite>> m_listRuns;  // after m_positions: they end first
     std::set<std::int64_t> m_summing;  // the units being summed, from the first one down
@@ -297,7 +306,7 @@ bool SumUnit(TTask& task, const std::vector<TReport*>& reports, const std::strin
         // A batch shows its own window, which counts the units instead.
         std::optional<lib::THZWaitRun> progress;
         if (!BatchWaitMode()) progress.emplace(texts::kSumming);
-        TUnitSummer summer(task, *xxb, summed);
+        TUnitSummer summer(task, *xxb, summed, recursive);
         for (std::size_t i = 0; i < chain.size(); ++i) summer.SumAt(chain[i], recursive && i == 0);
         summer.Finish();
     }

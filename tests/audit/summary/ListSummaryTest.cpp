@@ -334,6 +334,96 @@ TEST_F(ListSummaryCases, ListRowsOfEqualKeysKeepTheLowerUnitsOrder)
     }
 }
 
+// A run over a tree reads the lists' rows of the whole period at once, a summary of one unit only its
+// lower units' rows: both must write the same records. The tree mixes base and summary units below M, has
+// a unit without rows (B, D), rows of equal keys in several units, every unit's rows spread over the
+// table's record order, and old rows of the summary units that the run replaces before the units above
+// read them.
+struct TreeRunCase {
+    const char* name;
+    int way;
+    bool subtotals = false, copyTotals = false;
+    std::vector<std::string> specials = {};
+};
+
+class ListSummaryTreeRuns : public ListSummaryCases, public ::testing::WithParamInterface<TreeRunCase> {
+protected:
+    ListSummaryTreeRuns()
+    {
+        // S: A, B, M (from ListSummaryCases); M: C, D, N; N: E.
+        Unit("C", "0", "M");
+        Unit("D", "0", "M");
+        Unit("N", "9", "M");
+        Unit("E", "0", "N");
+    }
+
+    // Every record of the table in record order, as stored.
+    std::vector<std::string> Records()
+    {
+        std::vector<std::string> records;
+        xbase::Table& table = Table();
+        api::TTablePosition keep(table);
+        for (std::int64_t r = 1; r <= table.RecCount(); ++r) {
+            EXPECT_EQ(api::DbfGoRecord(table, r), r);
+            records.emplace_back(table.Record(), static_cast<std::size_t>(table.RecordLength()));
+        }
+        return records;
+    }
+};
+
+TEST_P(ListSummaryTreeRuns, RunOverTheTreeWritesWhatUnitByUnitSummariesWrite)
+{
+    const TreeRunCase& c = GetParam();
+    Report().D2GatherType = static_cast<std::uint8_t>(c.way);
+    Report().D2SubHJ = c.subtotals;
+    Report().Specialcodelist = c.specials;
+    Report().FindDataCellByName("A2")->DetailName = "单位代码";
+    task.Option->PlanarHjAsXiaoJi = c.copyTotals;
+    // Old rows of the summary units, wrong for what is below them.
+    for (const char* unit : {"S", "M", "N"}) {
+        Put({unit, "9", "0", "0", "0101", "900", "1.5"});
+        Put({unit, "9", "0", "1", "01", "900"});
+        Put({unit, "9", "1", "", "", "900", "1.5"});
+    }
+    // The base units' rows, one unit after another row by row.
+    const std::vector<std::vector<TRow>> rows = {{{"A", "0", "0", "0", "0101", "5", "1.25"},
+                                                  {"A", "0", "0", "0", "02", "4"},
+                                                  {"A", "0", "1", "", "", "9", "1.25"}},
+                                                 {{"C", "0", "0", "0", "0101", "7", "2.5"},
+                                                  {"C", "0", "0", "1", "01", "70"},
+                                                  {"C", "0", "0", "0", "0102", "3"},
+                                                  {"C", "0", "1", "", "", "10", "2.5"}},
+                                                 {{"E", "0", "0", "0", "0101", "2"},
+                                                  {"E", "0", "0", "0", "0301", "6", "0.75"},
+                                                  {"E", "0", "1", "", "", "8", "0.75"}}};
+    for (std::size_t r = 0; r < 4; ++r)
+        for (const std::vector<TRow>& unit : rows)
+            if (r < unit.size()) Put(unit[r]);
+
+    for (const bool fromTop : {true, false}) {
+        SCOPED_TRACE(fromTop ? "from S down" : "from N up");
+        // The run over the tree: S and everything below it, or N and below it and then the units above.
+        if (fromTop)
+            SumUnit(task, DataReports(task), "S", true, false);
+        else
+            SumUnit(task, DataReports(task), "N", true, true);
+        const std::vector<std::string> run = Records();
+        ASSERT_FALSE(Rows("S").empty());
+        // Unit by unit from below over the run's rows: each unit gets the same rows again, in place.
+        for (const char* unit : {"N", "M", "S"}) Sum(unit);
+        EXPECT_EQ(Records(), run);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListSummaryTreeRuns,
+                         ::testing::Values(TreeRunCase{"Totals", 0},
+                                           TreeRunCase{"CopiesWithSubtotals", 1, false, true},
+                                           TreeRunCase{"CopiesOfOrdinaryRows", 1},
+                                           TreeRunCase{"ListOfTotals", 2},
+                                           TreeRunCase{"TopCodes", 3, false, false, {"0102"}},
+                                           TreeRunCase{"CodesWithSubtotals", 4, true, false, {"0301"}}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 // ---- against an independent computation ----
 
 // Twelve lower units (ten base units, two summary units) with rows of every kind: codes at both levels, a
