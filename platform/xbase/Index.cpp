@@ -842,7 +842,7 @@ void TableIndex::EndBulk()
 
 void TableIndex::CommitWhenLarge()
 {
-    if (m_bulk > 0 && m_cdx && m_cdx->DirtyPages() > CdxFile::kCachedPages) m_table.CommitHeld();
+    if (m_bulk > 0 && m_cdx && m_cdx->DirtyPages() > CdxFile::kHeldDirtyPages) m_table.CommitHeld();
 }
 
 bool TableIndex::Exclusive()
