@@ -290,4 +290,17 @@ double Expr::Number(const char* record) const
 
 bool Expr::True(const char* record) const { return Evaluate(*m_root, record ? record : m_table.Record()).b; }
 
+namespace {
+
+void AddNodeReads(const Expr::Node& n, std::vector<std::pair<int, int>>& ranges)
+{
+    if (n.op == ExprOp::Field && n.field) ranges.emplace_back(n.field->Offset(), n.field->Length());
+    if (n.op == ExprOp::Deleted) ranges.emplace_back(0, 1);
+    for (const auto& a : n.args) AddNodeReads(*a, ranges);
+}
+
+}  // namespace
+
+void Expr::AddReads(std::vector<std::pair<int, int>>& ranges) const { AddNodeReads(*m_root, ranges); }
+
 }  // namespace qs::xbase

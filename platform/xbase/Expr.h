@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qs::xbase {
 
@@ -39,6 +41,9 @@ public:
     std::string Str(const char* record = nullptr) const;
     double Number(const char* record = nullptr) const;
     bool True(const char* record = nullptr) const;
+    // Appends the record bytes the value depends on, as (offset, length) ranges (the deletion byte is at 0):
+    // two records equal in these bytes give the same value.
+    void AddReads(std::vector<std::pair<int, int>>& ranges) const;
 
     struct Node;
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
@@ -81,6 +82,15 @@ std::string ProductionIndexPath(const std::string& tablePath) { return Companion
 IndexTag::IndexTag(CdxTag& tag, std::unique_ptr<Expr> key, std::unique_ptr<Expr> filter)
     : m_tag(&tag), m_key(std::move(key)), m_filter(std::move(filter))
 {
+    m_key->AddReads(m_reads);
+    if (m_filter) m_filter->AddReads(m_reads);
+}
+
+bool IndexTag::KeyMayDiffer(const char* a, const char* b) const noexcept
+{
+    for (const auto& [offset, length] : m_reads)
+        if (std::memcmp(a + offset, b + offset, static_cast<std::size_t>(length)) != 0) return true;
+    return false;
 }
 
 IndexTag::~IndexTag() = default;
@@ -872,6 +882,12 @@ int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, cons
     if (m_tags.empty()) return code::kSuccess;
     bool changed = false;
     for (const auto& t : m_tags) {
+        // A tag whose key and filter read none of the changed bytes keeps its entry: no key is computed.
+        if (!t->KeyMayDiffer(oldRec, newRec)) {
+            m_oldKeys.emplace_back();
+            m_pendingKeys.emplace_back();
+            continue;
+        }
         m_oldKeys.push_back(t->KeyOf(oldRec));
         m_pendingKeys.push_back(t->KeyOf(newRec));
         changed = changed || m_oldKeys.back() != m_pendingKeys.back();
