@@ -36,6 +36,8 @@ public:
     // in memcmp order (IEEE double big-endian, sign bit flipped when >= 0, all bits flipped when < 0; dates
     // as their Julian day number); logical values "T"/"F".
     std::string Key(const char* record = nullptr) const;
+    // The key into `key` (its memory kept for the next one).
+    void KeyInto(const char* record, std::string& key) const;
     // The result as text (expr4str): character results as UTF-8 (padded as computed), numbers in the general
     // format, dates "YYYYMMDD" (blanks when empty), logical values "T"/"F".
     std::string Str(const char* record = nullptr) const;

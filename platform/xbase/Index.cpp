@@ -97,10 +97,17 @@ IndexTag::~IndexTag() = default;
 
 std::optional<std::string> IndexTag::KeyOf(const char* record) const
 {
-    if (m_filter && !m_filter->True(record)) return std::nullopt;
-    std::string key = m_key->Key(record);
-    if (static_cast<int>(key.size()) != m_tag->KeyLength()) key = m_tag->MakeKey(key);
+    std::string key;
+    if (!KeyInto(record, key)) return std::nullopt;
     return key;
+}
+
+bool IndexTag::KeyInto(const char* record, std::string& key) const
+{
+    if (m_filter && !m_filter->True(record)) return false;
+    m_key->KeyInto(record, key);
+    if (static_cast<int>(key.size()) != m_tag->KeyLength()) key = m_tag->MakeKey(key);
+    return true;
 }
 
 std::string IndexTag::SearchKey(std::string_view text) const
@@ -689,10 +696,10 @@ std::int64_t TableIndex::ForEachRecord(std::string_view text, const std::functio
     if (!m_selected) return 0;
     IndexTag& t = *m_selected;
     const std::string key = t.SearchKey(text).substr(0, static_cast<std::size_t>(t.m_tag->KeyLength()));
+    std::string now;  // the record's key, in one buffer for the whole walk
     return ForEachRecNo(text, [&](std::int64_t recNo) {
         if (m_table.GoAlong(recNo) != code::kSuccess) return true;
-        const std::optional<std::string> now = t.KeyOf(m_table.Record());
-        if (!now || now->compare(0, key.size(), key) != 0) return true;
+        if (!t.KeyInto(m_table.Record(), now) || now.compare(0, key.size(), key) != 0) return true;
         return visit();
     });
 }

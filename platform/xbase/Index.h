@@ -43,6 +43,8 @@ public:
 
     // The key of a record (raw record bytes), or nothing when the tag's filter leaves the record out.
     std::optional<std::string> KeyOf(const char* record) const;
+    // KeyOf into `key` (its memory kept for the next one); false when the filter leaves the record out.
+    bool KeyInto(const char* record, std::string& key) const;
     // Whether two records may differ in their keys: false when they are equal in every byte that the key
     // and the filter read.
     bool KeyMayDiffer(const char* a, const char* b) const noexcept;
