@@ -3,8 +3,9 @@
 // memcmp (character keys hold GBK bytes, numbers and dates the 8-byte forms of CdxKey.h), ties broken by
 // the record number.
 //
-// The file keeps decoded pages in memory, up to a limit: past it, the pages used least recently are dropped
-// at the end of a tag operation (pages changed and not yet written stay until Flush). Under concurrent use
+// The file keeps decoded pages in memory, up to a memory size and a number of pages: past either, the pages
+// used least recently are dropped at the end of a tag operation (pages changed and not yet written stay
+// until Flush). Under concurrent use
 // the table layer takes the index lock, calls Refresh (which drops the cached pages when another handle
 // changed the file), changes keys and calls Flush before it lets the lock go.
 #pragma once
