@@ -5,12 +5,15 @@
 //             same predicate over each month's rows by the (bbq, userid, btype) index.
 //   Subtree   every unit below the root unit of the generated tree, depth first, passing the filter; SQLite:
 //             a recursive query along the (bbq, upid) index.
-// Prints the ratios, the records handed over and the index seeks per visited record.
+// Prints the ratios, the records handed over, the index seeks per visited record and the index pages the
+// last timed run read from the file (those the page cache did not keep from the runs before).
 #include "analysis/FilterCalc.h"
 #include "bench/RunWithRatios.h"
 #include "bench/ShowcaseWorld.h"
 #include "bench/SqliteExec.h"
 #include "lib/RtlText.h"
+#include "platform/xbase/CdxFile.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/DataCell.h"
@@ -111,9 +114,12 @@ public:
         filter->BtypeOption = subtree ? analysis::BoAllUser : analysis::boBasicUser;
         task.CurrentUserid = UnitId(0);
         const std::int64_t before = filter->Seeks;
+        const xbase::CdxFile* cdx = xbase::TableIndex::Of(*task.XxbTable())->Cdx();
+        const std::uint64_t pagesBefore = cdx ? cdx->PagesRead() : 0;
         handed = 0;
         filter->ForEachMatch([this](api::TReport&) { ++handed; });
         seeks = filter->Seeks - before;
+        pagesRead[subtree ? 1 : 0] = (cdx ? cdx->PagesRead() : 0) - pagesBefore;
     }
 
     // The records of the selection with the predicate, or without it (every record the run visits).
@@ -149,6 +155,8 @@ public:
     sqlite3* db = nullptr;
     std::unique_ptr<analysis::TFilterCalcFactory> filter;
     std::int64_t handed = 0, seeks = 0;
+    // Per kind of run (all, subtree): the index pages its last run read from the file (not found cached).
+    std::uint64_t pagesRead[2] = {0, 0};
 };
 
 TWorld& World()
@@ -186,15 +194,17 @@ void PrintRatios(const bench::TRatioReporter& r)
 {
     const auto report = [&](const char* what, const char* mine, const char* peer, bool subtree) {
         if (!r.Ran({mine, peer})) return;
+        const std::uint64_t pagesRead = World().pagesRead[subtree ? 1 : 0];  // of the last timed run
         World().Run(subtree);
         const std::int64_t sqlRows = World().Sql(subtree);
         // The records the run walks: every unit of the months, or of the tree below the root.
         const double visited = static_cast<double>(World().Sql(subtree, false));
         std::printf(
             "%s: %.2f x SQLite's time; %lld records handed over (SQLite %lld); %.4f index seeks per "
-            "visited record\n",
+            "visited record; %llu index pages read from the file\n",
             what, r.Seconds(mine) / r.Seconds(peer), static_cast<long long>(World().handed),
-            static_cast<long long>(sqlRows), static_cast<double>(World().seeks) / visited);
+            static_cast<long long>(sqlRows), static_cast<double>(World().seeks) / visited,
+            static_cast<unsigned long long>(pagesRead));
     };
     report("all units", "BM_FilterAll", "BM_SqlAll", false);
     report("subtree", "BM_FilterSubtree", "BM_SqlSubtree", true);

@@ -1,8 +1,8 @@
 // The structural checker of index files. It reads the file itself, page by page, without the engine's
 // cache, so that it sees what other programs would see.
 #include <cstring>
-#include <iterator>
 #include <map>
+#include <optional>
 
 #include "platform/xbase/CdxFile.h"
 #include "platform/xbase/CdxPage.h"
@@ -85,8 +85,8 @@ public:
     {
         std::vector<Entry> leaves;
         std::vector<std::uint32_t> level{root};
-        std::vector<const Entry*> expected{nullptr};  // the parent's entry for each page of the level
-        std::vector<Node> keep;  // nodes of the level above (their entries are referenced)
+        std::vector<std::optional<Entry>> expected{std::nullopt};  // the parent's entry for each page
+
         for (int depth = 0; !level.empty(); ++depth) {
             if (depth > 32) {
                 Problem(name + ": tree too deep");
@@ -115,25 +115,22 @@ public:
                     Problem(where + ": too many keys");
                 if (n.leaf) CheckLeafBytes(At(level[i]), where, format.keyLength, format.pad);
                 if (expected[i] && !n.entries.empty()) {
-                    const Entry& last = n.entries.back();
-                    if (last.key != expected[i]->key || last.recno != expected[i]->recno)
+                    if (n.entries.BackKey() != expected[i]->key || n.entries.BackRecNo() != expected[i]->recno)
                         Problem(where + ": parent key differs from the greatest key below");
                 }
                 nodes.push_back(std::move(n));
             }
             std::vector<std::uint32_t> next;
-            std::vector<const Entry*> nextExpected;
+            std::vector<std::optional<Entry>> nextExpected;
             if (leafLevel) {
-                for (Node& n : nodes)
-                    leaves.insert(leaves.end(), std::make_move_iterator(n.entries.begin()),
-                                  std::make_move_iterator(n.entries.end()));
+                for (const Node& n : nodes)
+                    for (std::size_t k = 0; k < n.entries.size(); ++k) leaves.push_back(n.entries.At(k));
                 break;
             }
-            keep = std::move(nodes);
-            for (const Node& n : keep)
-                for (const Entry& e : n.entries) {
-                    next.push_back(e.child);
-                    nextExpected.push_back(&e);
+            for (const Node& n : nodes)
+                for (std::size_t k = 0; k < n.entries.size(); ++k) {
+                    next.push_back(n.entries.Child(k));
+                    nextExpected.push_back(n.entries.At(k));
                 }
             level = std::move(next);
             expected = std::move(nextExpected);

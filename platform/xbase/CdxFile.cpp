@@ -59,14 +59,15 @@ std::vector<Node> BulkTree(std::vector<Entry>& entries, KeyFormat format, std::u
             std::size_t nodeIndex = all.size();
             newNode(true);
             level.push_back(nodeIndex);
-            std::vector<Entry>& page = all[nodeIndex].entries;
+            EntryList& page = all[nodeIndex].entries;
             LeafPlanner planner(format);
             while (i < entries.size()) {
                 LeafPlanner withNext = planner;
-                withNext.Add(entries[i]);
+                withNext.Add(entries[i].key, entries[i].recno);
                 if (!withNext.Fits()) break;
                 planner = std::move(withNext);
-                page.push_back(std::move(entries[i]));
+                page.PushBack(entries[i].key, entries[i].recno);
+                std::string().swap(entries[i].key);  // the sorted copy goes as the pages fill
                 ++i;
             }
             if (page.empty() && i < entries.size())
@@ -82,8 +83,8 @@ std::vector<Node> BulkTree(std::vector<Entry>& entries, KeyFormat format, std::u
             upper.push_back(nodeIndex);
             for (std::size_t j = i; j < std::min(level.size(), i + capacity); ++j) {
                 const Node& child = all[level[j]];
-                const Entry& last = child.entries.back();
-                all[nodeIndex].entries.push_back(Entry{last.key, last.recno, child.offset});
+                all[nodeIndex].entries.PushBackChild(child.entries.BackKey(), child.entries.BackRecNo(),
+                                                     child.offset);
             }
         }
         for (std::size_t j = 0; j < level.size(); ++j) {
@@ -301,7 +302,7 @@ void CdxFile::ReadHeaderAndTags()
     m_freeHead = GetLe32(h + 4);
     m_counter = GetBe32(h + 8);
     m_tags.clear();
-    m_nodes.clear();
+    ClearNodes();
 
     // The directory: walk down the left edge, then along the leaves.
     KeyFormat dirFormat{kTagNameLength, ' '};
@@ -311,20 +312,20 @@ void CdxFile::ReadHeaderAndTags()
         Node& n = LoadNode(off, dirFormat);
         if (n.leaf) break;
         if (n.entries.empty()) Damaged(path, "empty directory page");
-        off = n.entries.front().child;
+        off = n.entries.Child(0);
     }
     std::vector<std::pair<std::string, std::uint32_t>> dir;
     for (std::size_t guard = 0; off != kNone; ++guard) {
         if (guard > m_fileEnd / kPageSize) Damaged(path, "tag directory loops");
         Node& n = LoadNode(off, dirFormat);
-        for (const Entry& e : n.entries) {
-            std::string name = e.key;
+        for (std::size_t i = 0; i < n.entries.size(); ++i) {
+            std::string name(n.entries.Key(i));
             while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-            dir.emplace_back(name, e.recno);
+            dir.emplace_back(name, n.entries.RecNo(i));
         }
         off = n.right;
     }
-    m_nodes.clear();
+    ClearNodes();
     for (auto& [name, headerOffset] : dir) {
         if (headerOffset % kPageSize != 0 || headerOffset + kHeaderSize > m_fileEnd)
             Damaged(path, "bad header offset of tag " + name);
@@ -359,6 +360,7 @@ Node& CdxFile::LoadNode(std::uint32_t offset, const KeyFormat& format)
     node->used = ++m_useClock;
     Node& ref = *node;
     m_nodes.emplace(offset, std::move(node));
+    Charge(ref);
     return ref;
 }
 
@@ -377,7 +379,7 @@ std::uint32_t CdxFile::AllocPage()
             m_file.ReadAt(off, next, 4);
             m_freeHead = GetLe32(next);
         }
-        m_nodes.erase(off);
+        EraseNode(off);
         return off;
     }
     if (m_fileEnd + kPageSize > 0x7FFFFFFFull) throw XbaseError(code::kErrWrite, kErrTextIndexFull + Path());
@@ -396,7 +398,9 @@ Node& CdxFile::NewNode(const KeyFormat& format, bool leaf)
     node->dirty = true;
     node->used = ++m_useClock;
     Node& ref = *node;
+    EraseNode(off);
     m_nodes[off] = std::move(node);
+    Charge(ref);
     m_dirty.push_back(off);
     return ref;
 }
@@ -411,31 +415,59 @@ void CdxFile::MarkDirty(Node& node)
 
 void CdxFile::FreeNode(std::uint32_t offset)
 {
-    m_nodes.erase(offset);
+    EraseNode(offset);
     m_freed[offset] = m_freeHead;
     m_freeHead = offset;
     m_headerDirty = true;
 }
 
+void CdxFile::Charge(Node& node) noexcept
+{
+    node.charged = static_cast<std::uint32_t>(Footprint(node));
+    m_cachedBytes += node.charged;
+}
+
+void CdxFile::EraseNode(std::uint32_t offset) noexcept
+{
+    auto it = m_nodes.find(offset);
+    if (it == m_nodes.end()) return;
+    m_cachedBytes -= std::min<std::size_t>(m_cachedBytes, it->second->charged);
+    m_nodes.erase(it);
+}
+
+void CdxFile::ClearNodes() noexcept
+{
+    m_nodes.clear();
+    m_cachedBytes = 0;
+}
+
 void CdxFile::Trim() noexcept
 {
     try {
-        // Down to three quarters of the limit, so that the next trim is some way off.
+        // Pages changed since they were read take other memory now: reckoned again.
+        m_cachedBytes = 0;
+        for (auto& [off, node] : m_nodes) Charge(*node);
+        // Down to three quarters of the limits, so that the next trim is some way off.
         const std::size_t keep = m_cacheLimit - m_cacheLimit / 4;
-        if (m_nodes.size() <= keep) return;
-        // The least recently used go first. (Dropping the pages read once before those used again would
-        // keep a scan larger than the cache from flushing it, but it also keeps stale pages used often
-        // long ago, such as those of a load, against every later walk, which then never stays cached.)
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> clean;  // (last use, offset)
-        clean.reserve(m_nodes.size());
-        for (const auto& [off, node] : m_nodes)
-            if (!node->dirty) clean.emplace_back(node->used, off);
-        const std::size_t drop = std::min(clean.size(), m_nodes.size() - keep);
-        if (drop > 0) {
-            std::nth_element(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(drop - 1), clean.end());
-            for (std::size_t i = 0; i < drop; ++i) m_nodes.erase(clean[i].second);
+        const std::size_t keepBytes = m_byteLimit == SIZE_MAX ? SIZE_MAX : m_byteLimit - m_byteLimit / 4;
+        if (m_nodes.size() > keep || m_cachedBytes > keepBytes) {
+            // The least recently used go first. (Dropping the pages read once before those used again
+            // would keep a scan larger than the cache from flushing it, but it also keeps stale pages used
+            // often long ago, such as those of a load, against every later walk, which then never stays
+            // cached.)
+            std::vector<std::pair<std::uint64_t, std::uint32_t>> clean;  // (last use, offset)
+            clean.reserve(m_nodes.size());
+            for (const auto& [off, node] : m_nodes)
+                if (!node->dirty) clean.emplace_back(node->used, off);
+            std::sort(clean.begin(), clean.end());
+            for (const auto& [used, off] : clean) {
+                if (m_nodes.size() <= keep && m_cachedBytes <= keepBytes) break;
+                EraseNode(off);
+            }
         }
         m_trimAt = std::max(m_cacheLimit, m_nodes.size() + m_cacheLimit / 4);
+        m_trimAtBytes =
+            m_byteLimit == SIZE_MAX ? SIZE_MAX : std::max(m_byteLimit, m_cachedBytes + m_byteLimit / 4);
     } catch (...) {
         // Out of memory for the list: the pages stay until the next trim.
     }
@@ -465,7 +497,7 @@ void CdxFile::Refresh()
     std::uint32_t counter = GetBe32(h + 8);
     if (counter == m_counter) return;
     if (Dirty()) throw XbaseError(code::kErrData, kErrTextIndexChanged + Path());
-    m_nodes.clear();
+    ClearNodes();
     m_counter = counter;
     m_freeHead = GetLe32(h + 4);
     m_fileEnd = m_file.Size();

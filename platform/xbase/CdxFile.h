@@ -3,12 +3,14 @@
 // memcmp (character keys hold GBK bytes, numbers and dates the 8-byte forms of CdxKey.h), ties broken by
 // the record number.
 //
-// The file keeps decoded pages in memory, up to a limit: past it, the pages used least recently are dropped
-// at the end of a tag operation (pages changed and not yet written stay until Flush). Under concurrent use
+// The file keeps decoded pages in memory, up to a memory size and a number of pages: past either, the pages
+// used least recently are dropped at the end of a tag operation (pages changed and not yet written stay
+// until Flush). Under concurrent use
 // the table layer takes the index lock, calls Refresh (which drops the cached pages when another handle
 // changed the file), changes keys and calls Flush before it lets the lock go.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,7 +26,6 @@ namespace qs::xbase {
 
 namespace cdx {
 struct Node;
-struct Entry;
 struct KeyFormat;
 }  // namespace cdx
 
@@ -134,9 +135,9 @@ private:
     Pos Step(CdxCursor& c, bool forward);  // the entry after (before) the cursor's in stored order
     bool Place(CdxCursor& c, Pos p);
     bool RunAlong(CdxCursor& c, std::string_view key, std::size_t max,
-                  const std::function<void(const cdx::Entry&)>& take);
+                  const std::function<void(std::string_view key, std::uint32_t recno)>& take);
     bool NavFirst(CdxCursor& c, bool fromEnd);
-    std::uint32_t InsertInto(std::uint32_t nodeOffset, const cdx::Entry& e);
+    std::uint32_t InsertInto(std::uint32_t nodeOffset, std::string_view key, std::uint32_t recno);
     bool RemoveFrom(std::uint32_t nodeOffset, std::string_view key, std::uint32_t recno);
     // Splits a page that outgrew its room; `atEnd`: the entry that made it grow was added at the tag's end.
     std::uint32_t Split(cdx::Node& n, bool atEnd);
@@ -225,13 +226,26 @@ public:
     // Moves on whenever cached positions may no longer hold (a change here or a refresh from disk).
     std::uint64_t Generation() const noexcept { return m_generation; }
 
-    // The page cache: decoded pages kept, and the number kept at most once a tag operation has ended
-    // (beyond those changed and not yet written). A decoded page takes a few KB.
-    static constexpr std::size_t kCachedPages = 4096;
+    // The page cache: decoded pages kept once a tag operation has ended (beyond those changed and not yet
+    // written) up to a number of pages and a memory size, whichever is reached first. A decoded page takes
+    // its keys in full and a few bytes each more, about 1 to 3 KB.
+    static constexpr std::size_t kCachedPages = 16384;
+    static constexpr std::size_t kCacheBytes = 20 * 1024 * 1024;
+    // A bulk write writes its changed pages once they are more than these.
+    static constexpr std::size_t kHeldDirtyPages = 4096;
     std::size_t CachedPages() const noexcept { return m_nodes.size(); }
+    // The memory the cached pages take, as the cache reckons it (exact after each trim).
+    std::size_t CachedBytes() const noexcept { return m_cachedBytes; }
     // Pages read from the file (and decoded) since it was opened.
     std::uint64_t PagesRead() const noexcept { return m_pagesRead; }
-    void SetCacheLimit(std::size_t pages) noexcept { m_cacheLimit = m_trimAt = pages; }
+    // Limits the cache to a number of pages alone (no memory size).
+    void SetCacheLimit(std::size_t pages) noexcept
+    {
+        m_cacheLimit = m_trimAt = pages;
+        m_byteLimit = m_trimAtBytes = SIZE_MAX;
+    }
+    // Another memory size (the page number stays).
+    void SetCacheMemory(std::size_t bytes) noexcept { m_byteLimit = m_trimAtBytes = bytes; }
 
 private:
     friend class CdxTag;
@@ -242,7 +256,9 @@ private:
         explicit Use(CdxFile& file) noexcept : m_file(file) { ++m_file.m_users; }
         ~Use()
         {
-            if (--m_file.m_users == 0 && m_file.m_nodes.size() > m_file.m_trimAt) m_file.Trim();
+            if (--m_file.m_users == 0 &&
+                (m_file.m_nodes.size() > m_file.m_trimAt || m_file.m_cachedBytes > m_file.m_trimAtBytes))
+                m_file.Trim();
         }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
@@ -251,10 +267,13 @@ private:
         CdxFile& m_file;
     };
     CdxFile() = default;
-    // Drops clean pages, the least recently used first, to well below the limit. When changed pages
-    // keep the cache above it, the next trim waits until the cache has grown by a quarter of the limit
+    // Drops clean pages, the least recently used first, to well below the limits. When changed pages
+    // keep the cache above them, the next trim waits until the cache has grown by a quarter of a limit
     // (or the pages were written), so that a long batch does not trim after every change.
     void Trim() noexcept;
+    void ClearNodes() noexcept;
+    void EraseNode(std::uint32_t offset) noexcept;
+    void Charge(cdx::Node& node) noexcept;
     void ReadHeaderAndTags();
     cdx::Node& LoadNode(std::uint32_t offset, const cdx::KeyFormat& format);
     cdx::Node& NewNode(const cdx::KeyFormat& format, bool leaf);
@@ -280,6 +299,9 @@ private:
     std::uint64_t m_pagesRead = 0;
     std::size_t m_cacheLimit = kCachedPages;
     std::size_t m_trimAt = kCachedPages;  // the cache size that makes the end of an operation trim
+    std::size_t m_byteLimit = kCacheBytes;
+    std::size_t m_trimAtBytes = kCacheBytes;
+    std::size_t m_cachedBytes = 0;  // the sum of the cached pages' charges
     int m_users = 0;
     bool m_headerDirty = false;
     bool m_cacheOnly = false;

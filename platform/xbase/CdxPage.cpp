@@ -43,28 +43,29 @@ int DupCount(std::string_view prev, int prevTrail, std::string_view key, int tra
     return n;
 }
 
-// The key bytes a leaf stores for `key` following `prev` (none: the page's first entry).
-std::uint32_t StoredBytes(const std::string* prev, std::string_view key, KeyFormat format) noexcept
+// The key bytes a leaf stores for `key` following `prev` (a null view: the page's first entry).
+std::uint32_t StoredBytes(std::string_view prev, std::string_view key, KeyFormat format) noexcept
 {
     const int trail = TrailCount(key, format.pad);
-    const int dup = prev ? DupCount(*prev, TrailCount(*prev, format.pad), key, trail) : 0;
+    const int dup = prev.data() ? DupCount(prev, TrailCount(prev, format.pad), key, trail) : 0;
     return static_cast<std::uint32_t>(format.keyLength - dup - trail);
 }
 
 // The stored key bytes and the greatest record number of a run of entries laid on one leaf.
-void PlanRange(const Entry* first, const Entry* last, KeyFormat format, std::uint32_t& keyBytes,
-               std::uint32_t& maxRec) noexcept
+void PlanRange(const EntryList& entries, std::size_t first, std::size_t last, KeyFormat format,
+               std::uint32_t& keyBytes, std::uint32_t& maxRec) noexcept
 {
     keyBytes = 0;
     maxRec = 0;
     std::string_view prev;
     int prevTrail = 0;
-    for (const Entry* e = first; e != last; ++e) {
-        maxRec = std::max(maxRec, e->recno);
-        const int trail = TrailCount(e->key, format.pad);
-        const int dup = e != first ? DupCount(prev, prevTrail, e->key, trail) : 0;
+    for (std::size_t i = first; i != last; ++i) {
+        const std::string_view key = entries.Key(i);
+        maxRec = std::max(maxRec, entries.RecNo(i));
+        const int trail = TrailCount(key, format.pad);
+        const int dup = i != first ? DupCount(prev, prevTrail, key, trail) : 0;
         keyBytes += static_cast<std::uint32_t>(format.keyLength - dup - trail);
-        prev = e->key;
+        prev = key;
         prevTrail = trail;
     }
 }
@@ -79,13 +80,13 @@ void PlanRange(const Entry* first, const Entry* last, KeyFormat format, std::uin
 
 LeafPlanner::LeafPlanner(KeyFormat format) noexcept : m_format(format) {}
 
-void LeafPlanner::Add(const Entry& e)
+void LeafPlanner::Add(std::string_view key, std::uint32_t recno)
 {
-    m_maxRec = std::max(m_maxRec, e.recno);
-    int trail = TrailCount(e.key, m_format.pad);
-    int dup = m_count ? DupCount(m_prev, m_prevTrail, e.key, trail) : 0;
+    m_maxRec = std::max(m_maxRec, recno);
+    int trail = TrailCount(key, m_format.pad);
+    int dup = m_count ? DupCount(m_prev, m_prevTrail, key, trail) : 0;
     m_keyBytes += static_cast<std::uint32_t>(m_format.keyLength - dup - trail);
-    m_prev.assign(e.key);
+    m_prev.assign(key);
     m_prevTrail = trail;
     ++m_count;
 }
@@ -110,37 +111,125 @@ LeafLayout LeafLayoutOf(KeyFormat format, std::uint32_t count, std::uint32_t max
 LeafLayout PlanAfterInsert(Node& leaf, std::size_t pos)
 {
     const auto count = static_cast<std::uint32_t>(leaf.entries.size());
+    const EntryList& entries = leaf.entries;
     if (!leaf.planned) {
-        const Entry* first = leaf.entries.data();
-        PlanRange(first, first + leaf.entries.size(), leaf.format, leaf.keyBytes, leaf.maxRec);
+        PlanRange(entries, 0, entries.size(), leaf.format, leaf.keyBytes, leaf.maxRec);
         leaf.planned = true;
         return LeafLayoutOf(leaf.format, count, leaf.maxRec, leaf.keyBytes);
     }
     // Only the new entry's stored bytes and those of the entry after it (now compressed against the new
     // one instead of the one before) change.
-    const Entry* prev = pos > 0 ? &leaf.entries[pos - 1] : nullptr;
-    const Entry& added = leaf.entries[pos];
-    const Entry* next = pos + 1 < leaf.entries.size() ? &leaf.entries[pos + 1] : nullptr;
+    const std::string_view prev = pos > 0 ? entries.Key(pos - 1) : std::string_view();
+    const std::string_view added = entries.Key(pos);
     const KeyFormat f = leaf.format;
-    std::uint32_t bytes = leaf.keyBytes + StoredBytes(prev ? &prev->key : nullptr, added.key, f);
-    if (next)
-        bytes = bytes + StoredBytes(&added.key, next->key, f) -
-                StoredBytes(prev ? &prev->key : nullptr, next->key, f);
+    std::uint32_t bytes = leaf.keyBytes + StoredBytes(prev, added, f);
+    if (pos + 1 < entries.size()) {
+        const std::string_view next = entries.Key(pos + 1);
+        bytes = bytes + StoredBytes(added, next, f) - StoredBytes(prev, next, f);
+    }
     leaf.keyBytes = bytes;
-    leaf.maxRec = std::max(leaf.maxRec, added.recno);
+    leaf.maxRec = std::max(leaf.maxRec, entries.RecNo(pos));
     return LeafLayoutOf(f, count, leaf.maxRec, leaf.keyBytes);
 }
 
-LeafLayout PlanLeaf(const Entry* first, const Entry* last, KeyFormat format)
+LeafLayout PlanLeaf(const EntryList& entries, std::size_t first, std::size_t last, KeyFormat format)
 {
     std::uint32_t keyBytes = 0, maxRec = 0;
-    PlanRange(first, last, format, keyBytes, maxRec);
+    PlanRange(entries, first, last, format, keyBytes, maxRec);
     return LeafLayoutOf(format, static_cast<std::uint32_t>(last - first), maxRec, keyBytes);
 }
 
-bool LeafFits(const std::vector<Entry>& entries, KeyFormat format)
+std::size_t Footprint(const Node& node) noexcept
 {
-    return PlanLeaf(entries, format).used <= kLeafArea;
+    // The node and the hash map's slot with its pointer, and the entries' buffer; each allocation with
+    // the allocator's own word.
+    constexpr std::size_t kSlot = sizeof(Node) + 2 * sizeof(void*) + 16 + 32;
+    const std::size_t entries = node.entries.Capacity();
+    return kSlot + (entries ? entries + 16 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// EntryList
+
+std::size_t EntryList::LowerBound(std::string_view key, std::uint32_t recno) const noexcept
+{
+    std::size_t lo = 0, hi = m_count;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (CompareEntry(Key(mid), RecNo(mid), key, recno) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void EntryList::Put(std::size_t pos, std::string_view key, std::uint32_t recno, std::uint32_t child,
+                    bool children)
+{
+    if (m_count == 0) {
+        m_keyLength = key.size();
+        m_children = children;
+        m_stride = m_keyLength + (children ? 8 : 4);
+    }
+    m_bytes.resize((m_count + 1) * m_stride);
+    unsigned char* at = Slot(pos);
+    std::memmove(at + m_stride, at, (m_count - pos) * m_stride);
+    ++m_count;
+    std::memcpy(at, key.data(), std::min(key.size(), m_keyLength));
+    SetRecNo(pos, recno);
+    if (m_children) SetChild(pos, child);
+}
+
+void EntryList::Set(std::size_t i, std::string_view key, std::uint32_t recno) noexcept
+{
+    std::memcpy(Slot(i), key.data(), std::min(key.size(), m_keyLength));
+    SetRecNo(i, recno);
+}
+
+void EntryList::Erase(std::size_t pos) noexcept
+{
+    unsigned char* at = Slot(pos);
+    std::memmove(at, at + m_stride, (m_count - pos - 1) * m_stride);
+    --m_count;
+    m_bytes.resize(m_count * m_stride);
+}
+
+void EntryList::Shape(std::size_t keyLength, bool children, std::size_t count)
+{
+    m_keyLength = keyLength;
+    m_children = children;
+    m_stride = keyLength + (children ? 8 : 4);
+    m_count = count;
+    m_bytes.resize(count * m_stride);
+}
+
+void EntryList::MoveTail(std::size_t from, EntryList& to)
+{
+    if (from >= m_count) return;
+    if (to.m_count == 0) {
+        to.m_keyLength = m_keyLength;
+        to.m_children = m_children;
+        to.m_stride = m_stride;
+    }
+    to.m_bytes.insert(to.m_bytes.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(from * m_stride),
+                      m_bytes.begin() + static_cast<std::ptrdiff_t>(m_count * m_stride));
+    to.m_count += m_count - from;
+    m_count = from;
+    m_bytes.resize(m_count * m_stride);
+}
+
+void EntryList::Append(const EntryList& other)
+{
+    if (other.m_count == 0) return;
+    if (m_count == 0) {
+        m_keyLength = other.m_keyLength;
+        m_children = other.m_children;
+        m_stride = other.m_stride;
+    }
+    m_bytes.insert(m_bytes.end(), other.m_bytes.begin(),
+                   other.m_bytes.begin() + static_cast<std::ptrdiff_t>(other.m_count * other.m_stride));
+    m_count += other.m_count;
 }
 
 void EncodeNode(const Node& node, unsigned char* page)
@@ -154,10 +243,11 @@ void EncodeNode(const Node& node, unsigned char* page)
     const auto keyLength = static_cast<std::size_t>(node.format.keyLength);
     if (!node.leaf) {
         unsigned char* p = page + 12;
-        for (const Entry& e : node.entries) {
-            std::memcpy(p, e.key.data(), keyLength);
-            PutBe32(p + keyLength, e.recno);
-            PutBe32(p + keyLength + 4, e.child);
+        const EntryList& entries = node.entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            std::memcpy(p, entries.Key(i).data(), keyLength);
+            PutBe32(p + keyLength, entries.RecNo(i));
+            PutBe32(p + keyLength + 4, entries.Child(i));
             p += keyLength + 8;
         }
         return;
@@ -183,17 +273,18 @@ void EncodeNode(const Node& node, unsigned char* page)
     std::size_t keyPos = kPageSize;
     std::string_view prev;
     int prevTrail = 0;
-    for (const Entry& e : node.entries) {
-        int trail = TrailCount(e.key, node.format.pad);
-        int dup = prev.data() ? DupCount(prev, prevTrail, e.key, trail) : 0;
-        std::uint64_t v = std::uint64_t(e.recno) | std::uint64_t(dup) << l.recBits |
+    for (std::size_t i = 0; i < node.entries.size(); ++i) {
+        const std::string_view key = node.entries.Key(i);
+        int trail = TrailCount(key, node.format.pad);
+        int dup = prev.data() ? DupCount(prev, prevTrail, key, trail) : 0;
+        std::uint64_t v = std::uint64_t(node.entries.RecNo(i)) | std::uint64_t(dup) << l.recBits |
                           std::uint64_t(trail) << (l.recBits + l.dupBits);
         for (int b = 0; b < l.entryBytes; ++b) info[b] = static_cast<unsigned char>(v >> (8 * b));
         info += l.entryBytes;
         std::size_t stored = keyLength - static_cast<std::size_t>(dup + trail);
         keyPos -= stored;
-        std::memcpy(page + keyPos, e.key.data() + dup, stored);
-        prev = e.key;
+        std::memcpy(page + keyPos, key.data() + dup, stored);
+        prev = key;
         prevTrail = trail;
     }
 }
@@ -211,14 +302,14 @@ Node DecodeNode(const unsigned char* page, std::uint32_t offset, KeyFormat forma
     n.left = GetLe32(page + 4);
     n.right = GetLe32(page + 8);
     const auto keyLength = static_cast<std::size_t>(format.keyLength);
-    n.entries.resize(count);
     if (!n.leaf) {
         if (count > InteriorCapacity(format.keyLength)) Damaged(what, offset, "too many keys");
+        n.entries.Shape(keyLength, true, count);
         const unsigned char* p = page + 12;
-        for (Entry& e : n.entries) {
-            e.key.assign(reinterpret_cast<const char*>(p), keyLength);
-            e.recno = GetBe32(p + keyLength);
-            e.child = GetBe32(p + keyLength + 4);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memcpy(n.entries.KeyBytes(i), p, keyLength);
+            n.entries.SetRecNo(i, GetBe32(p + keyLength));
+            n.entries.SetChild(i, GetBe32(p + keyLength + 4));
             p += keyLength + 8;
         }
         return n;
@@ -232,23 +323,26 @@ Node DecodeNode(const unsigned char* page, std::uint32_t offset, KeyFormat forma
     const unsigned char* info = page + 24;
     std::size_t keyPos = kPageSize;
     const std::size_t infoEnd = 24 + std::size_t(count) * std::size_t(entryBytes);
-    const std::string* prev = nullptr;
-    for (Entry& e : n.entries) {
+    const std::uint64_t recMask = recBits >= 32 ? 0xFFFFFFFFull : ((1ull << recBits) - 1);
+    n.entries.Shape(keyLength, false, count);
+    const char* prev = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
         std::uint64_t v = 0;
         for (int b = 0; b < entryBytes; ++b) v |= std::uint64_t(info[b]) << (8 * b);
         info += entryBytes;
-        e.recno = static_cast<std::uint32_t>(v & (recBits >= 32 ? 0xFFFFFFFFull : ((1ull << recBits) - 1)));
         std::size_t dup = (v >> recBits) & dupMask;
         std::size_t trail = (v >> (recBits + dupBits)) & trailMask;
         if (dup + trail > keyLength || (prev == nullptr && dup != 0)) Damaged(what, offset, "bad key counts");
         std::size_t stored = keyLength - dup - trail;
         if (keyPos < infoEnd + stored) Damaged(what, offset, "keys overlap");
         keyPos -= stored;
-        e.key.reserve(keyLength);
-        if (dup) e.key.assign(*prev, 0, dup);
-        e.key.append(reinterpret_cast<const char*>(page + keyPos), stored);
-        e.key.append(trail, format.pad);
-        prev = &e.key;
+        // The shared head comes from the previous key, which sits just before in the same buffer.
+        char* key = n.entries.KeyBytes(i);
+        if (dup) std::memcpy(key, prev, dup);
+        std::memcpy(key + dup, page + keyPos, stored);
+        std::memset(key + dup + stored, static_cast<unsigned char>(format.pad), trail);
+        n.entries.SetRecNo(i, static_cast<std::uint32_t>(v & recMask));
+        prev = key;
     }
     return n;
 }

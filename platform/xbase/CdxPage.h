@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,10 +51,88 @@ struct KeyFormat {
     char pad = ' ';
 };
 
+// One entry as a value of its own (the bulk build sorts these, the checker collects them).
 struct Entry {
     std::string key;  // exactly keyLength bytes
     std::uint32_t recno = 0;
     std::uint32_t child = 0;  // interior entries only: the page below
+};
+
+// The entries of a decoded page in one buffer: per entry its key (the key length in full, pad included),
+// its record number and, on interior pages, the page below. A page's entries take a few bytes more than
+// their keys, and decoding a page is one allocation. The list takes its shape (key length, whether entries
+// carry a child) from the first entry put into it while empty.
+class EntryList {
+public:
+    std::size_t size() const noexcept { return m_count; }
+    bool empty() const noexcept { return m_count == 0; }
+    std::string_view Key(std::size_t i) const noexcept
+    {
+        return {reinterpret_cast<const char*>(Slot(i)), m_keyLength};
+    }
+    std::uint32_t RecNo(std::size_t i) const noexcept { return Load32(Slot(i) + m_keyLength); }
+    // The page below (0 on a leaf).
+    std::uint32_t Child(std::size_t i) const noexcept
+    {
+        return m_children ? Load32(Slot(i) + m_keyLength + 4) : 0;
+    }
+    std::string_view BackKey() const noexcept { return Key(m_count - 1); }
+    std::uint32_t BackRecNo() const noexcept { return RecNo(m_count - 1); }
+    Entry At(std::size_t i) const { return Entry{std::string(Key(i)), RecNo(i), Child(i)}; }
+
+    // The first entry not ordered before this key and record (keys compared as bytes, then records).
+    std::size_t LowerBound(std::string_view key, std::uint32_t recno) const noexcept;
+
+    // Leaf entries.
+    void Insert(std::size_t pos, std::string_view key, std::uint32_t recno)
+    {
+        Put(pos, key, recno, 0, false);
+    }
+    void PushBack(std::string_view key, std::uint32_t recno) { Put(m_count, key, recno, 0, false); }
+    // Interior entries.
+    void InsertChild(std::size_t pos, std::string_view key, std::uint32_t recno, std::uint32_t child)
+    {
+        Put(pos, key, recno, child, true);
+    }
+    void PushBackChild(std::string_view key, std::uint32_t recno, std::uint32_t child)
+    {
+        Put(m_count, key, recno, child, true);
+    }
+    // Gives entry i another key (of the list's key length) and record number; its child stays.
+    void Set(std::size_t i, std::string_view key, std::uint32_t recno) noexcept;
+    void Erase(std::size_t pos) noexcept;
+    // Moves the entries from `from` on to the end of `to` (empty or of the same shape).
+    void MoveTail(std::size_t from, EntryList& to);
+    // Appends copies of the entries of `other` (of the same shape).
+    void Append(const EntryList& other);
+    void Clear() noexcept { m_count = 0; }
+    // Bytes held for the entries.
+    std::size_t Capacity() const noexcept { return m_bytes.capacity(); }
+
+    // For the page decoder: `count` entries of this shape with undefined contents, filled through
+    // KeyBytes and SetRecNo / SetChild.
+    void Shape(std::size_t keyLength, bool children, std::size_t count);
+    char* KeyBytes(std::size_t i) noexcept { return reinterpret_cast<char*>(Slot(i)); }
+    void SetRecNo(std::size_t i, std::uint32_t recno) noexcept { Store32(Slot(i) + m_keyLength, recno); }
+    void SetChild(std::size_t i, std::uint32_t child) noexcept { Store32(Slot(i) + m_keyLength + 4, child); }
+
+private:
+    static std::uint32_t Load32(const unsigned char* p) noexcept
+    {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static void Store32(unsigned char* p, std::uint32_t v) noexcept { std::memcpy(p, &v, 4); }
+    const unsigned char* Slot(std::size_t i) const noexcept { return m_bytes.data() + i * m_stride; }
+    unsigned char* Slot(std::size_t i) noexcept { return m_bytes.data() + i * m_stride; }
+    void Put(std::size_t pos, std::string_view key, std::uint32_t recno, std::uint32_t child, bool children);
+
+    std::vector<unsigned char> m_bytes;  // m_count entries of m_stride bytes
+    std::size_t m_count = 0;
+    std::size_t m_keyLength = 0;
+    std::size_t m_stride = 0;
+    bool m_children = false;
 };
 
 struct Node {
@@ -62,7 +141,7 @@ struct Node {
     bool root = false;
     std::uint32_t left = kNone;
     std::uint32_t right = kNone;
-    std::vector<Entry> entries;
+    EntryList entries;
     bool dirty = false;
     KeyFormat format;
     std::uint64_t used = 0;  // when the page cache last handed it out
@@ -72,7 +151,11 @@ struct Node {
     bool planned = false;
     std::uint32_t keyBytes = 0;
     std::uint32_t maxRec = 0;
+    std::uint32_t charged = 0;  // the memory the page cache counts for it (Footprint when last reckoned)
 };
+
+// The memory a decoded page takes (the node, its entries and the cache's slot for it).
+std::size_t Footprint(const Node& node) noexcept;
 
 // Orders entries by key bytes, then record number.
 int CompareEntry(std::string_view keyA, std::uint32_t recA, std::string_view keyB, std::uint32_t recB) noexcept;
@@ -85,12 +168,12 @@ struct LeafLayout {
     int recBits = 0, dupBits = 0, trailBits = 0, entryBytes = 0;
     std::uint32_t used = 0;  // bytes of the key area in use (entry infos + stored key bytes)
 };
-LeafLayout PlanLeaf(const Entry* first, const Entry* last, KeyFormat format);
-inline LeafLayout PlanLeaf(const std::vector<Entry>& entries, KeyFormat format)
+// The layout of a leaf holding the entries [first, last) of a list, or all of them.
+LeafLayout PlanLeaf(const EntryList& entries, std::size_t first, std::size_t last, KeyFormat format);
+inline LeafLayout PlanLeaf(const EntryList& entries, KeyFormat format)
 {
-    return PlanLeaf(entries.data(), entries.data() + entries.size(), format);
+    return PlanLeaf(entries, 0, entries.size(), format);
 }
-bool LeafFits(const std::vector<Entry>& entries, KeyFormat format);
 // The layout of a leaf of `count` entries whose stored key bytes and greatest record number are given.
 LeafLayout LeafLayoutOf(KeyFormat format, std::uint32_t count, std::uint32_t maxRec,
                         std::uint32_t keyBytes) noexcept;
@@ -103,7 +186,7 @@ class LeafPlanner {
 public:
     explicit LeafPlanner(KeyFormat format) noexcept;
     // Adds the entry that follows the ones added so far.
-    void Add(const Entry& e);
+    void Add(std::string_view key, std::uint32_t recno);
     LeafLayout Layout() const noexcept;
     bool Fits() const noexcept { return Layout().used <= kLeafArea; }
     std::uint32_t KeyBytes() const noexcept { return m_keyBytes; }

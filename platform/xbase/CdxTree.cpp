@@ -2,6 +2,7 @@
 // Interior entries carry the greatest key (and record number) of the page below, as readers of the
 // format expect; every change keeps that true up to the root.
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/xbase/CdxFile.h"
 #include "platform/xbase/CdxPage.h"
@@ -20,13 +21,6 @@ constexpr int kMaxDepth = 32;
 int ComparePrefix(std::string_view entryKey, std::string_view key) noexcept
 {
     return entryKey.substr(0, key.size()).compare(key);
-}
-
-// The first entry of a page not ordered before this key and record (a page holds its entries in order).
-std::vector<Entry>::iterator FirstNotBefore(Node& n, std::string_view key, std::uint32_t recno)
-{
-    return std::partition_point(n.entries.begin(), n.entries.end(),
-                                [&](const Entry& x) { return CompareEntry(x.key, x.recno, key, recno) < 0; });
 }
 
 void DepthGuard(int depth, const std::string& path)
@@ -49,7 +43,7 @@ void CdxTag::SetKeyType(char type)
     m_def.keyType = type;
     // Pages decoded with the other pad byte no longer hold.
     if (m_file.Dirty()) m_file.Flush();
-    m_file.m_nodes.clear();
+    m_file.ClearNodes();
     ++m_file.m_generation;
 }
 
@@ -81,20 +75,25 @@ CdxTag::Pos CdxTag::LowerBound(std::string_view key, bool upper)
     for (int depth = 0;; ++depth) {
         DepthGuard(depth, m_file.Path());
         Node& n = Load(off);
-        auto before = [&](const Entry& e) {
-            int c = ComparePrefix(e.key, key);
-            return upper ? c <= 0 : c < 0;
-        };
-        auto it = std::partition_point(n.entries.begin(), n.entries.end(), before);
-        if (n.leaf) {
-            if (it != n.entries.end())
-                return Pos{off, static_cast<std::uint32_t>(it - n.entries.begin()), true};
-            return n.entries.empty()
-                       ? StepForward(Pos{off, 0, true})
-                       : StepForward(Pos{off, static_cast<std::uint32_t>(n.entries.size() - 1), true});
+        const EntryList& entries = n.entries;
+        // The first entry whose key does not come before `key` (with `upper`, does not start with it either).
+        std::size_t lo = 0, hi = entries.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            const int c = ComparePrefix(entries.Key(mid), key);
+            if (upper ? c <= 0 : c < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
-        if (it == n.entries.end()) return Pos{};
-        off = it->child;
+        if (n.leaf) {
+            if (lo != entries.size()) return Pos{off, static_cast<std::uint32_t>(lo), true};
+            return entries.empty()
+                       ? StepForward(Pos{off, 0, true})
+                       : StepForward(Pos{off, static_cast<std::uint32_t>(entries.size() - 1), true});
+        }
+        if (lo == entries.size()) return Pos{};
+        off = entries.Child(lo);
     }
 }
 
@@ -105,17 +104,17 @@ CdxTag::Pos CdxTag::LocateEntry(std::string_view key, std::uint32_t recno, bool&
     for (int depth = 0;; ++depth) {
         DepthGuard(depth, m_file.Path());
         Node& n = Load(off);
-        auto it = FirstNotBefore(n, key, recno);
+        const std::size_t at = n.entries.LowerBound(key, recno);
         if (n.leaf) {
-            if (it == n.entries.end())
+            if (at == n.entries.size())
                 return n.entries.empty()
                            ? Pos{}
                            : StepForward(Pos{off, static_cast<std::uint32_t>(n.entries.size() - 1), true});
-            exact = it->key == key && it->recno == recno;
-            return Pos{off, static_cast<std::uint32_t>(it - n.entries.begin()), true};
+            exact = n.entries.Key(at) == key && n.entries.RecNo(at) == recno;
+            return Pos{off, static_cast<std::uint32_t>(at), true};
         }
-        if (it == n.entries.end()) return Pos{};
-        off = it->child;
+        if (at == n.entries.size()) return Pos{};
+        off = n.entries.Child(at);
     }
 }
 
@@ -127,7 +126,7 @@ CdxTag::Pos CdxTag::Edge(bool last)
         Node& n = Load(off);
         if (n.entries.empty()) return Pos{};
         if (n.leaf) return Pos{off, last ? static_cast<std::uint32_t>(n.entries.size() - 1) : 0, true};
-        off = last ? n.entries.back().child : n.entries.front().child;
+        off = n.entries.Child(last ? n.entries.size() - 1 : 0);
     }
 }
 
@@ -171,11 +170,13 @@ CdxTag::Pos CdxTag::Revalidate(CdxCursor& c, bool& exact)
 bool CdxTag::Place(CdxCursor& c, Pos p)
 {
     if (p.valid) {
-        const Entry& e = Load(p.leaf).entries.at(p.index);
-        if (InScope(c, e.key)) {
+        const EntryList& entries = Load(p.leaf).entries;
+        if (p.index >= entries.size()) throw std::out_of_range("CdxTag::Place");
+        const std::string_view key = entries.Key(p.index);
+        if (InScope(c, key)) {
             c.positioned = true;
-            c.key = e.key;
-            c.recno = e.recno;
+            c.key = key;
+            c.recno = entries.RecNo(p.index);
             c.leaf = p.leaf;
             c.index = p.index;
             c.generation = m_file.Generation();
@@ -237,11 +238,13 @@ CdxTag::Pos CdxTag::Step(CdxCursor& c, bool forward)
     // A step that does not move on in key order means pages that contradict each other: a walk along
     // them could go round for ever.
     if (to.valid) {
-        const Entry& e = Load(to.leaf).entries.at(to.index);
-        const int order = CompareEntry(e.key, e.recno, c.key, c.recno);
+        const EntryList& entries = Load(to.leaf).entries;
+        if (to.index >= entries.size()) throw std::out_of_range("CdxTag::Step");
+        const std::uint32_t recno = entries.RecNo(to.index);
+        const int order = CompareEntry(entries.Key(to.index), recno, c.key, c.recno);
         if (forward ? order <= 0 : order >= 0)
             throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (tag " + m_def.name +
-                                                 " out of order at record " + std::to_string(e.recno) + ")");
+                                                 " out of order at record " + std::to_string(recno) + ")");
     }
     return to;
 }
@@ -291,16 +294,16 @@ SeekResult CdxTag::SeekNext(CdxCursor& c, std::string_view key)
 bool CdxTag::TakeRun(CdxCursor& c, std::string_view key, std::size_t max,
                      const std::function<void(std::string_view key, std::uint32_t recno)>& take)
 {
-    return RunAlong(c, key, max, [&](const Entry& e) { take(e.key, e.recno); });
+    return RunAlong(c, key, max, [&](std::string_view k, std::uint32_t recno) { take(k, recno); });
 }
 
 bool CdxTag::TakeRecNos(CdxCursor& c, std::string_view key, std::size_t max, std::vector<std::uint32_t>& recnos)
 {
-    return RunAlong(c, key, max, [&](const Entry& e) { recnos.push_back(e.recno); });
+    return RunAlong(c, key, max, [&](std::string_view, std::uint32_t recno) { recnos.push_back(recno); });
 }
 
 bool CdxTag::RunAlong(CdxCursor& c, std::string_view key, std::size_t max,
-                      const std::function<void(const cdx::Entry&)>& take)
+                      const std::function<void(std::string_view key, std::uint32_t recno)>& take)
 {
     CdxFile::Use use(m_file);
     key = key.substr(0, static_cast<std::size_t>(m_def.keyLength));
@@ -309,42 +312,43 @@ bool CdxTag::RunAlong(CdxCursor& c, std::string_view key, std::size_t max,
     Pos p = Revalidate(c, exact);
     if (!p.valid || !exact) return false;
     const bool forward = !m_def.descending;
-    const auto belongs = [&](const Entry& e) { return ComparePrefix(e.key, key) == 0 && InScope(c, e.key); };
+    const auto belongs = [&](std::string_view k) { return ComparePrefix(k, key) == 0 && InScope(c, k); };
     const Node* n = &Load(p.leaf);
     std::uint32_t leaf = p.leaf;
     std::size_t i = p.index;
     // When the page's far end still belongs to the run, so does everything before it on the page (a page
     // holds its entries in order): those entries are taken without looking at their keys.
     const auto wholeRest = [&] {
-        return !n->entries.empty() && belongs(forward ? n->entries.back() : n->entries.front());
+        return !n->entries.empty() && belongs(n->entries.Key(forward ? n->entries.size() - 1 : 0));
     };
     bool whole = wholeRest();
-    const Entry* last = nullptr;
+    const Node* last = nullptr;  // the page of the last entry taken
     std::uint32_t lastLeaf = 0, lastIndex = 0;
     std::size_t taken = 0;
     bool follows = false, pageStart = false;
     const std::size_t guardLimit = m_file.m_fileEnd / kPageSize;
     for (;;) {
         if (i >= n->entries.size()) break;  // a page changed under a stale position: stop, seek again
-        const Entry& e = n->entries[i];
+        const std::string_view entryKey = n->entries.Key(i);
+        const std::uint32_t recno = n->entries.RecNo(i);
         if (pageStart && last) {
             pageStart = false;
             // Pages that contradict each other could make the walk go round for ever; within a page the
             // walk cannot go round, so the first entry of each further page is what needs the check.
-            const int order = CompareEntry(e.key, e.recno, last->key, last->recno);
+            const int order =
+                CompareEntry(entryKey, recno, last->entries.Key(lastIndex), last->entries.RecNo(lastIndex));
             if (forward ? order <= 0 : order >= 0)
-                throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (tag " +
-                                                     m_def.name + " out of order at record " +
-                                                     std::to_string(e.recno) + ")");
+                throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (tag " + m_def.name +
+                                                     " out of order at record " + std::to_string(recno) + ")");
         }
-        if (!whole && !belongs(e)) break;
+        if (!whole && !belongs(entryKey)) break;
         if (taken == max) {
             follows = true;
             break;
         }
-        take(e);
+        take(entryKey, recno);
         ++taken;
-        last = &e;
+        last = n;
         lastLeaf = leaf;
         lastIndex = static_cast<std::uint32_t>(i);
         if (forward ? i + 1 < n->entries.size() : i > 0) {
@@ -371,8 +375,8 @@ bool CdxTag::RunAlong(CdxCursor& c, std::string_view key, std::size_t max,
         whole = wholeRest();
     }
     if (last) {
-        c.key = last->key;
-        c.recno = last->recno;
+        c.key = last->entries.Key(lastIndex);
+        c.recno = last->entries.RecNo(lastIndex);
         c.leaf = lastLeaf;
         c.index = lastIndex;
         c.generation = m_file.Generation();
@@ -393,7 +397,7 @@ bool CdxTag::HasKey(std::string_view key)
     CdxFile::Use use(m_file);
     std::string full = MakeKey(key);
     Pos p = LowerBound(full, false);
-    return p.valid && Load(p.leaf).entries[p.index].key == full;
+    return p.valid && Load(p.leaf).entries.Key(p.index) == full;
 }
 
 bool CdxTag::HasEntry(std::string_view key, std::uint32_t recno)
@@ -409,8 +413,8 @@ std::vector<std::pair<std::string, std::uint32_t>> CdxTag::Entries()
     CdxFile::Use use(m_file);
     std::vector<std::pair<std::string, std::uint32_t>> out;
     for (Pos p = Edge(false); p.valid; p = StepForward(p)) {
-        const Entry& e = Load(p.leaf).entries[p.index];
-        out.emplace_back(e.key, e.recno);
+        const EntryList& entries = Load(p.leaf).entries;
+        out.emplace_back(entries.Key(p.index), entries.RecNo(p.index));
     }
     return out;
 }
@@ -425,29 +429,29 @@ bool CdxTag::Insert(std::string_view key, std::uint32_t recno)
         throw XbaseError(code::kErrParm, kErrTextKeyFit + m_def.name);
     if (m_def.unique != kUniqueNone && HasKey(key)) return false;
     ++m_file.m_generation;
-    Entry e{std::string(key), recno, 0};
-    std::uint32_t right = InsertInto(m_root, e);
+    std::uint32_t right = InsertInto(m_root, key, recno);
     if (right != kNone) {
         Node& left = Load(m_root);
-        Node& split = Load(right);
-        Entry a{left.entries.back().key, left.entries.back().recno, left.offset};
-        Entry b{split.entries.back().key, split.entries.back().recno, split.offset};
         left.root = false;
         m_file.MarkDirty(left);
         Node& top = m_file.NewNode(Format(), false);
         top.root = true;
-        top.entries = {std::move(a), std::move(b)};
+        // Pages may move in the cache as the new one comes in: both are looked up again.
+        const Node& low = Load(left.offset);
+        top.entries.PushBackChild(low.entries.BackKey(), low.entries.BackRecNo(), low.offset);
+        const Node& high = Load(right);
+        top.entries.PushBackChild(high.entries.BackKey(), high.entries.BackRecNo(), right);
         SetRoot(top.offset);
     }
     return true;
 }
 
-std::uint32_t CdxTag::InsertInto(std::uint32_t nodeOffset, const Entry& e)
+std::uint32_t CdxTag::InsertInto(std::uint32_t nodeOffset, std::string_view key, std::uint32_t recno)
 {
     Node& n = Load(nodeOffset);
     if (n.leaf) {
-        const auto at = n.entries.insert(FirstNotBefore(n, e.key, e.recno), e);
-        const auto pos = static_cast<std::size_t>(at - n.entries.begin());
+        const std::size_t pos = n.entries.LowerBound(key, recno);
+        n.entries.Insert(pos, key, recno);
         m_file.MarkDirty(n);
         if (PlanAfterInsert(n, pos).used <= kLeafArea) return kNone;
         // Keys added at the tag's end (ascending appends) leave the full page as it is and start a new one.
@@ -455,21 +459,17 @@ std::uint32_t CdxTag::InsertInto(std::uint32_t nodeOffset, const Entry& e)
     }
     if (n.entries.empty())
         throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_file.Path() + " (empty interior page)");
-    auto it = FirstNotBefore(n, e.key, e.recno);
-    std::size_t i =
-        it == n.entries.end() ? n.entries.size() - 1 : static_cast<std::size_t>(it - n.entries.begin());
-    std::uint32_t child = n.entries[i].child;
-    std::uint32_t right = InsertInto(child, e);
-    const Entry& max = Load(child).entries.back();
-    if (n.entries[i].key != max.key || n.entries[i].recno != max.recno) {
-        n.entries[i].key = max.key;
-        n.entries[i].recno = max.recno;
+    std::size_t i = std::min(n.entries.LowerBound(key, recno), n.entries.size() - 1);
+    std::uint32_t child = n.entries.Child(i);
+    std::uint32_t right = InsertInto(child, key, recno);
+    const EntryList& below = Load(child).entries;
+    if (n.entries.Key(i) != below.BackKey() || n.entries.RecNo(i) != below.BackRecNo()) {
+        n.entries.Set(i, below.BackKey(), below.BackRecNo());
         m_file.MarkDirty(n);
     }
     if (right == kNone) return kNone;
-    const Entry& rmax = Load(right).entries.back();
-    n.entries.insert(n.entries.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                     Entry{rmax.key, rmax.recno, right});
+    const EntryList& split = Load(right).entries;
+    n.entries.InsertChild(i + 1, split.BackKey(), split.BackRecNo(), right);
     m_file.MarkDirty(n);
     if (static_cast<int>(n.entries.size()) <= InteriorCapacity(m_def.keyLength)) return kNone;
     return Split(n, n.right == kNone && i + 2 == n.entries.size());
@@ -483,10 +483,8 @@ std::uint32_t CdxTag::Split(Node& n, bool atEnd)
     std::size_t cut = atEnd ? size - 1 : size / 2;
     if (n.leaf) {
         auto fitsAt = [&](std::size_t k) {
-            const Entry* first = n.entries.data();
-            const Entry* last = first + size;
-            return PlanLeaf(first, first + k, n.format).used <= kLeafArea &&
-                   PlanLeaf(first + k, last, n.format).used <= kLeafArea;
+            return PlanLeaf(n.entries, 0, k, n.format).used <= kLeafArea &&
+                   PlanLeaf(n.entries, k, size, n.format).used <= kLeafArea;
         };
         bool found = fitsAt(cut);
         for (std::size_t d = 1; !found && d < size; ++d) {
@@ -501,9 +499,7 @@ std::uint32_t CdxTag::Split(Node& n, bool atEnd)
         if (!found) throw XbaseError(code::kErrParm, std::string(kErrTextKeyFit));
     }
     Node& r = m_file.NewNode(n.format, n.leaf);
-    r.entries.assign(std::make_move_iterator(n.entries.begin() + static_cast<std::ptrdiff_t>(cut)),
-                     std::make_move_iterator(n.entries.end()));
-    n.entries.resize(cut);
+    n.entries.MoveTail(cut, r.entries);
     n.planned = false;
     r.left = n.offset;
     r.right = n.right;
@@ -529,11 +525,12 @@ bool CdxTag::Remove(std::string_view key, std::uint32_t recno)
         if (root.leaf) break;
         if (root.entries.empty()) {
             root.leaf = true;
+            root.entries.Clear();
             m_file.MarkDirty(root);
             break;
         }
         if (root.entries.size() != 1) break;
-        std::uint32_t child = root.entries.front().child;
+        std::uint32_t child = root.entries.Child(0);
         Node& c = Load(child);
         c.root = true;
         m_file.MarkDirty(c);
@@ -546,17 +543,16 @@ bool CdxTag::Remove(std::string_view key, std::uint32_t recno)
 bool CdxTag::RemoveFrom(std::uint32_t nodeOffset, std::string_view key, std::uint32_t recno)
 {
     Node& n = Load(nodeOffset);
-    auto it = FirstNotBefore(n, key, recno);
-    if (it == n.entries.end()) return false;
+    const std::size_t i = n.entries.LowerBound(key, recno);
+    if (i == n.entries.size()) return false;
     if (n.leaf) {
-        if (it->key != key || it->recno != recno) return false;
-        n.entries.erase(it);
+        if (n.entries.Key(i) != key || n.entries.RecNo(i) != recno) return false;
+        n.entries.Erase(i);
         n.planned = false;
         m_file.MarkDirty(n);
         return true;
     }
-    const auto i = static_cast<std::size_t>(it - n.entries.begin());
-    const std::uint32_t child = it->child;
+    const std::uint32_t child = n.entries.Child(i);
     if (!RemoveFrom(child, key, recno)) return false;
     Node& c = Load(child);
     if (c.entries.empty()) {
@@ -571,14 +567,12 @@ bool CdxTag::RemoveFrom(std::uint32_t nodeOffset, std::string_view key, std::uin
             m_file.MarkDirty(r);
         }
         m_file.FreeNode(child);
-        n.entries.erase(n.entries.begin() + static_cast<std::ptrdiff_t>(i));
+        n.entries.Erase(i);
         m_file.MarkDirty(n);
         return true;
     }
-    const Entry& max = c.entries.back();
-    if (n.entries[i].key != max.key || n.entries[i].recno != max.recno) {
-        n.entries[i].key = max.key;
-        n.entries[i].recno = max.recno;
+    if (n.entries.Key(i) != c.entries.BackKey() || n.entries.RecNo(i) != c.entries.BackRecNo()) {
+        n.entries.Set(i, c.entries.BackKey(), c.entries.BackRecNo());
         m_file.MarkDirty(n);
     }
     if (i + 1 < n.entries.size())
@@ -590,10 +584,10 @@ bool CdxTag::RemoveFrom(std::uint32_t nodeOffset, std::string_view key, std::uin
 
 void CdxTag::MergeChildren(Node& parent, std::size_t i)
 {
-    Node& a = Load(parent.entries[i].child);
-    Node& b = Load(parent.entries[i + 1].child);
-    std::vector<Entry> joined = a.entries;
-    joined.insert(joined.end(), b.entries.begin(), b.entries.end());
+    Node& a = Load(parent.entries.Child(i));
+    Node& b = Load(parent.entries.Child(i + 1));
+    EntryList joined = a.entries;
+    joined.Append(b.entries);
     // Merge only well below a full page, so that a page split by an insert is not merged back by the
     // next removal.
     const bool fits = a.leaf ? PlanLeaf(joined, a.format).used <= kLeafArea * 3 / 4
@@ -610,9 +604,8 @@ void CdxTag::MergeChildren(Node& parent, std::size_t i)
     }
     m_file.MarkDirty(a);
     m_file.FreeNode(b.offset);  // b is gone from here on
-    parent.entries[i].key = a.entries.back().key;
-    parent.entries[i].recno = a.entries.back().recno;
-    parent.entries.erase(parent.entries.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    parent.entries.Set(i, a.entries.BackKey(), a.entries.BackRecNo());
+    parent.entries.Erase(i + 1);
     m_file.MarkDirty(parent);
 }
 

@@ -255,20 +255,31 @@ bool AppendFieldJoin(const Expr::Node& n, const char* rec, std::string& out)
 
 std::string Expr::Key(const char* record) const
 {
+    std::string key;
+    KeyInto(record, key);
+    return key;
+}
+
+void Expr::KeyInto(const char* record, std::string& key) const
+{
     const char* rec = record ? record : m_table.Record();
+    key.clear();
     if (m_root->type == Type::Char) {
-        std::string key;
         key.reserve(static_cast<std::size_t>(m_root->length));
         if (AppendFieldJoin(*m_root, rec, key)) {
             key.resize(static_cast<std::size_t>(m_root->length), ' ');
-            return key;
+            return;
         }
+        key.clear();
     }
     ExprValue v = Evaluate(*m_root, rec);
     switch (v.type) {
-    case Type::Char: v.s.resize(std::size_t(m_root->length), ' '); return v.s;
-    case Type::Logical: return v.b ? "T" : "F";
-    default: return NumberKey(v.n);
+    case Type::Char:
+        v.s.resize(std::size_t(m_root->length), ' ');
+        key = std::move(v.s);
+        return;
+    case Type::Logical: key = v.b ? "T" : "F"; return;
+    default: key = NumberKey(v.n); return;
     }
 }
 
@@ -289,5 +300,18 @@ double Expr::Number(const char* record) const
 }
 
 bool Expr::True(const char* record) const { return Evaluate(*m_root, record ? record : m_table.Record()).b; }
+
+namespace {
+
+void AddNodeReads(const Expr::Node& n, std::vector<std::pair<int, int>>& ranges)
+{
+    if (n.op == ExprOp::Field && n.field) ranges.emplace_back(n.field->Offset(), n.field->Length());
+    if (n.op == ExprOp::Deleted) ranges.emplace_back(0, 1);
+    for (const auto& a : n.args) AddNodeReads(*a, ranges);
+}
+
+}  // namespace
+
+void Expr::AddReads(std::vector<std::pair<int, int>>& ranges) const { AddNodeReads(*m_root, ranges); }
 
 }  // namespace qs::xbase

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qs::xbase {
 
@@ -34,11 +36,16 @@ public:
     // in memcmp order (IEEE double big-endian, sign bit flipped when >= 0, all bits flipped when < 0; dates
     // as their Julian day number); logical values "T"/"F".
     std::string Key(const char* record = nullptr) const;
+    // The key into `key` (its memory kept for the next one).
+    void KeyInto(const char* record, std::string& key) const;
     // The result as text (expr4str): character results as UTF-8 (padded as computed), numbers in the general
     // format, dates "YYYYMMDD" (blanks when empty), logical values "T"/"F".
     std::string Str(const char* record = nullptr) const;
     double Number(const char* record = nullptr) const;
     bool True(const char* record = nullptr) const;
+    // Appends the record bytes the value depends on, as (offset, length) ranges (the deletion byte is at 0):
+    // two records equal in these bytes give the same value.
+    void AddReads(std::vector<std::pair<int, int>>& ranges) const;
 
     struct Node;
 

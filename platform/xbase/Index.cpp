@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
@@ -81,16 +82,32 @@ std::string ProductionIndexPath(const std::string& tablePath) { return Companion
 IndexTag::IndexTag(CdxTag& tag, std::unique_ptr<Expr> key, std::unique_ptr<Expr> filter)
     : m_tag(&tag), m_key(std::move(key)), m_filter(std::move(filter))
 {
+    m_key->AddReads(m_reads);
+    if (m_filter) m_filter->AddReads(m_reads);
+}
+
+bool IndexTag::KeyMayDiffer(const char* a, const char* b) const noexcept
+{
+    for (const auto& [offset, length] : m_reads)
+        if (std::memcmp(a + offset, b + offset, static_cast<std::size_t>(length)) != 0) return true;
+    return false;
 }
 
 IndexTag::~IndexTag() = default;
 
 std::optional<std::string> IndexTag::KeyOf(const char* record) const
 {
-    if (m_filter && !m_filter->True(record)) return std::nullopt;
-    std::string key = m_key->Key(record);
-    if (static_cast<int>(key.size()) != m_tag->KeyLength()) key = m_tag->MakeKey(key);
+    std::string key;
+    if (!KeyInto(record, key)) return std::nullopt;
     return key;
+}
+
+bool IndexTag::KeyInto(const char* record, std::string& key) const
+{
+    if (m_filter && !m_filter->True(record)) return false;
+    m_key->KeyInto(record, key);
+    if (static_cast<int>(key.size()) != m_tag->KeyLength()) key = m_tag->MakeKey(key);
+    return true;
 }
 
 std::string IndexTag::SearchKey(std::string_view text) const
@@ -679,10 +696,10 @@ std::int64_t TableIndex::ForEachRecord(std::string_view text, const std::functio
     if (!m_selected) return 0;
     IndexTag& t = *m_selected;
     const std::string key = t.SearchKey(text).substr(0, static_cast<std::size_t>(t.m_tag->KeyLength()));
+    std::string now;  // the record's key, in one buffer for the whole walk
     return ForEachRecNo(text, [&](std::int64_t recNo) {
         if (m_table.GoAlong(recNo) != code::kSuccess) return true;
-        const std::optional<std::string> now = t.KeyOf(m_table.Record());
-        if (!now || now->compare(0, key.size(), key) != 0) return true;
+        if (!t.KeyInto(m_table.Record(), now) || now.compare(0, key.size(), key) != 0) return true;
         return visit();
     });
 }
@@ -842,7 +859,7 @@ void TableIndex::EndBulk()
 
 void TableIndex::CommitWhenLarge()
 {
-    if (m_bulk > 0 && m_cdx && m_cdx->DirtyPages() > CdxFile::kCachedPages) m_table.CommitHeld();
+    if (m_bulk > 0 && m_cdx && m_cdx->DirtyPages() > CdxFile::kHeldDirtyPages) m_table.CommitHeld();
 }
 
 bool TableIndex::Exclusive()
@@ -872,6 +889,12 @@ int TableIndex::BeforeWrite(Table&, std::int64_t recNo, const char* oldRec, cons
     if (m_tags.empty()) return code::kSuccess;
     bool changed = false;
     for (const auto& t : m_tags) {
+        // A tag whose key and filter read none of the changed bytes keeps its entry: no key is computed.
+        if (!t->KeyMayDiffer(oldRec, newRec)) {
+            m_oldKeys.emplace_back();
+            m_pendingKeys.emplace_back();
+            continue;
+        }
         m_oldKeys.push_back(t->KeyOf(oldRec));
         m_pendingKeys.push_back(t->KeyOf(newRec));
         changed = changed || m_oldKeys.back() != m_pendingKeys.back();

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/CdxFile.h"
@@ -42,6 +43,11 @@ public:
 
     // The key of a record (raw record bytes), or nothing when the tag's filter leaves the record out.
     std::optional<std::string> KeyOf(const char* record) const;
+    // KeyOf into `key` (its memory kept for the next one); false when the filter leaves the record out.
+    bool KeyInto(const char* record, std::string& key) const;
+    // Whether two records may differ in their keys: false when they are equal in every byte that the key
+    // and the filter read.
+    bool KeyMayDiffer(const char* a, const char* b) const noexcept;
     // A search key from text: GBK bytes of UTF-8 text for character tags, the number or the date
     // ("YYYYMMDD") for number and date tags. Character keys may be shorter than the key (a prefix).
     std::string SearchKey(std::string_view text) const;
@@ -51,6 +57,7 @@ private:
     CdxTag* m_tag;
     std::unique_ptr<Expr> m_key;
     std::unique_ptr<Expr> m_filter;
+    std::vector<std::pair<int, int>> m_reads;  // the record bytes the key and the filter read
     CdxCursor m_cursor;
     // The walk along the tag since its start (First, Last, a seek, a turn, a step from another record than
     // the last one reached): its steps one way, the record count they are held against, the record the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -175,6 +176,46 @@ TEST(CdxCache, ASmallPageLimitKeepsTheCacheBoundedAndLosesNoChange)
     auto again = CdxFile::Open(path, true);
     EXPECT_EQ(again->Tag(0).Entries(), Sorted(model));
     EXPECT_GT(again->GetFile().Size(), 10 * kLimit * 512);  // the tree is far larger than the cache
+}
+
+// The cache is bounded by the memory its pages take as well as by their number: a walk over a tree
+// larger than the memory limit leaves no more than the limit cached, while a walk whose pages fit reads
+// none of them from the file again, with the default limits as with a raised one.
+TEST(CdxCache, AMemoryLimitBoundsTheCacheAndAWalkWithinItReadsNothingAgain)
+{
+    test::TempDir dir;
+    const std::string path = (dir / "m.cdx").string();
+    std::mt19937 rng(3);
+    std::vector<CdxFile::TagKeys> tags{{Def("K", 27), {}}};
+    Model model;
+    for (std::uint32_t r = 1; r <= 20000; ++r) {
+        std::string k = RandomKey(rng, 27);
+        tags[0].keys.emplace_back(k, r);
+        model.emplace(k, r);
+    }
+    CdxFile::Build(path, tags);
+    const auto filePages = static_cast<std::size_t>(std::filesystem::file_size(path) / 512);
+    ASSERT_GT(filePages, 200u);
+    struct Limit {
+        std::size_t bytes;  // 0: the defaults
+        bool fits;
+    };
+    for (const Limit limit : {Limit{0, true}, Limit{64 * 1024, false}, Limit{256 * 1024 * 1024, true}}) {
+        auto cdx = CdxFile::Open(path, true);
+        if (limit.bytes) cdx->SetCacheMemory(limit.bytes);
+        CdxTag& tag = cdx->Tag(0);
+        ASSERT_EQ(tag.Entries(), Sorted(model)) << limit.bytes;
+        const std::uint64_t read = cdx->PagesRead();
+        EXPECT_GE(read, filePages / 2) << limit.bytes;
+        ASSERT_EQ(tag.Entries(), Sorted(model)) << limit.bytes;
+        if (limit.fits) {
+            EXPECT_EQ(cdx->PagesRead(), read) << limit.bytes;
+        } else {
+            EXPECT_LE(cdx->CachedBytes(), limit.bytes);
+            EXPECT_LT(cdx->CachedPages(), filePages / 4);
+            EXPECT_GE(cdx->PagesRead(), 2 * read - filePages / 4);
+        }
+    }
 }
 
 TEST(CdxBuild, BulkBuildGivesTheSameTreeContentAsInsertsAndTakesIncrementalChanges)
@@ -376,7 +417,8 @@ TEST(CdxPageBytes, TinyLeafIsLaidOutAsReadersExpect)
     cdx::Node n;
     n.root = true;
     n.format = cdx::KeyFormat{4, ' '};
-    n.entries = {{"ABC ", 1, 0}, {"ABD ", 2, 0}};
+    n.entries.PushBack("ABC ", 1);
+    n.entries.PushBack("ABD ", 2);
     unsigned char page[512];
     cdx::EncodeNode(n, page);
     EXPECT_EQ(page[0], 3);  // root + leaf
@@ -400,9 +442,110 @@ TEST(CdxPageBytes, TinyLeafIsLaidOutAsReadersExpect)
     // Free: 488 - (3 + 3) - (3 + 1).
     EXPECT_EQ(cdx::GetLe16(page + 12), 478);
     cdx::Node back = cdx::DecodeNode(page, 1024, n.format, "x");
-    EXPECT_EQ(back.entries[1].key, "ABD ");
-    EXPECT_EQ(back.entries[1].recno, 2u);
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries.Key(0), "ABC ");
+    EXPECT_EQ(back.entries.RecNo(0), 1u);
+    EXPECT_EQ(back.entries.Key(1), "ABD ");
+    EXPECT_EQ(back.entries.RecNo(1), 2u);
 }
+
+// The compact entry list of a decoded page against a plain vector of entries: random inserts in order,
+// removals, changed keys, a page cut in two and joined again, for leaf and interior entries and for key
+// lengths from 1 to the longest; and a page encoded from such a list decodes to the same entries.
+struct EntryListCase {
+    const char* name;
+    int keyLength;
+    bool interior;
+};
+
+class CdxEntryList : public ::testing::TestWithParam<EntryListCase> {};
+
+TEST_P(CdxEntryList, MatchesAVectorOfEntries)
+{
+    const EntryListCase ec = GetParam();
+    const auto length = static_cast<std::size_t>(ec.keyLength);
+    std::mt19937 rng(5);
+    const auto check = [&](const cdx::EntryList& list, const std::vector<cdx::Entry>& model, int step) {
+        ASSERT_EQ(list.size(), model.size()) << ec.name << " step " << step;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(list.Key(i), model[i].key) << ec.name << " step " << step << " entry " << i;
+            ASSERT_EQ(list.RecNo(i), model[i].recno) << ec.name << " step " << step << " entry " << i;
+            ASSERT_EQ(list.Child(i), ec.interior ? model[i].child : 0u) << ec.name << " entry " << i;
+        }
+    };
+    const auto before = [](const cdx::Entry& a, const cdx::Entry& b) {
+        return cdx::CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
+    };
+    cdx::EntryList list;
+    std::vector<cdx::Entry> model;
+    for (int step = 0; step < 400; ++step) {
+        const unsigned op = rng() % 10;
+        if (op == 0 && !model.empty()) {
+            const std::size_t at = rng() % model.size();
+            list.Erase(at);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (op == 1 && !model.empty()) {
+            // A new greatest key for the last entry, as a parent takes its child's greatest key.
+            std::string key = model.back().key;
+            key.back() = static_cast<char>(key.back() + 1);
+            const auto recno = static_cast<std::uint32_t>(rng());
+            list.Set(model.size() - 1, key, recno);
+            model.back().key = key;
+            model.back().recno = recno;
+        } else if (op == 2 && model.size() > 2) {
+            // Cut in two (a split) and joined again (a merge).
+            const std::size_t cut = rng() % model.size();
+            cdx::EntryList right;
+            list.MoveTail(cut, right);
+            check(list,
+                  std::vector<cdx::Entry>(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(cut)),
+                  step);
+            check(right,
+                  std::vector<cdx::Entry>(model.begin() + static_cast<std::ptrdiff_t>(cut), model.end()), step);
+            list.Append(right);
+        } else {
+            std::string key(length, ' ');
+            for (std::size_t i = 0; i < std::min<std::size_t>(length, 3); ++i)
+                key[i] = static_cast<char>('A' + rng() % 4);
+            const cdx::Entry e{key, static_cast<std::uint32_t>(rng() % 1000),
+                               static_cast<std::uint32_t>(rng())};
+            const auto it = std::lower_bound(model.begin(), model.end(), e, before);
+            const std::size_t at = list.LowerBound(e.key, e.recno);
+            ASSERT_EQ(at, static_cast<std::size_t>(it - model.begin())) << ec.name << " step " << step;
+            if (ec.interior)
+                list.InsertChild(at, e.key, e.recno, e.child);
+            else
+                list.Insert(at, e.key, e.recno);
+            model.insert(it, e);
+        }
+        check(list, model, step);
+    }
+    // A page of the entries that fit, encoded and decoded.
+    cdx::Node n;
+    n.leaf = !ec.interior;
+    n.format = cdx::KeyFormat{ec.keyLength, ' '};
+    std::size_t fit = model.size();
+    if (ec.interior)
+        fit = std::min(fit, static_cast<std::size_t>(cdx::InteriorCapacity(ec.keyLength)));
+    else
+        while (fit > 0 && cdx::PlanLeaf(list, 0, fit, n.format).used > cdx::kLeafArea) --fit;
+    ASSERT_GT(fit, 0u) << ec.name;
+    cdx::EntryList rest;
+    list.MoveTail(fit, rest);
+    n.entries = list;
+    unsigned char page[cdx::kPageSize];
+    cdx::EncodeNode(n, page);
+    const cdx::Node back = cdx::DecodeNode(page, 1024, n.format, "x");
+    model.resize(fit);
+    check(back.entries, model, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CdxEntryList,
+                         ::testing::Values(EntryListCase{"leaf1", 1, false}, EntryListCase{"leaf27", 27, false},
+                                           EntryListCase{"leaf240", 240, false},
+                                           EntryListCase{"interior10", 10, true},
+                                           EntryListCase{"interior240", 240, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CdxDamage, DamagedFilesGiveClearErrors)
 {

@@ -42,8 +42,7 @@ TEST_P(CdxLeafPlan, KeptPlanEqualsThePlanOfTheWholePage)
         leaf.format = format;
         for (int step = 0; step < 120; ++step) {
             if (step % 37 == 36 && !leaf.entries.empty()) {
-                leaf.entries.erase(leaf.entries.begin() +
-                                   static_cast<std::ptrdiff_t>(rng() % leaf.entries.size()));
+                leaf.entries.Erase(rng() % leaf.entries.size());
                 leaf.planned = false;  // what the tree does after any change but an insert
                 continue;
             }
@@ -53,13 +52,10 @@ TEST_P(CdxLeafPlan, KeptPlanEqualsThePlanOfTheWholePage)
             for (int i = 0; i < varying; ++i) key += static_cast<char>('A' + rng() % pc.alphabet);
             if (rng() % 5 == 0) key.clear();  // all pad
             key.resize(static_cast<std::size_t>(pc.keyLength), pc.pad);
-            cdx::Entry e{key, static_cast<std::uint32_t>(rng() % pc.recMax), 0};
-            auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), e,
-                                       [](const cdx::Entry& a, const cdx::Entry& b) {
-                                           return cdx::CompareEntry(a.key, a.recno, b.key, b.recno) < 0;
-                                       });
-            at = leaf.entries.insert(at, e);
-            const auto kept = cdx::PlanAfterInsert(leaf, static_cast<std::size_t>(at - leaf.entries.begin()));
+            const auto recno = static_cast<std::uint32_t>(rng() % pc.recMax);
+            const std::size_t at = leaf.entries.LowerBound(key, recno);
+            leaf.entries.Insert(at, key, recno);
+            const auto kept = cdx::PlanAfterInsert(leaf, at);
             const auto whole = cdx::PlanLeaf(leaf.entries, format);
             ASSERT_EQ(kept.used, whole.used) << pc.name << " round " << round << " step " << step;
             ASSERT_EQ(kept.entryBytes, whole.entryBytes);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -203,6 +204,80 @@ TEST_F(IndexTest, ScriptedMixKeepsEveryTagRightThroughPackAndReindex)
     t.reset();
     t = Table::Open(m_engine, PathOf("rep.dbf"));
     EXPECT_EQ(TableIndex::Of(*t)->Cdx(), nullptr);
+}
+
+// A write follows in the index only the tags whose key or filter reads a changed byte. Tags that read
+// parts of fields, a field only in the filter, the deletion mark, or fields a change leaves alone: after
+// each kind of write every tag holds exactly the keys its expressions give for the records.
+TEST_F(IndexTest, WritesKeepEveryTagRightWhateverBytesTheyChange)
+{
+    const std::vector<TagInfo> tags{{"MainIndex", "BBQ+USERID+BTYPE", ".NOT. DELETED()", 0, false},
+                                    {"PART", "SUBSTR(USERID,2,3)+BTYPE", "", 0, false},
+                                    {"AMT", "AMOUNT", "", 0, true},
+                                    {"SUMS", "UPPER(BBQ)", "BTYPE=\"9\"", 0, false},
+                                    {"LIVE", "STR(AMOUNT,12,2)", ".NOT.DELETED()", 0, false}};
+    auto t = Table::Create(m_engine, PathOf("w.dbf"), ReportFields(), tags);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(Add(*t, Row{"2024" + std::to_string(10 + i % 3), "U" + std::to_string(1000 + i),
+                              i % 5 ? "0" : "9", i * 1.5}),
+                  0);
+    struct Change {
+        const char* name;
+        std::function<int(Table&, std::int64_t)> apply;
+    };
+    const std::vector<Change> changes{
+        {"key field read whole",
+         [](Table& tb, std::int64_t r) {
+             return tb.FieldByName("BBQ")->Assign("2023" + std::to_string(r % 7));
+         }},
+        {"key field read in part, outside the part",
+         [](Table& tb, std::int64_t r) {
+             return tb.FieldByName("USERID")->Assign("U" + std::to_string(1000 + r) + "X");
+         }},
+        {"key field read in part, inside the part",
+         [](Table& tb, std::int64_t r) {
+             return tb.FieldByName("USERID")->Assign("V" + std::to_string(9000 - r));
+         }},
+        {"field of a filter only",
+         [](Table& tb, std::int64_t r) { return tb.FieldByName("BTYPE")->Assign(r % 2 ? "9" : "0"); }},
+        {"number key",
+         [](Table& tb, std::int64_t r) { return tb.FieldByName("AMOUNT")->AssignDouble(-0.25 * r); }},
+        {"no key field",
+         [](Table& tb, std::int64_t r) {
+             return tb.FieldByName("NOTE")->MemoAssign("note " + std::to_string(r));
+         }},
+        {"the same values",
+         [](Table& tb, std::int64_t) {
+             return tb.FieldByName("BBQ")->Assign(std::string(tb.FieldByName("BBQ")->Raw()));
+         }},
+        {"deletion mark", [](Table& tb, std::int64_t) { return tb.Delete(); }},
+        {"recall", [](Table& tb, std::int64_t) { return tb.Recall(); }},
+    };
+    TableIndex& x = *TableIndex::Of(*t);
+    for (const Change& change : changes) {
+        for (std::int64_t r = 1; r <= 300; r += 4) {
+            ASSERT_EQ(t->Go(r), 0);
+            ASSERT_EQ(change.apply(*t, r), 0) << change.name;
+            ASSERT_EQ(t->Flush(), 0) << change.name;
+        }
+        // What each tag must hold: its own expressions over every record.
+        std::map<std::string, Entries> expected;
+        for (std::int64_t r = 1; r <= t->RecCount(); ++r) {
+            ASSERT_EQ(t->Go(r), 0);
+            for (int i = 0; i < x.TagCount(); ++i)
+                if (const auto key = x.TagAt(i).KeyOf(t->Record()))
+                    expected[x.TagAt(i).Name()].emplace_back(*key, static_cast<std::uint32_t>(r));
+        }
+        for (int i = 0; i < x.TagCount(); ++i) {
+            Entries& e = expected[x.TagAt(i).Name()];
+            std::sort(e.begin(), e.end());
+            EXPECT_EQ(x.TagAt(i).Cdx().Entries(), e) << change.name << ", tag " << x.TagAt(i).Name();
+        }
+        x.Cdx()->Flush();
+        CdxCheckResult check =
+            CheckCdxFile(x.Cdx()->Path(), [](const std::string& n) { return n == "AMT" ? 'N' : 'C'; });
+        for (const auto& p : check.problems) ADD_FAILURE() << change.name << ": " << p;
+    }
 }
 
 TEST_F(IndexTest, SelectedTagOrdersSkipsAndSeeksWithPrefixes)
