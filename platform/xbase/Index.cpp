@@ -60,7 +60,10 @@ void ScanRecords(Table& table, const std::function<bool(std::int64_t recNo, cons
     const std::int64_t count = table.RecCount();
     const auto len = static_cast<std::size_t>(table.RecordLength());
     const auto base = static_cast<std::uint64_t>(table.HeaderLength());
-    const std::size_t chunk = std::max<std::size_t>(1, (1u << 20) / len);
+    if (count <= 0) return;
+    // About a megabyte at a time, but no more than the table holds: a new table's scan allocates little.
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::int64_t>(count, static_cast<std::int64_t>(std::max<std::size_t>(1, (1u << 20) / len))));
     std::vector<char> buf(chunk * len);
     for (std::int64_t first = 1; first <= count; first += static_cast<std::int64_t>(chunk)) {
         const auto n = static_cast<std::size_t>(
