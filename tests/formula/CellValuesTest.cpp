@@ -25,6 +25,14 @@
 namespace qs::formula {
 namespace {
 
+// Stores text in a number field right-aligned in its width, as the engine and other programs write
+// numbers; -1 for a text wider than the field.
+int PutStored(xbase::Field& field, const std::string& text)
+{
+    if (text.size() > static_cast<std::size_t>(field.Length())) return -1;
+    return field.AssignRaw(std::string(static_cast<std::size_t>(field.Length()) - text.size(), ' ') + text);
+}
+
 TEST(CellValuesTest, StoredTextsAsOperands)
 {
     App app;
@@ -281,16 +289,11 @@ TEST_F(SampleTask, TableModeItemsGiveWhatTheTextGivesForEveryStoredForm)
     TCalcContext context(b1);
     std::vector<std::string> trace;
     ASSERT_EQ(income.Type(), 'N');
-    const auto put = [](xbase::Field& field, const std::string& text) {
-        // Right-aligned in the field's width, as the engine and other programs write numbers.
-        if (text.size() > static_cast<std::size_t>(field.Length())) return -1;
-        return field.AssignRaw(std::string(static_cast<std::size_t>(field.Length()) - text.size(), ' ') + text);
-    };
     for (const char* first : stored)
         for (const char* second : {"3", "-0.5", ""}) {
-            if (put(income, first) != 0) continue;  // a form the engine refuses to hold
+            if (PutStored(income, first) != 0) continue;  // a form the engine refuses to hold
             if (*second)
-                ASSERT_EQ(put(cost, second), 0);
+                ASSERT_EQ(PutStored(cost, second), 0);
             else
                 ASSERT_EQ(cost.AssignNull(), 0);
             for (const char* formula : formulas) {
@@ -319,10 +322,6 @@ TEST_F(SampleTask, RowSourceStepsGiveTheTextOfTheCurrentRecord)
     ASSERT_FALSE(t.Eof());
     xbase::Field& quantity = *t.FieldByName(p1.FindDataCell("B2")->GetDbFieldName());
     xbase::Field& share = *t.FieldByName(p1.FindDataCell("E2")->GetDbFieldName());
-    const auto put = [](xbase::Field& field, const std::string& text) {
-        if (text.size() > static_cast<std::size_t>(field.Length())) return -1;
-        return field.AssignRaw(std::string(static_cast<std::size_t>(field.Length()) - text.size(), ' ') + text);
-    };
     const char* quantities[] = {"3200", "-3200", "0", "-0", "7", "51200", "000012", "12.5", "1e3", ""};
     const char* shares[] = {"1", "-1", "0.05", "-0.75", "0", ".5", "12.35", "0.01", ""};
     const char* formulas[] = {"100*B2/E2",       "100*E2/B2", "E2/B2/1000", "B2-E2*3",
@@ -332,8 +331,8 @@ TEST_F(SampleTask, RowSourceStepsGiveTheTextOfTheCurrentRecord)
     int flatValues = 0;
     for (const char* q : quantities)
         for (const char* v : shares) {
-            if ((*q ? put(quantity, q) : quantity.AssignNull()) != 0) continue;  // a form refused
-            if ((*v ? put(share, v) : share.AssignNull()) != 0) continue;
+            if ((*q ? PutStored(quantity, q) : quantity.AssignNull()) != 0) continue;  // a form refused
+            if ((*v ? PutStored(share, v) : share.AssignNull()) != 0) continue;
             for (const char* formula : formulas) {
                 SCOPED_TRACE(std::string(q) + " / " + v + ": " + formula);
                 const std::string compiled = CompileFormula(p1, "", formula);
