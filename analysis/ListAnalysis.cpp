@@ -277,6 +277,7 @@ void TcalcListAnalysisFactory::Run()
     api::TBulkWrite bulk;
     ListTable();
     bulk.Add(*ListReport->MainTable);
+    PrepareFlat();
     const std::int64_t seeksBefore = m_filter->Seeks;
     m_filter->ForEachMatch([this](api::TReport& source) { ProcessRecord(source); });
     Seeks = m_filter->Seeks - seeksBefore;
@@ -285,6 +286,53 @@ void TcalcListAnalysisFactory::Run()
     RecalcRowsAfterTotal();
     if (ListTable().Flush() != 0) throw Exception(ListTable().Path());
     bulk.End();
+}
+
+void TcalcListAnalysisFactory::PrepareFlat()
+{
+    m_ops.clear();
+    m_reads.clear();
+    m_flatZbs.assign(Buffer.size(), {0, 0});
+    // The steps read the stored numbers as a plain run does; a trace or balanced values need the text path.
+    const api::TCalcSwitches& switches = api::CalcSwitches();
+    if (switches.AuditTrace || switches.BalancedValuesFlag) return;
+    std::vector<api::TReport*> reports;
+    for (std::size_t i = 0; i < Buffer.size(); ++i) {
+        const TListZb& zb = Buffer[i].Zb;
+        // Number formulas only: the final value of another type is more than the number's text.
+        if (!Buffer[i].HasZb || zb.SourceCell || zb.Compiled.empty() || zb.Compiled[0] != 'N') continue;
+        lib::TExpItemList items;
+        api::BuildExpItemList(*SourceReport, zb.Compiled, items);
+        const std::size_t ops = m_ops.size(), reads = m_reads.size();
+        reports.clear();
+        if (!formula::FlattenNumberSteps(items, m_ops, m_reads, reports, SourceReport)) continue;
+        // Cells of other reports would have to be brought to the row's key first: the text path reads them.
+        if (!reports.empty() || m_ops.size() == ops) {
+            m_ops.resize(ops);
+            m_reads.resize(reads);
+            continue;
+        }
+        m_flatZbs[i] = {static_cast<std::uint32_t>(ops), static_cast<std::uint32_t>(m_ops.size() - ops)};
+    }
+}
+
+bool TcalcListAnalysisFactory::WriteFlatValue(std::size_t i, api::TDataCell& cell, xbase::Table& table)
+{
+    if (i >= m_flatZbs.size() || m_flatZbs[i].second == 0 || cell.DataType == api::dtX) return false;
+    formula::TFlatResult result;
+    if (!formula::RunFlatSteps(m_ops.data() + m_flatZbs[i].first, m_flatZbs[i].second, m_reads.data(), result) ||
+        result.empty)
+        return false;
+    // The text path evaluates to the number's text formatted at 8 decimals (EvalCompiledText): rounded
+    // there, trailing zeros dropped.
+    char buffer[32];
+    std::string_view text;
+    if (!formula::StoredNumberText(result.number, 8, buffer, text)) return false;
+    xbase::Field* field = cell.BoundField(table);
+    if (!field) return false;
+    api::DbfFieldSetText(table, *field, text);
+    ++FlatValues;
+    return true;
 }
 
 TKeys TcalcListAnalysisFactory::MakeKeys()
@@ -345,6 +393,7 @@ void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
             TZbValueBuffer& item = Buffer[i];
             if (!item.HasZb) continue;
             api::TDataCell* cell = ListReport->DataCells[i];
+            if (WriteFlatValue(i, *cell, table)) continue;
             std::string value = EvalZb(item.Zb);
             if (cell->IsNumeric() && std::all_of(value.begin(), value.end(),
                                                  [](char c) { return static_cast<unsigned char>(c) <= ' '; }))

@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/ListTopItems.h"
 #include "analysis/QueryListValue.h"
+#include "formula/NumberPath.h"
 
 namespace qs::api {
 class TDataCell;
@@ -94,6 +96,8 @@ public:
     // Records written and the filter's index seeks of the run.
     std::int64_t Written = 0;
     std::int64_t Seeks = 0;
+    // Row values written from the formula language's number steps rather than the text path.
+    std::int64_t FlatValues = 0;
 
 protected:
     // Appends a list record with the list's key; fill writes its other fields first, so that the record
@@ -134,6 +138,16 @@ protected:
     bool m_seqWithRecords = false;
     int m_seq = 0;
     xbase::Field* m_optionField = nullptr;  // the list table's OPTION, where a record-row source fills it
+
+    // The indicator formulas that the number steps take whole, flattened once for a run: per buffer
+    // entry its first op and op count (none: the text path), reading the source's current record.
+    void PrepareFlat();
+    // Writes buffer entry i's value into the cell's field from its number steps, the text the text path
+    // would write; false (nothing written) where the text path must decide.
+    bool WriteFlatValue(std::size_t i, api::TDataCell& cell, xbase::Table& table);
+    std::vector<formula::TFlatOp> m_ops;
+    std::vector<formula::TFlatRead> m_reads;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_flatZbs;
 };
 
 // The list's data cells whose indicator texts equal (ignoring case) the ";"-separated sort indicators, in

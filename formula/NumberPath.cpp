@@ -553,6 +553,13 @@ bool RunFlatSteps(const TFlatOp* ops, std::size_t count, const TFlatRead* reads,
 bool FlattenNumberSteps(const lib::TExpItemList& items, std::vector<TFlatOp>& ops,
                         std::vector<TFlatRead>& reads, std::vector<api::TReport*>& reports)
 {
+    return FlattenNumberSteps(items, ops, reads, reports, nullptr);
+}
+
+bool FlattenNumberSteps(const lib::TExpItemList& items, std::vector<TFlatOp>& ops,
+                        std::vector<TFlatRead>& reads, std::vector<api::TReport*>& reports,
+                        const api::TReport* rowSource)
+{
     const lib::TNumberStep* const steps = items.NumberSteps();
     if (!steps) return false;
     const std::size_t count = items.NumberStepCount();
@@ -561,6 +568,13 @@ bool FlattenNumberSteps(const lib::TExpItemList& items, std::vector<TFlatOp>& op
     const auto fieldOf = [&](void* cellStep, void* reportStep) -> xbase::Field* {
         auto* cell = static_cast<api::TDataCell*>(cellStep);
         auto* owner = static_cast<api::TReport*>(reportStep);
+        // The row source's cells: the general path reads them from its current record as it stands
+        // (outside the sheet, balanced values and the calculating kinds, which the run must rule out).
+        if (cell && owner && owner == rowSource && owner->Kind != api::rkBasic && !owner->IsCalcSheetKind() &&
+            cell->DataType == api::dtN && owner->MainTable && owner->MainTable->Table()) {
+            xbase::Field* field = cell->BoundField(*owner->MainTable->Table());
+            return field && field->Type() == 'N' ? field : nullptr;
+        }
         if (!cell || !owner || owner->Kind != api::rkBasic || cell->DataType != api::dtN ||
             !owner->MainTable || !owner->MainTable->Table())
             return nullptr;

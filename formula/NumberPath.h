@@ -46,6 +46,13 @@ struct TFlatRead {
 bool FlattenNumberSteps(const lib::TExpItemList& items, std::vector<TFlatOp>& ops,
                         std::vector<TFlatRead>& reads, std::vector<api::TReport*>& reports);
 
+// As above, where the number cells of rowSource are taken too: a report that is not basic (a list's
+// source report), whose cells the general path reads from its table's current record as it stands, so
+// that the steps read them there. rowSource is not appended to reports (no key to bring its table to).
+bool FlattenNumberSteps(const lib::TExpItemList& items, std::vector<TFlatOp>& ops,
+                        std::vector<TFlatRead>& reads, std::vector<api::TReport*>& reports,
+                        const api::TReport* rowSource);
+
 // The outcome of flattened steps: a number, or no value.
 struct TFlatResult {
     TScaled number;

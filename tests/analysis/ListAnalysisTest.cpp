@@ -16,11 +16,13 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "scripts/sampletask/SampleBuild.h"
 #include "scripts/sampletask/SampleTask.h"
 #include "share/api/report/CalcRpf.h"
+#include "share/api/report/CalcSwitches.h"
 #include "share/api/report/Cell.h"
 #include "share/api/report/DataCell.h"
 #include "share/api/report/GroupDef.h"
@@ -269,6 +271,85 @@ TEST_F(ListAnalysis, TopThreeOfNineSevenSevenSevenFiveKeepsFourRows)
     std::string total;
     EXPECT_TRUE(ListRows(&total).empty());
     EXPECT_EQ(Field(total, 2), "0");
+}
+
+// A list's formula indicators are written from the formula language's number steps where those give the
+// value; blanks, zero denominators and anything else unusual take the text path. Every field of every
+// row, plain and top-N, must be what the text path alone writes (an audit trace turns the steps off).
+TEST_F(ListAnalysis, NumberStepsWriteTheTextPathsRows)
+{
+    // made | sold | sales: blanks, zero denominators, negatives, rates on a rounding half at 0, 2, 4 and
+    // 8 decimals.
+    const char* const values[][3] = {
+        {"", "5", "1.25"},       {"3200", "", "0.05"},   {"0", "7", "3.5"},      {"0", "0", ""},
+        {"-3200", "1", "-1.25"}, {"3200", "1", "12.35"}, {"3200", "-1", "0.01"}, {"51200", "1", "0.05"},
+        {"8", "1", "0.25"},      {"-8", "3", "-0.75"},   {"3", "1", "1"},        {"200", "1", "0.05"},
+        {"16", "-1", "-0.01"},   {"400", "1", "-0.05"},  {"12", "7", "99.99"},   {"6", "", ""},
+    };
+    xbase::Table& rows = *cp->MainTable->Table();
+    for (const auto& v : values) {
+        const int rec = api::AppendKeyRecord(&rows, "202401--", test::Enterprise(1), "0", "", "");
+        api::DbfGoRecord(rows, rec);
+        api::RecSetField(rows, cp->DataCells[0]->GetDbFieldName(), "H");
+        for (int c = 0; c < 3; ++c)
+            api::RecSetField(rows, cp->DataCells[static_cast<std::size_t>(3 + c)]->GetDbFieldName(), v[c]);
+        ASSERT_EQ(rows.Flush(), 0);
+    }
+    auto owned = sample::NewReport(task, "QN", api::rkQueryList, 2, 7);
+    api::TReport& rates = *owned;
+    for (int c = 0; c < 7; ++c) sample::Text(rates, 0, c, "c" + std::to_string(c));
+    ZbCell(sample::Data(rates, 1, 0, api::dtC, 8), "A2", 0);
+    ZbCell(sample::Data(rates, 1, 1, api::dtN, 14, 0), "D2", akSum);
+    ZbCell(sample::Data(rates, 1, 2, api::dtN, 14, 4), "E2/D2", akPcnt);
+    ZbCell(sample::Data(rates, 1, 3, api::dtN, 14, 0), "E2/D2", akPcnt);
+    ZbCell(sample::Data(rates, 1, 4, api::dtN, 16, 2), "F2/D2", akPcnt);
+    ZbCell(sample::Data(rates, 1, 5, api::dtN, 18, 8), "E2/D2/1000", akSum);
+    ZbCell(sample::Data(rates, 1, 6, api::dtN, 16, 3), "F2*3-E2/8", akSum);
+    TListQuery& ratesQuery = AddProductList(std::move(owned));
+    FilterOf(ratesQuery)->Filter.Zz = "A2=\"H\"";
+
+    // Every field of every record as stored, in record order; and the values the steps wrote.
+    const auto run = [&](bool textPath, std::int64_t& flat) {
+        std::vector<std::string> trace;
+        api::CalcSwitches().AuditTrace = textPath ? &trace : nullptr;
+        rates.OpenDataTableFile(rates.GetDataTableFileName(), true);
+        dynamic_cast<TanalyseListObj&>(*rates.GetAnalyseObj()).CollectZbs();
+        TcalcListAnalysisFactory factory;
+        factory.ListReport = &rates;
+        factory.Prepare();
+        factory.Run();
+        api::CalcSwitches().AuditTrace = nullptr;
+        flat = factory.FlatValues;
+        if (textPath) {
+            EXPECT_FALSE(trace.empty());
+        }
+        xbase::Table& t = *rates.MainTable->Table();
+        std::vector<std::string> fields;
+        for (std::int64_t rec = 1; rec <= t.RecCount(); ++rec) {
+            EXPECT_GE(api::DbfGoRecord(t, rec), 0);
+            for (api::TDataCell* cell : rates.DataCells) fields.emplace_back(cell->BoundField(t)->Raw());
+        }
+        return fields;
+    };
+    for (const bool top : {false, true}) {
+        SCOPED_TRACE(top ? "top 9 by output" : "plain");
+        ratesQuery.ReturnTop = top;
+        ratesQuery.SortZbs = "D2";
+        ratesQuery.SortDescending = true;
+        ratesQuery.ReturnRecords = 9;
+        std::int64_t flat = 0, none = 0;
+        const std::vector<std::string> fast = run(false, flat);
+        const std::vector<std::string> slow = run(true, none);
+        ASSERT_EQ(fast.size(), slow.size());
+        ASSERT_GE(fast.size(), rates.DataCells.size() * 9);
+        for (std::size_t i = 0; i < fast.size(); ++i)
+            EXPECT_EQ(fast[i], slow[i])
+                << "record " << i / rates.DataCells.size() + 1 << ", column " << i % rates.DataCells.size();
+        // Both paths were taken: the steps for most values, the text path for the unusual ones.
+        EXPECT_EQ(none, 0);
+        EXPECT_GT(flat, 0);
+        EXPECT_LT(flat, static_cast<std::int64_t>(fast.size() / rates.DataCells.size() * 5));
+    }
 }
 
 TEST_F(ListAnalysis, PercentIndicatorsMustDivide)

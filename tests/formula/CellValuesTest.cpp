@@ -6,6 +6,7 @@
 #include "formula/CalcReport.h"
 #include "formula/Compiler.h"
 #include "formula/Install.h"
+#include "formula/NumberPath.h"
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
 #include "platform/xbase/Field.h"
@@ -23,6 +24,14 @@
 
 namespace qs::formula {
 namespace {
+
+// Stores text in a number field right-aligned in its width, as the engine and other programs write
+// numbers; -1 for a text wider than the field.
+int PutStored(xbase::Field& field, const std::string& text)
+{
+    if (text.size() > static_cast<std::size_t>(field.Length())) return -1;
+    return field.AssignRaw(std::string(static_cast<std::size_t>(field.Length()) - text.size(), ' ') + text);
+}
 
 TEST(CellValuesTest, StoredTextsAsOperands)
 {
@@ -280,16 +289,11 @@ TEST_F(SampleTask, TableModeItemsGiveWhatTheTextGivesForEveryStoredForm)
     TCalcContext context(b1);
     std::vector<std::string> trace;
     ASSERT_EQ(income.Type(), 'N');
-    const auto put = [](xbase::Field& field, const std::string& text) {
-        // Right-aligned in the field's width, as the engine and other programs write numbers.
-        if (text.size() > static_cast<std::size_t>(field.Length())) return -1;
-        return field.AssignRaw(std::string(static_cast<std::size_t>(field.Length()) - text.size(), ' ') + text);
-    };
     for (const char* first : stored)
         for (const char* second : {"3", "-0.5", ""}) {
-            if (put(income, first) != 0) continue;  // a form the engine refuses to hold
+            if (PutStored(income, first) != 0) continue;  // a form the engine refuses to hold
             if (*second)
-                ASSERT_EQ(put(cost, second), 0);
+                ASSERT_EQ(PutStored(cost, second), 0);
             else
                 ASSERT_EQ(cost.AssignNull(), 0);
             for (const char* formula : formulas) {
@@ -305,6 +309,63 @@ TEST_F(SampleTask, TableModeItemsGiveWhatTheTextGivesForEveryStoredForm)
                 EXPECT_EQ(context.EvaluateItems(items, compiled[0]), fast);
             }
         }
+}
+
+// A list reads a record-row report's cells on its current record: flattened with that report as the row
+// source, the steps give what the text evaluation gives (EvalCompiledText, as the list writes it) for
+// every stored form they take; without it, or for a basic report, the steps are as they were.
+TEST_F(SampleTask, RowSourceStepsGiveTheTextOfTheCurrentRecord)
+{
+    api::TReport& p1 = Report("P1");
+    xbase::Table& t = *p1.MainTable->Table();
+    ASSERT_EQ(t.Top(), 0);
+    ASSERT_FALSE(t.Eof());
+    xbase::Field& quantity = *t.FieldByName(p1.FindDataCell("B2")->GetDbFieldName());
+    xbase::Field& share = *t.FieldByName(p1.FindDataCell("E2")->GetDbFieldName());
+    const char* quantities[] = {"3200", "-3200", "0", "-0", "7", "51200", "000012", "12.5", "1e3", ""};
+    const char* shares[] = {"1", "-1", "0.05", "-0.75", "0", ".5", "12.35", "0.01", ""};
+    const char* formulas[] = {"100*B2/E2",       "100*E2/B2", "E2/B2/1000", "B2-E2*3",
+                              "IF(B2>E2,B2,E2)", "-E2",       "(E2+B2)/8"};
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    TCalcContext context(p1);
+    int flatValues = 0;
+    for (const char* q : quantities)
+        for (const char* v : shares) {
+            if ((*q ? PutStored(quantity, q) : quantity.AssignNull()) != 0) continue;  // a form refused
+            if ((*v ? PutStored(share, v) : share.AssignNull()) != 0) continue;
+            for (const char* formula : formulas) {
+                SCOPED_TRACE(std::string(q) + " / " + v + ": " + formula);
+                const std::string compiled = CompileFormula(p1, "", formula);
+                ASSERT_FALSE(compiled.empty());
+                lib::TExpItemList items;
+                BuildExpItemList(p1, compiled, items);
+                std::vector<TFlatOp> ops;
+                std::vector<TFlatRead> reads;
+                std::vector<api::TReport*> reports;
+                EXPECT_FALSE(FlattenNumberSteps(items, ops, reads, reports));
+                EXPECT_TRUE(ops.empty());
+                ASSERT_TRUE(FlattenNumberSteps(items, ops, reads, reports, &p1));
+                EXPECT_TRUE(reports.empty());
+                TFlatResult result;
+                if (!RunFlatSteps(ops.data(), ops.size(), reads.data(), result) || result.empty) continue;
+                char buffer[32];
+                std::string_view text;
+                if (!StoredNumberText(result.number, 8, buffer, text)) continue;
+                EXPECT_EQ(text, context.EvalCompiledText(compiled));
+                ++flatValues;
+            }
+        }
+    EXPECT_GT(flatValues, 100);
+
+    // A basic report given as the row source keeps the basic rule: its table is brought to the key.
+    api::TReport& b1 = Report("B1");
+    lib::TExpItemList items;
+    BuildExpItemList(b1, CompileFormula(b1, "", "B1*2"), items);
+    std::vector<TFlatOp> ops;
+    std::vector<TFlatRead> reads;
+    std::vector<api::TReport*> reports;
+    ASSERT_TRUE(FlattenNumberSteps(items, ops, reads, reports, &b1));
+    EXPECT_EQ(reports, std::vector<api::TReport*>{&b1});
 }
 
 // The rows of the variable-length report P1 (two products per unit and period: quantities 21 and 22 for
