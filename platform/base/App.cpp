@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 
+#include <atomic>
 #include <string>
 
 namespace qs {
@@ -16,8 +17,10 @@ App::~App()
 {
     // Reverse order of installation: later singletons may use earlier ones while they go.
     while (!m_entries.empty()) {
-        Holder h = m_entries.back().holder;
+        const Entry e = m_entries.back();
         m_entries.pop_back();
+        m_bySlot[e.slot] = nullptr;
+        const Holder h = e.holder;
         h.destroy(h.object);
     }
     g_current = m_previous;
@@ -31,25 +34,27 @@ App& App::Instance()
 
 bool App::Exists() noexcept { return g_current != nullptr; }
 
-void App::Put(std::type_index type, Holder holder)
+std::size_t App::NewSlot() noexcept
 {
-    Erase(type);
-    m_entries.push_back(Entry{type, holder});
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-void* App::Lookup(std::type_index type) const noexcept
+void App::Put(std::type_index type, std::size_t slot, Holder holder)
 {
-    for (const Entry& e : m_entries)
-        if (e.type == type) return e.holder.object;
-    return nullptr;
+    Erase(type, slot);
+    m_entries.push_back(Entry{type, slot, holder});
+    if (slot >= m_bySlot.size()) m_bySlot.resize(slot + 1, nullptr);
+    m_bySlot[slot] = holder.object;
 }
 
-void App::Erase(std::type_index type)
+void App::Erase(std::type_index type, std::size_t slot)
 {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->type == type) {
             Holder h = it->holder;
             m_entries.erase(it);
+            m_bySlot[slot] = nullptr;
             h.destroy(h.object);
             return;
         }

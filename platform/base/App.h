@@ -3,6 +3,7 @@
 // the reverse order. A test creates an App of its own and installs what it needs.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <typeindex>
 #include <utility>
@@ -26,7 +27,8 @@ public:
     T& Install(std::unique_ptr<T> object)
     {
         T& ref = *object;
-        Put(std::type_index(typeid(T)), Holder{object.release(), [](void* p) { delete static_cast<T*>(p); }});
+        Put(std::type_index(typeid(T)), SlotOf<T>(),
+            Holder{object.release(), [](void* p) { delete static_cast<T*>(p); }});
         return ref;
     }
 
@@ -43,7 +45,9 @@ public:
     template <class T>
     T* Find() const noexcept
     {
-        return static_cast<T*>(Lookup(std::type_index(typeid(T))));
+        // Hot: calculation reads its switches through here once per cell value.
+        const std::size_t slot = SlotOf<T>();
+        return slot < m_bySlot.size() ? static_cast<T*>(m_bySlot[slot]) : nullptr;
     }
 
     // The installed singleton of type T; throws when it was never installed.
@@ -58,7 +62,7 @@ public:
     template <class T>
     void Remove()
     {
-        Erase(std::type_index(typeid(T)));
+        Erase(std::type_index(typeid(T)), SlotOf<T>());
     }
 
 private:
@@ -68,15 +72,25 @@ private:
     };
     struct Entry {
         std::type_index type;
+        std::size_t slot;
         Holder holder;
     };
 
-    void Put(std::type_index type, Holder holder);
-    void* Lookup(std::type_index type) const noexcept;
-    void Erase(std::type_index type);
+    // Each singleton type gets a small number on first use, so that finding it is one index.
+    static std::size_t NewSlot() noexcept;
+    template <class T>
+    static std::size_t SlotOf() noexcept
+    {
+        static const std::size_t slot = NewSlot();
+        return slot;
+    }
+
+    void Put(std::type_index type, std::size_t slot, Holder holder);
+    void Erase(std::type_index type, std::size_t slot);
     [[noreturn]] static void ThrowMissing(const char* typeName);
 
     std::vector<Entry> m_entries;  // in installation order
+    std::vector<void*> m_bySlot;   // the installed object of each slot, or nullptr
     App* m_previous;
 };
 

@@ -56,6 +56,46 @@ TEST(App, NestedAppIsCurrentUntilItGoes)
     EXPECT_EQ(&qs::App::Instance(), &outer);
 }
 
+// A singleton that, while it goes, looks for itself and for one installed before it.
+struct Watcher {
+    ~Watcher()
+    {
+        qs::App& app = qs::App::Instance();
+        g_log->push_back(app.Find<Watcher>() ? "watcher seen" : "watcher gone");
+        g_log->push_back(app.Find<First>() ? "first seen" : "first gone");
+    }
+};
+
+TEST(App, FindSeesExactlyWhatThisAppHoldsNow)
+{
+    std::vector<std::string> log;
+    g_log = &log;
+    {
+        qs::App app;
+        app.Install(std::make_unique<First>());
+        app.Install(std::make_unique<Watcher>());
+        EXPECT_EQ(app.Find<Second>(), nullptr);
+        {
+            // Another App holds its own singletons; the outer one's are not found through it.
+            qs::App inner;
+            EXPECT_EQ(inner.Find<First>(), nullptr);
+            inner.Install(std::make_unique<Second>(3));
+            EXPECT_EQ(inner.Get<Second>().value, 3);
+            EXPECT_EQ(app.Find<Second>(), nullptr);
+        }
+        EXPECT_NE(app.Find<First>(), nullptr);
+        app.Remove<First>();
+        EXPECT_EQ(app.Find<First>(), nullptr);
+        log.clear();
+    }
+    // Removed before the watcher went, and the watcher no longer finds itself while it goes.
+    EXPECT_EQ(log, (std::vector<std::string>{"watcher gone", "first gone"}));
+    // A new App (perhaps at the same address) starts empty.
+    qs::App again;
+    EXPECT_EQ(again.Find<Watcher>(), nullptr);
+    EXPECT_EQ(again.Find<First>(), nullptr);
+}
+
 TEST(App, MissingSingletonAndMissingAppRaise)
 {
     EXPECT_FALSE(qs::App::Exists());
