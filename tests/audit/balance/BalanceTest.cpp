@@ -55,6 +55,24 @@ protected:
     }
 
     api::TReport& Report(const char* name) { return *task.FindReport(name); }
+    // The equations the balance builds for the reports, one sorted line each: key, operator and terms.
+    std::vector<std::string> EquationRows(std::vector<api::TReport*> reports)
+    {
+        std::vector<api::TDataCell*> data;
+        std::vector<TBalanceCell> cells =
+            CollectBalanceCells(reports, data, [](api::TDataCell&) { return "1"; });
+        TBalanceSolver solver(TBalanceSettings{}, cells);
+        BuildBalanceEquations(reports, cells, solver);
+        std::vector<std::string> rows;
+        for (const TEquation& eq : solver.Equations()) {
+            std::string row = eq.Key + eq.Operator;
+            for (const TEquationTerm& t : eq.Terms)
+                row += (t.Minus ? " -" : " +") + cells[static_cast<std::size_t>(t.Cell)].Key;
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
     // Reads or writes a cell of the unit's record in the report's table.
     std::string Get(const char* report, const char* cell, const char* unit = kUnit)
     {
@@ -157,18 +175,7 @@ TEST_F(BalanceTaskTest, WithoutFormulasCellsAreOnlyRounded)
 
 TEST_F(BalanceTaskTest, EquationsComeFromSumFormulasAndLogicAuditLines)
 {
-    std::vector<api::TReport*> reports{&Report("B1"), &Report("B2")};
-    std::vector<api::TDataCell*> data;
-    std::vector<TBalanceCell> cells = CollectBalanceCells(reports, data, [](api::TDataCell&) { return "1"; });
-    TBalanceSolver solver(TBalanceSettings{}, cells);
-    BuildBalanceEquations(reports, cells, solver);
-    std::vector<std::string> rows;
-    for (const TEquation& eq : solver.Equations()) {
-        std::string row = eq.Key + eq.Operator;
-        for (const TEquationTerm& t : eq.Terms)
-            row += (t.Minus ? " -" : " +") + cells[static_cast<std::size_t>(t.Cell)].Key;
-        rows.push_back(row);
-    }
+    const std::vector<std::string> rows = EquationRows({&Report("B1"), &Report("B2")});
     // B1's profit formula (its audit line "B3=B1-B2" says the same and adds nothing); "SUM(B1:B2)>=B3"
     // read from the right; "B1>=0" relates no sum, the plausibility line (level 0) is no logic audit, the
     // batch line and the earlier-period line are no plain sums; B2's sum formula over B1.
@@ -177,30 +184,13 @@ TEST_F(BalanceTaskTest, EquationsComeFromSumFormulasAndLogicAuditLines)
         "B1->B3= +B1->B1 -B1->B2",
         "B2->B4= +B1->B1 +B1->B2",
     };
-    std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, expected);
 }
 
 // The relations of a report are read once and kept; a changed formula or audit item is read anew.
 TEST_F(BalanceTaskTest, EquationsFollowChangedFormulasAndAuditItems)
 {
-    std::vector<api::TReport*> reports{&Report("B1")};
-    auto equations = [&] {
-        std::vector<api::TDataCell*> data;
-        std::vector<TBalanceCell> cells =
-            CollectBalanceCells(reports, data, [](api::TDataCell&) { return "1"; });
-        TBalanceSolver solver(TBalanceSettings{}, cells);
-        BuildBalanceEquations(reports, cells, solver);
-        std::vector<std::string> rows;
-        for (const TEquation& eq : solver.Equations()) {
-            std::string row = eq.Key + eq.Operator;
-            for (const TEquationTerm& t : eq.Terms)
-                row += (t.Minus ? " -" : " +") + cells[static_cast<std::size_t>(t.Cell)].Key;
-            rows.push_back(row);
-        }
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    };
+    const auto equations = [&] { return EquationRows({&Report("B1")}); };
     const std::vector<std::string> before{"B1->B3<= +B1->B1 +B1->B2", "B1->B3= +B1->B1 -B1->B2"};
     EXPECT_EQ(equations(), before);
     EXPECT_EQ(equations(), before);
