@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -249,8 +250,10 @@ int QtUserInteraction::ShowChoice(const ChoiceRequest& request)
     TPoint size = WrappedTextSize(request.text, 350, [&](const std::string& line) {
         return TPoint{metrics.horizontalAdvance(ToQString(line)), metrics.height()};
     });
-    if (size.Y < 50) size.Y = 50;
     if (size.X < 150) size.X = 240;
+    // The label breaks lines by its own layout, which can need a pixel more than the measured widths
+    // (Chinese text then lost its last characters below the box): it gets the height it needs.
+    size.Y = std::max({size.Y, 50, text->heightForWidth(size.X)});
     text->setFixedSize(size.X, size.Y);
     auto* textRow = new QHBoxLayout;
     auto* icon = new QLabel(&dialog);

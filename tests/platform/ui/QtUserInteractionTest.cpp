@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -184,6 +185,34 @@ TEST(QtNameFilter, TurnsWindowsFiltersIntoQtOnes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(qs::ui::QtNameFilter({c.description, c.patterns}), QString(c.expected)) << c.description;
+}
+
+// Long Chinese lines (no spaces to break at) must show whole: the summary's question lost its last
+// characters below the text box.
+TEST_F(QtUi, ChoiceDialogTextBoxHoldsEveryLineOfItsText)
+{
+    const char* const texts[] = {
+        "您需要重新汇总\"南京市汇总\"吗？\r\n\r\n提示：填写完信息(封面)表后执行保存，系统自动开始汇总。",
+        "短",
+        "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九"
+        "十",
+    };
+    for (const char* text : texts) {
+        int shortBy = 0;
+        bool found = false;
+        WhenShown<QDialog>([&](QDialog& dialog) {
+            for (QLabel* label : dialog.findChildren<QLabel*>())
+                if (label->wordWrap()) {
+                    shortBy = label->heightForWidth(label->width()) - label->height();
+                    found = true;
+                }
+            dialog.reject();
+        });
+        m_ui.ShowChoice(qs::ui::ChoiceRequest{"汇总", text, {"重新汇总所有下级单位"}, {"确定", "取消"}});
+        ASSERT_TRUE(found) << text;
+        EXPECT_LE(shortBy, 0) << text;
+        EXPECT_GE(shortBy, -60) << text;  // not padded far beyond its text
+    }
 }
 
 TEST_F(QtUi, ChoiceDialogAnswersTheButtonBitWithTheTickedChecks)
