@@ -193,10 +193,7 @@ void TFxqCalcFactory::PrepareFlat()
     m_ops.clear();
     m_reads.clear();
     m_flatReports.clear();
-    // The steps read the tables' stored numbers as a plain run does; a trace, balanced values or the
-    // sheet's shown values need the text path.
-    const api::TCalcSwitches& switches = api::CalcSwitches();
-    const bool usable = !switches.AuditTrace && !switches.BalancedValuesFlag;
+    const bool usable = api::CalcSwitches().StoredNumbersServe();
     for (const auto& pass : Passes)
         for (const auto& condition : pass->Conditions) {
             condition->Flat = TFxqExpr();

@@ -293,9 +293,7 @@ void TcalcListAnalysisFactory::PrepareFlat()
     m_ops.clear();
     m_reads.clear();
     m_flatZbs.assign(Buffer.size(), {0, 0});
-    // The steps read the stored numbers as a plain run does; a trace or balanced values need the text path.
-    const api::TCalcSwitches& switches = api::CalcSwitches();
-    if (switches.AuditTrace || switches.BalancedValuesFlag) return;
+    if (!api::CalcSwitches().StoredNumbersServe()) return;
     std::vector<api::TReport*> reports;
     for (std::size_t i = 0; i < Buffer.size(); ++i) {
         const TListZb& zb = Buffer[i].Zb;

@@ -82,8 +82,7 @@ bool TCalcRunPlan::Start(TcalcRpf& rpf, TCalcContext& context)
 {
     m_switches = App::Exists() ? &api::CalcSwitches() : nullptr;
     m_atKey = false;
-    if (!m_switches || m_switches->SheetModeFlag || m_switches->AuditTrace || m_switches->BalancedValuesFlag)
-        return false;
+    if (!m_switches || m_switches->SheetModeFlag || !m_switches->StoredNumbersServe()) return false;
     // With "forbidencalc" a basic report calculates only formulas that read earlier periods, which no
     // prepared step does.
     if (!rpf.IsXxb() && rpf.Task && rpf.Task->ForbidenCalc && rpf.IsBasicKind()) return false;

@@ -502,7 +502,7 @@ int ReadStoredNumber(const xbase::Field& field, int decimals, TScaled& out)
 bool TCalcContext::EvaluateNumberPath(const lib::TExpItemList& items, char typeLetter, std::string& result)
 {
     const lib::TNumberStep* const steps = items.NumberSteps();
-    if (!steps || !m_switches || m_switches->AuditTrace || m_switches->BalancedValuesFlag) return false;
+    if (!steps || !m_switches || !m_switches->StoredNumbersServe()) return false;
     const std::size_t count = items.NumberStepCount();
     // The cells are fetched together before they are read one by one: a calculation run's formulas read
     // cells spread over the reports, mostly out of the processor's caches.

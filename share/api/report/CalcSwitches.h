@@ -30,6 +30,10 @@ struct TCalcSwitches {
     // outside a batch audit (off while one runs).
     bool ListAllFailures = true;
     bool NotInBatch = true;
+
+    // Whether a cell's value is the number stored in its table: a trace must see every read, and balanced
+    // values are the pending ones, so neither may take the stored digits directly.
+    bool StoredNumbersServe() const { return !AuditTrace && !BalancedValuesFlag; }
 };
 
 // The switches of the running program (owned by the App, made on first use).
