@@ -239,7 +239,7 @@ public:
         PushScaled(s);
     }
     // A number text as its count, where it has the form ScaledText writes; otherwise as text.
-    void PushNumberText(std::string v)
+    void PushNumberText(std::string&& v)
     {
         if (!TryPushScaled(v)) Push(std::move(v));
     }
