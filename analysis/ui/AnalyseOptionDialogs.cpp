@@ -23,6 +23,7 @@
 #include "lib/RtlText.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
+#include "platform/ui/qt/StepAside.h"
 #include "share/api/report/Report.h"
 #include "share/api/task/Task.h"
 
@@ -189,22 +190,28 @@ TfrmAnalyseOption::TfrmAnalyseOption(TFilterOption& option, bool planMode, QWidg
     });
     connect(pick, &QToolButton::clicked, this, [this] {
         std::string formula = S(expression->text());
-        hide();
-        const bool ok = ConditionEditor()(m_option.Report, "定义查询条件", formula);
-        show();
+        bool ok = false;
+        {
+            qs::ui::TStepAside aside(this);
+            ok = ConditionEditor()(m_option.Report, "定义查询条件", formula);
+        }
         if (ok) expression->setText(Q(formula));
     });
     connect(insert, &QToolButton::clicked, this, [this] {
         std::string condition;
-        hide();
-        const bool ok = ChooseFilters(*m_option.Task, condition, this);
-        show();
+        bool ok = false;
+        {
+            qs::ui::TStepAside aside(this);
+            ok = ChooseFilters(*m_option.Task, condition, this);
+        }
         if (ok) expression->setText(Q(condition));
     });
     connect(manage, &QPushButton::clicked, this, [this] {
-        hide();
-        const bool ok = ManageFilters(*m_option.Task, this);
-        show();
+        bool ok = false;
+        {
+            qs::ui::TStepAside aside(this);
+            ok = ManageFilters(*m_option.Task, this);
+        }
         if (ok) FillFilterNames();
     });
     stack->addWidget(filterPage);
@@ -463,9 +470,11 @@ void TfrmAnalysisPlans::AddPlan()
     if (!name || name->empty()) return;
     TAnalysisPlan& plan = Plans.Add();
     plan.Rename(*name);
-    hide();
-    const bool ok = EditPlanOption(plan.Option(), this);
-    show();
+    bool ok = false;
+    {
+        qs::ui::TStepAside aside(this);
+        ok = EditPlanOption(plan.Option(), this);
+    }
     if (ok) {
         list->addItem(Q(*name));
         list->setCurrentRow(list->count() - 1);
@@ -478,9 +487,8 @@ void TfrmAnalysisPlans::EditSelected()
 {
     const int row = list->currentRow();
     if (row < 0) return;
-    hide();
+    qs::ui::TStepAside aside(this);
     EditPlanOption(Plans.Items(row).Option(), this);
-    show();
 }
 
 void TfrmAnalysisPlans::RenameSelected()

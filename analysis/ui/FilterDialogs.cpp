@@ -15,6 +15,7 @@
 #include "analysis/Texts.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
+#include "platform/ui/qt/StepAside.h"
 #include "share/api/task/Task.h"
 #include "workbook/ui/CellPropsDialog.h"
 
@@ -110,9 +111,11 @@ void TfrmFilterEditor::PickCondition()
         return;
     }
     std::string formula = S(conditionEdit->text());
-    hide();
-    const bool accepted = ConditionEditor()(m_task.GetXxbReport(), texts::kQueryConditionCaption, formula);
-    show();
+    bool accepted = false;
+    {
+        qs::ui::TStepAside aside(this);
+        accepted = ConditionEditor()(m_task.GetXxbReport(), texts::kQueryConditionCaption, formula);
+    }
     if (accepted) conditionEdit->setText(Q(formula));
 }
 
@@ -249,9 +252,11 @@ void TfrmFilterManager::AddFilter()
 {
     auto filter = std::make_unique<TFilter2>();
     filter->Group = TFilterManager::GroupOfSelection(SelectedNode());
-    hide();
-    const bool accepted = NewFilterCondition(m_task, *filter, m_manager->NameCheck(), this);
-    show();
+    bool accepted = false;
+    {
+        qs::ui::TStepAside aside(this);
+        accepted = NewFilterCondition(m_task, *filter, m_manager->NameCheck(), this);
+    }
     if (!accepted) return;
     Rebuild(&m_manager->AddFilter(std::move(filter)));
 }
@@ -260,9 +265,11 @@ void TfrmFilterManager::EditSelected()
 {
     TFilterNode* node = SelectedNode();
     if (!node || node->IsGroup()) return;
-    hide();
-    const bool accepted = EditFilterCondition(m_task, *node->Filter, m_manager->NameCheck(), this);
-    show();
+    bool accepted = false;
+    {
+        qs::ui::TStepAside aside(this);
+        accepted = EditFilterCondition(m_task, *node->Filter, m_manager->NameCheck(), this);
+    }
     if (accepted) Rebuild(&m_manager->Regroup(*node));
 }
 

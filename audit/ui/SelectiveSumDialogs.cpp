@@ -4,6 +4,7 @@
 #include "lib/RtlText.h"
 #include "platform/base/Error.h"
 #include "platform/ui/UserInteraction.h"
+#include "platform/ui/qt/StepAside.h"
 #include "share/api/report/Report.h"
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/storage/RpRecord.h"
@@ -120,10 +121,8 @@ TFmSelectiveSumOption::TFmSelectiveSumOption(api::TTask& task, int selectedCount
 
     ConditionEditor = [this](std::string& condition) {
         api::TReport* xxb = m_task.GetXxbReport();
-        hide();
-        const bool accepted = workbook::EditFormulaDlg(xxb, texts::kSelectiveConditionCaption, condition, 'L');
-        show();
-        return accepted;
+        qs::ui::TStepAside aside(this);
+        return workbook::EditFormulaDlg(xxb, texts::kSelectiveConditionCaption, condition, 'L');
     };
     connect(m_onlySelected, &QCheckBox::toggled, this, [this] { ApplyEnabling(); });
     connect(m_conditionButton, &QPushButton::clicked, this, [this] { EditCondition(); });

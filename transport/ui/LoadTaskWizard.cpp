@@ -1,4 +1,5 @@
 #include "transport/ui/LoadTaskWizard.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include "lib/FileUtils.h"
 #include "lib/FolderOps.h"
@@ -255,14 +256,11 @@ void TLoadTaskWizard::NextFromWay()
         break;
     case 2: Post(&TLoadTaskWizard::FetchMail); break;
     default: {
-        hide();
+        qs::ui::TStepAside aside(this);
         std::string taskFile;
         const int result = LoadFromServerRunner() ? LoadFromServerRunner()(taskFile)
                                                   : LoadTaskFromServer(parentWidget(), taskFile);
-        if (result == swBack) {
-            show();
-            return;
-        }
+        if (result == swBack) return;
         if (result == swFinished && !taskFile.empty()) {
             m_info.taskFile = taskFile;
             m_finished = true;

@@ -1,4 +1,5 @@
 #include "transport/ui/PublishTaskWizard.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include "lib/FileUtils.h"
 #include "lib/IniFile.h"
@@ -206,14 +207,11 @@ void TPublishTaskWizard::NextFromWay()
         break;
     case 2: Show("mail"); break;
     case 3: {
-        hide();
+        qs::ui::TStepAside aside(this);
         const bool withAnalysis = lib::ReadOption(m_options, kPublishAnalyserOption) == "true";
         const int result = PublishToServerRunner() ? PublishToServerRunner()(m_task, withAnalysis)
                                                    : PublishTaskToServer(parentWidget(), m_task, withAnalysis);
-        if (result == swBack) {
-            show();
-            return;
-        }
+        if (result == swBack) return;
         reject();
         break;
     }

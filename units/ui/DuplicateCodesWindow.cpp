@@ -1,4 +1,5 @@
 #include "units/ui/DuplicateCodesWindow.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
@@ -193,10 +194,11 @@ void TFrmListUniqueQYID2::Print() { lib::PrintStrings(su::DuplicateListLines(Row
 
 void TFrmListUniqueQYID2::SaveToFile()
 {
-    hide();
-    const std::optional<std::string> file =
-        qs::ui::Port().SaveFileName("", "", "", {{"文本文件（*.TXT）", "*.TXT"}});
-    show();
+    std::optional<std::string> file;
+    {
+        qs::ui::TStepAside aside(this);
+        file = qs::ui::Port().SaveFileName("", "", "", {{"文本文件（*.TXT）", "*.TXT"}});
+    }
     if (!file) return;
     std::string text;
     for (const std::string& line : su::DuplicateListLines(Rows(m_tabs->currentIndex())))

@@ -1,4 +1,5 @@
 #include "units/ui/SameBbhWizard.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -137,9 +138,11 @@ TfrmEditSamebbhFilter::TfrmEditSamebbhFilter(api::TReport& report, su::TSameBbhF
 void TfrmEditSamebbhFilter::PickFormula(QLineEdit* edit)
 {
     std::string formula = edit->text().toStdString();
-    hide();
-    const bool accepted = workbook::EditFormulaDlg(&m_report, kFormulaCaption, formula, '*');
-    show();
+    bool accepted = false;
+    {
+        qs::ui::TStepAside aside(this);
+        accepted = workbook::EditFormulaDlg(&m_report, kFormulaCaption, formula, '*');
+    }
     if (accepted) edit->setText(Q(formula));
 }
 
@@ -439,10 +442,8 @@ TfrmSamebbhFilter::TfrmSamebbhFilter(api::TTask* task, std::string sameUnitDatas
         api::TReport* xxb = m_task->GetXxbReport();
         if (!xxb) return nullptr;
         TfrmEditSamebbhFilter editor(*xxb, m_option.Filters, editing, this);
-        hide();
-        const bool stored = editor.exec() == QDialog::Accepted;
-        show();
-        return stored ? editor.Stored() : nullptr;
+        qs::ui::TStepAside aside(this);
+        return editor.exec() == QDialog::Accepted ? editor.Stored() : nullptr;
     };
     resize(560, 440);
 }
@@ -535,9 +536,11 @@ void TfrmSamebbhFilter::StartSearch()
 
     m_factory->LoadPeriods();
     m_factory->Find();
-    hide();
-    const bool import = Confirm(m_option, m_factory->Exact(), m_factory->Suspected());
-    show();
+    bool import = false;
+    {
+        qs::ui::TStepAside aside(this);
+        import = Confirm(m_option, m_factory->Exact(), m_factory->Suspected());
+    }
     if (!import) {
         close();
         return;

@@ -1,4 +1,5 @@
 #include "units/ui/TaskRelationWindows.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include "units/scripts/Texts.h"
 #include "units/ui/ScriptEditor.h"
@@ -209,13 +210,13 @@ void TfrmDefineCopy::Next()
     const std::string copy = lib::NewTempFileName(".tmp");
     TTempFile cleanup{copy};
     lib::WriteFileAtomic(copy, lib::LoadFileToStr(existing));
-    hide();
+    qs::ui::TStepAside aside(this);
     bool done = false;
     try {
         done = EditInEditor(copy);
     } catch (...) {
         // A failed install leaves the window to the user again, on its first page.
-        show();
+        aside.Return();
         m_pages->setCurrentIndex(0);
         throw;
     }
@@ -223,7 +224,7 @@ void TfrmDefineCopy::Next()
         accept();
         return;
     }
-    show();
+    aside.Return();
     m_pages->setCurrentIndex(0);
 }
 

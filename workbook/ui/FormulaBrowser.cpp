@@ -1,4 +1,5 @@
 #include "workbook/ui/FormulaBrowser.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -108,9 +109,11 @@ bool TFormFormula::CanExportCurrent() const
 
 bool TFormFormula::Export(const std::string& text)
 {
-    hide();
-    const auto fileName = qs::ui::Port().SaveFileName(kExportAll, "", "", {{kTextFilesFilter, "*.TXT"}});
-    show();
+    std::optional<std::string> fileName;
+    {
+        qs::ui::TStepAside aside(this);
+        fileName = qs::ui::Port().SaveFileName(kExportAll, "", "", {{kTextFilesFilter, "*.TXT"}});
+    }
     if (!fileName) return false;
     std::ofstream file(*fileName, std::ios::binary | std::ios::trunc);
     const std::string bytes = enc::Utf8ToGbk(text);

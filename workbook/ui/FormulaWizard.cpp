@@ -1,4 +1,5 @@
 #include "workbook/ui/FormulaWizard.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include "formula/Compiler.h"
 #include "lib/Records.h"
@@ -165,9 +166,11 @@ void TExpFormWis::PickCells(TRpSheet* sheet, TCellArea area)
     if (!text) return;
     if (PickCodes && Report && CodeConditionCell(*Report, *text)) {
         std::string suffix;
-        hide();
-        const bool picked = PickCodeCondition(*Report, *text, suffix);
-        show();
+        bool picked = false;
+        {
+            qs::ui::TStepAside aside(this);
+            picked = PickCodeCondition(*Report, *text, suffix);
+        }
         if (picked) *text += suffix;
     }
     QTextCursor cursor = m_expBox->textCursor();

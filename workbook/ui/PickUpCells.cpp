@@ -1,4 +1,5 @@
 #include "workbook/ui/PickUpCells.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include "lib/RtlText.h"
 #include "platform/ui/UserInteraction.h"
@@ -265,9 +266,11 @@ void TPickUpCellsForm::EditIndicator()
     const int row = CurrentRow();
     if (row < 0) return;
     std::string formula = m_grid->Cell(2, row);
-    hide();
-    const bool accepted = EditFormulaDlg(&m_report, kIndicatorTitle, formula, '*', false, "", false, false);
-    show();
+    bool accepted = false;
+    {
+        qs::ui::TStepAside aside(this);
+        accepted = EditFormulaDlg(&m_report, kIndicatorTitle, formula, '*', false, "", false, false);
+    }
     if (accepted) {
         m_grid->SetCell(2, row, formula);
         Renumber();

@@ -1,4 +1,5 @@
 #include "workbook/ui/RpPropertyForm.h"
+#include "platform/ui/qt/StepAside.h"
 
 #include "lib/RtlText.h"
 #include "lib/ui/WindowHelpers.h"
@@ -716,14 +717,13 @@ void TDefCodeForm::EditRoot(int row)
 {
     auto& edit = PropDialogHooks().EditFormula;
     if (row < 1 || Grid->Cell(1, row).empty() || !edit) return;
-    hide();
+    qs::ui::TStepAside aside(this);
     api::TReport* xxb = m_task.GetXxbReport();
     std::string formula = Grid->Cell(2, row);
     if (xxb && edit({xxb, "", "", 'C', true}, formula)) {
         Grid->SetCell(2, row, formula);
         m_changed = true;
     }
-    show();
 }
 
 bool TDefCodeForm::eventFilter(QObject* watched, QEvent* event)

@@ -3,10 +3,12 @@
 #include "analysis/ui/FilterDialogs.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "analysis/Install.h"
@@ -96,6 +98,36 @@ TEST_F(FilterDialogs, EditorOpensOnTheFilterAndFallsBackToTheFirstReport)
     editor.reportBox->setCurrentIndex(-1);
     editor.PickCondition();
     EXPECT_EQ(scripted.Messages().back(), "请先选择合法所属报表!");
+}
+
+// Picking steps the editor aside while the formula editor runs its own loop; the editor must still be open
+// after, with the condition picked, and end only on the user's "确定".
+TEST_F(FilterDialogs, PickingTheConditionLeavesTheRunningEditorOpen)
+{
+    TFilter2 filter;
+    filter.Name = "x";
+    TfrmFilterEditor editor(task, &filter, nullptr);
+    bool hiddenWhilePicking = false;
+    ConditionEditor() = [&](api::TReport*, const std::string&, std::string& formula) {
+        hiddenWhilePicking = !editor.isVisible();
+        QEventLoop nested;
+        QTimer::singleShot(20, &nested, &QEventLoop::quit);
+        nested.exec();
+        formula = "1=1";
+        return true;
+    };
+    bool openAfterPick = false;
+    QTimer::singleShot(0, &editor, [&] {
+        editor.PickCondition();
+        openAfterPick = editor.isVisible();
+        QTimer::singleShot(0, &editor, [&] {
+            if (editor.TryAccept()) editor.accept();
+        });
+    });
+    EXPECT_EQ(editor.exec(), QDialog::Accepted);
+    EXPECT_TRUE(hiddenWhilePicking);
+    EXPECT_TRUE(openAfterPick);
+    EXPECT_EQ(editor.Input().Condition, "1=1");
 }
 
 TEST_F(FilterDialogs, ManagerAddsEditsAndCommitsOnlyOnOk)
