@@ -25,6 +25,7 @@
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -168,6 +169,11 @@ TFormLoadData::TFormLoadData(lib::TIntfPtr<api::ITask> task, lib::TStringMap& se
     lvPackages = new QTreeWidget(selectdata.page);
     lvPackages->setHeaderLabels({Q("数据包"), Q(texts::kSubmitTimeColumn)});
     lvPackages->setRootIsDecorated(false);
+    // Paths are long and differ at their end: the name column takes the room and cuts on the left.
+    lvPackages->setTextElideMode(Qt::ElideLeft);
+    lvPackages->header()->setStretchLastSection(false);
+    lvPackages->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvPackages->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     selectdata.AddRow(lvPackages);
     btnSelectAll = selectdata.AddButton("全选");
     btnSelectNone = selectdata.AddButton("全不选");
@@ -381,6 +387,7 @@ void TFormLoadData::FillPackages(const std::vector<transport::TLoadEntry>& entri
     lvPackages->clear();
     for (const transport::TLoadEntry& e : entries) {
         auto* item = new QTreeWidgetItem(lvPackages, {Q(e.path), TimeText(e.time)});
+        item->setToolTip(0, Q(e.path));
         item->setCheckState(0, Qt::Checked);
     }
     Show("selectdata");
