@@ -97,13 +97,13 @@ std::string UnbalancedValue(api::TDataCell& cell)
 
 std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& reports,
                                               std::vector<api::TDataCell*>& dataCells,
-                                              const TValueReader& value)
+                                              const TValueReader& value, std::size_t room)
 {
     std::vector<TBalanceCell> cells;
     std::size_t count = 0;
     for (const api::TReport* report : reports)
         if (!IsBalancedList(*report)) count += report->DataCells.size();
-    cells.reserve(count);
+    cells.reserve(count + room);
     dataCells.reserve(dataCells.size() + count);
     for (api::TReport* report : reports)
         for (api::TDataCell* data : report->DataCells) {
@@ -365,24 +365,27 @@ void BalanceReportsOpening(api::TTask& task, const std::vector<api::TReport*>& r
     // The cells are read report by report: the unit's record is sought once per report.
     const api::TReport* sought = nullptr;
     bool found = false;
-    std::vector<TBalanceCell> cells = CollectBalanceCells(reports, data, [&](api::TDataCell& cell) {
-        api::TReport* report = cell.GetReport();
-        if (api::CalcSwitches().SheetModeFlag || !report || !report->Task) return UnbalancedValue(cell);
-        if (report != sought) {
-            sought = report;
-            found = SeekUnitRecord(*report->Task, *report);
-        }
-        return found ? cell.GetValueText() : std::string();
-    });
+    std::vector<TBalanceCell> cells;
     std::vector<TPlanarEntry*> lists;
     try {
+        // The lists' rows are read first, so that the cells are made in one block of the size they need.
         ClearPlanarBalance(task);
         for (api::TReport* report : reports)
-            if (IsBalancedList(*report)) {
-                TPlanarEntry& entry = ReadPlanarReport(task, *report);
-                CollectPlanarCells(entry, cells);
-                lists.push_back(&entry);
-            }
+            if (IsBalancedList(*report)) lists.push_back(&ReadPlanarReport(task, *report));
+        cells = CollectBalanceCells(
+            reports, data,
+            [&](api::TDataCell& cell) {
+                api::TReport* report = cell.GetReport();
+                if (api::CalcSwitches().SheetModeFlag || !report || !report->Task)
+                    return UnbalancedValue(cell);
+                if (report != sought) {
+                    sought = report;
+                    found = SeekUnitRecord(*report->Task, *report);
+                }
+                return found ? cell.GetValueText() : std::string();
+            },
+            PlanarCellCount(lists));
+        for (TPlanarEntry* entry : lists) CollectPlanarCells(*entry, cells);
         SolveReports(task, reports, withFormulas, cells, lists);
         for (TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
         CommitPlanarCopies(task, openCopies);

@@ -29,10 +29,11 @@ bool IsBalancedList(const api::TReport& report);
 
 // The cells of the fixed reports in data-cell order (variable-length tables give theirs row by row), their
 // unbalanced values read by value.
+// room: the cells that will be appended after them (variable-length tables'), room made for them at once.
 using TValueReader = std::function<std::string(api::TDataCell&)>;
 std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& reports,
                                               std::vector<api::TDataCell*>& dataCells,
-                                              const TValueReader& value);
+                                              const TValueReader& value, std::size_t room = 0);
 // What a report states between its cells: the target, "=" for a sum formula or the operator of an audit
 // line, the description and the signed terms ("-" before subtracted cells), cells named as written.
 struct TReportRelation {

@@ -14,6 +14,7 @@
 #include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/RtlText.h"
+#include "lib/Stream.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -362,23 +363,42 @@ std::string CopyStructure(api::TReport& report)
     return text;
 }
 
+// The extensions of a table's files, in the order of TCopyPaths.
+constexpr const char* kTableExtensions[] = {"dbf", "cdx", "fpt"};
+// The table file last: it is what a saved copy is looked for by.
+constexpr std::size_t kCommitOrder[] = {1, 2, 0};
+
+const api::TPlanarSWPH::TCopyPaths& CopyPathsOf(api::TTask& task, const TPlanarEntry& entry)
+{
+    api::TPlanarSWPH::TCopyPaths& paths = PlanarBalanceOf(task).CopyPaths[entry.Report];
+    if (paths.CopyFile != entry.CopyFile || paths.Work.empty()) {
+        paths = {entry.CopyFile, {}, {}};
+        for (const char* ext : kTableExtensions) {
+            paths.Work.push_back(fs::Resolve(xbase::CompanionPath(entry.WorkFile, ext)));
+            paths.Copy.push_back(fs::Resolve(xbase::CompanionPath(entry.CopyFile, ext)));
+        }
+    }
+    return paths;
+}
+
 // Opens copy on the work file as a new, empty balance copy of the report. Creating a table is costly; the
 // files of one created beside the copy are kept (per report, while its fields, tags and the day stay) and
 // written out for each balancing, then opened as a created table is.
-void OpenEmptyCopy(api::TTask& task, api::TReport& report, api::TRpDataset& copy, const std::string& copyFile,
-                   const std::string& workFile)
+void OpenEmptyCopy(api::TTask& task, const TPlanarEntry& entry, api::TRpDataset& copy)
 {
+    api::TReport& report = *entry.Report;
+    const std::string& workFile = entry.WorkFile;
     api::TPlanarSWPH& planar = PlanarBalanceOf(task);
     std::string structure = CopyStructure(report);
     auto kept = planar.EmptyCopies.find(&report);
     if (kept == planar.EmptyCopies.end() || kept->second.Structure != structure) {
         planar.EmptyCopies.erase(&report);
-        const std::string empty = xbase::StagedTablePath(copyFile, "empty");
+        const std::string empty = xbase::StagedTablePath(entry.CopyFile, "empty");
         api::TRpDataset made;
         report.OpenDataset(made, empty, true);
         made.Close();
         api::TPlanarSWPH::TEmptyCopy files{std::move(structure), {}};
-        for (const char* ext : {"dbf", "cdx", "fpt"}) {
+        for (const char* ext : kTableExtensions) {
             const std::string path = xbase::CompanionPath(empty, ext);
             if (std::optional<std::string> bytes = lib::TryLoadFile(path))
                 files.Files.emplace_back(ext, *bytes);
@@ -388,9 +408,20 @@ void OpenEmptyCopy(api::TTask& task, api::TReport& report, api::TRpDataset& copy
     }
     copy.Close();
     copy.FileNameOverride = workFile;
-    api::DeleteTableFiles(fs::Resolve(workFile));
-    for (const auto& [ext, bytes] : kept->second.Files)
-        lib::SaveStrToFile(bytes, xbase::CompanionPath(workFile, ext));
+    // A work file left by a stopped balancing goes first; each file is written under its name found before.
+    const api::TPlanarSWPH::TCopyPaths& paths = CopyPathsOf(task, entry);
+    for (const std::string& path : paths.Work) {
+        std::error_code failed;
+        std::filesystem::remove(path, failed);
+        if (failed) throw Exception(texts::kWriteBackFailed + workFile);
+    }
+    for (const auto& [ext, bytes] : kept->second.Files) {
+        const auto at = std::find(std::begin(kTableExtensions), std::end(kTableExtensions), ext);
+        lib::TFileStream file(paths.Work[static_cast<std::size_t>(at - std::begin(kTableExtensions))],
+                              lib::TFileStream::Mode::Create);
+        file.WriteBuffer(bytes);
+        file.Close();
+    }
     try {
         copy.Open();
     } catch (...) {
@@ -412,7 +443,7 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
     api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
     api::TKeepCurrentTable keepCurrent(report);
     api::TRpDataset copy;
-    OpenEmptyCopy(task, report, copy, entry.CopyFile, entry.WorkFile);
+    OpenEmptyCopy(task, entry, copy);
     xbase::Table& dest = *copy.Table();
     // The copy is this balancing's own file: its rows and index pages are written once, at the end.
     api::TBulkWrite bulk;
@@ -466,6 +497,14 @@ TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report)
     WriteWorkCopy(task, entry, nullptr);
     ReopenOn(task, report, entry.WorkFile, true);
     return entry;
+}
+
+std::size_t PlanarCellCount(const std::vector<TPlanarEntry*>& entries)
+{
+    std::size_t count = 0;
+    for (const TPlanarEntry* entry : entries)
+        count += static_cast<std::size_t>(entry->Rows) * entry->Columns.size();
+    return count;
 }
 
 void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells)
@@ -650,14 +689,15 @@ void CommitPlanarCopies(api::TTask& task, bool open)
         api::TReport& report = *entry->Report;
         const bool onWork = report.MainTable && report.MainTable->FileNameOverride == entry->WorkFile;
         if (onWork) report.MainTable->Close();
-        for (const char* ext : {"cdx", "fpt", "dbf"}) {
-            const std::string work = fs::Resolve(xbase::CompanionPath(entry->WorkFile, ext));
-            const std::string copy = fs::Resolve(xbase::CompanionPath(entry->CopyFile, ext));
+        // A file the work table has not goes from the copy.
+        const api::TPlanarSWPH::TCopyPaths& paths = CopyPathsOf(task, *entry);
+        for (const std::size_t i : kCommitOrder) {
             std::error_code failed;
-            if (fs::FileExists(work))
-                std::filesystem::rename(work, copy, failed);
-            else
-                std::filesystem::remove(copy, failed);
+            std::filesystem::rename(paths.Work[i], paths.Copy[i], failed);
+            if (failed == std::errc::no_such_file_or_directory) {
+                failed.clear();
+                std::filesystem::remove(paths.Copy[i], failed);
+            }
             if (failed) throw Exception(texts::kWriteBackFailed + entry->CopyFile);
         }
         entry->Committed = true;

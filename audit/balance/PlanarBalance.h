@@ -74,6 +74,15 @@ public:
         std::vector<std::pair<std::string, std::string>> Files;  // extension, bytes
     };
     std::map<const TReport*, TEmptyCopy> EmptyCopies;
+    // Per report: the files of its work file and of its balance copy (per extension of a table: dbf, cdx,
+    // fpt) as found on disk, resolved once for the copy they were found for. The work files are this
+    // program's own and the copy's files are renamed from them, so the spelling holds from one balancing
+    // to the next.
+    struct TCopyPaths {
+        std::string CopyFile;
+        std::vector<std::string> Work, Copy;
+    };
+    std::map<const TReport*, TCopyPaths> CopyPaths;
 };
 
 }  // namespace qs::api
@@ -104,6 +113,8 @@ TPlanarEntry& PreparePlanarReport(api::TTask& task, api::TReport& report);
 // The entry of the report in the running balancing, nullptr when none.
 TPlanarEntry* FindPlanarEntry(api::TTask& task, const api::TReport& report);
 
+// The cells CollectPlanarCells appends for the entries: one per row and numeric column.
+std::size_t PlanarCellCount(const std::vector<TPlanarEntry*>& entries);
 // Appends one cell per row and numeric column of the entry (its values read from the copy) and records
 // where they begin.
 void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells);

@@ -77,7 +77,8 @@ protected:
     int AddUnit(const std::string& userid, const std::string& btype, const std::string& upid)
     {
         xbase::Table& xxb = *current->XxbTable();
-        const int recNo = api::AppendKeyRecord(&xxb, kPeriod, userid, btype, "unit " + userid, upid);
+        const int recNo =
+            api::AppendKeyRecord(&xxb, current->CurrentBbq, userid, btype, "unit " + userid, upid);
         EXPECT_EQ(xxb.Flush(), 0);
         return recNo;
     }
@@ -94,7 +95,7 @@ protected:
     void GoUnit(const std::string& userid)
     {
         xbase::Table& xxb = *current->XxbTable();
-        ASSERT_TRUE(api::SeekRecordKey(xxb, kPeriod, userid, "0"));
+        ASSERT_TRUE(api::SeekRecordKey(xxb, current->CurrentBbq, userid, "0"));
         current->CurrentUserid = userid;
         current->CurrentBtype = "0";
     }
@@ -102,7 +103,7 @@ protected:
     {
         xbase::Table& table = *Px().MainTable->Table();
         for (const TRow& row : rows) {
-            api::DbfGoRecord(table, api::AppendKeyRecord(&table, kPeriod, userid, btype, "", ""));
+            api::DbfGoRecord(table, api::AppendKeyRecord(&table, current->CurrentBbq, userid, btype, "", ""));
             api::RecSetIshj(table, row.ishj);
             api::RecSetOption(table, row.option);
             api::DbfSetFieldText(table, FieldOf("A2"), row.code);
@@ -112,6 +113,21 @@ protected:
         ASSERT_EQ(table.Flush(), 0);
     }
     static std::string Bytes(const std::string& file) { return lib::ReadFileToString(fs::Resolve(file)); }
+    // The files of the balance copy of t's current period by extension, and "<userid> rows": the unit's
+    // records in the normal table.
+    std::map<std::string, std::string> CopyAndRows(api::TTask& t, const std::string& userid)
+    {
+        current = &t;
+        std::map<std::string, std::string> bytes;
+        const std::string copy = GetBalanceDataFileName(t, Px());
+        for (const char* ext : {"dbf", "cdx", "fpt"})
+            if (std::optional<std::string> b = lib::TryLoadFile(xbase::CompanionPath(copy, ext)))
+                bytes[ext] = *b;
+        const app::TRawTable raw(Bytes(NormalFile()));
+        for (const std::string& record : raw.Records)
+            if (raw.Text(record, "USERID") == userid) bytes[userid + " rows"] += record;
+        return bytes;
+    }
 
     // The unit's rows of PX read by the independent reader: "ISHJ|code" to its quantity and amount.
     struct TValues {
@@ -336,19 +352,7 @@ TEST_F(PlanarBalanceTest, AUnitBalancedAfterAnotherGetsTheFilesItGetsAlone)
         GoUnit(unit);
         BalanceTask(t, true);
     };
-    // The balance copy's files and U2's records in the normal table.
-    auto files = [&](api::TTask& t) {
-        current = &t;
-        std::map<std::string, std::string> bytes;
-        const std::string copy = GetBalanceDataFileName(t, Px());
-        for (const char* ext : {"dbf", "cdx", "fpt"})
-            if (std::optional<std::string> b = lib::TryLoadFile(xbase::CompanionPath(copy, ext)))
-                bytes[ext] = *b;
-        const app::TRawTable raw(Bytes(NormalFile()));
-        for (const std::string& record : raw.Records)
-            if (raw.Text(record, "USERID") == "U2") bytes["U2 rows"] += record;
-        return bytes;
-    };
+    auto files = [&](api::TTask& t) { return CopyAndRows(t, "U2"); };
     auto expectSame = [&](const std::string& what) {
         balance(task, "U1");
         balance(task, "U2");
@@ -377,6 +381,65 @@ TEST_F(PlanarBalanceTest, AUnitBalancedAfterAnotherGetsTheFilesItGetsAlone)
         at += 32;
     ASSERT_NE(copyBytes.at(at), '\x0D');
     EXPECT_EQ(copyBytes.at(at + 11), 'C');
+}
+
+// What a unit's balance writes does not depend on the files found from before (a stopped balancing's work
+// files, a copy file the new copy has none of) nor on the period of the unit balanced before it.
+TEST_F(PlanarBalanceTest, LeftoverFilesAndAnotherPeriodBeforeChangeNothingAUnitsBalanceWrites)
+{
+    const std::vector<TRow> second{
+        {"0", "0", "02", "7", "7.77"}, {"0", "0", "0201", "7", "7.77"}, {"1", "0", "", "7", ""}};
+    struct TCase {
+        const char* name;
+        bool leftovers;
+        const char* period;  // of U2, the unit balanced after U1 of kPeriod
+    };
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    for (const TCase& c : {TCase{"leftovers", true, kPeriod}, TCase{"another period", false, "2027----"},
+                           TCase{"both", true, "2027----"}}) {
+        SCOPED_TRACE(c.name);
+        api::TTask before, alone;
+        OpenTask(before, dir.Str() + c.name + "/before/");
+        OpenTask(alone, dir.Str() + c.name + "/alone/");
+        current = &before;
+        Unit("U1", "0");
+        Put("U1", "0", kGrouped);
+        for (api::TTask* t : {&before, &alone}) {
+            current = t;
+            t->CurrentBbq = c.period;
+            Unit("U2", "0");
+            Put("U2", "0", second);
+        }
+        current = &before;
+        before.CurrentBbq = kPeriod;
+        GoUnit("U1");
+        BalanceTask(before, true);
+        const auto firstCopy = CopyAndRows(before, "U1");
+        before.CurrentBbq = c.period;
+        const std::string copyFile = GetBalanceDataFileName(before, Px());
+        const std::string workFile = xbase::StagedTablePath(copyFile, "balancing");
+        if (c.leftovers) {
+            for (const char* ext : {"dbf", "cdx", "fpt"})
+                lib::SaveStrToFile(std::string("left over ") + ext, xbase::CompanionPath(workFile, ext));
+            lib::SaveStrToFile("left over memo", xbase::CompanionPath(copyFile, "fpt"));
+        }
+        GoUnit("U2");
+        BalanceTask(before, true);
+        current = &alone;
+        GoUnit("U2");
+        BalanceTask(alone, true);
+        const auto afterOther = CopyAndRows(before, "U2"), byItself = CopyAndRows(alone, "U2");
+        ASSERT_TRUE(byItself.contains("dbf"));
+        ASSERT_TRUE(byItself.contains("cdx"));
+        EXPECT_FALSE(byItself.contains("fpt"));
+        EXPECT_TRUE(afterOther == byItself);
+        for (const char* ext : {"dbf", "cdx", "fpt"})
+            EXPECT_FALSE(fs::FileExists(xbase::CompanionPath(workFile, ext))) << ext;
+        before.CurrentBbq = kPeriod;
+        if (std::string(c.period) != kPeriod) {
+            EXPECT_TRUE(CopyAndRows(before, "U1") == firstCopy);
+        }
+    }
 }
 
 // The table-mode balance writes the balanced numbers back without opening the copy again; what it writes
