@@ -84,6 +84,16 @@ bool GoToKey(xbase::Table& table, const std::string& bbq, const std::string& use
     return found > 0 && table.GoAlong(found) == 0 && !table.Eof();
 }
 
+// A run walks a hundred items or so per record, and all of them over the records: they mostly come from
+// beyond the processor's nearer caches, so the next ones are asked for while one is worked on.
+template <class T>
+void Prefetch(const T* object)
+{
+    const char* at = reinterpret_cast<const char*>(object);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+}
+
 }  // namespace
 
 std::string TFxqCalcFactory::CompileText(api::TReport& source, const std::string& text)
@@ -338,9 +348,16 @@ void TFxqCalcFactory::Run()
             ++Visited;
             m_flatAtKey = !m_flat.Empty() && FlatTablesAtKey();
             m_flat.NextRecord();
-            for (const auto& condition : pass->Conditions) {
-                if (condition->Compiled && !Holds(*condition)) continue;
-                for (TFxqZbItem* item : condition->Items) Accumulate(*item);
+            const auto& conditions = pass->Conditions;
+            for (std::size_t c = 0; c < conditions.size(); ++c) {
+                if (c + 1 < conditions.size()) Prefetch(conditions[c + 1].get());
+                TFxqCondition& condition = *conditions[c];
+                if (condition.Compiled && !Holds(condition)) continue;
+                const auto& items = condition.Items;
+                for (std::size_t k = 0; k < items.size(); ++k) {
+                    if (k + 2 < items.size()) Prefetch(items[k + 2]);
+                    Accumulate(*items[k]);
+                }
             }
         });
     }
