@@ -44,8 +44,8 @@ using TFxqExpr = formula::TFlatFormulas::TRange;
 struct TFxqCondition;
 
 // One crossing cell: its indicator's compiled expression (with the parts of an average or percentage),
-// its own condition and the statistic so far.
-// What every record reads comes first, in few cache lines: a run walks many items per record.
+// its own condition and the statistic so far. What every record reads comes first, in few cache lines:
+// a run walks many items per record.
 struct TFxqZbItem {
     std::uint8_t Kind = fkSum;
     TFxqExpr FlatCompiled, FlatNumerator, FlatDenominator;

@@ -114,7 +114,7 @@ private:
     void FindTests(TRange& range);
 
     std::vector<TFlatOp> m_ops;
-    std::vector<TFlatRead> m_reads;
+    std::vector<TFlatRead> m_reads;            // the range reads of the formula being added
     std::vector<std::uint32_t> m_rangeFields;  // a range's fields, its op's [first, first + size)
     std::vector<double> m_constants;           // a constant's value, by its op's first
     std::vector<TFieldValue> m_fields;
