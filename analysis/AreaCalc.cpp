@@ -84,6 +84,16 @@ bool GoToKey(xbase::Table& table, const std::string& bbq, const std::string& use
     return found > 0 && table.GoAlong(found) == 0 && !table.Eof();
 }
 
+// A run walks a hundred items or so per record, and all of them over the records: they mostly come from
+// beyond the processor's nearer caches, so the next ones are asked for while one is worked on.
+template <class T>
+void Prefetch(const T* object)
+{
+    const char* at = reinterpret_cast<const char*>(object);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+}
+
 }  // namespace
 
 std::string TFxqCalcFactory::CompileText(api::TReport& source, const std::string& text)
@@ -100,6 +110,19 @@ std::unique_ptr<api::ICompiledCondition> TFxqCalcFactory::CompileCondition(api::
     auto condition = api::ParseCompiledCondition(source, CompileText(source, text));
     if (!condition) throw Exception(texts::kAreaFormula1 + text + texts::kAreaFormula2);
     return condition;
+}
+
+TFxqCondition* TFxqCalcFactory::OwnCondition(api::TReport& source, const std::string& text)
+{
+    if (text.empty()) return nullptr;
+    for (const auto& own : OwnConditions)
+        if (own->Source == &source && own->Text == text) return own.get();
+    auto made = std::make_unique<TFxqCondition>();
+    made->Text = text;
+    made->Source = &source;
+    made->Compiled = CompileCondition(source, text);
+    OwnConditions.push_back(std::move(made));
+    return OwnConditions.back().get();
 }
 
 TFxqPass& TFxqCalcFactory::PassFor(TFilterCalcFactory& filter)
@@ -160,7 +183,7 @@ void TFxqCalcFactory::AddFxq(TFXQ& area)
             item->Compiled = CompileText(*source, expression);
             std::string own = zb.Condition;
             ExpandMacros(own, macros);
-            item->Condition = CompileCondition(*source, own);
+            item->Condition = OwnCondition(*source, own);
             if (item->Kind == fkPercent) {
                 std::string numerator, denominator;
                 if (!SplitPercentIndicator(expression, numerator, denominator))
@@ -180,30 +203,28 @@ TFxqExpr TFxqCalcFactory::Flatten(api::TReport& source, const std::string& compi
     if (compiled.empty()) return expr;
     lib::TExpItemList items;
     api::BuildExpItemList(source, compiled, items);
-    const std::size_t first = m_ops.size();
-    if (!formula::FlattenNumberSteps(items, m_ops, m_reads, m_flatReports)) return expr;
-    expr.First = static_cast<std::uint32_t>(first);
-    expr.Count = static_cast<std::uint32_t>(m_ops.size() - first);
-    expr.Flat = expr.Count > 0;
-    return expr;
+    return m_flat.Add(items, m_flatReports);
+}
+
+void TFxqCalcFactory::PrepareFlat(TFxqCondition& condition, bool usable)
+{
+    condition.Flat = TFxqExpr();
+    condition.Record = 0;
+    if (!usable || !condition.Compiled || !condition.Source) return;
+    const std::string formula = ConditionAsNumber(condition.Text);
+    if (formula.empty()) return;
+    condition.Flat = Flatten(
+        *condition.Source, api::CompileFormulaSilent(*condition.Source, texts::kAreaFormulaCaption, formula));
 }
 
 void TFxqCalcFactory::PrepareFlat()
 {
-    m_ops.clear();
-    m_reads.clear();
+    m_flat.Clear();
     m_flatReports.clear();
     const bool usable = api::CalcSwitches().StoredNumbersServe();
     for (const auto& pass : Passes)
-        for (const auto& condition : pass->Conditions) {
-            condition->Flat = TFxqExpr();
-            if (!usable || !condition->Compiled || !condition->Source) continue;
-            const std::string formula = ConditionAsNumber(condition->Text);
-            if (formula.empty()) continue;
-            condition->Flat =
-                Flatten(*condition->Source,
-                        api::CompileFormulaSilent(*condition->Source, texts::kAreaFormulaCaption, formula));
-        }
+        for (const auto& condition : pass->Conditions) PrepareFlat(*condition, usable);
+    for (const auto& own : OwnConditions) PrepareFlat(*own, usable);
     for (const auto& item : Items) {
         item->FlatCompiled = item->FlatNumerator = item->FlatDenominator = TFxqExpr();
         if (!usable) continue;
@@ -239,11 +260,9 @@ bool TFxqCalcFactory::FlatTablesAtKey()
 
 bool TFxqCalcFactory::Holds(TFxqCondition& condition)
 {
-    if (condition.Flat.Flat && m_flatAtKey) {
+    if (!condition.Flat.Empty() && m_flatAtKey) {
         formula::TFlatResult result;
-        if (formula::RunFlatSteps(m_ops.data() + condition.Flat.First, condition.Flat.Count, m_reads.data(),
-                                  result) &&
-            !result.empty) {
+        if (m_flat.Run(condition.Flat, result) && !result.empty) {
             ++FlatValues;
             return result.number.count != 0;
         }
@@ -254,10 +273,9 @@ bool TFxqCalcFactory::Holds(TFxqCondition& condition)
 std::optional<long double> TFxqCalcFactory::EvalNumber(api::TReport& source, const std::string& compiled,
                                                        const std::string& text, const TFxqExpr& flat)
 {
-    if (flat.Flat && m_flatAtKey) {
+    if (!flat.Empty() && m_flatAtKey) {
         formula::TFlatResult result;
-        if (formula::RunFlatSteps(m_ops.data() + flat.First, flat.Count, m_reads.data(), result) &&
-            !result.empty) {
+        if (m_flat.Run(flat, result) && !result.empty) {
             ++FlatValues;
             // count / 10^decimals in extended precision is the value the text of the number reads as.
             const long double value =
@@ -276,7 +294,13 @@ std::optional<long double> TFxqCalcFactory::EvalNumber(api::TReport& source, con
 
 void TFxqCalcFactory::Accumulate(TFxqZbItem& item)
 {
-    if (item.Condition && !item.Condition->Evaluate()) return;
+    if (TFxqCondition* own = item.Condition) {
+        if (own->Record != Visited) {
+            own->Record = Visited;
+            own->Outcome = Holds(*own);
+        }
+        if (!own->Outcome) return;
+    }
     api::TReport& source = *item.Source;
     switch (item.Kind) {
     case fkAverage: {
@@ -322,10 +346,18 @@ void TFxqCalcFactory::Run()
         api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
         pass->Filter->ForEachMatch([&](api::TReport&) {
             ++Visited;
-            m_flatAtKey = !m_ops.empty() && FlatTablesAtKey();
-            for (const auto& condition : pass->Conditions) {
-                if (condition->Compiled && !Holds(*condition)) continue;
-                for (TFxqZbItem* item : condition->Items) Accumulate(*item);
+            m_flatAtKey = !m_flat.Empty() && FlatTablesAtKey();
+            m_flat.NextRecord();
+            const auto& conditions = pass->Conditions;
+            for (std::size_t c = 0; c < conditions.size(); ++c) {
+                if (c + 1 < conditions.size()) Prefetch(conditions[c + 1].get());
+                TFxqCondition& condition = *conditions[c];
+                if (condition.Compiled && !Holds(condition)) continue;
+                const auto& items = condition.Items;
+                for (std::size_t k = 0; k < items.size(); ++k) {
+                    if (k + 2 < items.size()) Prefetch(items[k + 2]);
+                    Accumulate(*items[k]);
+                }
             }
         });
     }

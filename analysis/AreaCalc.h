@@ -38,29 +38,28 @@ enum TFxqKind : std::uint8_t {
 };
 
 // A compiled expression as the run evaluates it: through the formula language's flattened number steps
-// (ops [First, First + Count) of the factory's list) where it has them, else as text.
-struct TFxqExpr {
-    std::uint32_t First = 0;
-    std::uint32_t Count = 0;
-    bool Flat = false;
-};
+// (the factory's list) where it has them, else as text.
+using TFxqExpr = formula::TFlatFormulas::TRange;
+
+struct TFxqCondition;
 
 // One crossing cell: its indicator's compiled expression (with the parts of an average or percentage),
-// its own condition and the statistic so far.
+// its own condition and the statistic so far. What every record reads comes first, in few cache lines:
+// a run walks many items per record.
 struct TFxqZbItem {
     std::uint8_t Kind = fkSum;
+    TFxqExpr FlatCompiled, FlatNumerator, FlatDenominator;
+    TFxqCondition* Condition = nullptr;  // its own condition, shared by the items of the same text
+    api::TReport* Source = nullptr;
+    std::optional<long double> Value;
+    long double Second = 0;  // the count of an average, the denominator sum of a percentage
+    api::TDataCell* Target = nullptr;
     std::string Text;
     std::string Compiled;
     std::string Numerator, Denominator;  // compiled parts of a percentage
-    TFxqExpr FlatCompiled, FlatNumerator, FlatDenominator;
-    std::unique_ptr<api::ICompiledCondition> Condition;
-    api::TReport* Source = nullptr;
-    api::TDataCell* Target = nullptr;
-    std::optional<long double> Value;
-    long double Second = 0;  // the count of an average, the denominator sum of a percentage
 };
 
-// One condition of a pass with the items it gates.
+// One condition of a pass with the items it gates, or an indicator's own condition.
 struct TFxqCondition {
     std::string Text;
     std::unique_ptr<api::ICompiledCondition> Compiled;
@@ -69,6 +68,9 @@ struct TFxqCondition {
     // The condition as "IF(part1,IF(part2,…,1,0),0)" over its "&"-joined parts, flattened where the
     // number steps take it whole.
     TFxqExpr Flat;
+    // An own condition's outcome on the record visited as number Record (evaluated once per record).
+    std::int64_t Record = 0;
+    bool Outcome = false;
 };
 
 // One walk over the records of one filter option.
@@ -89,6 +91,8 @@ public:
 
     std::vector<std::unique_ptr<TFxqPass>> Passes;
     std::vector<std::unique_ptr<TFxqZbItem>> Items;
+    // The indicators' own conditions, one per distinct text and source report.
+    std::vector<std::unique_ptr<TFxqCondition>> OwnConditions;
     // Records visited over all passes, and the formulas whose evaluation failed (each once).
     std::int64_t Visited = 0;
     std::vector<std::string> Failed;
@@ -101,6 +105,9 @@ private:
     // Compiles with the caption "分析区公式"; raises "分析区公式" + text + "不合法!" when nothing compiles.
     std::string CompileText(api::TReport& source, const std::string& text);
     std::unique_ptr<api::ICompiledCondition> CompileCondition(api::TReport& source, const std::string& text);
+    // The own condition of that text (none for an empty one), compiled when it is first met.
+    TFxqCondition* OwnCondition(api::TReport& source, const std::string& text);
+    void PrepareFlat(TFxqCondition& condition, bool usable);
     void Accumulate(TFxqZbItem& item);
     std::optional<long double> EvalNumber(api::TReport& source, const std::string& compiled,
                                           const std::string& text, const TFxqExpr& flat);
@@ -115,8 +122,7 @@ private:
     void WriteResults();
 
     api::TTask& m_task;
-    std::vector<formula::TFlatOp> m_ops;
-    std::vector<formula::TFlatRead> m_reads;
+    formula::TFlatFormulas m_flat;
     std::vector<api::TReport*> m_flatReports;
     bool m_flatAtKey = false;
 };

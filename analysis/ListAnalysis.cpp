@@ -290,9 +290,8 @@ void TcalcListAnalysisFactory::Run()
 
 void TcalcListAnalysisFactory::PrepareFlat()
 {
-    m_ops.clear();
-    m_reads.clear();
-    m_flatZbs.assign(Buffer.size(), {0, 0});
+    m_flat.Clear();
+    m_flatZbs.assign(Buffer.size(), {});
     if (!api::CalcSwitches().StoredNumbersServe()) return;
     std::vector<api::TReport*> reports;
     for (std::size_t i = 0; i < Buffer.size(); ++i) {
@@ -301,26 +300,18 @@ void TcalcListAnalysisFactory::PrepareFlat()
         if (!Buffer[i].HasZb || zb.SourceCell || zb.Compiled.empty() || zb.Compiled[0] != 'N') continue;
         lib::TExpItemList items;
         api::BuildExpItemList(*SourceReport, zb.Compiled, items);
-        const std::size_t ops = m_ops.size(), reads = m_reads.size();
         reports.clear();
-        if (!formula::FlattenNumberSteps(items, m_ops, m_reads, reports, SourceReport)) continue;
+        const formula::TFlatFormulas::TRange range = m_flat.Add(items, reports, SourceReport);
         // Cells of other reports would have to be brought to the row's key first: the text path reads them.
-        if (!reports.empty() || m_ops.size() == ops) {
-            m_ops.resize(ops);
-            m_reads.resize(reads);
-            continue;
-        }
-        m_flatZbs[i] = {static_cast<std::uint32_t>(ops), static_cast<std::uint32_t>(m_ops.size() - ops)};
+        if (reports.empty()) m_flatZbs[i] = range;
     }
 }
 
 bool TcalcListAnalysisFactory::WriteFlatValue(std::size_t i, api::TDataCell& cell, xbase::Table& table)
 {
-    if (i >= m_flatZbs.size() || m_flatZbs[i].second == 0 || cell.DataType == api::dtX) return false;
+    if (i >= m_flatZbs.size() || m_flatZbs[i].Empty() || cell.DataType == api::dtX) return false;
     formula::TFlatResult result;
-    if (!formula::RunFlatSteps(m_ops.data() + m_flatZbs[i].first, m_flatZbs[i].second, m_reads.data(), result) ||
-        result.empty)
-        return false;
+    if (!m_flat.Run(m_flatZbs[i], result) || result.empty) return false;
     // The text path evaluates to the number's text formatted at 8 decimals (EvalCompiledText): rounded
     // there, trailing zeros dropped.
     char buffer[32];
@@ -386,6 +377,7 @@ void TcalcListAnalysisFactory::WriteRecord(bool /*step*/)
     BeforeRecord();
     if (!Accept) return;
     m_sourceOption = SourceReport->IsPlanar() ? api::RecGetField(TableOf(*SourceReport), "OPTION") : "";
+    m_flat.NextRecord();
     AppendRecord([this](xbase::Table& table) {
         for (std::size_t i = 0; i < ListReport->DataCells.size(); ++i) {
             TZbValueBuffer& item = Buffer[i];

@@ -140,14 +140,13 @@ protected:
     xbase::Field* m_optionField = nullptr;  // the list table's OPTION, where a record-row source fills it
 
     // The indicator formulas that the number steps take whole, flattened once for a run: per buffer
-    // entry its first op and op count (none: the text path), reading the source's current record.
+    // entry its steps (none: the text path), reading the source's current record.
     void PrepareFlat();
     // Writes buffer entry i's value into the cell's field from its number steps, the text the text path
     // would write; false (nothing written) where the text path must decide.
     bool WriteFlatValue(std::size_t i, api::TDataCell& cell, xbase::Table& table);
-    std::vector<formula::TFlatOp> m_ops;
-    std::vector<formula::TFlatRead> m_reads;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_flatZbs;
+    formula::TFlatFormulas m_flat;
+    std::vector<formula::TFlatFormulas::TRange> m_flatZbs;
 };
 
 // The list's data cells whose indicator texts equal (ignoring case) the ";"-separated sort indicators, in

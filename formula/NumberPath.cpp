@@ -22,8 +22,11 @@
 #include "share/api/storage/RpDataset.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -149,33 +152,74 @@ struct TSlot {
     TKind kind;
     bool negative;  // a number: count * 10^-decimals, sign apart
     std::uint8_t decimals;
+    bool known;  // a number whose value is worked out already
     std::int64_t count;
-    const void* range;  // a range: its step (a list's step, its cells following it, or a flattened step)
+    union {
+        const void* range;  // a range: its step (a list's step, its cells following it, or a flattened step)
+        double value;       // a known number's value as a double
+    };
 
     TScaled Number() const { return {count, decimals, negative}; }
+    // The number as its text would be read.
+    double Value() const { return known ? value : ScaledValue(Number()); }
 };
 
-TSlot KindSlot(TSlot::TKind kind, const void* range = nullptr) { return {kind, false, 0, 0, range}; }
-
-TSlot NumberSlot(const TScaled& s)
+// Slots are written a field at a time, their four leading bytes with one store, and never copied whole:
+// a value read at once right after it was written in smaller pieces stalls the processor, and slots
+// are read right after they are pushed.
+void SetHeader(TSlot& slot, TSlot::TKind kind, bool negative, int decimals, bool known)
 {
-    return {TSlot::kNumber, s.negative, static_cast<std::uint8_t>(s.decimals), s.count, nullptr};
+    static_assert(std::endian::native == std::endian::little && offsetof(TSlot, known) == 3);
+    const std::uint32_t header = std::uint32_t{kind} | std::uint32_t{negative} << 8 |
+                                 static_cast<std::uint32_t>(decimals & 0xff) << 16 |
+                                 std::uint32_t{known} << 24;
+    std::memcpy(static_cast<void*>(&slot), &header, sizeof header);
+}
+
+void SetKind(TSlot& slot, TSlot::TKind kind, const void* range = nullptr)
+{
+    SetHeader(slot, kind, false, 0, false);
+    slot.count = 0;
+    slot.range = range;
+}
+
+void SetNumber(TSlot& slot, const TScaled& s)
+{
+    SetHeader(slot, TSlot::kNumber, s.negative, s.decimals, false);
+    slot.count = s.count;
+    slot.range = nullptr;
+}
+
+// A number with its value worked out once (a field read for a record, a constant of a run).
+void SetKnown(TSlot& slot, const TScaled& s, double value)
+{
+    SetHeader(slot, TSlot::kNumber, s.negative, s.decimals, true);
+    slot.count = s.count;
+    slot.value = value;
+}
+
+void CopySlot(TSlot& to, const TSlot& from)
+{
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), 4);
+    to.count = from.count;
+    if (from.known)
+        to.value = from.value;
+    else
+        to.range = from.range;
 }
 
 class TNumberStack {
 public:
+    // The new top slot, for the caller to set; nullptr when the stack is full.
+    TSlot* Push() { return m_size == kDepth ? nullptr : &m_slots.at[m_size++]; }
     bool Push(const TSlot& slot)
     {
-        if (m_size == kDepth) return false;
-        m_slots.at[m_size++] = slot;
-        return true;
+        TSlot* top = Push();
+        if (top) CopySlot(*top, slot);
+        return top != nullptr;
     }
-    bool Pop(TSlot& slot)
-    {
-        if (m_size == 0) return false;
-        slot = m_slots.at[--m_size];
-        return true;
-    }
+    // The top slot, taken off: it reads as it was until the next push.
+    const TSlot* Pop() { return m_size == 0 ? nullptr : &m_slots.at[--m_size]; }
     // The values down to the call's mark, in source order; false without a mark.
     bool PopArguments(TSlot* args, std::size_t capacity, std::size_t& count)
     {
@@ -184,7 +228,7 @@ public:
         if (i == 0) return false;
         count = m_size - i;
         if (count > capacity) return false;
-        for (std::size_t k = 0; k < count; ++k) args[k] = m_slots.at[i + k];
+        for (std::size_t k = 0; k < count; ++k) CopySlot(args[k], m_slots.at[i + k]);
         m_size = i - 1;
         return true;
     }
@@ -207,11 +251,11 @@ bool ArithValue(const TSlot& slot, double& x)
         return true;
     }
     if (slot.kind != TSlot::kNumber) return false;
-    x = ScaledValue(slot.Number());
+    x = slot.Value();
     return x != kNotANumber;
 }
 
-bool Arithmetic(char op, const TSlot& l, const TSlot& r, TSlot& out)
+bool Arithmetic(char op, const TSlot& l, const TSlot& r, TScaled& out)
 {
     double a = 0, b = 0;
     if (!ArithValue(l, a) || !ArithValue(r, b)) return false;
@@ -224,9 +268,18 @@ bool Arithmetic(char op, const TSlot& l, const TSlot& r, TSlot& out)
         x = op == '+' ? a + b : op == '-' ? a - b : a * b;
     }
     if (!std::isfinite(x)) return false;
-    TScaled s;
-    if (!ScaleResult(x == 0 ? 0.0 : x, s)) return false;
-    out = NumberSlot(s);
+    return ScaleResult(x == 0 ? 0.0 : x, out);
+}
+
+// A cell operand read as ReadStoredNumber gives it (kind 1 a number, 2 no value) as a slot; false (kind
+// 0) where the general path decides.
+bool OperandSlot(int kind, const TScaled& s, TSlot& slot)
+{
+    if (kind == 0) return false;
+    if (kind == 1)
+        SetNumber(slot, s);
+    else
+        SetKind(slot, TSlot::kEmpty);
     return true;
 }
 
@@ -254,50 +307,59 @@ template <class Steps>
 bool RunSteps(Steps& steps, TSlot& last)
 {
     TNumberStack stack;
-    TSlot l, r;
     const std::size_t n = steps.Count();
     for (std::size_t i = 0; i < n; ++i) {
         const auto& op = steps.At(i);
         switch (Steps::Step(op)) {
         case kStepCell: {
-            TScaled s;
-            const int kind = steps.Cell(op, s);
-            if (kind == 0) return false;
-            if (!stack.Push(kind == 1 ? NumberSlot(s) : KindSlot(TSlot::kEmpty))) return false;
+            TSlot* top = stack.Push();
+            if (!top || !steps.CellSlot(op, *top)) return false;
             break;
         }
-        case kStepConst:
-            if (!stack.Push(NumberSlot(Steps::Const(op)))) return false;
+        case kStepConst: {
+            TSlot* top = stack.Push();
+            if (!top) return false;
+            steps.ConstSlot(op, *top);
             break;
+        }
         case kStepArith: {
-            TSlot out;
-            if (!stack.Pop(r) || !stack.Pop(l) || !Arithmetic(Steps::OpChar(op), l, r, out) || !stack.Push(out))
-                return false;
+            const TSlot* r = stack.Pop();
+            const TSlot* l = stack.Pop();
+            TScaled s;
+            if (!r || !l || !Arithmetic(Steps::OpChar(op), *l, *r, s)) return false;
+            SetNumber(*stack.Push(), s);  // where the operands were
             break;
         }
         case kStepNeg: {
-            if (!stack.Pop(r) || r.kind != TSlot::kNumber) return false;
-            const double x = ScaledValue(r.Number());
+            const TSlot* r = stack.Pop();
+            if (!r || r->kind != TSlot::kNumber) return false;
+            const double x = r->Value();
             TScaled s;
-            if (x == kNotANumber || !ScaleResult(x == 0 ? 0.0 : -x, s) || !stack.Push(NumberSlot(s)))
-                return false;
+            if (x == kNotANumber || !ScaleResult(x == 0 ? 0.0 : -x, s)) return false;
+            SetNumber(*stack.Push(), s);
             break;
         }
         case kStepCompare: {
-            if (!stack.Pop(r) || !stack.Pop(l) || l.kind != TSlot::kNumber || r.kind != TSlot::kNumber)
-                return false;
-            const bool holds =
-                CompareNumbers(Steps::OpChar(op), ScaledValue(l.Number()), ScaledValue(r.Number()));
-            stack.Push(KindSlot(holds ? TSlot::kTrue : TSlot::kFalse));
+            const TSlot* r = stack.Pop();
+            const TSlot* l = stack.Pop();
+            if (!r || !l || l->kind != TSlot::kNumber || r->kind != TSlot::kNumber) return false;
+            const bool holds = CompareNumbers(Steps::OpChar(op), l->Value(), r->Value());
+            SetKind(*stack.Push(), holds ? TSlot::kTrue : TSlot::kFalse);
             break;
         }
-        case kStepMark:
-            if (!stack.Push(KindSlot(TSlot::kMark))) return false;
+        case kStepMark: {
+            TSlot* top = stack.Push();
+            if (!top) return false;
+            SetKind(*top, TSlot::kMark);
             break;
-        case kStepRange:
-            if (!stack.Push(KindSlot(TSlot::kRange, &op))) return false;
+        }
+        case kStepRange: {
+            TSlot* top = stack.Push();
+            if (!top) return false;
+            SetKind(*top, TSlot::kRange, &op);
             i += Steps::RangeCellSteps(op);  // its cells, read by the SUM
             break;
+        }
         case kStepIfId:
         case kStepSumId: break;
         case kStepIf: {
@@ -325,13 +387,17 @@ bool RunSteps(Steps& steps, TSlot& last)
                 if (!steps.AddRange(*static_cast<const TOp*>(args[k].range), sum)) return false;
             }
             TScaled s;
-            if (!std::isfinite(sum) || !ScaleResult(sum, s) || !stack.Push(NumberSlot(s))) return false;
+            if (!std::isfinite(sum) || !ScaleResult(sum, s)) return false;
+            SetNumber(*stack.Push(), s);
             break;
         }
         default: return false;
         }
     }
-    return stack.Pop(last);
+    const TSlot* top = stack.Pop();
+    if (!top) return false;
+    CopySlot(last, *top);
+    return true;
 }
 
 // The steps a list of pre-split items keeps, as the interpreter's steps; read(cell, report, s) reads a
@@ -352,7 +418,12 @@ public:
     {
         return static_cast<std::size_t>(range.count);
     }
-    int Cell(const lib::TNumberStep& step, TScaled& s) { return m_read(step.cell, step.report, s); }
+    static void ConstSlot(const lib::TNumberStep& step, TSlot& slot) { SetNumber(slot, Const(step)); }
+    bool CellSlot(const lib::TNumberStep& step, TSlot& slot)
+    {
+        TScaled s;
+        return OperandSlot(m_read(step.cell, step.report, s), s, slot);
+    }
     bool AddRange(const lib::TNumberStep& range, double& sum)
     {
         const lib::TNumberStep* cells = &range + 1;
@@ -380,7 +451,12 @@ public:
     static TScaled Const(const TFlatOp& op) { return {op.count, op.decimals, op.negative}; }
     // A range's fields are in the plan's list of reads, not among the steps.
     static std::size_t RangeCellSteps(const TFlatOp&) { return 0; }
-    static int Cell(const TFlatOp& op, TScaled& s) { return ReadStoredNumber(*op.field, op.decimals, s); }
+    static void ConstSlot(const TFlatOp& op, TSlot& slot) { SetNumber(slot, Const(op)); }
+    static bool CellSlot(const TFlatOp& op, TSlot& slot)
+    {
+        TScaled s;
+        return OperandSlot(ReadStoredNumber(*op.field, op.decimals, s), s, slot);
+    }
     bool AddRange(const TFlatOp& range, double& sum) const
     {
         const TFlatRead* reads = m_reads + range.first;
@@ -394,6 +470,73 @@ private:
     const TFlatOp* m_ops;
     std::size_t m_count;
     const TFlatRead* m_reads;
+};
+
+// A run's flattened steps as the interpreter's steps: a cell's op names its field in the run's list
+// (first), read once per record; a constant's op its value (first); a range's op its fields in the run's
+// list of range fields.
+class TCachedSteps {
+public:
+    using TFieldValue = TFlatFormulas::TFieldValue;
+    TCachedSteps(const TFlatOp* ops, std::size_t count, TFieldValue* fields, const std::uint32_t* rangeFields,
+                 const double* constants, std::uint64_t generation)
+        : m_ops(ops),
+          m_count(count),
+          m_fields(fields),
+          m_rangeFields(rangeFields),
+          m_constants(constants),
+          m_generation(generation)
+    {
+    }
+    std::size_t Count() const { return m_count; }
+    const TFlatOp& At(std::size_t i) const { return m_ops[i]; }
+    static int Step(const TFlatOp& op) { return op.step; }
+    static char OpChar(const TFlatOp& op) { return op.op; }
+    void ConstSlot(const TFlatOp& op, TSlot& slot) const
+    {
+        SetKnown(slot, {op.count, op.decimals, op.negative}, m_constants[op.first]);
+    }
+    static std::size_t RangeCellSteps(const TFlatOp&) { return 0; }
+    bool CellSlot(const TFlatOp& op, TSlot& slot) const
+    {
+        const TFieldValue& f = Field(op.first);
+        if (f.kind == 0) return false;
+        if (f.kind == 1)
+            SetKnown(slot, f.number, f.value);
+        else
+            SetKind(slot, TSlot::kEmpty);
+        return true;
+    }
+    bool AddRange(const TFlatOp& range, double& sum) const
+    {
+        for (std::uint32_t k = 0; k < range.size; ++k) {
+            const TFieldValue& f = Field(m_rangeFields[range.first + k]);
+            if (f.kind == 0) return false;
+            if (f.kind == 2) continue;
+            if (f.value == kNotANumber) return false;
+            sum += f.value;
+        }
+        return true;
+    }
+    // The field's value on the current record, read when this record has not read it yet.
+    const TFieldValue& Field(std::uint32_t i) const
+    {
+        TFieldValue& f = m_fields[i];
+        if (f.generation != m_generation) {
+            f.generation = m_generation;
+            f.kind = ReadStoredNumber(*f.field, f.decimals, f.number);
+            f.value = f.kind == 1 ? ScaledValue(f.number) : 0;
+        }
+        return f;
+    }
+
+private:
+    const TFlatOp* m_ops;
+    std::size_t m_count;
+    TFieldValue* m_fields;
+    const std::uint32_t* m_rangeFields;
+    const double* m_constants;
+    std::uint64_t m_generation;
 };
 
 std::uint64_t g_itemListGeneration = 0;
@@ -535,11 +678,11 @@ bool TCalcContext::EvaluateNumberPath(const lib::TExpItemList& items, char typeL
     }
 }
 
-bool RunFlatSteps(const TFlatOp* ops, std::size_t count, const TFlatRead* reads, TFlatResult& result)
+namespace {
+
+// The last value of flattened steps as their outcome; false for one that is neither number nor no value.
+bool FlatOutcome(const TSlot& last, TFlatResult& result)
 {
-    TFlatSteps steps(ops, count, reads);
-    TSlot last;
-    if (!RunSteps(steps, last)) return false;
     if (last.kind == TSlot::kEmpty) {
         result.empty = true;
         return true;
@@ -548,6 +691,162 @@ bool RunFlatSteps(const TFlatOp* ops, std::size_t count, const TFlatRead* reads,
     result.empty = false;
     result.number = last.Number();
     return true;
+}
+
+constexpr std::uint32_t kMostTests = 8;  // the interpreter's stack holds 2 * parts + 2 values
+
+}  // namespace
+
+bool RunFlatSteps(const TFlatOp* ops, std::size_t count, const TFlatRead* reads, TFlatResult& result)
+{
+    TFlatSteps steps(ops, count, reads);
+    TSlot last;
+    return RunSteps(steps, last) && FlatOutcome(last, result);
+}
+
+void TFlatFormulas::Clear()
+{
+    m_ops.clear();
+    m_reads.clear();
+    m_rangeFields.clear();
+    m_constants.clear();
+    m_fields.clear();
+    m_tests.clear();
+    m_tested = 0;
+    ++m_generation;
+}
+
+std::uint32_t TFlatFormulas::FieldIndex(xbase::Field* field, int decimals)
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].field == field && m_fields[i].decimals == decimals)
+            return static_cast<std::uint32_t>(i);
+    TFieldValue value;
+    value.field = field;
+    value.decimals = decimals;
+    m_fields.push_back(value);
+    return static_cast<std::uint32_t>(m_fields.size() - 1);
+}
+
+TFlatFormulas::TRange TFlatFormulas::Add(const lib::TExpItemList& items, std::vector<api::TReport*>& reports,
+                                         const api::TReport* rowSource)
+{
+    TRange range;
+    const std::size_t first = m_ops.size();
+    m_reads.clear();
+    if (!FlattenNumberSteps(items, m_ops, m_reads, reports, rowSource)) return range;
+    for (std::size_t i = first; i < m_ops.size(); ++i) {
+        TFlatOp& op = m_ops[i];
+        if (op.step == kStepCell) {
+            op.first = FieldIndex(op.field, op.decimals);
+        } else if (op.step == kStepConst) {
+            op.first = static_cast<std::uint32_t>(m_constants.size());
+            m_constants.push_back(ScaledValue({op.count, op.decimals, op.negative}));
+        } else if (op.step == kStepRange) {
+            const auto at = static_cast<std::uint32_t>(m_rangeFields.size());
+            for (std::uint32_t k = op.first; k < op.first + op.size; ++k)
+                m_rangeFields.push_back(FieldIndex(m_reads[k].field, m_reads[k].decimals));
+            op.first = at;
+        }
+    }
+    range.first = static_cast<std::uint32_t>(first);
+    range.count = static_cast<std::uint32_t>(m_ops.size() - first);
+    if (range.count > 0) FindTests(range);
+    return range;
+}
+
+// IF(test, IF(test, …, 1, 0), 0), each test a field compared with a constant: a condition's parts as the
+// area calculation writes them. The interpreter gives 1 where every test holds and 0 otherwise, and
+// leaves it to the general path where a field is no number; the tests give the same.
+void TFlatFormulas::FindTests(TRange& range)
+{
+    const TFlatOp* const ops = m_ops.data() + range.first;
+    const std::size_t end = range.count;
+    const auto isConst = [&](std::size_t at, std::int64_t value) {
+        return at < end && ops[at].step == kStepConst && ops[at].count == value && ops[at].decimals == 0 &&
+               !ops[at].negative;
+    };
+    const std::size_t testsBefore = m_tests.size();
+    std::size_t pos = 0;
+    std::uint32_t depth = 0;
+    bool whole = false;
+    while (pos + 4 <= end && ops[pos].step == kStepMark && depth < kMostTests) {
+        const TFlatOp& a = ops[pos + 1];
+        const TFlatOp& b = ops[pos + 2];
+        const TFlatOp& compare = ops[pos + 3];
+        if (compare.step != kStepCompare) break;
+        TTest test;
+        test.op = compare.op;
+        if (a.step == kStepCell && b.step == kStepConst) {
+            test.field = a.first;
+            test.bound = m_constants[b.first];
+        } else if (a.step == kStepConst && b.step == kStepCell) {
+            test.field = b.first;
+            test.bound = m_constants[a.first];
+            test.fieldLeft = false;
+        } else {
+            break;
+        }
+        m_tests.push_back(test);
+        pos += 4;
+        ++depth;
+        if (isConst(pos, 1)) {
+            ++pos;
+            whole = true;
+            break;
+        }
+    }
+    for (std::uint32_t d = 0; whole && d < depth; ++d) {
+        whole = isConst(pos, 0) && pos + 1 < end && ops[pos + 1].step == kStepIf;
+        pos += 2;
+    }
+    if (!whole || pos != end) {
+        m_tests.resize(testsBefore);
+        return;
+    }
+    range.testFirst = static_cast<std::uint32_t>(testsBefore);
+    range.testCount = depth;
+    ++m_tested;
+}
+
+bool TFlatFormulas::Run(const TRange& range, TFlatResult& result)
+{
+    TCachedSteps steps(m_ops.data() + range.first, range.count, m_fields.data(), m_rangeFields.data(),
+                       m_constants.data(), m_generation);
+    if (range.testCount > 0) {
+        const TTest* const tests = m_tests.data() + range.testFirst;
+        for (std::uint32_t k = 0; k < range.testCount; ++k)
+            if (steps.Field(tests[k].field).kind != 1) return false;
+        bool holds = true;
+        for (std::uint32_t k = 0; k < range.testCount && holds; ++k) {
+            const TTest& t = tests[k];
+            const double value = m_fields[t.field].value;
+            holds = CompareNumbers(t.op, t.fieldLeft ? value : t.bound, t.fieldLeft ? t.bound : value);
+        }
+        result.empty = false;
+        result.number = TScaled{holds ? 1 : 0, 0, false};
+        return true;
+    }
+    // The short forms of most indicators (an operand; two operands and an operator) without the stack:
+    // the steps' own outcome, refusals included.
+    const TFlatOp* const ops = m_ops.data() + range.first;
+    const auto isOperand = [](const TFlatOp& op) { return op.step == kStepCell || op.step == kStepConst; };
+    const auto operand = [&](const TFlatOp& op, TSlot& slot) {
+        if (op.step == kStepCell) return steps.CellSlot(op, slot);
+        steps.ConstSlot(op, slot);
+        return true;
+    };
+    TSlot l, r;
+    if (range.count == 1 && isOperand(ops[0])) return operand(ops[0], l) && FlatOutcome(l, result);
+    if (range.count == 3 && ops[2].step == kStepArith && isOperand(ops[0]) && isOperand(ops[1])) {
+        TScaled s;
+        if (!operand(ops[0], l) || !operand(ops[1], r) || !Arithmetic(ops[2].op, l, r, s)) return false;
+        result.empty = false;
+        result.number = s;
+        return true;
+    }
+    TSlot last;
+    return RunSteps(steps, last) && FlatOutcome(last, result);
 }
 
 bool FlattenNumberSteps(const lib::TExpItemList& items, std::vector<TFlatOp>& ops,

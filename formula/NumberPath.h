@@ -63,6 +63,66 @@ struct TFlatResult {
 // false where the general path must decide, as for the pre-split items.
 bool RunFlatSteps(const TFlatOp* ops, std::size_t count, const TFlatRead* reads, TFlatResult& result);
 
+// The flattened formulas of one run, held as ranges of one step list. Each number field they read (with
+// its cell's decimals) is listed once and read and parsed once per record, however many formulas read
+// it; a formula that is a conjunction of comparisons of fields with constants is tested directly.
+class TFlatFormulas {
+public:
+    // A formula's steps [first, first + count) of the list; its direct tests where it has them.
+    struct TRange {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        std::uint32_t testFirst = 0;
+        std::uint32_t testCount = 0;
+        bool Empty() const { return count == 0; }
+    };
+
+    void Clear();
+    bool Empty() const { return m_ops.empty(); }
+    // Appends the formula's steps (as FlattenNumberSteps takes them, reports and rowSource the same);
+    // an empty range, nothing appended, where they do not flatten.
+    TRange Add(const lib::TExpItemList& items, std::vector<api::TReport*>& reports,
+               const api::TReport* rowSource = nullptr);
+    // The tables stand on other records now: every field is read again where it is next used.
+    void NextRecord() { ++m_generation; }
+    // Runs a formula over the current records of the tables it reads, as RunFlatSteps does.
+    bool Run(const TRange& range, TFlatResult& result);
+    // The distinct fields read, and the formulas tested directly (for the runs' counts and tests).
+    std::size_t FieldCount() const { return m_fields.size(); }
+    std::size_t TestedCount() const { return m_tested; }
+
+    // A field's value on the current record: kind as ReadStoredNumber gives it (1 a number, 2 no value,
+    // 0 the general path decides), the number and its value as a double.
+    struct TFieldValue {
+        xbase::Field* field = nullptr;
+        std::int32_t decimals = 0;
+        std::uint64_t generation = 0;
+        int kind = 0;
+        TScaled number;
+        double value = 0;
+    };
+    // A comparison of a field with a constant (the field on the left or on the right).
+    struct TTest {
+        std::uint32_t field = 0;
+        char op = 0;
+        bool fieldLeft = true;
+        double bound = 0;
+    };
+
+private:
+    std::uint32_t FieldIndex(xbase::Field* field, int decimals);
+    void FindTests(TRange& range);
+
+    std::vector<TFlatOp> m_ops;
+    std::vector<TFlatRead> m_reads;            // the range reads of the formula being added
+    std::vector<std::uint32_t> m_rangeFields;  // a range's fields, its op's [first, first + size)
+    std::vector<double> m_constants;           // a constant's value, by its op's first
+    std::vector<TFieldValue> m_fields;
+    std::vector<TTest> m_tests;
+    std::uint64_t m_generation = 1;
+    std::size_t m_tested = 0;
+};
+
 // A number field's stored value as the number path reads it for a cell of those decimals: 1 a number,
 // 2 no value, 0 the general path decides.
 int ReadStoredNumber(const xbase::Field& field, int decimals, TScaled& out);

@@ -36,9 +36,9 @@ protected:
         jy = task.FindReport("JY");
         jy->OpenDataTable();
         CopyToSql();
-        auto owned = sample::NewReport(task, "FX", api::rkFormatCal, 6, 4);
+        auto owned = sample::NewReport(task, "FX", api::rkFormatCal, 11, 4);
         sheet = owned.get();
-        for (int r = 1; r < 6; ++r)
+        for (int r = 1; r < 11; ++r)
             for (int c = 1; c < 4; ++c) sample::Data(*sheet, r, c, api::dtN, 14, 2);
         sheet->IndexCells();
         task.AddReport(api::AdoptOwned<api::TReport>(std::move(owned)));
@@ -238,26 +238,61 @@ TEST_F(AreaCalc, NumberStepsAndTextPathGiveTheSameCells)
     std::snprintf(bound, sizeof bound, "%.2f",
                   Sql("SELECT c4 FROM jy WHERE bbq='202401--' ORDER BY c4 LIMIT 1 OFFSET 3"));
     AddArea(2, {"", "C4>700"}, {{"C4*3-C5", fkSum}, {"C4+1", fkAverage}, {"C5-C4", fkMax}});
-    AddArea(4,
-            {"(C4>=" + std::string(bound) + ")&(C5<>0)", "(C4>=0) & (C5>=0)&(C4<=" + std::string(bound) + ")"},
+    const std::string b = bound;
+    AddArea(4, {"(C4>=" + b + ")&(C5<>0)", "(C4>=0) & (C5>=0)&(C4<=" + b + ")"},
             {{"C5-C4", fkMin}, {"C5/(C4-C4)", fkPercent}, {"C5/(C4+0.5)", fkPercent}});
+    // A condition shared with the area above, the bound on the left, ties with the bound by "=" and
+    // "<", a blank main income; indicators with own conditions, two of them of one text.
+    // SQLite's copy (made in table order) gets the blanks too: the first January income, and the main
+    // income of the next January record with an income.
+    const std::string firstJanuary = "(SELECT MIN(rowid) FROM jy WHERE bbq='202401--')";
+    Exec("UPDATE jy SET c4=NULL WHERE rowid=" + firstJanuary);
+    Exec("UPDATE jy SET c5=NULL WHERE rowid=(SELECT MIN(rowid) FROM jy WHERE bbq='202401--' AND c4>0)");
+    const std::string c5 = jy->FindDataCell("C5")->GetDbFieldName();
+    api::TDataCell& income = *jy->FindDataCell("C4");
+    for (t.Skip(1); !t.Eof(); t.Skip(1))
+        if (api::RecGetBbq(t) == "202401--" && api::RecGetBtype(t) == "0" && !t.Deleted() &&
+            std::atof(lib::Trim(income.GetFieldText(t)).c_str()) > 0)
+            break;
+    ASSERT_FALSE(t.Eof());
+    api::RecSetField(t, c5, "");
+    ASSERT_EQ(t.Flush(), 0);
+    ASSERT_GT(std::atof(bound), 0);
+    TFXQ& shared = AddArea(6, {"(C4>=" + b + ")&(C5<>0)", b + "<=C4", "C4=" + b},
+                           {{"C4+C5", fkSum}, {"C5", fkCount}, {"C4", fkMax}});
+    shared.Zbs[0]->Condition = "C5>=100";
+    shared.Zbs[1]->Condition = "C5>=100";
+    shared.Zbs[2]->Condition = "C4<>" + b;
+    TFXQ& blanks = AddArea(9, {"(C5>=0)&(C4<" + b + ")", "C5<=" + b},
+                           {{"C5*2", fkAverage}, {"C4", fkMin}, {"C4-C5", fkSum}});
+    blanks.Zbs[0]->Condition = "C5>=100";
     TFxqCalcFactory factory(task);
     factory.AddReport(*sheet);
+    ASSERT_EQ(factory.Passes.size(), 1u);
+    EXPECT_EQ(factory.Passes[0]->Conditions.size(), 8u);
+    EXPECT_EQ(factory.OwnConditions.size(), 2u);
     factory.Run();
     EXPECT_GT(factory.FlatValues, 0);
+    const int rowsUsed = 10;
     std::vector<std::string> fast;
-    for (int r = 1; r < 5; ++r)
+    for (int r = 1; r < rowsUsed; ++r)
         for (int c = 1; c < 4; ++c) fast.push_back(Cell(r, c).Value);
 
     std::vector<std::string> trace;
     api::CalcSwitches().AuditTrace = &trace;
-    for (int r = 1; r < 5; ++r)
+    for (int r = 1; r < rowsUsed; ++r)
         for (int c = 1; c < 4; ++c) Cell(r, c).Value = "x";
     CalcReportFxqs(*sheet);
     api::CalcSwitches().AuditTrace = nullptr;
     std::size_t i = 0;
-    for (int r = 1; r < 5; ++r)
+    for (int r = 1; r < rowsUsed; ++r)
         for (int c = 1; c < 4; ++c) EXPECT_EQ(fast[i++], Cell(r, c).Value) << r << "," << c;
+    // The shared own condition and the ties against SQLite, so that both paths are also right.
+    ExpectSame(Value(5, 1), Sql("SELECT SUM(c4+c5) FROM jy WHERE c4>=" + b + " AND c5<>0 AND c5>=100"), "own");
+    ExpectSame(Value(5, 2), Sql("SELECT COUNT(*) FROM jy WHERE c4>=" + b + " AND c5<>0 AND c5>=100"), "own");
+    ExpectSame(Value(7, 2), Sql("SELECT COUNT(*) FROM jy WHERE c4=" + b + " AND c5>=100"), "tie");
+    ExpectSame(Value(6, 3), Sql("SELECT MAX(c4) FROM jy WHERE c4>=" + b + " AND c4<>" + b), "bound left");
+    EXPECT_GT(Sql("SELECT COUNT(*) FROM jy WHERE c4=" + b), 0);
     EXPECT_FALSE(trace.empty());  // the second run did take the text path
     // A percentage over a zero denominator is cleared; the others have values.
     EXPECT_EQ(Cell(3, 2).Value, "");

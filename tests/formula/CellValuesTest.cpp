@@ -33,6 +33,25 @@ int PutStored(xbase::Field& field, const std::string& text)
     return field.AssignRaw(std::string(static_cast<std::size_t>(field.Length()) - text.size(), ' ') + text);
 }
 
+// P1's first record with its quantity (B2) and share (E2) holding each pair of stored forms in turn
+// (a form the engine refuses to hold is left out); visit(quantity, share) sees each pair.
+template <class Visit>
+void ForEachQuantityAndShare(api::TReport& p1, std::initializer_list<const char*> quantities,
+                             std::initializer_list<const char*> shares, Visit visit)
+{
+    xbase::Table& t = *p1.MainTable->Table();
+    ASSERT_EQ(t.Top(), 0);
+    ASSERT_FALSE(t.Eof());
+    xbase::Field& quantity = *t.FieldByName(p1.FindDataCell("B2")->GetDbFieldName());
+    xbase::Field& share = *t.FieldByName(p1.FindDataCell("E2")->GetDbFieldName());
+    for (const char* q : quantities)
+        for (const char* v : shares) {
+            if ((*q ? PutStored(quantity, q) : quantity.AssignNull()) != 0) continue;
+            if ((*v ? PutStored(share, v) : share.AssignNull()) != 0) continue;
+            visit(q, v);
+        }
+}
+
 TEST(CellValuesTest, StoredTextsAsOperands)
 {
     App app;
@@ -317,22 +336,14 @@ TEST_F(SampleTask, TableModeItemsGiveWhatTheTextGivesForEveryStoredForm)
 TEST_F(SampleTask, RowSourceStepsGiveTheTextOfTheCurrentRecord)
 {
     api::TReport& p1 = Report("P1");
-    xbase::Table& t = *p1.MainTable->Table();
-    ASSERT_EQ(t.Top(), 0);
-    ASSERT_FALSE(t.Eof());
-    xbase::Field& quantity = *t.FieldByName(p1.FindDataCell("B2")->GetDbFieldName());
-    xbase::Field& share = *t.FieldByName(p1.FindDataCell("E2")->GetDbFieldName());
-    const char* quantities[] = {"3200", "-3200", "0", "-0", "7", "51200", "000012", "12.5", "1e3", ""};
-    const char* shares[] = {"1", "-1", "0.05", "-0.75", "0", ".5", "12.35", "0.01", ""};
     const char* formulas[] = {"100*B2/E2",       "100*E2/B2", "E2/B2/1000", "B2-E2*3",
                               "IF(B2>E2,B2,E2)", "-E2",       "(E2+B2)/8"};
     api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
     TCalcContext context(p1);
     int flatValues = 0;
-    for (const char* q : quantities)
-        for (const char* v : shares) {
-            if ((*q ? PutStored(quantity, q) : quantity.AssignNull()) != 0) continue;  // a form refused
-            if ((*v ? PutStored(share, v) : share.AssignNull()) != 0) continue;
+    ForEachQuantityAndShare(
+        p1, {"3200", "-3200", "0", "-0", "7", "51200", "000012", "12.5", "1e3", ""},
+        {"1", "-1", "0.05", "-0.75", "0", ".5", "12.35", "0.01", ""}, [&](const char* q, const char* v) {
             for (const char* formula : formulas) {
                 SCOPED_TRACE(std::string(q) + " / " + v + ": " + formula);
                 const std::string compiled = CompileFormula(p1, "", formula);
@@ -354,7 +365,7 @@ TEST_F(SampleTask, RowSourceStepsGiveTheTextOfTheCurrentRecord)
                 EXPECT_EQ(text, context.EvalCompiledText(compiled));
                 ++flatValues;
             }
-        }
+        });
     EXPECT_GT(flatValues, 100);
 
     // A basic report given as the row source keeps the basic rule: its table is brought to the key.
@@ -366,6 +377,79 @@ TEST_F(SampleTask, RowSourceStepsGiveTheTextOfTheCurrentRecord)
     std::vector<api::TReport*> reports;
     ASSERT_TRUE(FlattenNumberSteps(items, ops, reads, reports, &b1));
     EXPECT_EQ(reports, std::vector<api::TReport*>{&b1});
+}
+
+// A run's formulas held together read each field once per record and test conditions of the form
+// IF(test, IF(test, 1, 0), 0) directly: every formula gives what its own steps give over the fields
+// (the same outcome, number or no value, and the same refusals), ties on a bound included, since the
+// tests compare as the steps do (within 0.00001 for "=", 0.000001 for "<").
+TEST_F(SampleTask, FormulasOfOneRunGiveWhatTheirOwnStepsGive)
+{
+    api::TReport& p1 = Report("P1");
+    struct Formula {
+        const char* text;
+        bool tested;  // a conjunction of field-and-constant comparisons
+    };
+    const Formula formulas[] = {
+        {"IF(B2>=3200,1,0)", true},
+        {"IF(3200<=B2,1,0)", true},
+        {"IF(B2<3200,IF(E2>0.05,1,0),0)", true},
+        {"IF(0.05<E2,IF(B2<>0,IF(E2<=12.35,1,0),0),0)", true},
+        {"IF(E2=0.05,1,0)", true},
+        {"IF(E2<0.0500005,1,0)", true},
+        {"IF(B2>3199.999999,IF(E2=1,1,0),0)", true},
+        {"IF(B2>E2,1,0)", false},  // two fields
+        {"IF(B2>=3200,2,0)", false},
+        {"IF(B2>=3200,1,0)*3", false},
+        {"B2*3-E2", false},
+        {"E2/B2", false},
+        {"B2", false},
+        {"B2*3", false},
+        {"0.5-E2", false},
+        {"E2/0", false},
+        {"IF(B2>E2,B2,E2)", false},
+    };
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    TFlatFormulas run;
+    std::vector<TFlatFormulas::TRange> ranges;
+    std::vector<std::vector<TFlatOp>> ownOps;
+    std::vector<std::vector<TFlatRead>> ownReads;
+    for (const Formula& f : formulas) {
+        lib::TExpItemList items;
+        BuildExpItemList(p1, CompileFormula(p1, "", f.text), items);
+        std::vector<api::TReport*> reports;
+        ranges.push_back(run.Add(items, reports, &p1));
+        ASSERT_FALSE(ranges.back().Empty()) << f.text;
+        EXPECT_EQ(ranges.back().testCount > 0, f.tested) << f.text;
+        ownOps.emplace_back();
+        ownReads.emplace_back();
+        ASSERT_TRUE(FlattenNumberSteps(items, ownOps.back(), ownReads.back(), reports, &p1));
+    }
+    EXPECT_EQ(run.FieldCount(), 2u);  // B2 and E2, whatever number of formulas read them
+    int outcomes = 0, holds = 0;
+    ForEachQuantityAndShare(
+        p1, {"3200", "-3200", "0", "7", "12.5", "3199.9999995", ""},
+        {"1", "0.05", "0.0500004", "-0.75", "12.35", ""}, [&](const char* q, const char* v) {
+            run.NextRecord();
+            for (std::size_t i = 0; i < std::size(formulas); ++i) {
+                SCOPED_TRACE(std::string(q) + " / " + v + ": " + formulas[i].text);
+                TFlatResult together, alone;
+                const bool ran = run.Run(ranges[i], together);
+                ASSERT_EQ(ran, RunFlatSteps(ownOps[i].data(), ownOps[i].size(), ownReads[i].data(), alone));
+                if (!ran) continue;
+                ASSERT_EQ(together.empty, alone.empty);
+                if (together.empty) continue;
+                EXPECT_EQ(together.number.count, alone.number.count);
+                EXPECT_EQ(together.number.decimals, alone.number.decimals);
+                EXPECT_EQ(together.number.negative, alone.number.negative);
+                ++outcomes;
+                if (formulas[i].tested && alone.number.count == 1) ++holds;
+            }
+        });
+    EXPECT_EQ(run.TestedCount(), 7u);
+    // The tests both held and failed, and the table's forms were mostly taken.
+    EXPECT_GT(holds, 10);
+    EXPECT_GT(outcomes, 200);
 }
 
 // The rows of the variable-length report P1 (two products per unit and period: quantities 21 and 22 for
