@@ -278,6 +278,39 @@ void TBalanceSolver::Index()
     m_firstOfKey.assign(m_keyIds.size(), -1);
     m_lastOfKey.assign(m_keyIds.size(), -1);
     m_usedKeys.clear();
+
+    // The groups of keys linked by equations: a tree of equations never leaves its group.
+    m_keyGroup.resize(m_keyIds.size());
+    std::iota(m_keyGroup.begin(), m_keyGroup.end(), 0);
+    auto find = [&](int key) {
+        while (m_keyGroup[static_cast<std::size_t>(key)] != key) {
+            int& up = m_keyGroup[static_cast<std::size_t>(key)];
+            up = m_keyGroup[static_cast<std::size_t>(up)];
+            key = up;
+        }
+        return key;
+    };
+    for (std::size_t r = 0; r < n; ++r) {
+        const int group = find(m_rowKey[r]);
+        auto join = [&](int cell) {
+            const int other = find(m_cellKey[static_cast<std::size_t>(cell)]);
+            if (other != group) m_keyGroup[static_cast<std::size_t>(other)] = group;
+        };
+        join(m_rows[r].Target);
+        for (const TEquationTerm& term : m_rows[r].Terms) join(term.Cell);
+    }
+    for (std::size_t k = 0; k < m_keyGroup.size(); ++k) m_keyGroup[k] = find(static_cast<int>(k));
+    m_groupChanged.assign(m_keyGroup.size(), 0);
+    m_choices.assign(m_keyGroup.size(), TGroupChoice{});
+    m_choiceReport.clear();
+    m_groupStamp = 0;
+}
+
+void TBalanceSolver::Changed(int cell)
+{
+    const auto c = static_cast<std::size_t>(cell);
+    if (c < m_cellKey.size() && m_cellKey[c] >= 0)
+        m_groupChanged[static_cast<std::size_t>(m_keyGroup[static_cast<std::size_t>(m_cellKey[c])])] = 1;
 }
 
 void TBalanceSolver::Settle(int cell)
@@ -286,6 +319,7 @@ void TBalanceSolver::Settle(int cell)
     if (c.Settled) return;
     const bool wasFree = IsFree(c);
     c.Settled = true;
+    Changed(cell);
     if (!wasFree || m_rowsAt.empty()) return;
     const auto at = static_cast<std::size_t>(cell);
     for (int k = m_rowsAt[at]; k < m_rowsAt[at + 1]; ++k) {
@@ -361,7 +395,10 @@ void TBalanceSolver::SolveSingleFree(TEquation& row)
     if (row.Terms.size() > 1) {
         ++m_order;
         for (const TEquationTerm& term : row.Terms)
-            if (m_cells[term.Cell].BalanceOrder == 0) m_cells[term.Cell].BalanceOrder = m_order;
+            if (m_cells[term.Cell].BalanceOrder == 0) {
+                m_cells[term.Cell].BalanceOrder = m_order;
+                Changed(term.Cell);
+            }
     }
     const double target = m_cells[row.Target].PendingValue;
     double r = sum;
@@ -449,7 +486,7 @@ void TBalanceSolver::Walk(int root, Visit visit)
     }
 }
 
-void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<int>& rows)
+void TBalanceSolver::BuildForest(int family, const std::vector<int>& rows)
 {
     m_nodes.clear();
     m_children.clear();
@@ -468,8 +505,8 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         m_lastOfKey[k] = node;
         return node;
     };
-    const int family = FamilyOf(report);
     auto ofFamily = [&](int cell) { return m_cellFamily[static_cast<std::size_t>(cell)] == family; };
+    std::vector<TChild>& children = m_termScratch;
     for (int row : rows) {
         const TEquation& eq = m_rows[static_cast<std::size_t>(row)];
         const int key = m_rowKey[static_cast<std::size_t>(row)];
@@ -486,8 +523,7 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         }
         if (target < 0) target = make(key, eq.Target, 2, row);
         // A node's terms are made in one go, right after it: they lie together in m_children.
-        std::vector<TChild> children;
-        children.reserve(eq.Terms.size());
+        children.clear();
         for (const TEquationTerm& term : eq.Terms) {
             const int termKey = m_cellKey[static_cast<std::size_t>(term.Cell)];
             int child = -1;
@@ -507,53 +543,112 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         m_children.insert(m_children.end(), children.begin(), children.end());
         t.EndChild = static_cast<int>(m_children.size());
     }
-    auto count = [&](int root, auto&& pred) {
-        int n = 0;
-        Walk(root, [&](const TNode& node) {
-            if (pred(node)) ++n;
-        });
-        return n;
-    };
-    int best = -1;
+}
+
+int TBalanceSolver::CountNodes(int root, bool unsettledOnly)
+{
+    int n = 0;
+    Walk(root, [&](const TNode& node) {
+        if (!unsettledOnly || !m_cells[static_cast<std::size_t>(node.Cell)].Settled) ++n;
+    });
+    return n;
+}
+
+template <class Count>
+bool TBalanceSolver::BetterRoot(TRootChoice& a, TRootChoice& b, Count count)
+{
+    const TBalanceCell& x = m_cells[static_cast<std::size_t>(a.Cell)];
+    const TBalanceCell& y = m_cells[static_cast<std::size_t>(b.Cell)];
+    if (x.Settled != y.Settled) return x.Settled;
+    if (x.Settled) {
+        if ((x.BalanceOrder != 0) != (y.BalanceOrder != 0)) return x.BalanceOrder != 0;
+        if (x.BalanceOrder != y.BalanceOrder) return x.BalanceOrder < y.BalanceOrder;
+        return count(a, true) < count(b, true);
+    }
+    return count(a, false) > count(b, false);
+}
+
+TBalanceSolver::TRootChoice TBalanceSolver::ChooseRoot(int family)
+{
+    // The first of the best roots in the order made; the node counts are asked for only on a tie.
+    auto count = [&](TRootChoice& c, bool unsettledOnly) { return CountNodes(c.Node, unsettledOnly); };
+    TRootChoice best;
     for (int node = 0; node < static_cast<int>(m_nodes.size()); ++node) {
         const TNode& candidate = m_nodes[static_cast<std::size_t>(node)];
-        if (candidate.Kind != 2 || !ofFamily(candidate.Cell)) continue;
-        if (best < 0) {
-            best = node;
-            continue;
+        if (candidate.Kind != 2 || m_cellFamily[static_cast<std::size_t>(candidate.Cell)] != family) continue;
+        TRootChoice c{node, candidate.Cell, candidate.Row, -1, -1};
+        if (best.Node < 0 || BetterRoot(c, best, count)) best = c;
+    }
+    return best;
+}
+
+void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<int>& rows)
+{
+    // The candidates make a forest whose trees lie each within one group of equations linked by their
+    // cells (m_keyGroup); balancing a tree settles cells of its own group only. So a group's best root is
+    // kept until a cell of the group changes or its candidates do, and the best of the groups' best roots,
+    // the first made on a tie, is the one the whole forest would give.
+    const int family = FamilyOf(report);
+    if (m_choiceReport != report) {
+        m_choiceReport = report;
+        for (TGroupChoice& g : m_choices) g.Valid = false;
+    }
+    std::vector<int>& groups = m_groupList;
+    groups.clear();
+    const int stamp = ++m_groupStamp;
+    for (int row : rows) {
+        const int g = m_keyGroup[static_cast<std::size_t>(m_rowKey[static_cast<std::size_t>(row)])];
+        TGroupChoice& choice = m_choices[static_cast<std::size_t>(g)];
+        if (choice.Stamp != stamp) {
+            choice.Stamp = stamp;
+            choice.Candidates.clear();
+            groups.push_back(g);
         }
-        const TBalanceCell& a = m_cells[static_cast<std::size_t>(candidate.Cell)];
-        const TBalanceCell& b = m_cells[static_cast<std::size_t>(m_nodes[static_cast<std::size_t>(best)].Cell)];
-        bool better = false;
-        if (a.Settled != b.Settled) {
-            better = a.Settled;
-        } else if (a.Settled) {
-            if ((a.BalanceOrder != 0) != (b.BalanceOrder != 0))
-                better = a.BalanceOrder != 0;
-            else if (a.BalanceOrder != b.BalanceOrder)
-                better = a.BalanceOrder < b.BalanceOrder;
-            else {
-                auto unsettled = [&](const TNode& n) {
-                    return !m_cells[static_cast<std::size_t>(n.Cell)].Settled;
-                };
-                better = count(node, unsettled) < count(best, unsettled);
+        choice.Candidates.push_back(row);
+    }
+    std::vector<TRootChoice>& roots = m_rootScratch;
+    roots.clear();
+    for (int g : groups) {
+        TGroupChoice& choice = m_choices[static_cast<std::size_t>(g)];
+        if (!choice.Valid || m_groupChanged[static_cast<std::size_t>(g)] || choice.Rows != choice.Candidates) {
+            choice.Rows = choice.Candidates;
+            BuildForest(family, choice.Rows);
+            choice.Root = ChooseRoot(family);
+            if (choice.Root.Node >= 0) {
+                choice.Root.Unsettled = CountNodes(choice.Root.Node, true);
+                choice.Root.All = CountNodes(choice.Root.Node, false);
             }
-        } else {
-            auto any = [](const TNode&) { return true; };
-            better = count(node, any) > count(best, any);
+            choice.Valid = true;
+            m_groupChanged[static_cast<std::size_t>(g)] = 0;
         }
-        if (better) best = node;
+        if (choice.Root.Node >= 0) roots.push_back(choice.Root);
     }
+    if (roots.empty()) {
+        for (int row : rows) Delete(row);
+        return;
+    }
+    // Roots are made in the order of the rows that state them.
+    std::sort(roots.begin(), roots.end(),
+              [](const TRootChoice& a, const TRootChoice& b) { return a.Row < b.Row; });
+    auto counted = [](TRootChoice& c, bool unsettledOnly) { return unsettledOnly ? c.Unsettled : c.All; };
+    TRootChoice best = roots.front();
+    for (std::size_t i = 1; i < roots.size(); ++i)
+        if (BetterRoot(roots[i], best, counted)) best = roots[i];
+
+    const int group = m_keyGroup[static_cast<std::size_t>(m_rowKey[static_cast<std::size_t>(best.Row)])];
+    BuildForest(family, m_choices[static_cast<std::size_t>(group)].Rows);
+    m_choices[static_cast<std::size_t>(group)].Valid = false;
+    int root = -1;
+    for (int node = 0; node < static_cast<int>(m_nodes.size()) && root < 0; ++node)
+        if (m_nodes[static_cast<std::size_t>(node)].Kind == 2 &&
+            m_nodes[static_cast<std::size_t>(node)].Row == best.Row)
+            root = node;
+    std::vector<int> path;
+    BalanceNode(root, path);
     std::vector<int> done;
-    if (best < 0) {
-        done = rows;
-    } else {
-        std::vector<int> path;
-        BalanceNode(best, path);
-        Walk(best, [&](const TNode& n) {
-            if (n.Row >= 0) done.push_back(n.Row);
-        });
-    }
+    Walk(root, [&](const TNode& n) {
+        if (n.Row >= 0) done.push_back(n.Row);
+    });
     for (int row : done) Delete(row);
 }
 
@@ -567,6 +662,7 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
     const std::string& op = eq.Operator;
     TBalanceCell& t = m_cells[static_cast<std::size_t>(n.Cell)];
     t.BalanceOrder = 0;
+    Changed(n.Cell);
     if (!t.Settled && t.BoundKind == kBoundNone) Round(t);
     double d = t.PendingValue;
     std::vector<TAdjustable> adjustable;

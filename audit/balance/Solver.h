@@ -130,6 +130,26 @@ private:
     void SolveSingleFree(TEquation& row);
     std::vector<int> SelectCandidates(const std::string& report);
     bool Better(const TEquation& a, const TEquation& b) const;
+    // A root of the forest of candidates: its node, cell and the row stating it; the nodes of its tree,
+    // unsettled and all, where counted already (else -1).
+    struct TRootChoice {
+        int Node = -1, Cell = -1, Row = -1;
+        int Unsettled = -1, All = -1;
+    };
+    // Per group of linked keys: its candidates now, those its kept best root was chosen from, and that.
+    struct TGroupChoice {
+        std::vector<int> Candidates, Rows;
+        TRootChoice Root;
+        bool Valid = false;
+        int Stamp = 0;
+    };
+    void BuildForest(int family, const std::vector<int>& rows);
+    TRootChoice ChooseRoot(int family);
+    int CountNodes(int root, bool unsettledOnly);
+    template <class Count>
+    bool BetterRoot(TRootChoice& a, TRootChoice& b, Count count);
+    // A cell's state that the choice of trees reads changed: its group's best root is chosen anew.
+    void Changed(int cell);
     void BalanceTree(const std::string& report, const std::vector<int>& rows);
     template <class Visit>
     void Walk(int root, Visit visit);
@@ -164,6 +184,15 @@ private:
     std::vector<int> m_firstOfKey, m_lastOfKey, m_usedKeys, m_seen;
     int m_walk = 0;
     std::vector<int> m_walkStack;
+    std::vector<TChild> m_termScratch;
+    // The tree choice kept per group of linked keys (m_keyGroup: each key's group), for one report.
+    std::vector<int> m_keyGroup;
+    std::vector<char> m_groupChanged;
+    std::vector<TGroupChoice> m_choices;
+    std::string m_choiceReport;
+    int m_groupStamp = 0;
+    std::vector<int> m_groupList;
+    std::vector<TRootChoice> m_rootScratch;
     // The cells whose pending text is still to be made from their pending value.
     std::vector<char> m_textDue;
     std::vector<int> m_due;
