@@ -299,9 +299,18 @@ void TBalanceSolver::Index()
         join(m_rows[r].Target);
         for (const TEquationTerm& term : m_rows[r].Terms) join(term.Cell);
     }
+    // Groups numbered from 0 in the order of their first keys.
     for (std::size_t k = 0; k < m_keyGroup.size(); ++k) m_keyGroup[k] = find(static_cast<int>(k));
-    m_groupChanged.assign(m_keyGroup.size(), 0);
-    m_choices.assign(m_keyGroup.size(), TGroupChoice{});
+    std::vector<int> number(m_keyGroup.size(), -1);
+    int groups = 0;
+    for (int& group : m_keyGroup) {
+        int& id = number[static_cast<std::size_t>(group)];
+        if (id < 0) id = groups++;
+        group = id;
+    }
+    m_groupChanged.assign(static_cast<std::size_t>(groups), 0);
+    m_choices.clear();
+    m_choices.resize(static_cast<std::size_t>(groups));
     m_choiceReport.clear();
     m_groupStamp = 0;
 }

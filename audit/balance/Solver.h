@@ -85,6 +85,8 @@ public:
     // the balance; every other cell keeps its unbalanced value and text.
     void Initialise();
     void AddEquation(TEquation equation);
+    // Room for `more` equations beyond those added.
+    void ReserveEquations(std::size_t more) { m_rows.reserve(m_rows.size() + more); }
     int EquationCount() const;
     // Solves the equations report by report, in the order given.
     void Solve(const std::vector<std::string>& reports, const TProgress& progress = {});
