@@ -175,9 +175,9 @@ void TBalanceSolver::RoundAll()
     MakeTexts();
 }
 
-int TBalanceSolver::Intern(std::unordered_map<std::string, int>& ids, std::string key)
+int TBalanceSolver::Intern(std::unordered_map<std::string_view, int>& ids, std::string_view key)
 {
-    return ids.emplace(std::move(key), static_cast<int>(ids.size())).first->second;
+    return ids.emplace(key, static_cast<int>(ids.size())).first->second;
 }
 
 int TBalanceSolver::FamilyOf(const std::string& reportName) const
@@ -189,10 +189,24 @@ int TBalanceSolver::FamilyOf(const std::string& reportName) const
 void TBalanceSolver::Index()
 {
     // The equations in key order; CompareText orders texts as their TextKeys compare.
+    // Keys are viewed where they are kept (a cell's KeyText) and made into m_keyStore otherwise.
+    m_keyStore.clear();
+    auto keyOf = [&](const TBalanceCell& cell) -> std::string_view {
+        return cell.KeyText.empty() ? m_keyStore.emplace_back(TextKey(cell.Key))
+                                    : std::string_view(cell.KeyText);
+    };
+    std::vector<std::string_view> cellText(m_cells.size());
+    auto cellKeyText = [&](int cell) {
+        std::string_view& text = cellText[static_cast<std::size_t>(cell)];
+        if (text.data() == nullptr) text = keyOf(m_cells[static_cast<std::size_t>(cell)]);
+        return text;
+    };
     m_rowText.clear();
     for (const TEquation& row : m_rows) {
         const TBalanceCell* target = row.Target >= 0 ? &m_cells[static_cast<std::size_t>(row.Target)] : nullptr;
-        m_rowText.push_back(target && target->Key == row.Key ? target->TextOfKey() : TextKey(row.Key));
+        m_rowText.push_back(target && target->Key == row.Key
+                                ? cellKeyText(row.Target)
+                                : std::string_view(m_keyStore.emplace_back(TextKey(row.Key))));
     }
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
@@ -200,12 +214,12 @@ void TBalanceSolver::Index()
         return m_rowText[static_cast<std::size_t>(a)] < m_rowText[static_cast<std::size_t>(b)];
     });
     std::vector<TEquation> rows;
-    std::vector<std::string> texts;
+    std::vector<std::string_view> texts;
     rows.reserve(m_rows.size());
     texts.reserve(m_rows.size());
     for (int i : order) {
         rows.push_back(std::move(m_rows[static_cast<std::size_t>(i)]));
-        texts.push_back(std::move(m_rowText[static_cast<std::size_t>(i)]));
+        texts.push_back(m_rowText[static_cast<std::size_t>(i)]);
     }
     m_rows = std::move(rows);
     m_rowText = std::move(texts);
@@ -222,10 +236,10 @@ void TBalanceSolver::Index()
     auto name = [&](int cell) {
         const auto c = static_cast<std::size_t>(cell);
         if (m_cellKey[c] >= 0) return;
-        m_cellKey[c] = Intern(m_keyIds, m_cells[c].TextOfKey());
+        m_cellKey[c] = Intern(m_keyIds, cellKeyText(cell));
         if (!lastReport || *lastReport != m_cells[c].Report) {
             lastReport = &m_cells[c].Report;
-            lastFamily = Intern(m_familyIds, TextKey(ReportFamily(*lastReport)));
+            lastFamily = Intern(m_familyIds, m_keyStore.emplace_back(TextKey(ReportFamily(*lastReport))));
         }
         m_cellFamily[c] = lastFamily;
     };
@@ -245,8 +259,12 @@ void TBalanceSolver::Index()
     };
     for (std::size_t r = 0; r < n; ++r) {
         TEquation& row = m_rows[r];
-        m_rowKey[r] = Intern(m_keyIds, m_rowText[r]);
         name(row.Target);
+        // Mostly the row's key is its target's, viewed in the same place: no need to look it up.
+        m_rowKey[r] = m_rowText[r].data() == cellText[static_cast<std::size_t>(row.Target)].data() &&
+                              m_rowText[r].size() == cellText[static_cast<std::size_t>(row.Target)].size()
+                          ? m_cellKey[static_cast<std::size_t>(row.Target)]
+                          : Intern(m_keyIds, m_rowText[r]);
         for (const TEquationTerm& term : row.Terms) name(term.Cell);
         eachDistinctFree(r, [&](int cell) {
             ++m_freeCount[r];

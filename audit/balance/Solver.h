@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -122,7 +123,7 @@ private:
     void MakeTexts();
     bool IsFree(const TBalanceCell& cell) const;
     bool CanHold(const TBalanceCell& cell, double value) const;
-    int Intern(std::unordered_map<std::string, int>& ids, std::string key);
+    int Intern(std::unordered_map<std::string_view, int>& ids, std::string_view key);
     int FamilyOf(const std::string& reportName) const;
     void Index();
     void Settle(int cell);
@@ -168,11 +169,13 @@ private:
     int m_live = 0;  // equations not deleted
 
     // What Solve indexes once: keys and families as interned ids, so that the solving compares integers.
-    std::unordered_map<std::string, int> m_keyIds, m_familyIds;
-    std::vector<std::string> m_rowText;  // per equation: TextKey of its key (the rows are sorted by it)
-    std::vector<int> m_rowKey;           // per equation: its key's id
-    std::vector<int> m_cellKey;          // per cell named by an equation: its key's id
-    std::vector<int> m_cellFamily;       // per cell named by an equation: its report family's id
+    // The ids' keys are views of the cells' KeyText or of m_keyStore, which keeps them in place.
+    std::unordered_map<std::string_view, int> m_keyIds, m_familyIds;
+    std::deque<std::string> m_keyStore;
+    std::vector<std::string_view> m_rowText;  // per equation: TextKey of its key (the rows are sorted by it)
+    std::vector<int> m_rowKey;                // per equation: its key's id
+    std::vector<int> m_cellKey;               // per cell named by an equation: its key's id
+    std::vector<int> m_cellFamily;            // per cell named by an equation: its report family's id
     // The equations naming each free cell (m_rowsOf[m_rowsAt[c]..m_rowsAt[c + 1]]); per equation the
     // number of distinct free cells it names. An equation with one free cell or none is ready to be
     // solved by propagation; only a cell settling makes one ready, so the ready ones are kept in a set.
