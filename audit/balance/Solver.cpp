@@ -635,15 +635,21 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
     }
     std::vector<TRootChoice>& roots = m_rootScratch;
     roots.clear();
+    int built = -1;  // the group whose forest m_nodes holds
     for (int g : groups) {
         TGroupChoice& choice = m_choices[static_cast<std::size_t>(g)];
         if (!choice.Valid || m_groupChanged[static_cast<std::size_t>(g)] || choice.Rows != choice.Candidates) {
             choice.Rows = choice.Candidates;
             BuildForest(family, choice.Rows);
+            built = g;
             choice.Root = ChooseRoot(family);
             if (choice.Root.Node >= 0) {
-                choice.Root.Unsettled = CountNodes(choice.Root.Node, true);
-                choice.Root.All = CountNodes(choice.Root.Node, false);
+                // Both counts in one walk, kept for comparing with other groups' roots.
+                choice.Root.Unsettled = choice.Root.All = 0;
+                Walk(choice.Root.Node, [&](const TNode& node) {
+                    ++choice.Root.All;
+                    if (!m_cells[static_cast<std::size_t>(node.Cell)].Settled) ++choice.Root.Unsettled;
+                });
             }
             choice.Valid = true;
             m_groupChanged[static_cast<std::size_t>(g)] = 0;
@@ -663,9 +669,12 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         if (BetterRoot(roots[i], best, counted)) best = roots[i];
 
     const int group = m_keyGroup[static_cast<std::size_t>(m_rowKey[static_cast<std::size_t>(best.Row)])];
-    BuildForest(family, m_choices[static_cast<std::size_t>(group)].Rows);
-    m_choices[static_cast<std::size_t>(group)].Valid = false;
     int root = -1;
+    if (group == built)
+        root = best.Node;
+    else
+        BuildForest(family, m_choices[static_cast<std::size_t>(group)].Rows);
+    m_choices[static_cast<std::size_t>(group)].Valid = false;
     for (int node = 0; node < static_cast<int>(m_nodes.size()) && root < 0; ++node)
         if (m_nodes[static_cast<std::size_t>(node)].Kind == 2 &&
             m_nodes[static_cast<std::size_t>(node)].Row == best.Row)
