@@ -105,12 +105,19 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
         if (!IsBalancedList(*report)) count += report->DataCells.size();
     cells.reserve(count);
     dataCells.reserve(dataCells.size() + count);
-    for (api::TReport* report : reports)
+    for (api::TReport* report : reports) {
+        if (IsBalancedList(*report)) continue;
+        // TextKey works character by character: the report's part of the keys is made once.
+        const std::string prefix = report->Name + "->";
+        const std::string prefixText = TextKey(prefix);
         for (api::TDataCell* data : report->DataCells) {
-            if (IsBalancedList(*report)) break;
             TBalanceCell cell;
-            cell.Key = report->Name + "->" + data->MainCell->GetName();
-            cell.KeyText = TextKey(cell.Key);
+            const std::string name = data->MainCell->GetName();
+            cell.Key.reserve(prefix.size() + name.size());
+            cell.Key.append(prefix).append(name);
+            const std::string nameText = TextKey(name);
+            cell.KeyText.reserve(prefixText.size() + nameText.size());
+            cell.KeyText.append(prefixText).append(nameText);
             cell.Report = report->Name;
             cell.Numeric = data->IsNumeric();
             cell.Adjust = data->IsUnitAdjust != 0;
@@ -120,6 +127,7 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
             cells.push_back(std::move(cell));
             dataCells.push_back(data);
         }
+    }
     return cells;
 }
 
@@ -300,8 +308,15 @@ std::vector<TReportRelation> ReportRelations(api::TReport& report) { return Rela
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 {
     TCellIndex index;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].Numeric) index.AddKey(cells[i].TextOfKey(), static_cast<int>(i));
+    index.Reserve(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const TBalanceCell& cell = cells[i];
+        if (!cell.Numeric) continue;
+        if (cell.KeyText.empty())
+            index.AddKey(TextKey(cell.Key), static_cast<int>(i));
+        else
+            index.AddView(cell.KeyText, static_cast<int>(i));
+    }
     return index;
 }
 

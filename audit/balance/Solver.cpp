@@ -226,6 +226,7 @@ void TBalanceSolver::Index()
 
     const std::size_t n = m_rows.size();
     m_keyIds.clear();
+    m_keyIds.reserve(m_cells.size());
     m_familyIds.clear();
     m_rowKey.assign(n, -1);
     m_cellKey.assign(m_cells.size(), -1);
