@@ -105,12 +105,19 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
         if (!IsBalancedList(*report)) count += report->DataCells.size();
     cells.reserve(count + room);
     dataCells.reserve(dataCells.size() + count);
-    for (api::TReport* report : reports)
+    for (api::TReport* report : reports) {
+        if (IsBalancedList(*report)) continue;
+        // TextKey works character by character: the report's part of the keys is made once.
+        const std::string prefix = report->Name + "->";
+        const std::string prefixText = TextKey(prefix);
         for (api::TDataCell* data : report->DataCells) {
-            if (IsBalancedList(*report)) break;
             TBalanceCell cell;
-            cell.Key = report->Name + "->" + data->MainCell->GetName();
-            cell.KeyText = TextKey(cell.Key);
+            const std::string name = data->MainCell->GetName();
+            cell.Key.reserve(prefix.size() + name.size());
+            cell.Key.append(prefix).append(name);
+            const std::string nameText = TextKey(name);
+            cell.KeyText.reserve(prefixText.size() + nameText.size());
+            cell.KeyText.append(prefixText).append(nameText);
             cell.Report = report->Name;
             cell.Numeric = data->IsNumeric();
             cell.Adjust = data->IsUnitAdjust != 0;
@@ -120,6 +127,7 @@ std::vector<TBalanceCell> CollectBalanceCells(const std::vector<api::TReport*>& 
             cells.push_back(std::move(cell));
             dataCells.push_back(data);
         }
+    }
     return cells;
 }
 
@@ -168,38 +176,59 @@ std::vector<TReportRelation> ReadReportRelations(api::TReport& report)
 
 // Everything the relations of a report are read from, as one text: the report and its task, the reports
 // of the task (a formula may name another), each data cell with its formulas and each audit item. The
-// same text means the relations read before still hold.
-std::string RelationSource(const api::TReport& report)
+// same text means the relations read before still hold. The text is given in parts to `put`.
+template <class Put>
+void RelationSource(const api::TReport& report, Put&& put)
 {
-    std::string text;
-    auto put = [&text](std::string_view part) {
-        text += part;
-        text += '\0';
+    auto text = [&put](std::string_view part) {
+        put(part);
+        put(std::string_view("\0", 1));
     };
-    auto putPointer = [&text](const void* p) { text.append(reinterpret_cast<const char*>(&p), sizeof p); };
-    putPointer(&report);
-    put(report.Name);
-    putPointer(report.Task);
+    auto pointer = [&put](const void* p) {
+        put(std::string_view(reinterpret_cast<const char*>(&p), sizeof p));
+    };
+    pointer(&report);
+    text(report.Name);
+    pointer(report.Task);
     if (report.Task)
         for (const api::TReportItem& item : report.Task->Reports) {
-            putPointer(item.Object.get());
-            if (item.Object) put(item.Object->Name);
+            pointer(item.Object.get());
+            if (item.Object) text(item.Object->Name);
         }
     for (const api::TDataCell* data : report.DataCells) {
-        putPointer(data);
-        putPointer(data->MainCell);
-        put(data->MainCell && data->MainCell->IsFixCell() ? "f" : "d");
-        put(data->FormulaExp.Zz);
-        put(data->FormulaExp.Hz);
+        pointer(data);
+        pointer(data->MainCell);
+        text(data->MainCell && data->MainCell->IsFixCell() ? "f" : "d");
+        text(data->FormulaExp.Zz);
+        text(data->FormulaExp.Hz);
     }
     for (int i = 0; i < report.AuditItems.Count(); ++i) {
         const lib::TAuditItem& item = report.AuditItems.GetItem(i);
-        putPointer(&item);
-        put(std::to_string(item.Level));
-        put(item.Zz);
-        put(item.Hz);
+        pointer(&item);
+        text(std::to_string(item.Level));
+        text(item.Zz);
+        text(item.Hz);
     }
+}
+
+std::string RelationSourceText(const api::TReport& report)
+{
+    std::string text;
+    RelationSource(report, [&text](std::string_view part) { text += part; });
     return text;
+}
+
+// Whether the report's source text is `source`, compared as it is made, without making it.
+bool SameRelationSource(const api::TReport& report, const std::string& source)
+{
+    std::size_t at = 0;
+    bool same = true;
+    RelationSource(report, [&](std::string_view part) {
+        if (!same) return;
+        same = source.size() - at >= part.size() && source.compare(at, part.size(), part) == 0;
+        at += part.size();
+    });
+    return same && at == source.size();
 }
 
 TRelationsPtr ReadRelations(api::TReport& report)
@@ -229,12 +258,12 @@ constexpr std::size_t kReadReports = 64;
 
 TRelationsPtr SharedReportRelations(api::TReport& report)
 {
-    std::string source = RelationSource(report);
     {
         std::lock_guard lock(g_readMutex);
         const auto at = g_read.find(&report);
-        if (at != g_read.end() && at->second.Source == source) return at->second.Relations;
+        if (at != g_read.end() && SameRelationSource(report, at->second.Source)) return at->second.Relations;
     }
+    std::string source = RelationSourceText(report);
     TRelationsPtr relations = ReadRelations(report);
     std::lock_guard lock(g_readMutex);
     if (g_read.size() >= kReadReports && !g_read.contains(&report)) g_read.clear();
@@ -279,8 +308,15 @@ std::vector<TReportRelation> ReportRelations(api::TReport& report) { return Rela
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 {
     TCellIndex index;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].Numeric) index.AddKey(cells[i].TextOfKey(), static_cast<int>(i));
+    index.Reserve(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const TBalanceCell& cell = cells[i];
+        if (!cell.Numeric) continue;
+        if (cell.KeyText.empty())
+            index.AddKey(TextKey(cell.Key), static_cast<int>(i));
+        else
+            index.AddView(cell.KeyText, static_cast<int>(i));
+    }
     return index;
 }
 
@@ -306,13 +342,18 @@ void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std:
 void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std::vector<TBalanceCell>& cells,
                            const TCellIndex& index, TBalanceSolver& solver)
 {
+    std::vector<std::pair<api::TReport*, TRelationsPtr>> read;
+    std::size_t count = 0;
     for (api::TReport* report : reports) {
         // A variable-length table's equations are stated per row (PlanarBalance.h).
         if (IsBalancedList(*report)) continue;
-        const TRelationsPtr read = RelationsOf(*report);
-        for (std::size_t i = 0; i < read->Relations.size(); ++i)
-            AddKeyedEquation(index, cells, report->Name, read->Relations[i], read->Keys[i], solver);
+        read.emplace_back(report, RelationsOf(*report));
+        count += read.back().second->Relations.size();
     }
+    solver.ReserveEquations(count);
+    for (const auto& [report, relations] : read)
+        for (std::size_t i = 0; i < relations->Relations.size(); ++i)
+            AddKeyedEquation(index, cells, report->Name, relations->Relations[i], relations->Keys[i], solver);
 }
 
 namespace {

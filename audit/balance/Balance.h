@@ -3,6 +3,7 @@
 // written into the report tables, the balance roots and the magnitude change.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,19 +48,27 @@ std::vector<TReportRelation> ReportRelations(api::TReport& report);
 class TCellIndex {
 public:
     void Add(const std::string& key, int cell) { AddKey(TextKey(key), cell); }
-    void AddKey(std::string textKey, int cell) { m_cells.emplace(std::move(textKey), cell); }
+    void AddKey(std::string textKey, int cell)
+    {
+        if (!m_cells.contains(textKey)) m_cells.emplace(m_owned.emplace_back(std::move(textKey)), cell);
+    }
+    // A key made by TextKey and kept elsewhere, unchanged for as long as the index is used.
+    void AddView(std::string_view textKey, int cell) { m_cells.emplace(textKey, cell); }
+    void Reserve(std::size_t cells) { m_cells.reserve(cells); }
     // The cell of the key, -1 when none.
     int Find(std::string_view key) const { return FindKey(TextKey(key)); }
     // The same for a key made by TextKey already.
-    int FindKey(const std::string& textKey) const
+    int FindKey(std::string_view textKey) const
     {
         const auto at = m_cells.find(textKey);
         return at == m_cells.end() ? -1 : at->second;
     }
 
 private:
-    std::unordered_map<std::string, int> m_cells;  // by TextKey
+    std::unordered_map<std::string_view, int> m_cells;  // by TextKey
+    std::deque<std::string> m_owned;                    // the keys added as texts
 };
+// The index views the cells' key texts: the cells stay as they are while it is used.
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells);
 // Adds the relation (target and terms as full keys) unless a cell it names is not among the cells.
 void AddBalanceEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,

@@ -175,9 +175,9 @@ void TBalanceSolver::RoundAll()
     MakeTexts();
 }
 
-int TBalanceSolver::Intern(std::unordered_map<std::string, int>& ids, std::string key)
+int TBalanceSolver::Intern(std::unordered_map<std::string_view, int>& ids, std::string_view key)
 {
-    return ids.emplace(std::move(key), static_cast<int>(ids.size())).first->second;
+    return ids.emplace(key, static_cast<int>(ids.size())).first->second;
 }
 
 int TBalanceSolver::FamilyOf(const std::string& reportName) const
@@ -189,10 +189,24 @@ int TBalanceSolver::FamilyOf(const std::string& reportName) const
 void TBalanceSolver::Index()
 {
     // The equations in key order; CompareText orders texts as their TextKeys compare.
+    // Keys are viewed where they are kept (a cell's KeyText) and made into m_keyStore otherwise.
+    m_keyStore.clear();
+    auto keyOf = [&](const TBalanceCell& cell) -> std::string_view {
+        return cell.KeyText.empty() ? m_keyStore.emplace_back(TextKey(cell.Key))
+                                    : std::string_view(cell.KeyText);
+    };
+    std::vector<std::string_view> cellText(m_cells.size());
+    auto cellKeyText = [&](int cell) {
+        std::string_view& text = cellText[static_cast<std::size_t>(cell)];
+        if (text.data() == nullptr) text = keyOf(m_cells[static_cast<std::size_t>(cell)]);
+        return text;
+    };
     m_rowText.clear();
     for (const TEquation& row : m_rows) {
         const TBalanceCell* target = row.Target >= 0 ? &m_cells[static_cast<std::size_t>(row.Target)] : nullptr;
-        m_rowText.push_back(target && target->Key == row.Key ? target->TextOfKey() : TextKey(row.Key));
+        m_rowText.push_back(target && target->Key == row.Key
+                                ? cellKeyText(row.Target)
+                                : std::string_view(m_keyStore.emplace_back(TextKey(row.Key))));
     }
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
@@ -200,18 +214,19 @@ void TBalanceSolver::Index()
         return m_rowText[static_cast<std::size_t>(a)] < m_rowText[static_cast<std::size_t>(b)];
     });
     std::vector<TEquation> rows;
-    std::vector<std::string> texts;
+    std::vector<std::string_view> texts;
     rows.reserve(m_rows.size());
     texts.reserve(m_rows.size());
     for (int i : order) {
         rows.push_back(std::move(m_rows[static_cast<std::size_t>(i)]));
-        texts.push_back(std::move(m_rowText[static_cast<std::size_t>(i)]));
+        texts.push_back(m_rowText[static_cast<std::size_t>(i)]);
     }
     m_rows = std::move(rows);
     m_rowText = std::move(texts);
 
     const std::size_t n = m_rows.size();
     m_keyIds.clear();
+    m_keyIds.reserve(m_cells.size());
     m_familyIds.clear();
     m_rowKey.assign(n, -1);
     m_cellKey.assign(m_cells.size(), -1);
@@ -222,10 +237,10 @@ void TBalanceSolver::Index()
     auto name = [&](int cell) {
         const auto c = static_cast<std::size_t>(cell);
         if (m_cellKey[c] >= 0) return;
-        m_cellKey[c] = Intern(m_keyIds, m_cells[c].TextOfKey());
+        m_cellKey[c] = Intern(m_keyIds, cellKeyText(cell));
         if (!lastReport || *lastReport != m_cells[c].Report) {
             lastReport = &m_cells[c].Report;
-            lastFamily = Intern(m_familyIds, TextKey(ReportFamily(*lastReport)));
+            lastFamily = Intern(m_familyIds, m_keyStore.emplace_back(TextKey(ReportFamily(*lastReport))));
         }
         m_cellFamily[c] = lastFamily;
     };
@@ -245,8 +260,12 @@ void TBalanceSolver::Index()
     };
     for (std::size_t r = 0; r < n; ++r) {
         TEquation& row = m_rows[r];
-        m_rowKey[r] = Intern(m_keyIds, m_rowText[r]);
         name(row.Target);
+        // Mostly the row's key is its target's, viewed in the same place: no need to look it up.
+        m_rowKey[r] = m_rowText[r].data() == cellText[static_cast<std::size_t>(row.Target)].data() &&
+                              m_rowText[r].size() == cellText[static_cast<std::size_t>(row.Target)].size()
+                          ? m_cellKey[static_cast<std::size_t>(row.Target)]
+                          : Intern(m_keyIds, m_rowText[r]);
         for (const TEquationTerm& term : row.Terms) name(term.Cell);
         eachDistinctFree(r, [&](int cell) {
             ++m_freeCount[r];
@@ -278,6 +297,48 @@ void TBalanceSolver::Index()
     m_firstOfKey.assign(m_keyIds.size(), -1);
     m_lastOfKey.assign(m_keyIds.size(), -1);
     m_usedKeys.clear();
+
+    // The groups of keys linked by equations: a tree of equations never leaves its group.
+    m_keyGroup.resize(m_keyIds.size());
+    std::iota(m_keyGroup.begin(), m_keyGroup.end(), 0);
+    auto find = [&](int key) {
+        while (m_keyGroup[static_cast<std::size_t>(key)] != key) {
+            int& up = m_keyGroup[static_cast<std::size_t>(key)];
+            up = m_keyGroup[static_cast<std::size_t>(up)];
+            key = up;
+        }
+        return key;
+    };
+    for (std::size_t r = 0; r < n; ++r) {
+        const int group = find(m_rowKey[r]);
+        auto join = [&](int cell) {
+            const int other = find(m_cellKey[static_cast<std::size_t>(cell)]);
+            if (other != group) m_keyGroup[static_cast<std::size_t>(other)] = group;
+        };
+        join(m_rows[r].Target);
+        for (const TEquationTerm& term : m_rows[r].Terms) join(term.Cell);
+    }
+    // Groups numbered from 0 in the order of their first keys.
+    for (std::size_t k = 0; k < m_keyGroup.size(); ++k) m_keyGroup[k] = find(static_cast<int>(k));
+    std::vector<int> number(m_keyGroup.size(), -1);
+    int groups = 0;
+    for (int& group : m_keyGroup) {
+        int& id = number[static_cast<std::size_t>(group)];
+        if (id < 0) id = groups++;
+        group = id;
+    }
+    m_groupChanged.assign(static_cast<std::size_t>(groups), 0);
+    m_choices.clear();
+    m_choices.resize(static_cast<std::size_t>(groups));
+    m_choiceReport.clear();
+    m_groupStamp = 0;
+}
+
+void TBalanceSolver::Changed(int cell)
+{
+    const auto c = static_cast<std::size_t>(cell);
+    if (c < m_cellKey.size() && m_cellKey[c] >= 0)
+        m_groupChanged[static_cast<std::size_t>(m_keyGroup[static_cast<std::size_t>(m_cellKey[c])])] = 1;
 }
 
 void TBalanceSolver::Settle(int cell)
@@ -286,6 +347,7 @@ void TBalanceSolver::Settle(int cell)
     if (c.Settled) return;
     const bool wasFree = IsFree(c);
     c.Settled = true;
+    Changed(cell);
     if (!wasFree || m_rowsAt.empty()) return;
     const auto at = static_cast<std::size_t>(cell);
     for (int k = m_rowsAt[at]; k < m_rowsAt[at + 1]; ++k) {
@@ -361,7 +423,10 @@ void TBalanceSolver::SolveSingleFree(TEquation& row)
     if (row.Terms.size() > 1) {
         ++m_order;
         for (const TEquationTerm& term : row.Terms)
-            if (m_cells[term.Cell].BalanceOrder == 0) m_cells[term.Cell].BalanceOrder = m_order;
+            if (m_cells[term.Cell].BalanceOrder == 0) {
+                m_cells[term.Cell].BalanceOrder = m_order;
+                Changed(term.Cell);
+            }
     }
     const double target = m_cells[row.Target].PendingValue;
     double r = sum;
@@ -449,7 +514,7 @@ void TBalanceSolver::Walk(int root, Visit visit)
     }
 }
 
-void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<int>& rows)
+void TBalanceSolver::BuildForest(int family, const std::vector<int>& rows)
 {
     m_nodes.clear();
     m_children.clear();
@@ -468,8 +533,8 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         m_lastOfKey[k] = node;
         return node;
     };
-    const int family = FamilyOf(report);
     auto ofFamily = [&](int cell) { return m_cellFamily[static_cast<std::size_t>(cell)] == family; };
+    std::vector<TChild>& children = m_termScratch;
     for (int row : rows) {
         const TEquation& eq = m_rows[static_cast<std::size_t>(row)];
         const int key = m_rowKey[static_cast<std::size_t>(row)];
@@ -486,8 +551,7 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         }
         if (target < 0) target = make(key, eq.Target, 2, row);
         // A node's terms are made in one go, right after it: they lie together in m_children.
-        std::vector<TChild> children;
-        children.reserve(eq.Terms.size());
+        children.clear();
         for (const TEquationTerm& term : eq.Terms) {
             const int termKey = m_cellKey[static_cast<std::size_t>(term.Cell)];
             int child = -1;
@@ -507,53 +571,121 @@ void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<in
         m_children.insert(m_children.end(), children.begin(), children.end());
         t.EndChild = static_cast<int>(m_children.size());
     }
-    auto count = [&](int root, auto&& pred) {
-        int n = 0;
-        Walk(root, [&](const TNode& node) {
-            if (pred(node)) ++n;
-        });
-        return n;
-    };
-    int best = -1;
+}
+
+int TBalanceSolver::CountNodes(int root, bool unsettledOnly)
+{
+    int n = 0;
+    Walk(root, [&](const TNode& node) {
+        if (!unsettledOnly || !m_cells[static_cast<std::size_t>(node.Cell)].Settled) ++n;
+    });
+    return n;
+}
+
+template <class Count>
+bool TBalanceSolver::BetterRoot(TRootChoice& a, TRootChoice& b, Count count)
+{
+    const TBalanceCell& x = m_cells[static_cast<std::size_t>(a.Cell)];
+    const TBalanceCell& y = m_cells[static_cast<std::size_t>(b.Cell)];
+    if (x.Settled != y.Settled) return x.Settled;
+    if (x.Settled) {
+        if ((x.BalanceOrder != 0) != (y.BalanceOrder != 0)) return x.BalanceOrder != 0;
+        if (x.BalanceOrder != y.BalanceOrder) return x.BalanceOrder < y.BalanceOrder;
+        return count(a, true) < count(b, true);
+    }
+    return count(a, false) > count(b, false);
+}
+
+TBalanceSolver::TRootChoice TBalanceSolver::ChooseRoot(int family)
+{
+    // The first of the best roots in the order made; the node counts are asked for only on a tie.
+    auto count = [&](TRootChoice& c, bool unsettledOnly) { return CountNodes(c.Node, unsettledOnly); };
+    TRootChoice best;
     for (int node = 0; node < static_cast<int>(m_nodes.size()); ++node) {
         const TNode& candidate = m_nodes[static_cast<std::size_t>(node)];
-        if (candidate.Kind != 2 || !ofFamily(candidate.Cell)) continue;
-        if (best < 0) {
-            best = node;
-            continue;
+        if (candidate.Kind != 2 || m_cellFamily[static_cast<std::size_t>(candidate.Cell)] != family) continue;
+        TRootChoice c{node, candidate.Cell, candidate.Row, -1, -1};
+        if (best.Node < 0 || BetterRoot(c, best, count)) best = c;
+    }
+    return best;
+}
+
+void TBalanceSolver::BalanceTree(const std::string& report, const std::vector<int>& rows)
+{
+    // The candidates make a forest whose trees lie each within one group of equations linked by their
+    // cells (m_keyGroup); balancing a tree settles cells of its own group only. So a group's best root is
+    // kept until a cell of the group changes or its candidates do, and the best of the groups' best roots,
+    // the first made on a tie, is the one the whole forest would give.
+    const int family = FamilyOf(report);
+    if (m_choiceReport != report) {
+        m_choiceReport = report;
+        for (TGroupChoice& g : m_choices) g.Valid = false;
+    }
+    std::vector<int>& groups = m_groupList;
+    groups.clear();
+    const int stamp = ++m_groupStamp;
+    for (int row : rows) {
+        const int g = m_keyGroup[static_cast<std::size_t>(m_rowKey[static_cast<std::size_t>(row)])];
+        TGroupChoice& choice = m_choices[static_cast<std::size_t>(g)];
+        if (choice.Stamp != stamp) {
+            choice.Stamp = stamp;
+            choice.Candidates.clear();
+            groups.push_back(g);
         }
-        const TBalanceCell& a = m_cells[static_cast<std::size_t>(candidate.Cell)];
-        const TBalanceCell& b = m_cells[static_cast<std::size_t>(m_nodes[static_cast<std::size_t>(best)].Cell)];
-        bool better = false;
-        if (a.Settled != b.Settled) {
-            better = a.Settled;
-        } else if (a.Settled) {
-            if ((a.BalanceOrder != 0) != (b.BalanceOrder != 0))
-                better = a.BalanceOrder != 0;
-            else if (a.BalanceOrder != b.BalanceOrder)
-                better = a.BalanceOrder < b.BalanceOrder;
-            else {
-                auto unsettled = [&](const TNode& n) {
-                    return !m_cells[static_cast<std::size_t>(n.Cell)].Settled;
-                };
-                better = count(node, unsettled) < count(best, unsettled);
+        choice.Candidates.push_back(row);
+    }
+    std::vector<TRootChoice>& roots = m_rootScratch;
+    roots.clear();
+    int built = -1;  // the group whose forest m_nodes holds
+    for (int g : groups) {
+        TGroupChoice& choice = m_choices[static_cast<std::size_t>(g)];
+        if (!choice.Valid || m_groupChanged[static_cast<std::size_t>(g)] || choice.Rows != choice.Candidates) {
+            choice.Rows = choice.Candidates;
+            BuildForest(family, choice.Rows);
+            built = g;
+            choice.Root = ChooseRoot(family);
+            if (choice.Root.Node >= 0) {
+                // Both counts in one walk, kept for comparing with other groups' roots.
+                choice.Root.Unsettled = choice.Root.All = 0;
+                Walk(choice.Root.Node, [&](const TNode& node) {
+                    ++choice.Root.All;
+                    if (!m_cells[static_cast<std::size_t>(node.Cell)].Settled) ++choice.Root.Unsettled;
+                });
             }
-        } else {
-            auto any = [](const TNode&) { return true; };
-            better = count(node, any) > count(best, any);
+            choice.Valid = true;
+            m_groupChanged[static_cast<std::size_t>(g)] = 0;
         }
-        if (better) best = node;
+        if (choice.Root.Node >= 0) roots.push_back(choice.Root);
     }
+    if (roots.empty()) {
+        for (int row : rows) Delete(row);
+        return;
+    }
+    // Roots are made in the order of the rows that state them.
+    std::sort(roots.begin(), roots.end(),
+              [](const TRootChoice& a, const TRootChoice& b) { return a.Row < b.Row; });
+    auto counted = [](TRootChoice& c, bool unsettledOnly) { return unsettledOnly ? c.Unsettled : c.All; };
+    TRootChoice best = roots.front();
+    for (std::size_t i = 1; i < roots.size(); ++i)
+        if (BetterRoot(roots[i], best, counted)) best = roots[i];
+
+    const int group = m_keyGroup[static_cast<std::size_t>(m_rowKey[static_cast<std::size_t>(best.Row)])];
+    int root = -1;
+    if (group == built)
+        root = best.Node;
+    else
+        BuildForest(family, m_choices[static_cast<std::size_t>(group)].Rows);
+    m_choices[static_cast<std::size_t>(group)].Valid = false;
+    for (int node = 0; node < static_cast<int>(m_nodes.size()) && root < 0; ++node)
+        if (m_nodes[static_cast<std::size_t>(node)].Kind == 2 &&
+            m_nodes[static_cast<std::size_t>(node)].Row == best.Row)
+            root = node;
+    std::vector<int> path;
+    BalanceNode(root, path);
     std::vector<int> done;
-    if (best < 0) {
-        done = rows;
-    } else {
-        std::vector<int> path;
-        BalanceNode(best, path);
-        Walk(best, [&](const TNode& n) {
-            if (n.Row >= 0) done.push_back(n.Row);
-        });
-    }
+    Walk(root, [&](const TNode& n) {
+        if (n.Row >= 0) done.push_back(n.Row);
+    });
     for (int row : done) Delete(row);
 }
 
@@ -567,6 +699,7 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
     const std::string& op = eq.Operator;
     TBalanceCell& t = m_cells[static_cast<std::size_t>(n.Cell)];
     t.BalanceOrder = 0;
+    Changed(n.Cell);
     if (!t.Settled && t.BoundKind == kBoundNone) Round(t);
     double d = t.PendingValue;
     std::vector<TAdjustable> adjustable;

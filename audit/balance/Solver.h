@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -85,6 +86,8 @@ public:
     // the balance; every other cell keeps its unbalanced value and text.
     void Initialise();
     void AddEquation(TEquation equation);
+    // Room for `more` equations beyond those added.
+    void ReserveEquations(std::size_t more) { m_rows.reserve(m_rows.size() + more); }
     int EquationCount() const;
     // Solves the equations report by report, in the order given.
     void Solve(const std::vector<std::string>& reports, const TProgress& progress = {});
@@ -120,7 +123,7 @@ private:
     void MakeTexts();
     bool IsFree(const TBalanceCell& cell) const;
     bool CanHold(const TBalanceCell& cell, double value) const;
-    int Intern(std::unordered_map<std::string, int>& ids, std::string key);
+    int Intern(std::unordered_map<std::string_view, int>& ids, std::string_view key);
     int FamilyOf(const std::string& reportName) const;
     void Index();
     void Settle(int cell);
@@ -130,6 +133,26 @@ private:
     void SolveSingleFree(TEquation& row);
     std::vector<int> SelectCandidates(const std::string& report);
     bool Better(const TEquation& a, const TEquation& b) const;
+    // A root of the forest of candidates: its node, cell and the row stating it; the nodes of its tree,
+    // unsettled and all, where counted already (else -1).
+    struct TRootChoice {
+        int Node = -1, Cell = -1, Row = -1;
+        int Unsettled = -1, All = -1;
+    };
+    // Per group of linked keys: its candidates now, those its kept best root was chosen from, and that.
+    struct TGroupChoice {
+        std::vector<int> Candidates, Rows;
+        TRootChoice Root;
+        bool Valid = false;
+        int Stamp = 0;
+    };
+    void BuildForest(int family, const std::vector<int>& rows);
+    TRootChoice ChooseRoot(int family);
+    int CountNodes(int root, bool unsettledOnly);
+    template <class Count>
+    bool BetterRoot(TRootChoice& a, TRootChoice& b, Count count);
+    // A cell's state that the choice of trees reads changed: its group's best root is chosen anew.
+    void Changed(int cell);
     void BalanceTree(const std::string& report, const std::vector<int>& rows);
     template <class Visit>
     void Walk(int root, Visit visit);
@@ -146,11 +169,13 @@ private:
     int m_live = 0;  // equations not deleted
 
     // What Solve indexes once: keys and families as interned ids, so that the solving compares integers.
-    std::unordered_map<std::string, int> m_keyIds, m_familyIds;
-    std::vector<std::string> m_rowText;  // per equation: TextKey of its key (the rows are sorted by it)
-    std::vector<int> m_rowKey;           // per equation: its key's id
-    std::vector<int> m_cellKey;          // per cell named by an equation: its key's id
-    std::vector<int> m_cellFamily;       // per cell named by an equation: its report family's id
+    // The ids' keys are views of the cells' KeyText or of m_keyStore, which keeps them in place.
+    std::unordered_map<std::string_view, int> m_keyIds, m_familyIds;
+    std::deque<std::string> m_keyStore;
+    std::vector<std::string_view> m_rowText;  // per equation: TextKey of its key (the rows are sorted by it)
+    std::vector<int> m_rowKey;                // per equation: its key's id
+    std::vector<int> m_cellKey;               // per cell named by an equation: its key's id
+    std::vector<int> m_cellFamily;            // per cell named by an equation: its report family's id
     // The equations naming each free cell (m_rowsOf[m_rowsAt[c]..m_rowsAt[c + 1]]); per equation the
     // number of distinct free cells it names. An equation with one free cell or none is ready to be
     // solved by propagation; only a cell settling makes one ready, so the ready ones are kept in a set.
@@ -164,6 +189,15 @@ private:
     std::vector<int> m_firstOfKey, m_lastOfKey, m_usedKeys, m_seen;
     int m_walk = 0;
     std::vector<int> m_walkStack;
+    std::vector<TChild> m_termScratch;
+    // The tree choice kept per group of linked keys (m_keyGroup: each key's group), for one report.
+    std::vector<int> m_keyGroup;
+    std::vector<char> m_groupChanged;
+    std::vector<TGroupChoice> m_choices;
+    std::string m_choiceReport;
+    int m_groupStamp = 0;
+    std::vector<int> m_groupList;
+    std::vector<TRootChoice> m_rootScratch;
     // The cells whose pending text is still to be made from their pending value.
     std::vector<char> m_textDue;
     std::vector<int> m_due;

@@ -6,8 +6,10 @@
 #include "lib/NumberText.h"
 #include "platform/encoding/Gbk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -453,6 +455,152 @@ TEST(BalanceSolver, FixedZeroAndEmptyCellsKeepTheirValuesAndNoSignFlips)
         for (const std::string& name : r.zeroNames) {
             EXPECT_EQ(s.V(name), 0) << name;
             EXPECT_EQ(s.C(name).PendingText, before[static_cast<std::size_t>(s.index.at(name))].Text) << name;
+        }
+    }
+}
+
+TEST(BalanceSolver, OfTreesAlikeTheOneOfTheFirstKeyIsBalancedFirst)
+{
+    // Two unlinked trees of the same size, each with an audit line over its cells and one more that
+    // propagation solves once the tree is balanced: the order the lines are solved in shows which tree
+    // went first. Keys are compared as texts, whatever order the cells and equations came in.
+    const struct {
+        const char* first;  // the tree whose key comes first
+        const char* second;
+    } cases[] = {{"a", "B"}, {"A", "b"}, {"P", "q"}};
+    for (const auto& c : cases) {
+        for (bool secondAddedFirst : {false, true}) {
+            Sheet s;
+            const std::string trees[] = {secondAddedFirst ? c.second : c.first,
+                                         secondAddedFirst ? c.first : c.second};
+            for (const std::string& t : trees) {
+                s.Add(t, "1.4");
+                s.Add(t + "1", "0.7");
+                s.Add(t + "2", "0.7");
+                s.Add(t + "w", "0.3");
+            }
+            for (const std::string& t : trees) {
+                s.Eq(t, "=", {t + "1", t + "2"});
+                s.Eq(t, ">=", {t + "1", t + "2", t + "w"});
+            }
+            s.Run();
+            const std::string first = c.first, second = c.second;
+            EXPECT_EQ(s.C(first + "1").BalanceOrder, 1) << first << secondAddedFirst;
+            EXPECT_EQ(s.C(second + "1").BalanceOrder, 2) << first << secondAddedFirst;
+            for (const std::string& t : {first, second}) EXPECT_EQ(s.V(t), s.V(t + "1") + s.V(t + "2")) << t;
+        }
+    }
+}
+
+TEST(BalanceSolver, ATreeCountsTheCellsOfItsNestedSums)
+{
+    // Of two unsettled roots the larger tree goes first: Q = S + Q3 with S = Q1 + Q2 has five cells, P =
+    // P1 + P2 + P3 four, so Q is balanced first though P's key comes first. Audit lines solved by
+    // propagation after each tree show the order.
+    Sheet s;
+    for (const char* t : {"P", "Q"}) {
+        const std::string p = t;
+        s.Add(p, "1.4");
+        s.Add(p + "1", "0.5");
+        s.Add(p + "2", "0.5");
+        s.Add(p + "3", "0.4");
+        s.Add(p + "w", "0.3");
+    }
+    s.Add("S", "1.0");
+    s.Eq("P", "=", {"P1", "P2", "P3"});
+    s.Eq("P", ">=", {"P1", "P2", "P3", "Pw"});
+    s.Eq("Q", "=", {"S", "Q3"});
+    s.Eq("S", "=", {"Q1", "Q2"});
+    s.Eq("Q", ">=", {"S", "Q3", "Qw"});
+    s.Run();
+    EXPECT_EQ(s.C("Q3").BalanceOrder, 1);
+    EXPECT_EQ(s.C("P3").BalanceOrder, 2);
+    EXPECT_EQ(s.V("Q"), s.V("S") + s.V("Q3"));
+    EXPECT_EQ(s.V("S"), s.V("Q1") + s.V("Q2"));
+    EXPECT_EQ(s.V("P"), s.V("P1") + s.V("P2") + s.V("P3"));
+}
+
+TEST(BalanceSolver, TreesOfUnlinkedCellsBalanceAsTheyWouldAlone)
+{
+    // Several random trees in one report, some pairs linked by an audit line over a cell of each: the
+    // trees are balanced one at a time, the choice among those left made anew as cells settle. A group of
+    // linked trees gets the same results among the others as on its own, and the order the equations
+    // came in does not matter.
+    std::mt19937 rng(3707);
+    for (int round = 0; round < 60; ++round) {
+        const int trees = 2 + static_cast<int>(rng() % 5);
+        std::vector<RandomSheet> parts;
+        for (int t = 0; t < trees; ++t) parts.push_back(MakeRandomSheet(rng, true));
+        const TBalanceSettings settings = parts.front().sheet.settings;
+        // Tree t's cells as "R->T<t>C<n>"; groups[t] is the first tree of t's linked group.
+        std::vector<int> groups(static_cast<std::size_t>(trees));
+        for (int t = 0; t < trees; ++t)
+            groups[static_cast<std::size_t>(t)] =
+                t > 0 && rng() % 2 ? groups[static_cast<std::size_t>(t) - 1] : t;
+        // The trees' equations are given in the order of `chosen`; a tree's own stay in their order, as
+        // equations of one key are taken in the order given.
+        auto build = [&](const std::vector<int>& chosen) {
+            Sheet whole(settings.Coefficient, settings.Decimals, settings.Proportional);
+            std::vector<TEquation> equations;
+            for (int t : chosen) {
+                const Sheet& part = parts[static_cast<std::size_t>(t)].sheet;
+                for (const TBalanceCell& c : part.cells)
+                    whole.Add("T" + std::to_string(t) + c.Key.substr(3), c.Text, c.Swoption);
+            }
+            for (int t : chosen) {
+                const Sheet& part = parts[static_cast<std::size_t>(t)].sheet;
+                const std::string prefix = "T" + std::to_string(t);
+                auto at = [&](int cell) {
+                    return whole.index.at(prefix + part.cells[static_cast<std::size_t>(cell)].Key.substr(3));
+                };
+                for (TEquation eq : part.equations) {
+                    eq.Target = at(eq.Target);
+                    eq.Key = whole.cells[static_cast<std::size_t>(eq.Target)].Key;
+                    for (TEquationTerm& term : eq.Terms) term.Cell = at(term.Cell);
+                    equations.push_back(eq);
+                }
+                // Linked to the group's first tree: its root bounded by that tree's root and a leaf.
+                const int first = groups[static_cast<std::size_t>(t)];
+                if (first != t) {
+                    const std::string root = "T" + std::to_string(first) + "C1";
+                    TEquation link;
+                    link.Target = whole.index.at(prefix + "C1");
+                    link.Key = whole.cells[static_cast<std::size_t>(link.Target)].Key;
+                    link.Report = "R";
+                    link.Operator = "<=";
+                    link.Terms = {{whole.index.at(root), false}, {whole.index.at(prefix + "C2"), false}};
+                    equations.push_back(link);
+                }
+            }
+            whole.equations = equations;
+            whole.Run();
+            return whole;
+        };
+        std::vector<int> all(static_cast<std::size_t>(trees));
+        std::iota(all.begin(), all.end(), 0);
+        const Sheet together = build(all);
+        std::reverse(all.begin(), all.end());
+        const Sheet reversed = build(all);
+        for (const auto& [name, cell] : together.index) {
+            const TBalanceCell& a = together.cells[static_cast<std::size_t>(cell)];
+            const TBalanceCell& b = reversed.C(name);
+            EXPECT_EQ(a.PendingText, b.PendingText) << "round " << round << " " << name;
+            EXPECT_EQ(a.BalanceOrder, b.BalanceOrder) << "round " << round << " " << name;
+        }
+        for (int first = 0; first < trees; ++first) {
+            std::vector<int> group;
+            for (int t = 0; t < trees; ++t)
+                if (groups[static_cast<std::size_t>(t)] == first) group.push_back(t);
+            if (group.empty()) continue;
+            const Sheet alone = build(group);
+            for (const auto& [name, cell] : alone.index) {
+                const TBalanceCell& a = alone.cells[static_cast<std::size_t>(cell)];
+                const TBalanceCell& b = together.C(name);
+                EXPECT_EQ(a.PendingText, b.PendingText) << "round " << round << " " << name;
+                EXPECT_EQ(a.Settled, b.Settled) << "round " << round << " " << name;
+                EXPECT_EQ(a.BoundKind, b.BoundKind) << "round " << round << " " << name;
+                EXPECT_EQ(a.BoundValue, b.BoundValue) << "round " << round << " " << name;
+            }
         }
     }
 }
