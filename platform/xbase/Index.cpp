@@ -700,6 +700,13 @@ std::int64_t TableIndex::ForEachRecord(std::string_view text, const std::functio
     IndexTag& t = *m_selected;
     const std::string key = t.SearchKey(text).substr(0, static_cast<std::size_t>(t.m_tag->KeyLength()));
     std::string now;  // the record's key, in one buffer for the whole walk
+    struct Walking {
+        Table& table;
+        explicit Walking(Table& t) : table(t) { table.BeginWalk(); }
+        ~Walking() { table.EndWalk(); }
+        Walking(const Walking&) = delete;
+        Walking& operator=(const Walking&) = delete;
+    } walking(m_table);
     return ForEachRecNo(text, [&](std::int64_t recNo) {
         if (m_table.GoAlong(recNo) != code::kSuccess) return true;
         if (!t.KeyInto(m_table.Record(), now) || now.compare(0, key.size(), key) != 0) return true;

@@ -119,8 +119,9 @@ public:
     std::int64_t ForEachRecNo(std::string_view text, const std::function<bool(std::int64_t recNo)>& recNos,
                               const KeyPlace* after = nullptr, KeyPlace* reached = nullptr,
                               std::int64_t limit = 0);
-    // ForEachKey, going to each record (through the table's read-ahead) before visit runs; a record whose
-    // key no longer starts with `text` when it is read is passed over. visit may move the table.
+    // ForEachKey, going to each record (through the table's read-ahead, and as a walk of Table::BeginWalk,
+    // walks that visit starts included) before visit runs; a record whose key no longer starts with `text`
+    // when it is read is passed over. visit may move the table.
     std::int64_t ForEachRecord(std::string_view text, const std::function<bool()>& visit);
     // What the index looked like: equal stamps of one handle mean nobody changed the index in between (a
     // write or rebuild through this handle, or another handle's flush, moves it on). For callers that keep

@@ -107,6 +107,13 @@ void PosixFile::Truncate(std::uint64_t size)
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0) Fail(code::kErrWrite, kErrTextWrite);
 }
 
+std::pair<std::uint64_t, std::uint64_t> PosixFile::Identity() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) Fail(code::kErrRead, kErrTextRead);
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 void PosixFile::Sync()
 {
     if (!m_readOnly && ::fdatasync(m_fd) != 0) Fail(code::kErrWrite, kErrTextWrite);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace qs::xbase {
 
@@ -38,6 +39,8 @@ public:
     void Truncate(std::uint64_t size);
     // Waits until what was written is on the disk itself (it survives a power cut).
     void Sync();
+    // The file's device and inode: equal for every descriptor of the same file.
+    std::pair<std::uint64_t, std::uint64_t> Identity() const;
 
     // One attempt at a byte-range lock; false when another descriptor holds a conflicting lock.
     bool TryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "platform/xbase/Bytes.h"
 #include "platform/xbase/Field.h"
@@ -20,7 +22,30 @@ constexpr std::int64_t kNearAhead = 16;
 // A sole writer's appended records go to disk in writes of about this size.
 constexpr std::size_t kHeldBytes = 256 * 1024;
 
+// The record writes of each file open in this process, by device and inode, shared by its handles.
+std::shared_ptr<std::atomic<std::uint64_t>> WritesOf(const PosixFile& file)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, std::weak_ptr<std::atomic<std::uint64_t>>> files;
+    const auto id = file.Identity();
+    std::lock_guard<std::mutex> lock(mutex);
+    std::weak_ptr<std::atomic<std::uint64_t>>& slot = files[id];
+    if (auto writes = slot.lock()) return writes;
+    // Files closed since leave their entries: cleared now and then.
+    if (files.size() % 64 == 0)
+        std::erase_if(files, [](const auto& entry) { return entry.second.expired(); });
+    auto writes = std::make_shared<std::atomic<std::uint64_t>>(0);
+    files[id] = writes;
+    return writes;
+}
+
 }  // namespace
+
+std::atomic<std::uint64_t>& Table::Writes()
+{
+    if (!m_writes) m_writes = WritesOf(m_file);
+    return *m_writes;
+}
 
 Field& Table::FieldJ(int j) const
 {
@@ -55,7 +80,7 @@ std::int64_t Table::ReadCountFromDisk()
     if (count != m_recCount || needed > m_fileSize) m_fileSize = m_file.Size();
     if (count > 0 && std::uint64_t(m_headerLength) + std::uint64_t(count - 1) * m_recordLength + 1 > m_fileSize)
         throw XbaseError(code::kErrRead, kErrTextTruncated + m_path);
-    if (count < m_recCount) InvalidateWindow();
+    if (count < m_recCount) DropReadAhead();
     m_recCount = count;
     return count;
 }
@@ -66,7 +91,7 @@ void Table::SetSoleWriter(bool on)
     if (on) {
         ReadCountFromDisk();
         // What was read before may have changed since; from here on nobody else changes the records.
-        InvalidateWindow();
+        DropReadAhead();
         m_fresh = false;
         if (m_memo && !m_readOnly) m_memo->HoldAppendLock();
         m_soleWriter = true;
@@ -111,6 +136,7 @@ std::size_t Table::ReadRecords(std::uint64_t pos, char* buffer, std::size_t size
         WriteHeldRecords();
         break;
     }
+    ++m_recordReads;
     return m_file.ReadSome(pos, buffer, size);
 }
 
@@ -180,15 +206,97 @@ void Table::Load(std::int64_t recNo)
     std::size_t len = static_cast<std::size_t>(m_recordLength);
     if (recNo >= m_windowFirst && recNo < m_windowFirst + m_windowCount) {
         std::memcpy(dst, m_window.data() + std::size_t(recNo - m_windowFirst) * len, len);
+        Placed(recNo);
     } else {
         std::size_t got = ReadRecords(std::uint64_t(m_headerLength) + std::uint64_t(recNo - 1) * len, dst, len);
         std::memset(dst + got, ' ', len - got);
+        Placed(recNo);
+        // A walk that meets the record again later sees it no older than this.
+        if (!m_blocks.empty()) KeepCopies();
     }
+}
+
+void Table::Placed(std::int64_t recNo) noexcept
+{
     m_recNo = recNo;
     m_eof = m_bof = false;
     m_changed = false;
     m_fresh = m_soleWriter;
     m_pendingMemo.clear();
+}
+
+void Table::KeepCopies() noexcept
+{
+    const auto len = static_cast<std::size_t>(m_recordLength);
+    if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
+        std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
+    if (m_blocks.empty()) return;
+    const auto per = static_cast<std::int64_t>(std::max<std::size_t>(1, kWalkBlockBytes / len));
+    auto it = m_blocks.find((m_recNo - 1) / per);
+    if (it == m_blocks.end()) return;
+    const std::int64_t at = (m_recNo - 1) % per;
+    if (at < it->second.count)
+        std::memcpy(it->second.bytes.data() + std::size_t(at) * len, m_record.data(), len);
+}
+
+void Table::DropReadAhead() noexcept
+{
+    InvalidateWindow();
+    m_blocks.clear();
+    m_blockMisses.clear();
+}
+
+void Table::EndWalk() noexcept
+{
+    if (m_walks > 0 && --m_walks == 0) {
+        m_blocks.clear();
+        m_blockMisses.clear();
+    }
+}
+
+void Table::LoadFromBlock(std::int64_t recNo)
+{
+    const auto len = static_cast<std::size_t>(m_recordLength);
+    const auto per = static_cast<std::int64_t>(std::max<std::size_t>(1, kWalkBlockBytes / len));
+    const std::int64_t number = (recNo - 1) / per;
+    // Another handle of the file in this process wrote a record since the blocks were read.
+    if (const std::uint64_t writes = Writes().load(); writes != m_blocksWrites) {
+        m_blocks.clear();
+        m_blocksWrites = writes;
+    }
+    auto it = m_blocks.find(number);
+    if (it == m_blocks.end()) {
+        // The first record met in a block is read alone: a walk that meets one record here and there
+        // reads no more than before.
+        if (++m_blockMisses[number] < 2) {
+            Load(recNo);
+            return;
+        }
+        const std::size_t most = kWalkCacheBytes / (std::size_t(per) * len);
+        if (m_blocks.size() >= std::max<std::size_t>(1, most)) {
+            auto oldest = m_blocks.begin();
+            for (auto b = m_blocks.begin(); b != m_blocks.end(); ++b)
+                if (b->second.used < oldest->second.used) oldest = b;
+            m_blocks.erase(oldest);
+        }
+        const std::int64_t first = number * per + 1;
+        const std::int64_t want = std::min(per, m_recCount - first + 1);
+        Block block;
+        block.bytes.resize(std::size_t(std::max<std::int64_t>(want, 0)) * len);
+        const std::size_t got = ReadRecords(std::uint64_t(m_headerLength) + std::uint64_t(first - 1) * len,
+                                            block.bytes.data(), block.bytes.size());
+        block.count = std::int64_t(got / len);  // a short last record is read alone by Load
+        it = m_blocks.emplace(number, std::move(block)).first;
+    }
+    Block& block = it->second;
+    block.used = ++m_blockClock;
+    const std::int64_t at = (recNo - 1) % per;
+    if (at >= block.count) {
+        Load(recNo);
+        return;
+    }
+    std::memcpy(m_record.data(), block.bytes.data() + std::size_t(at) * len, len);
+    Placed(recNo);
 }
 
 void Table::SetEof()
@@ -321,14 +429,18 @@ void Table::LoadAlong(std::int64_t recNo)
 
 int Table::GoAlong(std::int64_t recNo)
 {
-    if (!InWindow(recNo) && !NearAhead(recNo)) return Go(recNo);
+    const bool along = InWindow(recNo) || NearAhead(recNo);
+    if (!along && m_walks == 0) return Go(recNo);
     if (m_appending) AppendCancel();
     if (int rc = FlushRecord()) return rc;
     if (recNo < 1 || (recNo > m_recCount && recNo > ReadCountFromDisk())) {
         SetEof();
         return code::kEntry;
     }
-    LoadAlong(recNo);
+    if (along)
+        LoadAlong(recNo);
+    else
+        LoadFromBlock(recNo);
     return code::kSuccess;
 }
 
@@ -338,7 +450,7 @@ int Table::Skip(std::int64_t n)
     if (int rc = FlushRecord()) return rc;
     if (n == 0) {
         if (!m_eof) {
-            InvalidateWindow();
+            DropReadAhead();
             Load(m_recNo);
         }
         return code::kSuccess;
@@ -428,8 +540,7 @@ void Table::ReadCurrent()
     std::size_t got = ReadRecords(pos, m_record.data(), len);
     std::memset(m_record.data() + got, ' ', len - got);
     m_fresh = m_soleWriter;
-    if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
-        std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
+    KeepCopies();
 }
 
 const std::string* Table::PendingMemo(int index) const noexcept
@@ -526,8 +637,9 @@ int Table::FlushRecord()
         if (m_hooks) m_hooks->WriteAborted(*this);
         throw;
     }
-    if (m_recNo >= m_windowFirst && m_recNo < m_windowFirst + m_windowCount)
-        std::memcpy(m_window.data() + std::size_t(m_recNo - m_windowFirst) * len, m_record.data(), len);
+    // Other handles' blocks go; this handle's own stay, as the write goes into them.
+    if (Writes().fetch_add(1) == m_blocksWrites) ++m_blocksWrites;
+    KeepCopies();
     TouchDate();
     m_changed = false;
     if (m_hooks) m_hooks->AfterWrite(*this, m_recNo, m_old.data(), m_record.data());
@@ -658,7 +770,7 @@ void Table::WriteRecordCount(std::int64_t count)
     PutLe32(b, static_cast<std::uint32_t>(count));
     m_file.WriteAt(4, b, 4);
     m_countPending = false;
-    InvalidateWindow();
+    DropReadAhead();
     m_recCount = count;
     m_fileSize = m_file.Size();
     if (m_recNo > count) SetEof();

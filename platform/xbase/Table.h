@@ -7,6 +7,7 @@
 // Order (an index tag of the index layer) decides the order of Top, Bottom and Skip instead.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -116,7 +117,23 @@ public:
     // record order reads. The index layer drops the window whenever it finds the index changed, so the walk
     // sees a record as it was when read ahead at most until its next look at the index.
     int GoAlong(std::int64_t recNo);
-    void DropReadAhead() noexcept { InvalidateWindow(); }
+    // Drops what was read ahead: the window and the blocks of a walk.
+    void DropReadAhead() noexcept;
+    // A walk along index keys (TableIndex::ForEachRecord) brackets itself with these (walks nest). While
+    // one runs, GoAlong to a record neither in the window nor a few ahead reads the record alone the first
+    // time its block of records is met, and the whole block the second time, keeping the blocks (up to
+    // kWalkCacheBytes, the least recently used going first) until the outermost walk ends or the
+    // read-ahead is dropped: a walk in tree order that comes back to the same stretch of the file again
+    // and again reads it once. This handle's own writes go into the kept copies; a record write through
+    // any other handle of the file in this process drops them. As with the window, a write by another
+    // program that leaves the index alone may be seen late: until the index layer finds the index changed
+    // or the walk ends.
+    void BeginWalk() noexcept { ++m_walks; }
+    void EndWalk() noexcept;
+    static constexpr std::size_t kWalkBlockBytes = 64 * 1024;
+    static constexpr std::size_t kWalkCacheBytes = 16 * 1024 * 1024;
+    // Reads of the table file for records (each read of the window, a block or one record counts once).
+    std::uint64_t RecordReads() const noexcept { return m_recordReads; }
     void GoEof();
     void GoBof();
     bool Eof() const noexcept { return m_eof; }
@@ -238,6 +255,14 @@ private:
     bool NearAhead(std::int64_t recNo) const noexcept;
     // Load, through the read-ahead when the record follows the current one.
     void LoadAlong(std::int64_t recNo);
+    // Load within a walk, through the walk's blocks.
+    void LoadFromBlock(std::int64_t recNo);
+    // After the buffer got record recNo: the position and the buffer's state.
+    void Placed(std::int64_t recNo) noexcept;
+    // The current record's bytes (read from the disk or written) into the copies read ahead.
+    void KeepCopies() noexcept;
+    // The record writes of every handle of this file in this process (fetched when first needed).
+    std::atomic<std::uint64_t>& Writes();
     // Drops what lies past the end mark that ends at `end` (records a killed writer never counted).
     void CutAfterEndMark(std::uint64_t end);
 
@@ -284,6 +309,20 @@ private:
     std::int64_t m_windowFirst = 0;
     std::int64_t m_windowCount = 0;
     std::int64_t m_windowWant = 4;
+
+    // The blocks a walk keeps, by block number (records 1 + n * per block on).
+    struct Block {
+        std::vector<char> bytes;
+        std::int64_t count = 0;  // whole records read
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<std::int64_t, Block> m_blocks;
+    std::unordered_map<std::int64_t, int> m_blockMisses;  // records of a block read alone this walk
+    std::uint64_t m_blockClock = 0;
+    std::shared_ptr<std::atomic<std::uint64_t>> m_writes;
+    std::uint64_t m_blocksWrites = 0;  // the file's record writes the kept blocks have seen
+    int m_walks = 0;
+    std::uint64_t m_recordReads = 0;
 };
 
 }  // namespace qs::xbase

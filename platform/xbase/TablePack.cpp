@@ -131,11 +131,12 @@ std::int64_t Table::PackFiles()
     if (!memoTemp.empty()) RenameIfThere(memoTemp, memoPath);
     RenameIfThere(committed, m_path);
     m_file = std::move(out);
+    m_writes.reset();  // another file now
     m_recCount = ReadCountFromDisk();
     m_fileSize = m_file.Size();
     m_countPending = false;
     OpenMemo();
-    InvalidateWindow();
+    DropReadAhead();
     SetEof();
     return m_recCount;
 }

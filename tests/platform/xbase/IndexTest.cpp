@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -541,6 +542,108 @@ int ChildResult(pid_t pid)
 }
 
 int InChild(const std::function<int()>& child) { return ChildResult(StartChild(child)); }
+
+// A walk whose key order scatters its records over the file (as a walk down a unit tree does) reads each
+// stretch of the file a few times instead of once per record, and still sees every write it must: its own
+// handle's and another handle's of this process at once (also writes that leave the index alone), another
+// process's once that process changed the index, and everything written before the next walk starts.
+TEST_F(IndexTest, AWalkInScatteredOrderReadsTheFileInBlocksAndSeesWhatOthersWrote)
+{
+    constexpr int kRecords = 3000;  // two blocks and a bit of records of this table
+    auto t = Table::Create(m_engine, PathOf("s.dbf"), ReportFields(), ReportTags());
+    auto other = Table::Open(m_engine, PathOf("s.dbf"));
+    for (int i = 0; i < kRecords; ++i) {
+        char unit[16];
+        std::snprintf(unit, sizeof unit, "U%05d", (i * 1777) % kRecords);  // key order far from file order
+        ASSERT_EQ(Add(*t, {"20240101", unit, "0", static_cast<double>(i % 37)}), 0);
+    }
+    ASSERT_EQ(t->Flush(), 0);
+    TableIndex& x = *TableIndex::Of(*t);
+    x.Select(x.FindTag("MAININDEX"));
+    std::vector<std::int64_t> order;
+    for (int rc = x.Seek("2024"); rc == code::kSuccess; rc = x.SeekNext("2024")) order.push_back(t->RecNo());
+    ASSERT_EQ(order.size(), std::size_t(kRecords));
+
+    // The walk; at visit n, changes[n] runs first. Answers what each visit read (record, amount, memo).
+    struct Seen {
+        std::int64_t recNo;
+        double amount;
+        std::string note;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto walk = [&](const std::map<std::size_t, std::function<void()>>& changes) {
+        std::vector<Seen> seen;
+        x.ForEachRecord("2024", [&] {
+            const std::int64_t at = t->RecNo();
+            if (auto change = changes.find(seen.size()); change != changes.end()) {
+                change->second();
+                EXPECT_EQ(t->Go(at), 0);
+            }
+            seen.push_back({at, t->FieldByName("AMOUNT")->Double(), t->FieldByName("NOTE")->MemoStr()});
+            return true;
+        });
+        return seen;
+    };
+    const auto expected = [&](const std::map<std::int64_t, std::pair<double, std::string>>& changed) {
+        std::vector<Seen> out;
+        for (std::int64_t r : order) {
+            auto c = changed.find(r);
+            out.push_back(c != changed.end() ? Seen{r, c->second.first, c->second.second}
+                                             : Seen{r, static_cast<double>((r - 1) % 37), ""});
+        }
+        return out;
+    };
+    const auto setNote = [&](Table& table, std::int64_t recNo, const std::string& note) {
+        ASSERT_EQ(table.Go(recNo), 0);
+        table.FieldByName("NOTE")->MemoAssign(note);
+        ASSERT_EQ(table.Flush(), 0);
+    };
+
+    const std::uint64_t readsBefore = t->RecordReads();
+    EXPECT_EQ(walk({}), expected({}));
+    // Each block's first record alone, then the block: a handful of reads, not one per record.
+    EXPECT_LT(t->RecordReads() - readsBefore, 12u);
+
+    // Within the first batch of keys (no look at the index between): a memo written through this handle,
+    // one written through another handle; neither changes a key, so only the copies tell.
+    const std::int64_t own = order[200], others = order[400], late = order[1500], after = order[2500];
+    std::map<std::int64_t, std::pair<double, std::string>> changed;
+    changed[own] = {static_cast<double>((own - 1) % 37), "own"};
+    changed[others] = {static_cast<double>((others - 1) % 37), "other handle"};
+    changed[late] = {12.5, "other process"};
+    const std::map<std::size_t, std::function<void()>> changes = {
+        {100, [&] { setNote(*t, own, "own"); }},
+        {300, [&] { setNote(*other, others, "other handle"); }},
+        // Another process changes a key (the amount's tag) and a memo of a record of a later batch.
+        {600,
+         [&] {
+             EXPECT_EQ(InChild([&] {
+                           Engine e;
+                           TableIndex::Install(e);
+                           auto c = Table::Open(e, PathOf("s.dbf"));
+                           if (c->Go(late) != 0 || c->FieldByName("AMOUNT")->AssignDouble(12.5) != 0)
+                               return 1;
+                           c->FieldByName("NOTE")->MemoAssign("other process");
+                           return c->Flush();
+                       }),
+                       0);
+         }},
+    };
+    EXPECT_EQ(walk(changes), expected(changed));
+
+    // Another process's write that leaves the index alone, made between two walks: the next walk sees it.
+    EXPECT_EQ(InChild([&] {
+                  Engine e;
+                  TableIndex::Install(e);
+                  auto c = Table::Open(e, PathOf("s.dbf"));
+                  if (c->Go(after) != 0) return 1;
+                  c->FieldByName("NOTE")->MemoAssign("between walks");
+                  return c->Flush();
+              }),
+              0);
+    changed[after] = {static_cast<double>((after - 1) % 37), "between walks"};
+    EXPECT_EQ(walk({}), expected(changed));
+}
 
 TEST_F(IndexTest, RecordLocksExcludeOtherHandlesAndProcesses)
 {
