@@ -21,6 +21,7 @@
 #include "units/datasets/Texts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QTableView>
 
@@ -157,6 +158,9 @@ void TMainForm::SwitchDataset(const std::string& name)
     LoadPeriodCombo();
     m_task->SetCurrentBbq("");
     if (const auto filter = m_handlers.find("aFilter"); filter != m_handlers.end()) filter->second();
+    // The box shows a period of the new dataset: make it the current one, or the grid and the sheets stay
+    // empty under it until the user picks that period again.
+    if (m_periodCombo->currentIndex() > 0) SelectPeriod(m_periodCombo->currentIndex() - 1);
 }
 
 void TMainForm::FillCopyDatasetMenu(QMenu& menu)

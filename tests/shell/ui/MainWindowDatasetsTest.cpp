@@ -89,7 +89,10 @@ TEST_F(MainWindowDatasets, SwitchingRestoresCaptionGridAndCursorAlsoAfterAFailur
     std::filesystem::create_directories(data + "空的");
     form.SwitchDataset("空的");
     EXPECT_EQ(form.Task()->CurrentDataset, "空的");
-    EXPECT_EQ(form.Task()->CurrentBbq, "");
+    // The period the box shows is the current one.
+    ASSERT_GT(form.PeriodCombo()->currentIndex(), 0);
+    EXPECT_EQ(form.Task()->CurrentBbq,
+              form.Task()->BbqList.at(static_cast<std::size_t>(form.PeriodCombo()->currentIndex() - 1)));
     // The box holds "新增..." and the periods of the new dataset (its default period only), not main's twelve.
     EXPECT_EQ(form.PeriodCombo()->count(), 1 + static_cast<int>(form.Task()->BbqList.size()));
     EXPECT_LT(form.Task()->BbqList.size(), 12u);
@@ -101,6 +104,11 @@ TEST_F(MainWindowDatasets, SwitchingRestoresCaptionGridAndCursorAlsoAfterAFailur
     EXPECT_FALSE(form.UnitGrid()->signalsBlocked());
     form.SwitchDataset("main");
     EXPECT_EQ(form.PeriodCombo()->count(), 13);
+    // Back in main, the shown period's units and the first unit's data are there at once.
+    EXPECT_EQ(form.Task()->CurrentBbq,
+              form.Task()->BbqList.at(static_cast<std::size_t>(form.PeriodCombo()->currentIndex() - 1)));
+    EXPECT_GT(form.UnitGrid()->model()->rowCount(), 0);
+    EXPECT_FALSE(form.Task()->CurrentUserid.empty());
 }
 
 }  // namespace
