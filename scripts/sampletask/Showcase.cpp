@@ -148,6 +148,7 @@ std::unique_ptr<TcalcRpf> Jy(TTask& task)
     r->RowHeights[0] = 40;
     r->MergeArea({0, 1, 1, 6});
     TMainCell& unit = Text(*r, 1, 0, "计量单位：万元");
+    r->AdjustDatahead = "A2";  // shows the task's unit text while balanced values show
     unit.GetLayout().HorizontalAlign = api::TLayout::haRight;
     Heading(*r, 2, {"项目", "行次", "本月数", "本年累计", "上年同期累计", "增长率(%)"});
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -163,6 +164,8 @@ std::unique_ptr<TcalcRpf> Jy(TTask& task)
             TDataCell& dc = Data(*r, row, c, integer ? api::dtI : api::dtN, 14, integer ? 0 : 2);
             dc.isAutoSum = c < 5 ? 1 : 0;
             dc.Havesprt = 1;
+            // A rate and a head count keep their values when amounts change their unit.
+            if (c == 5 || item.integer) dc.IsUnitAdjust = 0;
             SetBorders(*r->GetCell(row, c)->MainCell());
             const char col = static_cast<char>('A' + c);
             if (c == 5) {
@@ -308,8 +311,12 @@ std::unique_ptr<TcalcRpf> Cp(TTask& task)
     code.SetCodeInput(true);
     Data(*r, 1, 1, api::dtC, 30);
     Data(*r, 1, 2, api::dtC, 6);
-    Data(*r, 1, 3, api::dtN, 12, 0).isAutoSum = 1;
-    Data(*r, 1, 4, api::dtN, 12, 0).isAutoSum = 1;
+    // Quantities keep their own units when the amounts change theirs.
+    for (int c : {3, 4}) {
+        TDataCell& quantity = Data(*r, 1, c, api::dtN, 12, 0);
+        quantity.isAutoSum = 1;
+        quantity.IsUnitAdjust = 0;
+    }
     Data(*r, 1, 5, api::dtN, 14, 2).isAutoSum = 1;
     for (int c = 0; c < 6; ++c) SetBorders(*r->GetCell(1, c)->MainCell());
     r->D2KeyCells = "A2";
@@ -378,6 +385,10 @@ void MakeShowcaseTask(const std::string& dir)
     task.BbqType = lib::bkMonth;
     task.XxbName = "XXB";
     task.UserNameCell = "B1";
+    // The rounding balance shows the amounts in 百万元 (万元 / 100), two decimals kept.
+    task.AdjustRate = 100;
+    task.ReserveredDec = 2;
+    task.Adjuststr = "计量单位：百万元";
     std::vector<std::unique_ptr<TcalcRpf>> reports;
     reports.push_back(Xxb(task));
     reports.push_back(Jy(task));

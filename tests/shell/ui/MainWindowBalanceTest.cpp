@@ -220,7 +220,7 @@ TEST_F(MainWindowBalance, AListShowsItsBalanceCopyWhileBalanceModeLasts)
     api::TReport& cp = *cpOpen;
     const std::string normal = cp.GetDataTableFileName();
     const std::string before = lib::ReadFileToString(fs::Resolve(normal));
-    const std::string field = cp.FindDataCellByName("D2")->GetDbFieldName();
+    const std::string field = cp.FindDataCellByName("F2")->GetDbFieldName();
 
     form.Trigger("aBalance");
     ASSERT_NE(task.BalanceMode, 0);
@@ -267,7 +267,7 @@ TEST_F(MainWindowBalance, AListCopyOfOtherFieldsAsksBeforeItIsLoaded)
     const std::string normal = cp.GetDataTableFileName();
     const std::string before = lib::ReadFileToString(fs::Resolve(normal));
     const std::string copy = audit::balance::GetBalanceDataFileName(task, cp);
-    const std::string field = cp.FindDataCellByName("D2")->GetDbFieldName();
+    const std::string field = cp.FindDataCellByName("F2")->GetDbFieldName();
     const struct {
         int answer;
         const char* what;
@@ -333,7 +333,7 @@ TEST_F(MainWindowBalance, AnAbortLeavesBalanceModeAndEveryFileAsItWas)
     // Other numbers in the table, so that a balance run to its end would write another copy.
     {
         xbase::Table& table = *cp.MainTable->Table();
-        const std::string field = cp.FindDataCellByName("D2")->GetDbFieldName();
+        const std::string field = cp.FindDataCellByName("F2")->GetDbFieldName();
         for (int rec = 1; api::DbfGoRecord(table, rec) > 0; ++rec)
             api::DbfSetFieldText(table, field, "123457");
         ASSERT_EQ(table.Flush(), 0);
