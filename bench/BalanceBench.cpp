@@ -4,11 +4,14 @@
 // and their sum per row; a unit's 499 rows and its total row). Coefficient 10000, two decimals kept.
 //   Balance      BalanceTask of one unit in table mode (the balanced values written into its records and
 //                rows), a fresh unit each time.
-//   Calc         one table-mode calculation of the same unit: every formula of the fixed reports.
+//   CalcUnit     one table-mode calculation of the same unit as "计算全部" runs it: every formula of the
+//                fixed reports, then the variable-length report's rows calculated and its total row written.
+//   Calc         the fixed reports' part of it alone (the yardstick of BalanceFixed).
 //   Batch1000    BatchBalance of 20 units spread through a dataset of 1,000 units;
 //   Batch10000   the same 20 units' work in a dataset of 10,000 units (a fresh set each repetition).
 //   BalanceFixed the same without the variable-length report.
-// Prints Balance / Calc (goal: within 10) and the time per unit of Batch10000 / Batch1000 (goal: within 1.3).
+// Prints Balance / CalcUnit (goal: within 10), BalanceFixed / Calc, and the time per unit of Batch10000 /
+// Batch1000 (goal: within 1.3).
 #include "audit/balance/Balance.h"
 #include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
@@ -24,6 +27,7 @@
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
 #include "share/api/task/Task.h"
+#include "workbook/rules/GridRules.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -251,6 +255,8 @@ void BalanceUnits(benchmark::State& state, bool withList)
     t.task.FindReport("PL")->NeedAdjust = 1;
 }
 
+void CalcFixedReports(TBalanceTask& t);
+
 void Balance(benchmark::State& state) { BalanceUnits(state, true); }
 void BalanceFixed(benchmark::State& state) { BalanceUnits(state, false); }
 
@@ -270,14 +276,49 @@ void Calc(benchmark::State& state)
         sum.AssignDouble(0);
         if (table.Flush() != 0) state.SkipWithError("not written");
         state.ResumeTiming();
-        for (int f = 1; f <= kFixedReports; ++f) {
-            api::TReport& report = *t.task.FindReport("F" + std::to_string(f));
-            formula::CalcFormulaCells(report, false);
-            formula::CalcSequenceCells(report, false, false);
-        }
+        CalcFixedReports(t);
     }
     if (!api::SeekRecordKey(table, kBbq, api::RecGetUserid(x), "0") || sum.Double() == 0)
         state.SkipWithError("the sums were not calculated");
+}
+
+// The fixed reports' formulas of the unit at the information table's current record.
+void CalcFixedReports(TBalanceTask& t)
+{
+    for (int f = 1; f <= kFixedReports; ++f) {
+        api::TReport& report = *t.task.FindReport("F" + std::to_string(f));
+        formula::CalcFormulaCells(report, false);
+        formula::CalcSequenceCells(report, false, false);
+    }
+}
+
+void CalcUnit(benchmark::State& state)
+{
+    TBalanceTask& t = Task(1000);
+    xbase::Table& x = *t.task.XxbTable();
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    api::TReport& pl = *t.task.FindReport("PL");
+    xbase::Table& rows = *pl.MainTable->Table();
+    xbase::Field& total = *rows.FieldByName(pl.FindDataCellByName("E2")->GetDbFieldName());
+    const int unit = t.full.back();
+    // The unit's total row, emptied before each run so that the run is seen to write it.
+    const auto seekTotal = [&] {
+        api::DbfGoRecord(x, unit);
+        return api::SeekKey(rows, api::MakeRecordKey(kBbq, api::RecGetUserid(x), "0") + "1");
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!seekTotal()) state.SkipWithError("total row missing");
+        total.AssignDouble(0);
+        if (rows.Flush() != 0) state.SkipWithError("not written");
+        api::DbfGoRecord(x, unit);
+        t.task.CurrentUserid = api::RecGetUserid(x);
+        t.task.CurrentBtype = "0";
+        state.ResumeTiming();
+        CalcFixedReports(t);
+        workbook::CalculateListOnTable(pl);
+    }
+    if (!seekTotal() || total.Double() == 0) state.SkipWithError("the total row was not calculated");
 }
 
 void Batch(benchmark::State& state, int units)
@@ -295,6 +336,7 @@ void Batch(benchmark::State& state, int units)
 void Batch1000(benchmark::State& state) { Batch(state, 1000); }
 void Batch10000(benchmark::State& state) { Batch(state, 10000); }
 
+BENCHMARK(CalcUnit)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(Calc)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(Balance)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BalanceFixed)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
@@ -303,11 +345,17 @@ BENCHMARK(Batch10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions
 
 void PrintRatios(const bench::TRatioReporter& r)
 {
-    if (r.Ran({"Calc", "Balance"}))
+    if (r.Ran({"CalcUnit", "Balance"}))
         std::printf(
             "\nOne unit: balance %.1f ms, calculation %.1f ms; balance / calculation = %.2f (goal: within "
             "10)\n",
-            r.Seconds("Balance") * 1000, r.Seconds("Calc") * 1000, r.Seconds("Balance") / r.Seconds("Calc"));
+            r.Seconds("Balance") * 1000, r.Seconds("CalcUnit") * 1000,
+            r.Seconds("Balance") / r.Seconds("CalcUnit"));
+    if (r.Ran({"Calc", "BalanceFixed"}))
+        std::printf(
+            "The fixed reports alone: balance %.1f ms, calculation %.2f ms; balance / calculation = %.2f\n",
+            r.Seconds("BalanceFixed") * 1000, r.Seconds("Calc") * 1000,
+            r.Seconds("BalanceFixed") / r.Seconds("Calc"));
     if (r.Ran({"Batch1000", "Batch10000"})) {
         const double small = r.Seconds("Batch1000") / kBatchUnits,
                      large = r.Seconds("Batch10000") / kBatchUnits;

@@ -205,4 +205,8 @@ private:
 // when the work raises.
 void WithTableMode(api::TRpDataset* table, const std::function<void()>& work);
 
+// A variable-length report calculated on its table for the current unit without a sheet: each row's
+// formulas, the parent-code rows where it sums by code, the totals written into the total row.
+void CalculateListOnTable(api::TReport& report);
+
 }  // namespace qs::workbook

@@ -372,4 +372,10 @@ void TPlanarGridRules::Reload()
     RecountTotals(!rebuilt, true);
 }
 
+void CalculateListOnTable(api::TReport& report)
+{
+    TPlanarGridRules rules(report);
+    if (rules.PrepareDataset()) rules.Reload();
+}
+
 }  // namespace qs::workbook

@@ -358,8 +358,7 @@ void TTaskBook::CalculateReportOnTables(api::TReport& report)
             grid->PrepareGridDataset();
             grid->Reload(false);
         } else {
-            TPlanarGridRules rules(report);
-            if (rules.PrepareDataset()) rules.Reload();
+            CalculateListOnTable(report);
         }
         return;
     }
