@@ -428,13 +428,29 @@ void MakeShowcaseTask(const std::string& dir)
         }
         return WithSums(v);
     };
+    const auto& items = JyItems();
+    // Last year's cumulative inputs: 92 % of this year's, rounded for each base unit and summed like the
+    // months, so that summarising again changes nothing.
+    const auto lastYearValues = [&](int unit, int month) {
+        std::map<int, double> v;
+        for (int b = 3; b < static_cast<int>(units.size()); ++b) {
+            if (unit >= 3 ? b != unit : !below(unit, b)) continue;
+            std::map<int, double> year;
+            for (int m = 1; m <= month; ++m)
+                for (const auto& [item, x] : BaseInputs(b - 2, m))
+                    year[item] = items[static_cast<std::size_t>(item - 1)].stock ? x : year[item] + x;
+            for (const auto& [item, x] : year)
+                v[item] += items[static_cast<std::size_t>(item - 1)].integer ? std::round(x * 0.92)
+                                                                             : std::round(x * 92) / 100;
+        }
+        return WithSums(v);
+    };
 
     for (auto& r : reports) r->OpenDataTable();
     TReport& xxb = *reports[0];
     TReport& jy = *reports[1];
     TReport& sf = *reports[2];
     TReport& cp = *reports[3];
-    const auto& items = JyItems();
     // The showcase's change log: each enterprise corrected two December figures of JY before reporting,
     // so that "数据修改日志" has rows to show (only "SD" tasks log edits as they are made).
     std::vector<api::TChangeLogRow> corrections;
@@ -467,13 +483,11 @@ void MakeShowcaseTask(const std::string& dir)
 
             const std::map<int, double> month = monthValues(ui, m);
             jy.LoadCurrentRecord(0);
-            std::map<int, double> inputsLastYear;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 const int item = static_cast<int>(i) + 1;
                 year[item] = items[i].stock ? month.at(item) : year[item] + month.at(item);
-                if (items[i].parts.empty()) inputsLastYear[item] = std::round(year[item] * 92) / 100;
             }
-            const std::map<int, double> lastYear = WithSums(inputsLastYear);
+            const std::map<int, double> lastYear = lastYearValues(ui, m);
             for (std::size_t i = 0; i < items.size(); ++i) {
                 const int item = static_cast<int>(i) + 1;
                 const double c = month.at(item), d = year[item], e = lastYear.at(item);

@@ -2,6 +2,11 @@
 // lines are in place and its code tables load.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "lib/NumberText.h"
 #include "platform/base/App.h"
 #include "scripts/sampletask/SampleTask.h"
@@ -9,6 +14,7 @@
 #include "share/api/report/DataCell.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/CodeDictionary.h"
+#include "share/api/storage/RpRecord.h"
 #include "share/api/storage/UserList.h"
 #include "share/api/task/Task.h"
 #include "tests/support/ScriptedUi.h"
@@ -62,12 +68,34 @@ TEST(ShowcaseTask, LoadsWithSumsFormulasAndCodes)
     const std::vector<std::string> periods = ShowcasePeriods();
     ASSERT_EQ(periods.size(), 12u);
     EXPECT_EQ(periods[0], "202401--");
-    for (const char* cell : {"C4", "D19", "E23"}) {
-        const double province = amount("320000000000000", "9", periods[5], cell);
-        const double cities = amount("320100000000000", "9", periods[5], cell) +
-                              amount("320500000000000", "9", periods[5], cell);
-        EXPECT_GT(province, 0) << cell;
-        EXPECT_NEAR(province, cities, 0.005) << cell;
+    // Every amount of a summary unit is the sum of its units' (the rates of column F are calculated), so
+    // that summarising again changes nothing.
+    task.FindReport("XXB")->OpenDataTable();
+    xbase::Table& xxb = *task.XxbTable();
+    for (const std::string& bbq : {periods[5], periods[11]}) {
+        std::vector<std::array<std::string, 3>> keys;  // USERID, UPID, BTYPE
+        for (int rec = 1; DbfGoRecord(xxb, rec) > 0; ++rec)
+            if (RecGetBbq(xxb) == bbq) keys.push_back({RecGetUserid(xxb), RecGetUpid(xxb), RecGetBtype(xxb)});
+        ASSERT_EQ(keys.size(), 13u);
+        std::map<std::string, std::map<std::string, double>> values;  // unit -> cell -> value
+        for (const auto& key : keys)
+            for (const TDataCell* cell : jy.DataCells)
+                if (cell->IsNumeric() && cell->MainCell->GetName()[0] != 'F')
+                    values[key[0]][cell->MainCell->GetName()] =
+                        amount(key[0], key[2], bbq, cell->MainCell->GetName());
+        int summaries = 0;
+        for (const auto& summary : keys) {
+            if (summary[2] != "9") continue;
+            ++summaries;
+            for (const auto& [cell, value] : values[summary[0]]) {
+                double sum = 0;
+                for (const auto& unit : keys)
+                    if (unit[1] == summary[0]) sum += values[unit[0]][cell];
+                EXPECT_NEAR(value, sum, 0.005) << bbq << " " << summary[0] << " " << cell;
+            }
+        }
+        EXPECT_EQ(summaries, 3);
+        EXPECT_GT(values["320000000000000"]["E23"], 0);
     }
     // Income: the month's parts add up, and the year's figure grows month by month.
     const std::string firm = "320100000001001";
