@@ -1125,6 +1125,26 @@ int TableIndex::Reindex(const std::vector<TagInfo>& tags)
     return rc;
 }
 
+int TableIndex::AppendAndRebuild(std::string_view records)
+{
+    if (int rc = m_table.Flush()) return rc;
+    m_table.CommitHeld();
+    if (!Exclusive()) {
+        m_engine.SetErrorCode(code::kErrLock);
+        return code::kErrLock;
+    }
+    int rc;
+    try {
+        m_table.AppendWhole(records);
+        rc = RebuildIndex(TagInfos());
+    } catch (...) {
+        m_table.DbfFile().TryLock(kLockOpen, 1, false);
+        throw;
+    }
+    m_table.DbfFile().TryLock(kLockOpen, 1, false);
+    return rc;
+}
+
 TableIndex::ChangeStamp TableIndex::Stamp()
 {
     // Under this handle's file lock nobody else moves the counter on; otherwise the disk tells.
