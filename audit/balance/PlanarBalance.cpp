@@ -131,6 +131,10 @@ bool WriteBackInto(const TPlanarEntry& entry, xbase::Table* copy, api::TRpDatase
         for (const xbase::Field* f : destFields)
             if (!f || (f->Type() != 'N' && f->Type() != 'B')) return false;
     }
+    // Every row is found in the copy before anything is written: a damaged copy leaves the table as it was.
+    if (copy)
+        for (std::size_t k : rows)
+            if (!GoRow(*copy, entry.RecNos[k])) throw Exception(texts::kWriteBackFailed + entry.CopyFile);
     api::TTablePosition keep(dest);
     api::TBulkWrite bulk;
     bulk.Add(normal);
