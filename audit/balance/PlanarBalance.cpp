@@ -463,6 +463,7 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
         xbase::Field* Dest;
         const xbase::Field* Source;
         bool Raw;
+        int Column = -1;  // the balanced column the field holds
     };
     std::vector<TPair> pairs;
     bool memo = false;
@@ -479,12 +480,25 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
         balanced.push_back(dest.FieldByName(field));
         if (!balanced.back()) throw Exception(entry.WorkFile);
     }
+    for (TPair& pair : pairs)
+        for (std::size_t j = 0; j < columns; ++j)
+            if (pair.Dest == balanced[j]) pair.Column = static_cast<int>(j);
     const bool keepNumbers = cells && std::all_of(balanced.begin(), balanced.end(),
                                                   [](const xbase::Field* f) { return f->Type() == 'B'; });
     entry.CopyNumbers.clear();
     entry.CopyNulls.clear();
+    // An 8-byte number field that gets a balanced number takes all its bytes from it: the value before
+    // is not copied first.
+    auto overwritten = [&](const TPair& pair, std::size_t k) {
+        if (!cells || pair.Column < 0 || pair.Dest->Type() != 'B') return false;
+        const std::string& text =
+            (*cells)[static_cast<std::size_t>(entry.FirstCell) + k * columns + static_cast<std::size_t>(pair.Column)]
+                .PendingText;
+        return text.find_first_not_of(' ') != std::string::npos;
+    };
     auto fill = [&](std::size_t k) {
         for (const TPair& pair : pairs) {
+            if (overwritten(pair, k)) continue;
             const std::string_view bytes = pair.Source->Raw();
             if (pair.Raw && PlainAscii(bytes))
                 pair.Dest->AssignRaw(bytes);
