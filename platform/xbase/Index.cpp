@@ -1107,8 +1107,13 @@ int TableIndex::Reindex() { return Reindex(TagInfos()); }
 
 int TableIndex::Reindex(const std::vector<TagInfo>& tags)
 {
+    return Alone([&] { return RebuildIndex(tags); });
+}
+
+int TableIndex::Alone(const std::function<int()>& work)
+{
     if (int rc = m_table.Flush()) return rc;
-    // The rebuild reads the records from the file: those a bulk write holds back go there first.
+    // A rebuild reads the records from the file: those a bulk write holds back go there first.
     m_table.CommitHeld();
     if (!Exclusive()) {
         m_engine.SetErrorCode(code::kErrLock);
@@ -1116,7 +1121,7 @@ int TableIndex::Reindex(const std::vector<TagInfo>& tags)
     }
     int rc;
     try {
-        rc = RebuildIndex(tags);
+        rc = work();
     } catch (...) {
         m_table.DbfFile().TryLock(kLockOpen, 1, false);
         throw;
@@ -1127,22 +1132,10 @@ int TableIndex::Reindex(const std::vector<TagInfo>& tags)
 
 int TableIndex::AppendAndRebuild(std::string_view records)
 {
-    if (int rc = m_table.Flush()) return rc;
-    m_table.CommitHeld();
-    if (!Exclusive()) {
-        m_engine.SetErrorCode(code::kErrLock);
-        return code::kErrLock;
-    }
-    int rc;
-    try {
+    return Alone([&] {
         m_table.AppendWhole(records);
-        rc = RebuildIndex(TagInfos());
-    } catch (...) {
-        m_table.DbfFile().TryLock(kLockOpen, 1, false);
-        throw;
-    }
-    m_table.DbfFile().TryLock(kLockOpen, 1, false);
-    return rc;
+        return RebuildIndex(TagInfos());
+    });
 }
 
 TableIndex::ChangeStamp TableIndex::Stamp()

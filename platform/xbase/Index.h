@@ -223,6 +223,9 @@ private:
     int SeekResultCode(IndexTag& tag, SeekResult r);
     int RebuildIndex(const std::vector<TagInfo>& tags);
     bool Exclusive();
+    // Runs work with the table open nowhere else (its changes written first): code::kErrLock when it is
+    // open elsewhere, else what work answers.
+    int Alone(const std::function<int()>& work);
     void Unlock(std::int64_t recNo) noexcept;
     // Writes what the sole writer held back and lets go of the file lock: 0, or the code of the failure.
     int ReleaseFileLock() noexcept;
