@@ -536,13 +536,16 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
             dest.GetEngine().TakeErrorCode();
             throw Exception(texts::kWriteBackFailed + entry.WorkFile);
         }
-        for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
-            if (!GoRow(source, entry.SourceRecNos[k]) || dest.Blank() != xbase::code::kSuccess) {
-                dest.AppendCancel();
-                throw Exception(entry.NormalFile);
+        try {
+            for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
+                if (!GoRow(source, entry.SourceRecNos[k]) || dest.Blank() != xbase::code::kSuccess)
+                    throw Exception(entry.NormalFile);
+                fill(k);
+                records.append(dest.Record(), static_cast<std::size_t>(dest.RecordLength()));
             }
-            fill(k);
-            records.append(dest.Record(), static_cast<std::size_t>(dest.RecordLength()));
+        } catch (...) {
+            dest.AppendCancel();
+            throw;
         }
         dest.AppendCancel();
         if (index->AppendAndRebuild(records) != xbase::code::kSuccess) {
