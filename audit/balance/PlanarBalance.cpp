@@ -458,7 +458,8 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
     xbase::TableIndex* index = xbase::TableIndex::Of(dest);
     const std::size_t columns = entry.Columns.size();
     // The fields as CopyRecordFields pairs them (each of the copy with the source's of its name), found
-    // once for all rows; a text field of the same width on both sides is copied as bytes when it can be.
+    // once for all rows; a text field of the same width on both sides is copied as bytes when it can be
+    // (a value in plain ASCII: as text it would be written back as the same bytes).
     struct TPair {
         xbase::Field* Dest;
         const xbase::Field* Source;
@@ -471,9 +472,7 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
         xbase::Field& d = dest.FieldJ(j);
         memo = memo || d.IsMemo();
         if (const xbase::Field* f = source.FieldByName(d.Name()))
-            pairs.push_back({&d, f,
-                             d.Type() == 'C' && f->Type() == 'C' && d.Length() == f->Length() &&
-                                 !d.Nullable() && !f->Nullable()});
+            pairs.push_back({&d, f, d.Type() == 'C' && f->Type() == 'C' && d.Length() == f->Length()});
     }
     std::vector<xbase::Field*> balanced;
     for (const std::string& field : entry.Fields) {
@@ -500,7 +499,7 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
         for (const TPair& pair : pairs) {
             if (overwritten(pair, k)) continue;
             const std::string_view bytes = pair.Source->Raw();
-            if (pair.Raw && PlainAscii(bytes))
+            if (pair.Raw && PlainAscii(bytes) && !pair.Source->IsNull())
                 pair.Dest->AssignRaw(bytes);
             else
                 api::DbfCopyField(pair.Dest, pair.Source);

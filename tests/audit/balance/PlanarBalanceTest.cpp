@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "lib/Stream.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -551,6 +553,51 @@ TEST_F(PlanarBalanceTest, ADamagedCopyLeavesTheNormalTableAsItWas)
     EXPECT_ANY_THROW(RestorePlanarBalance(task, true));
     EXPECT_EQ(Px().MainTable->FileNameOverride, NormalFile());
     EXPECT_TRUE(Bytes(NormalFile()) == normalBytes);
+}
+
+// The copy's rows carry every other field of the unit's rows byte for byte, codes in Chinese characters and
+// an option left blank included; only the numbers change.
+TEST_F(PlanarBalanceTest, TheCopyKeepsTheRowsOtherFieldsByteForByte)
+{
+    Unit("U1", "0");
+    Put("U1", "0",
+        {{"0", "1", "甲01", "8", "6.66"},
+         {"0", "0", "甲0101", "4", "3.33"},
+         {"0", "0", "甲0102", "4", "3.33"},
+         {"0", "", "02", "5", ""},
+         {"1", "0", "", "13", "6.66"}});
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    BalanceTask(task, true);
+    const app::TRawTable copy(Bytes(GetBalanceDataFileName(task, Px())));
+    const app::TRawTable normal(Bytes(NormalFile()));
+    const std::set<std::string> numbers{FieldOf("B2"), FieldOf("C2")};
+    auto others = [&](const app::TRawTable& raw, const app::TRawTable& fields) {
+        std::vector<std::string> rows;
+        for (const std::string& record : raw.Records) {
+            if (raw.Text(record, "USERID") != "U1") continue;
+            std::string row;
+            for (const app::TRawTable::TField& f : fields.Fields)
+                if (!numbers.contains(f.Name) && f.Name != "_NullFlags")
+                    row += record.substr(static_cast<std::size_t>(raw.Field(f.Name).Offset),
+                                         static_cast<std::size_t>(raw.Field(f.Name).Width)) +
+                           "|";
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> inCopy = others(copy, copy);
+    ASSERT_EQ(inCopy.size(), 5u);
+    EXPECT_EQ(inCopy, others(normal, copy));
+    EXPECT_EQ(std::count_if(inCopy.begin(), inCopy.end(),
+                            [](const std::string& row) {
+                                return row.find(enc::Utf8ToGbk("甲01")) != std::string::npos;
+                            }),
+              3);
+    for (const std::string& record : copy.Records) {
+        if (copy.Text(record, "ISHJ") != "1") continue;
+        EXPECT_EQ(copy.Double(record, FieldOf("B2")), 1);  // 13 in tens
+    }
 }
 
 TEST_F(PlanarBalanceTest, ShownBalanceLivesInTheCopyUntilRestored)
