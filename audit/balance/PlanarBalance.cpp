@@ -442,8 +442,7 @@ bool PlainAscii(std::string_view bytes)
 
 // Writes the entry's rows into its work file, made anew, in one run: each row a copy of its record in the
 // normal table (the report's open table), with cells the balanced texts of its cells where they have one.
-// The records are made one after another in the copy's buffer and kept; they are written at once and the
-// copy's index built from them in one go.
+// Each record is filled from the pairs of fields found once, text fields copied as bytes where they can be.
 void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBalanceCell>* cells)
 {
     api::TReport& report = *entry.Report;
@@ -455,7 +454,6 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
     api::TRpDataset copy;
     OpenEmptyCopy(task, entry, copy);
     xbase::Table& dest = *copy.Table();
-    xbase::TableIndex* index = xbase::TableIndex::Of(dest);
     const std::size_t columns = entry.Columns.size();
     // The fields as CopyRecordFields pairs them (each of the copy with the source's of its name), found
     // once for all rows; a text field of the same width on both sides is copied as bytes when it can be
@@ -467,10 +465,8 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
         int Column = -1;  // the balanced column the field holds
     };
     std::vector<TPair> pairs;
-    bool memo = false;
     for (int j = 1; j <= dest.NumFields(); ++j) {
         xbase::Field& d = dest.FieldJ(j);
-        memo = memo || d.IsMemo();
         if (const xbase::Field* f = source.FieldByName(d.Name()))
             pairs.push_back({&d, f, d.Type() == 'C' && f->Type() == 'C' && d.Length() == f->Length()});
     }
@@ -517,42 +513,17 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
             entry.CopyNumbers.push_back(null ? 0.0 : f->Double());
         }
     };
-    if (!index || memo) {
-        // Memo entries are made by appending record by record.
-        api::TBulkWrite bulk;
-        bulk.Add(copy);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
-            if (!GoRow(source, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
-            api::AppendFilledRecord(dest, [&](xbase::Table&) { fill(k); });
-        }
-        if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.WorkFile);
-        bulk.End();
-    } else {
-        std::string records;
-        records.reserve(static_cast<std::size_t>(entry.Rows) * static_cast<std::size_t>(dest.RecordLength()));
-        // One new record's buffer, blanked for each row.
-        if (dest.AppendStart(false) != xbase::code::kSuccess) {
-            dest.GetEngine().TakeErrorCode();
-            throw Exception(texts::kWriteBackFailed + entry.WorkFile);
-        }
-        try {
-            for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
-                if (!GoRow(source, entry.SourceRecNos[k]) || dest.Blank() != xbase::code::kSuccess)
-                    throw Exception(entry.NormalFile);
-                fill(k);
-                records.append(dest.Record(), static_cast<std::size_t>(dest.RecordLength()));
-            }
-        } catch (...) {
-            dest.AppendCancel();
-            throw;
-        }
-        dest.AppendCancel();
-        if (index->AppendAndRebuild(records) != xbase::code::kSuccess) {
-            dest.GetEngine().TakeErrorCode();
-            throw Exception(texts::kWriteBackFailed + entry.WorkFile);
-        }
-        if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.WorkFile);
+    // The copy is this balancing's own file: its rows and index pages are written once, at the end. The
+    // rows come in main-index order, so its main tag grows at its end (building the index from the sorted
+    // keys after all rows was tried: for a unit's few hundred rows its fixed costs made it slower).
+    api::TBulkWrite bulk;
+    bulk.Add(copy);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
+        if (!GoRow(source, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
+        api::AppendFilledRecord(dest, [&](xbase::Table&) { fill(k); });
     }
+    if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.WorkFile);
+    bulk.End();
     copy.Close();
     entry.WorkWritten = true;
 }

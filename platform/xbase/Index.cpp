@@ -1107,13 +1107,8 @@ int TableIndex::Reindex() { return Reindex(TagInfos()); }
 
 int TableIndex::Reindex(const std::vector<TagInfo>& tags)
 {
-    return Alone([&] { return RebuildIndex(tags); });
-}
-
-int TableIndex::Alone(const std::function<int()>& work)
-{
     if (int rc = m_table.Flush()) return rc;
-    // A rebuild reads the records from the file: those a bulk write holds back go there first.
+    // The rebuild reads the records from the file: those a bulk write holds back go there first.
     m_table.CommitHeld();
     if (!Exclusive()) {
         m_engine.SetErrorCode(code::kErrLock);
@@ -1121,21 +1116,13 @@ int TableIndex::Alone(const std::function<int()>& work)
     }
     int rc;
     try {
-        rc = work();
+        rc = RebuildIndex(tags);
     } catch (...) {
         m_table.DbfFile().TryLock(kLockOpen, 1, false);
         throw;
     }
     m_table.DbfFile().TryLock(kLockOpen, 1, false);
     return rc;
-}
-
-int TableIndex::AppendAndRebuild(std::string_view records)
-{
-    return Alone([&] {
-        m_table.AppendWhole(records);
-        return RebuildIndex(TagInfos());
-    });
 }
 
 TableIndex::ChangeStamp TableIndex::Stamp()

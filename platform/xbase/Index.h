@@ -169,12 +169,6 @@ public:
     // (none: the index file goes away). Needs the table to be open nowhere else: code::kErrLock otherwise.
     [[nodiscard]] int Reindex();
     [[nodiscard]] int Reindex(const std::vector<TagInfo>& tags);
-    // Appends whole records (Table::AppendWhole) and then builds every tag anew from all records (the bulk
-    // build, keys sorted once), in place of keeping the tags with one insert per record: for a table being
-    // filled that no other handle has open (a copy made from scratch). code::kErrLock when it is open
-    // elsewhere; throws XbaseError when the records or the index cannot be written. Cut off between the
-    // two, the index lacks the last records, which the next open mends (RepairIfDamaged).
-    [[nodiscard]] int AppendAndRebuild(std::string_view records);
 
     // TableHooks
     int BeforeFieldChange(Table& table, std::int64_t recNo) override;
@@ -223,9 +217,6 @@ private:
     int SeekResultCode(IndexTag& tag, SeekResult r);
     int RebuildIndex(const std::vector<TagInfo>& tags);
     bool Exclusive();
-    // Runs work with the table open nowhere else (its changes written first): code::kErrLock when it is
-    // open elsewhere, else what work answers.
-    int Alone(const std::function<int()>& work);
     void Unlock(std::int64_t recNo) noexcept;
     // Writes what the sole writer held back and lets go of the file lock: 0, or the code of the failure.
     int ReleaseFileLock() noexcept;

@@ -734,38 +734,6 @@ int Table::Append()
     return code::kSuccess;
 }
 
-void Table::AppendWhole(std::string_view records)
-{
-    if (m_readOnly) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_path);
-    const auto len = static_cast<std::size_t>(m_recordLength);
-    if (records.size() % len != 0) throw XbaseError(code::kErrParm, kErrTextAppendWhole + m_path);
-    if (m_appending) AppendCancel();
-    if (int rc = FlushRecord()) throw XbaseError(rc, kErrTextAppendWhole + m_path);
-    WriteHeldRecords();
-    if (records.empty()) return;
-    const std::int64_t first = ReadCountFromDisk() + 1;
-    const std::uint64_t pos = std::uint64_t(m_headerLength) + std::uint64_t(first - 1) * len;
-    // A last record that another writer left short is completed with blanks, as Append does.
-    const std::size_t gap = m_fileSize < pos ? static_cast<std::size_t>(pos - m_fileSize) : 0;
-    m_out.assign(gap, ' ');
-    m_out.insert(m_out.end(), records.begin(), records.end());
-    m_out.push_back(0x1A);
-    m_file.WriteAt(pos - gap, m_out.data(), m_out.size());
-    CutAfterEndMark(pos + records.size() + 1);
-    const std::int64_t count = first - 1 + static_cast<std::int64_t>(records.size() / len);
-    if (m_soleWriter) {
-        m_countPending = true;
-    } else {
-        unsigned char bytes[4];
-        PutLe32(bytes, static_cast<std::uint32_t>(count));
-        m_file.WriteAt(4, bytes, 4);
-    }
-    TouchDate();
-    m_recCount = count;
-    DropReadAhead();
-    SetEof();
-}
-
 void Table::AppendCancel()
 {
     if (!m_appending) return;

@@ -186,11 +186,6 @@ public:
     bool Appending() const noexcept { return m_appending; }
     // Leaves the appending state and reads the record that was current before AppendStart.
     void AppendCancel();
-    // Writes whole records (each RecordLength() bytes as Record() holds them, deletion byte first) past the
-    // last one in one write, with their count and the end mark, and leaves the table at end of file. The
-    // hooks are not called: for TableIndex::AppendAndRebuild, which builds the index from the records
-    // afterwards. Memo pointers are written as they are (no memo entries are made). Throws XbaseError.
-    void AppendWhole(std::string_view records);
 
     // Deletion marks of the current record (written with the record); code::kSuccess or the lock check's code.
     [[nodiscard]] int Delete();

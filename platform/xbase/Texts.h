@@ -10,7 +10,6 @@ inline constexpr const char* kErrTextWrite = "can not write file :";
 inline constexpr const char* kErrTextLock = "can not lock file :";
 inline constexpr const char* kErrTextReadOnly = "table is open read-only :";
 inline constexpr const char* kErrTextNoRecord = "no current record :";
-inline constexpr const char* kErrTextAppendWhole = "whole records not appended :";
 inline constexpr const char* kErrTextNotTable = "not a table or damaged header :";
 inline constexpr const char* kErrTextTruncated = "table is shorter than its header says :";
 inline constexpr const char* kErrTextMemoMissing = "memo file missing :";

@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -838,63 +836,6 @@ TEST_F(IndexTest, ABatchUnderTheFileLockIsSeenWholeByTheProcessWaitingForIt)
     t->Go(count);
     EXPECT_EQ(t->FieldByName("NOTE")->MemoStr(), "child memo");
     ExpectIndexMatchesRows(*t);
-}
-
-// Whole records appended at once with the index built from them afterwards give the table file the bytes
-// that appending them one by one gives, and tags holding the same entries (our reader, the checker and
-// Perl's reader agree); with the table open elsewhere nothing is appended.
-TEST_F(IndexTest, WholeRecordsAppendedAtOnceGiveTheFilesOfOneByOne)
-{
-    auto one = Table::Create(m_engine, PathOf("one.dbf"), ReportFields(), ReportTags());
-    auto whole = Table::Create(m_engine, PathOf("whole.dbf"), ReportFields(), ReportTags());
-    // Both start from the same records (appended one by one), then get the same new ones, in no key order
-    // and with a unit twice (the unique tag keeps its first record).
-    std::vector<Row> before{{"2023", "A1", "0", 5}, {"2023", "C3", "0", -1.5}};
-    std::vector<Row> added;
-    for (int i = 0; i < 300; ++i)
-        added.push_back({i % 2 ? "2024" : "2023", "U" + std::to_string((i * 7919) % 250), "0", 0.5 * (i % 37)});
-    for (Table* t : {one.get(), whole.get()})
-        for (const Row& r : before) ASSERT_EQ(Add(*t, r), 0);
-    std::string records;
-    for (const Row& r : added) {
-        ASSERT_EQ(Add(*one, r), 0);
-        ASSERT_EQ(whole->AppendStart(), 0);
-        ASSERT_EQ(whole->Blank(), 0);
-        Put(*whole, r);
-        records.append(whole->Record(), static_cast<std::size_t>(whole->RecordLength()));
-        whole->AppendCancel();
-    }
-    {
-        // Another handle has the table open: refused, the table as it was.
-        auto other = Table::Open(m_engine, PathOf("whole.dbf"));
-        EXPECT_EQ(TableIndex::Of(*whole)->AppendAndRebuild(records), code::kErrLock);
-        EXPECT_EQ(m_engine.TakeErrorCode(), code::kErrLock);
-        EXPECT_EQ(whole->RecCount(), 2);
-    }
-    ASSERT_EQ(TableIndex::Of(*whole)->AppendAndRebuild(records), code::kSuccess);
-    EXPECT_TRUE(whole->Eof());
-    EXPECT_EQ(whole->RecCount(), static_cast<std::int64_t>(before.size() + added.size()));
-    ASSERT_EQ(one->Flush(), 0);
-    ASSERT_EQ(whole->Flush(), 0);
-    ExpectIndexMatchesRows(*whole);
-    TableIndex& xo = *TableIndex::Of(*one);
-    TableIndex& xw = *TableIndex::Of(*whole);
-    for (int i = 0; i < xo.TagCount(); ++i)
-        EXPECT_EQ(xw.FindTag(xo.TagAt(i).Name())->Cdx().Entries(), xo.TagAt(i).Cdx().Entries()) << i;
-    one->Close();
-    whole->Close();
-    auto bytes = [&](const char* name) {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    EXPECT_TRUE(bytes("one.dbf") == bytes("whole.dbf"));
-    // The table reopens as it is (no repair needed) and a seek finds a record of the run.
-    auto again = Table::Open(m_engine, PathOf("whole.dbf"));
-    TableIndex& x = *TableIndex::Of(*again);
-    x.Select(x.FindTag("UNIT"));
-    ASSERT_EQ(x.Seek("U169"), code::kSuccess);  // the first of the run's two records of U169
-    EXPECT_EQ(again->RecNo(), 4);
-    EXPECT_EQ(TrimRight(again->FieldByName("BBQ")->Str()), "2024");
 }
 
 // A bulk write holds the file lock from its start to its end: Flush inside it writes only the current record
