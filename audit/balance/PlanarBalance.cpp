@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,7 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Field.h"
+#include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/report/CalcSwitches.h"
@@ -86,11 +88,6 @@ void ReopenOn(api::TTask& task, api::TReport& report, const std::string& file, b
     report.OpenDataTableFile(file, false);
 }
 
-std::string CellKey(const api::TReport& report, const std::string& column, int row)
-{
-    return report.Name + "->" + column + std::to_string(row);
-}
-
 // A record of the rows' walks: through the table's read-ahead, as the rows lie mostly in record order.
 bool GoRow(xbase::Table& table, int recNo)
 {
@@ -134,6 +131,10 @@ bool WriteBackInto(const TPlanarEntry& entry, xbase::Table* copy, api::TRpDatase
         for (const xbase::Field* f : destFields)
             if (!f || (f->Type() != 'N' && f->Type() != 'B')) return false;
     }
+    // Every row is found in the copy before anything is written: a damaged copy leaves the table as it was.
+    if (copy)
+        for (std::size_t k : rows)
+            if (!GoRow(*copy, entry.RecNos[k])) throw Exception(texts::kWriteBackFailed + entry.CopyFile);
     api::TTablePosition keep(dest);
     api::TBulkWrite bulk;
     bulk.Add(normal);
@@ -432,8 +433,16 @@ void OpenEmptyCopy(api::TTask& task, const TPlanarEntry& entry, api::TRpDataset&
     report.CurrentTable = &copy;
 }
 
+// Whether a text field's bytes pass unchanged through reading them as text and writing the text back:
+// plain ASCII does (other bytes go through the character set and are copied as text).
+bool PlainAscii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 // Writes the entry's rows into its work file, made anew, in one run: each row a copy of its record in the
 // normal table (the report's open table), with cells the balanced texts of its cells where they have one.
+// Each record is filled from the pairs of fields found once, text fields copied as bytes where they can be.
 void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBalanceCell>* cells)
 {
     api::TReport& report = *entry.Report;
@@ -445,43 +454,73 @@ void WriteWorkCopy(api::TTask& task, TPlanarEntry& entry, const std::vector<TBal
     api::TRpDataset copy;
     OpenEmptyCopy(task, entry, copy);
     xbase::Table& dest = *copy.Table();
-    // The copy is this balancing's own file: its rows and index pages are written once, at the end.
-    api::TBulkWrite bulk;
-    bulk.Add(copy);
     const std::size_t columns = entry.Columns.size();
     // The fields as CopyRecordFields pairs them (each of the copy with the source's of its name), found
-    // once for all rows.
-    std::vector<std::pair<xbase::Field*, const xbase::Field*>> pairs;
+    // once for all rows; a text field of the same width on both sides is copied as bytes when it can be
+    // (a value in plain ASCII: as text it would be written back as the same bytes).
+    struct TPair {
+        xbase::Field* Dest;
+        const xbase::Field* Source;
+        bool Raw;
+        int Column = -1;  // the balanced column the field holds
+    };
+    std::vector<TPair> pairs;
     for (int j = 1; j <= dest.NumFields(); ++j) {
         xbase::Field& d = dest.FieldJ(j);
-        if (const xbase::Field* f = source.FieldByName(d.Name())) pairs.emplace_back(&d, f);
+        if (const xbase::Field* f = source.FieldByName(d.Name()))
+            pairs.push_back({&d, f, d.Type() == 'C' && f->Type() == 'C' && d.Length() == f->Length()});
     }
     std::vector<xbase::Field*> balanced;
     for (const std::string& field : entry.Fields) {
         balanced.push_back(dest.FieldByName(field));
         if (!balanced.back()) throw Exception(entry.WorkFile);
     }
+    for (TPair& pair : pairs)
+        for (std::size_t j = 0; j < columns; ++j)
+            if (pair.Dest == balanced[j]) pair.Column = static_cast<int>(j);
     const bool keepNumbers = cells && std::all_of(balanced.begin(), balanced.end(),
                                                   [](const xbase::Field* f) { return f->Type() == 'B'; });
     entry.CopyNumbers.clear();
     entry.CopyNulls.clear();
-    for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
-        if (!GoRow(source, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
-        api::AppendFilledRecord(dest, [&](xbase::Table& t) {
-            for (const auto& [d, f] : pairs) api::DbfCopyField(d, f);
-            if (!cells) return;
+    // An 8-byte number field that gets a balanced number takes all its bytes from it: the value before
+    // is not copied first.
+    auto overwritten = [&](const TPair& pair, std::size_t k) {
+        if (!cells || pair.Column < 0 || pair.Dest->Type() != 'B') return false;
+        const std::string& text =
+            (*cells)[static_cast<std::size_t>(entry.FirstCell) + k * columns + static_cast<std::size_t>(pair.Column)]
+                .PendingText;
+        return text.find_first_not_of(' ') != std::string::npos;
+    };
+    auto fill = [&](std::size_t k) {
+        for (const TPair& pair : pairs) {
+            if (overwritten(pair, k)) continue;
+            const std::string_view bytes = pair.Source->Raw();
+            if (pair.Raw && PlainAscii(bytes) && !pair.Source->IsNull())
+                pair.Dest->AssignRaw(bytes);
+            else
+                api::DbfCopyField(pair.Dest, pair.Source);
+        }
+        if (cells)
             for (std::size_t j = 0; j < columns; ++j) {
                 const TBalanceCell& cell =
                     (*cells)[static_cast<std::size_t>(entry.FirstCell) + k * columns + j];
-                if (!cell.PendingText.empty()) api::DbfFieldSetText(t, *balanced[j], cell.PendingText);
+                if (!cell.PendingText.empty()) api::DbfFieldSetText(dest, *balanced[j], cell.PendingText);
             }
-            if (!keepNumbers) return;
-            for (const xbase::Field* f : balanced) {
-                const bool null = f->IsNull();
-                entry.CopyNulls.push_back(null ? 1 : 0);
-                entry.CopyNumbers.push_back(null ? 0.0 : f->Double());
-            }
-        });
+        if (!keepNumbers) return;
+        for (const xbase::Field* f : balanced) {
+            const bool null = f->IsNull();
+            entry.CopyNulls.push_back(null ? 1 : 0);
+            entry.CopyNumbers.push_back(null ? 0.0 : f->Double());
+        }
+    };
+    // The copy is this balancing's own file: its rows and index pages are written once, at the end. The
+    // rows come in main-index order, so its main tag grows at its end (building the index from the sorted
+    // keys after all rows was tried: for a unit's few hundred rows its fixed costs made it slower).
+    api::TBulkWrite bulk;
+    bulk.Add(copy);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(entry.Rows); ++k) {
+        if (!GoRow(source, entry.SourceRecNos[k])) throw Exception(entry.NormalFile);
+        api::AppendFilledRecord(dest, [&](xbase::Table&) { fill(k); });
     }
     if (dest.Flush() != 0) throw Exception(texts::kWriteBackFailed + entry.WorkFile);
     bulk.End();
@@ -512,12 +551,24 @@ void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells)
     entry.FirstCell = static_cast<int>(cells.size());
     const std::size_t columns = entry.Columns.size();
     cells.reserve(cells.size() + static_cast<std::size_t>(entry.Rows) * columns);
-    for (int i = 0; i < entry.Rows; ++i)
+    // A cell's key is its column's key with the row number after it ("PX->C7"), and its key text that of
+    // the column with the same digits (TextKey leaves digits alone): each column's made once.
+    std::vector<std::string> keys, keyTexts;
+    for (const std::string& column : entry.Columns) {
+        keys.push_back(entry.Report->Name + "->" + column);
+        keyTexts.push_back(TextKey(keys.back()));
+    }
+    for (int i = 0; i < entry.Rows; ++i) {
+        char digits[16];
+        const char* end = std::to_chars(std::begin(digits), std::end(digits), i + 1).ptr;
+        const std::string_view row(digits, static_cast<std::size_t>(end - digits));
         for (std::size_t j = 0; j < columns; ++j) {
             const api::TDataCell& data = *entry.Cells[j];
             TBalanceCell cell;
-            cell.Key = CellKey(*entry.Report, entry.Columns[j], i + 1);
-            cell.KeyText = TextKey(cell.Key);
+            cell.Key.reserve(keys[j].size() + row.size());
+            cell.Key.append(keys[j]).append(row);
+            cell.KeyText.reserve(keyTexts[j].size() + row.size());
+            cell.KeyText.append(keyTexts[j]).append(row);
             cell.Report = entry.Report->Name;
             cell.Adjust = data.IsUnitAdjust != 0;
             cell.Swoption = data.swoption;
@@ -525,6 +576,7 @@ void CollectPlanarCells(TPlanarEntry& entry, std::vector<TBalanceCell>& cells)
             cell.Value = static_cast<double>(lib::StrToDoubleDef(cell.Text, 0));
             cells.push_back(std::move(cell));
         }
+    }
 }
 
 void BuildPlanarEquations(api::TTask& task, const TPlanarEntry& entry, const std::vector<TBalanceCell>& cells,

@@ -9,16 +9,20 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "formula/Install.h"
 #include "lib/FileUtils.h"
+#include "lib/NumberText.h"
 #include "lib/RtlText.h"
 #include "lib/Stream.h"
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
+#include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
+#include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
 #include "share/api/report/CalcSwitches.h"
@@ -476,6 +480,124 @@ TEST_F(PlanarBalanceTest, WritingBackWithoutTheCopyWritesWhatTheCopyHolds)
     const std::map<std::string, TValues> balanced = Rows("U1");
     EXPECT_EQ(balanced.at("1|").quantity, "1");
     EXPECT_EQ(balanced.at("0|02").amount, "");
+}
+
+// A shown balance written back after the unit's rows changed in the normal table (a row added meanwhile):
+// the unit's rows become the copy's balanced rows, the other unit keeps every byte, and the tags agree with
+// the records.
+TEST_F(PlanarBalanceTest, WritingBackAfterTheUnitsRowsChangedReplacesThemWithTheCopys)
+{
+    Put("U2", "0", {{"0", "0", "01", "7", "7.77"}, {"1", "0", "", "7", "7.77"}});
+    Unit("U1", "0");
+    Put("U1", "0", kGrouped);
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    BalanceTask(task, true);
+    ASSERT_EQ(Px().MainTable->FileNameOverride, GetBalanceDataFileName(task, Px()));
+    // The balanced rows as the copy holds them (its numbers are 8-byte floats): "ISHJ|code" to quantity
+    // and amount.
+    std::map<std::string, std::pair<double, double>> balanced;
+    {
+        xbase::Table& copy = *Px().MainTable->Table();
+        for (std::int64_t r = 1; r <= copy.RecCount(); ++r) {
+            ASSERT_EQ(copy.Go(r), 0);
+            balanced[lib::Trim(api::RecGetIshj(copy)) + "|" +
+                     lib::Trim(api::DbfGetFieldText(copy, FieldOf("A2")))] = {
+                copy.FieldByName(FieldOf("B2"))->Double(), copy.FieldByName(FieldOf("C2"))->Double()};
+        }
+    }
+    ASSERT_EQ(balanced.size(), kGrouped.size());
+    {
+        api::TRpDataset normal;
+        Px().OpenDataset(normal, NormalFile(), false);
+        xbase::Table& table = *normal.Table();
+        api::DbfGoRecord(table, api::AppendKeyRecord(&table, kPeriod, "U1", "0", "", ""));
+        api::RecSetIshj(table, "0");
+        api::DbfSetFieldText(table, FieldOf("A2"), "03");
+        api::DbfSetFieldText(table, FieldOf("B2"), "9");
+        ASSERT_EQ(table.Flush(), 0);
+    }
+    auto otherUnit = [&] {
+        const app::TRawTable raw(Bytes(NormalFile()));
+        std::string bytes;
+        for (const std::string& record : raw.Records)
+            if (raw.Text(record, "USERID") == "U2") bytes += record;
+        return bytes;
+    };
+    const std::string otherBefore = otherUnit();
+    RestorePlanarBalance(task, true);
+    EXPECT_EQ(Px().MainTable->FileNameOverride, NormalFile());
+    const std::map<std::string, TValues> after = Rows("U1");
+    EXPECT_FALSE(after.contains("0|03"));
+    ASSERT_EQ(after.size(), balanced.size());
+    for (const auto& [key, v] : balanced) {
+        ASSERT_TRUE(after.contains(key)) << key;
+        EXPECT_EQ(lib::StrToDoubleDef(after.at(key).quantity, -1), v.first) << key;
+        EXPECT_EQ(lib::StrToDoubleDef(after.at(key).amount, -1), v.second) << key;
+    }
+    EXPECT_EQ(after.at("1|").quantity, "1");
+    EXPECT_TRUE(otherUnit() == otherBefore);
+    qs::test::ExpectTagAgreesWithRecords(*Px().MainTable, "after the write-back");
+}
+
+// A copy found damaged while the balanced rows are written back (its later rows gone) leaves the normal
+// table byte-identical: nothing is written before every row was found.
+TEST_F(PlanarBalanceTest, ADamagedCopyLeavesTheNormalTableAsItWas)
+{
+    Unit("U1", "0");
+    Put("U1", "0", kGrouped);
+    const std::string normalBytes = Bytes(NormalFile());
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    BalanceTask(task, true);
+    ASSERT_EQ(Px().MainTable->FileNameOverride, GetBalanceDataFileName(task, Px()));
+    Px().MainTable->Table()->WriteRecordCount(4);  // rows 5 and 6 of six are gone
+    EXPECT_ANY_THROW(RestorePlanarBalance(task, true));
+    EXPECT_EQ(Px().MainTable->FileNameOverride, NormalFile());
+    EXPECT_TRUE(Bytes(NormalFile()) == normalBytes);
+}
+
+// The copy's rows carry every other field of the unit's rows byte for byte, codes in Chinese characters and
+// an option left blank included; only the numbers change.
+TEST_F(PlanarBalanceTest, TheCopyKeepsTheRowsOtherFieldsByteForByte)
+{
+    Unit("U1", "0");
+    Put("U1", "0",
+        {{"0", "1", "甲01", "8", "6.66"},
+         {"0", "0", "甲0101", "4", "3.33"},
+         {"0", "0", "甲0102", "4", "3.33"},
+         {"0", "", "02", "5", ""},
+         {"1", "0", "", "13", "6.66"}});
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    BalanceTask(task, true);
+    const app::TRawTable copy(Bytes(GetBalanceDataFileName(task, Px())));
+    const app::TRawTable normal(Bytes(NormalFile()));
+    const std::set<std::string> numbers{FieldOf("B2"), FieldOf("C2")};
+    auto others = [&](const app::TRawTable& raw, const app::TRawTable& fields) {
+        std::vector<std::string> rows;
+        for (const std::string& record : raw.Records) {
+            if (raw.Text(record, "USERID") != "U1") continue;
+            std::string row;
+            for (const app::TRawTable::TField& f : fields.Fields)
+                if (!numbers.contains(f.Name) && f.Name != "_NullFlags")
+                    row += record.substr(static_cast<std::size_t>(raw.Field(f.Name).Offset),
+                                         static_cast<std::size_t>(raw.Field(f.Name).Width)) +
+                           "|";
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const std::vector<std::string> inCopy = others(copy, copy);
+    ASSERT_EQ(inCopy.size(), 5u);
+    EXPECT_EQ(inCopy, others(normal, copy));
+    EXPECT_EQ(std::count_if(inCopy.begin(), inCopy.end(),
+                            [](const std::string& row) {
+                                return row.find(enc::Utf8ToGbk("甲01")) != std::string::npos;
+                            }),
+              3);
+    for (const std::string& record : copy.Records) {
+        if (copy.Text(record, "ISHJ") != "1") continue;
+        EXPECT_EQ(copy.Double(record, FieldOf("B2")), 1);  // 13 in tens
+    }
 }
 
 TEST_F(PlanarBalanceTest, ShownBalanceLivesInTheCopyUntilRestored)
