@@ -75,12 +75,38 @@ struct TEquation {
     bool Deleted = false;
 };
 
+// Equations between cells laid out alike from one balancing to the next (the same keys and reports at the
+// same places, the same equations), indexed once: the equations in key order, the keys and report families
+// as ids and the groups of keys the equations link. A solver given it indexes only the equations added to
+// it and what depends on the values.
+class TSolverLayout {
+public:
+    // cells: the laid-out cells (their keys and reports are read, not their values); they come first among
+    // the cells of every solver the layout is given to.
+    TSolverLayout(const std::vector<TBalanceCell>& cells, std::vector<TEquation> equations);
+    std::size_t CellCount() const { return m_cellKey.size(); }
+    std::size_t EquationCount() const { return m_rows.size(); }
+
+private:
+    friend class TBalanceSolver;
+    std::deque<std::string> m_store;  // the texts the views below are of
+    std::vector<TEquation> m_rows;    // in key order
+    std::vector<std::string_view> m_rowText;
+    std::vector<int> m_rowKey;
+    std::vector<int> m_cellKey, m_cellFamily;  // per cell, -1 where no equation names it
+    std::unordered_map<std::string_view, int> m_keyIds, m_familyIds;
+    std::vector<int> m_keyGroup;  // per key: a key of its group, the same for every key of the group
+};
+
 class TBalanceSolver {
 public:
     // Progress: the number of equations solved so far; it may raise to abort.
     using TProgress = std::function<void(int solved)>;
 
-    TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells);
+    // layout: equations indexed already between the first of the cells, solved with those added (it stays
+    // as it is while the solver lives).
+    TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells,
+                   const TSolverLayout* layout = nullptr);
 
     // Every cell settled; an adjustable, non-empty, nonzero cell rounded now (swoption false) or left to
     // the balance; every other cell keeps its unbalanced value and text.
@@ -96,6 +122,7 @@ public:
     // Every numeric cell rounded, no equations.
     void RoundAll();
 
+    // Before Solve the equations added (not those of the layout), after it those left unsolved, in key order.
     const std::vector<TEquation>& Equations() const { return m_rows; }
 
 private:
@@ -123,14 +150,15 @@ private:
     void MakeTexts();
     bool IsFree(const TBalanceCell& cell) const;
     bool CanHold(const TBalanceCell& cell, double value) const;
-    int Intern(std::unordered_map<std::string_view, int>& ids, std::string_view key);
+    int InternKey(std::string_view key);
+    int InternFamily(std::string_view family);
     int FamilyOf(const std::string& reportName) const;
     void Index();
     void Settle(int cell);
     void Delete(int row);
     int NextLive(int row);
     void Propagate(bool deleteSolved);
-    void SolveSingleFree(TEquation& row);
+    void SolveSingleFree(const TEquation& row);
     std::vector<int> SelectCandidates(const std::string& report);
     bool Better(const TEquation& a, const TEquation& b) const;
     // A root of the forest of candidates: its node, cell and the row stating it; the nodes of its tree,
@@ -164,12 +192,17 @@ private:
     TBalanceSettings m_settings;
     double m_step;  // m_settings.Step(), asked for at every move
     std::vector<TBalanceCell>& m_cells;
-    std::vector<TEquation> m_rows;
+    const TSolverLayout* m_layout;
+    std::vector<TEquation> m_rows;  // those added; while Solve runs, in key order
     int m_order = 0;
     int m_live = 0;  // equations not deleted
 
-    // What Solve indexes once: keys and families as interned ids, so that the solving compares integers.
-    // The ids' keys are views of the cells' KeyText or of m_keyStore, which keeps them in place.
+    // What Solve indexes once: the equations of the layout and those added, merged in key order (m_eq: per
+    // place, its equation; m_done and m_deleted its state), keys and families as interned ids, so that the
+    // solving compares integers. Ids of keys not in the layout follow the layout's; their keys are views of
+    // the cells' KeyText or of m_keyStore, which keeps them in place.
+    std::vector<const TEquation*> m_eq;
+    std::vector<char> m_done, m_deleted;
     std::unordered_map<std::string_view, int> m_keyIds, m_familyIds;
     std::deque<std::string> m_keyStore;
     std::vector<std::string_view> m_rowText;  // per equation: TextKey of its key (the rows are sorted by it)
