@@ -1,8 +1,11 @@
 #include "audit/balance/Solver.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 
@@ -47,6 +50,47 @@ double RoundTo(int decimals, double x)
 }
 
 std::string BalanceValueText(double x) { return lib::FloatToStrGeneral(x == 0 ? 0.0 : x); }
+
+std::string RoundedValueText(int decimals, double x)
+{
+    // x is n / 10^d as RoundTo gives it: its text at fifteen significant digits is n's digits with the
+    // point put in, as long as n has no more than fifteen digits and x is not below 10^-4 (which the
+    // general text writes with an exponent).
+    constexpr long double kScale[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L};
+    const double magnitude = std::fabs(x);
+    if (decimals < 0 || decimals > 4 || !(magnitude < 1e14)) return BalanceValueText(x);
+    const long double scale = kScale[decimals];
+    const long long n = std::llround(static_cast<long double>(magnitude) * scale);
+    if (n == 0 || n >= 1000000000000000LL ||
+        static_cast<double>(static_cast<long double>(n) / scale) != magnitude)
+        return BalanceValueText(x);
+    char digits[24];
+    const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    char text[32];
+    int o = 0;
+    if (x < 0) text[o++] = '-';
+    const int whole = length - decimals;
+    if (whole > 0) {
+        std::memcpy(text + o, digits, static_cast<std::size_t>(whole));
+        o += whole;
+    } else {
+        text[o++] = '0';
+    }
+    // The decimals, zeros in front where n is shorter than them, trailing zeros dropped.
+    char fraction[8];
+    for (int k = 0; k < decimals; ++k) {
+        const int at = whole + k;
+        fraction[k] = at < 0 ? '0' : digits[at];
+    }
+    int kept = decimals;
+    while (kept > 0 && fraction[kept - 1] == '0') --kept;
+    if (kept > 0) {
+        text[o++] = '.';
+        std::memcpy(text + o, fraction, static_cast<std::size_t>(kept));
+        o += kept;
+    }
+    return std::string(text, static_cast<std::size_t>(o));
+}
 
 std::string ReportFamily(const std::string& reportName)
 {
@@ -104,7 +148,10 @@ void TBalanceSolver::MakeTexts()
 {
     for (int at : m_due) {
         TBalanceCell& cell = m_cells[static_cast<std::size_t>(at)];
-        cell.PendingText = cell.Empty() ? std::string() : BalanceValueText(cell.PendingValue);
+        if (cell.Empty())
+            cell.PendingText.clear();
+        else
+            cell.PendingText = RoundedValueText(m_settings.Decimals, cell.PendingValue);
         m_textDue[static_cast<std::size_t>(at)] = 0;
     }
     m_due.clear();
@@ -434,7 +481,7 @@ void TBalanceSolver::Index()
             m_rowsOf[static_cast<std::size_t>(perCell[static_cast<std::size_t>(cell)]++)] = static_cast<int>(r);
         });
 
-    m_ready.clear();
+    m_ready.Reset(n);
     m_solved.clear();
     m_nextRow.resize(n + 1);
     for (std::size_t r = 0; r <= n; ++r) m_nextRow[r] = static_cast<int>(r);
@@ -444,7 +491,7 @@ void TBalanceSolver::Index()
         else if (m_done[r])
             m_solved.push_back(static_cast<int>(r));
         else if (m_freeCount[r] <= 1)
-            m_ready.insert(static_cast<int>(r));
+            m_ready.Insert(static_cast<int>(r));
     }
     const std::size_t keys = layout.m_keyIds.size() + m_keyIds.size();
     m_firstOfKey.assign(keys, -1);
@@ -497,7 +544,7 @@ void TBalanceSolver::Settle(int cell)
     for (int k = m_rowsAt[at]; k < m_rowsAt[at + 1]; ++k) {
         const int r = m_rowsOf[static_cast<std::size_t>(k)];
         const auto row = static_cast<std::size_t>(r);
-        if (--m_freeCount[row] <= 1 && !m_done[row] && !m_deleted[row]) m_ready.insert(r);
+        if (--m_freeCount[row] <= 1 && !m_done[row] && !m_deleted[row]) m_ready.Insert(r);
     }
 }
 
@@ -531,14 +578,12 @@ void TBalanceSolver::Propagate(bool deleteSolved)
         m_solved.clear();
     }
     int pass = INT_MAX;
-    while (!m_ready.empty()) {
-        auto next = m_ready.lower_bound(pass);
-        if (next == m_ready.begin()) {
+    while (!m_ready.Empty()) {
+        const int r = m_ready.TakeBelow(pass);
+        if (r < 0) {
             pass = INT_MAX;
             continue;
         }
-        const int r = *--next;
-        m_ready.erase(next);
         pass = r;
         const auto at = static_cast<std::size_t>(r);
         if (m_done[at] || m_deleted[at]) continue;
@@ -846,8 +891,9 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
     Changed(n.Cell);
     if (!t.Settled && t.BoundKind == kBoundNone) Round(t);
     double d = t.PendingValue;
-    std::vector<TAdjustable> adjustable;
-    std::vector<int> equations;
+    // The terms' nested equations are walked after this one is done with the scratch list.
+    std::vector<TAdjustable>& adjustable = m_adjustable;
+    adjustable.clear();
     for (int k = n.FirstChild; k < n.EndChild; ++k) {
         const TChild& child = m_children[static_cast<std::size_t>(k)];
         const TNode& term = m_nodes[static_cast<std::size_t>(child.Node)];
@@ -857,7 +903,6 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
             adjustable.push_back({term.Cell, child.Minus});
             Settle(term.Cell);
         }
-        if (term.Kind == 1) equations.push_back(child.Node);
         d += child.Minus ? c.PendingValue : -c.PendingValue;
     }
     d = Snap(RoundTo(m_settings.Decimals + 2, d));
@@ -880,12 +925,15 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
         if (adjustable.empty()) {
             if (!t.Settled && CanHold(t, t.PendingValue - d)) SetPending(t, t.PendingValue - d);
         } else {
-            Distribute(std::move(adjustable), d);
+            Distribute(adjustable, d);
         }
     }
     Settle(n.Cell);
     Propagate(false);
-    for (int child : equations) BalanceNode(child, path);
+    for (int k = n.FirstChild; k < n.EndChild; ++k) {
+        const int child = m_children[static_cast<std::size_t>(k)].Node;
+        if (m_nodes[static_cast<std::size_t>(child)].Kind == 1) BalanceNode(child, path);
+    }
     path.pop_back();
 }
 
@@ -916,7 +964,47 @@ long long TBalanceSolver::SpreadEvenly(const std::vector<TAdjustable>& cells, lo
     return left;
 }
 
-void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
+int TBalanceSolver::TRowSet::TakeBelow(int bound)
+{
+    const auto limit = static_cast<std::size_t>(bound);
+    std::size_t end = std::min(limit, m_words.size() * 64);  // the members looked at lie below it
+    while (end > 0) {
+        const std::size_t word = (end - 1) / 64;
+        const unsigned shift = static_cast<unsigned>(63 - (end - 1) % 64);
+        // The bits of the word below `end`.
+        const std::uint64_t bits = m_words[word] << shift >> shift;
+        if (bits != 0) {
+            const int bit = 63 - std::countl_zero(bits);
+            m_words[word] &= ~(std::uint64_t{1} << bit);
+            --m_count;
+            return static_cast<int>(word * 64) + bit;
+        }
+        end = word * 64;
+    }
+    return -1;
+}
+
+namespace {
+
+// std::stable_sort's order, without its buffer for the few cells an equation has.
+template <class T, class Less>
+void StableSort(std::vector<T>& items, Less less)
+{
+    if (items.size() > 32) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        T item = items[i];
+        std::size_t j = i;
+        for (; j > 0 && less(item, items[j - 1]); --j) items[j] = items[j - 1];
+        items[j] = item;
+    }
+}
+
+}  // namespace
+
+void TBalanceSolver::Distribute(std::vector<TAdjustable>& cells, double amount)
 {
     const long long units = UnitsOf(amount, m_step);
     const int sign = amount > 0 ? 1 : -1;
@@ -927,11 +1015,10 @@ void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
             const double moved = c.PendingValue + (a.Minus ? -amount : amount);
             return std::fabs(std::fabs(moved) * coefficient - std::fabs(c.Value));
         };
-        std::stable_sort(cells.begin(), cells.end(), [&](const TAdjustable& a, const TAdjustable& b) {
-            return deviation(a) > deviation(b);
-        });
+        StableSort(cells,
+                   [&](const TAdjustable& a, const TAdjustable& b) { return deviation(a) > deviation(b); });
     } else {
-        std::stable_sort(cells.begin(), cells.end(), [&](const TAdjustable& a, const TAdjustable& b) {
+        StableSort(cells, [&](const TAdjustable& a, const TAdjustable& b) {
             return std::fabs(m_cells[a.Cell].PendingValue) < std::fabs(m_cells[b.Cell].PendingValue);
         });
     }
@@ -995,7 +1082,7 @@ void TBalanceSolver::Solve(const std::vector<std::string>& reports, const TProgr
     m_rowsAt.clear();
     m_rowsOf.clear();
     m_freeCount.clear();
-    m_ready.clear();
+    m_ready.Reset(0);
     m_solved.clear();
     m_nextRow.clear();
     MakeTexts();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +19,8 @@ namespace qs::audit::balance {
 double RoundTo(int decimals, double x);
 // The shortest decimal text of a balanced value.
 std::string BalanceValueText(double x);
+// BalanceValueText of a value RoundTo(decimals, ...) gave, made from its whole number of steps where it can.
+std::string RoundedValueText(int decimals, double x);
 // The family of a report: its name before the first "_".
 std::string ReportFamily(const std::string& reportName);
 // A key for texts as the program compares them: equal for texts SameText takes as equal, and ordered by
@@ -185,7 +186,8 @@ private:
     template <class Visit>
     void Walk(int root, Visit visit);
     void BalanceNode(int node, std::vector<int>& path);
-    void Distribute(std::vector<TAdjustable> cells, double amount);
+    // Sorts the cells in the order they take the amount.
+    void Distribute(std::vector<TAdjustable>& cells, double amount);
     long long SpreadEvenly(const std::vector<TAdjustable>& cells, long long units, int sign);
     double Snap(double x) const;
 
@@ -213,7 +215,30 @@ private:
     // number of distinct free cells it names. An equation with one free cell or none is ready to be
     // solved by propagation; only a cell settling makes one ready, so the ready ones are kept in a set.
     std::vector<int> m_rowsAt, m_rowsOf, m_freeCount;
-    std::set<int> m_ready;
+    // A set of equations, the last one before a bound taken out first.
+    class TRowSet {
+    public:
+        void Reset(std::size_t rows)
+        {
+            m_words.assign((rows + 63) / 64, 0);
+            m_count = 0;
+        }
+        void Insert(int row)
+        {
+            std::uint64_t& word = m_words[static_cast<std::size_t>(row) / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(row) % 64);
+            if (!(word & bit)) ++m_count;
+            word |= bit;
+        }
+        bool Empty() const { return m_count == 0; }
+        // The largest member below bound, taken out; -1 when none.
+        int TakeBelow(int bound);
+
+    private:
+        std::vector<std::uint64_t> m_words;
+        std::size_t m_count = 0;
+    };
+    TRowSet m_ready;
     std::vector<int> m_solved;   // equations done by propagation, deleted by the next one that deletes
     std::vector<int> m_nextRow;  // the next equation not deleted, from each one (path-compressed)
     // Scratch of BalanceTree.
@@ -223,6 +248,7 @@ private:
     int m_walk = 0;
     std::vector<int> m_walkStack;
     std::vector<TChild> m_termScratch;
+    std::vector<TAdjustable> m_adjustable;  // scratch of BalanceNode
     // The tree choice kept per group of linked keys (m_keyGroup: each key's group), for one report.
     std::vector<int> m_keyGroup;
     std::vector<char> m_groupChanged;

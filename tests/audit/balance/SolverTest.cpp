@@ -81,6 +81,47 @@ TEST(RoundTo, GivesTheValueOfTheRoundedTextBitForBit)
     EXPECT_EQ(compared, static_cast<int>(values.size()) * 7);
 }
 
+// RoundedValueText makes the text of a rounded value from its steps; it must be the very text the general
+// conversion makes (the balance writes it into tables and shows it).
+TEST(RoundedValueText, IsTheGeneralTextOfTheRoundedValue)
+{
+    std::vector<double> values{0.0,
+                               -0.0,
+                               0.0001,
+                               0.00049,
+                               0.5,
+                               -0.5,
+                               1.005,
+                               10,
+                               100.1,
+                               1e13,
+                               -1e13,
+                               99999999999999.99,
+                               123456789012.3456,
+                               0.05,
+                               1e14,
+                               5e-5};
+    std::mt19937_64 random(3738);
+    std::uniform_int_distribution<long long> digits(-1000000000000000LL, 1000000000000000LL);
+    std::uniform_int_distribution<int> places(0, 12);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = static_cast<double>(digits(random)) / std::pow(10.0, places(random));
+        values.push_back(x);
+        values.push_back(x / 10000);
+    }
+    for (double x : values)
+        for (int decimals = 0; decimals <= 6; ++decimals) {
+            const double rounded = RoundTo(decimals, x);
+            ASSERT_EQ(RoundedValueText(decimals, rounded), BalanceValueText(rounded))
+                << std::hexfloat << x << " " << decimals;
+        }
+    // Values RoundTo did not give (not a whole number of steps) get the general text too.
+    EXPECT_EQ(RoundedValueText(2, 1.0051), BalanceValueText(1.0051));
+    EXPECT_EQ(RoundedValueText(0, 2.5), "2.5");
+    EXPECT_EQ(RoundedValueText(2, -1234.5), "-1234.5");
+    EXPECT_EQ(RoundedValueText(4, 0.0001), "0.0001");
+}
+
 TEST(TextKey, EqualAndOrderedAsTextsCompare)
 {
     const std::vector<std::string> texts{
