@@ -37,13 +37,21 @@ double RoundTo(int decimals, double x)
     const long double scale = kPowers[decimals];
     const long double y = std::fabs(static_cast<long double>(x)) * scale;
     if (!(y < 1e15L)) return RoundThroughText(decimals, x);
-    int exponent = 0;
-    std::frexp(x, &exponent);
-    const long double margin = std::ldexp(1.0L, exponent - 52) * scale + 1e-12L;
+    // 2^(e - 52) for x = m * 2^e, m in [0.5, 1): from the bits of x where it is a normal double (so
+    // is the power, but for the smallest x).
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1022;
+    if (exponent == -1022) std::frexp(x, &exponent);
+    const int power = exponent - 52;
+    const long double unit =
+        power >= -1022
+            ? static_cast<long double>(std::bit_cast<double>(static_cast<std::uint64_t>(power + 1023) << 52))
+            : std::ldexp(1.0L, power);
+    const long double margin = unit * scale + 1e-12L;
     const long double whole = std::floor(y);
     if (std::fabs(y - whole - 0.5L) <= margin) return RoundThroughText(decimals, x);
     const long double n = y - whole > 0.5L ? whole + 1 : whole;
-    if (n == 0) return RoundThroughText(decimals, x);
+    if (n == 0) return std::signbit(x) ? -0.0 : 0.0;
     // n / 10^d rounded once to long double is what reading its decimal text gives.
     const long double q = n / scale;
     return static_cast<double>(x < 0 ? -q : q);
@@ -523,6 +531,7 @@ void TBalanceSolver::Index()
     m_choices.resize(static_cast<std::size_t>(groups));
     m_choiceReport.clear();
     m_groupStamp = 0;
+    m_selectValid = false;
 }
 
 void TBalanceSolver::Changed(int cell)
@@ -662,10 +671,18 @@ bool TBalanceSolver::Better(const TEquation& a, const TEquation& b) const
 std::vector<int> TBalanceSolver::SelectCandidates(const std::string& report)
 {
     std::vector<int> rows;
-    const int family = FamilyOf(report);
+    // The report's family and first equation are found once per report: the order stays while Solve runs.
+    if (!m_selectValid || m_selectReport != report) {
+        m_selectReport = report;
+        m_selectFamily = FamilyOf(report);
+        const std::string key = TextKey(report);
+        m_selectStart =
+            static_cast<int>(std::lower_bound(m_rowText.begin(), m_rowText.end(), key) - m_rowText.begin());
+        m_selectValid = true;
+    }
+    const int family = m_selectFamily;
     const int n = static_cast<int>(m_eq.size());
-    const std::string key = TextKey(report);
-    int at = static_cast<int>(std::lower_bound(m_rowText.begin(), m_rowText.end(), key) - m_rowText.begin());
+    int at = m_selectStart;
     int best = -1;
     for (at = NextLive(at); at < n; at = NextLive(at + 1)) {
         const TEquation& row = *m_eq[static_cast<std::size_t>(at)];

@@ -241,6 +241,10 @@ private:
     TRowSet m_ready;
     std::vector<int> m_solved;   // equations done by propagation, deleted by the next one that deletes
     std::vector<int> m_nextRow;  // the next equation not deleted, from each one (path-compressed)
+    // SelectCandidates' report: its family and the place of its first equation.
+    std::string m_selectReport;
+    int m_selectFamily = -1, m_selectStart = 0;
+    bool m_selectValid = false;
     // Scratch of BalanceTree.
     std::vector<TNode> m_nodes;
     std::vector<TChild> m_children;
