@@ -327,6 +327,12 @@ TSolverLayout::TSolverLayout(const std::vector<TBalanceCell>& cells, std::vector
                           : Intern(m_keyIds, m_rowText[r]);
         for (const TEquationTerm& term : row.Terms) name(term.Cell);
     }
+    for (const auto& [key, id] : m_keyIds) {
+        const std::size_t arrow = key.find("->");
+        const std::string_view prefix = arrow == std::string_view::npos ? key : key.substr(0, arrow + 2);
+        if (std::find(m_keyPrefixes.begin(), m_keyPrefixes.end(), prefix) == m_keyPrefixes.end())
+            m_keyPrefixes.emplace_back(prefix);
+    }
     m_keyGroup.resize(m_keyIds.size());
     std::iota(m_keyGroup.begin(), m_keyGroup.end(), 0);
     for (std::size_t r = 0; r < m_rows.size(); ++r) JoinGroups(m_keyGroup, m_rowKey[r], m_rows[r], m_cellKey);
@@ -334,11 +340,18 @@ TSolverLayout::TSolverLayout(const std::vector<TBalanceCell>& cells, std::vector
         m_keyGroup[k] = GroupRoot(m_keyGroup, static_cast<int>(k));
 }
 
+bool TSolverLayout::MayHold(std::string_view key) const
+{
+    const std::size_t arrow = key.find("->");
+    const std::string_view prefix = arrow == std::string_view::npos ? key : key.substr(0, arrow + 2);
+    return std::find(m_keyPrefixes.begin(), m_keyPrefixes.end(), prefix) != m_keyPrefixes.end();
+}
+
 int TBalanceSolver::InternKey(std::string_view key)
 {
     const TSolverLayout& layout = m_layout ? *m_layout : NoLayout();
-    const auto at = layout.m_keyIds.find(key);
-    if (at != layout.m_keyIds.end()) return at->second;
+    if (layout.MayHold(key))
+        if (const auto at = layout.m_keyIds.find(key); at != layout.m_keyIds.end()) return at->second;
     return Intern(m_keyIds, key, static_cast<int>(layout.m_keyIds.size()));
 }
 

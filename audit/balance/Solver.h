@@ -97,6 +97,10 @@ private:
     std::vector<int> m_cellKey, m_cellFamily;  // per cell, -1 where no equation names it
     std::unordered_map<std::string_view, int> m_keyIds, m_familyIds;
     std::vector<int> m_keyGroup;  // per key: a key of its group, the same for every key of the group
+    // The keys' report parts ("r->"; a key without one whole): a key of another is none of the layout's,
+    // which the solver's own cells' keys mostly are, told without a look into m_keyIds.
+    std::vector<std::string> m_keyPrefixes;
+    bool MayHold(std::string_view key) const;
 };
 
 class TBalanceSolver {
