@@ -544,6 +544,7 @@ void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, b
     // The variable-length tables' cells indexed after the fixed ones. A relation of a fixed report naming
     // their cells makes this balancing's fixed equations differ from the layout's: all are made anew.
     TCellIndex index(&layout.Index);
+    index.Reserve(cells.size() - layout.FixedCells);
     for (std::size_t i = layout.FixedCells; i < cells.size(); ++i) {
         const TBalanceCell& cell = cells[i];
         if (!cell.Numeric) continue;

@@ -382,6 +382,7 @@ void TBalanceSolver::Index()
     const TSolverLayout& layout = m_layout ? *m_layout : NoLayout();
     m_keyStore.clear();
     m_keyIds.clear();
+    m_keyIds.reserve(m_cells.size() - std::min(m_cells.size(), layout.CellCount()));
     m_familyIds.clear();
     auto keyOf = [&](const TBalanceCell& cell) -> std::string_view {
         return cell.KeyText.empty() ? m_keyStore.emplace_back(TextKey(cell.Key))
