@@ -219,17 +219,24 @@ std::string RelationSourceText(const api::TReport& report)
     return text;
 }
 
-// Whether the report's source text is `source`, compared as it is made, without making it.
-bool SameRelationSource(const api::TReport& report, const std::string& source)
+// Whether the text that `make` gives in parts to the function it is passed is `source`, compared as it is
+// made, without making it.
+template <class Make>
+bool SameSourceText(const std::string& source, Make&& make)
 {
     std::size_t at = 0;
     bool same = true;
-    RelationSource(report, [&](std::string_view part) {
+    make([&](std::string_view part) {
         if (!same) return;
         same = source.size() - at >= part.size() && source.compare(at, part.size(), part) == 0;
         at += part.size();
     });
     return same && at == source.size();
+}
+
+bool SameRelationSource(const api::TReport& report, const std::string& source)
+{
+    return SameSourceText(source, [&](auto&& put) { RelationSource(report, put); });
 }
 
 TRelationsPtr ReadRelations(api::TReport& report)
@@ -420,14 +427,7 @@ void LayoutSource(const std::vector<api::TReport*>& reports, Put&& put)
 
 bool SameLayoutSource(const std::vector<api::TReport*>& reports, const std::string& source)
 {
-    std::size_t at = 0;
-    bool same = true;
-    LayoutSource(reports, [&](std::string_view part) {
-        if (!same) return;
-        same = source.size() - at >= part.size() && source.compare(at, part.size(), part) == 0;
-        at += part.size();
-    });
-    return same && at == source.size();
+    return SameSourceText(source, [&](auto&& put) { LayoutSource(reports, put); });
 }
 
 std::unique_ptr<TFixedLayout> MakeLayout(const std::vector<api::TReport*>& reports)

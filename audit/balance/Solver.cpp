@@ -276,6 +276,24 @@ void JoinGroups(std::vector<int>& parent, int rowKey, const TEquation& eq, const
     for (const TEquationTerm& term : eq.Terms) join(term.Cell);
 }
 
+// Per equation the TextKey of its key: its target's key text (cellText) where the key is the target's, else
+// one made into store.
+template <class CellText>
+std::vector<std::string_view> RowTexts(const std::vector<TEquation>& rows,
+                                       const std::vector<TBalanceCell>& cells, CellText cellText,
+                                       std::deque<std::string>& store)
+{
+    std::vector<std::string_view> texts;
+    texts.reserve(rows.size());
+    for (const TEquation& row : rows) {
+        const TBalanceCell* target = row.Target >= 0 ? &cells[static_cast<std::size_t>(row.Target)] : nullptr;
+        texts.push_back(target && target->Key == row.Key
+                            ? cellText(row.Target)
+                            : std::string_view(store.emplace_back(TextKey(row.Key))));
+    }
+    return texts;
+}
+
 const TSolverLayout& NoLayout()
 {
     static const TSolverLayout none({}, {});
@@ -294,14 +312,7 @@ TSolverLayout::TSolverLayout(const std::vector<TBalanceCell>& cells, std::vector
             text = m_store.emplace_back(cells[static_cast<std::size_t>(cell)].TextOfKey());
         return text;
     };
-    std::vector<std::string_view> texts;
-    texts.reserve(equations.size());
-    for (const TEquation& row : equations) {
-        const TBalanceCell* target = row.Target >= 0 ? &cells[static_cast<std::size_t>(row.Target)] : nullptr;
-        texts.push_back(target && target->Key == row.Key
-                            ? cellKeyText(row.Target)
-                            : std::string_view(m_store.emplace_back(TextKey(row.Key))));
-    }
+    const std::vector<std::string_view> texts = RowTexts(equations, cells, cellKeyText, m_store);
     const std::vector<int> order = KeyOrder(texts);
     m_rows.reserve(equations.size());
     m_rowText.reserve(equations.size());
@@ -394,14 +405,7 @@ void TBalanceSolver::Index()
         if (text.data() == nullptr) text = keyOf(m_cells[static_cast<std::size_t>(cell)]);
         return text;
     };
-    std::vector<std::string_view> ownText;
-    ownText.reserve(m_rows.size());
-    for (const TEquation& row : m_rows) {
-        const TBalanceCell* target = row.Target >= 0 ? &m_cells[static_cast<std::size_t>(row.Target)] : nullptr;
-        ownText.push_back(target && target->Key == row.Key
-                              ? cellKeyText(row.Target)
-                              : std::string_view(m_keyStore.emplace_back(TextKey(row.Key))));
-    }
+    std::vector<std::string_view> ownText = RowTexts(m_rows, m_cells, cellKeyText, m_keyStore);
     {
         const std::vector<int> order = KeyOrder(ownText);
         std::vector<TEquation> rows;
