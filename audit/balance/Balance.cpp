@@ -317,15 +317,11 @@ void AddKeyedEquation(const TCellIndex& index, const std::vector<TBalanceCell>& 
     if (KeyedEquation(index, cells, report, relation, keys, eq)) solver.AddEquation(std::move(eq));
 }
 
-}  // namespace
-
-std::vector<TReportRelation> ReportRelations(api::TReport& report) { return RelationsOf(report)->Relations; }
-
-TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
+// Adds the numeric cells from `first` on to the index.
+void IndexCellsFrom(TCellIndex& index, const std::vector<TBalanceCell>& cells, std::size_t first)
 {
-    TCellIndex index;
-    index.Reserve(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    index.Reserve(cells.size() - std::min(first, cells.size()));
+    for (std::size_t i = first; i < cells.size(); ++i) {
         const TBalanceCell& cell = cells[i];
         if (!cell.Numeric) continue;
         if (cell.KeyText.empty())
@@ -333,6 +329,16 @@ TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
         else
             index.AddView(cell.KeyText, static_cast<int>(i));
     }
+}
+
+}  // namespace
+
+std::vector<TReportRelation> ReportRelations(api::TReport& report) { return RelationsOf(report)->Relations; }
+
+TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
+{
+    TCellIndex index;
+    IndexCellsFrom(index, cells, 0);
     return index;
 }
 
@@ -544,15 +550,7 @@ void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, b
     // The variable-length tables' cells indexed after the fixed ones. A relation of a fixed report naming
     // their cells makes this balancing's fixed equations differ from the layout's: all are made anew.
     TCellIndex index(&layout.Index);
-    index.Reserve(cells.size() - layout.FixedCells);
-    for (std::size_t i = layout.FixedCells; i < cells.size(); ++i) {
-        const TBalanceCell& cell = cells[i];
-        if (!cell.Numeric) continue;
-        if (cell.KeyText.empty())
-            index.AddKey(TextKey(cell.Key), static_cast<int>(i));
-        else
-            index.AddView(cell.KeyText, static_cast<int>(i));
-    }
+    IndexCellsFrom(index, cells, layout.FixedCells);
     const bool ownEquations =
         std::any_of(layout.Missing.begin(), layout.Missing.end(), [&](const std::vector<std::string>& keys) {
             return std::all_of(keys.begin(), keys.end(),
