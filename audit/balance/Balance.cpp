@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 
 #include "audit/balance/PlanarBalance.h"
 #include "audit/balance/Texts.h"
@@ -218,17 +219,24 @@ std::string RelationSourceText(const api::TReport& report)
     return text;
 }
 
-// Whether the report's source text is `source`, compared as it is made, without making it.
-bool SameRelationSource(const api::TReport& report, const std::string& source)
+// Whether the text that `make` gives in parts to the function it is passed is `source`, compared as it is
+// made, without making it.
+template <class Make>
+bool SameSourceText(const std::string& source, Make&& make)
 {
     std::size_t at = 0;
     bool same = true;
-    RelationSource(report, [&](std::string_view part) {
+    make([&](std::string_view part) {
         if (!same) return;
         same = source.size() - at >= part.size() && source.compare(at, part.size(), part) == 0;
         at += part.size();
     });
     return same && at == source.size();
+}
+
+bool SameRelationSource(const api::TReport& report, const std::string& source)
+{
+    return SameSourceText(source, [&](auto&& put) { RelationSource(report, put); });
 }
 
 TRelationsPtr ReadRelations(api::TReport& report)
@@ -280,25 +288,47 @@ TRelationsPtr RelationsOf(api::TReport& report)
     return at->second;
 }
 
+// The equation of the relation; false when a cell it names (its keys) is not among the cells or it has no
+// terms.
+bool KeyedEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells, const std::string& report,
+                   const TReportRelation& relation, const TRelationsRead::TKeys& keys, TEquation& eq)
+{
+    eq.Target = index.FindKey(keys.Target);
+    if (eq.Target < 0) return false;
+    eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
+    eq.Report = report;
+    eq.Operator = relation.Operator;
+    eq.Description = relation.Description;
+    eq.Terms.clear();
+    for (const auto& [key, minus] : keys.Terms) {
+        const int cell = index.FindKey(key);
+        if (cell < 0) return false;
+        eq.Terms.push_back({cell, minus});
+    }
+    return !eq.Terms.empty();
+}
+
 // Adds the relation unless a cell it names (its keys) is not among the cells.
 void AddKeyedEquation(const TCellIndex& index, const std::vector<TBalanceCell>& cells,
                       const std::string& report, const TReportRelation& relation,
                       const TRelationsRead::TKeys& keys, TBalanceSolver& solver)
 {
     TEquation eq;
-    eq.Target = index.FindKey(keys.Target);
-    if (eq.Target < 0) return;
-    eq.Key = cells[static_cast<std::size_t>(eq.Target)].Key;
-    eq.Report = report;
-    eq.Operator = relation.Operator;
-    eq.Description = relation.Description;
-    for (const auto& [key, minus] : keys.Terms) {
-        const int cell = index.FindKey(key);
-        if (cell < 0) return;
-        eq.Terms.push_back({cell, minus});
+    if (KeyedEquation(index, cells, report, relation, keys, eq)) solver.AddEquation(std::move(eq));
+}
+
+// Adds the numeric cells from `first` on to the index.
+void IndexCellsFrom(TCellIndex& index, const std::vector<TBalanceCell>& cells, std::size_t first)
+{
+    index.Reserve(cells.size() - std::min(first, cells.size()));
+    for (std::size_t i = first; i < cells.size(); ++i) {
+        const TBalanceCell& cell = cells[i];
+        if (!cell.Numeric) continue;
+        if (cell.KeyText.empty())
+            index.AddKey(TextKey(cell.Key), static_cast<int>(i));
+        else
+            index.AddView(cell.KeyText, static_cast<int>(i));
     }
-    if (eq.Terms.empty()) return;
-    solver.AddEquation(std::move(eq));
 }
 
 }  // namespace
@@ -308,15 +338,7 @@ std::vector<TReportRelation> ReportRelations(api::TReport& report) { return Rela
 TCellIndex IndexBalanceCells(const std::vector<TBalanceCell>& cells)
 {
     TCellIndex index;
-    index.Reserve(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const TBalanceCell& cell = cells[i];
-        if (!cell.Numeric) continue;
-        if (cell.KeyText.empty())
-            index.AddKey(TextKey(cell.Key), static_cast<int>(i));
-        else
-            index.AddView(cell.KeyText, static_cast<int>(i));
-    }
+    IndexCellsFrom(index, cells, 0);
     return index;
 }
 
@@ -358,17 +380,185 @@ void BuildBalanceEquations(const std::vector<api::TReport*>& reports, const std:
 
 namespace {
 
-void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas,
-                  std::vector<TBalanceCell>& cells, const std::vector<TPlanarEntry*>& lists)
+// What the fixed reports of a balancing give it whatever the unit: their cells' keys, reports and flags,
+// the data cells, the cells' index and the equations of the reports' relations, indexed for the solver. A
+// unit only reads its values into the kept cells. Kept with the text it was made from (LayoutSource): a
+// changed formula, audit item or cell makes it anew.
+struct TFixedLayout {
+    std::vector<api::TReport*> Reports;
+    std::string Source;
+    std::vector<api::TDataCell*> Data;
+    std::vector<std::size_t> ReportEnd;  // per report: the end of its cells
+    // The cells of the running balancing: the fixed reports' first (their values read anew for each
+    // unit), then those of variable-length tables.
+    std::vector<TBalanceCell> Cells;
+    std::size_t FixedCells = 0;
+    TCellIndex Index;  // of the fixed cells, its keys its own
+    std::unique_ptr<TSolverLayout> Equations;
+    // Per relation left out for naming cells not among the fixed ones: the keys not found. A variable-
+    // length table's cells may have them (then the relation is an equation of that balancing, and the
+    // layout does not serve it).
+    std::vector<std::vector<std::string>> Missing;
+    int Batch = 0;  // the whole-task balance that found the layout current
+};
+
+// The text the layout is made from: each report's relation source and the name, type and balance flags
+// of each data cell. The text is given in parts to `put`.
+template <class Put>
+void LayoutSource(const std::vector<api::TReport*>& reports, Put&& put)
 {
-    TBalanceSolver solver(SettingsOf(task), cells);
+    auto number = [&put](std::int64_t n) {
+        put(std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+    };
+    for (const api::TReport* report : reports) {
+        RelationSource(*report, put);
+        for (const api::TDataCell* data : report->DataCells) {
+            number(data->DataType);
+            number(data->IsUnitAdjust);
+            number(data->swoption);
+            const api::TMainCell* main = data->MainCell;
+            const api::TCell* grid = main ? main->GetCell() : nullptr;
+            // A plain main cell is named by its grid cell's place; any other by what it says.
+            if (main && typeid(*main) == typeid(api::TMainCell)) {
+                number(grid ? grid->Row : -1);
+                number(grid ? grid->Col : -1);
+            } else {
+                const std::string name = main ? main->GetName() : std::string();
+                put(name);
+                put(std::string_view("\0", 1));
+            }
+        }
+    }
+}
+
+bool SameLayoutSource(const std::vector<api::TReport*>& reports, const std::string& source)
+{
+    return SameSourceText(source, [&](auto&& put) { LayoutSource(reports, put); });
+}
+
+std::unique_ptr<TFixedLayout> MakeLayout(const std::vector<api::TReport*>& reports)
+{
+    auto layout = std::make_unique<TFixedLayout>();
+    layout->Reports = reports;
+    LayoutSource(reports, [&](std::string_view part) { layout->Source += part; });
+    layout->Cells = CollectBalanceCells(reports, layout->Data, [](api::TDataCell&) { return std::string(); });
+    layout->FixedCells = layout->Cells.size();
+    std::size_t end = 0;
+    for (const api::TReport* report : reports) layout->ReportEnd.push_back(end += report->DataCells.size());
+    for (std::size_t i = 0; i < layout->Cells.size(); ++i)
+        if (layout->Cells[i].Numeric) layout->Index.AddKey(layout->Cells[i].TextOfKey(), static_cast<int>(i));
+    std::vector<TEquation> equations;
+    for (api::TReport* report : reports) {
+        const TRelationsPtr read = RelationsOf(*report);
+        for (std::size_t i = 0; i < read->Relations.size(); ++i) {
+            const TRelationsRead::TKeys& keys = read->Keys[i];
+            TEquation eq;
+            if (KeyedEquation(layout->Index, layout->Cells, report->Name, read->Relations[i], keys, eq)) {
+                equations.push_back(std::move(eq));
+                continue;
+            }
+            if (keys.Terms.empty()) continue;
+            std::vector<std::string> missing;
+            if (layout->Index.FindKey(keys.Target) < 0) missing.push_back(keys.Target);
+            for (const auto& [key, minus] : keys.Terms)
+                if (layout->Index.FindKey(key) < 0) missing.push_back(key);
+            layout->Missing.push_back(std::move(missing));
+        }
+    }
+    layout->Equations = std::make_unique<TSolverLayout>(layout->Cells, std::move(equations));
+    return layout;
+}
+
+// The layouts of the fixed reports of balancings lately run; one in use is taken out meanwhile.
+std::mutex g_layoutMutex;
+std::map<std::vector<api::TReport*>, std::unique_ptr<TFixedLayout>> g_layouts;
+constexpr std::size_t kLayouts = 16;
+int g_batch = 0;  // the running whole-task balance (while g_keptRelations is set)
+
+std::vector<api::TReport*> FixedReports(const std::vector<api::TReport*>& reports)
+{
+    std::vector<api::TReport*> fixed;
+    for (api::TReport* report : reports)
+        if (!IsBalancedList(*report)) fixed.push_back(report);
+    return fixed;
+}
+
+// The current layout of the reports, taken out of the kept ones.
+std::unique_ptr<TFixedLayout> TakeLayout(const std::vector<api::TReport*>& fixed)
+{
+    std::unique_ptr<TFixedLayout> layout;
+    {
+        std::lock_guard lock(g_layoutMutex);
+        const auto at = g_layouts.find(fixed);
+        if (at != g_layouts.end()) {
+            layout = std::move(at->second);
+            g_layouts.erase(at);
+        }
+    }
+    // During a whole-task balance the definitions stay as they are: checked for its first unit.
+    if (layout && !(g_keptRelations && layout->Batch == g_batch) && !SameLayoutSource(fixed, layout->Source))
+        layout.reset();
+    if (!layout) layout = MakeLayout(fixed);
+    if (g_keptRelations) layout->Batch = g_batch;
+    return layout;
+}
+
+void KeepLayout(std::unique_ptr<TFixedLayout> layout)
+{
+    std::lock_guard lock(g_layoutMutex);
+    if (g_layouts.size() >= kLayouts && !g_layouts.contains(layout->Reports)) g_layouts.clear();
+    std::vector<api::TReport*> key = layout->Reports;
+    g_layouts[std::move(key)] = std::move(layout);
+}
+
+// The unbalanced values of the fixed cells read into the layout's cells: in sheet mode those the sheets
+// show, else the unit's record of each report's table, sought once per report.
+void ReadFixedValues(TFixedLayout& layout)
+{
+    std::size_t i = 0;
+    for (std::size_t r = 0; r < layout.Reports.size(); ++r) {
+        api::TReport& report = *layout.Reports[r];
+        const bool sheet = api::CalcSwitches().SheetModeFlag || !report.Task;
+        const bool found = !sheet && SeekUnitRecord(*report.Task, report);
+        for (; i < layout.ReportEnd[r]; ++i) {
+            api::TDataCell& data = *layout.Data[i];
+            TBalanceCell& cell = layout.Cells[i];
+            // A data cell of another report (not met in practice) is read as UnbalancedValue reads it.
+            cell.Text = sheet || data.GetReport() != &report ? UnbalancedValue(data)
+                        : found                              ? data.GetValueText()
+                                                             : std::string();
+            cell.Value = cell.Numeric ? static_cast<double>(lib::StrToDoubleDef(lib::Trim(cell.Text), 0)) : 0;
+            // The balance state as a new cell has it: the balance without equations keeps it.
+            cell.PendingValue = 0;
+            cell.PendingText.clear();
+            cell.Settled = true;
+            cell.BoundKind = kBoundNone;
+            cell.BoundValue = 0;
+            cell.BalanceOrder = 0;
+        }
+    }
+}
+
+void SolveReports(api::TTask& task, const std::vector<api::TReport*>& reports, bool withFormulas,
+                  std::vector<TBalanceCell>& cells, const std::vector<TPlanarEntry*>& lists,
+                  const TFixedLayout& layout)
+{
     if (!withFormulas) {
-        solver.RoundAll();
+        TBalanceSolver(SettingsOf(task), cells).RoundAll();
         return;
     }
+    // The variable-length tables' cells indexed after the fixed ones. A relation of a fixed report naming
+    // their cells makes this balancing's fixed equations differ from the layout's: all are made anew.
+    TCellIndex index(&layout.Index);
+    IndexCellsFrom(index, cells, layout.FixedCells);
+    const bool ownEquations =
+        std::any_of(layout.Missing.begin(), layout.Missing.end(), [&](const std::vector<std::string>& keys) {
+            return std::all_of(keys.begin(), keys.end(),
+                               [&](const std::string& key) { return index.FindKey(key) >= 0; });
+        });
+    TBalanceSolver solver(SettingsOf(task), cells, ownEquations ? nullptr : layout.Equations.get());
     solver.Initialise();
-    const TCellIndex index = IndexBalanceCells(cells);
-    BuildBalanceEquations(reports, cells, index, solver);
+    if (ownEquations) BuildBalanceEquations(reports, cells, index, solver);
     for (const TPlanarEntry* entry : lists) BuildPlanarEquations(task, *entry, cells, index, solver);
     const int n = solver.EquationCount();
     lib::THZWaitObj& wait = lib::HZWaitObj();
@@ -402,39 +592,30 @@ void BalanceReportsOpening(api::TTask& task, const std::vector<api::TReport*>& r
                            bool openCopies)
 {
     ui::TWaitCursor cursor;
-    std::vector<api::TDataCell*> data;
-    // The cells are read report by report: the unit's record is sought once per report.
-    const api::TReport* sought = nullptr;
-    bool found = false;
-    std::vector<TBalanceCell> cells;
+    std::unique_ptr<TFixedLayout> layout;
     std::vector<TPlanarEntry*> lists;
     try {
-        // The lists' rows are read first, so that the cells are made in one block of the size they need.
+        // The lists' rows are read first, so that room for their cells is made at once.
         ClearPlanarBalance(task);
         for (api::TReport* report : reports)
             if (IsBalancedList(*report)) lists.push_back(&ReadPlanarReport(task, *report));
-        cells = CollectBalanceCells(
-            reports, data,
-            [&](api::TDataCell& cell) {
-                api::TReport* report = cell.GetReport();
-                if (api::CalcSwitches().SheetModeFlag || !report || !report->Task)
-                    return UnbalancedValue(cell);
-                if (report != sought) {
-                    sought = report;
-                    found = SeekUnitRecord(*report->Task, *report);
-                }
-                return found ? cell.GetValueText() : std::string();
-            },
-            PlanarCellCount(lists));
+        layout = TakeLayout(FixedReports(reports));
+        std::vector<TBalanceCell>& cells = layout->Cells;
+        cells.resize(layout->FixedCells);
+        cells.reserve(layout->FixedCells + PlanarCellCount(lists));
+        ReadFixedValues(*layout);
         for (TPlanarEntry* entry : lists) CollectPlanarCells(*entry, cells);
-        SolveReports(task, reports, withFormulas, cells, lists);
+        SolveReports(task, reports, withFormulas, cells, lists, *layout);
         for (TPlanarEntry* entry : lists) FinishPlanarEntry(*entry, cells);
         CommitPlanarCopies(task, openCopies);
     } catch (...) {
         // Nothing of a failed or stopped balance stays: the lists go back to their own tables.
         ClearPlanarBalance(task);
+        if (layout) KeepLayout(std::move(layout));
         throw;
     }
+    const std::vector<api::TDataCell*>& data = layout->Data;
+    const std::vector<TBalanceCell>& cells = layout->Cells;
     for (std::size_t i = 0; i < data.size(); ++i) {
         api::TDataCell& cell = *data[i];
         const TBalanceCell& state = cells[i];
@@ -445,6 +626,9 @@ void BalanceReportsOpening(api::TTask& task, const std::vector<api::TReport*>& r
         cell.BoundValue = state.BoundValue;
         cell.BalanceOrder = state.BalanceOrder;
     }
+    // The lists' cells are this balancing's own.
+    layout->Cells.resize(layout->FixedCells);
+    KeepLayout(std::move(layout));
 }
 
 }  // namespace
@@ -485,6 +669,7 @@ void BatchBalance(api::TTask& task, const std::vector<int>& unitRecords)
     api::TTablePosition keep(*xxb);
     std::map<const api::TReport*, TRelationsPtr> relations;
     api::TValueGuard<std::map<const api::TReport*, TRelationsPtr>*> keepRelations(g_keptRelations, &relations);
+    ++g_batch;
     for (int recNo : unitRecords) {
         if (api::DbfGoRecord(*xxb, recNo) <= 0) continue;
         task.CurrentUserid = api::RecGetUserid(*xxb);

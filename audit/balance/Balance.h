@@ -47,6 +47,8 @@ std::vector<TReportRelation> ReportRelations(api::TReport& report);
 // The numeric cells by their keys (report->cell, any case); the first of cells with the same key.
 class TCellIndex {
 public:
+    // base: an index of the cells before this one's, looked in first (it stays as it is while this is used).
+    explicit TCellIndex(const TCellIndex* base = nullptr) : m_base(base) {}
     void Add(const std::string& key, int cell) { AddKey(TextKey(key), cell); }
     void AddKey(std::string textKey, int cell)
     {
@@ -60,11 +62,14 @@ public:
     // The same for a key made by TextKey already.
     int FindKey(std::string_view textKey) const
     {
+        if (m_base)
+            if (const int cell = m_base->FindKey(textKey); cell >= 0) return cell;
         const auto at = m_cells.find(textKey);
         return at == m_cells.end() ? -1 : at->second;
     }
 
 private:
+    const TCellIndex* m_base;
     std::unordered_map<std::string_view, int> m_cells;  // by TextKey
     std::deque<std::string> m_owned;                    // the keys added as texts
 };

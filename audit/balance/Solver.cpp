@@ -1,9 +1,13 @@
 #include "audit/balance/Solver.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <stdexcept>
 
 #include "lib/NumFormat.h"
 #include "lib/NumberText.h"
@@ -33,19 +37,68 @@ double RoundTo(int decimals, double x)
     const long double scale = kPowers[decimals];
     const long double y = std::fabs(static_cast<long double>(x)) * scale;
     if (!(y < 1e15L)) return RoundThroughText(decimals, x);
-    int exponent = 0;
-    std::frexp(x, &exponent);
-    const long double margin = std::ldexp(1.0L, exponent - 52) * scale + 1e-12L;
+    // 2^(e - 52) for x = m * 2^e, m in [0.5, 1): from the bits of x where it is a normal double (so
+    // is the power, but for the smallest x).
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1022;
+    if (exponent == -1022) std::frexp(x, &exponent);
+    const int power = exponent - 52;
+    const long double unit =
+        power >= -1022
+            ? static_cast<long double>(std::bit_cast<double>(static_cast<std::uint64_t>(power + 1023) << 52))
+            : std::ldexp(1.0L, power);
+    const long double margin = unit * scale + 1e-12L;
     const long double whole = std::floor(y);
     if (std::fabs(y - whole - 0.5L) <= margin) return RoundThroughText(decimals, x);
     const long double n = y - whole > 0.5L ? whole + 1 : whole;
-    if (n == 0) return RoundThroughText(decimals, x);
+    if (n == 0) return std::signbit(x) ? -0.0 : 0.0;
     // n / 10^d rounded once to long double is what reading its decimal text gives.
     const long double q = n / scale;
     return static_cast<double>(x < 0 ? -q : q);
 }
 
 std::string BalanceValueText(double x) { return lib::FloatToStrGeneral(x == 0 ? 0.0 : x); }
+
+std::string RoundedValueText(int decimals, double x)
+{
+    // x is n / 10^d as RoundTo gives it: its text at fifteen significant digits is n's digits with the
+    // point put in, as long as n has no more than fifteen digits and x is not below 10^-4 (which the
+    // general text writes with an exponent).
+    constexpr long double kScale[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L};
+    const double magnitude = std::fabs(x);
+    if (decimals < 0 || decimals > 4 || !(magnitude < 1e14)) return BalanceValueText(x);
+    const long double scale = kScale[decimals];
+    const long long n = std::llround(static_cast<long double>(magnitude) * scale);
+    if (n == 0 || n >= 1000000000000000LL ||
+        static_cast<double>(static_cast<long double>(n) / scale) != magnitude)
+        return BalanceValueText(x);
+    char digits[24];
+    const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    char text[32];
+    int o = 0;
+    if (x < 0) text[o++] = '-';
+    const int whole = length - decimals;
+    if (whole > 0) {
+        std::memcpy(text + o, digits, static_cast<std::size_t>(whole));
+        o += whole;
+    } else {
+        text[o++] = '0';
+    }
+    // The decimals, zeros in front where n is shorter than them, trailing zeros dropped.
+    char fraction[8];
+    for (int k = 0; k < decimals; ++k) {
+        const int at = whole + k;
+        fraction[k] = at < 0 ? '0' : digits[at];
+    }
+    int kept = decimals;
+    while (kept > 0 && fraction[kept - 1] == '0') --kept;
+    if (kept > 0) {
+        text[o++] = '.';
+        std::memcpy(text + o, fraction, static_cast<std::size_t>(kept));
+        o += kept;
+    }
+    return std::string(text, static_cast<std::size_t>(o));
+}
 
 std::string ReportFamily(const std::string& reportName)
 {
@@ -72,9 +125,13 @@ long long UnitsOf(double x, double step) { return std::llround(RoundTo(0, std::f
 
 }  // namespace
 
-TBalanceSolver::TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells)
-    : m_settings(settings), m_step(settings.Step()), m_cells(cells)
+TBalanceSolver::TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells,
+                               const TSolverLayout* layout)
+    : m_settings(settings), m_step(settings.Step()), m_cells(cells), m_layout(layout)
 {
+    if (layout)
+        for (const TEquation& row : layout->m_rows)
+            if (!row.Deleted) ++m_live;
 }
 
 double TBalanceSolver::Snap(double x) const
@@ -99,7 +156,10 @@ void TBalanceSolver::MakeTexts()
 {
     for (int at : m_due) {
         TBalanceCell& cell = m_cells[static_cast<std::size_t>(at)];
-        cell.PendingText = cell.Empty() ? std::string() : BalanceValueText(cell.PendingValue);
+        if (cell.Empty())
+            cell.PendingText.clear();
+        else
+            cell.PendingText = RoundedValueText(m_settings.Decimals, cell.PendingValue);
         m_textDue[static_cast<std::size_t>(at)] = 0;
     }
     m_due.clear();
@@ -175,22 +235,166 @@ void TBalanceSolver::RoundAll()
     MakeTexts();
 }
 
-int TBalanceSolver::Intern(std::unordered_map<std::string_view, int>& ids, std::string_view key)
+namespace {
+
+int Intern(std::unordered_map<std::string_view, int>& ids, std::string_view key, int first = 0)
 {
-    return ids.emplace(key, static_cast<int>(ids.size())).first->second;
+    return ids.emplace(key, first + static_cast<int>(ids.size())).first->second;
+}
+
+// The places of the texts in stable sorted order.
+std::vector<int> KeyOrder(const std::vector<std::string_view>& texts)
+{
+    std::vector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return texts[static_cast<std::size_t>(a)] < texts[static_cast<std::size_t>(b)];
+    });
+    return order;
+}
+
+// The root of the key's group, paths halved on the way.
+int GroupRoot(std::vector<int>& parent, int key)
+{
+    while (parent[static_cast<std::size_t>(key)] != key) {
+        int& up = parent[static_cast<std::size_t>(key)];
+        up = parent[static_cast<std::size_t>(up)];
+        key = up;
+    }
+    return key;
+}
+
+// Joins the groups of the equation's key and of the keys of its cells.
+void JoinGroups(std::vector<int>& parent, int rowKey, const TEquation& eq, const std::vector<int>& cellKey)
+{
+    const int group = GroupRoot(parent, rowKey);
+    auto join = [&](int cell) {
+        const int other = GroupRoot(parent, cellKey[static_cast<std::size_t>(cell)]);
+        if (other != group) parent[static_cast<std::size_t>(other)] = group;
+    };
+    join(eq.Target);
+    for (const TEquationTerm& term : eq.Terms) join(term.Cell);
+}
+
+// Per equation the TextKey of its key: its target's key text (cellText) where the key is the target's, else
+// one made into store.
+template <class CellText>
+std::vector<std::string_view> RowTexts(const std::vector<TEquation>& rows,
+                                       const std::vector<TBalanceCell>& cells, CellText cellText,
+                                       std::deque<std::string>& store)
+{
+    std::vector<std::string_view> texts;
+    texts.reserve(rows.size());
+    for (const TEquation& row : rows) {
+        const TBalanceCell* target = row.Target >= 0 ? &cells[static_cast<std::size_t>(row.Target)] : nullptr;
+        texts.push_back(target && target->Key == row.Key
+                            ? cellText(row.Target)
+                            : std::string_view(store.emplace_back(TextKey(row.Key))));
+    }
+    return texts;
+}
+
+const TSolverLayout& NoLayout()
+{
+    static const TSolverLayout none({}, {});
+    return none;
+}
+
+}  // namespace
+
+TSolverLayout::TSolverLayout(const std::vector<TBalanceCell>& cells, std::vector<TEquation> equations)
+{
+    // The texts are the layout's own: the cells it was made from may move or go.
+    std::vector<std::string_view> cellText(cells.size());
+    auto cellKeyText = [&](int cell) {
+        std::string_view& text = cellText[static_cast<std::size_t>(cell)];
+        if (text.data() == nullptr)
+            text = m_store.emplace_back(cells[static_cast<std::size_t>(cell)].TextOfKey());
+        return text;
+    };
+    const std::vector<std::string_view> texts = RowTexts(equations, cells, cellKeyText, m_store);
+    const std::vector<int> order = KeyOrder(texts);
+    m_rows.reserve(equations.size());
+    m_rowText.reserve(equations.size());
+    for (int i : order) {
+        m_rows.push_back(std::move(equations[static_cast<std::size_t>(i)]));
+        m_rowText.push_back(texts[static_cast<std::size_t>(i)]);
+    }
+    m_cellKey.assign(cells.size(), -1);
+    m_cellFamily.assign(cells.size(), -1);
+    auto name = [&](int cell) {
+        const auto c = static_cast<std::size_t>(cell);
+        if (m_cellKey[c] >= 0) return;
+        m_cellKey[c] = Intern(m_keyIds, cellKeyText(cell));
+        m_cellFamily[c] = Intern(m_familyIds, m_store.emplace_back(TextKey(ReportFamily(cells[c].Report))));
+    };
+    m_rowKey.resize(m_rows.size());
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        const TEquation& row = m_rows[r];
+        name(row.Target);
+        const std::string_view target = cellText[static_cast<std::size_t>(row.Target)];
+        m_rowKey[r] = m_rowText[r].data() == target.data() && m_rowText[r].size() == target.size()
+                          ? m_cellKey[static_cast<std::size_t>(row.Target)]
+                          : Intern(m_keyIds, m_rowText[r]);
+        for (const TEquationTerm& term : row.Terms) name(term.Cell);
+    }
+    for (const auto& [key, id] : m_keyIds) {
+        const std::size_t arrow = key.find("->");
+        const std::string_view prefix = arrow == std::string_view::npos ? key : key.substr(0, arrow + 2);
+        if (std::find(m_keyPrefixes.begin(), m_keyPrefixes.end(), prefix) == m_keyPrefixes.end())
+            m_keyPrefixes.emplace_back(prefix);
+    }
+    m_keyGroup.resize(m_keyIds.size());
+    std::iota(m_keyGroup.begin(), m_keyGroup.end(), 0);
+    for (std::size_t r = 0; r < m_rows.size(); ++r) JoinGroups(m_keyGroup, m_rowKey[r], m_rows[r], m_cellKey);
+    for (std::size_t k = 0; k < m_keyGroup.size(); ++k)
+        m_keyGroup[k] = GroupRoot(m_keyGroup, static_cast<int>(k));
+}
+
+bool TSolverLayout::MayHold(std::string_view key) const
+{
+    const std::size_t arrow = key.find("->");
+    const std::string_view prefix = arrow == std::string_view::npos ? key : key.substr(0, arrow + 2);
+    return std::find(m_keyPrefixes.begin(), m_keyPrefixes.end(), prefix) != m_keyPrefixes.end();
+}
+
+int TBalanceSolver::InternKey(std::string_view key)
+{
+    const TSolverLayout& layout = m_layout ? *m_layout : NoLayout();
+    if (layout.MayHold(key))
+        if (const auto at = layout.m_keyIds.find(key); at != layout.m_keyIds.end()) return at->second;
+    return Intern(m_keyIds, key, static_cast<int>(layout.m_keyIds.size()));
+}
+
+int TBalanceSolver::InternFamily(std::string_view family)
+{
+    const TSolverLayout& layout = m_layout ? *m_layout : NoLayout();
+    const auto at = layout.m_familyIds.find(family);
+    if (at != layout.m_familyIds.end()) return at->second;
+    if (const auto own = m_familyIds.find(family); own != m_familyIds.end()) return own->second;
+    return Intern(m_familyIds, m_keyStore.emplace_back(family), static_cast<int>(layout.m_familyIds.size()));
 }
 
 int TBalanceSolver::FamilyOf(const std::string& reportName) const
 {
-    const auto at = m_familyIds.find(TextKey(ReportFamily(reportName)));
+    const std::string family = TextKey(ReportFamily(reportName));
+    const TSolverLayout& layout = m_layout ? *m_layout : NoLayout();
+    if (const auto at = layout.m_familyIds.find(family); at != layout.m_familyIds.end()) return at->second;
+    const auto at = m_familyIds.find(family);
     return at == m_familyIds.end() ? -1 : at->second;
 }
 
 void TBalanceSolver::Index()
 {
-    // The equations in key order; CompareText orders texts as their TextKeys compare.
+    // The equations in key order; CompareText orders texts as their TextKeys compare. The layout's are in
+    // that order already: the added ones are sorted and merged with them, the layout's first among equal
+    // keys, as they were stated first.
     // Keys are viewed where they are kept (a cell's KeyText) and made into m_keyStore otherwise.
+    const TSolverLayout& layout = m_layout ? *m_layout : NoLayout();
     m_keyStore.clear();
+    m_keyIds.clear();
+    m_keyIds.reserve(m_cells.size() - std::min(m_cells.size(), layout.CellCount()));
+    m_familyIds.clear();
     auto keyOf = [&](const TBalanceCell& cell) -> std::string_view {
         return cell.KeyText.empty() ? m_keyStore.emplace_back(TextKey(cell.Key))
                                     : std::string_view(cell.KeyText);
@@ -201,54 +405,85 @@ void TBalanceSolver::Index()
         if (text.data() == nullptr) text = keyOf(m_cells[static_cast<std::size_t>(cell)]);
         return text;
     };
-    m_rowText.clear();
-    for (const TEquation& row : m_rows) {
-        const TBalanceCell* target = row.Target >= 0 ? &m_cells[static_cast<std::size_t>(row.Target)] : nullptr;
-        m_rowText.push_back(target && target->Key == row.Key
-                                ? cellKeyText(row.Target)
-                                : std::string_view(m_keyStore.emplace_back(TextKey(row.Key))));
+    std::vector<std::string_view> ownText = RowTexts(m_rows, m_cells, cellKeyText, m_keyStore);
+    {
+        const std::vector<int> order = KeyOrder(ownText);
+        std::vector<TEquation> rows;
+        std::vector<std::string_view> texts;
+        rows.reserve(m_rows.size());
+        texts.reserve(m_rows.size());
+        for (int i : order) {
+            rows.push_back(std::move(m_rows[static_cast<std::size_t>(i)]));
+            texts.push_back(ownText[static_cast<std::size_t>(i)]);
+        }
+        m_rows = std::move(rows);
+        ownText = std::move(texts);
     }
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return m_rowText[static_cast<std::size_t>(a)] < m_rowText[static_cast<std::size_t>(b)];
-    });
-    std::vector<TEquation> rows;
-    std::vector<std::string_view> texts;
-    rows.reserve(m_rows.size());
-    texts.reserve(m_rows.size());
-    for (int i : order) {
-        rows.push_back(std::move(m_rows[static_cast<std::size_t>(i)]));
-        texts.push_back(m_rowText[static_cast<std::size_t>(i)]);
-    }
-    m_rows = std::move(rows);
-    m_rowText = std::move(texts);
 
-    const std::size_t n = m_rows.size();
-    m_keyIds.clear();
-    m_keyIds.reserve(m_cells.size());
-    m_familyIds.clear();
+    const std::size_t kept = layout.m_rows.size(), own = m_rows.size(), n = kept + own;
+    m_eq.clear();
+    m_eq.reserve(n);
+    m_rowText.clear();
+    m_rowText.reserve(n);
     m_rowKey.assign(n, -1);
+    std::vector<int> ownAt;  // the places of the added equations
+    ownAt.reserve(own);
+    for (std::size_t i = 0, j = 0; i < kept || j < own;) {
+        if (j == own || (i < kept && !(ownText[j] < layout.m_rowText[i]))) {
+            m_rowKey[m_eq.size()] = layout.m_rowKey[i];
+            m_eq.push_back(&layout.m_rows[i]);
+            m_rowText.push_back(layout.m_rowText[i]);
+            ++i;
+        } else {
+            ownAt.push_back(static_cast<int>(m_eq.size()));
+            m_eq.push_back(&m_rows[j]);
+            m_rowText.push_back(ownText[j]);
+            ++j;
+        }
+    }
+    m_done.assign(n, 0);
+    m_deleted.assign(n, 0);
+    for (std::size_t r = 0; r < n; ++r) {
+        m_done[r] = m_eq[r]->Done ? 1 : 0;
+        m_deleted[r] = m_eq[r]->Deleted ? 1 : 0;
+    }
+
     m_cellKey.assign(m_cells.size(), -1);
     m_cellFamily.assign(m_cells.size(), -1);
+    if (layout.CellCount() > m_cells.size())
+        throw std::logic_error("the layout's cells are not among the cells");
+    std::copy(layout.m_cellKey.begin(), layout.m_cellKey.end(), m_cellKey.begin());
+    std::copy(layout.m_cellFamily.begin(), layout.m_cellFamily.end(), m_cellFamily.begin());
     // Cells of one report share its family: the last report's family is kept at hand.
     const std::string* lastReport = nullptr;
     int lastFamily = -1;
     auto name = [&](int cell) {
         const auto c = static_cast<std::size_t>(cell);
         if (m_cellKey[c] >= 0) return;
-        m_cellKey[c] = Intern(m_keyIds, cellKeyText(cell));
+        m_cellKey[c] = InternKey(cellKeyText(cell));
         if (!lastReport || *lastReport != m_cells[c].Report) {
             lastReport = &m_cells[c].Report;
-            lastFamily = Intern(m_familyIds, m_keyStore.emplace_back(TextKey(ReportFamily(*lastReport))));
+            lastFamily = InternFamily(TextKey(ReportFamily(*lastReport)));
         }
         m_cellFamily[c] = lastFamily;
     };
+    for (int at : ownAt) {
+        const auto r = static_cast<std::size_t>(at);
+        const TEquation& row = *m_eq[r];
+        name(row.Target);
+        // Mostly the row's key is its target's, viewed in the same place: no need to look it up.
+        const std::string_view target = cellText[static_cast<std::size_t>(row.Target)];
+        m_rowKey[r] = m_rowText[r].data() == target.data() && m_rowText[r].size() == target.size()
+                          ? m_cellKey[static_cast<std::size_t>(row.Target)]
+                          : InternKey(m_rowText[r]);
+        for (const TEquationTerm& term : row.Terms) name(term.Cell);
+    }
+
     // Distinct free cells per equation; `mark` tells a cell already counted for the equation.
     std::vector<int> mark(m_cells.size(), -1), perCell(m_cells.size() + 1, 0);
     m_freeCount.assign(n, 0);
     auto eachDistinctFree = [&](std::size_t r, auto&& visit) {
-        const TEquation& row = m_rows[r];
+        const TEquation& row = *m_eq[r];
         auto look = [&](int cell) {
             const auto c = static_cast<std::size_t>(cell);
             if (mark[c] == static_cast<int>(r) || !IsFree(m_cells[c])) return;
@@ -258,20 +493,11 @@ void TBalanceSolver::Index()
         look(row.Target);
         for (const TEquationTerm& term : row.Terms) look(term.Cell);
     };
-    for (std::size_t r = 0; r < n; ++r) {
-        TEquation& row = m_rows[r];
-        name(row.Target);
-        // Mostly the row's key is its target's, viewed in the same place: no need to look it up.
-        m_rowKey[r] = m_rowText[r].data() == cellText[static_cast<std::size_t>(row.Target)].data() &&
-                              m_rowText[r].size() == cellText[static_cast<std::size_t>(row.Target)].size()
-                          ? m_cellKey[static_cast<std::size_t>(row.Target)]
-                          : Intern(m_keyIds, m_rowText[r]);
-        for (const TEquationTerm& term : row.Terms) name(term.Cell);
+    for (std::size_t r = 0; r < n; ++r)
         eachDistinctFree(r, [&](int cell) {
             ++m_freeCount[r];
             ++perCell[static_cast<std::size_t>(cell) + 1];
         });
-    }
     std::partial_sum(perCell.begin(), perCell.end(), perCell.begin());
     m_rowsAt = perCell;
     m_rowsOf.assign(static_cast<std::size_t>(m_rowsAt.back()), -1);
@@ -281,45 +507,36 @@ void TBalanceSolver::Index()
             m_rowsOf[static_cast<std::size_t>(perCell[static_cast<std::size_t>(cell)]++)] = static_cast<int>(r);
         });
 
-    m_ready.clear();
+    m_ready.Reset(n);
     m_solved.clear();
     m_nextRow.resize(n + 1);
     for (std::size_t r = 0; r <= n; ++r) m_nextRow[r] = static_cast<int>(r);
     for (std::size_t r = 0; r < n; ++r) {
-        const TEquation& row = m_rows[r];
-        if (row.Deleted)
+        if (m_deleted[r])
             m_nextRow[r] = static_cast<int>(r) + 1;
-        else if (row.Done)
+        else if (m_done[r])
             m_solved.push_back(static_cast<int>(r));
         else if (m_freeCount[r] <= 1)
-            m_ready.insert(static_cast<int>(r));
+            m_ready.Insert(static_cast<int>(r));
     }
-    m_firstOfKey.assign(m_keyIds.size(), -1);
-    m_lastOfKey.assign(m_keyIds.size(), -1);
+    const std::size_t keys = layout.m_keyIds.size() + m_keyIds.size();
+    m_firstOfKey.assign(keys, -1);
+    m_lastOfKey.assign(keys, -1);
     m_usedKeys.clear();
 
-    // The groups of keys linked by equations: a tree of equations never leaves its group.
-    m_keyGroup.resize(m_keyIds.size());
-    std::iota(m_keyGroup.begin(), m_keyGroup.end(), 0);
-    auto find = [&](int key) {
-        while (m_keyGroup[static_cast<std::size_t>(key)] != key) {
-            int& up = m_keyGroup[static_cast<std::size_t>(key)];
-            up = m_keyGroup[static_cast<std::size_t>(up)];
-            key = up;
-        }
-        return key;
-    };
-    for (std::size_t r = 0; r < n; ++r) {
-        const int group = find(m_rowKey[r]);
-        auto join = [&](int cell) {
-            const int other = find(m_cellKey[static_cast<std::size_t>(cell)]);
-            if (other != group) m_keyGroup[static_cast<std::size_t>(other)] = group;
-        };
-        join(m_rows[r].Target);
-        for (const TEquationTerm& term : m_rows[r].Terms) join(term.Cell);
+    // The groups of keys linked by equations: a tree of equations never leaves its group. The layout's
+    // equations have joined theirs.
+    m_keyGroup.resize(keys);
+    std::copy(layout.m_keyGroup.begin(), layout.m_keyGroup.end(), m_keyGroup.begin());
+    std::iota(m_keyGroup.begin() + static_cast<std::ptrdiff_t>(layout.m_keyGroup.size()), m_keyGroup.end(),
+              static_cast<int>(layout.m_keyGroup.size()));
+    for (int at : ownAt) {
+        const auto r = static_cast<std::size_t>(at);
+        JoinGroups(m_keyGroup, m_rowKey[r], *m_eq[r], m_cellKey);
     }
     // Groups numbered from 0 in the order of their first keys.
-    for (std::size_t k = 0; k < m_keyGroup.size(); ++k) m_keyGroup[k] = find(static_cast<int>(k));
+    for (std::size_t k = 0; k < m_keyGroup.size(); ++k)
+        m_keyGroup[k] = GroupRoot(m_keyGroup, static_cast<int>(k));
     std::vector<int> number(m_keyGroup.size(), -1);
     int groups = 0;
     for (int& group : m_keyGroup) {
@@ -332,6 +549,7 @@ void TBalanceSolver::Index()
     m_choices.resize(static_cast<std::size_t>(groups));
     m_choiceReport.clear();
     m_groupStamp = 0;
+    m_selectValid = false;
 }
 
 void TBalanceSolver::Changed(int cell)
@@ -352,16 +570,16 @@ void TBalanceSolver::Settle(int cell)
     const auto at = static_cast<std::size_t>(cell);
     for (int k = m_rowsAt[at]; k < m_rowsAt[at + 1]; ++k) {
         const int r = m_rowsOf[static_cast<std::size_t>(k)];
-        const TEquation& row = m_rows[static_cast<std::size_t>(r)];
-        if (--m_freeCount[static_cast<std::size_t>(r)] <= 1 && !row.Done && !row.Deleted) m_ready.insert(r);
+        const auto row = static_cast<std::size_t>(r);
+        if (--m_freeCount[row] <= 1 && !m_done[row] && !m_deleted[row]) m_ready.Insert(r);
     }
 }
 
 void TBalanceSolver::Delete(int row)
 {
-    TEquation& eq = m_rows[static_cast<std::size_t>(row)];
-    if (eq.Deleted) return;
-    eq.Deleted = true;
+    char& deleted = m_deleted[static_cast<std::size_t>(row)];
+    if (deleted) return;
+    deleted = 1;
     --m_live;
     m_nextRow[static_cast<std::size_t>(row)] = row + 1;
 }
@@ -387,27 +605,25 @@ void TBalanceSolver::Propagate(bool deleteSolved)
         m_solved.clear();
     }
     int pass = INT_MAX;
-    while (!m_ready.empty()) {
-        auto next = m_ready.lower_bound(pass);
-        if (next == m_ready.begin()) {
+    while (!m_ready.Empty()) {
+        const int r = m_ready.TakeBelow(pass);
+        if (r < 0) {
             pass = INT_MAX;
             continue;
         }
-        const int r = *--next;
-        m_ready.erase(next);
         pass = r;
-        TEquation& row = m_rows[static_cast<std::size_t>(r)];
-        if (row.Done || row.Deleted) continue;
-        row.Done = true;
+        const auto at = static_cast<std::size_t>(r);
+        if (m_done[at] || m_deleted[at]) continue;
+        m_done[at] = 1;
         if (deleteSolved)
             Delete(r);
         else
             m_solved.push_back(r);
-        SolveSingleFree(row);
+        SolveSingleFree(*m_eq[at]);
     }
 }
 
-void TBalanceSolver::SolveSingleFree(TEquation& row)
+void TBalanceSolver::SolveSingleFree(const TEquation& row)
 {
     int free = IsFree(m_cells[static_cast<std::size_t>(row.Target)]) ? row.Target : -1;
     for (std::size_t k = 0; free < 0 && k < row.Terms.size(); ++k)
@@ -473,17 +689,25 @@ bool TBalanceSolver::Better(const TEquation& a, const TEquation& b) const
 std::vector<int> TBalanceSolver::SelectCandidates(const std::string& report)
 {
     std::vector<int> rows;
-    const int family = FamilyOf(report);
-    const int n = static_cast<int>(m_rows.size());
-    const std::string key = TextKey(report);
-    int at = static_cast<int>(std::lower_bound(m_rowText.begin(), m_rowText.end(), key) - m_rowText.begin());
+    // The report's family and first equation are found once per report: the order stays while Solve runs.
+    if (!m_selectValid || m_selectReport != report) {
+        m_selectReport = report;
+        m_selectFamily = FamilyOf(report);
+        const std::string key = TextKey(report);
+        m_selectStart =
+            static_cast<int>(std::lower_bound(m_rowText.begin(), m_rowText.end(), key) - m_rowText.begin());
+        m_selectValid = true;
+    }
+    const int family = m_selectFamily;
+    const int n = static_cast<int>(m_eq.size());
+    int at = m_selectStart;
     int best = -1;
     for (at = NextLive(at); at < n; at = NextLive(at + 1)) {
-        const TEquation& row = m_rows[static_cast<std::size_t>(at)];
-        if (row.Done) continue;
+        const TEquation& row = *m_eq[static_cast<std::size_t>(at)];
+        if (m_done[static_cast<std::size_t>(at)]) continue;
         if (m_cellFamily[static_cast<std::size_t>(row.Target)] != family) break;
         if (best >= 0 && m_rowKey[static_cast<std::size_t>(best)] == m_rowKey[static_cast<std::size_t>(at)]) {
-            if (Better(row, m_rows[static_cast<std::size_t>(best)])) best = at;
+            if (Better(row, *m_eq[static_cast<std::size_t>(best)])) best = at;
             continue;
         }
         if (best >= 0) rows.push_back(best);
@@ -536,7 +760,7 @@ void TBalanceSolver::BuildForest(int family, const std::vector<int>& rows)
     auto ofFamily = [&](int cell) { return m_cellFamily[static_cast<std::size_t>(cell)] == family; };
     std::vector<TChild>& children = m_termScratch;
     for (int row : rows) {
-        const TEquation& eq = m_rows[static_cast<std::size_t>(row)];
+        const TEquation& eq = *m_eq[static_cast<std::size_t>(row)];
         const int key = m_rowKey[static_cast<std::size_t>(row)];
         int target = -1;
         for (int at = m_firstOfKey[static_cast<std::size_t>(key)]; at >= 0;
@@ -695,15 +919,16 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
     if (std::find(path.begin(), path.end(), node) != path.end()) return;
     path.push_back(node);
     const TNode& n = m_nodes[static_cast<std::size_t>(node)];
-    const TEquation& eq = m_rows[static_cast<std::size_t>(n.Row)];
+    const TEquation& eq = *m_eq[static_cast<std::size_t>(n.Row)];
     const std::string& op = eq.Operator;
     TBalanceCell& t = m_cells[static_cast<std::size_t>(n.Cell)];
     t.BalanceOrder = 0;
     Changed(n.Cell);
     if (!t.Settled && t.BoundKind == kBoundNone) Round(t);
     double d = t.PendingValue;
-    std::vector<TAdjustable> adjustable;
-    std::vector<int> equations;
+    // The terms' nested equations are walked after this one is done with the scratch list.
+    std::vector<TAdjustable>& adjustable = m_adjustable;
+    adjustable.clear();
     for (int k = n.FirstChild; k < n.EndChild; ++k) {
         const TChild& child = m_children[static_cast<std::size_t>(k)];
         const TNode& term = m_nodes[static_cast<std::size_t>(child.Node)];
@@ -713,7 +938,6 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
             adjustable.push_back({term.Cell, child.Minus});
             Settle(term.Cell);
         }
-        if (term.Kind == 1) equations.push_back(child.Node);
         d += child.Minus ? c.PendingValue : -c.PendingValue;
     }
     d = Snap(RoundTo(m_settings.Decimals + 2, d));
@@ -736,12 +960,15 @@ void TBalanceSolver::BalanceNode(int node, std::vector<int>& path)
         if (adjustable.empty()) {
             if (!t.Settled && CanHold(t, t.PendingValue - d)) SetPending(t, t.PendingValue - d);
         } else {
-            Distribute(std::move(adjustable), d);
+            Distribute(adjustable, d);
         }
     }
     Settle(n.Cell);
     Propagate(false);
-    for (int child : equations) BalanceNode(child, path);
+    for (int k = n.FirstChild; k < n.EndChild; ++k) {
+        const int child = m_children[static_cast<std::size_t>(k)].Node;
+        if (m_nodes[static_cast<std::size_t>(child)].Kind == 1) BalanceNode(child, path);
+    }
     path.pop_back();
 }
 
@@ -772,7 +999,47 @@ long long TBalanceSolver::SpreadEvenly(const std::vector<TAdjustable>& cells, lo
     return left;
 }
 
-void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
+int TBalanceSolver::TRowSet::TakeBelow(int bound)
+{
+    const auto limit = static_cast<std::size_t>(bound);
+    std::size_t end = std::min(limit, m_words.size() * 64);  // the members looked at lie below it
+    while (end > 0) {
+        const std::size_t word = (end - 1) / 64;
+        const unsigned shift = static_cast<unsigned>(63 - (end - 1) % 64);
+        // The bits of the word below `end`.
+        const std::uint64_t bits = m_words[word] << shift >> shift;
+        if (bits != 0) {
+            const int bit = 63 - std::countl_zero(bits);
+            m_words[word] &= ~(std::uint64_t{1} << bit);
+            --m_count;
+            return static_cast<int>(word * 64) + bit;
+        }
+        end = word * 64;
+    }
+    return -1;
+}
+
+namespace {
+
+// std::stable_sort's order, without its buffer for the few cells an equation has.
+template <class T, class Less>
+void StableSort(std::vector<T>& items, Less less)
+{
+    if (items.size() > 32) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        T item = items[i];
+        std::size_t j = i;
+        for (; j > 0 && less(item, items[j - 1]); --j) items[j] = items[j - 1];
+        items[j] = item;
+    }
+}
+
+}  // namespace
+
+void TBalanceSolver::Distribute(std::vector<TAdjustable>& cells, double amount)
 {
     const long long units = UnitsOf(amount, m_step);
     const int sign = amount > 0 ? 1 : -1;
@@ -783,11 +1050,10 @@ void TBalanceSolver::Distribute(std::vector<TAdjustable> cells, double amount)
             const double moved = c.PendingValue + (a.Minus ? -amount : amount);
             return std::fabs(std::fabs(moved) * coefficient - std::fabs(c.Value));
         };
-        std::stable_sort(cells.begin(), cells.end(), [&](const TAdjustable& a, const TAdjustable& b) {
-            return deviation(a) > deviation(b);
-        });
+        StableSort(cells,
+                   [&](const TAdjustable& a, const TAdjustable& b) { return deviation(a) > deviation(b); });
     } else {
-        std::stable_sort(cells.begin(), cells.end(), [&](const TAdjustable& a, const TAdjustable& b) {
+        StableSort(cells, [&](const TAdjustable& a, const TAdjustable& b) {
             return std::fabs(m_cells[a.Cell].PendingValue) < std::fabs(m_cells[b.Cell].PendingValue);
         });
     }
@@ -835,14 +1101,23 @@ void TBalanceSolver::Solve(const std::vector<std::string>& reports, const TProgr
         // the balance here.
         if (progress) progress(total - EquationCount());
     }
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const TEquation& e) { return e.Deleted; }),
-                 m_rows.end());
+    // The equations left, as their own: those of the layout stay as they are.
+    std::vector<TEquation> left;
+    for (std::size_t r = 0; r < m_eq.size(); ++r)
+        if (!m_deleted[r]) {
+            left.push_back(*m_eq[r]);
+            left.back().Done = m_done[r] != 0;
+        }
+    m_rows = std::move(left);
+    m_eq.clear();
+    m_done.clear();
+    m_deleted.clear();
     m_rowText.clear();
     m_rowKey.clear();
     m_rowsAt.clear();
     m_rowsOf.clear();
     m_freeCount.clear();
-    m_ready.clear();
+    m_ready.Reset(0);
     m_solved.clear();
     m_nextRow.clear();
     MakeTexts();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +19,8 @@ namespace qs::audit::balance {
 double RoundTo(int decimals, double x);
 // The shortest decimal text of a balanced value.
 std::string BalanceValueText(double x);
+// BalanceValueText of a value RoundTo(decimals, ...) gave, made from its whole number of steps where it can.
+std::string RoundedValueText(int decimals, double x);
 // The family of a report: its name before the first "_".
 std::string ReportFamily(const std::string& reportName);
 // A key for texts as the program compares them: equal for texts SameText takes as equal, and ordered by
@@ -75,12 +76,42 @@ struct TEquation {
     bool Deleted = false;
 };
 
+// Equations between cells laid out alike from one balancing to the next (the same keys and reports at the
+// same places, the same equations), indexed once: the equations in key order, the keys and report families
+// as ids and the groups of keys the equations link. A solver given it indexes only the equations added to
+// it and what depends on the values.
+class TSolverLayout {
+public:
+    // cells: the laid-out cells (their keys and reports are read, not their values); they come first among
+    // the cells of every solver the layout is given to.
+    TSolverLayout(const std::vector<TBalanceCell>& cells, std::vector<TEquation> equations);
+    std::size_t CellCount() const { return m_cellKey.size(); }
+    std::size_t EquationCount() const { return m_rows.size(); }
+
+private:
+    friend class TBalanceSolver;
+    std::deque<std::string> m_store;  // the texts the views below are of
+    std::vector<TEquation> m_rows;    // in key order
+    std::vector<std::string_view> m_rowText;
+    std::vector<int> m_rowKey;
+    std::vector<int> m_cellKey, m_cellFamily;  // per cell, -1 where no equation names it
+    std::unordered_map<std::string_view, int> m_keyIds, m_familyIds;
+    std::vector<int> m_keyGroup;  // per key: a key of its group, the same for every key of the group
+    // The keys' report parts ("r->"; a key without one whole): a key of another is none of the layout's,
+    // which the solver's own cells' keys mostly are, told without a look into m_keyIds.
+    std::vector<std::string> m_keyPrefixes;
+    bool MayHold(std::string_view key) const;
+};
+
 class TBalanceSolver {
 public:
     // Progress: the number of equations solved so far; it may raise to abort.
     using TProgress = std::function<void(int solved)>;
 
-    TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells);
+    // layout: equations indexed already between the first of the cells, solved with those added (it stays
+    // as it is while the solver lives).
+    TBalanceSolver(const TBalanceSettings& settings, std::vector<TBalanceCell>& cells,
+                   const TSolverLayout* layout = nullptr);
 
     // Every cell settled; an adjustable, non-empty, nonzero cell rounded now (swoption false) or left to
     // the balance; every other cell keeps its unbalanced value and text.
@@ -96,6 +127,7 @@ public:
     // Every numeric cell rounded, no equations.
     void RoundAll();
 
+    // Before Solve the equations added (not those of the layout), after it those left unsolved, in key order.
     const std::vector<TEquation>& Equations() const { return m_rows; }
 
 private:
@@ -123,14 +155,15 @@ private:
     void MakeTexts();
     bool IsFree(const TBalanceCell& cell) const;
     bool CanHold(const TBalanceCell& cell, double value) const;
-    int Intern(std::unordered_map<std::string_view, int>& ids, std::string_view key);
+    int InternKey(std::string_view key);
+    int InternFamily(std::string_view family);
     int FamilyOf(const std::string& reportName) const;
     void Index();
     void Settle(int cell);
     void Delete(int row);
     int NextLive(int row);
     void Propagate(bool deleteSolved);
-    void SolveSingleFree(TEquation& row);
+    void SolveSingleFree(const TEquation& row);
     std::vector<int> SelectCandidates(const std::string& report);
     bool Better(const TEquation& a, const TEquation& b) const;
     // A root of the forest of candidates: its node, cell and the row stating it; the nodes of its tree,
@@ -157,19 +190,25 @@ private:
     template <class Visit>
     void Walk(int root, Visit visit);
     void BalanceNode(int node, std::vector<int>& path);
-    void Distribute(std::vector<TAdjustable> cells, double amount);
+    // Sorts the cells in the order they take the amount.
+    void Distribute(std::vector<TAdjustable>& cells, double amount);
     long long SpreadEvenly(const std::vector<TAdjustable>& cells, long long units, int sign);
     double Snap(double x) const;
 
     TBalanceSettings m_settings;
     double m_step;  // m_settings.Step(), asked for at every move
     std::vector<TBalanceCell>& m_cells;
-    std::vector<TEquation> m_rows;
+    const TSolverLayout* m_layout;
+    std::vector<TEquation> m_rows;  // those added; while Solve runs, in key order
     int m_order = 0;
     int m_live = 0;  // equations not deleted
 
-    // What Solve indexes once: keys and families as interned ids, so that the solving compares integers.
-    // The ids' keys are views of the cells' KeyText or of m_keyStore, which keeps them in place.
+    // What Solve indexes once: the equations of the layout and those added, merged in key order (m_eq: per
+    // place, its equation; m_done and m_deleted its state), keys and families as interned ids, so that the
+    // solving compares integers. Ids of keys not in the layout follow the layout's; their keys are views of
+    // the cells' KeyText or of m_keyStore, which keeps them in place.
+    std::vector<const TEquation*> m_eq;
+    std::vector<char> m_done, m_deleted;
     std::unordered_map<std::string_view, int> m_keyIds, m_familyIds;
     std::deque<std::string> m_keyStore;
     std::vector<std::string_view> m_rowText;  // per equation: TextKey of its key (the rows are sorted by it)
@@ -180,9 +219,36 @@ private:
     // number of distinct free cells it names. An equation with one free cell or none is ready to be
     // solved by propagation; only a cell settling makes one ready, so the ready ones are kept in a set.
     std::vector<int> m_rowsAt, m_rowsOf, m_freeCount;
-    std::set<int> m_ready;
+    // A set of equations, the last one before a bound taken out first.
+    class TRowSet {
+    public:
+        void Reset(std::size_t rows)
+        {
+            m_words.assign((rows + 63) / 64, 0);
+            m_count = 0;
+        }
+        void Insert(int row)
+        {
+            std::uint64_t& word = m_words[static_cast<std::size_t>(row) / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(row) % 64);
+            if (!(word & bit)) ++m_count;
+            word |= bit;
+        }
+        bool Empty() const { return m_count == 0; }
+        // The largest member below bound, taken out; -1 when none.
+        int TakeBelow(int bound);
+
+    private:
+        std::vector<std::uint64_t> m_words;
+        std::size_t m_count = 0;
+    };
+    TRowSet m_ready;
     std::vector<int> m_solved;   // equations done by propagation, deleted by the next one that deletes
     std::vector<int> m_nextRow;  // the next equation not deleted, from each one (path-compressed)
+    // SelectCandidates' report: its family and the place of its first equation.
+    std::string m_selectReport;
+    int m_selectFamily = -1, m_selectStart = 0;
+    bool m_selectValid = false;
     // Scratch of BalanceTree.
     std::vector<TNode> m_nodes;
     std::vector<TChild> m_children;
@@ -190,6 +256,7 @@ private:
     int m_walk = 0;
     std::vector<int> m_walkStack;
     std::vector<TChild> m_termScratch;
+    std::vector<TAdjustable> m_adjustable;  // scratch of BalanceNode
     // The tree choice kept per group of linked keys (m_keyGroup: each key's group), for one report.
     std::vector<int> m_keyGroup;
     std::vector<char> m_groupChanged;

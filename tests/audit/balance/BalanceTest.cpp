@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,87 @@ TEST_F(BalanceTaskTest, EquationsFollowChangedFormulasAndAuditItems)
         }
     ASSERT_TRUE(found);
     EXPECT_EQ(equations(), (std::vector<std::string>{"B1->B3= +B1->B1 +B1->B2", "B1->B3= +B1->B1 -B1->B2"}));
+}
+
+// A balancing keeps what the reports' layout gives it (cells, keys, flags, equations) for the next one. A
+// formula, an audit item or a cell's flags changed between two balancings of one task give what another
+// task, balanced first after the same change, gives; the two tasks are balanced in turn.
+TEST_F(BalanceTaskTest, AChangedLayoutBalancesAsAFreshTask)
+{
+    auto findItem = [](api::TTask& t, const char* report, const char* text) -> lib::TAuditItem& {
+        lib::TAuditItemList& items = t.FindReport(report)->AuditItems;
+        for (int i = 1; i < items.Count(); ++i)
+            if (items.GetItem(i).Zz == text) return items.GetItem(i);
+        throw std::runtime_error(std::string("no audit item ") + text);
+    };
+    auto cell = [](api::TTask& t, const char* report, const char* name) -> api::TDataCell& {
+        return *t.FindReport(report)->FindDataCell(name);
+    };
+    const struct {
+        const char* what;
+        std::function<void(api::TTask&)> change;
+    } changes[] = {
+        {"formula",
+         [&](api::TTask& t) {
+             cell(t, "B2", "B1").FormulaExp.Zz = "B1->B1+B1->B3";
+             cell(t, "B2", "B1").FormulaExp.Hz.clear();
+         }},
+        {"audit item", [&](api::TTask& t) { findItem(t, "B2", "B4=B1->B1+B1->B2").Zz = "B4=B1->B1+B1->B3"; }},
+        {"audit level", [&](api::TTask& t) { findItem(t, "B1", "B2<=B1").Level = 1; }},
+        {"fixed cell", [&](api::TTask& t) { cell(t, "B1", "B2").swoption = kSwFalse; }},
+        {"not adjusted", [&](api::TTask& t) { cell(t, "B1", "B3").IsUnitAdjust = 0; }},
+        {"text cell", [&](api::TTask& t) { cell(t, "B1", "B2").DataType = api::dtC; }},
+    };
+    sample::MakeSampleTask(dir.Str() + "other");
+    auto load = [&](api::TTask& t, const std::string& folder) {
+        t.LoadFromFolder(folder, true);
+        t.OpenReportTables(t.Reports);
+        t.CurrentBbq = kPeriod;
+        t.AdjustRate = 10000;
+        t.ReserveredDec = 0;
+        for (const api::TReportItem& item : t.Reports)
+            item.Object->NeedAdjust = item.Object->Name == "B1" || item.Object->Name == "B2";
+        ASSERT_TRUE(api::SeekRecordKey(*t.XxbTable(), kPeriod, kUnit, "0"));
+        const struct {
+            const char *report, *cell, *value;
+        } values[] = {{"B1", "B1", "10005"},
+                      {"B1", "B2", "5005"},
+                      {"B1", "B3", "5000"},
+                      {"B2", "B1", "5000"},
+                      {"B2", "B4", "15010"}};
+        for (const auto& v : values) {
+            api::TReport& r = *t.FindReport(v.report);
+            xbase::Table& table = *r.MainTable->Table();
+            ASSERT_TRUE(api::SeekRecordKey(table, kPeriod, kUnit, "0"));
+            api::DbfSetFieldText(table, r.FindDataCell(v.cell)->GetDbFieldName(), v.value);
+            ASSERT_EQ(table.Flush(), 0);
+        }
+    };
+    // The balance state of every data cell of B1 and B2, one text.
+    auto balance = [](api::TTask& t) {
+        api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+        BalanceReports(t, BalanceReportList(t), true);
+        std::string state;
+        for (const char* report : {"B1", "B2"})
+            for (const api::TDataCell* c : t.FindReport(report)->DataCells)
+                state += c->AdjustedText + "/" + std::to_string(c->PendingValue) + "/" +
+                         std::to_string(c->Settled) + std::to_string(c->BoundKind) + "/" +
+                         std::to_string(c->BoundValue) + "/" + std::to_string(c->BalanceOrder) + ";";
+        return state;
+    };
+    for (const auto& c : changes) {
+        api::TTask kept, fresh;
+        load(kept, dir.Str() + "sample");
+        load(fresh, dir.Str() + "other");
+        const std::string before = balance(kept);
+        EXPECT_EQ(balance(fresh), before) << c.what;
+        c.change(kept);
+        c.change(fresh);
+        const std::string after = balance(kept);
+        EXPECT_NE(after, before) << c.what << ": the change must matter";
+        EXPECT_EQ(balance(fresh), after) << c.what;
+        EXPECT_EQ(balance(kept), after) << c.what;
+    }
 }
 
 TEST_F(BalanceTaskTest, MagnitudeChangeDividesEveryAdjustableValue)

@@ -81,6 +81,47 @@ TEST(RoundTo, GivesTheValueOfTheRoundedTextBitForBit)
     EXPECT_EQ(compared, static_cast<int>(values.size()) * 7);
 }
 
+// RoundedValueText makes the text of a rounded value from its steps; it must be the very text the general
+// conversion makes (the balance writes it into tables and shows it).
+TEST(RoundedValueText, IsTheGeneralTextOfTheRoundedValue)
+{
+    std::vector<double> values{0.0,
+                               -0.0,
+                               0.0001,
+                               0.00049,
+                               0.5,
+                               -0.5,
+                               1.005,
+                               10,
+                               100.1,
+                               1e13,
+                               -1e13,
+                               99999999999999.99,
+                               123456789012.3456,
+                               0.05,
+                               1e14,
+                               5e-5};
+    std::mt19937_64 random(3738);
+    std::uniform_int_distribution<long long> digits(-1000000000000000LL, 1000000000000000LL);
+    std::uniform_int_distribution<int> places(0, 12);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = static_cast<double>(digits(random)) / std::pow(10.0, places(random));
+        values.push_back(x);
+        values.push_back(x / 10000);
+    }
+    for (double x : values)
+        for (int decimals = 0; decimals <= 6; ++decimals) {
+            const double rounded = RoundTo(decimals, x);
+            ASSERT_EQ(RoundedValueText(decimals, rounded), BalanceValueText(rounded))
+                << std::hexfloat << x << " " << decimals;
+        }
+    // Values RoundTo did not give (not a whole number of steps) get the general text too.
+    EXPECT_EQ(RoundedValueText(2, 1.0051), BalanceValueText(1.0051));
+    EXPECT_EQ(RoundedValueText(0, 2.5), "2.5");
+    EXPECT_EQ(RoundedValueText(2, -1234.5), "-1234.5");
+    EXPECT_EQ(RoundedValueText(4, 0.0001), "0.0001");
+}
+
 TEST(TextKey, EqualAndOrderedAsTextsCompare)
 {
     const std::vector<std::string> texts{
@@ -405,6 +446,68 @@ TEST(BalanceSolver, NestedPositiveSumsBalanceExactly)
             EXPECT_GE(c.PendingValue, 0) << c.Key;
             const double units = c.PendingValue / step;
             EXPECT_NEAR(units, std::round(units), 1e-6) << c.Key;
+        }
+    }
+}
+
+TEST(BalanceSolver, ALayoutOfTheFirstEquationsSolvesAsTheEquationsGivenAlone)
+{
+    // The first equations, between the first cells, indexed once as a layout (made from cells of other
+    // values: it keeps none) and used by two solvers in turn: each gives what a solver given every
+    // equation gives. The sheets are two random trees, the second's equations after the first's, so that
+    // the solver's own equations merge with the layout's by key.
+    std::mt19937 rng(3737);
+    for (int round = 0; round < 150; ++round) {
+        RandomSheet first = MakeRandomSheet(rng, true), second = MakeRandomSheet(rng, true);
+        Sheet whole(first.sheet.settings.Coefficient, first.sheet.settings.Decimals,
+                    first.sheet.settings.Proportional);
+        // The second tree's cells are named so that their keys fall among the first's.
+        for (const TBalanceCell& c : first.sheet.cells) whole.Add(c.Key.substr(3) + "a", c.Text, c.Swoption);
+        const int split = static_cast<int>(whole.cells.size());
+        for (const TBalanceCell& c : second.sheet.cells) whole.Add(c.Key.substr(3) + "b", c.Text, c.Swoption);
+        auto copy = [&](const Sheet& part, int offset) {
+            for (TEquation eq : part.equations) {
+                eq.Target += offset;
+                eq.Key = whole.cells[static_cast<std::size_t>(eq.Target)].Key;
+                for (TEquationTerm& t : eq.Terms) t.Cell += offset;
+                whole.equations.push_back(eq);
+            }
+        };
+        copy(first.sheet, 0);
+        const std::size_t kept = whole.equations.size();
+        copy(second.sheet, split);
+        // An audit line over cells of both links them; stated after the layout's, it has the key of one
+        // of them (the first tree's root, C1a) or the second tree's root.
+        const int link = static_cast<int>(rng() % 3);
+        if (link == 1) whole.Eq("C1a", "<=", {"C2a", "C1b"});
+        if (link == 2) whole.Eq("C1b", "<=", {"C1a", "C2b"});
+
+        std::vector<TBalanceCell> other(whole.cells.begin(), whole.cells.begin() + split);
+        for (TBalanceCell& c : other) c.Value = 7;
+        const TSolverLayout layout(
+            other, std::vector<TEquation>(whole.equations.begin(),
+                                          whole.equations.begin() + static_cast<std::ptrdiff_t>(kept)));
+        const std::vector<TBalanceCell> unbalanced = whole.cells;
+        whole.Run();
+        for (int run = 0; run < 2; ++run) {
+            std::vector<TBalanceCell> cells = unbalanced;
+            TBalanceSolver solver(whole.settings, cells, &layout);
+            solver.Initialise();
+            for (std::size_t i = kept; i < whole.equations.size(); ++i)
+                solver.AddEquation(whole.equations[i]);
+            EXPECT_EQ(solver.EquationCount(), static_cast<int>(whole.equations.size()));
+            solver.Solve({"R"});
+            solver.RoundUnsettled();
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const TBalanceCell& a = whole.cells[i];
+                const TBalanceCell& b = cells[i];
+                EXPECT_EQ(a.PendingText, b.PendingText) << "round " << round << " " << a.Key;
+                EXPECT_EQ(a.PendingValue, b.PendingValue) << "round " << round << " " << a.Key;
+                EXPECT_EQ(a.Settled, b.Settled) << "round " << round << " " << a.Key;
+                EXPECT_EQ(a.BoundKind, b.BoundKind) << "round " << round << " " << a.Key;
+                EXPECT_EQ(a.BoundValue, b.BoundValue) << "round " << round << " " << a.Key;
+                EXPECT_EQ(a.BalanceOrder, b.BalanceOrder) << "round " << round << " " << a.Key;
+            }
         }
     }
 }
