@@ -372,17 +372,24 @@ void TMainForm::BuildActions()
     BuildMenuStyleActions();
     SetUpViewActions(*this);
     // Shortcuts the way the menus always showed them.
-    const std::pair<const char*, QKeySequence> shortcuts[] = {{"aPost", QKeySequence::Save},
-                                                              {"aCopy", QKeySequence::Copy},
-                                                              {"aCut", QKeySequence::Cut},
-                                                              {"aPaste", QKeySequence::Paste},
-                                                              {"aSelectall", QKeySequence::SelectAll},
-                                                              {"aCalcAll", QKeySequence(Qt::Key_F9)},
-                                                              {"aAuditAll", QKeySequence(Qt::Key_F10)},
-                                                              {"aProtect", QKeySequence(Qt::Key_F5)},
-                                                              {"aPrintColor", QKeySequence(Qt::Key_F6)},
-                                                              {"aAddBBQ", QKeySequence(Qt::CTRL | Qt::Key_N)},
-                                                              {"aReplace", QKeySequence(Qt::CTRL | Qt::Key_H)}};
+    const std::pair<const char*, QKeySequence> shortcuts[] = {
+        {"aPost", QKeySequence::Save},
+        {"aCopy", QKeySequence::Copy},
+        {"aCut", QKeySequence::Cut},
+        {"aPaste", QKeySequence::Paste},
+        {"aSelectall", QKeySequence::SelectAll},
+        {"aCalcAll", QKeySequence(Qt::Key_F9)},
+        {"aAuditAll", QKeySequence(Qt::Key_F10)},
+        {"aProtect", QKeySequence(Qt::Key_F5)},
+        {"aPrintColor", QKeySequence(Qt::Key_F6)},
+        {"aAddBBQ", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"aReplace", QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {"aDeleteRow", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+        {"aBalance", QKeySequence(Qt::Key_F4)},
+        {"aBatchBalance", QKeySequence(Qt::CTRL | Qt::Key_F4)},
+        {"AChangedirMain", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {"aSplitData", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_U)},
+        {"aPublishZud", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O)}};
     for (const auto& [name, keys] : shortcuts) m_qactions.at(name)->setShortcut(keys);
     SetUnitShortcuts();
     // Only what this program can do goes into the menus.

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/xbase/Engine.h"
@@ -151,6 +152,21 @@ protected:
     App app;
     test::ScriptedUi* ui = nullptr;
 };
+
+// F4 enters and leaves balance mode as the menu item does.
+TEST_F(MainWindowBalance, F4EntersAndLeavesBalanceMode)
+{
+    TMainForm form("Q");
+    ASSERT_TRUE(OpenOnBaseUnit(form, "JY"));
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F4);
+    EXPECT_NE(form.Task()->BalanceMode, 0);
+    EXPECT_TRUE(form.Action("aBalance")->isChecked());
+    QTest::keyClick(&form, Qt::Key_F4);
+    EXPECT_EQ(form.Task()->BalanceMode, 0);
+}
 
 TEST_F(MainWindowBalance, BalanceModeInSaveLoadAndOut)
 {
