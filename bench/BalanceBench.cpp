@@ -255,7 +255,15 @@ void BalanceUnits(benchmark::State& state, bool withList)
     t.task.FindReport("PL")->NeedAdjust = 1;
 }
 
-void CalcFixedReports(TBalanceTask& t);
+// The fixed reports' formulas of the unit at the information table's current record.
+void CalcFixedReports(TBalanceTask& t)
+{
+    for (int f = 1; f <= kFixedReports; ++f) {
+        api::TReport& report = *t.task.FindReport("F" + std::to_string(f));
+        formula::CalcFormulaCells(report, false);
+        formula::CalcSequenceCells(report, false, false);
+    }
+}
 
 void Balance(benchmark::State& state) { BalanceUnits(state, true); }
 void BalanceFixed(benchmark::State& state) { BalanceUnits(state, false); }
@@ -280,16 +288,6 @@ void Calc(benchmark::State& state)
     }
     if (!api::SeekRecordKey(table, kBbq, api::RecGetUserid(x), "0") || sum.Double() == 0)
         state.SkipWithError("the sums were not calculated");
-}
-
-// The fixed reports' formulas of the unit at the information table's current record.
-void CalcFixedReports(TBalanceTask& t)
-{
-    for (int f = 1; f <= kFixedReports; ++f) {
-        api::TReport& report = *t.task.FindReport("F" + std::to_string(f));
-        formula::CalcFormulaCells(report, false);
-        formula::CalcSequenceCells(report, false, false);
-    }
 }
 
 void CalcUnit(benchmark::State& state)
