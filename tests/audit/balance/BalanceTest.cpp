@@ -295,6 +295,45 @@ TEST_F(BalanceTaskTest, AChangedLayoutBalancesAsAFreshTask)
     }
 }
 
+// A report read again from its file in place has new data cells with the same definitions: the next
+// balancing gives its state to those cells, as a task that never balanced before does.
+TEST_F(BalanceTaskTest, AReportReadAgainInPlaceGetsItsBalanceState)
+{
+    auto load = [&](api::TTask& t) {
+        t.LoadFromFolder(dir.Str() + "sample", true);
+        t.OpenReportTables(t.Reports);
+        t.CurrentBbq = kPeriod;
+        t.AdjustRate = 10000;
+        t.ReserveredDec = 0;
+        for (const api::TReportItem& item : t.Reports) item.Object->NeedAdjust = item.Object->Name == "B1";
+        ASSERT_TRUE(api::SeekRecordKey(*t.XxbTable(), kPeriod, kUnit, "0"));
+    };
+    auto balance = [](api::TTask& t) {
+        api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+        BalanceReports(t, BalanceReportList(t), true);
+        std::string state;
+        for (const api::TDataCell* c : t.FindReport("B1")->DataCells)
+            state += c->AdjustedText + "/" + std::to_string(c->PendingValue) + ";";
+        return state;
+    };
+    Put("B1", "B1", "10005");
+    Put("B1", "B2", "5005");
+    Put("B1", "B3", "5000");
+    api::TTask other;
+    load(other);
+    const std::string first = balance(other);
+    EXPECT_NE(first.find("1/"), std::string::npos) << first;
+    api::TReport& b1 = *other.FindReport("B1");
+    const std::vector<api::TDataCell*> before = b1.DataCells;
+    b1.LoadFromFile(dir.Str() + "sample/_Reports/B1.RPF");
+    b1.IndexCells();
+    b1.OpenDataTable();
+    b1.NeedAdjust = 1;  // as the balancing's caller set it
+    ASSERT_EQ(b1.DataCells.size(), before.size());
+    for (const api::TDataCell* c : b1.DataCells) EXPECT_TRUE(c->AdjustedText.empty());
+    EXPECT_EQ(balance(other), first);
+}
+
 TEST_F(BalanceTaskTest, MagnitudeChangeDividesEveryAdjustableValue)
 {
     Put("B1", "B1", "12345");
