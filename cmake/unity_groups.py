@@ -3,6 +3,9 @@
 
 Usage: unity_groups.py <max files per group> <max lines per group> <source>...
 Prints one line per source, "<group number> <source>", group -1 for a source compiled on its own.
+   or: unity_groups.py <max files> <max lines> --targets <file>
+with a line "<target> <source>|<source>..." per target in the file: prints "<target> <group> <source>",
+scanning each header once for the whole tree.
 
 A unity group compiles its files as one translation unit, so the names each file declares at namespace
 scope (functions, variables, types, aliases; those of anonymous namespaces and static ones included) must
@@ -251,6 +254,7 @@ def main():
     max_files = int(sys.argv[1])
     max_lines = int(sys.argv[2])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    # Shared by every target of the run: most targets include the same headers.
     header_names = {}
 
     def header_closure(path, s, visiting):
@@ -273,46 +277,54 @@ def main():
                     break
         return seen
 
-    def seen_names(path, s):
-        return header_closure(path, s, set())
+    def group(sources):
+        groups = []  # [names, locals, seen, files, lines, inner, aliases]
+        out = []
+        for path in sources:
+            s = scan(path)
+            if s.alone:
+                out.append((-1, path))
+                continue
+            seen = header_closure(path, s, set())
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    lines = sum(1 for _ in f)
+            except OSError:
+                lines = 0
+            for n, g in enumerate(groups):
+                if g[3] >= max_files or g[4] + lines > max(max_lines, lines):
+                    continue
+                if (g[0] & s.names) or (g[1] & seen) or (s.local & g[2]):
+                    continue
+                if (g[5] & s.names) or (s.inner & g[0]):
+                    continue
+                if any(g[6].get(a, t) != t for a, t in s.aliases.items()):
+                    continue
+                if (g[6].keys() & (s.names | seen)) or (s.aliases.keys() & (g[0] | g[2])):
+                    continue
+                g[0] |= s.names
+                g[1] |= s.local
+                g[2] |= seen
+                g[3] += 1
+                g[4] += lines
+                g[5] |= s.inner
+                g[6].update(s.aliases)
+                out.append((n, path))
+                break
+            else:
+                groups.append([set(s.names), set(s.local), seen, 1, lines, set(s.inner), dict(s.aliases)])
+                out.append((len(groups) - 1, path))
+        return out
 
-    groups = []  # [names, locals, seen, files, lines, inner, aliases]
-    out = []
-    for path in sys.argv[3:]:
-        s = scan(path)
-        if s.alone:
-            out.append((-1, path))
-            continue
-        seen = seen_names(path, s)
-        try:
-            with open(path, encoding="utf-8", errors="replace") as f:
-                lines = sum(1 for _ in f)
-        except OSError:
-            lines = 0
-        for n, g in enumerate(groups):
-            if g[3] >= max_files or g[4] + lines > max(max_lines, lines):
-                continue
-            if (g[0] & s.names) or (g[1] & seen) or (s.local & g[2]):
-                continue
-            if (g[5] & s.names) or (s.inner & g[0]):
-                continue
-            if any(g[6].get(a, t) != t for a, t in s.aliases.items()):
-                continue
-            if (g[6].keys() & (s.names | seen)) or (s.aliases.keys() & (g[0] | g[2])):
-                continue
-            g[0] |= s.names
-            g[1] |= s.local
-            g[2] |= seen
-            g[3] += 1
-            g[4] += lines
-            g[5] |= s.inner
-            g[6].update(s.aliases)
-            out.append((n, path))
-            break
-        else:
-            groups.append([set(s.names), set(s.local), seen, 1, lines, set(s.inner), dict(s.aliases)])
-            out.append((len(groups) - 1, path))
-    for n, path in out:
+    if sys.argv[3] == "--targets":
+        # One run for the whole tree: each line of the file is "<target> <source>|<source>...".
+        with open(sys.argv[4], encoding="utf-8") as f:
+            for line in f:
+                target, _, sources = line.rstrip("\n").partition(" ")
+                for n, path in group([p for p in sources.split("|") if p]):
+                    print(target, n, path)
+        return
+    for n, path in group(sys.argv[3:]):
         print(n, path)
 
 
