@@ -194,6 +194,8 @@ private:
     std::vector<std::unique_ptr<lib::TIntList>> m_periodUnits;
     std::string m_packageExt;
     TServerTaskInfo m_serverTask;
+    // The GUID and structure hash the task was found by: the key an interrupted upload is kept under.
+    std::string m_resumeKey;
     TSubmitMailSettings m_mail;
     std::string m_serverPassword;
     lib::IProgress* m_progress = nullptr;
