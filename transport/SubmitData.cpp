@@ -316,10 +316,23 @@ TUpLoadData::TPrepared TUpLoadData::Prepare(int treeSelected, bool treeShown)
     if (scope < 1 || scope > 3) scope = packages::kUpSelected;
     if (pass) {
         firstPassed = true;
+        scopeChoosable = !m_task.RegInfo || m_task.RegInfo->RegisterType != 1;
         FirstNext(scope);
         return TPrepared::PassFirst;
     }
     return TPrepared::First;
+}
+
+std::vector<std::string> TUpLoadData::CurrentUnitNames() const
+{
+    std::vector<std::string> names;
+    xbase::Table* table = XxbTable(m_task);
+    if (!table) return names;
+    api::TTablePosition keep(*table);
+    for (std::int32_t i = 0; i < m_currentUnits.Count(); ++i)
+        if (api::DbfGoRecord(*table, m_currentUnits.Get(i)) > 0 && !table->Eof())
+            names.push_back(api::RecGetUserid(*table) + " " + api::RecGetUsername(*table));
+    return names;
 }
 
 bool TUpLoadData::FirstNext(int checkedScope)
