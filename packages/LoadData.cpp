@@ -532,6 +532,9 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
             if (!listed.empty() && listed != "--") upid = listed;
         }
     }
+    // A unit is never its own upper unit: the installation's own unit sent as a base unit (its summary
+    // figures, "作为基层单位上报") stands where the installation does, under the unit it is registered under.
+    if (upid == unit.UserId) upid = m_task->GetUpId();
     // The checks may have moved the cursor; only then is the unit sought again.
     if (!existed || (xxb->GetBookmark() != existing && !xxb->Locate(unit.Bbq, unit.UserId, unit.Btype))) {
         // The upper unit goes in with the new record, so that the tree tag takes its key once instead of

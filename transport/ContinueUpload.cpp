@@ -37,16 +37,16 @@ std::string TContinueUploadDataObject::Describe(const std::string& infoText)
            pairs.Value("bbq") + "\r\n";
 }
 
-std::string MakeTaskId(const std::string& guid, const std::string& majorVersion)
+std::string MakeTaskId(const std::string& guid, const std::string& structureHash)
 {
-    return guid + "." + majorVersion;
+    return guid + "." + structureHash;
 }
 
-void SplitTaskId(const std::string& taskid, std::string& guid, std::string& majorVersion)
+void SplitTaskId(const std::string& taskid, std::string& guid, std::string& structureHash)
 {
     const std::size_t dot = taskid.find('.');
     guid = dot == std::string::npos ? std::string() : taskid.substr(0, dot);
-    majorVersion = dot == std::string::npos ? std::string() : taskid.substr(dot + 1);
+    structureHash = dot == std::string::npos ? std::string() : taskid.substr(dot + 1);
 }
 
 void LoginForResume(TRpServer& server, const std::string& taskid, const TResumeLogin& login)
@@ -54,12 +54,13 @@ void LoginForResume(TRpServer& server, const std::string& taskid, const TResumeL
     server.SetServerUrl(lib::Trim(login.url));
     server.SetUseSsl(login.ssl);
     std::string guid;
-    std::string major;
-    SplitTaskId(taskid, guid, major);
+    std::string hash;
+    SplitTaskId(taskid, guid, hash);
     TServerTaskInfo task;
     bool found = false;
     try {
-        found = server.FindTask(guid, major, true, task);
+        // The server knows a task's version by its structure hash, as the submit run asked it.
+        found = server.FindTask(guid, hash, true, task);
     } catch (const std::exception&) {
         throw Exception(texts::kCannotConnect + login.url);
     }
@@ -70,7 +71,9 @@ void LoginForResume(TRpServer& server, const std::string& taskid, const TResumeL
 bool ResumeUpload(TRpServer& server, const lib::TStringMap& options, const std::string& resumeFolder,
                   const std::string& taskid, lib::IProgress* progress, const TPollPolicy& poll)
 {
-    TNewUploadData upload(server, options, "", resumeFolder, "", taskid);
+    // The pieces go to the server's id of the task; "info.txt" keeps the key it was found by.
+    TNewUploadData upload(server, options, "", resumeFolder, "", server.LoginTaskId());
+    upload.resumeKey = taskid;
     upload.poll = poll;
     return upload.ContinueUpload(options.ReadString("guid", ""), progress);
 }

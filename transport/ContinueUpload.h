@@ -35,10 +35,11 @@ private:
     std::vector<std::string> m_folders;
 };
 
-// The task id "guid.major": the part before the first "." and the part after it (both empty without one).
-void SplitTaskId(const std::string& taskid, std::string& guid, std::string& majorVersion);
-// The server's id of a task: its GUID, ".", its major version.
-std::string MakeTaskId(const std::string& guid, const std::string& majorVersion);
+// The task id "guid.hash": the part before the first "." and the part after it (both empty without one).
+void SplitTaskId(const std::string& taskid, std::string& guid, std::string& structureHash);
+// The key an interrupted upload is kept and found again by: the task's GUID, ".", its structure hash
+// (what the submit run finds the task on the server by).
+std::string MakeTaskId(const std::string& guid, const std::string& structureHash);
 
 struct TResumeLogin {
     std::string url;  // as typed
@@ -47,9 +48,11 @@ struct TResumeLogin {
     std::string password;
 };
 
-// Finds the task on the server and logs in to it; raises the texts of the resume.
+// Finds the task on the server by its GUID and structure hash and logs in to it; raises the texts of the
+// resume.
 void LoginForResume(TRpServer& server, const std::string& taskid, const TResumeLogin& login);
-// Sends the pieces the server lacks, commits and polls (the piece folder goes on success).
+// Sends the pieces the server lacks to the task logged in to, commits and polls (the piece folder goes on
+// success; a failure keeps it under the task id for another attempt).
 bool ResumeUpload(TRpServer& server, const lib::TStringMap& options, const std::string& resumeFolder,
                   const std::string& taskid, lib::IProgress* progress, const TPollPolicy& poll);
 

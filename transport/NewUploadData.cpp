@@ -208,7 +208,7 @@ void TNewUploadData::WriteResumeFile(TFilePakagePorcess& driver)
 {
     lib::TStringMap info;
     CopyMap(*m_options, info);
-    info.WriteString("taskid", m_taskid);
+    info.WriteString("taskid", resumeKey.empty() ? m_taskid : resumeKey);
     info.WriteString("datafilemaxsize", std::to_string(m_maxSize));
     info.WriteString("dataset", m_dataset);
     info.WriteString("server.serverurl", m_server.BaseUrl());

@@ -66,6 +66,9 @@ public:
     // True over this protocol, false after the older page took the package.
     bool Upload(lib::IProgress* progress);
     bool ContinueUpload(const std::string& guid, lib::IProgress* progress);
+    // The key that the resume finds an interrupted upload by (the task's GUID, ".", its structure hash),
+    // kept as "taskid" in "info.txt"; the server's task id when empty.
+    std::string resumeKey;
 
     const std::string& PackageGuid() const noexcept { return m_packageGuid; }
     const std::string& ProgressGuid() const noexcept { return m_progressGuid; }

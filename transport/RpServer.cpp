@@ -267,6 +267,8 @@ void TRpServer::GetLoginInfo(const std::string& cookieName, const std::string& c
     m_http.Request().AddField("bbhid", bbhid);
     m_http.Request().AddField("btype", btype);
     SendChecked("client/getlogininfo.jsp");
+    // A reply without an id is a failed login also on a reused client: the previous user's id is no answer.
+    m_userId.clear();
     const std::string text = enc::GbkToUtf8(m_reply.Payload());
     const TPairs pairs(text);  // CR LF or LF lines alike
     for (const auto& [key, value] : pairs.Items()) {

@@ -23,6 +23,7 @@
 #include "share/api/storage/TablePosition.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
+#include "transport/ContinueUpload.h"
 #include "transport/Ftp.h"
 #include "transport/NewUploadData.h"
 #include "transport/ServerTasks.h"
@@ -315,10 +316,23 @@ TUpLoadData::TPrepared TUpLoadData::Prepare(int treeSelected, bool treeShown)
     if (scope < 1 || scope > 3) scope = packages::kUpSelected;
     if (pass) {
         firstPassed = true;
+        scopeChoosable = !m_task.RegInfo || m_task.RegInfo->RegisterType != 1;
         FirstNext(scope);
         return TPrepared::PassFirst;
     }
     return TPrepared::First;
+}
+
+std::vector<std::string> TUpLoadData::CurrentUnitNames() const
+{
+    std::vector<std::string> names;
+    xbase::Table* table = XxbTable(m_task);
+    if (!table) return names;
+    api::TTablePosition keep(*table);
+    for (std::int32_t i = 0; i < m_currentUnits.Count(); ++i)
+        if (api::DbfGoRecord(*table, m_currentUnits.Get(i)) > 0 && !table->Eof())
+            names.push_back(api::RecGetUserid(*table) + " " + api::RecGetUsername(*table));
+    return names;
 }
 
 bool TUpLoadData::FirstNext(int checkedScope)
@@ -807,8 +821,9 @@ void TUpLoadData::FindServerTask(const TSubmitServerSettings& settings)
     m_server->SetServerUrl(url);
     m_server->SetUseSsl(settings.ssl);
     const std::string guid = m_task.RegInfo ? m_task.RegInfo->Guid : std::string();
-    if (!m_server->FindTask(guid, m_task.CalcStructureHash(), false, m_serverTask))
-        throw Exception(texts::kTaskNotOnServer);
+    const std::string hash = m_task.CalcStructureHash();
+    if (!m_server->FindTask(guid, hash, false, m_serverTask)) throw Exception(texts::kTaskNotOnServer);
+    m_resumeKey = MakeTaskId(guid, hash);
     if (m_serverTask.outofdate) throw Exception(texts::kTaskOutOfDate);
     TSubmitServerSettings stored = settings;
     stored.url = url;
@@ -870,6 +885,7 @@ bool TUpLoadData::SubmitToServer(const std::string& unitCode, const std::string&
             options.WriteString("dataset", "");
             options.WriteString("submittag", saveToServerOnly ? "unsubmited" : "submited");
             TNewUploadData upload(*m_server, options, "", GetDataPackageDir(), temp.Name(), m_serverTask.id);
+            upload.resumeKey = m_resumeKey;
             upload.Upload(m_progress);
             if (onServerTransfer) onServerTransfer(false);
             ClearBackupCells(units);

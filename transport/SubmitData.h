@@ -164,6 +164,11 @@ public:
     int way = 0;
     // The way page's Back is disabled (the first page was passed).
     bool firstPassed = false;
+    // The first page was passed with the task's default scope for a summary unit: the way page shows the
+    // units it sends and its Back offers the other scopes.
+    bool scopeChoosable = false;
+    // "USERID USERNAME" of each unit the first page chose, in order.
+    std::vector<std::string> CurrentUnitNames() const;
 
     // Ask-again pairs: the overwrite question, the not-summarised and the no-data ignore questions.
     bool askOverwrite = true, overwriteAnswer = false;
@@ -194,6 +199,8 @@ private:
     std::vector<std::unique_ptr<lib::TIntList>> m_periodUnits;
     std::string m_packageExt;
     TServerTaskInfo m_serverTask;
+    // The GUID and structure hash the task was found by: the key an interrupted upload is kept under.
+    std::string m_resumeKey;
     TSubmitMailSettings m_mail;
     std::string m_serverPassword;
     lib::IProgress* m_progress = nullptr;

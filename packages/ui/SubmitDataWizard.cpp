@@ -152,6 +152,10 @@ void TUpLoadDataWzd::Build()
         wayGroup->addButton(radio, i);
         wayLayout->addWidget(radio);
     }
+    sentUnits = new QLabel(way);
+    sentUnits->setWordWrap(true);
+    sentUnits->hide();
+    wayLayout->addWidget(sentUnits);
 
     QWidget* periods = AddPage("selectbbq");
     auto* periodLayout = new QGridLayout(periods);
@@ -324,7 +328,9 @@ void TUpLoadDataWzd::PageChanged()
         headText->setText(Q(head.text));
     }
     const bool progressPage = name == "progress";
-    backButton->setEnabled(!progressPage && name != "first" && !(name == "way" && m_engine->firstPassed));
+    backButton->setEnabled(!progressPage && name != "first" &&
+                           !(name == "way" && m_engine->firstPassed && !m_engine->scopeChoosable));
+    if (name == "way") ShowSentUnits();
     nextButton->setText(Q(progressPage ? " 完成(&O) " : "下一步(&N) >"));
     nextButton->setEnabled(!progressPage || m_finished);
 
@@ -356,6 +362,22 @@ bool TUpLoadDataWzd::Prepare()
     if (QAbstractButton* radio = scopeGroup->button(m_engine->scope)) radio->setChecked(true);
     if (prepared == transport::TUpLoadData::TPrepared::PassFirst) PrepareWayPage();
     return true;
+}
+
+void TUpLoadDataWzd::ShowSentUnits()
+{
+    // A summary unit whose task sends by default would otherwise never see what goes, such as its own
+    // summary figures as a base unit.
+    sentUnits->setVisible(m_engine->scopeChoosable);
+    if (!m_engine->scopeChoosable) return;
+    constexpr std::size_t kShown = 5;
+    const std::vector<std::string> names = m_engine->CurrentUnitNames();
+    std::string text = "上报单位：";
+    if (m_engine->scope >= 1 && m_engine->scope <= 4) text += kScopeCaptions[m_engine->scope - 1];
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) text += "\n" + names[i];
+    if (names.size() > kShown) text += "\n等" + std::to_string(names.size()) + "户";
+    text += "\n（上一步可选择其他单位）";
+    sentUnits->setText(Q(text));
 }
 
 void TUpLoadDataWzd::PrepareWayPage()

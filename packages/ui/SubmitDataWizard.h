@@ -55,6 +55,8 @@ public:
     void ServerTimerTick();
     // The "..." of "filepath": a folder for several periods or a fixed name, else a save dialog.
     void BrowseDiskPath();
+    // The way page's note of the units the task's default scope sends.
+    void ShowSentUnits();
 
     QStackedWidget* pages;
     QLabel* headTitle;
@@ -65,6 +67,8 @@ public:
     QCheckBox* overwriteAll;
     QButtonGroup* scopeGroup;
     QButtonGroup* wayGroup;
+    // On the way page when the task's default chose the units: which units go.
+    QLabel* sentUnits;
     QListWidget* periodList;
     QLineEdit* pathEdit;
     QToolButton* pathBrowse;

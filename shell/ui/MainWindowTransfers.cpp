@@ -12,11 +12,11 @@ namespace qs::shell::ui {
 void InstallTransferActions(TMainForm& form, std::map<std::string, std::function<void()>>& handlers)
 {
     handlers["AContinuUploadData"] = [&form] {
-        // The resume folders kept for the open task only.
-        const api::TTask* task = form.Task();
+        // The resume folders kept for the open task only, by the key the submit run kept them under.
+        api::TTask* task = form.Task();
         if (!task || !task->RegInfo) return;
         packages::ui::ShowContinueUpload(
-            transport::MakeTaskId(task->RegInfo->Guid, task->RegInfo->MajorVersion), &form);
+            transport::MakeTaskId(task->RegInfo->Guid, task->CalcStructureHash()), &form);
     };
     handlers["aProxySetting"] = [&form] { packages::ui::ShowProxySettings(&form); };
 }

@@ -584,6 +584,40 @@ TEST_F(Loader, MessageParamsMissingReportsAndUpperUnits)
     EXPECT_EQ(xxb->GetUpid(), m_sample.Units[2].Upid);
 }
 
+// The summary unit sends its own figures as a base unit (the scope "本级单位（作为基层单位上报）") and its
+// installation reads them in beside its summary record: the base record goes where the unit stands,
+// under the installation's own upper unit, never under itself.
+TEST_F(Loader, AUnitSentAsABaseUnitIsNeverItsOwnUpperUnit)
+{
+    const sample::TSampleUnit& own = m_sample.Units[0];
+    ASSERT_EQ(own.Btype, "9");
+    ASSERT_EQ(own.UserId, m_targetFacade->GetUserId());
+    m_task.Option->UpLoadErrUserMode = 2;
+    auto driver = TMyInterfacedObject::Create<TBrindlenSubmit>();
+    driver->SetTask(m_facade);
+    driver->SetUpLoadOption(kUpLocalNode);
+    lib::TIntList list;
+    Units(list, {0});
+    driver->SetSubmitUsers(list);
+    const std::string path = File("out/own.QYD");
+    ASSERT_TRUE(driver->MakePackage(list, TMyInterfacedObject::Create<TRecordingProgress>(), path));
+    ASSERT_NE(ReadBack(path).find("unit|" + own.UserId + "|"), std::string::npos);
+    ASSERT_NE(ReadBack(path).find(";btype=0;"), std::string::npos) << ReadBack(path);
+
+    for (const char* upper : {"", "990000000000000"}) {
+        m_target.RegInfo->UpId = upper;
+        for (const char* name : {"XXB", "B1", "B2", "B3", "P1", "PK"}) {  // read in anew
+            xbase::Table& table = *m_target.FindReport(name)->MainTable->Table();
+            api::DeleteRecordsOfKey(table, kBbq, own.UserId, "0", {});
+            ASSERT_EQ(table.Flush(), 0);
+        }
+        ASSERT_EQ(LoadFile(path), "") << upper;
+        lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+        ASSERT_TRUE(xxb->Locate(kBbq, own.UserId, "0")) << upper;
+        EXPECT_EQ(xxb->GetUpid(), upper);
+    }
+}
+
 TEST_F(Loader, ChangeLogTakesOnlyTheSendersEntriesOfAcceptedUnits)
 {
     lib::TIntfPtr<api::ITable> log = m_targetFacade->GetUpdateLog();

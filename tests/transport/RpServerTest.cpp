@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace qs::transport {
 namespace {
@@ -71,6 +73,21 @@ TEST_F(RpServerTest, LoginAdminAndLoginInfoWithoutId)
     std::vector<TAccessBbhInfo> units;
     rp->ListBbhOfUser("g", "T1", units);
     EXPECT_TRUE(units.empty());  // an administrator
+}
+
+TEST_F(RpServerTest, LoginInfoWithoutIdFailsOnAReusedClient)
+{
+    TReportServer server;
+    auto rp = Connect(server);
+    rp->SetUseSsl(false);
+    ASSERT_TRUE(rp->LoginTask("T1", "U1", "pw1", ""));
+    ASSERT_EQ(rp->UserId(), "U1");
+    // The same client logs in again; the server's answer now has no id.
+    server.SetScenario(R"({"login_info": "taskid=T1\ntp=user\nname=b"})");
+    for (const auto& login : std::vector<std::function<void()>>{
+             [&] { rp->LoginTask("T1", "U1", "pw1", ""); }, [&] { rp->GetLoginInfo("", "", "", "", false); }})
+        EXPECT_EQ(ErrorOf(login), "无法获得用户登陆信息\r\nSESSIONNAME:\r\nSESSIONVALUE:\r\n可能是超时!");
+    EXPECT_EQ(rp->UserId(), "");
 }
 
 TEST_F(RpServerTest, ListingOperations)

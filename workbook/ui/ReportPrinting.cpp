@@ -79,7 +79,9 @@ TPainterPageDevice::TPainterPageDevice(QPainter& painter, bool toPrinter, double
 {
 }
 
-TPainterPageDevice::~TPainterPageDevice() = default;
+// The painter goes back to its own transform: a device made on it after this one maps pages within that,
+// not within this one's last page.
+TPainterPageDevice::~TPainterPageDevice() { m_painter.setTransform(m_base); }
 
 qs::ui::ICanvas& TPainterPageDevice::Canvas() { return *m_canvas; }
 

@@ -34,7 +34,8 @@ class QtCanvas;
 
 namespace qs::workbook {
 
-// A page device over a painter: the mapping becomes the painter's transform.
+// A page device over a painter: the mapping becomes the painter's transform, within the transform the
+// painter had when the device was made; that one is back when the device goes.
 class TPainterPageDevice : public IPageDevice {
 public:
     TPainterPageDevice(QPainter& painter, bool toPrinter, double dpiX, double dpiY);

@@ -152,6 +152,42 @@ TEST_F(SubmitDataWizardTest, FtpPagesAgainstTheServer)
     SubmitFtpFolderChooser() = nullptr;
 }
 
+// A summary unit whose task sends its own unit by default: the way page says which units go (its own
+// summary figures as a base unit), and Back offers the other scopes. A base-unit registration has nothing
+// else to choose.
+TEST_F(SubmitDataWizardTest, TheTasksDefaultScopeShowsItsUnitsAndLetsOthersBeChosen)
+{
+    m_task.Option->UpLoadOption = kUpLocalNode;
+    const sample::TSampleUnit& own = m_sample.Units[0];
+    ASSERT_EQ(own.UserId, m_task.RegInfo->UserId);
+    {
+        TUpLoadDataWzd wizard(m_task);
+        ASSERT_TRUE(wizard.Prepare());
+        ASSERT_EQ(wizard.CurrentPage(), "way");
+        EXPECT_FALSE(wizard.sentUnits->isHidden());
+        const std::string note = wizard.sentUnits->text().toStdString();
+        EXPECT_NE(note.find("本级单位（作为基层单位上报）"), std::string::npos) << note;
+        EXPECT_NE(note.find(own.UserId + " " + own.UserName), std::string::npos) << note;
+        EXPECT_TRUE(wizard.backButton->isEnabled());
+        wizard.BackClick();
+        ASSERT_EQ(wizard.CurrentPage(), "first");
+        EXPECT_EQ(wizard.scopeGroup->checkedId(), kUpLocalNode);
+        wizard.scopeGroup->button(kUpLocalAndDirectSubNode)->setChecked(true);
+        wizard.NextClick();
+        ASSERT_EQ(wizard.CurrentPage(), "way");
+        EXPECT_EQ(wizard.Engine().scope, kUpLocalAndDirectSubNode);
+        const std::string chosen = wizard.sentUnits->text().toStdString();
+        EXPECT_NE(chosen.find("本级及直接下级单位"), std::string::npos) << chosen;
+        EXPECT_NE(chosen.find(m_sample.Units[1].UserId), std::string::npos) << chosen;
+    }
+    m_task.RegInfo->RegisterType = 1;
+    TUpLoadDataWzd base(m_task);
+    ASSERT_TRUE(base.Prepare());
+    ASSERT_EQ(base.CurrentPage(), "way");
+    EXPECT_TRUE(base.sentUnits->isHidden());
+    EXPECT_FALSE(base.backButton->isEnabled());
+}
+
 TEST_F(SubmitDataWizardTest, RefusalsAndTheOverwriteAllBox)
 {
     // A pending table error is told before the refusal, one left by the run after the wizard.

@@ -370,7 +370,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if s.get("task_store"):
             return self.store_listtask(s)
         if self.field("guid"):
-            if self.field("guid") != s.get("task_guid", "{G}"):
+            # "task_version": the version key (the client's structure hash) the task is found by.
+            if self.field("guid") != s.get("task_guid", "{G}") or \
+                    self.field("majorVersion") != s.get("task_version", self.field("majorVersion")):
                 self.reply("OK", payload=b"")
                 return
         payload = ("<task>\nid=T1\ngroup=g1\ncaption=任务一\nguid={G}\nmajorVersion= 2 \nminorVersion=1\n"

@@ -1,6 +1,7 @@
 // Printing the sample task's sheets: PDF files written without a printer and their page counts, one page
 // of each kind rendered and compared with a stored picture, one print job of several reports with running
-// page numbers, and the dialogs of printing driven under the offscreen platform.
+// page numbers, every page of several units and reports rendered by pdftoppm and found on its paper, and
+// the dialogs of printing driven under the offscreen platform.
 #include "workbook/ui/PrintDialogs.h"
 #include "workbook/ui/ReportPrinting.h"
 
@@ -15,6 +16,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/QtAppTest.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/api/SampleTaskFixture.h"
@@ -36,14 +38,19 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace qs::workbook {
 namespace {
@@ -71,6 +78,13 @@ protected:
         }
     }
     api::TReport& Report(const std::string& name) { return *task->FindReport(name); }
+    // The unit records of the current period, the first count of them.
+    void FirstUnits(lib::TIntList& units, int count)
+    {
+        task->GetXxbReport()->OpenDataTable();
+        task->FindXxbRecNos(units, task->CurrentBbq);
+        while (units.Count() > count) units.Delete(units.Count() - 1);
+    }
     std::string File(const std::string& name) { return dir.Str() + name; }
 
     App app;
@@ -148,11 +162,9 @@ TEST_F(SamplePrinting, ReportsOfOneJobAreNumberedOnFromTheStartPage)
 
 TEST_F(SamplePrinting, UnitsAndCopiesPrintedIntoOnePdfKeepEveryPage)
 {
-    task->GetXxbReport()->OpenDataTable();
     lib::TIntList units;
-    task->FindXxbRecNos(units, task->CurrentBbq);
-    ASSERT_GE(units.Count(), 2);
-    while (units.Count() > 2) units.Delete(units.Count() - 1);
+    FirstUnits(units, 2);
+    ASSERT_EQ(units.Count(), 2);
     const std::string userid = task->CurrentUserid;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -172,6 +184,80 @@ TEST_F(SamplePrinting, UnitsAndCopiesPrintedIntoOnePdfKeepEveryPage)
     ui->AnswerText(File("range.pdf"));
     PrintReportPages(b1, 1, 1, false, 2);
     EXPECT_EQ(PdfPageCount(File("range.pdf")), 2);
+}
+
+// The pages of a PDF file as the independent renderer draws them, in gray at dpi, in page order.
+std::vector<QImage> RenderedPages(const std::string& fileName, const std::string& folder, int dpi)
+{
+    std::filesystem::create_directories(folder);
+    std::string output;
+    EXPECT_EQ(
+        test::RunProgram(
+            {"/usr/bin/pdftoppm", "-gray", "-r", std::to_string(dpi), fileName, folder + "/page"}, output),
+        0)
+        << output;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());  // "page-01" ... "page-12": zero-padded to one width
+    std::vector<QImage> pages;
+    for (const std::string& name : names) pages.emplace_back(QString::fromStdString(name));
+    return pages;
+}
+
+// The box of a page's ink (pixels darker than light gray); empty on a blank page.
+QRect InkBox(const QImage& page)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 160) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(SamplePrinting, EveryPageOfSeveralUnitsAndReportsIsDrawnOnItsPage)
+{
+    lib::TIntList units;
+    FirstUnits(units, 3);
+    ASSERT_EQ(units.Count(), 3);
+    const std::vector<api::TReport*> reports = {&Report("B1"), &Report("B2")};  // one page each
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(File("all.pdf")));
+    printer.setCopyCount(2);
+    PrintReportsForUnits(*task, reports, 1, units, printer);
+
+    constexpr int kDpi = 24;
+    const std::vector<QImage> pages = RenderedPages(File("all.pdf"), File("pages"), kDpi);
+    ASSERT_EQ(pages.size(), 12u);  // two copies of three units' two reports
+    // Each report printed alone, as it is right: where its sheet lies on the paper.
+    std::vector<QRect> alone;
+    for (api::TReport* report : reports) {
+        const std::string name = report->Name;
+        ASSERT_EQ(PrintReportToPdf(*report, File(name + ".pdf")), 1);
+        const std::vector<QImage> page = RenderedPages(File(name + ".pdf"), File(name), kDpi);
+        ASSERT_EQ(page.size(), 1u);
+        alone.push_back(InkBox(page[0]));
+        ASSERT_FALSE(alone.back().isEmpty());
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const lib::TRect& margin = reports[i % 2]->PrintOption.Margin;  // millimetres
+        const auto pixels = [&](int mm) { return static_cast<int>(mm * kDpi / 25.4); };
+        const QRect ink = InkBox(pages[i]);
+        EXPECT_FALSE(ink.isEmpty()) << "page " << i + 1 << " is blank";
+        if (ink.isEmpty()) continue;
+        // Within the margins (a pixel's rounding aside), where the report alone lies (the units' figures
+        // differ in width).
+        EXPECT_GE(ink.left(), pixels(margin.Left) - 1) << "page " << i + 1;
+        EXPECT_GE(ink.top(), pixels(margin.Top) - 1) << "page " << i + 1;
+        EXPECT_LE(ink.right(), pages[i].width() - pixels(margin.Right)) << "page " << i + 1;
+        EXPECT_LE(ink.bottom(), pages[i].height() - pixels(margin.Bottom)) << "page " << i + 1;
+        const QRect& right = alone[i % 2];
+        for (const auto& [is, was] :
+             {std::pair{ink.left(), right.left()}, std::pair{ink.top(), right.top()},
+              std::pair{ink.right(), right.right()}, std::pair{ink.bottom(), right.bottom()}})
+            EXPECT_LE(std::abs(is - was), 4) << "page " << i + 1;
+    }
 }
 
 TEST_F(SamplePrinting, TheSetupDialogAcceptsOnlyValidSettings)
