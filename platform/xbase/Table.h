@@ -207,6 +207,13 @@ public:
     // of the index layer, which rewrites the file under an exclusive lock.
     void WriteRecordCount(std::int64_t count);
 
+    // Whether the file held bytes past the counted records and their end mark when it was opened: records a
+    // batch under the file lock wrote before counting them, of a writer at work or of one that was killed.
+    bool HasUncountedTail() const noexcept;
+    // Cuts them off: the end mark right after the counted records and nothing behind it. For the index
+    // layer, while it holds the table alone (so that no writer's batch is running).
+    void CutUncountedTail();
+
     // Removes the records marked deleted and the memo entries of no live record: the packed table and
     // memo file are written beside the old ones and take their names once complete, so that a pack cut
     // off at any point leaves the old files or the new ones (finished by the next open), never a mix.
