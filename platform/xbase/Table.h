@@ -77,9 +77,10 @@ public:
     static std::unique_ptr<Table> Create(Engine& engine, const std::string& path,
                                          const std::vector<FieldInfo>& fields,
                                          const std::vector<TagInfo>& tags = {});
-    // A table rebuilt beside itself by a repair is written as "x.repair.dbf" (with its memo file and index)
-    // and committed by renaming it "x.repaired.dbf"; FinishRebuild then gives the memo file, the index and
-    // the table their names. Every open finishes a committed rebuild that was cut off.
+    // A table made anew beside itself (a repair's rebuild, a balance copy written again) is written as
+    // "x.repair.dbf" (with its memo file and index) and committed by renaming it "x.repaired.dbf";
+    // FinishRebuild then gives the memo file, the index and the table their names. Every open finishes a
+    // committed rebuild that was cut off.
     static constexpr std::string_view kRebuildStage = "repair";
     static constexpr std::string_view kRebuiltStage = "repaired";
     static void FinishRebuild(const std::string& path);
