@@ -301,7 +301,7 @@ TPlanarEntry& ReadPlanarReport(api::TTask& task, api::TReport& report)
     entry->Way1Summary = unit.Btype == "9" && report.D2GatherType == 1;
     OpenTable(report);
     entry->CopyFile = GetBalanceDataFileName(task, report);
-    entry->WorkFile = xbase::StagedTablePath(entry->CopyFile, "balancing");
+    entry->WorkFile = xbase::StagedTablePath(entry->CopyFile, xbase::Table::kRebuildStage);
     // A report still open on its saved copy (loaded balance data) has its rows in its normal table.
     const std::string open = report.MainTable->FileNameOverride;
     const bool onCopy = open == entry->CopyFile || open == entry->WorkFile;
@@ -366,8 +366,16 @@ std::string CopyStructure(api::TReport& report)
 
 // The extensions of a table's files, in the order of TCopyPaths.
 constexpr const char* kTableExtensions[] = {"dbf", "cdx", "fpt"};
-// The table file last: it is what a saved copy is looked for by.
-constexpr std::size_t kCommitOrder[] = {1, 2, 0};
+
+// Puts the files of a balance copy committed and cut off before they took their names in place.
+void FinishCopyCommit(const std::string& copyFile)
+{
+    try {
+        xbase::Table::FinishRebuild(copyFile);
+    } catch (const xbase::XbaseError&) {
+        throw Exception(texts::kWriteBackFailed + copyFile);
+    }
+}
 
 const api::TPlanarSWPH::TCopyPaths& CopyPathsOf(api::TTask& task, const TPlanarEntry& entry)
 {
@@ -409,7 +417,9 @@ void OpenEmptyCopy(api::TTask& task, const TPlanarEntry& entry, api::TRpDataset&
     }
     copy.Close();
     copy.FileNameOverride = workFile;
-    // A work file left by a stopped balancing goes first; each file is written under its name found before.
+    // A commit of the copy cut off after its rename is finished before its work files are written again; a
+    // work file left by a stopped balancing goes. Each file is written under its name found before.
+    FinishCopyCommit(entry.CopyFile);
     const api::TPlanarSWPH::TCopyPaths& paths = CopyPathsOf(task, entry);
     for (const std::string& path : paths.Work) {
         std::error_code failed;
@@ -741,15 +751,23 @@ void CommitPlanarCopies(api::TTask& task, bool open)
         api::TReport& report = *entry->Report;
         const bool onWork = report.MainTable && report.MainTable->FileNameOverride == entry->WorkFile;
         if (onWork) report.MainTable->Close();
-        // A file the work table has not goes from the copy.
+        // The work files are the copy made anew beside it under the names of a table rebuilt in place: the
+        // rename of its table is the commit, after which the index and the memo file take their names, then
+        // the table (an open of the copy finishes what a kill cut off). No kill leaves an index or a memo
+        // file beside a table that is not theirs.
         const api::TPlanarSWPH::TCopyPaths& paths = CopyPathsOf(task, *entry);
-        for (const std::size_t i : kCommitOrder) {
-            std::error_code failed;
-            std::filesystem::rename(paths.Work[i], paths.Copy[i], failed);
-            if (failed == std::errc::no_such_file_or_directory) {
-                failed.clear();
-                std::filesystem::remove(paths.Copy[i], failed);
-            }
+        std::vector<bool> made;
+        for (const std::string& work : paths.Work) made.push_back(fs::FileExists(work));
+        std::error_code failed;
+        std::filesystem::rename(
+            paths.Work[0], fs::Resolve(xbase::StagedTablePath(entry->CopyFile, xbase::Table::kRebuiltStage)),
+            failed);
+        if (failed) throw Exception(texts::kWriteBackFailed + entry->CopyFile);
+        FinishCopyCommit(entry->CopyFile);
+        // A file the work table has not goes from the copy (its table names none).
+        for (std::size_t i = 1; i < paths.Copy.size(); ++i) {
+            if (made[i]) continue;
+            std::filesystem::remove(paths.Copy[i], failed);
             if (failed) throw Exception(texts::kWriteBackFailed + entry->CopyFile);
         }
         entry->Committed = true;
@@ -796,6 +814,7 @@ std::vector<api::TReport*> RestorePlanarBalance(api::TTask& task, bool writeBack
 TSavedCopy CheckSavedPlanarCopy(api::TTask& task, api::TReport& report)
 {
     const std::string file = GetBalanceDataFileName(task, report);
+    FinishCopyCommit(file);
     if (!fs::FileExists(file)) return TSavedCopy::Missing;
     api::TValueGuard<std::int32_t> version(task.DbVersion, 2);
     api::TKeepCurrentTable keepCurrent(report);
@@ -811,6 +830,7 @@ TSavedCopy CheckSavedPlanarCopy(api::TTask& task, api::TReport& report)
 bool OpenSavedPlanarCopy(api::TTask& task, api::TReport& report)
 {
     const std::string file = GetBalanceDataFileName(task, report);
+    FinishCopyCommit(file);
     if (!fs::FileExists(file)) return false;
     try {
         ReopenOn(task, report, file, true);

@@ -29,8 +29,10 @@ struct TPlanarEntry {
     api::TReport* Report = nullptr;
     std::string NormalFile;  // the table the report had open before
     std::string CopyFile;
-    std::string WorkFile;  // the copy while it is balanced; it takes the copy's name once the balance is done
-    std::string UnitKey;   // MakeRecordKey of the current unit
+    // The copy while it is balanced, staged as a table rebuilt in place (xbase::Table::kRebuildStage); it
+    // takes the copy's name once the balance is done.
+    std::string WorkFile;
+    std::string UnitKey;                 // MakeRecordKey of the current unit
     bool Way1Summary = false;            // a summary unit of a report summed by copying every row
     std::vector<api::TDataCell*> Cells;  // the template row's numeric cells
     std::vector<std::string> Columns;    // their columns ("B", "C")

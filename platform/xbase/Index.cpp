@@ -83,10 +83,26 @@ std::string ProductionIndexPath(const std::string& tablePath) { return Companion
 // ---------------------------------------------------------------------------------------------------
 
 IndexTag::IndexTag(CdxTag& tag, std::unique_ptr<Expr> key, std::unique_ptr<Expr> filter)
-    : m_tag(&tag), m_key(std::move(key)), m_filter(std::move(filter))
 {
+    Bind(tag, std::move(key), std::move(filter));
+}
+
+void IndexTag::Bind(CdxTag& tag, std::unique_ptr<Expr> key, std::unique_ptr<Expr> filter)
+{
+    m_name = tag.Name();
+    m_tag = &tag;
+    m_key = std::move(key);
+    m_filter = std::move(filter);
+    m_reads.clear();
     m_key->AddReads(m_reads);
     if (m_filter) m_filter->AddReads(m_reads);
+    CdxCursor scoped;
+    scoped.hasTop = m_cursor.hasTop;
+    scoped.top = std::move(m_cursor.top);
+    scoped.hasBottom = m_cursor.hasBottom;
+    scoped.bottom = std::move(m_cursor.bottom);
+    m_cursor = std::move(scoped);
+    m_walk = WalkCount{};
 }
 
 bool IndexTag::KeyMayDiffer(const char* a, const char* b) const noexcept
@@ -214,6 +230,7 @@ void TableIndex::Install(Engine& engine)
         TableIndex& index = *layer;
         table.InstallHooks(std::move(layer));
         index.RepairIfDamaged();
+        index.CutUncountedTail();
     };
     engine.onCreated = [](Table& table, const std::vector<TagInfo>& tags) {
         TableIndex* layer = Of(table);
@@ -246,7 +263,7 @@ TableIndex::~TableIndex()
 
 void TableIndex::AttachTags()
 {
-    m_tags.clear();
+    DropTags();
     if (!m_cdx) return;
     m_cdx->SetLockWait(m_engine.lockAttempts, m_engine.lockDelayMs);
     for (int i = 0; i < m_cdx->TagCount(); ++i) {
@@ -255,8 +272,27 @@ void TableIndex::AttachTags()
         std::unique_ptr<Expr> filter =
             t.Def().forExpr.empty() ? nullptr : Expr::Parse(m_table, t.Def().forExpr);
         t.SetKeyType(KeyTypeOf(*key));
-        m_tags.push_back(std::make_unique<IndexTag>(t, std::move(key), std::move(filter)));
+        const auto before = std::find_if(m_dropped.begin(), m_dropped.end(), [&](const auto& d) {
+            return enc::AsciiUpper(d->Name()) == enc::AsciiUpper(t.Name());
+        });
+        if (before == m_dropped.end()) {
+            m_tags.push_back(std::make_unique<IndexTag>(t, std::move(key), std::move(filter)));
+            continue;
+        }
+        (*before)->Bind(t, std::move(key), std::move(filter));
+        m_tags.push_back(std::move(*before));
+        m_dropped.erase(before);
     }
+}
+
+void TableIndex::DropTags()
+{
+    Select(nullptr);
+    for (auto& t : m_tags) {
+        t->m_tag = nullptr;
+        m_dropped.push_back(std::move(t));
+    }
+    m_tags.clear();
 }
 
 IndexTag* TableIndex::FindTag(std::string_view name) const noexcept
@@ -268,6 +304,9 @@ IndexTag* TableIndex::FindTag(std::string_view name) const noexcept
 
 void TableIndex::Select(IndexTag* tag)
 {
+    // A tag the index no longer has (kept by a caller from before a rebuild that dropped it) selects the
+    // record order.
+    if (tag && tag->m_tag == nullptr) tag = nullptr;
     m_selected = tag;
     if (tag) tag->m_cursor.positioned = false;
     m_table.SelectOrder(tag ? this : nullptr);
@@ -324,20 +363,33 @@ auto TableIndex::ReadIndexPages(F&& read)
     return read();
 }
 
-std::int64_t TableIndex::First()
+std::int64_t TableIndex::First() { return EndOrRepair(false); }
+
+std::int64_t TableIndex::Last() { return EndOrRepair(true); }
+
+std::int64_t TableIndex::EndOrRepair(bool last)
 {
-    m_selected->m_walk.steps = 0;
-    return ReadIndex([&]() -> std::int64_t {
-        return m_selected->m_tag->First(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
-    });
+    for (bool offered = false;; offered = true) {
+        IndexTag& t = *m_selected;
+        t.m_walk.steps = 0;
+        try {
+            return InTable(ReadIndex([&]() -> std::int64_t {
+                return (last ? t.m_tag->Last(t.m_cursor) : t.m_tag->First(t.m_cursor)) ? t.m_cursor.recno : 0;
+            }));
+        } catch (const XbaseError& e) {
+            if (offered) throw;
+            OfferRepair(e);
+        }
+    }
 }
 
-std::int64_t TableIndex::Last()
+std::int64_t TableIndex::InTable(std::int64_t recNo)
 {
-    m_selected->m_walk.steps = 0;
-    return ReadIndex([&]() -> std::int64_t {
-        return m_selected->m_tag->Last(m_selected->m_cursor) ? m_selected->m_cursor.recno : 0;
-    });
+    // The records and their count reach the disk before the index entries that name them, so an entry read
+    // before the count names a counted record.
+    if (recNo <= m_table.KnownRecCount() || recNo <= m_table.RecCount()) return recNo;
+    throw XbaseError(code::kErrData, kErrTextIndexDamaged + m_cdx->Path() + " (tag " + m_selected->Name() +
+                                         " names record " + std::to_string(recNo) + " past the table's end)");
 }
 
 std::int64_t TableIndex::Next(std::int64_t recNo) { return WalkOrRepair(recNo, true); }
@@ -357,18 +409,11 @@ std::int64_t TableIndex::WalkOrRepair(std::int64_t recNo, bool next)
 {
     const CdxCursor start = m_selected->m_cursor;  // the key the walk came to this record by
     try {
-        const std::int64_t to = Walk(recNo, next);
+        const std::int64_t to = InTable(Walk(recNo, next));
         if (to > 0) CountStep(*m_selected, recNo, to, next);
         return to;
     } catch (const XbaseError& e) {
-        if (!IsIndexDamage(e)) throw;
-        if (!m_engine.onRepairOffer || !m_engine.onRepairOffer(e.Message() + kAskIndexRepair)) throw;
-        int rc = code::kErrData;
-        try {
-            rc = Reindex();
-        } catch (const XbaseError&) {
-        }
-        if (rc != code::kSuccess) throw XbaseError(code::kErrData, e.Message() + kErrTextIndexRepairLater);
+        OfferRepair(e);
     }
     // Along the rebuilt tag, on from the key the walk had reached, so that no record comes twice.
     IndexTag& t = *m_selected;
@@ -383,6 +428,19 @@ std::int64_t TableIndex::WalkOrRepair(std::int64_t recNo, bool next)
         if (!c.positioned) return t.m_tag->Last(c) ? c.recno : 0;
         return t.m_tag->Prev(c) ? c.recno : 0;
     });
+}
+
+void TableIndex::OfferRepair(const XbaseError& e)
+{
+    // Called from the handler of `e`: a bare throw passes it on as it is.
+    if (!IsIndexDamage(e)) throw;
+    if (!m_engine.onRepairOffer || !m_engine.onRepairOffer(e.Message() + kAskIndexRepair)) throw;
+    int rc = code::kErrData;
+    try {
+        rc = Reindex();
+    } catch (const XbaseError&) {
+    }
+    if (rc != code::kSuccess) throw XbaseError(code::kErrData, e.Message() + kErrTextIndexRepairLater);
 }
 
 void TableIndex::CountStep(IndexTag& t, std::int64_t from, std::int64_t to, bool next)
@@ -560,6 +618,22 @@ void TableIndex::RepairIfDamaged()
         throw XbaseError(code::kErrData, kErrTextIndexDamaged + what + kErrTextIndexRepairLater);
     }
     if (m_engine.onNotice) m_engine.onNotice(kNoticeIndexRebuilt + what);
+}
+
+void TableIndex::CutUncountedTail()
+{
+    if (m_table.ReadOnly() || !m_table.HasUncountedTail()) return;
+    // Only a table open nowhere else: a writer at work holds it open. One try, so that an open beside a
+    // running batch does not wait.
+    PosixFile& file = m_table.DbfFile();
+    if (!file.TryLock(kLockOpen, 1, true)) return;
+    try {
+        m_table.CutUncountedTail();
+    } catch (...) {
+        file.TryLock(kLockOpen, 1, false);
+        throw;
+    }
+    file.TryLock(kLockOpen, 1, false);
 }
 
 int TableIndex::SeekResultCode(IndexTag& tag, SeekResult r)
@@ -1052,8 +1126,7 @@ void TableIndex::BeforeClose(Table&)
         IndexLock lock(*this, true);
         m_cdx->Flush();
     }
-    Select(nullptr);
-    m_tags.clear();
+    DropTags();
     m_cdx.reset();
     // Closing ends every bulk write on the handle.
     m_bulk = 0;
@@ -1136,10 +1209,9 @@ int TableIndex::RebuildIndex(const std::vector<TagInfo>& tags)
 {
     ++m_changes;  // a new index file may start its change counter anew
     if (m_table.ReadOnly()) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_table.Path());
-    const std::string selected = m_selected ? m_selected->Name() : std::string();
+    IndexTag* const selected = m_selected;
     std::string path = m_cdx ? m_cdx->Path() : fs::Resolve(ProductionIndexPath(m_table.Path()));
-    Select(nullptr);
-    m_tags.clear();
+    DropTags();
     m_cdx.reset();
     if (tags.empty()) {
         std::remove(path.c_str());
@@ -1178,7 +1250,7 @@ int TableIndex::RebuildIndex(const std::vector<TagInfo>& tags)
     SetProductionFlag(m_table, true);
     m_cdx = CdxFile::Open(path, false);
     AttachTags();
-    if (IndexTag* t = FindTag(selected)) Select(t);
+    Select(selected);  // the record order when the rebuilt index lacks it
     return code::kSuccess;
 }
 

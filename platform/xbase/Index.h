@@ -24,7 +24,10 @@ namespace qs::xbase {
 
 class Expr;
 
-// One tag of an open table (what d4tag hands out).
+// One tag of an open table (what d4tag hands out). The object lives as long as its table's index layer: when
+// the index is rebuilt (a repair, a reindex) it follows the rebuilt tag of its name, so that a tag a caller
+// kept from before (to select it again after a walk) still works; a tag the rebuild dropped is no longer
+// selected by Select and must not be used otherwise.
 class IndexTag {
 public:
     IndexTag(CdxTag& tag, std::unique_ptr<Expr> key, std::unique_ptr<Expr> filter);
@@ -32,7 +35,7 @@ public:
     IndexTag(const IndexTag&) = delete;
     IndexTag& operator=(const IndexTag&) = delete;
 
-    const std::string& Name() const noexcept { return m_tag->Name(); }
+    const std::string& Name() const noexcept { return m_name; }
     // The unique mode (t4unique): 0, code::kUnique (20) or code::kUniqueContinue (25).
     int Unique() const noexcept { return m_tag->Unique(); }
     bool Descending() const noexcept { return m_tag->Descending(); }
@@ -54,7 +57,12 @@ public:
 
 private:
     friend class TableIndex;
-    CdxTag* m_tag;
+    // Follows `tag` (of a new or rebuilt index): its expressions, an unpositioned cursor (the scope kept)
+    // and a new walk.
+    void Bind(CdxTag& tag, std::unique_ptr<Expr> key, std::unique_ptr<Expr> filter);
+
+    std::string m_name;
+    CdxTag* m_tag = nullptr;  // nullptr while the tag is not in the index (TableIndex::m_dropped)
     std::unique_ptr<Expr> m_key;
     std::unique_ptr<Expr> m_filter;
     std::vector<std::pair<int, int>> m_reads;  // the record bytes the key and the filter read
@@ -161,6 +169,11 @@ public:
     // that lacks any of the last records, is rebuilt from the records and the engine's onNotice told;
     // when the table is open read-only or elsewhere, the damaged-index error is raised instead.
     void RepairIfDamaged();
+    // The check on open of the records: those past the counted ones that no handle is writing any more (a
+    // writer killed in a batch left them) are cut off, so that a reader that counts records by the file's
+    // size sees none that were never committed. A table open elsewhere keeps them (they may be that
+    // handle's batch; its next append cuts them when they are not).
+    void CutUncountedTail();
 
     // Removes the records marked deleted, compacts the memo file and rebuilds every tag. Needs the table to
     // be open nowhere else: code::kErrLock otherwise.
@@ -197,7 +210,11 @@ private:
     auto ReadIndex(F&& read);
     template <class F>
     auto ReadIndexPages(F&& read);
+    // The tags of m_cdx: the objects of the tags dropped before (DropTags) with the same names again, new
+    // ones for the rest.
     void AttachTags();
+    // Before m_cdx goes: no tag is selected, and every tag object waits in m_dropped.
+    void DropTags();
     bool Sync(IndexTag& tag, std::int64_t recNo, const char* record);
     std::vector<char> RecordOnDisk(std::int64_t recNo);
     std::int64_t Walk(std::int64_t recNo, bool next);
@@ -208,6 +225,14 @@ private:
                              const std::function<bool(std::int64_t recNo)>* recNos);
     // Walk; where it finds the tag does not follow the table, the engine's repair offer.
     std::int64_t WalkOrRepair(std::int64_t recNo, bool next);
+    // First and Last: the end of the selected tag, with the repair offer as on a walk.
+    std::int64_t EndOrRepair(bool last);
+    // The damage `e` offered for repair: returns once the tags are rebuilt; rethrows when `e` is not index
+    // damage or the offer is declined, and raises the damaged-index error when the rebuild fails.
+    void OfferRepair(const XbaseError& e);
+    // A record number read from the selected tag, checked against the table's end: an entry past it is
+    // index damage.
+    std::int64_t InTable(std::int64_t recNo);
     // Counts a step of the walk: a walk one way that meets more entries than the table has records, over
     // an index nobody changed meanwhile, goes round.
     void CountStep(IndexTag& tag, std::int64_t from, std::int64_t to, bool next);
@@ -227,6 +252,8 @@ private:
     Engine& m_engine;
     std::unique_ptr<CdxFile> m_cdx;
     std::vector<std::unique_ptr<IndexTag>> m_tags;
+    // Tag objects not in the index (now): kept, so that a pointer saved before a rebuild never dangles.
+    std::vector<std::unique_ptr<IndexTag>> m_dropped;
     IndexTag* m_selected = nullptr;
     std::set<std::int64_t> m_recordLocks;
     std::set<std::int64_t> m_autoLocks;  // taken by a write, let go once the record is written

@@ -187,6 +187,23 @@ void Table::CutAfterEndMark(std::uint64_t end)
     m_fileSize = end;
 }
 
+bool Table::HasUncountedTail() const noexcept
+{
+    return m_fileSize > std::uint64_t(m_headerLength) + std::uint64_t(m_recCount) * m_recordLength + 1;
+}
+
+void Table::CutUncountedTail()
+{
+    if (m_readOnly) throw XbaseError(code::kErrWrite, kErrTextReadOnly + m_path);
+    const std::uint64_t end =
+        std::uint64_t(m_headerLength) + std::uint64_t(ReadCountFromDisk()) * std::uint64_t(m_recordLength);
+    if (m_file.Size() <= end + 1) return;
+    const char mark = 0x1A;
+    m_file.WriteAt(end, &mark, 1);
+    CutAfterEndMark(end + 1);
+    DropReadAhead();
+}
+
 void Table::CommitHeader()
 {
     WriteHeldRecords();

@@ -77,9 +77,10 @@ public:
     static std::unique_ptr<Table> Create(Engine& engine, const std::string& path,
                                          const std::vector<FieldInfo>& fields,
                                          const std::vector<TagInfo>& tags = {});
-    // A table rebuilt beside itself by a repair is written as "x.repair.dbf" (with its memo file and index)
-    // and committed by renaming it "x.repaired.dbf"; FinishRebuild then gives the memo file, the index and
-    // the table their names. Every open finishes a committed rebuild that was cut off.
+    // A table made anew beside itself (a repair's rebuild, a balance copy written again) is written as
+    // "x.repair.dbf" (with its memo file and index) and committed by renaming it "x.repaired.dbf";
+    // FinishRebuild then gives the memo file, the index and the table their names. Every open finishes a
+    // committed rebuild that was cut off.
     static constexpr std::string_view kRebuildStage = "repair";
     static constexpr std::string_view kRebuiltStage = "repaired";
     static void FinishRebuild(const std::string& path);
@@ -206,6 +207,13 @@ public:
     // Writes the record count into the header (when it shrank, the table goes to end of file). For the pack
     // of the index layer, which rewrites the file under an exclusive lock.
     void WriteRecordCount(std::int64_t count);
+
+    // Whether the file held bytes past the counted records and their end mark when it was opened: records a
+    // batch under the file lock wrote before counting them, of a writer at work or of one that was killed.
+    bool HasUncountedTail() const noexcept;
+    // Cuts them off: the end mark right after the counted records and nothing behind it. For the index
+    // layer, while it holds the table alone (so that no writer's batch is running).
+    void CutUncountedTail();
 
     // Removes the records marked deleted and the memo entries of no live record: the packed table and
     // memo file are written beside the old ones and take their names once complete, so that a pack cut

@@ -421,7 +421,7 @@ TEST_F(PlanarBalanceTest, LeftoverFilesAndAnotherPeriodBeforeChangeNothingAUnits
         const auto firstCopy = CopyAndRows(before, "U1");
         before.CurrentBbq = c.period;
         const std::string copyFile = GetBalanceDataFileName(before, Px());
-        const std::string workFile = xbase::StagedTablePath(copyFile, "balancing");
+        const std::string workFile = xbase::StagedTablePath(copyFile, xbase::Table::kRebuildStage);
         if (c.leftovers) {
             for (const char* ext : {"dbf", "cdx", "fpt"})
                 lib::SaveStrToFile(std::string("left over ") + ext, xbase::CompanionPath(workFile, ext));
@@ -843,6 +843,72 @@ TEST_F(PlanarBalanceTest, AKilledWholeTaskBalanceLeavesMainAsItWas)
         EXPECT_EQ(files(main), mainBefore) << round;
         expectTagsAgree("killed in round " + std::to_string(round));
     }
+}
+
+// A unit's balance killed just before each rename it makes, the commit of its copy among them: the copy
+// opened afterwards holds the rows from before or the new ones, and each of its tags holds exactly the keys
+// of its records (an index the open finds not following its table is rebuilt, with the notice; none is left
+// unnoticed). The new copy has more rows than the old one, under the same first keys, so that an old table
+// beside the new index looks whole to the check of its last records.
+TEST_F(PlanarBalanceTest, ABalanceKilledAtAnyRenameLeavesACopyWhoseIndexFollowsItsTable)
+{
+    namespace stdfs = std::filesystem;
+    api::TSwitchGuard tableMode(api::CalcSwitches().SheetModeFlag, false);
+    // Rows of one key (no total row): the new rows come after the old ones in the copy.
+    const std::vector<TRow> rows(kGrouped.begin(), kGrouped.end() - 1);
+    Unit("U1", "0");
+    Put("U1", "0", rows);
+    BalanceTask(task, true);
+    const std::string copyFile = fs::Resolve(GetBalanceDataFileName(task, Px()));
+    const std::size_t oldRows = app::TRawTable(Bytes(copyFile)).Records.size();
+    Put("U1", "0", {{"0", "0", "03", "9", "9.99"}, {"0", "0", "0301", "9", "9.99"}});
+    RestorePlanarBalance(task, false);
+    task.CloseReportTables(task.Reports);
+    const std::string backup = dir.Str() + "sample-backup";
+    stdfs::copy(folder, backup, stdfs::copy_options::recursive);
+    auto restore = [&] {
+        stdfs::remove_all(folder);
+        stdfs::copy(backup, folder, stdfs::copy_options::recursive);
+    };
+    auto work = [&] {
+        task.OpenReportTables(task.Reports);
+        GoUnit("U1");
+        BalanceTask(task, true);
+    };
+    ASSERT_EQ(test::RunChild(work, {}, false), 0);
+    const std::size_t newRows = app::TRawTable(Bytes(copyFile)).Records.size();
+    ASSERT_GT(newRows, oldRows);
+    int oldSeen = 0, newSeen = 0, kills = 0;
+    for (int n = 0; n < 200; ++n) {
+        const std::string what = "killed before rename " + std::to_string(n);
+        restore();
+        if (!test::RunChildKilledAtRename(work, n)) break;
+        ++kills;
+        xbase::Engine engine;
+        xbase::TableIndex::Install(engine);
+        engine.onNotice = [](const std::string&) {};  // the index rebuilt on open
+        auto t = xbase::Table::Open(engine, copyFile);
+        const std::int64_t count = t->RecCount();
+        EXPECT_TRUE(count == static_cast<std::int64_t>(oldRows) || count == static_cast<std::int64_t>(newRows))
+            << what << ": " << count;
+        (count == static_cast<std::int64_t>(newRows) ? newSeen : oldSeen)++;
+        xbase::TableIndex& x = *xbase::TableIndex::Of(*t);
+        ASSERT_GT(x.TagCount(), 0) << what;
+        for (int i = 0; i < x.TagCount(); ++i) {
+            std::vector<std::pair<std::string, std::uint32_t>> want;
+            for (std::int64_t r = 1; r <= count; ++r) {
+                ASSERT_EQ(t->Go(r), 0) << what;
+                if (auto key = x.TagAt(i).KeyOf(t->Record()))
+                    want.emplace_back(*key, static_cast<std::uint32_t>(r));
+            }
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(x.TagAt(i).Cdx().Entries(), want) << what << ", tag " << x.TagAt(i).Name();
+        }
+    }
+    EXPECT_GT(kills, 0);
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+    std::printf("%d kills: %d left the old copy, %d the new one\n", kills, oldSeen, newSeen);
 }
 
 }  // namespace

@@ -34,11 +34,12 @@ protected:
     }
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
 
-    // A table of `keys.size()` records with a character tag over NAME.
-    void MakeTable(const std::vector<std::string>& keys)
+    // A table of `keys.size()` records with a character tag over NAME (and the `more` tags).
+    void MakeTable(const std::vector<std::string>& keys, const std::vector<TagInfo>& more = {})
     {
-        auto t = Table::Create(m_engine, PathOf("d.dbf"), {{"NAME", 'C', 6}, {"N", 'N', 4}},
-                               {{"BYNAME", "NAME", ".NOT. DELETED()", 0, false}});
+        std::vector<TagInfo> tags = {{"BYNAME", "NAME", ".NOT. DELETED()", 0, false}};
+        tags.insert(tags.end(), more.begin(), more.end());
+        auto t = Table::Create(m_engine, PathOf("d.dbf"), {{"NAME", 'C', 6}, {"N", 'N', 4}}, tags);
         int n = 0;
         for (const std::string& k : keys) {
             ASSERT_EQ(t->AppendStart(), 0);
@@ -424,6 +425,130 @@ TEST_F(DamageTest, AWalkThatMeetsMoreEntriesThanTheTableHasRecordsStops)
         }
         m_engine.onRepairOffer = nullptr;
     }
+}
+
+// A tag whose first or last entry names a record past the table's end (of an empty table, or of one whose
+// records it otherwise follows): Top and Bottom meet the damage and offer the repair as a walk does, instead
+// of handing over a blank record past the end and ending the walk there. Declined, the walk stops with the
+// damaged-index error; taken, it goes along the rebuilt tag.
+TEST_F(DamageTest, TopAndBottomOnAnEntryPastTheTablesEndOfferTheRepair)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;                               // the table's records
+        std::vector<std::pair<std::string, std::uint32_t>> entries;  // added to the tag alone
+    };
+    const Case cases[] = {
+        {"an empty table", {}, {{"x", 1}, {"y", 2}}},
+        {"past the end at the first key", {"b", "d"}, {{"a", 3}}},
+        {"past the end at the last key", {"b", "d"}, {{"z", 3}}},
+        {"past the end at both ends", {"b", "d"}, {{"a", 4}, {"z", 3}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool forward : {true, false}) {
+            for (const bool repair : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (forward ? ", forward" : ", backward") +
+                             (repair ? ", repair taken" : ", no repair"));
+                MakeTable(c.keys);
+                for (const auto& [key, recNo] : c.entries) AddEntry(key, recNo);
+                int offers = 0;
+                m_engine.onRepairOffer = [&](const std::string& text) {
+                    ++offers;
+                    EXPECT_NE(text.find("d.cdx"), std::string::npos) << text;
+                    return repair;
+                };
+                auto t = Table::Open(m_engine, PathOf("d.dbf"));
+                TableIndex* x = TableIndex::Of(*t);
+                x->Select(x->FindTag("BYNAME"));
+                const std::vector<std::int64_t> order = WalkToDamage(*t, forward, repair);
+                EXPECT_EQ(offers, 1);
+                std::vector<std::int64_t> want;
+                for (std::int64_t r = 1; r <= static_cast<std::int64_t>(c.keys.size()); ++r)
+                    want.push_back(r);
+                if (!forward) std::reverse(want.begin(), want.end());
+                if (repair) {
+                    EXPECT_EQ(order, want);
+                    ExpectTagFollowsRecords(*t);
+                }
+                m_engine.onRepairOffer = nullptr;
+            }
+        }
+    }
+}
+
+// The pattern of callers that walk along another tag and select the one they found selected afterwards (or
+// keep tags found once): a repair taken during the walk rebuilds the index, and the tags kept from before
+// are still the table's tags, which select, seek and walk along the rebuilt index.
+TEST_F(DamageTest, TagsKeptFromBeforeARepairDuringAWalkStillWork)
+{
+    struct Case {
+        const char* what;
+        bool forward;
+        std::function<void()> damage;
+    };
+    const std::vector<Case> cases = {
+        {"a record's key changed without the index, met by Skip", true, [this] { ChangeWithoutIndex(1, "a"); }},
+        {"an entry past the end, met by Bottom", false, [this] { AddEntry("zz", 40); }},
+    };
+    std::vector<std::string> keys = {"c", "b"};
+    for (int i = 0; i < 12; ++i) keys.push_back("x" + std::to_string(10 + i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTable(keys, {{"BYN", "STR(N,4)", "", 0, false}});
+        c.damage();
+        int offers = 0;
+        m_engine.onRepairOffer = [&](const std::string&) { return ++offers > 0; };
+        auto t = Table::Open(m_engine, PathOf("d.dbf"));
+        TableIndex* x = TableIndex::Of(*t);
+        IndexTag* byN = x->FindTag("BYN");
+        IndexTag* byName = x->FindTag("BYNAME");
+        ASSERT_NE(byN, nullptr);
+        ASSERT_NE(byName, nullptr);
+        x->Select(byN);
+        {
+            // Saved, a walk along another tag, the saved one selected again.
+            IndexTag* saved = x->Selected();
+            x->Select(byName);
+            EXPECT_EQ(c.forward ? Walk(*t).size() : WalkBack(*t).size(), keys.size());
+            x->Select(saved);
+        }
+        EXPECT_EQ(offers, 1);
+        EXPECT_EQ(x->Selected(), byN);
+        EXPECT_EQ(x->FindTag("BYN"), byN);
+        EXPECT_EQ(x->FindTag("BYNAME"), byName);
+        EXPECT_EQ(x->Seek("   7"), code::kSuccess);
+        EXPECT_EQ(t->RecNo(), 7);
+        x->Select(byName);
+        EXPECT_EQ(x->Seek("x10"), code::kSuccess);
+        EXPECT_EQ(t->RecNo(), 3);
+        std::vector<std::int64_t> want(keys.size());
+        for (std::size_t i = 0; i < want.size(); ++i) want[i] = static_cast<std::int64_t>(i) + 1;
+        x->Select(byN);
+        EXPECT_EQ(Walk(*t), want);
+        ExpectTagFollowsRecords(*t);
+        m_engine.onRepairOffer = nullptr;
+    }
+}
+
+// A tag kept by a caller from before a reindex that dropped it selects the record order.
+TEST_F(DamageTest, ATagDroppedByAReindexSelectsTheRecordOrder)
+{
+    MakeTable({"c", "b", "a"}, {{"BYN", "STR(N,4)", "", 0, false}});
+    auto t = Table::Open(m_engine, PathOf("d.dbf"));
+    TableIndex* x = TableIndex::Of(*t);
+    IndexTag* byName = x->FindTag("BYNAME");
+    IndexTag* byN = x->FindTag("BYN");
+    x->Select(byName);
+    ASSERT_EQ(x->Reindex({{"BYN", "STR(N,4)", "", 0, false}}), 0);
+    EXPECT_EQ(x->Selected(), nullptr);
+    EXPECT_EQ(x->FindTag("BYN"), byN);
+    x->Select(byName);
+    EXPECT_EQ(x->Selected(), nullptr);
+    EXPECT_EQ(Walk(*t), (std::vector<std::int64_t>{1, 2, 3}));
+    x->Select(byN);
+    EXPECT_EQ(x->Selected(), byN);
+    EXPECT_EQ(x->Seek("   2"), code::kSuccess);
+    EXPECT_EQ(t->RecNo(), 2);
 }
 
 // Leaf pages whose chain goes round (the last leaf names the first as its right neighbour): a walk along the

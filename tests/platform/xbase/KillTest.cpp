@@ -296,10 +296,76 @@ TEST(KillTest, AWriterKilledAtRandomLosesNothingSavedAndLeavesNoUnnoticedDamage)
     std::printf("%d kills, %d indexes rebuilt on open\n", rounds, repairs);
 }
 
+// A table of kBatchCounted records, then a child process that appends far more than the engine holds back in
+// a batch (so that most of it is on disk, uncounted) under the file lock (bulk false) or in a bulk write
+// (true) and waits, the batch still running, to be killed. Its process id (0 when it did not start).
+constexpr long kBatchCounted = 3;
+
+pid_t StartBatch(Engine& engine, const std::string& path, bool bulk)
+{
+    Table::Create(engine, path, Fields(), Tags());
+    {
+        auto t = Table::Open(engine, path);
+        for (long id = 1; id <= kBatchCounted; ++id) {
+            if (t->AppendStart() != 0) return 0;
+            t->Blank();
+            t->FieldByName("ID")->AssignLong(id);
+            if (t->Append() != 0) return 0;
+        }
+    }
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return 0;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        try {
+            Engine e;
+            TableIndex::Install(e);
+            auto t = Table::Open(e, path);
+            std::optional<BulkWrite> run;
+            if (bulk)
+                run.emplace(*t);
+            else if (TableIndex::Of(*t)->LockFile() != 0)
+                ::_exit(3);
+            for (long id = 100; id < 20100; ++id) {
+                if (t->AppendStart() != 0) ::_exit(3);
+                t->Blank();
+                t->FieldByName("ID")->AssignLong(id);
+                t->FieldByName("NAME")->Assign("batch");
+                if (t->Append() != 0) ::_exit(3);
+            }
+            if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+            for (;;) ::pause();  // with the table open, in the batch
+        } catch (...) {
+            ::_exit(3);
+        }
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool started = pid > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (started) return pid;
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return 0;
+}
+
+void KillBatch(pid_t pid)
+{
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// The size of a table file that ends with its end mark right after `count` records.
+std::uintmax_t EndOf(Table& t, std::int64_t count)
+{
+    return static_cast<std::uintmax_t>(t.HeaderLength()) +
+           static_cast<std::uintmax_t>(count * t.RecordLength()) + 1;
+}
+
 // A writer killed in the middle of a long batch under the file lock (or a bulk write, which holds it): the
-// records it had written but not yet counted lie past the end mark. The next append, by itself or in a batch
-// of its own, leaves the file ending with its end mark right after the counted records, and the table reads
-// as before plus that record.
+// records it had written but not yet counted lie past the counted ones. The next append, by itself or in a
+// batch of its own, leaves the file ending with its end mark right after the counted records, and the table
+// reads as before plus that record.
 TEST(KillTest, AnAppendAfterABatchKilledHalfWayLeavesNothingPastTheEndMark)
 {
     test::TempDir dir;
@@ -312,61 +378,14 @@ TEST(KillTest, AnAppendAfterABatchKilledHalfWayLeavesNothingPastTheEndMark)
         // made by itself (0) or in a batch.
         const bool batch = mode > 0;
         SCOPED_TRACE(batch ? "next append in a batch" : "next append by itself");
-        Table::Create(engine, path, Fields(), Tags());
-        constexpr long kCounted = 3;
-        {
-            auto t = Table::Open(engine, path);
-            for (long id = 1; id <= kCounted; ++id) {
-                ASSERT_EQ(t->AppendStart(), 0);
-                t->Blank();
-                t->FieldByName("ID")->AssignLong(id);
-                ASSERT_EQ(t->Append(), 0);
-            }
-        }
-        // The child appends far more than the engine holds back in a batch (so that most of it is on
-        // disk, uncounted), says so and waits to be killed.
-        int ready[2];
-        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(ready[0]);
-            try {
-                Engine e;
-                TableIndex::Install(e);
-                auto t = Table::Open(e, path);
-                std::optional<BulkWrite> run;
-                if (mode == 2)
-                    run.emplace(*t);
-                else if (TableIndex::Of(*t)->LockFile() != 0)
-                    ::_exit(3);
-                for (long id = 100; id < 20100; ++id) {
-                    if (t->AppendStart() != 0) ::_exit(3);
-                    t->Blank();
-                    t->FieldByName("ID")->AssignLong(id);
-                    t->FieldByName("NAME")->Assign("batch");
-                    if (t->Append() != 0) ::_exit(3);
-                }
-                if (::write(ready[1], "r", 1) != 1) ::_exit(3);
-                for (;;) ::pause();  // with the table open, in the batch
-            } catch (...) {
-                ::_exit(3);
-            }
-        }
-        ASSERT_GT(pid, 0);
-        ::close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the batch did not run";
-        ::close(ready[0]);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        const pid_t writer = StartBatch(engine, path, mode == 2);
+        ASSERT_GT(writer, 0) << "the batch did not run";
+        KillBatch(writer);
+        const std::uintmax_t left = std::filesystem::file_size(path);
 
         auto t = Table::Open(engine, path);
-        ASSERT_EQ(t->RecCount(), kCounted);
-        const auto end = [&](std::int64_t count) {
-            return static_cast<std::uintmax_t>(t->HeaderLength()) +
-                   static_cast<std::uintmax_t>(count * t->RecordLength()) + 1;
-        };
-        ASSERT_GT(std::filesystem::file_size(path), end(kCounted) + 1000u * t->RecordLength())
+        ASSERT_EQ(t->RecCount(), kBatchCounted);
+        ASSERT_GT(left, EndOf(*t, kBatchCounted) + 1000u * t->RecordLength())
             << "the killed batch left nothing on disk";
         TableIndex& x = *TableIndex::Of(*t);
         if (batch) {
@@ -374,25 +393,85 @@ TEST(KillTest, AnAppendAfterABatchKilledHalfWayLeavesNothingPastTheEndMark)
         }
         ASSERT_EQ(t->AppendStart(), 0);
         t->Blank();
-        t->FieldByName("ID")->AssignLong(kCounted + 1);
+        t->FieldByName("ID")->AssignLong(kBatchCounted + 1);
         ASSERT_EQ(t->Append(), 0);
         if (batch) x.UnlockAll();
         ASSERT_EQ(t->Flush(), 0);
         EXPECT_EQ(engine.TakeErrorCode(), 0);
         t->Close();
 
-        EXPECT_EQ(std::filesystem::file_size(path), end(kCounted + 1));
+        EXPECT_EQ(std::filesystem::file_size(path), EndOf(*t, kBatchCounted + 1));
         std::FILE* f = std::fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr);
         std::fseek(f, -1, SEEK_END);
         EXPECT_EQ(std::fgetc(f), 0x1A);
         std::fclose(f);
         t = Table::Open(engine, path);
-        ASSERT_EQ(t->RecCount(), kCounted + 1);
-        for (std::int64_t r = 1; r <= kCounted + 1; ++r) {
+        ASSERT_EQ(t->RecCount(), kBatchCounted + 1);
+        for (std::int64_t r = 1; r <= kBatchCounted + 1; ++r) {
             ASSERT_EQ(t->Go(r), 0);
             EXPECT_EQ(t->FieldByName("ID")->Long(), r);
         }
+    }
+}
+
+// The same killed batch, the table opened again without appending: opened for writing, the records never
+// counted are cut off (after the index the killed writer left marked is rebuilt), so that a reader that
+// counts records by the file's size finds the counted ones and the end mark. Opened while the batch still
+// runs, the file stays as it is: the records are the running writer's.
+TEST(KillTest, OpeningATableForWritingCutsOffWhatAKilledBatchLeftUncounted)
+{
+    test::TempDir dir;
+    const std::string path = (dir / "k.dbf").string();
+    Engine engine;
+    TableIndex::Install(engine);
+    int rebuilt = 0;
+    engine.onNotice = [&](const std::string&) { ++rebuilt; };
+    struct Case {
+        const char* what;
+        bool bulk;
+        bool killed;  // before the open; else after it
+    };
+    const Case cases[] = {
+        {"a killed bulk write", true, true},
+        {"a killed batch under the file lock", false, true},
+        {"a bulk write at work", true, false},
+        {"a batch under the file lock at work", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t writer = StartBatch(engine, path, c.bulk);
+        ASSERT_GT(writer, 0) << "the batch did not run";
+        if (c.killed) KillBatch(writer);
+        const std::uintmax_t left = std::filesystem::file_size(path);
+        rebuilt = 0;
+        auto t = Table::Open(engine, path);
+        ASSERT_EQ(t->RecCount(), kBatchCounted);
+        EXPECT_GT(left, EndOf(*t, kBatchCounted) + 1000u * t->RecordLength())
+            << "the batch left nothing on disk";
+        const std::uintmax_t size = std::filesystem::file_size(path);
+        if (c.killed) {
+            EXPECT_EQ(rebuilt, 1);
+            EXPECT_EQ(size, EndOf(*t, kBatchCounted));
+            // A reader that counts by the file's size: whole records between the header and the end mark.
+            const std::uintmax_t bySize = (size - 1 - static_cast<std::uintmax_t>(t->HeaderLength())) /
+                                          static_cast<std::uintmax_t>(t->RecordLength());
+            EXPECT_EQ(bySize, static_cast<std::uintmax_t>(kBatchCounted));
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(f, nullptr);
+            std::fseek(f, -1, SEEK_END);
+            EXPECT_EQ(std::fgetc(f), 0x1A);
+            std::fclose(f);
+        } else {
+            EXPECT_EQ(rebuilt, 0);
+            EXPECT_EQ(size, left);
+        }
+        for (std::int64_t r = 1; r <= kBatchCounted; ++r) {
+            ASSERT_EQ(t->Go(r), 0);
+            EXPECT_EQ(t->FieldByName("ID")->Long(), r);
+        }
+        t.reset();
+        if (!c.killed) KillBatch(writer);
     }
 }
 

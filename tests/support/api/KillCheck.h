@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -46,6 +48,57 @@ inline int RunChild(const std::function<void()>& work, std::chrono::microseconds
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs work in a child process that is killed just before its n-th rename of a file (n from 0) would run:
+// the point between two steps of a commit made of renames. Whether it was killed there (false: work made
+// fewer renames and ended, or the child could not be traced).
+inline bool RunChildKilledAtRename(const std::function<void()>& work, int n)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(4);
+        ::raise(SIGSTOP);
+        int rc = 0;
+        try {
+            work();
+        } catch (...) {
+            rc = 3;
+        }
+        ::_exit(rc);
+    }
+    if (pid < 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return false;
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int renames = 0;
+    int signal = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0) break;
+        signal = 0;
+        if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) return false;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);  // the child's own signal, passed on
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
+            info.op != PTRACE_SYSCALL_INFO_ENTRY)
+            continue;
+        const auto call = static_cast<long>(info.entry.nr);
+        bool rename = call == SYS_renameat || call == SYS_renameat2;
+#ifdef SYS_rename
+        rename = rename || call == SYS_rename;
+#endif
+        if (rename && renames++ == n) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return true;
+        }
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
 }
 
 // The open table's current tag walks exactly its live records.
