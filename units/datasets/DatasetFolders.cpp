@@ -18,11 +18,13 @@
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablesAlone.h"
 #include "share/api/storage/Tdm.h"
 #include "share/api/task/SameBBHDataSetMgr.h"
 #include "share/api/task/Task.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -36,6 +38,7 @@ namespace {
 constexpr std::string_view kForbiddenChars = "/\\:*?\"<>|";
 constexpr std::string_view kOldSuffix = ".old";
 constexpr std::string_view kNewSuffix = ".new";
+constexpr std::string_view kDeletedSuffix = ".deleted";
 
 std::string WithSlash(std::string dir)
 {
@@ -210,6 +213,10 @@ void TDatasetReplacement::Commit()
     };
     RemoveTree(old);
     const bool hadOld = IsDir(target);
+    // Renaming the folder under another handle of its tables would leave that handle's later saves in the
+    // deleted folder.
+    api::TTablesAlone held;
+    if (hadOld) held.TakeFolder(target);
     step(0);
     if (hadOld) RenameFolder(target, old);
     try {
@@ -240,6 +247,7 @@ void RecoverDatasetFolder(const std::string& dataDir, const std::string& name)
             RenameFolder(old, target);
     }
     RemoveTree(work);
+    RemoveTree(dir + WorkName(spelt, kDeletedSuffix));
 }
 
 void RecoverDatasetFolders(const std::string& dataDir)
@@ -249,7 +257,7 @@ void RecoverDatasetFolders(const std::string& dataDir)
     for (stdfs::directory_iterator it(fs::Resolve(dataDir), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
         if (entry.size() < 6 || entry.front() != '.') continue;
-        for (std::string_view suffix : {kOldSuffix, kNewSuffix})
+        for (std::string_view suffix : {kOldSuffix, kNewSuffix, kDeletedSuffix})
             if (entry.ends_with(suffix)) names.push_back(entry.substr(1, entry.size() - 1 - suffix.size()));
     }
     for (const std::string& name : names)
@@ -279,6 +287,44 @@ bool IsTableFileOf(const std::string& fileName, const std::vector<std::string>& 
                        [&](const std::string& b) { return enc::AsciiUpper(b) == base; });
 }
 
+// The tables of the report that show data: its current ones and those of the tax-authority and main datasets
+// beside them.
+std::array<api::TRpDataset*, 6> ViewTables(api::TReport& r)
+{
+    return {r.MainTable.get(),     r.CurrentTable,          r.NationalTaxTable.get(),
+            r.LocalTaxTable.get(), r.ForeignTaxTable.get(), r.MainDatasetTable.get()};
+}
+
+bool OpenOver(const api::TRpDataset* t, const std::string& folder)
+{
+    return t && t->Active() && InFolder(t->FileNameOverride, folder);
+}
+
+// Closes what this program keeps open over the dataset's folder on its own account; each opens again on its
+// next use.
+void CloseCachedTables(api::TTask& task, const std::string& name, const std::string& folder)
+{
+    for (api::TReportItem& item : task.Reports)
+        if (api::TReport* r = item.Object.get()) r->RemoveDataset(name);
+    task.SameBbhDatasets->Clear();
+    formula::GetOutTableCollection().CloseFolder(folder);
+}
+
+// The dataset's folder, taken away from this program's caches and held for it alone while fn moves it.
+void MoveDatasetFolder(api::TTask& task, const std::string& name,
+                       const std::function<void(const std::string&)>& fn)
+{
+    const std::string dataDir = WithSlash(task.GetDataPath());
+    CheckDatasetFolderName(name);
+    RecoverDatasetFolder(dataDir, name);
+    const std::string folder = dataDir + SpeltOnDisk(dataDir, name);
+    if (!IsDir(folder)) return;
+    CloseCachedTables(task, name, folder);
+    api::TTablesAlone held;
+    held.TakeFolder(folder);
+    fn(folder);
+}
+
 }  // namespace
 
 TClosedDatasetTables::TClosedDatasetTables(api::TTask& task, const std::string& folder,
@@ -288,9 +334,7 @@ TClosedDatasetTables::TClosedDatasetTables(api::TTask& task, const std::string& 
     for (api::TReportItem& item : task.Reports) {
         api::TReport* r = item.Object.get();
         if (!r) continue;
-        for (api::TRpDataset* t : {r->MainTable.get(), r->CurrentTable, r->NationalTaxTable.get(),
-                                   r->LocalTaxTable.get(), r->ForeignTaxTable.get(), r->MainDatasetTable.get()})
-            Take(t, folder);
+        for (api::TRpDataset* t : ViewTables(*r)) Take(t, folder);
         for (auto& [name, t] : r->Datasets) Take(t.get(), folder);
     }
     task.SameBbhDatasets->Clear();  // its information tables open again on the next use
@@ -318,7 +362,7 @@ TClosedDatasetTables::~TClosedDatasetTables()
 
 void TClosedDatasetTables::Take(api::TRpDataset* t, const std::string& folder)
 {
-    if (!t || !t->Active() || !InFolder(t->FileNameOverride, folder)) return;
+    if (!OpenOver(t, folder)) return;
     if (std::find(m_tables.begin(), m_tables.end(), t) != m_tables.end()) return;
     t->Close();
     m_tables.push_back(t);
@@ -357,21 +401,6 @@ bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHook
     }
 
     TClosedDatasetTables closed(task, folder, unitList);
-    // Every table for this program alone before anything changes: a table another program has open stops
-    // the emptying here (deleting an open file succeeds on Linux, so the check cannot wait for that).
-    std::vector<std::unique_ptr<xbase::Table>> held;
-    for (api::TReport* r : reports) {
-        const std::string file = fs::SafeJoin(folder + "/", r->Name + std::string(tf::kTableExt));
-        bool alone = false;
-        try {
-            held.push_back(xbase::Table::Open(api::dm().CBEngine1(), file));
-            alone = held.back()->DbfFile().TryLock(xbase::kLockOpen, 1, true);
-        } catch (const std::exception&) {
-            api::dm().CBEngine1().TakeErrorCode();
-        }
-        if (!alone) throw Exception(texts::kCannotDeleteBefore + file + texts::kCannotDeleteAfter);
-    }
-
     TDatasetReplacement replacement(dataDir, name);
     CopyDatasetFilesExcept(folder, replacement.Folder(), bases);
     for (api::TReport* r : reports) {
@@ -380,8 +409,38 @@ bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHook
         fresh.Close();
     }
     replacement.Commit();
-    for (auto& t : held) t->Close();
     return true;
+}
+
+bool DatasetInUse(const api::TTask& task, const std::string& name)
+{
+    if (enc::SameText(name, task.GetCurrentDataset())) return true;
+    if (!DatasetExists(task, name)) return false;
+    const std::string folder = DatasetFolder(task, name);
+    for (const api::TReportItem& item : task.Reports)
+        if (api::TReport* r = item.Object.get())
+            for (const api::TRpDataset* t : ViewTables(*r))
+                if (OpenOver(t, folder)) return true;
+    return false;
+}
+
+void DeleteDataset(api::TTask& task, const std::string& name)
+{
+    if (DatasetInUse(task, name)) throw Exception(name + texts::kInUseCannotDelete);
+    MoveDatasetFolder(task, name, [&](const std::string& folder) {
+        const std::string aside = folder.substr(0, folder.find_last_of('/') + 1) +
+                                  WorkName(folder.substr(folder.find_last_of('/') + 1), kDeletedSuffix);
+        RemoveTree(aside);
+        RenameFolder(folder, aside);
+        RemoveTree(aside);
+    });
+}
+
+void RenameDataset(api::TTask& task, const std::string& from, const std::string& to)
+{
+    CheckDatasetFolderName(to);
+    MoveDatasetFolder(task, from,
+                      [&](const std::string& folder) { RenameFolder(folder, DatasetFolder(task, to)); });
 }
 
 void SetSameUnitLink(const api::TTask& task, const std::string& name, const std::string& linked)
