@@ -10,6 +10,7 @@
 #include "units/sameunit/SameBbhTool.h"
 
 #include "platform/base/Error.h"
+#include "platform/fs/Path.h"
 #include "share/api/report/KeepCurrentTable.h"
 #include "share/api/task/SameBBHDataSetMgr.h"
 
@@ -123,17 +124,21 @@ TEST_F(TablesInUseTest, EveryPathThatDeletesOrReplacesADatasetRefusesATableAnoth
          },
          [&] { EXPECT_EQ(tool->DeleteMarkedUnits(progress).Units, 2); },
          [&] { return !datasets::test::ReadDataset(Folder("同户1"))["XXB"].contains(Key(1, 1)); }},
+        // The rows the delete took from the tool's table come back from the list.
+        {"the adjustment tool's table made anew",
+         [&] { return fs::Resolve(tool->Report().GetDataTableFileName()); },
+         [&] { tool->RebuildTable(progress); }, [&] { return ToolRows().count(Row(1).Code + ":True") == 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string held = c.prepare();
-        const auto before = TreeBytes(task.GetDataPath());
-        ASSERT_TRUE(before.contains(stdfs::relative(held, task.GetDataPath()).string())) << held;
+        const auto before = TreeBytes(task.Folder());
+        ASSERT_TRUE(before.contains(stdfs::relative(held, task.Folder()).string())) << held;
         {
             qs::test::TTableHeldElsewhere other(held);
             ASSERT_TRUE(other.Holding());
             EXPECT_EQ(Message(c.run), std::string("无法删除:") + held + "可能其他程序正在使用!");
-            EXPECT_EQ(TreeBytes(task.GetDataPath()), before) << "not a file changed";
+            EXPECT_EQ(TreeBytes(task.Folder()), before) << "not a file changed";
         }
         EXPECT_EQ(Message(c.run), "");
         EXPECT_TRUE(c.done());
