@@ -11,9 +11,6 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Index.h"
-#include "platform/xbase/Lock.h"
-#include "platform/xbase/PosixFile.h"
-#include "platform/xbase/Table.h"
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
@@ -26,7 +23,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <memory>
 
 namespace qs::units::datasets {
 
@@ -310,19 +306,20 @@ void CloseCachedTables(api::TTask& task, const std::string& name, const std::str
     formula::GetOutTableCollection().CloseFolder(folder);
 }
 
-// The dataset's folder, taken away from this program's caches and held for it alone while fn moves it.
+// The dataset's folder (data folder with "/", the name as spelt on disk), taken away from this program's
+// caches and held for it alone while move works on it.
 void MoveDatasetFolder(api::TTask& task, const std::string& name,
-                       const std::function<void(const std::string&)>& fn)
+                       const std::function<void(const std::string&, const std::string&)>& move)
 {
     const std::string dataDir = WithSlash(task.GetDataPath());
     CheckDatasetFolderName(name);
     RecoverDatasetFolder(dataDir, name);
-    const std::string folder = dataDir + SpeltOnDisk(dataDir, name);
-    if (!IsDir(folder)) return;
-    CloseCachedTables(task, name, folder);
+    const std::string spelt = SpeltOnDisk(dataDir, name);
+    if (!IsDir(dataDir + spelt)) return;
+    CloseCachedTables(task, name, dataDir + spelt);
     api::TTablesAlone held;
-    held.TakeFolder(folder);
-    fn(folder);
+    held.TakeFolder(dataDir + spelt);
+    move(dataDir, spelt);
 }
 
 }  // namespace
@@ -427,11 +424,11 @@ bool DatasetInUse(const api::TTask& task, const std::string& name)
 void DeleteDataset(api::TTask& task, const std::string& name)
 {
     if (DatasetInUse(task, name)) throw Exception(name + texts::kInUseCannotDelete);
-    MoveDatasetFolder(task, name, [&](const std::string& folder) {
-        const std::string aside = folder.substr(0, folder.find_last_of('/') + 1) +
-                                  WorkName(folder.substr(folder.find_last_of('/') + 1), kDeletedSuffix);
+    // Moved aside first: the rename is the commit, and what a kill leaves aside goes with the next listing.
+    MoveDatasetFolder(task, name, [](const std::string& dataDir, const std::string& spelt) {
+        const std::string aside = dataDir + WorkName(spelt, kDeletedSuffix);
         RemoveTree(aside);
-        RenameFolder(folder, aside);
+        RenameFolder(dataDir + spelt, aside);
         RemoveTree(aside);
     });
 }
@@ -439,8 +436,9 @@ void DeleteDataset(api::TTask& task, const std::string& name)
 void RenameDataset(api::TTask& task, const std::string& from, const std::string& to)
 {
     CheckDatasetFolderName(to);
-    MoveDatasetFolder(task, from,
-                      [&](const std::string& folder) { RenameFolder(folder, DatasetFolder(task, to)); });
+    MoveDatasetFolder(task, from, [&](const std::string& dataDir, const std::string& spelt) {
+        RenameFolder(dataDir + spelt, DatasetFolder(task, to));
+    });
 }
 
 void SetSameUnitLink(const api::TTask& task, const std::string& name, const std::string& linked)
