@@ -18,6 +18,7 @@
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
+#include "share/api/storage/TablesAlone.h"
 #include "share/api/storage/UserList.h"
 #include "share/api/task/ChangeLog.h"
 #include "share/api/task/Task.h"
@@ -321,6 +322,10 @@ TRebuildOutcome RebuildTable(const TRebuildRequest& request, ITableMaker& maker,
         maker.Close();
         return TRebuildOutcome::Created;
     }
+    // Until the rebuilt files are in place nobody else has the table open: a handle kept over the old
+    // files would save into them after the rename, and those saves would be lost.
+    api::TTablesAlone held;
+    held.Take(table);
     Say(progress, "正在备份数据库文件:" + name + "...");
     BackUpTable(table, request.backupFile);
     Say(progress, "数据库文件:" + name + "备份完毕!");

@@ -83,7 +83,9 @@ struct TRebuildRequest {
 };
 
 // Rebuilds one table (a missing one is only created). Lines for the state line and the log go to the
-// progress. Raises "不能移动文件：" ... when the backup copy cannot be made.
+// progress. Raises "不能移动文件：" ... when the backup copy cannot be made, and "无法删除:" + the table +
+// "可能其他程序正在使用!" before anything is done when another handle has the table open (it is held for
+// this program alone until the rebuilt files are in place).
 TRebuildOutcome RebuildTable(const TRebuildRequest& request, ITableMaker& maker, lib::IProgress* progress);
 
 // The files of a table found on disk whatever their case: the table, then its memo file and index when they

@@ -12,6 +12,7 @@
 #include "platform/xbase/Table.h"
 #include "share/api/storage/DbfAccess.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablesAlone.h"
 #include "share/api/storage/Tdm.h"
 #include "share/api/storage/UserList.h"
 #include "units/Texts.h"
@@ -170,10 +171,12 @@ bool FixUserListTable(xbase::Engine& engine, const std::string& fileName, lib::I
             RemoveTable(n.staging);
             return false;
         }
+        // The old list for this program alone until the new one is in place: another program's handle
+        // would go on saving into the backup.
+        api::TakeTableAlone(old->DbfFile());
         RemoveTable(n.backup);
         CopyUnits(*old, staged, progress);
         staged.Close();
-        old->Close();
     } catch (...) {
         staged.Close();
         old->Close();
@@ -181,7 +184,9 @@ bool FixUserListTable(xbase::Engine& engine, const std::string& fileName, lib::I
         throw;
     }
     // Complete: the staged table waits under its own name, then takes the list's.
-    if (!MoveTable(n.staging, n.waiting) || !PutInPlace(n)) return false;
+    const bool placed = MoveTable(n.staging, n.waiting) && PutInPlace(n);
+    old->Close();
+    if (!placed) return false;
     if (progress) {
         progress->SetPosition(copyMax);
         progress->SetCaption(texts::kRepaired);

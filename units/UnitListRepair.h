@@ -22,7 +22,8 @@ namespace qs::units {
 
 // Brings a unit list to the current structure. True when the table was rebuilt or does not exist; false
 // when nothing had to change or the rebuild could not put its files in place. progress (optional) shows
-// the copy. On the data module's engine, or on the one given.
+// the copy. On the data module's engine, or on the one given. A list that must change while another
+// handle has it open is refused before the copy with "无法删除:" + the file + "可能其他程序正在使用!".
 bool FixUserListTable(const std::string& fileName, lib::IWaitWindow* progress);
 bool FixUserListTable(xbase::Engine& engine, const std::string& fileName, lib::IWaitWindow* progress);
 

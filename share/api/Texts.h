@@ -31,6 +31,9 @@ inline constexpr char kAppendFailed[] = "Append failed: ";
 inline constexpr char kTagNotFoundPrefix[] = "The Index Tag ";
 inline constexpr char kTagNotFoundSuffix[] = " was not found.";
 inline constexpr char kTableNotOpen[] = "table is not open: ";
+// A table whose files are to be deleted or replaced while another handle has it open.
+inline constexpr char kTableInUseBefore[] = "无法删除:";
+inline constexpr char kTableInUseAfter[] = "可能其他程序正在使用!";
 
 // Model base classes.
 inline constexpr char kAnalyseOwnerNil[] = "my father is nil!";

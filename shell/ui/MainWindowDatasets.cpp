@@ -201,8 +201,7 @@ void InstallDatasetActions(TMainForm& form, std::map<std::string, std::function<
     };
     handlers["aSelectDataset"] = [&form] { SelectDataset(form); };
     handlers["aDeleteDataset"] = [&form] {
-        if (api::TTask* task = form.Task())
-            uui::ShowDeleteDatasets(task->GetDataPath(), task->CurrentDataset, &form);
+        if (api::TTask* task = form.Task()) uui::ShowDeleteDatasets(*task, &form);
     };
     handlers["aMergeDataset"] = [&form] { MergeDatasets(form); };
     handlers["aSameBBHDataset"] = [&form] { BuildSameUnitDataset(form); };

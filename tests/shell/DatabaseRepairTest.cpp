@@ -28,6 +28,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/KillCheck.h"
 #include "tests/support/api/SampleTaskFixture.h"
 
 namespace qs::shell {
@@ -391,7 +392,7 @@ public:
 
 TEST(RebuildTableTest, CancelOrFailureLeavesTheOriginalFiles)
 {
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE(run);
         qs::test::TempDir dir;
         stdfs::create_directories(dir / "main");
@@ -408,7 +409,7 @@ TEST(RebuildTableTest, CancelOrFailureLeavesTheOriginalFiles)
         } else if (run == 1) {
             FailingMaker maker;
             EXPECT_THROW(RebuildTable(request, maker, &progress), Exception);
-        } else {
+        } else if (run == 2) {
             // The backup cannot be made: a file stands where its folder should be.
             std::ofstream(dir / "backup") << "x";
             PlainMaker maker;
@@ -418,6 +419,18 @@ TEST(RebuildTableTest, CancelOrFailureLeavesTheOriginalFiles)
             } catch (const Exception& e) {
                 EXPECT_NE(std::string(e.what()).find("t.dbf"), std::string::npos) << e.what();
             }
+        } else {
+            // Another program has the table open: it would go on saving into the old files.
+            qs::test::TTableHeldElsewhere other(table);
+            ASSERT_TRUE(other.Holding());
+            PlainMaker maker;
+            try {
+                RebuildTable(request, maker, &progress);
+                ADD_FAILURE() << "no error";
+            } catch (const Exception& e) {
+                EXPECT_EQ(std::string(e.what()), "无法删除:" + table + "可能其他程序正在使用!");
+            }
+            EXPECT_FALSE(stdfs::exists(dir / "backup"));
         }
         EXPECT_EQ(FileHashes(dir / "main"), before);
     }

@@ -16,6 +16,7 @@
 
 #include "lib/WaitWindow.h"
 #include "platform/base/App.h"
+#include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -28,6 +29,7 @@
 #include "share/api/storage/UserList.h"
 #include "share/api/task/Task.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/KillCheck.h"
 #include "units/Install.h"
 #include "units/Texts.h"
 #include "units/UnitListRepair.h"
@@ -133,6 +135,28 @@ TEST_F(UnitListRepairTest, OldLayoutIsRebuiltKeepingNamesAndDroppingCodelessReco
     // The current structure has nothing to change; a missing table is nothing to do either.
     EXPECT_FALSE(FixUserListTable(engine, File(), nullptr));
     EXPECT_TRUE(FixUserListTable(engine, dir.Str() + "none.dbf", nullptr));
+}
+
+// Another program with the old list open would go on saving into the backup: the upgrade waits for it.
+TEST_F(UnitListRepairTest, AnOldListAnotherProgramHoldsIsNotUpgradedUnderIt)
+{
+    const std::set<Unit> units = MakeOldList(3);
+    const std::string table = qs::test::ReadFileBytes(File());
+    {
+        qs::test::TTableHeldElsewhere other(File());
+        ASSERT_TRUE(other.Holding());
+        try {
+            FixUserListTable(engine, File(), nullptr);
+            ADD_FAILURE() << "upgraded under another program";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), "无法删除:" + File() + "可能其他程序正在使用!");
+        }
+        EXPECT_EQ(qs::test::ReadFileBytes(File()), table);
+        EXPECT_FALSE(std::filesystem::exists(Backup()));
+        EXPECT_FALSE(std::filesystem::exists(dir.Str() + "userlist/userlist_TEMP.DBF"));
+    }
+    EXPECT_TRUE(FixUserListTable(engine, File(), nullptr));
+    EXPECT_EQ(ReadList(), units);
 }
 
 TEST_F(UnitListRepairTest, CutOffUpgradesAreFinishedOrUndone)

@@ -11,20 +11,18 @@
 #include "platform/encoding/Gbk.h"
 #include "platform/fs/Path.h"
 #include "platform/xbase/Index.h"
-#include "platform/xbase/Lock.h"
-#include "platform/xbase/PosixFile.h"
-#include "platform/xbase/Table.h"
 #include "share/api/folder/TaskFolder.h"
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablesAlone.h"
 #include "share/api/storage/Tdm.h"
 #include "share/api/task/SameBBHDataSetMgr.h"
 #include "share/api/task/Task.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
-#include <memory>
 
 namespace qs::units::datasets {
 
@@ -36,6 +34,7 @@ namespace {
 constexpr std::string_view kForbiddenChars = "/\\:*?\"<>|";
 constexpr std::string_view kOldSuffix = ".old";
 constexpr std::string_view kNewSuffix = ".new";
+constexpr std::string_view kDeletedSuffix = ".deleted";
 
 std::string WithSlash(std::string dir)
 {
@@ -210,6 +209,10 @@ void TDatasetReplacement::Commit()
     };
     RemoveTree(old);
     const bool hadOld = IsDir(target);
+    // Renaming the folder under another handle of its tables would leave that handle's later saves in the
+    // deleted folder.
+    api::TTablesAlone held;
+    if (hadOld) held.TakeFolder(target);
     step(0);
     if (hadOld) RenameFolder(target, old);
     try {
@@ -240,6 +243,7 @@ void RecoverDatasetFolder(const std::string& dataDir, const std::string& name)
             RenameFolder(old, target);
     }
     RemoveTree(work);
+    RemoveTree(dir + WorkName(spelt, kDeletedSuffix));
 }
 
 void RecoverDatasetFolders(const std::string& dataDir)
@@ -249,7 +253,7 @@ void RecoverDatasetFolders(const std::string& dataDir)
     for (stdfs::directory_iterator it(fs::Resolve(dataDir), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
         if (entry.size() < 6 || entry.front() != '.') continue;
-        for (std::string_view suffix : {kOldSuffix, kNewSuffix})
+        for (std::string_view suffix : {kOldSuffix, kNewSuffix, kDeletedSuffix})
             if (entry.ends_with(suffix)) names.push_back(entry.substr(1, entry.size() - 1 - suffix.size()));
     }
     for (const std::string& name : names)
@@ -279,6 +283,45 @@ bool IsTableFileOf(const std::string& fileName, const std::vector<std::string>& 
                        [&](const std::string& b) { return enc::AsciiUpper(b) == base; });
 }
 
+// The tables of the report that show data: its current ones and those of the tax-authority and main datasets
+// beside them.
+std::array<api::TRpDataset*, 6> ViewTables(api::TReport& r)
+{
+    return {r.MainTable.get(),     r.CurrentTable,          r.NationalTaxTable.get(),
+            r.LocalTaxTable.get(), r.ForeignTaxTable.get(), r.MainDatasetTable.get()};
+}
+
+bool OpenOver(const api::TRpDataset* t, const std::string& folder)
+{
+    return t && t->Active() && InFolder(t->FileNameOverride, folder);
+}
+
+// Closes what this program keeps open over the dataset's folder on its own account; each opens again on its
+// next use.
+void CloseCachedTables(api::TTask& task, const std::string& name, const std::string& folder)
+{
+    for (api::TReportItem& item : task.Reports)
+        if (api::TReport* r = item.Object.get()) r->RemoveDataset(name);
+    task.SameBbhDatasets->Clear();
+    formula::GetOutTableCollection().CloseFolder(folder);
+}
+
+// The dataset's folder (data folder with "/", the name as spelt on disk), taken away from this program's
+// caches and held for it alone while move works on it.
+void MoveDatasetFolder(api::TTask& task, const std::string& name,
+                       const std::function<void(const std::string&, const std::string&)>& move)
+{
+    const std::string dataDir = WithSlash(task.GetDataPath());
+    CheckDatasetFolderName(name);
+    RecoverDatasetFolder(dataDir, name);
+    const std::string spelt = SpeltOnDisk(dataDir, name);
+    if (!IsDir(dataDir + spelt)) return;
+    CloseCachedTables(task, name, dataDir + spelt);
+    api::TTablesAlone held;
+    held.TakeFolder(dataDir + spelt);
+    move(dataDir, spelt);
+}
+
 }  // namespace
 
 TClosedDatasetTables::TClosedDatasetTables(api::TTask& task, const std::string& folder,
@@ -288,9 +331,7 @@ TClosedDatasetTables::TClosedDatasetTables(api::TTask& task, const std::string& 
     for (api::TReportItem& item : task.Reports) {
         api::TReport* r = item.Object.get();
         if (!r) continue;
-        for (api::TRpDataset* t : {r->MainTable.get(), r->CurrentTable, r->NationalTaxTable.get(),
-                                   r->LocalTaxTable.get(), r->ForeignTaxTable.get(), r->MainDatasetTable.get()})
-            Take(t, folder);
+        for (api::TRpDataset* t : ViewTables(*r)) Take(t, folder);
         for (auto& [name, t] : r->Datasets) Take(t.get(), folder);
     }
     task.SameBbhDatasets->Clear();  // its information tables open again on the next use
@@ -318,7 +359,7 @@ TClosedDatasetTables::~TClosedDatasetTables()
 
 void TClosedDatasetTables::Take(api::TRpDataset* t, const std::string& folder)
 {
-    if (!t || !t->Active() || !InFolder(t->FileNameOverride, folder)) return;
+    if (!OpenOver(t, folder)) return;
     if (std::find(m_tables.begin(), m_tables.end(), t) != m_tables.end()) return;
     t->Close();
     m_tables.push_back(t);
@@ -357,21 +398,6 @@ bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHook
     }
 
     TClosedDatasetTables closed(task, folder, unitList);
-    // Every table for this program alone before anything changes: a table another program has open stops
-    // the emptying here (deleting an open file succeeds on Linux, so the check cannot wait for that).
-    std::vector<std::unique_ptr<xbase::Table>> held;
-    for (api::TReport* r : reports) {
-        const std::string file = fs::SafeJoin(folder + "/", r->Name + std::string(tf::kTableExt));
-        bool alone = false;
-        try {
-            held.push_back(xbase::Table::Open(api::dm().CBEngine1(), file));
-            alone = held.back()->DbfFile().TryLock(xbase::kLockOpen, 1, true);
-        } catch (const std::exception&) {
-            api::dm().CBEngine1().TakeErrorCode();
-        }
-        if (!alone) throw Exception(texts::kCannotDeleteBefore + file + texts::kCannotDeleteAfter);
-    }
-
     TDatasetReplacement replacement(dataDir, name);
     CopyDatasetFilesExcept(folder, replacement.Folder(), bases);
     for (api::TReport* r : reports) {
@@ -380,8 +406,39 @@ bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHook
         fresh.Close();
     }
     replacement.Commit();
-    for (auto& t : held) t->Close();
     return true;
+}
+
+bool DatasetInUse(const api::TTask& task, const std::string& name)
+{
+    if (enc::SameText(name, task.GetCurrentDataset())) return true;
+    if (!DatasetExists(task, name)) return false;
+    const std::string folder = DatasetFolder(task, name);
+    for (const api::TReportItem& item : task.Reports)
+        if (api::TReport* r = item.Object.get())
+            for (const api::TRpDataset* t : ViewTables(*r))
+                if (OpenOver(t, folder)) return true;
+    return false;
+}
+
+void DeleteDataset(api::TTask& task, const std::string& name)
+{
+    if (DatasetInUse(task, name)) throw Exception(name + texts::kInUseCannotDelete);
+    // Moved aside first: the rename is the commit, and what a kill leaves aside goes with the next listing.
+    MoveDatasetFolder(task, name, [](const std::string& dataDir, const std::string& spelt) {
+        const std::string aside = dataDir + WorkName(spelt, kDeletedSuffix);
+        RemoveTree(aside);
+        RenameFolder(dataDir + spelt, aside);
+        RemoveTree(aside);
+    });
+}
+
+void RenameDataset(api::TTask& task, const std::string& from, const std::string& to)
+{
+    CheckDatasetFolderName(to);
+    MoveDatasetFolder(task, from, [&](const std::string& dataDir, const std::string& spelt) {
+        RenameFolder(dataDir + spelt, DatasetFolder(task, to));
+    });
 }
 
 void SetSameUnitLink(const api::TTask& task, const std::string& name, const std::string& linked)

@@ -66,7 +66,10 @@ public:
 
     // The work folder, ending with "/".
     const std::string& Folder() const { return m_work; }
-    // Raises when a rename fails; the old dataset is then in place again.
+    // Before the old folder moves, every table in it is taken for this program alone (api::TTablesAlone):
+    // a table that another handle has open (another program, or one of this program that the caller did not
+    // close, see TClosedDatasetTables) refuses the commit naming it, and nothing changes. Raises too when a
+    // rename fails; the old dataset is then in place again.
     void Commit();
 
     // Run before each step of Commit (0: the old folder moved aside, 1: the new one in place, 2: the old one
@@ -81,7 +84,7 @@ private:
 };
 
 // Finishes or undoes a replacement of that dataset cut short: the old folder comes back unless the new
-// one was already in place; work folders go.
+// one was already in place; work folders go (also what a delete cut short left).
 void RecoverDatasetFolder(const std::string& dataDir, const std::string& name);
 // The same for every dataset of the data folder.
 void RecoverDatasetFolders(const std::string& dataDir);
@@ -115,9 +118,26 @@ void CopyDatasetFilesExcept(const std::string& folder, const std::string& work,
 
 // Deletes every record of every period and unit of the dataset: each report table in its folder is made
 // anew and empty (the other files stay). The open tables over its files are closed first and opened again
-// afterwards, also after a failure. Before anything is deleted each table is taken for this program alone
-// through the table engine's lock; a table another program holds refuses the whole emptying with
-// "无法删除:" + file + "可能其他程序正在使用!". True when the dataset was emptied.
+// afterwards, also after a failure. The replacement's commit takes each table for this program alone; a
+// table another program holds refuses the whole emptying with "无法删除:" + file + "可能其他程序正在使用!".
+// True when the dataset was emptied.
 bool EmptyDataset(api::TTask& task, const std::string& name, const TUnitListHooks& unitList = {});
+
+// The dataset is the current one, or a table of the task that shows data reads its files: the linked
+// dataset of a current same-unit dataset, "main" while a tax-authority dataset is current, a tax-authority
+// dataset whose tables "main" keeps open beside its own.
+bool DatasetInUse(const api::TTask& task, const std::string& name);
+
+// Deletes the dataset's folder with everything in it (nothing to do when there is none). A dataset in use
+// (DatasetInUse) is refused with its name + "正在使用无法删除!". The tables this program keeps open over the
+// folder on its own account (a report's tables of other datasets, the same-unit information tables, the
+// output tables) are closed; then every table in it is taken for this program alone, and one that another
+// program has open refuses the delete naming it. The folder is moved aside before it is removed: a failure
+// leaves it whole, and what a kill leaves aside goes with the next listing.
+void DeleteDataset(api::TTask& task, const std::string& name);
+// Gives the dataset's folder another name (nothing to do when there is none), with the same closing and
+// taking of its tables as DeleteDataset: another program would go on saving into the dataset under its new
+// name, and one of this program's views of it is refused through its table.
+void RenameDataset(api::TTask& task, const std::string& from, const std::string& to);
 
 }  // namespace qs::units::datasets

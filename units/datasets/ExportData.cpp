@@ -285,7 +285,11 @@ void TExportData::Run()
     CloseTables();
     api::WriteUserInfoFile(m_folder + std::string(tf::kUserInfoIni), reg ? reg->UpId : "",
                            reg ? reg->UserId : "", false, reg ? reg->UserName : "");
-    if (m_replacement) m_replacement->Commit();
+    if (m_replacement) {
+        // This program's tables over the old folder go to the new one; another program's refuse the commit.
+        TClosedDatasetTables closed(m_task, DatasetFolder(m_task, m_target), {});
+        m_replacement->Commit();
+    }
 }
 
 void TExportData::TakeUnit()

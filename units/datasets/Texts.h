@@ -13,9 +13,8 @@ inline constexpr char kDefaultSameUnitBase[] = "同户数据集";
 inline constexpr char kMainDatasetCaption[] = "主数据集";
 inline constexpr char kSameAsSource[] = "不能把数据集复制到它自己：";
 
-// Emptying
-inline constexpr char kCannotDeleteBefore[] = "无法删除:";
-inline constexpr char kCannotDeleteAfter[] = "可能其他程序正在使用!";
+// Deleting
+inline constexpr char kInUseCannotDelete[] = "正在使用无法删除!";
 
 // Copying and merging
 inline constexpr char kOnlySummaryNode[] = "只能拷贝汇总节点的数据集！";

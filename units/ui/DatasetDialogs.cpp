@@ -4,14 +4,12 @@
 #include "units/datasets/ExportData.h"
 #include "units/datasets/Texts.h"
 
-#include "lib/FolderOps.h"
 #include "lib/RtlText.h"
 #include "lib/ui/WindowHelpers.h"
 #include "platform/base/Error.h"
-#include "platform/encoding/Gbk.h"
-#include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/folder/TaskRegMgr.h"
+#include "share/api/task/Task.h"
 #include "shell/TaskMenus.h"
 
 #include <QComboBox>
@@ -145,13 +143,12 @@ bool SelectDatasetsToMerge(const std::string& dataDir, std::vector<std::string>&
 
 // ---- deleting datasets ----
 
-TfmDeleteDatadir::TfmDeleteDatadir(std::string dataDir, std::string current, QWidget* parent)
-    : QDialog(parent), m_dataDir(std::move(dataDir)), m_current(std::move(current))
+TfmDeleteDatadir::TfmDeleteDatadir(api::TTask& task, QWidget* parent) : QDialog(parent), m_task(task)
 {
     setWindowTitle(QStringLiteral("删除数据集"));
     auto* layout = new QVBoxLayout(this);
     m_list = new QListWidget(this);
-    for (const std::string& n : ds::ListAllDatasets(m_dataDir)) m_list->addItem(Qs(n));
+    for (const std::string& n : ds::ListAllDatasets(m_task.GetDataPath())) m_list->addItem(Qs(n));
     layout->addWidget(m_list);
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -169,20 +166,24 @@ void TfmDeleteDatadir::DeleteSelected()
     QListWidgetItem* item = m_list->currentItem();
     if (!item) return;
     const std::string name = item->text().toStdString();
-    if (enc::SameText(name, m_current)) {
+    if (ds::DatasetInUse(m_task, name)) {
         qs::ui::ShowMessage("提示", "该数据集正在使用，不能删除！", qs::ui::Icon::Question);
         return;
     }
     qs::ui::MessageBoxRequest ask{"确认", "确实要删除吗？", qs::ui::Icon::Question, qs::ui::Buttons::YesNo};
     if (qs::ui::Port().ShowMessage(ask) != qs::ui::Answer::Yes) return;
-    ds::CheckDatasetFolderName(name);
-    lib::DeletePath(fs::SafeJoin(m_dataDir, name));
+    try {
+        ds::DeleteDataset(m_task, name);
+    } catch (const std::exception& e) {
+        qs::ui::ShowMessage("错误", e.what(), qs::ui::Icon::Error);
+        return;
+    }
     delete m_list->takeItem(m_list->row(item));
 }
 
-void ShowDeleteDatasets(const std::string& dataDir, const std::string& current, QWidget* parent)
+void ShowDeleteDatasets(api::TTask& task, QWidget* parent)
 {
-    TfmDeleteDatadir form(dataDir, current, parent);
+    TfmDeleteDatadir form(task, parent);
     if (form.List().count() == 0) {
         qs::ui::ShowMessage("提示", "没有可以删除的数据集！", qs::ui::Icon::Information);
         return;

@@ -17,6 +17,10 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 
+namespace qs::api {
+class TTask;
+}
+
 namespace qs::units::ui {
 
 // ---- the dataset name ----
@@ -74,20 +78,20 @@ bool SelectDatasetsToMerge(const std::string& dataDir, std::vector<std::string>&
 
 class TfmDeleteDatadir : public QDialog {
 public:
-    TfmDeleteDatadir(std::string dataDir, std::string current, QWidget* parent = nullptr);
+    explicit TfmDeleteDatadir(api::TTask& task, QWidget* parent = nullptr);
     QListWidget& List() const { return *m_list; }
-    // "删除": the current dataset (in any case) is refused; otherwise after "确实要删除吗？" the folder goes
-    // and its entry leaves the list. The window stays open.
+    // "删除": a dataset in use (the current one in any case, or one a view of the task reads) is refused;
+    // otherwise after "确实要删除吗？" the folder goes (datasets::DeleteDataset) and its entry leaves the
+    // list, or the refusal is shown. The window stays open.
     void DeleteSelected();
 
 private:
     QListWidget* m_list;
-    std::string m_dataDir;
-    std::string m_current;
+    api::TTask& m_task;
 };
 
 // "没有可以删除的数据集！" without datasets; otherwise the window.
-void ShowDeleteDatasets(const std::string& dataDir, const std::string& current, QWidget* parent = nullptr);
+void ShowDeleteDatasets(api::TTask& task, QWidget* parent = nullptr);
 
 // ---- the target dataset of the data copy ----
 

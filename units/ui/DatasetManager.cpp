@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "lib/IntList.h"
 #include "lib/RtlText.h"
@@ -419,13 +418,13 @@ void TfrmManageDataset::RenameNode(QTreeWidgetItem* node, const std::string& tex
         putBack();
         return;
     }
-    const std::string from = ds::DatasetFolder(m_task, old);
-    if (std::filesystem::is_directory(from)) {
-        std::error_code failed;
-        std::filesystem::rename(from, ds::DatasetFolder(m_task, name), failed);
-        if (failed) {
+    if (ds::DatasetExists(m_task, old)) {
+        try {
+            ds::RenameDataset(m_task, old, name);
+        } catch (const std::exception& e) {
             putBack();
-            throw Exception(failed.message());
+            winkit::ShowErrorBox(e.what());
+            return;
         }
     } else {
         ds::CreateDatasetTables(m_task, name);
@@ -442,16 +441,14 @@ void TfrmManageDataset::Delete()
     if (!node || !m_buttons[cmDelete]->isEnabled()) return;
     const std::string name = NodeDatasetName(node);
     if (!winkit::ConfirmBox("确定要删除" + name + "吗?")) return;
-    if (IsCurrent(name)) {
-        winkit::ShowErrorBox(name + "正在使用无法删除!");
+    // A dataset in use, or whose table another program has open, stays; the refusal says why.
+    try {
+        ds::DeleteDataset(m_task, name);
+    } catch (const std::exception& e) {
+        winkit::ShowErrorBox(e.what());
         return;
     }
     m_switchAgain = true;
-    const bool reopen = NodeKind(node) == kSameUnit && IsCurrent("main") && m_task.SameBbhDatasets;
-    if (reopen) m_task.SameBbhDatasets->Clear();
-    std::error_code ignored;
-    std::filesystem::remove_all(ds::DatasetFolder(m_task, name), ignored);
-    if (reopen) m_task.SameBbhDatasets->Rebuild();
     m_tree->removeItemWidget(node, 1);
     delete node;
     UpdateActions();

@@ -26,6 +26,7 @@
 #include "share/api/storage/CodeDictionary.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
+#include "share/api/storage/TablesAlone.h"
 #include "share/api/task/ChangeLog.h"
 #include "share/api/task/RegisterInfo.h"
 #include "share/api/task/Task.h"
@@ -230,6 +231,9 @@ void TReport::OpenDataset(TRpDataset& table, const std::string& fileName, bool r
     }
     if (rebuild) {
         table.Close();
+        // Another handle of the old files would go on saving into them once they are replaced.
+        TTablesAlone held;
+        if (fs::FileExists(fs::Resolve(fileName))) held.Take(fs::Resolve(fileName));
         DeleteTableFiles(fs::Resolve(fileName));
         CreateDataTable(table, fileName);
     }

@@ -9,6 +9,7 @@
 #include "platform/xbase/Table.h"
 #include "share/api/Texts.h"
 #include "share/api/storage/DbfAccess.h"
+#include "share/api/storage/TablesAlone.h"
 #include "share/api/storage/Tdm.h"
 
 namespace qs::api {
@@ -135,7 +136,12 @@ void TRpDataset::Open()
 void TRpDataset::CreateTable()
 {
     Close();
-    m_table = xbase::Table::Create(m_engine, fs::Resolve(FileNameOverride), FieldDefs, TagDefs);
+    const std::string path = fs::Resolve(FileNameOverride);
+    // The new files take the place of a table of that name: another handle of it would go on saving into
+    // the old ones.
+    TTablesAlone held;
+    if (fs::FileExists(path)) held.Take(path);
+    m_table = xbase::Table::Create(m_engine, path, FieldDefs, TagDefs);
     m_table.reset();
     Open();
 }

@@ -1,4 +1,5 @@
-// Work killed in a child process, and the check that a table it wrote to is sound afterwards.
+// Work killed in a child process, the check that a table it wrote to is sound afterwards, and a table held
+// open by another process.
 #pragma once
 
 #include "platform/xbase/Index.h"
@@ -112,5 +113,48 @@ inline void ExpectTagAgreesWithRecords(api::TRpDataset& t, const std::string& wh
         if (!table.Deleted()) ++live;
     EXPECT_EQ(byTag, live) << what;
 }
+
+// Another program with a table open through the table engine (so holding its open lock) until this goes.
+class TTableHeldElsewhere {
+public:
+    explicit TTableHeldElsewhere(const std::string& file)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            try {
+                xbase::Engine engine;
+                xbase::TableIndex::Install(engine);
+                auto table = xbase::Table::Open(engine, file);
+                if (::write(ready[1], "r", 1) != 1) ::_exit(4);
+                for (;;) ::pause();
+            } catch (...) {
+                ::_exit(3);
+            }
+        }
+        char go = 0;
+        if (m_pid < 0 || ::read(ready[0], &go, 1) != 1) Stop();
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~TTableHeldElsewhere() { Stop(); }
+    TTableHeldElsewhere(const TTableHeldElsewhere&) = delete;
+    TTableHeldElsewhere& operator=(const TTableHeldElsewhere&) = delete;
+
+    // The table was opened and is held.
+    bool Holding() const { return m_pid > 0; }
+    void Stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
 
 }  // namespace qs::test

@@ -189,44 +189,19 @@ TEST_F(EmptyDatasetTest, EmptiesEveryTableKeepsOtherFilesAndReopensTheCurrentTab
     EXPECT_FALSE(ReadDataset(Folder("main"))["XXB"].empty());
 }
 
-// A child process that opens a table of the dataset and keeps it open until it is killed.
-pid_t HoldTableOpen(const std::string& file)
-{
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        try {
-            xbase::Engine engine;
-            xbase::TableIndex::Install(engine);
-            auto table = xbase::Table::Open(engine, file);
-            if (::write(ready[1], "r", 1) != 1) ::_exit(4);
-            for (;;) ::pause();
-        } catch (...) {
-            ::_exit(3);
-        }
-    }
-    char go = 0;
-    const bool ok = ::read(ready[0], &go, 1) == 1;
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return ok ? pid : -1;
-}
-
 TEST_F(EmptyDatasetTest, ATableAnotherProgramHoldsStopsTheEmptyingBeforeAnythingIsDeleted)
 {
     const TDatasetRows before = ReadDataset(Folder("ds"));
     const std::string held = Folder("ds") + "/B2.Dbf";
-    const pid_t holder = HoldTableOpen(held);
-    ASSERT_GT(holder, 0);
+    qs::test::TTableHeldElsewhere holder(held);
+    ASSERT_TRUE(holder.Holding());
     std::string message;
     try {
         EmptyDataset(task, "ds");
     } catch (const Exception& e) {
         message = e.what();
     }
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    holder.Stop();
     EXPECT_EQ(message, std::string("无法删除:") + held + "可能其他程序正在使用!");
     EXPECT_EQ(ReadDataset(Folder("ds")), before) << "not one table was emptied";
     EXPECT_TRUE(EmptyDataset(task, "ds"));

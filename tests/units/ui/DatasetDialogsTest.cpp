@@ -7,7 +7,9 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/api/units/SameUnitFixture.h"
 #include "units/datasets/DatasetFolders.h"
+#include "units/datasets/ExportData.h"
 #include "units/datasets/Texts.h"
 
 #include <QComboBox>
@@ -63,27 +65,65 @@ TEST_F(DatasetDialogsTest, TheNameDialogRefusesBadAndReservedNamesAndStaysOpen)
     EXPECT_EQ(TFormId({}, {}, "").windowTitle(), QStringLiteral("拷贝数据集"));
 }
 
-TEST_F(DatasetDialogsTest, TheDeleteDialogRefusesTheCurrentDatasetInAnyCase)
+class DeleteDialogTest : public qs::test::QtAppTestOf<sameunit::test::SameUnitTest> {
+protected:
+    std::string LastMessage() const
+    {
+        const auto messages = scripted->Messages();
+        return messages.empty() ? std::string() : messages.back();
+    }
+    bool Listed(QListWidget& list, const char* name) const
+    {
+        return !list.findItems(QString::fromUtf8(name), Qt::MatchExactly).isEmpty();
+    }
+    void Select(TfmDeleteDatadir& form, const char* name)
+    {
+        form.List().setCurrentItem(form.List().findItems(QString::fromUtf8(name), Qt::MatchExactly).value(0));
+        ASSERT_EQ(form.List().currentItem()->text(), QString::fromUtf8(name));
+    }
+};
+
+TEST_F(DeleteDialogTest, ADatasetInUseOrHeldByAnotherProgramIsRefusedAndTheRefusalShown)
 {
-    for (const char* name : {"main", "Copy1", "Copy2"}) stdfs::create_directories(dir / "data" / name);
-    TfmDeleteDatadir form(dir.Str() + "data/", "COPY1");
-    ASSERT_EQ(form.List().count(), 3);
-    form.List().setCurrentRow(0);  // "Copy1"
-    ASSERT_EQ(form.List().currentItem()->text(), QStringLiteral("Copy1"));
+    for (const char* name : {"Copy1", "Copy2", "Copy3"}) datasets::CreateDatasetTables(task, name);
+    MakeSameUnitDataset("同户1");
+    task.CurrentDataset = "COPY1";  // the current dataset under another spelling
+    TfmDeleteDatadir form(task);
+    form.List().setCurrentRow(0);
+    EXPECT_EQ(form.List().currentItem()->text(), QStringLiteral("Copy1"));
     form.DeleteSelected();
     EXPECT_EQ(LastMessage(), "该数据集正在使用，不能删除！");
-    EXPECT_TRUE(stdfs::exists(dir / "data" / "Copy1"));
+    EXPECT_TRUE(datasets::DatasetExists(task, "Copy1"));
     // Another one: asked, and No keeps it; Yes deletes it and its entry.
-    form.List().setCurrentRow(1);
-    scripted.AnswerMessage(qs::ui::Answer::No);
+    Select(form, "Copy2");
+    scripted->AnswerMessage(qs::ui::Answer::No);
     form.DeleteSelected();
-    EXPECT_TRUE(stdfs::exists(dir / "data" / "Copy2"));
-    scripted.AnswerMessage(qs::ui::Answer::Yes);
+    EXPECT_TRUE(datasets::DatasetExists(task, "Copy2"));
+    scripted->AnswerMessage(qs::ui::Answer::Yes);
     form.DeleteSelected();
-    EXPECT_FALSE(stdfs::exists(dir / "data" / "Copy2"));
-    EXPECT_EQ(form.List().count(), 2);
-    EXPECT_EQ(scripted.History().back().text, "确实要删除吗？");
-    EXPECT_TRUE(scripted.AllAnswered());
+    EXPECT_EQ(scripted->History().back().text, "确实要删除吗？");
+    EXPECT_FALSE(datasets::DatasetExists(task, "Copy2"));
+    EXPECT_FALSE(Listed(form.List(), "Copy2"));
+    // A table another program has open: the refusal names it and the dataset stays, listed.
+    {
+        const std::string held = Folder("Copy3") + "/B1.Dbf";
+        qs::test::TTableHeldElsewhere other(held);
+        ASSERT_TRUE(other.Holding());
+        Select(form, "Copy3");
+        scripted->AnswerMessage(qs::ui::Answer::Yes);
+        form.DeleteSelected();
+        EXPECT_EQ(LastMessage(), "无法删除:" + held + "可能其他程序正在使用!");
+        EXPECT_EQ(scripted->History().back().caption, "错误");
+    }
+    EXPECT_TRUE(datasets::DatasetExists(task, "Copy3"));
+    EXPECT_TRUE(Listed(form.List(), "Copy3"));
+    // The same-unit dataset's other reports are read from "main": it is in use too.
+    task.SetCurrentDataset("同户1");
+    Select(form, "main");
+    form.DeleteSelected();
+    EXPECT_EQ(LastMessage(), "该数据集正在使用，不能删除！");
+    EXPECT_TRUE(datasets::DatasetExists(task, "main"));
+    EXPECT_TRUE(scripted->AllAnswered());
 }
 
 TEST_F(DatasetDialogsTest, ChoosingDatasets)

@@ -177,6 +177,28 @@ TEST_F(DatasetManagerTest, DeletingAddingAndMakingCurrent)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+TEST_F(DatasetManagerTest, ADeleteOrRenameThatAnotherProgramsTableStopsIsShownAndChangesNothing)
+{
+    M form(task, hooks);
+    const std::string held = Folder("数据集1") + "/XXB.Dbf";
+    qs::test::TTableHeldElsewhere other(held);
+    ASSERT_TRUE(other.Holding());
+    const std::string refusal = "无法删除:" + held + "可能其他程序正在使用!";
+    form.Tree()->setCurrentItem(form.FindNode("数据集1"));
+    scripted->AnswerMessage(qs::ui::Answer::Yes);
+    form.Delete();
+    EXPECT_EQ(LastMessage(), refusal);
+    EXPECT_TRUE(Exists("数据集1"));
+    ASSERT_NE(form.FindNode("数据集1"), nullptr);
+    EXPECT_FALSE(form.SwitchWhenClosing());
+    form.FindNode("数据集1")->setText(0, QStringLiteral("新名"));  // as the in-place editor ends
+    EXPECT_EQ(LastMessage(), refusal);
+    EXPECT_TRUE(Exists("数据集1"));
+    EXPECT_FALSE(Exists("新名"));
+    EXPECT_NE(form.FindNode("数据集1"), nullptr);
+    EXPECT_TRUE(scripted->AllAnswered());
+}
+
 TEST_F(DatasetManagerTest, RefreshRecordsTheSameUnitDatasetOnlyWhenItsLinkedTableExists)
 {
     M form(task, hooks);

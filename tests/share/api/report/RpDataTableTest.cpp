@@ -215,6 +215,11 @@ TEST_F(RpDataTableTest, StructureMismatchRaisesForBasicAndRebuildsAnalysisTables
 
     auto list = Report(rkQueryList);
     list->MainTable = std::make_unique<TRpDataset>();
+    // Not while another handle has the old table open: it would go on writing into the old files.
+    EXPECT_EQ(MessageOf([&] { list->OpenDataset(*list->MainTable, file, false); }),
+              "无法删除:" + file + "可能其他程序正在使用!");
+    EXPECT_EQ(wider->MainTable->Table()->NumFields(), 7);
+    wider->MainTable->Close();
     list->OpenDataset(*list->MainTable, file, false);  // another kind: the table is made again
     EXPECT_TRUE(list->CheckTableStructure(*list->MainTable));
     EXPECT_NE(list->MainTable->Table()->FieldByName("COLORINDEX"), nullptr);

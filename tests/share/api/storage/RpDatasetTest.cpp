@@ -212,6 +212,22 @@ TEST_F(RpDatasetTest, UnlockWritesTheRecordAndLetsOtherHandlesLockIt)
     EXPECT_EQ(DbfGetFieldText(*other, "AMOUNT"), "42");
 }
 
+TEST_F(RpDatasetTest, ATableIsNotMadeAnewWhileAnotherHandleHasItOpen)
+{
+    auto ds = Make(3, "n.dbf");
+    ds->Close();
+    const std::string path = ds->FileNameOverride;
+    const std::string before = test::ReadFileBytes(path);
+    {
+        // The other handle would go on writing into the old files.
+        auto other = xbase::Table::Open(m_engine, path);
+        EXPECT_EQ(MessageOf([&] { ds->CreateTable(); }), "无法删除:" + path + "可能其他程序正在使用!");
+        EXPECT_EQ(test::ReadFileBytes(path), before);
+    }
+    ds->CreateTable();
+    EXPECT_EQ(ds->RecordCount(), 0);
+}
+
 TEST_F(RpDatasetTest, TagsScopesAndSeeks)
 {
     auto ds = Make(6);
