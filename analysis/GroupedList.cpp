@@ -330,7 +330,9 @@ void TcalcListAnalysisFactory1::WriteGroupRows(TCodeSumTree& tree)
     const TCodeSumNode* owner = tree.ParentNode;
     const bool subGroups = m_sub.Def != nullptr;
     const std::string subTail = Query->SortDescending ? "ZZZZZZZZZ" : "000000000";
-    for (const auto& [code, node] : tree.Nodes) {
+    for (const auto& entry : tree.Nodes) {
+        // A reference, not a structured binding: the lambda below captures it (clang 14 refuses bindings).
+        const auto& node = entry.second;
         if (node == tree.Other && !node->HasData) continue;
         if (Query->IgnoreGroupNullRow && !node->HasData) continue;
         if (owner && node == tree.Root) continue;  // the owning group's own row totals it

@@ -291,8 +291,14 @@ function(qs_add_test name)
   if("slow" IN_LIST labels)
     list(APPEND labelProperty COST 1000)
   endif()
+  # Started as a user with every variable of the README set: main() of qs_test_support must put them out
+  # of the tests' reach (TestEnvironment.TheUsersFoldersAreOutOfReach checks it).
+  set(user ${PROJECT_BINARY_DIR}/not-for-tests)
+  set(userEnv "QUILLSTACK_HOME=${user}/home;QUILLSTACK_REGISTRY_DIR=${user}/registry"
+              "XDG_CONFIG_HOME=${user}/config;XDG_DESKTOP_DIR=${user}/desktop;BROWSER=${user}/browser")
   if(QS_CTEST_PER_CASE)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${labelProperty})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "${userEnv}" ${labelProperty})
     return()
   endif()
   foreach(shard RANGE 1 ${QS_TEST_SHARDS})
@@ -300,7 +306,8 @@ function(qs_add_test name)
     set(test ${name}.${shard}of${QS_TEST_SHARDS})
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${QS_TEST_SHARDS};GTEST_SHARD_INDEX=${index}" TIMEOUT 1800 ${labelProperty})
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${QS_TEST_SHARDS};GTEST_SHARD_INDEX=${index};${userEnv}" TIMEOUT 1800
+      ${labelProperty})
   endforeach()
 endfunction()
 

@@ -111,15 +111,16 @@ void WriteFileText(std::string_view s, std::string_view fileName)
     SaveStrToFile(s, fileName);
 }
 
-void WriteFileAtomic(std::string_view fileName, std::string_view s)
+void WriteFileAtomic(std::string_view fileName, std::string_view s, FileAccess access)
 {
     std::string path = LocalPath(fileName);
     std::string tmp = path + ".XXXXXX";
     Fd f{::mkstemp(tmp.data())};
     if (f.fd < 0) Raise(texts::kCanNotCreateFile, std::string(fileName));
-    // Keep the permissions of the file being replaced (mkstemp makes the file private).
+    // mkstemp makes the file private; otherwise keep the permissions of the file being replaced.
     struct stat st {};
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (access == FileAccess::Keep) mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     bool ok = ::fchmod(f.fd, mode) == 0 && WriteAll(f.fd, s) && ::fsync(f.fd) == 0;
     ok = ::close(f.fd) == 0 && ok;
     f.fd = -1;

@@ -27,9 +27,13 @@ void SaveStrToFile(std::string_view s, std::string_view fileName);
 // Deletes the file first (a read-only one too), then SaveStrToFile.
 void WriteFileText(std::string_view s, std::string_view fileName);
 
+// Who may read a file that WriteFileAtomic writes: as many as could read the file it replaces (a new file
+// 0644), or its owner alone (0600, from the moment the staged file exists: for settings holding passwords).
+enum class FileAccess { Keep, OwnerOnly };
+
 // Replaces the file with s through a temporary file in the same folder and a rename, so that a failure
 // leaves the old file whole. Raises "can not create file :" + name when it cannot.
-void WriteFileAtomic(std::string_view fileName, std::string_view s);
+void WriteFileAtomic(std::string_view fileName, std::string_view s, FileAccess access = FileAccess::Keep);
 
 // Not empty and none of / \ : * ? " < > | in it; CleanFileName removes those nine characters.
 bool IsValidFileName(std::string_view name);

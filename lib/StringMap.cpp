@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/FileUtils.h"
 #include "lib/IntList.h"
 #include "lib/NumberText.h"
 #include "lib/OptionText.h"
@@ -230,6 +231,11 @@ void TStringMap::SaveToFile(const std::string& fileName) const
     TFileStream file(fileName, TFileStream::Mode::Create);
     SaveToStream(file);
     file.Close();
+}
+
+void TStringMap::SaveToPrivateFile(const std::string& fileName) const
+{
+    WriteFileAtomic(fileName, enc::Utf8ToGbk(GetText()), FileAccess::OwnerOnly);
 }
 
 }  // namespace qs::lib

@@ -57,6 +57,8 @@ public:
     void LoadFromFile(const std::string& fileName);
     void SaveToStream(TStream& stream) const;
     void SaveToFile(const std::string& fileName) const;
+    // Written whole or not at all, readable by its owner alone (for maps holding scrambled passwords).
+    void SaveToPrivateFile(const std::string& fileName) const;
 
     bool Modified() const noexcept { return m_modified; }
     void SetModified(bool modified) noexcept { m_modified = modified; }

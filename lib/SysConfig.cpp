@@ -78,7 +78,9 @@ void TConfigFiles::Write(bool onlyPending)
     for (File* file : {&m_sys, &m_option}) {
         if (!file->map || (onlyPending && file->written && !file->map->Modified())) continue;
         try {
-            WriteFileAtomic(file->fileName, enc::Utf8ToGbk(file->map->GetText()));
+            // option.cfg keeps scrambled passwords: its owner alone reads it.
+            WriteFileAtomic(file->fileName, enc::Utf8ToGbk(file->map->GetText()),
+                            file == &m_option ? FileAccess::OwnerOnly : FileAccess::Keep);
             file->map->SetModified(false);
             file->written = true;
         } catch (const std::exception& e) {

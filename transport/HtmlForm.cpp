@@ -1,5 +1,6 @@
 #include "transport/HtmlForm.h"
 
+#include "lib/StrUtil.h"
 #include "lib/Stream.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -18,6 +19,30 @@ std::string NameWithoutFolder(const std::string& path)
 {
     const std::size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool IsControl(char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; }
+
+// A name as the quoted string of a part's Content-Disposition (RFC 7578, as browsers send it): a quote
+// as %22, CR and LF as %0D and %0A, so that no name can end the string or the header line. Other control
+// characters are written the same way.
+std::string QuotedPartName(const std::string& name)
+{
+    std::string out = "\"";
+    for (const char ch : enc::Utf8ToGbk(name)) {
+        if (ch == '"' || IsControl(ch))
+            AppendPercentByte(out, static_cast<unsigned char>(ch));
+        else
+            out += ch;
+    }
+    return out + '"';
+}
+
+// Field names go into a header and into the query as they are: a control character in one is refused.
+void CheckFieldName(const std::string& name)
+{
+    for (const char ch : name)
+        if (IsControl(ch)) throw Exception("表单字段名含有控制字符:" + lib::RemoveControlChars(name));
 }
 
 }  // namespace
@@ -107,11 +132,13 @@ std::size_t TRequestBody::Read(char* buffer, std::size_t count)
 
 void THtmlForm::AddField(const std::string& name, const std::string& value)
 {
+    CheckFieldName(name);
     m_elements.push_back({"", name, value});
 }
 
 void THtmlForm::AddFile(const std::string& name, const std::string& fileName)
 {
+    CheckFieldName(name);
     m_elements.push_back({"file", name, fileName});
     m_contentType = "multipart/form-data";
 }
@@ -167,9 +194,9 @@ TRequestBody THtmlForm::MakeMultipart(const std::string& delimiter) const
         const TFormElement& element = m_elements[i];
         if (i > 0) head += "\r\n";
         head += delimiter + "\r\n";
-        head += "Content-Disposition: form-data; name=\"" + enc::Utf8ToGbk(element.name) + "\"";
+        head += "Content-Disposition: form-data; name=" + QuotedPartName(element.name);
         if (element.kind == "file") {
-            head += "; filename=\"" + enc::Utf8ToGbk(NameWithoutFolder(element.value)) + "\"";
+            head += "; filename=" + QuotedPartName(NameWithoutFolder(element.value));
             head += "\r\nContent-Type: application/octor-stream\r\n\r\n";
             body.AddBytes(std::move(head));
             head.clear();

@@ -55,6 +55,7 @@ private:
 
 class THtmlForm {
 public:
+    // Both raise when the field's name holds a control character.
     void AddField(const std::string& name, const std::string& value);
     // Also makes the form a multipart form.
     void AddFile(const std::string& name, const std::string& fileName);
@@ -70,7 +71,8 @@ public:
     std::string GetUrlEncoded() const;
     // "--------" and 30 random characters of "/-a..zA..Z0..9".
     static std::string MakeBoundary();
-    // The multipart body with the delimiter "--" + boundary.
+    // The multipart body with the delimiter "--" + boundary. Field and file names are quoted as RFC 7578
+    // says: a quote as %22, CR and LF (and other control characters) as %0D, %0A and so on.
     TRequestBody MakeMultipart(const std::string& delimiter) const;
     // The same body written into a stream (for callers that want it in memory).
     void WriteMultipart(const std::string& delimiter, lib::TStream& stream) const;

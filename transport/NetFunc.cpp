@@ -40,9 +40,16 @@ bool IsLocalAddress(const std::string& host)
     return IsLocalAddressOf(HostToIp(host), thisIp);
 }
 
-std::string UrlEncode(std::string_view text)
+void AppendPercentByte(std::string& out, unsigned char byte)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+}
+
+std::string UrlEncode(std::string_view text)
+{
     std::string out;
     for (const char ch : enc::Utf8ToGbk(text)) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -52,9 +59,7 @@ std::string UrlEncode(std::string_view text)
                    (byte >= 'a' && byte <= 'z')) {
             out += ch;
         } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
+            AppendPercentByte(out, byte);
         }
     }
     return out;

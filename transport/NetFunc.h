@@ -18,6 +18,8 @@ bool IsLocalAddressOf(const std::string& hostIp, const std::string& thisIp);
 // Form encoding of a UTF-8 text sent as GBK: a blank becomes "+", digits and ASCII letters stay, every
 // other GBK byte becomes "%" and two upper-case hexadecimal digits.
 std::string UrlEncode(std::string_view text);
+// Appends "%" and the byte's two upper-case hexadecimal digits.
+void AppendPercentByte(std::string& out, unsigned char byte);
 
 // A path holding "://" unchanged; else the base with one "/" between it and the path (one leading "/" of
 // the path dropped); the path alone when the base is empty.

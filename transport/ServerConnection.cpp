@@ -9,8 +9,6 @@
 #include "platform/fs/Path.h"
 #include "transport/HttpSession.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -215,8 +213,7 @@ void TServerConnectionMgr::SaveToFile(const std::string& fileName) const
 {
     std::string text = kActiveKey + std::to_string(IndexOf(m_active)) + "\r\n";
     for (const auto& connection : m_list) text += connection->SaveToText() + "\r\n";
-    lib::WriteFileAtomic(fileName, enc::Utf8ToGbk(text));
-    ::chmod(fileName.c_str(), S_IRUSR | S_IWUSR);
+    lib::WriteFileAtomic(fileName, enc::Utf8ToGbk(text), lib::FileAccess::OwnerOnly);
 }
 
 void TServerConnectionMgr::SetActive(TServerConnection* connection)

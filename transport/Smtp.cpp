@@ -1,5 +1,6 @@
 #include "transport/Smtp.h"
 
+#include "lib/StrUtil.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
@@ -140,7 +141,8 @@ void WriteMail(const TMailMessage& message, const std::string& fileName)
         TGPtr<GMimePart> part(g_mime_part_new_with_type("application", "octet-stream"));
         g_mime_part_set_content(part.get(), content.get());
         g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
-        g_mime_part_set_filename(part.get(), attachment.storedName.c_str());
+        // GMime quotes the name or encodes it (RFC 2231); a line break would still end the header line.
+        g_mime_part_set_filename(part.get(), lib::RemoveControlChars(attachment.storedName).c_str());
         g_mime_multipart_add(mixed.get(), AsObject(part.get()));
     }
     g_mime_message_set_mime_part(mail.get(), AsObject(mixed.get()));

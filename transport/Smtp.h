@@ -14,7 +14,7 @@ namespace qs::transport {
 
 struct TMailAttachment {
     std::string path;        // the local file
-    std::string storedName;  // its name in the mail
+    std::string storedName;  // its name in the mail (control characters are left out)
 };
 
 struct TMailMessage {

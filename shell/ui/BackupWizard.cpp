@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include "lib/FolderOps.h"
 #include "lib/Progress.h"
 #include "lib/RtlText.h"
 #include "lib/StringMap.h"
@@ -289,8 +290,9 @@ void TFormBackup::Done()
     if (!m_after->isHidden() && m_after->isChecked()) {
         m_cancel->setEnabled(true);
         if (m_mode == TMode::Backup) {
-            const std::string test = (stdfs::temp_directory_path() / "testbakpkg.qvf").string();
-            TestBackupPackage(m_output, test, m_progress.get());
+            // A folder of this run alone: another copy testing at once, or another user, cannot share it.
+            const lib::TPrivateTempFolder folder;
+            TestBackupPackage(m_output, folder.Path() + "testbakpkg.qvf", m_progress.get());
             qs::ui::ShowInfo("备份包 " + m_output + " 测试成功！");
         } else {
             api::TRegisterInfo reg;

@@ -60,6 +60,28 @@ TEST(FileUtils, AtomicWriteKeepsPermissionsAndLeavesNoTemporaryFile)
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.Path()), stdfs::directory_iterator()), 1);
 }
 
+TEST(FileUtils, AtomicWriteForTheOwnerAloneMakesTheFilePrivate)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        int oldMode;  // -1: no file yet
+    } cases[] = {{"new.cfg", -1}, {"open.cfg", 0644}, {"shared.cfg", 0664}, {"private.cfg", 0600}};
+    for (const auto& c : cases) {
+        const auto file = dir / c.name;
+        if (c.oldMode >= 0) {
+            dir.WriteFile(c.name, "old");
+            ::chmod(file.c_str(), static_cast<mode_t>(c.oldMode));
+        }
+        WriteFileAtomic(file.string(), "pw=scrambled", FileAccess::OwnerOnly);
+        EXPECT_EQ(ReadFileBytes(file), "pw=scrambled") << c.name;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+    }
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.Path()), stdfs::directory_iterator()), 4);
+}
+
 TEST(FileUtils, FileNames)
 {
     EXPECT_TRUE(IsValidFileName("报表 1.rpf"));

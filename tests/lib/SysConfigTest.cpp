@@ -64,6 +64,32 @@ TEST_F(SysConfigTest, RoundTripSortsByNameAndKeepsUnknownKeys)
     EXPECT_EQ(ReadFileBytes(m_dir / "prog/option.cfg"), "proxy.proxyport=8080");
 }
 
+// option.cfg keeps scrambled passwords; system.cfg is the installation's and keeps its mode.
+TEST_F(SysConfigTest, OptionFileIsReadableByItsOwnerAlone)
+{
+    for (const bool existed : {false, true}) {
+        stdfs::remove(m_dir / "prog/option.cfg");
+        stdfs::remove(m_dir / "prog/system.cfg");
+        if (existed) {
+            m_dir.WriteFile("prog/option.cfg", "a=1");
+            m_dir.WriteFile("prog/system.cfg", "b=1");
+            stdfs::permissions(m_dir / "prog/option.cfg", static_cast<stdfs::perms>(0644));
+            stdfs::permissions(m_dir / "prog/system.cfg", static_cast<stdfs::perms>(0644));
+        }
+        {
+            qs::App app;
+            SysConfig().WriteString("Menu", "m");
+            OptionConfig().WriteString("loaddata.password", "scrambled");
+        }
+        EXPECT_EQ(stdfs::status(m_dir / "prog/option.cfg").permissions() & stdfs::perms::all,
+                  static_cast<stdfs::perms>(0600))
+            << existed;
+        EXPECT_EQ(stdfs::status(m_dir / "prog/system.cfg").permissions() & stdfs::perms::all,
+                  static_cast<stdfs::perms>(0644))
+            << existed;
+    }
+}
+
 TEST_F(SysConfigTest, PathsExpandTheDesktopAndTheProgramFolder)
 {
     m_dir.WriteFile("prog/system.cfg",

@@ -1,3 +1,5 @@
+#include "tests/support/UserEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
     // Widgets are tested headless; number texts must not depend on the machine's locale.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::setlocale(LC_ALL, "C");
+    // Whatever the environment it was started from, no test reaches the user's own files.
+    const qs::test::UserEnvironment user;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -69,10 +69,10 @@ TTask::~TTask()
     ForgetUndoObject(this);
     NotifyTaskClosing(*this);
     // The usage information exists only when something used it; a failure to keep it is not worth an
-    // error while the task goes.
+    // error while the task goes. It may hold scrambled passwords: its owner alone reads it.
     if (UseInfMap && !FileName.empty()) {
         try {
-            UseInfMap->SaveToFile(fs::Resolve(Folder(), "taskuseinf.ini"));
+            UseInfMap->SaveToPrivateFile(fs::Resolve(Folder(), "taskuseinf.ini"));
         } catch (const std::exception&) {
         }
     }

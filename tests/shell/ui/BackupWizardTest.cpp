@@ -74,6 +74,26 @@ TEST_F(BackupWizard, BackupTestedThenRestoredAndOpened)
     EXPECT_NE(scripted->Messages().back().find("已经存在，不能覆盖！"), std::string::npos);
 }
 
+// The package is tested in a folder of this run alone, removed afterwards: a folder of that name in the
+// machine-wide temporary folder (another copy's, another user's) is left alone.
+TEST_F(BackupWizard, BackupTestUnpacksIntoAPrivateFolderAndRemovesIt)
+{
+    const test::ScopedEnv temp("TMPDIR", dir.Str() + "tmp");
+    const auto planted = dir.WriteFile("tmp/testbakpkg.qvf/other.txt", "someone else's");
+    TFormBackup form(TFormBackup::TMode::Backup, "");
+    form.TaskBox()->setCurrentText(QString::fromStdString(dir.Str() + "Tax.QVF"));
+    form.FileEdit()->setText(QString::fromStdString(dir.Str() + "Tax.zip"));
+    ASSERT_TRUE(form.Next());
+    form.AfterCheck()->setChecked(true);
+    form.Done();
+    EXPECT_NE(scripted->Messages().back().find("测试成功！"), std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(planted), "someone else's");
+    std::vector<std::string> left;
+    for (const auto& entry : stdfs::directory_iterator(dir.Path() / "tmp"))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"testbakpkg.qvf"});
+}
+
 TEST_F(BackupWizard, RestoreChecksItsFields)
 {
     TFormBackup form(TFormBackup::TMode::Restore, "");

@@ -412,6 +412,16 @@ std::string TSmtpServer::ReadMailbox(const std::string& address) const
     return output;
 }
 
+std::string ReadParts(const std::string& kind, const std::filesystem::path& path)
+{
+    std::string output;
+    if (qs::test::RunProgram({Python(), std::string(QS_SOURCE_DIR) + "/tests/transport/peers/read_parts.py",
+                              kind, path.string()},
+                             output) != 0)
+        throw std::runtime_error("read_parts.py failed: " + output);
+    return output;
+}
+
 std::string TSmtpServer::Transactions() const { return ReadAll(m_dir / "mail" / "transactions.log"); }
 
 std::string TSmtpServer::Log() const { return ReadAll(m_dir / "server.log"); }

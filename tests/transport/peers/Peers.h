@@ -184,6 +184,10 @@ std::unique_ptr<TRpServer> Connect(const TReportServer& server);
 // The text of what the call raised; "(no error)" when it returned.
 std::string ErrorOf(const std::function<void()>& call);
 
+// What Python's email package reads from the parts of a MIME entity (peers/read_parts.py): kind "form" for a
+// form body kept by the stand-in, "mail" for the messages of a Maildir folder.
+std::string ReadParts(const std::string& kind, const std::filesystem::path& path);
+
 // A loopback port that was free a moment ago.
 int FreePort();
 // The stand-in's script.

@@ -14,7 +14,8 @@ on a store kept in <state>/store.json (seeded from the switch "store_seed"): gro
 (their server task packages kept under <state>/store/) and served again, so that publishing and loading
 round-trip. "fail_pages" maps a page's name ("listtask", "publish", ...) to the message it fails with.
 "slow_body_pages" maps a page's name to the seconds its reply pauses after half its body; "delay_pages"
-to the seconds the stand-in waits before it reads a request to that page.
+to the seconds the stand-in waits before it reads a request to that page. With "keep_multipart" the last
+multipart request is kept in <state>/multipart.bin (its Content-Type header, a blank line, the body).
 """
 import argparse
 import hashlib
@@ -208,6 +209,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         ctype = self.headers.get("Content-Type", "")
         if ctype.startswith("multipart/form-data"):
+            if scenario().get("keep_multipart"):
+                # As a MIME entity, for a reader other than this stand-in's own parser.
+                with open(os.path.join(STATE, "multipart.bin"), "wb") as kept:
+                    kept.write(b"Content-Type: " + ctype.encode("latin-1") + b"\r\n\r\n" + body)
             boundary = ctype.split("boundary=", 1)[1].encode()
             f, files = parse_multipart(body, boundary)
             fields += f

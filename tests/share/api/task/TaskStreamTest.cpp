@@ -382,6 +382,24 @@ TEST_F(TaskFileTest, UsageInformationIsWrittenOnlyWhenUsed)
     EXPECT_EQ(test::ReadFileBytes(dir / "taskuseinf.ini"), "opened=1");
 }
 
+// The usage information may keep scrambled passwords (the exchange wizards' remembered ones).
+TEST_F(TaskFileTest, UsageInformationIsReadableByItsOwnerAlone)
+{
+    const std::string folder = MakeFolder(Written(*FullTask()), {});
+    for (const bool existed : {false, true}) {
+        if (existed)
+            std::filesystem::permissions(dir / "taskuseinf.ini", static_cast<std::filesystem::perms>(0644));
+        {
+            TTask task;
+            task.LoadFromFolder(folder, false);
+            task.GetUseInfMap().WriteString("loaddata.password", "scrambled");
+        }
+        EXPECT_EQ(std::filesystem::status(dir / "taskuseinf.ini").permissions() & std::filesystem::perms::all,
+                  static_cast<std::filesystem::perms>(0600))
+            << existed;
+    }
+}
+
 TEST_F(TaskFileTest, TaskFileOnlyAsksForUnreadableReports)
 {
     TTask source;
