@@ -224,27 +224,32 @@ private:
         api::TSwitchGuard batchMode(api::CalcSwitches().BatchModeFlag, true);
         m_task.LoadPeriodOffsetValues(bbq, userid, btype);
         std::vector<xbase::Table*> changed{&m_xxb};
-        try {
-            for (std::size_t r = 0; r < m_reports.size(); ++r) {
-                const TReportSums& sums = m_reports[r];
-                xbase::Table& table = *sums.Table;
-                if (!sums.IsXxb && !api::SeekRecordKey(table, bbq, userid, btype))
-                    api::DbfGoRecord(table, api::AppendKeyRecord(&table, bbq, userid, btype, "", ""));
-                for (std::size_t f = 0; f < sums.Fields.size(); ++f) {
-                    if (!table.FieldByName(sums.Fields[f])) continue;
-                    const double value = static_cast<double>(totals[r][f]);
-                    if (value != 0)
-                        api::DbfSetFloat(table, sums.Fields[f], value);
-                    else
-                        api::DbfSetFieldText(table, sums.Fields[f], "");
-                }
-                changed.push_back(&table);
+        const auto putSums = [&](std::size_t r) {
+            const TReportSums& sums = m_reports[r];
+            xbase::Table& table = *sums.Table;
+            if (!sums.IsXxb && !api::SeekRecordKey(table, bbq, userid, btype))
+                api::DbfGoRecord(table, api::AppendKeyRecord(&table, bbq, userid, btype, "", ""));
+            for (std::size_t f = 0; f < sums.Fields.size(); ++f) {
+                if (!table.FieldByName(sums.Fields[f])) continue;
+                const double value = static_cast<double>(totals[r][f]);
+                if (value != 0)
+                    api::DbfSetFloat(table, sums.Fields[f], value);
+                else
+                    api::DbfSetFieldText(table, sums.Fields[f], "");
             }
+            changed.push_back(&table);
+        };
+        try {
+            for (std::size_t r = 0; r < m_reports.size(); ++r)
+                if (!m_reports[r].IsXxb) putSums(r);
+            // The lists' copies walk the information table: its record changes after them.
+            for (const auto& list : lists) list->Write(bbq, userid, btype);
+            for (std::size_t r = 0; r < m_reports.size(); ++r)
+                if (m_reports[r].IsXxb) putSums(r);
             if (const api::TDataCell* countCell = UnitCountCell(m_task)) {
                 const std::string field = countCell->GetDbFieldName();
                 if (m_xxb.FieldByName(field)) api::DbfSetFieldText(m_xxb, field, std::to_string(count));
             }
-            for (const auto& list : lists) list->Write(bbq, userid, btype);
             api::IFormulaSeam& formulas = Seam<api::IFormulaSeam>();
             for (TReport* report : m_calculated) {
                 formulas.CalcFormulaCells(*report, false);
