@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "analysis/Errors.h"
 #include "analysis/FilterCalc.h"
 #include "analysis/ListAnalysis.h"
 #include "analysis/Objects.h"
 #include "analysis/Texts.h"
+#include "audit/balance/BalanceData.h"
 #include "formula/FormulaTools.h"
 #include "lib/ExpItem.h"
 #include "lib/NumFormat.h"
@@ -23,7 +23,6 @@
 #include "share/api/report/Report.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
-#include "share/api/task/PeriodLists.h"
 #include "share/api/task/Task.h"
 #include "workbook/engine/SelectedUnits.h"
 
@@ -392,10 +391,9 @@ void CalcReportFxqs(api::TReport& report)
     if (report.Fxqs.empty() || !report.Task) return;
     api::TTask& task = *report.Task;
     SetPeriodCaptionCells(report);
-    // The rounding balance saved for this period no longer matches what the areas will hold.
-    std::error_code ignored;
-    std::filesystem::remove(
-        api::BalanceFileName(task, task.CurrentBbq, task.CurrentUserid, task.CurrentBtype), ignored);
+    // The rounding balance saved for this report and period no longer matches what the areas will hold;
+    // the unit's own saved balance is no business of the areas.
+    audit::balance::RemoveBalanceData(task, report);
     TFxqCalcFactory factory(task);
     factory.AddReport(report);
     factory.Run();

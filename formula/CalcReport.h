@@ -101,7 +101,7 @@ void CalcSequenceCells(api::TReport& rpf, bool onlyCrossReport, bool repaint);
 // numbers never.
 void RecalcReportCells(api::TReport& rpf, bool allTypes, bool repaint);
 // When the report's values changed since the last such run: the basic reports of its related-report list
-// calculate their formula cells and their cross-report sequence cells.
+// calculate whole (their formula cells, then their whole sequence).
 void CalcRelatedReports(api::TReport& report);
 // The distinct names the task's reports (not the variable-length ones) give in their related-report
 // lists, of reports that exist and are of a basic kind.

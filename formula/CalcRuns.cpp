@@ -253,8 +253,10 @@ void CalcRelatedReports(api::TReport& report)
         if (name.empty()) continue;
         api::TReport* related = report.ResolveReport(name);
         if (!related || related->Kind != api::rkBasic) continue;
+        // The whole report in its order: its own cells that read the cells taking the new values (a
+        // total, a rate) change with them.
         CalcFormulaCells(*related, true);
-        CalcSequenceCells(*related, true, true);
+        CalcSequenceCells(*related, false, true);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "audit/balance/BalanceData.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "audit/balance/Balance.h"
 #include "audit/balance/PlanarBalance.h"
@@ -133,14 +135,33 @@ bool LoadBalanceStream(api::TReport& report, std::string_view data)
     return true;
 }
 
-std::string GetBalanceDataFileName(api::TTask& task, api::TReport& report)
+namespace {
+
+// The folder of the period's saved balance data under the task folder.
+std::string BalanceDataFolder(api::TTask& task)
 {
     const std::string period = lib::Trim(task.CurrentBbq);
     if (!fs::IsSafeName(period) || period.find_first_of("/\\") != std::string::npos)
         throw Exception(texts::kBadFileNamePre + period);
-    const std::string folder =
-        fs::CreateFolders(fs::SafeJoin(task.GetTaskPath(), std::string(texts::kBalanceFolder) + "/" + period));
-    return fs::SafeJoin(folder, report.Name + (report.IsPlanar() ? ".dbf" : ".bdf"));
+    return fs::SafeJoin(task.GetTaskPath(), std::string(texts::kBalanceFolder) + "/" + period);
+}
+
+std::string BalanceDataName(api::TReport& report)
+{
+    return report.Name + (report.IsPlanar() ? ".dbf" : ".bdf");
+}
+
+}  // namespace
+
+std::string GetBalanceDataFileName(api::TTask& task, api::TReport& report)
+{
+    return fs::SafeJoin(fs::CreateFolders(BalanceDataFolder(task)), BalanceDataName(report));
+}
+
+void RemoveBalanceData(api::TTask& task, api::TReport& report)
+{
+    std::error_code ignored;
+    std::filesystem::remove(fs::SafeJoin(BalanceDataFolder(task), BalanceDataName(report)), ignored);
 }
 
 std::string UnitBalanceFileName(api::TTask& task, const std::string& bbq, const std::string& userid,

@@ -34,6 +34,8 @@ bool LoadBalanceStream(api::TReport& report, std::string_view data);
 // task folder + "aBalaceData/" + period + "/" + report name + ".dbf" (list reports) or ".bdf"; the folder
 // is made. A period that is no safe file name is refused.
 std::string GetBalanceDataFileName(api::TTask& task, api::TReport& report);
+// Deletes that file when it is there (no folder is made).
+void RemoveBalanceData(api::TTask& task, api::TReport& report);
 // The per-unit file in the dataset: period, unit code and kind, ".bdf"; a unit code that is no plain file
 // name ("/", "..") is refused with a clear message.
 std::string UnitBalanceFileName(api::TTask& task, const std::string& bbq, const std::string& userid,

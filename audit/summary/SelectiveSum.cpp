@@ -349,10 +349,14 @@ void RunSelectiveSum(TTask& task, const TSelectiveSumOption& option)
             formulas.CalcFormulaCells(*report, false);
             formulas.CalcSequenceCells(*report, false, false);
         }
+        // The reports that read others calculate once more, whole, over what those now hold.
         for (const std::string& name : formulas.CollectReferencedReports(task))
             if (TReport* report = task.FindReport(name);
-                report && !report->IsPlanar() && std::find(chosen.begin(), chosen.end(), report) != chosen.end())
-                formulas.CalcSequenceCells(*report, true, true);
+                report && !report->IsPlanar() &&
+                std::find(chosen.begin(), chosen.end(), report) != chosen.end()) {
+                formulas.CalcFormulaCells(*report, true);
+                formulas.CalcSequenceCells(*report, false, true);
+            }
     }
     for (const api::TReportItem& item : task.Reports) {
         TReport* report = item.Object.get();

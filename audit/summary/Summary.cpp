@@ -103,9 +103,18 @@ const api::TDataCell* UnitCountCell(const TTask& task)
 class TUnitSummer {
 public:
     // wholePeriod: the run reads most units of the period (a recursive run), the lists' rows all at once.
-    TUnitSummer(TTask& task, xbase::Table& xxb, const std::vector<TReport*>& reports, bool wholePeriod)
+    // referenced: the reports that read other reports (CollectReferencedReports).
+    TUnitSummer(TTask& task, xbase::Table& xxb, const std::vector<TReport*>& reports, bool wholePeriod,
+                const std::vector<std::string>& referenced)
         : m_task(task), m_xxb(xxb)
     {
+        // Every fixed report calculates at each summary unit written, in task order; then the reports that
+        // read others calculate again over what those now hold.
+        for (const api::TReportItem& item : task.Reports)
+            if (item.Object && !item.Object->IsPlanar()) m_calculated.push_back(item.Object.get());
+        for (const std::string& name : referenced)
+            if (TReport* report = task.FindReport(name); report && !report->IsPlanar())
+                m_calculated.push_back(report);
         for (TReport* report : reports) {
             // Variable-length tables and query lists are summed row by row in their own ways.
             if (report->IsPlanar()) {
@@ -178,8 +187,7 @@ public:
             count += childCount;
         }
         GoRecord(m_xxb, recNo);
-        Write(bbq, userid, btype, totals, count);
-        for (const auto& list : lists) list->Write(bbq, userid, btype);
+        Write(bbq, userid, btype, totals, count, lists);
         m_summing.erase(recNo);
         return count;
     }
@@ -203,15 +211,24 @@ private:
         }
     }
 
+    // Writes the summary unit's records. Each fixed report's record takes its sums and the results of its
+    // formulas over them in one write, so that a run cut off anywhere leaves no record whose sums and
+    // calculated cells disagree. The lists are written between, reading the new sums as the formulas do.
     void Write(const std::string& bbq, const std::string& userid, const std::string& btype,
-               const std::vector<std::vector<long double>>& totals, int count)
+               const std::vector<std::vector<long double>>& totals, int count,
+               const std::vector<std::unique_ptr<TListSummer>>& lists)
     {
-        for (std::size_t r = 0; r < m_reports.size(); ++r) {
+        // The formulas read the records of the current key through the main tag, and earlier periods from
+        // the reports' caches, filled before any record changes: nothing moves a table until the flush.
+        api::TTablePosition mainIndex(m_xxb, api::kMainIndexTag);
+        api::TSwitchGuard batchMode(api::CalcSwitches().BatchModeFlag, true);
+        m_task.LoadPeriodOffsetValues(bbq, userid, btype);
+        std::vector<xbase::Table*> changed{&m_xxb};
+        const auto putSums = [&](std::size_t r) {
             const TReportSums& sums = m_reports[r];
             xbase::Table& table = *sums.Table;
-            if (!sums.IsXxb && !api::SeekRecordKey(table, bbq, userid, btype)) {
-                api::AppendKeyRecord(&table, bbq, userid, btype, "", "");
-            }
+            if (!sums.IsXxb && !api::SeekRecordKey(table, bbq, userid, btype))
+                api::DbfGoRecord(table, api::AppendKeyRecord(&table, bbq, userid, btype, "", ""));
             for (std::size_t f = 0; f < sums.Fields.size(); ++f) {
                 if (!table.FieldByName(sums.Fields[f])) continue;
                 const double value = static_cast<double>(totals[r][f]);
@@ -220,15 +237,32 @@ private:
                 else
                     api::DbfSetFieldText(table, sums.Fields[f], "");
             }
-            Flush(table);
-        }
-        if (const api::TDataCell* countCell = UnitCountCell(m_task)) {
-            const std::string field = countCell->GetDbFieldName();
-            if (m_xxb.FieldByName(field)) {
-                api::DbfSetFieldText(m_xxb, field, std::to_string(count));
-                Flush(m_xxb);
+            changed.push_back(&table);
+        };
+        try {
+            for (std::size_t r = 0; r < m_reports.size(); ++r)
+                if (!m_reports[r].IsXxb) putSums(r);
+            // The lists' copies walk the information table: its record changes after them.
+            for (const auto& list : lists) list->Write(bbq, userid, btype);
+            for (std::size_t r = 0; r < m_reports.size(); ++r)
+                if (m_reports[r].IsXxb) putSums(r);
+            if (const api::TDataCell* countCell = UnitCountCell(m_task)) {
+                const std::string field = countCell->GetDbFieldName();
+                if (m_xxb.FieldByName(field)) api::DbfSetFieldText(m_xxb, field, std::to_string(count));
             }
+            api::IFormulaSeam& formulas = Seam<api::IFormulaSeam>();
+            for (TReport* report : m_calculated) {
+                formulas.CalcFormulaCells(*report, false);
+                formulas.CalcSequenceCells(*report, false, false);
+                if (report->MainTable && report->MainTable->Table())
+                    changed.push_back(report->MainTable->Table());
+            }
+        } catch (...) {
+            // Nothing half made reaches the disk with a later move of the table.
+            for (xbase::Table* table : changed) table->RefreshRecord();
+            throw;
         }
+        for (xbase::Table* table : changed) Flush(*table);
     }
 
     TTask& m_task;
@@ -243,7 +277,8 @@ private:
     std::vector<TList> m_lists;
     std::vector<std::unique_ptr<api::TTablePosition>> m_positions;
     std::vector<std::unique_ptr<xbase::BulkWrite>> m_listRuns;  // after m_positions: they end first
-    std::set<std::int64_t> m_summing;  // the units being summed, from the first one down
+    std::set<std::int64_t> m_summing;    // the units being summed, from the first one down
+    std::vector<TReport*> m_calculated;  // the reports calculated at each unit, in their order
 };
 
 // The information records of the chain: the unit named, then with upward its upper units, records of upper
@@ -294,8 +329,7 @@ bool SumUnit(TTask& task, const std::vector<TReport*>& reports, const std::strin
     if (!xxbReport || !xxb) return false;
     const std::vector<TReport*> summed = ReportsToSum(reports);
     api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, false);
-    api::IFormulaSeam& formulas = Seam<api::IFormulaSeam>();
-    const std::vector<std::string> referenced = formulas.CollectReferencedReports(task);
+    const std::vector<std::string> referenced = Seam<api::IFormulaSeam>().CollectReferencedReports(task);
 
     bool unitsAdded = false;
     const std::vector<std::int64_t> chain = BuildChain(task, *xxb, userId, upward, unitsAdded);
@@ -306,19 +340,11 @@ bool SumUnit(TTask& task, const std::vector<TReport*>& reports, const std::strin
         // A batch shows its own window, which counts the units instead.
         std::optional<lib::THZWaitRun> progress;
         if (!BatchWaitMode()) progress.emplace(texts::kSumming);
-        TUnitSummer summer(task, *xxb, summed, recursive);
+        TUnitSummer summer(task, *xxb, summed, recursive, referenced);
         for (std::size_t i = 0; i < chain.size(); ++i) summer.SumAt(chain[i], recursive && i == 0);
         summer.Finish();
     }
-    // The topmost unit summed calculates its formulas over the new totals.
     GoRecord(*xxb, chain.back());
-    for (const api::TReportItem& item : task.Reports) {
-        if (!item.Object || item.Object->IsPlanar()) continue;
-        formulas.CalcFormulaCells(*item.Object, false);
-        formulas.CalcSequenceCells(*item.Object, false, false);
-    }
-    for (const std::string& name : referenced)
-        if (TReport* report = task.FindReport(name)) formulas.CalcSequenceCells(*report, true, true);
     return unitsAdded;
 }
 

@@ -18,7 +18,9 @@ namespace qs::audit {
 // Sums the summary unit userId of the current period. recursive: each lower summary unit is summed first,
 // depth first; upward: afterwards every upper summary unit along the chain of upper units, creating the
 // missing summary records of the chain from the unit list. Reports is the list to sum (the caller's list is
-// not changed). Raises "报表户上下级关系循环..." when a unit is met twice, before anything is summed; an
+// not changed). Each summary unit written calculates every fixed report over its new sums, in task order,
+// then the reports that read others once more, whole; each record takes its sums and its calculated cells
+// in one write. Raises "报表户上下级关系循环..." when a unit is met twice, before anything is summed; an
 // abort in the progress window ends the run silently at its next step. True when records of upper summary
 // units were appended.
 bool SumUnit(api::TTask& task, const std::vector<api::TReport*>& reports, const std::string& userId,

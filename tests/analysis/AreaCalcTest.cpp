@@ -11,8 +11,10 @@
 
 #include "analysis/FilterCalc.h"
 #include "analysis/Objects.h"
+#include "audit/balance/BalanceData.h"
 #include "lib/RtlText.h"
 #include "lib/ShortOption.h"
+#include "lib/Stream.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/xbase/Table.h"
@@ -21,7 +23,6 @@
 #include "share/api/seams/AnalysisSeam.h"
 #include "share/api/storage/RpDataset.h"
 #include "share/api/storage/RpRecord.h"
-#include "share/api/task/PeriodLists.h"
 #include "tests/analysis/Showcase.h"
 
 #include <gtest/gtest.h>
@@ -300,16 +301,22 @@ TEST_F(AreaCalc, NumberStepsAndTextPathGiveTheSameCells)
     EXPECT_NE(Cell(3, 3).Value, "");
 }
 
-TEST_F(AreaCalc, TheRoundingBalanceOfThePeriodIsDropped)
+TEST_F(AreaCalc, TheReportsOwnSavedBalanceIsDroppedAndTheUnitsIsKept)
 {
     AddArea(2, {""}, {{"C4", fkSum}});
-    const std::string balance =
-        api::BalanceFileName(task, task.CurrentBbq, task.CurrentUserid, task.CurrentBtype);
-    std::filesystem::create_directories(std::filesystem::path(balance).parent_path());
-    std::ofstream(balance) << "1,";
+    // The unit's balance as "保存舍位平衡数据" saves it, and the one saved for the analysis report itself.
+    const std::string unitFile =
+        audit::balance::UnitBalanceFileName(task, task.CurrentBbq, task.CurrentUserid, task.CurrentBtype);
+    std::filesystem::create_directories(std::filesystem::path(unitFile).parent_path());
+    std::ofstream(unitFile) << "\"1250.00\",\"980.50\",\r\n";
+    const std::string unitBytes = lib::ReadFileToString(unitFile);
+    const std::string own = audit::balance::GetBalanceDataFileName(task, *sheet);
+    std::ofstream(own) << "1,";
     sheet->DefinitionChanged = 0;
     Seam<api::IAnalysisSeam>().CalcReportFxqs(*sheet);
-    EXPECT_FALSE(std::filesystem::exists(balance));
+    EXPECT_FALSE(std::filesystem::exists(own));
+    ASSERT_TRUE(std::filesystem::exists(unitFile));
+    EXPECT_EQ(lib::ReadFileToString(unitFile), unitBytes);
     EXPECT_EQ(sheet->DefinitionChanged, 1);
     ExpectSame(Value(1, 1), Sql("SELECT SUM(c4) FROM jy"), "sum");
 }

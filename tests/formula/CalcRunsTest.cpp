@@ -383,7 +383,7 @@ TEST_F(CalcRuns, AVariableLengthReportCalculatesWholeAfterAChange)
 TEST_F(CalcRuns, RelatedReportsCalculateWhenTheValuesChanged)
 {
     Formula(other, "A1", "R->A1*2");
-    Formula(other, "A2", "5");
+    Formula(other, "A2", "A1+1");
     Prepare(other, "||A1 A2");
     r.RelationshipRps = " OTHER  PLAN NONE ";
     Formula(plan, "A1", "R->A1+1");
@@ -393,13 +393,14 @@ TEST_F(CalcRuns, RelatedReportsCalculateWhenTheValuesChanged)
     CalcRelatedReports(r);
     EXPECT_EQ(r.ValuesChanged, 0);
     EXPECT_EQ(Value(other, "A1"), "8");
-    EXPECT_EQ(Value(other, "A2"), "");  // only the cross-report cells
-    r.FindDataCell("A1")->Value = "5";  // not through SetValue: the flag stays clear
+    EXPECT_EQ(Value(other, "A2"), "9");  // the whole report: its own cells follow the ones reading R
+    r.FindDataCell("A1")->Value = "5";   // not through SetValue: the flag stays clear
     CalcRelatedReports(r);
     EXPECT_EQ(Value(other, "A1"), "8");  // nothing changed since the last run
     Set(r, "A1", "6");
     CalcRelatedReports(r);
     EXPECT_EQ(Value(other, "A1"), "12");
+    EXPECT_EQ(Value(other, "A2"), "13");
 }
 
 TEST_F(CalcRuns, ReferencedReportsAreCollectedOnce)

@@ -268,8 +268,12 @@ void TTaskBook::CalculateShownSheets(const std::vector<std::string>& referenced)
         formulas.CalcFormulaCells(*report, false);
         formulas.CalcSequenceCells(*report, false, false);
     }
+    // The reports that read others calculate once more, whole, over what those now hold.
     for (const std::string& name : referenced)
-        if (api::TReport* report = m_task->FindReport(name)) formulas.CalcSequenceCells(*report, true, true);
+        if (api::TReport* report = m_task->FindReport(name)) {
+            formulas.CalcFormulaCells(*report, true);
+            formulas.CalcSequenceCells(*report, false, true);
+        }
 }
 
 void TTaskBook::CalculateAllSets()

@@ -65,7 +65,7 @@ public:
     // summaries and imports.
     virtual void RecalcReportCells(TReport& report, bool allTypes, bool repaint) = 0;
     // When the report's values changed since the last such run, the reports of its related-report list
-    // calculate (their formula cells and cross-report sequence cells).
+    // calculate whole (their formula cells, then their whole sequence).
     virtual void CalcRelatedReports(TReport& report) = 0;
     // The distinct basic reports that the task's reports name in their related-report lists.
     virtual std::vector<std::string> CollectReferencedReports(TTask& task) = 0;

@@ -1,7 +1,10 @@
 #include "audit/summary/SelectiveSum.h"
 #include "audit/summary/Texts.h"
 
+#include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
+#include "share/api/report/CalcSwitches.h"
+#include "share/api/seams/FormulaSeam.h"
 #include "tests/audit/summary/ListSummaryFixture.h"
 #include "tests/support/MessageOf.h"
 
@@ -138,6 +141,29 @@ TEST_F(SelectiveSumTest, ReportsNotChosenAreEmptiedButTheInformationReport)
     EXPECT_EQ(b2.DataCells[0]->Value, "");
     EXPECT_EQ(name.Value, "kept");
     EXPECT_EQ(Income().Value, "150");
+}
+
+// A report that reads another and comes before it in the choice calculates again, whole, once the one it
+// reads holds its new values: its own cells that read the cells taking those values follow them too.
+TEST_F(SelectiveSumTest, ReportsThatReadOthersCalculateWholeAfterThem)
+{
+    api::TReport& b1 = *task.FindReport("B1");
+    api::TReport& b2 = *task.FindReport("B2");
+    // B1's profit and B2's tax are calculated rather than summed; B2's last cell doubles the tax; B1 names
+    // B2 among the reports that read it.
+    b1.FindDataCell("B3")->isAutoSum = 0;
+    b2.FindDataCell("B1")->isAutoSum = 0;
+    lib::TExp& doubled = b2.FindDataCell("B4")->FormulaExp;
+    doubled.Zz = "B1*2";
+    doubled.Hz.clear();
+    b1.RelationshipRps = "B2";
+    // The sheets' mode, as the selective summary runs from the main window (the compile sets it too).
+    api::TSwitchGuard sheetMode(api::CalcSwitches().SheetModeFlag, true);
+    Seam<api::IFormulaSeam>().InitReportFormulas(b2);
+    RunSelectiveSum(task, Option(kPeriod, kPeriod, "B2;B1"));
+    EXPECT_EQ(b1.FindDataCell("B3")->Value, "150");
+    EXPECT_EQ(b2.FindDataCell("B1")->Value, "37.5");
+    EXPECT_EQ(b2.FindDataCell("B4")->Value, "75");
 }
 
 struct ViewCase {

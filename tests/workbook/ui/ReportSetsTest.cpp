@@ -383,7 +383,7 @@ TEST_F(ReportSets, CalculatingAllSetsWorksOnTheTablesPerUnitAndPutsTheKeyBack)
     // The variable-length sheet's grid calculates each of the unit's two rows.
     for (int u : {1, 2, 3})
         for (const char* run : {"calc XXB", "seq XXB", "calc B1", "seq B1", "calc B2", "seq B2", "calc B3",
-                                "seq B3", "calc P1", "seq P1", "calc P1", "seq P1", "cross B2"})
+                                "seq B3", "calc P1", "seq P1", "calc P1", "seq P1", "calc B2", "seq B2"})
             expected.push_back(run + ("@" + sample.Units[static_cast<std::size_t>(u)].UserId) + " batch");
     EXPECT_EQ(calcs->runs, expected);
     EXPECT_EQ(lib::HZWaitObj().StepCount(), 3);
