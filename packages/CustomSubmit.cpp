@@ -13,6 +13,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "share/api/seams/ShellSeam.h"
 #include "share/api/storage/RpRecord.h"
@@ -144,7 +145,8 @@ void TDefaultCustomSubmit::ProposeFileName(std::string& name, bool& fixed)
         name = m_task->GetName() + b + "(" + m_regId + ").QYD";
         fixed = false;
     }
-    name = lib::ReplaceAllStr(name, "--", "");
+    // The name is made of unit codes and the task's name: it must stay one file of the folder chosen.
+    name = fs::SafeFileName(lib::ReplaceAllStr(name, "--", ""));
 }
 
 void TDefaultCustomSubmit::GetPackageFormat(int& format, bool& fixed)

@@ -95,9 +95,7 @@ std::string SplitFilePattern(api::ITask& task)
 int TDataSplite::Run()
 {
     const std::string bbq = m_task->GetCurrentBbq();
-    std::string folder = m_folder;
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const std::string pattern = folder + SplitFilePattern(*m_task);
+    const std::string pattern = SplitFilePattern(*m_task);
     const std::string registered = m_task->GetUserId();
     lib::TIntfPtr<api::IRpReportData> xxb = m_task->GetXxbReport()->GetData();
 
@@ -140,7 +138,7 @@ void TDataSplite::WriteUnit(int recNo, const std::string& pattern)
     driver->SetTask(m_task);
     driver->SetUpLoadOption(kUpSelected);
     driver->SetSubmitUsers(units);
-    driver->MakePackage(units, m_progress, ReplaceUnitCode(pattern, id));
+    driver->MakePackage(units, m_progress, fs::SafeJoinName(m_folder, ReplaceUnitCode(pattern, id)));
 }
 
 api::TDataCell* QueryUnitCodeCell(const api::TReport& query)
@@ -241,8 +239,9 @@ int TdataSplitByQuery::Run()
             driver->SetTask(task);
             driver->SetUpLoadOption(kUpSelected);
             driver->SetSubmitUsers(units);
-            driver->MakePackage(units, m_progress, staged + name);
-            output.Copy(staged + name, fs::SafeJoin(m_folder, id + "/" + name));
+            const std::string file = fs::SafeJoinName(staged, name);
+            driver->MakePackage(units, m_progress, file);
+            output.Copy(file, fs::SafeJoinName(fs::SafeJoinName(m_folder, id), name));
             ++count;
         }
         output.Commit();

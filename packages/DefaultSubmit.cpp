@@ -3,6 +3,7 @@
 #include "packages/BrindlenSubmit.h"
 #include "packages/Texts.h"
 #include "platform/base/Error.h"
+#include "platform/fs/Path.h"
 #include "share/api/task/Task.h"
 
 namespace qs::packages::uDefaultSubmit {
@@ -81,6 +82,7 @@ void TDefaultCustomSubmit::ProposeFileName(std::string& name, bool& fixed)
     fixed = false;
     name = m_task->GetCaption() + m_task->GetCurrentBbq() + "(" + m_task->GetUserId() + ").qyd";
     if (m_wrapped) Forward([&] { m_wrapped->ProposeFileName(name, fixed); });
+    name = fs::SafeFileName(name);  // made of the caption and the unit code: one file of the folder chosen
 }
 
 void TDefaultCustomSubmit::GetPackageFormat(int& format, bool& fixed)

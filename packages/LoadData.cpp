@@ -1,6 +1,7 @@
 #include "packages/LoadData.h"
 
 #include "lib/Escape.h"
+#include "lib/NumFormat.h"
 #include "lib/OptionText.h"
 #include "lib/RtlText.h"
 #include "lib/StrUtil.h"
@@ -14,6 +15,7 @@
 #include "packages/Texts.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/xbase/Index.h"
 #include "platform/xbase/Table.h"
@@ -95,6 +97,15 @@ void TakeHead(TPackageInfo& info, const Head& head, const std::string& headText)
 bool IsReportLine(std::string_view line) { return line.starts_with("reportName="); }
 
 bool IsFixedKind(std::string_view kind) { return kind == "xxb" || kind == "basic"; }
+
+// A unit code from another installation becomes a key of the tables and, later, part of file names (the
+// unit's submission, a data split): it must be one safe file name with no ".." in it, and come back from
+// the code field as it went in (GBK characters only, within the field's width).
+bool IsLoadableUnitCode(std::string_view code)
+{
+    return fs::IsSafeFileName(code) && code.find("..") == std::string_view::npos && api::UseridFits(code) &&
+           enc::GbkToUtf8(enc::Utf8ToGbk(code)) == code;
+}
 
 // The head line after the line "<package>" (empty lines before it are skipped); false when the file
 // does not begin so.
@@ -499,8 +510,37 @@ void TDefaultCustomLoadData::ReadUnit(TLineReader& lines, const std::string& uni
     m_lastBbq = unit.Bbq;
 }
 
+void TDefaultCustomLoadData::CheckUnitCodes(const TPendingUnit& unit)
+{
+    if (!IsLoadableUnitCode(unit.UserId))
+        throw EPackageFault(FillIn(texts::kBadUnitCode, {lib::EscapeStr(unit.UserId)}) + texts::kUnitCodeRule);
+    if (!unit.Upid.empty() && !IsLoadableUnitCode(unit.Upid))
+        throw EPackageFault(FillIn(texts::kBadUpperCode, {unit.UserId, lib::EscapeStr(unit.Upid)}) +
+                            texts::kUnitCodeRule);
+}
+
+void TDefaultCustomLoadData::CheckDates(const TPendingUnit& unit)
+{
+    for (const TPendingUnit::TReport& pending : unit.Reports) {
+        TReportInf& inf = *pending.Inf;
+        if (!TakesData(*inf.Report)) continue;
+        PrepareWrites(inf);
+        std::string value;
+        for (const TPendingUnit::TRow& row : pending.Rows)
+            for (std::size_t k = 0; k < std::min(inf.Fields.size(), row.Fields.size()); ++k) {
+                if (inf.Fields[k] < 0 || inf.Writes[k].Info.DataType != 'D') continue;
+                CellText(inf, k, row, value);
+                // Blank is no date: the field is left empty.
+                if (!lib::Trim(value).empty() && !lib::IsValidDateText(value))
+                    throw EPackageFault(FillIn(texts::kNotADate,
+                                               {unit.UserId, inf.Name, inf.Writes[k].Info.FieldName, value}));
+            }
+    }
+}
+
 void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
 {
+    CheckUnitCodes(unit);
     lib::TIntfPtr<api::IRpReport> xxbReport = m_task->GetXxbReport();
     lib::TIntfPtr<api::IRpReportData> xxb = xxbReport->GetData();
     const bool existed = xxb->Locate(unit.Bbq, unit.UserId, unit.Btype);
@@ -520,6 +560,7 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
     }
     std::string upid = unit.Upid;
     if (!CheckUnit(unit.Bbq, unit.UserId, unit.UserName, upid, unit.Btype)) return;
+    CheckDates(unit);
 
     // A unit without an upper unit goes under the unit list's, else under the task's own unit.
     const std::string ownBtype = m_task->GetRegisterType() == 1 ? "0" : "9";
@@ -549,8 +590,10 @@ void TDefaultCustomLoadData::WriteUnit(TPendingUnit& unit)
     }
     const int xxbRecord = xxb->GetBookmark();
 
-    // The package's rows replace every stored row of the unit.
-    const int reports = m_task->GetReportCount();
+    // The package's rows replace every stored row of the unit; at the national top unit of a local tax
+    // task a unit's rows come from several packages, and each adds its own.
+    const bool rowsAdded = m_sddq && m_task->GetUserId() == "000000";
+    const int reports = rowsAdded ? 0 : m_task->GetReportCount();
     for (int i = 0; i < reports; ++i) {
         lib::TIntfPtr<api::IRpReport> report = m_task->GetReport(i);
         if (!report || report->GetTypeName() != "planar" || !TakesData(*report)) continue;
@@ -627,56 +670,61 @@ TDefaultCustomLoadData::TPendingUnit::TRow TDefaultCustomLoadData::ListRow(std::
     return row;
 }
 
+void TDefaultCustomLoadData::PrepareWrites(TReportInf& inf)
+{
+    if (inf.Writes.size() == inf.Fields.size()) return;
+    api::IRpReport& report = *inf.Report;
+    const bool xxb = inf.Type == "xxb";
+    inf.Writes.assign(inf.Fields.size(), TReportInf::TCellWrite{});
+    for (std::size_t k = 0; k < inf.Fields.size(); ++k) {
+        if (inf.Fields[k] < 0) continue;
+        TReportInf::TCellWrite& w = inf.Writes[k];
+        w.Info = report.GetCellInfo(inf.Fields[k]);
+        if (xxb) {
+            lib::TIntfPtr<api::ICell> cell = report.GetDataCellIntf(inf.Fields[k]);
+            const std::string code = cell ? cell->GetProperty("Code") : std::string();
+            w.Upper = !code.empty() && code != " ";
+        }
+        w.Object = FieldTypeLetter(w.Info) == 'X';
+    }
+}
+
+void TDefaultCustomLoadData::CellText(const TReportInf& inf, std::size_t k, const TPendingUnit::TRow& row,
+                                      std::string& value)
+{
+    const std::string& field = row.Fields[k];
+    const TReportInf::TCellWrite& w = inf.Writes[k];
+    const api::TRpDataCellInfo& info = w.Info;
+    // Object cells are unescaped too (their writer escapes them), then are bytes again.
+    const bool unescape =
+        !inf.Unescaped && (inf.UnescapeAll || w.Object || info.DataType == 'C' || info.DataType == 'M');
+    if (!row.Gbk)
+        value = unescape ? lib::UnescapeStr(field) : field;
+    else if (unescape && field.find('\\') != std::string::npos)
+        // The escapes stand for GBK bytes: undone on the bytes as read, which are converted once.
+        value = enc::GbkToUtf8(lib::UnescapeGbk(field));
+    else
+        DecodeGbkLine(field, value);
+    // A code is upper-cased once its escapes are undone: "\u20" upper-cased would be no escape at all.
+    if (w.Upper) value = enc::AsciiUpper(value);
+    if (w.Object) value = ObjectBytes(value);
+}
+
 void TDefaultCustomLoadData::WriteRow(TReportInf& inf, const TPendingUnit& unit, const TPendingUnit::TRow& row)
 {
     const std::vector<std::string>& fields = row.Fields;
-    api::IRpReport& report = *inf.Report;
-    lib::TIntfPtr<api::IRpReportData> data = report.GetData();
+    lib::TIntfPtr<api::IRpReportData> data = inf.Report->GetData();
     const bool xxb = inf.Type == "xxb";
-    if (inf.Writes.size() != inf.Fields.size()) {
-        inf.Writes.assign(inf.Fields.size(), TReportInf::TCellWrite{});
-        for (std::size_t k = 0; k < inf.Fields.size(); ++k) {
-            if (inf.Fields[k] < 0) continue;
-            TReportInf::TCellWrite& w = inf.Writes[k];
-            w.Info = report.GetCellInfo(inf.Fields[k]);
-            if (xxb) {
-                lib::TIntfPtr<api::ICell> cell = report.GetDataCellIntf(inf.Fields[k]);
-                const std::string code = cell ? cell->GetProperty("Code") : std::string();
-                w.Upper = !code.empty() && code != " ";
-            }
-            w.Object = FieldTypeLetter(w.Info) == 'X';
-        }
-    }
+    PrepareWrites(inf);
     const std::size_t count = std::min(inf.Fields.size(), fields.size());
     std::string value;
     for (std::size_t k = 0; k < count; ++k) {
         const int index = inf.Fields[k];
         if (index < 0) continue;
-        const std::string& field = fields[k];
-        if (inf.KeepStored && field.empty() && !lib::Trim(data->GetCellValue(index)).empty()) continue;
-        const TReportInf::TCellWrite& w = inf.Writes[k];
-        const api::TRpDataCellInfo& info = w.Info;
+        if (inf.KeepStored && fields[k].empty() && !lib::Trim(data->GetCellValue(index)).empty()) continue;
+        const api::TRpDataCellInfo& info = inf.Writes[k].Info;
         if (xxb && !m_writeUserName && info.FieldName == "USERNAME") continue;
-        // Object cells are unescaped too (their writer escapes them), then are bytes again.
-        const bool object = w.Object;
-        const bool unescape =
-            !inf.Unescaped && (inf.UnescapeAll || object || info.DataType == 'C' || info.DataType == 'M');
-        if (row.Gbk && !w.Upper) {
-            // The escapes stand for GBK bytes: undone on the bytes as read, which are converted once.
-            if (unescape && field.find('\\') != std::string::npos)
-                value = enc::GbkToUtf8(lib::UnescapeGbk(field));
-            else
-                DecodeGbkLine(field, value);
-        } else {
-            // Upper-casing comes before the escapes are undone, on the text.
-            if (row.Gbk)
-                DecodeGbkLine(field, value);
-            else
-                value = field;
-            if (w.Upper) value = enc::AsciiUpper(value);
-            if (unescape) value = lib::UnescapeStr(value);
-        }
-        if (object) value = ObjectBytes(value);
+        CellText(inf, k, row, value);
         bool handled = false;
         if (m_cellHandler)
             m_cellHandler(*this, unit.Bbq, unit.UserId, unit.Btype, inf.Name, info.FieldName, index, value,

@@ -171,6 +171,15 @@ protected:
     void ReadStructure(TLineReader& lines, lib::TStream& file);
     void ReadUnit(TLineReader& lines, const std::string& unitLine, TPendingUnit& unit);
     void WriteUnit(TPendingUnit& unit);
+    // Raise EPackageFault before anything of the unit is written: a code or upper code that could not
+    // serve as a file name or a key as it is; a value of a date cell that is no date.
+    static void CheckUnitCodes(const TPendingUnit& unit);
+    void CheckDates(const TPendingUnit& unit);
+    // What writing each value of the report needs, found on first use.
+    static void PrepareWrites(TReportInf& inf);
+    // The text the k-th value of the row stands for, as it is stored.
+    static void CellText(const TReportInf& inf, std::size_t k, const TPendingUnit::TRow& row,
+                         std::string& value);
     void WriteRow(TReportInf& report, const TPendingUnit& unit, const TPendingUnit::TRow& row);
     // A row of a list report from its value line's bytes: keys values, then SHTAG, ISHJ and OPTION.
     static TPendingUnit::TRow ListRow(std::string_view bytes, std::size_t keys, std::string_view userId,

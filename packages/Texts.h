@@ -94,6 +94,14 @@ inline constexpr char kEmptyUnitOrPeriod[] = "数据包中有单位代码为空�
 inline constexpr char kReportTypeMismatch[] = "report type not match!";
 inline constexpr char kUnknownReportType[] = "unknown report type :";
 inline constexpr char kUnexpectedLine[] = "数据包中有无法识别的行:%s";
+// A unit code or upper-unit code that could name a path or could not be kept as it is; the rule follows.
+// Format: the code as the package format writes it; the unit id and the upper code.
+inline constexpr char kBadUnitCode[] = "报表户代码%s不能装入";
+inline constexpr char kBadUpperCode[] = "报表户%s的上级代码%s不能装入";
+inline constexpr char kUnitCodeRule[] =
+    ":代码不能含有路径分隔符、\"..\"或控制字符,只能含GBK字符,长度不能超过18个字节";
+// A value of a date cell that is no date. Format: unit id, report name, cell name, value.
+inline constexpr char kNotADate[] = "报表户%s的%s表的%s表元的值\"%s\"不是日期";
 // Format: unit id, unit name.
 inline constexpr char kReadingUnit[] = "正在读 %s(%s) 的数据...";
 // The load driver.

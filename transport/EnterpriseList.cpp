@@ -396,8 +396,9 @@ int TUserDispatchor::Pack(const std::string& folder)
             if (units->Count() == 0) continue;
             const std::string file = name + kind + ".QYD";
             driver->SetSubmitUsers(*units);
-            driver->MakePackage(*units, nullptr, staging.Path() + file);
-            output.Copy(staging.Path() + file, fs::SafeJoin(folder, file));
+            const std::string staged = fs::SafeJoinName(staging.Path(), file);
+            driver->MakePackage(*units, nullptr, staged);
+            output.Copy(staged, fs::SafeJoinName(folder, file));
             ++count;
             progress.Step();
         }

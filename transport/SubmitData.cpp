@@ -500,7 +500,7 @@ std::string TUpLoadData::InitialDiskPath(const std::string& submitDir, bool& fix
     std::string name;
     ProposeFileName(m_periods.front(), name, fixed);
     m_packageExt = stdfs::path(name).extension().string();
-    return dir + name;
+    return fs::SafeJoinName(dir, name);
 }
 
 bool TUpLoadData::OverwriteAllOffered() const
@@ -644,7 +644,7 @@ bool TUpLoadData::SubmitToDisk(const std::string& pathField)
             std::string name;
             bool fixed = false;
             m_driver->ProposeFileName(name, fixed);
-            file = (stdfs::path(folder) / name).string();
+            file = fs::SafeJoinName(folder, name);
         }
         (void)i;
         if (fs::FileExists(file) && !AskOverwrite(file)) return;

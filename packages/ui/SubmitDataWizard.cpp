@@ -7,6 +7,7 @@
 #include "packages/CustomSubmit.h"
 #include "platform/base/Error.h"
 #include "platform/base/Seam.h"
+#include "platform/fs/Path.h"
 #include "platform/ui/UserInteraction.h"
 #include "platform/ui/qt/QtText.h"
 #include "share/api/seams/ShellSeam.h"
@@ -300,7 +301,7 @@ void TUpLoadDataWzd::BrowseDiskPath()
     if (fixed) {
         const std::string folder = std::filesystem::path(text).parent_path().string();
         if (winkit::BrowseForFolder("选择目录", folder, dir) && !dir.empty())
-            pathEdit->setText(Q(dir + "/" + name));
+            pathEdit->setText(Q(fs::SafeJoinName(dir, name)));
         return;
     }
     const std::string ext = m_engine->PackageExt();

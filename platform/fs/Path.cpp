@@ -159,10 +159,53 @@ bool IsSafeName(std::string_view name)
     return true;
 }
 
+namespace {
+
+// The message that refuses the name, control bytes shown as "\xNN", so that a CR or a NUL cannot cut the text.
+std::string UnsafeNameMessage(std::string_view name)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string shown(kUnsafeName);
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kDigits[byte >> 4];
+            shown += kDigits[byte & 15];
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string SafeJoin(std::string_view base, std::string_view name)
 {
-    if (!IsSafeName(name)) throw Exception(kUnsafeName + std::string(name));
+    if (!IsSafeName(name)) throw Exception(UnsafeNameMessage(name));
     return Resolve(base, name);
+}
+
+bool IsSafeFileName(std::string_view name)
+{
+    if (name == "." || !IsSafeName(name)) return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (IsSeparator(c) || byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+std::string SafeFileName(std::string_view name)
+{
+    if (!IsSafeFileName(name)) throw Exception(UnsafeNameMessage(name));
+    return std::string(name);
+}
+
+std::string SafeJoinName(std::string_view folder, std::string_view name)
+{
+    return Resolve(folder, SafeFileName(name));
 }
 
 bool Exists(std::string_view path) { return !path.empty() && Present(Resolve(path)); }

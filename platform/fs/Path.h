@@ -14,7 +14,8 @@
 // - A result that names a folder ends with "/": when the name ends with a separator or when the path
 //   found is an existing folder. A file result never does.
 // - Names that come from outside the program (archive entries, package contents, names read from a
-//   file) go through SafeJoin, never through Resolve.
+//   file) go through SafeJoin, never through Resolve; a file name made of a unit code or name goes
+//   through SafeJoinName, which allows no folder part at all.
 #pragma once
 
 #include <string>
@@ -42,6 +43,19 @@ bool IsSafeName(std::string_view name);
 // Resolve(base, name) for a name that comes from outside; throws qs::Exception when !IsSafeName(name),
 // so that nothing outside `base` can be reached through it.
 std::string SafeJoin(std::string_view base, std::string_view name);
+
+// True when `name` is one entry of a folder and nothing more: IsSafeName, no separator, not ".", no
+// control character (CR, LF, tab, NUL ...). Quotes and other printable characters are kept as they are.
+bool IsSafeFileName(std::string_view name);
+
+// `name` itself when IsSafeFileName(name); else throws qs::Exception. For a name built from a unit code,
+// a unit name or a caption that is used without a local folder (a remote file, an attachment).
+std::string SafeFileName(std::string_view name);
+
+// The path of the entry `name` directly inside `folder` (found whatever its case, as Resolve does);
+// throws qs::Exception when !IsSafeFileName(name). Every file name built from a code or a name that
+// came from data goes through here, so that it stays one entry of the folder chosen.
+std::string SafeJoinName(std::string_view folder, std::string_view name);
 
 // Whether a file or folder of that Windows-style path exists, whatever the case of its parts. An empty
 // path names nothing.

@@ -75,6 +75,27 @@ TEST_F(DataSplitRun, OneFilePerSubordinateAndASummarySubordinatesWholeSubtree)
     EXPECT_EQ(files, want);
 }
 
+// A subordinate whose code names a path (stored before loading refused such codes): the split stops
+// with the file's name, and nothing is written outside the folder chosen.
+TEST_F(DataSplitRun, ASubordinateCodeThatNamesAPathWritesNothingOutsideTheFolder)
+{
+    m_task.Option->UpLoadErrUserMode = 2;
+    const std::string folder = File("split/a/b/c");
+    std::filesystem::create_directories(folder);
+    lib::TIntfPtr<api::IRpReportData> xxb = m_facade->GetXxbReport()->GetData();
+    ASSERT_TRUE(xxb->AppendRecord(kBbq, "/../../../idpath-x", "0", "路径"));
+    xxb->SetUpid(m_sample.Units[0].UserId);
+    TDataSplite split(m_facade, nullptr, folder);
+    try {
+        split.Run();
+        ADD_FAILURE() << "the code was taken as a path";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "unsafe file name: 2025----(/../../../idpath-x).QYD");
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(File("split")))
+        EXPECT_TRUE(entry.is_directory() || entry.path().parent_path() == folder) << entry.path();
+}
+
 TEST_F(DataSplitRun, NoSubordinatesNoFile)
 {
     m_task.RegInfo->UserId = m_sample.Units[3].UserId;
@@ -210,6 +231,28 @@ TEST_F(QuerySplitRun, RefusalsAndCancelsLeaveTheOutputFolderAsItWas)
     EXPECT_EQ(split.Run(), 2);
     EXPECT_EQ(UnitsPerFile(folder).at(std::filesystem::relative(old, folder).string()),
               std::set<std::string>{m_sample.Units[1].UserId});
+}
+
+// A listed unit under a subordinate whose code names a path: refused by name, the output folder as it was.
+TEST_F(QuerySplitRun, ASubordinateCodeThatNamesAPathWritesNothing)
+{
+    const std::string bad = "/../../../idpath-x";
+    AddUnit(bad, "9", m_sample.Units[0].UserId, "路径");
+    lib::TIntfPtr<api::IRpReportData> xxb = m_facade->GetXxbReport()->GetData();
+    ASSERT_TRUE(xxb->Locate(kBbq, m_sample.Units[1].UserId, "0"));
+    xxb->SetUpid(bad);
+    List({m_sample.Units[1].UserId, m_sample.Units[2].UserId});
+    const std::string folder = File("q/a/b/c");
+    std::filesystem::create_directories(folder);
+    TdataSplitByQuery split(*m_query, nullptr, folder);
+    try {
+        split.Run();
+        ADD_FAILURE() << "the code was taken as a path";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), ("unsafe file name: QL1_2025----(" + bad + ").QYD").c_str());
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(File("q")))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
 }
 
 TEST_F(QuerySplitRun, UnitCodeColumnIsTheFirstIdIndicator)

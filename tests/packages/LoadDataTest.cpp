@@ -958,6 +958,173 @@ TEST_F(Loader, BureausUnderTheNationalTopUnitGetShortNames)
     }
 }
 
+// A value of a coded information cell is upper-cased once its escapes are undone, on every way in: an
+// escaped blank, CR, LF or backslash comes out as that character, never as an upper-cased escape ("\U20").
+TEST_F(Loader, CodedInformationValuesAreUpperCasedAfterTheirEscapesAreUndone)
+{
+    // The target's phone cell is bound to a code table.
+    api::TDataCell& coded = *m_target.FindReport("XXB")->DataCells[1];
+    coded.CodeInput = 1;
+    coded.CodeName = "HY";
+    const sample::TSampleUnit& unit = m_sample.Units[1];
+    lib::TIntfPtr<api::IRpReportData> sent = m_facade->GetXxbReport()->GetData();
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    struct Case {
+        const char* value;
+        const char* want;
+    };
+    const Case cases[] = {{"c d", "C D"}, {"l1\r\n", "L1\r\n"}, {"a\\b\tc", "A\\B\tC"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sent->Locate(kBbq, unit.UserId, unit.Btype));
+        sent->SetCellValue(1, c.value);
+        const std::string tag = std::to_string(++n);
+        // The writers' two formats, and a tax text file, whose values escape only CR, LF and backslash.
+        const std::string tax = File("DB2501ABCDE" + tag + "0.TXT");
+        std::ofstream(tax, std::ios::binary) << enc::Utf8ToGbk(
+            "ID=" + unit.UserId + "\r\nBBQ=" + kBbq + "\r\nXXB:," + lib::EscapeCrLf(c.value) + ",\r\n");
+        for (const std::string& path :
+             {MakeBanner({1}, "out/c" + tag + ".QYD"), MakePackage3("c" + tag + ".JMZ", true, {1}), tax}) {
+            ASSERT_EQ(LoadFile(path), "") << path;
+            ASSERT_TRUE(xxb->Locate(kBbq, unit.UserId, unit.Btype)) << path;
+            EXPECT_EQ(xxb->GetCellValue(1), c.want) << path;
+        }
+    }
+}
+
+// At the national top unit of a task whose tag begins "SDDQ" or "SDJT" a unit's list rows come from
+// several packages: a package's rows join those another one brought. Elsewhere they replace them.
+TEST_F(Loader, ListRowsJoinTheStoredOnesOnlyInSdDqTasksAtTheNationalTopUnit)
+{
+    const sample::TSampleUnit& unit = m_sample.Units[1];
+    const std::string path = MakeBanner({1});
+    const std::vector<std::string> sent = Records(*m_facade, "P1", unit);
+    ASSERT_FALSE(sent.empty());
+    struct Case {
+        const char* tag;
+        const char* registered;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"SDDQ", "000000", true},           {"SDJT", "000000", true}, {"SDMS", "000000", false},
+        {"SDDQ", "320000000000000", false}, {"", "000000", false},
+    };
+    lib::TIntfPtr<api::IRpReportData2> rows = m_targetFacade->GetReportByName("P1")->GetData2();
+    for (const Case& c : cases) {
+        m_target.TaskTag = c.tag;
+        m_target.RegInfo->UserId = c.registered;
+        xbase::Table& table = *m_target.FindReport("P1")->MainTable->Table();
+        api::DeleteRecordsOfKey(table, kBbq, unit.UserId, unit.Btype, {});
+        ASSERT_EQ(table.Flush(), 0);
+        // The row another package brought for the unit.
+        ASSERT_TRUE(rows->AppendRow(kBbq, unit.UserId, unit.Btype));
+        rows->SetCellValue(0, "另一数据包");
+        const std::vector<std::string> stored = Records(*m_targetFacade, "P1", unit);
+        ASSERT_EQ(stored.size(), 1u);
+        ASSERT_EQ(LoadFile(path), "") << c.tag << " " << c.registered;
+        std::vector<std::string> want = sent;
+        if (c.joined) want.push_back(stored.front());
+        std::vector<std::string> got = Records(*m_targetFacade, "P1", unit);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << c.tag << " " << c.registered;
+    }
+}
+
+// A unit code names files later (a submission of the unit, a data split): a code that could name a path,
+// holds a control character or cannot be kept in the code field as it is refuses the package by name,
+// before anything of the unit is written. Quotes are ordinary characters of a code.
+TEST_F(Loader, UnitCodesThatCouldNameAPathAreRefusedOnEveryWayIn)
+{
+    using namespace std::string_literals;
+    xbase::Table& xxbTable = *m_target.FindReport("XXB")->MainTable->Table();
+    lib::TIntfPtr<api::IRpReportData> xxb = m_targetFacade->GetXxbReport()->GetData();
+    const std::string plain3 = qs::test::ReadFileBytes(MakePackage3("p.JMZ", false, {1}));
+    const std::string userTag = "<user id=" + m_sample.Units[1].UserId + " ";
+    ASSERT_NE(plain3.find(userTag), std::string::npos);
+    const auto refusal = [](const std::string& file, const std::string& fault) {
+        return FillIn(texts::kBadPackageFile, {file, fault + texts::kUnitCodeRule});
+    };
+    struct Case {
+        std::string id;
+        bool loaded;
+    };
+    const std::vector<Case> cases = {
+        {"12\"34", true},
+        {"'1234'", true},
+        {"/../../../idpath-x", false},
+        {"12..34", false},
+        {"12/34", false},
+        {"12\\34", false},
+        {"12\0"s + "34", false},
+        {"12\x01"
+         "34",
+         false},
+        {"12\x7F", false},
+        {"1234567890123456789", false},  // wider than the code field
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(++n);
+        // A banner package's unit line (its code upper-cased), a version 3.0 user line (the writer's
+        // package with the code put in), and a tax text header line.
+        const std::string banner =
+            WriteTextPackage("u" + tag + ".QYD", {"<structure>", "</structure>", "<data>",
+                                                  "userid=" + c.id + ";username=n;upid=--", "end of " + c.id,
+                                                  "</data>", "</package>"});
+        std::string text3 = plain3;
+        text3.replace(text3.find(userTag), userTag.size(), "<user id=" + enc::Utf8ToGbk(c.id) + " ");
+        const std::string server = File("u" + tag + ".JMZ");
+        std::ofstream(server, std::ios::binary) << text3;
+        const std::string tax = File("DB2501ABCDE" + tag + "0.TXT");
+        std::ofstream(tax, std::ios::binary)
+            << enc::Utf8ToGbk("ID=" + c.id + "\r\nBBQ=" + kBbq + "\r\nPK:zz,1,1,\r\n");
+        for (const auto& [path, id] :
+             {std::pair{banner, enc::AsciiUpper(c.id)}, std::pair{server, c.id}, std::pair{tax, c.id}}) {
+            const std::int64_t records = xxbTable.RecCount();
+            const std::string file = std::filesystem::path(path).filename().string();
+            const std::string message = LoadFile(path);
+            if (c.loaded) {
+                EXPECT_EQ(message, "") << file;
+                EXPECT_TRUE(xxb->Locate(kBbq, id, "0")) << file;
+            } else {
+                EXPECT_EQ(message, refusal(file, FillIn(texts::kBadUnitCode, {lib::EscapeStr(id)}))) << file;
+                EXPECT_EQ(xxbTable.RecCount(), records) << file;
+            }
+        }
+    }
+
+    // Codes that come from a tax text file's name: CR, LF or ".." in it. A backslash is a separator in
+    // such a name, so the unit's code is missing from what remains.
+    struct NameCase {
+        std::string name;
+        std::string message;
+    };
+    const std::vector<NameCase> names = {
+        {"DB2501AB\rCDEF.TXT", refusal("DB2501AB\rCDEF.TXT", FillIn(texts::kBadUnitCode, {"AB\\rCDEF"}))},
+        {"DB2501AB\nCDEF.TXT", refusal("DB2501AB\nCDEF.TXT", FillIn(texts::kBadUnitCode, {"AB\\nCDEF"}))},
+        {"DB2501AB..DEF.TXT", refusal("DB2501AB..DEF.TXT", FillIn(texts::kBadUnitCode, {"AB..DEF"}))},
+        {"DB2501AB\\CDEF.TXT",
+         FillIn(texts::kBadPackageFile, {"DB2501AB\\CDEF.TXT", texts::kEmptyUnitOrPeriod})},
+    };
+    for (const NameCase& c : names) {
+        const std::string path = File(c.name);
+        std::ofstream(path, std::ios::binary) << "PK:zz,1,1,\r\n";
+        const std::int64_t records = xxbTable.RecCount();
+        EXPECT_EQ(LoadFile(path), c.message) << c.name;
+        EXPECT_EQ(xxbTable.RecCount(), records) << c.name;
+    }
+
+    // An upper unit's code is held to the same rule.
+    const std::string& id = m_sample.Units[2].UserId;
+    const std::string upper = WriteTextPackage(
+        "upper.QYD", {"<structure>", "</structure>", "<data>", "userid=" + id + ";username=n;upid=../../x",
+                      "end of " + id, "</data>", "</package>"});
+    EXPECT_EQ(LoadFile(upper), refusal("upper.QYD", FillIn(texts::kBadUpperCode, {id, "../../x"})));
+    EXPECT_FALSE(xxb->Locate(kBbq, id, "0"));
+    ExpectTablesConsistent();
+}
+
 // A text as dbfread's reader shows it: "S:" and the hexadecimal bytes of its UTF-8 form.
 std::string Shown(std::string_view text)
 {
@@ -1140,6 +1307,69 @@ TEST_F(ObjectCells, EveryByteOfObjectCellsTravelsInBothPackageFormats)
         const std::string path = MakeBanner({1}, c.file);
         ASSERT_EQ(LoadFile(path), "") << c.file;
         EXPECT_EQ(ObjectValues(m_target, *m_targetFacade, unit), sent) << c.file;
+    }
+}
+
+// The fixture with a basic report "DT" of one date cell.
+class DateCells : public Loader {
+protected:
+    void AddReports(const std::string& folder) override
+    {
+        Loader::AddReports(folder);
+        api::TTask task;
+        task.LoadFromFile(folder + "TASK.PRJ", false);
+        auto report = sample::NewReport(task, "DT", api::rkBasic, 1, 2);
+        sample::Text(*report, 0, 0, "开业日期");
+        sample::Data(*report, 0, 1, api::dtD, 8);
+        report->IndexCells();
+        report->SaveToFile(folder + "_Reports/DT.RPF");
+        task.Reports.push_back(api::TReportItem{"DT"});
+        task.SaveToFile(task.FileName);
+    }
+};
+
+// A date cell takes a date or nothing: a value that is no date ("40481421") refuses the package, naming
+// the unit, the cell and the value, before anything of the unit is written.
+TEST_F(DateCells, AValueThatIsNoDateRefusesTheUnitByName)
+{
+    const sample::TSampleUnit& unit = m_sample.Units[1];
+    lib::TIntfPtr<api::IRpReport> report = m_facade->GetReportByName("DT");
+    const std::string cell = report->GetCellInfo(0).FieldName;
+    lib::TIntfPtr<api::IRpReportData> sent = report->GetData();
+    ASSERT_TRUE(sent->AppendRecord(kBbq, unit.UserId, unit.Btype, unit.UserName));
+    lib::TIntfPtr<api::IRpReportData> loaded = m_targetFacade->GetReportByName("DT")->GetData();
+    struct Case {
+        const char* value;
+        bool date;
+    };
+    const Case cases[] = {{"20250131", true}, {"", true}, {"40481421", false}, {"20250229", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sent->Locate(kBbq, unit.UserId, unit.Btype));
+        sent->SetCellValue(0, c.value);
+        ASSERT_EQ(sent->GetCellValue(0), c.value);
+        const std::string tag = std::to_string(++n);
+        for (const std::string& path :
+             {MakePackage3("d" + tag + ".JMZ", true, {1}), MakeBanner({1}, "out/d" + tag + ".QYD")}) {
+            for (const char* name : {"XXB", "B1", "B2", "B3", "P1", "PK", "DT"}) {
+                xbase::Table& table = *m_target.FindReport(name)->MainTable->Table();
+                api::DeleteRecordsOfKey(table, kBbq, unit.UserId, unit.Btype, {});
+                ASSERT_EQ(table.Flush(), 0);
+            }
+            const std::string file = std::filesystem::path(path).filename().string();
+            const std::string message = LoadFile(path);
+            if (c.date) {
+                EXPECT_EQ(message, "") << file;
+                ASSERT_TRUE(loaded->Locate(kBbq, unit.UserId, unit.Btype)) << file;
+                EXPECT_EQ(loaded->GetCellValue(0), c.value) << file;
+            } else {
+                EXPECT_EQ(message,
+                          FillIn(texts::kBadPackageFile,
+                                 {file, FillIn(texts::kNotADate, {unit.UserId, "DT", cell, c.value})}));
+                EXPECT_TRUE(Records(*m_targetFacade, "XXB", unit).empty()) << file;
+                EXPECT_TRUE(Records(*m_targetFacade, "DT", unit).empty()) << file;
+            }
+        }
     }
 }
 

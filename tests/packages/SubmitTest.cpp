@@ -1,3 +1,4 @@
+#include "lib/StrUtil.h"
 #include "packages/BrindlenSubmit.h"
 #include "packages/CustomSubmit.h"
 #include "packages/DefaultSubmit.h"
@@ -289,6 +290,47 @@ TEST_F(Submit, ProposedFileNames)
         driver->ProposeFileName(name, fixed);
         EXPECT_EQ(name, c.name) << c.tag << " " << c.bbq;
         EXPECT_EQ(fixed, c.fixed) << c.tag << " " << c.bbq;
+    }
+}
+
+// A unit code that names a path (stored before loading refused such codes): the name proposed for its
+// unit text file is refused instead of leading out of the folder chosen; a name that is one file, with
+// quotes or dots in it, stays as it is.
+TEST_F(Submit, ProposedNamesMadeOfUnitCodesStayOneFileName)
+{
+    m_task.TaskTag = "DB";
+    m_task.CurrentBbq = "2025----";
+    auto driver = MakeDriver(kUpLocalAndDirectSubNode, {1});
+    xbase::Table& xxb = *m_task.XxbTable();
+    struct Case {
+        std::string id;
+        std::string name;  // empty: refused, the message naming the whole name
+    };
+    const std::vector<Case> cases = {
+        {"12\"34", "DB2512\"34.txt"},
+        {"..", "DB25...txt"},
+        {"/../../../idpath-x", ""},
+        {"12/34", ""},
+        {"12\\34", ""},
+        {"12\r34", ""},
+        {"12\n34", ""},
+    };
+    for (const Case& c : cases) {
+        api::DbfGoRecord(xxb, m_units.Get(0));
+        api::RecSetUserid(xxb, c.id);
+        ASSERT_EQ(xxb.Flush(), 0);
+        std::string name;
+        bool fixed = false;
+        const std::string failure = Failure([&] { driver->ProposeFileName(name, fixed); });
+        if (c.name.empty()) {
+            std::string shown = "DB25" + c.id + ".txt";
+            for (const auto& [from, to] : {std::pair{"\r", "\\x0D"}, std::pair{"\n", "\\x0A"}})
+                shown = lib::ReplaceAllStr(shown, from, to);
+            EXPECT_EQ(failure, "unsafe file name: " + shown) << c.id;
+        } else {
+            EXPECT_EQ(failure, "") << c.id;
+            EXPECT_EQ(name, c.name);
+        }
     }
 }
 

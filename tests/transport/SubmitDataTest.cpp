@@ -428,6 +428,40 @@ TEST_F(SubmitData, DiskOneThenTwoPeriods)
     EXPECT_EQ(m_task.CurrentBbq, kBbq);
 }
 
+// A unit whose code names a path (stored before loading refused such codes), submitted alone as a unit
+// text file into a/b/c: the name is refused, and nothing is written outside that folder.
+TEST_F(SubmitData, AUnitCodeThatNamesAPathNeverLeadsOutOfTheFolder)
+{
+    const std::string bad = "/../../../idpath-x";
+    m_task.TaskTag = "DB";
+    xbase::Table& xxb = *m_task.XxbTable();
+    for (const char* bbq : {kOtherBbq, kBbq}) {
+        if (!api::SeekRecordKey(xxb, bbq, m_sample.Units[1].UserId, "0")) {
+            ASSERT_GT(api::AppendKeyRecord(&xxb, bbq, m_sample.Units[1].UserId, "0", "", ""), 0);
+        }
+        api::RecSetUserid(xxb, bad);
+        ASSERT_EQ(xxb.Flush(), 0);
+    }
+    m_task.CurrentUserid = bad;
+    const std::string folder = File("a/b/c");
+    stdfs::create_directories(folder);
+    const std::string refusal = "unsafe file name: DB25" + bad + ".txt";
+
+    // The period page proposes the name already; the disk page would join it to the folder.
+    auto one = Wizard(packages::kUpSelected);
+    EXPECT_EQ(ErrorOf([&] { one->ChoosePeriods({kBbq}, packages::kWayDisk); }), refusal);
+    bool fixed = false;
+    EXPECT_EQ(ErrorOf([&] { one->InitialDiskPath(folder, fixed); }), refusal);
+    auto two = Wizard(packages::kUpSelected);
+    EXPECT_EQ(ErrorOf([&] {
+                  two->ChoosePeriods({kOtherBbq, kBbq}, packages::kWayDisk);
+              }),
+              "unsafe file name: DB24" + bad + ".txt");
+    EXPECT_EQ(ErrorOf([&] { two->SubmitToDisk(folder); }), "unsafe file name: DB24" + bad + ".txt");
+    for (const auto& entry : stdfs::recursive_directory_iterator(File("a")))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+}
+
 TEST_F(SubmitData, FtpOneThenTwoPeriods)
 {
     test::TFtpServer server;

@@ -130,7 +130,8 @@ void ExportUnitsText(const std::string& fileName, TTask& task, const TExportUnit
 std::string BalanceFileName(const TTask& task, const std::string& bbq, const std::string& userid,
                             const std::string& btype)
 {
-    return fs::SafeJoin(task.GetDatasetPath(), lib::Trim(bbq) + lib::Trim(userid) + lib::Trim(btype) + ".bdf");
+    return fs::SafeJoinName(task.GetDatasetPath(),
+                            lib::Trim(bbq) + lib::Trim(userid) + lib::Trim(btype) + ".bdf");
 }
 
 void SaveBalanceValues(const std::vector<TReport*>& reports, lib::TStream& stream)

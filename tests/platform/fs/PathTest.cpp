@@ -1,5 +1,6 @@
 #include "platform/base/Error.h"
 #include "platform/fs/Path.h"
+#include "tests/support/MessageOf.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -167,6 +168,53 @@ TEST(SafeJoin, AcceptsPlainNamesAndFindsThemWhateverTheCase)
     for (const Case& c : cases) {
         EXPECT_TRUE(qs::fs::IsSafeName(c.name)) << c.name;
         EXPECT_EQ(qs::fs::SafeJoin(dir.Str(), c.name), dir.Str() + c.expected) << c.name;
+    }
+}
+
+// File names built from unit codes and names: whatever the code holds, the name is one entry of the
+// folder or it is refused, and the message shows a control byte instead of carrying it.
+TEST(SafeJoinName, KeepsANameBuiltFromACodeOneEntryOfTheFolder)
+{
+    using namespace std::string_literals;
+    TempDir dir;
+    dir.WriteFile("a/b/c/Old.TXT", "");
+    const std::string folder = dir.Str() + "a/b/c";
+    struct Case {
+        std::string name;
+        std::string expected;  // below folder; empty: refused with this message tail
+        std::string shown = {};
+    };
+    const std::vector<Case> cases = {
+        {"DB2501\"12\".txt", "/DB2501\"12\".txt"},  // quotes are ordinary characters here
+        {"it's.QYD", "/it's.QYD"},
+        {"old.txt", "/Old.TXT"},  // an existing file is found whatever its case
+        {"x..y.txt", "/x..y.txt"},
+        {"...", "/..."},
+        {"南京(320100).qyd", "/南京(320100).qyd"},
+        {"DB2501/../../../idpath-x.txt", "", "DB2501/../../../idpath-x.txt"},
+        {"/../../../idpath-x", "", "/../../../idpath-x"},
+        {"a/b", "", "a/b"},
+        {"a\\b", "", "a\\b"},
+        {"..", "", ".."},
+        {".", "", "."},
+        {"", "", ""},
+        {"C:x.txt", "", "C:x.txt"},
+        {"a\rb", "", "a\\x0Db"},
+        {"a\nb", "", "a\\x0Ab"},
+        {"a\0b"s, "", "a\\x00b"},
+        {"a\tb", "", "a\\x09b"},
+        {"a\x7F", "", "a\\x7F"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qs::fs::IsSafeFileName(c.name), !c.expected.empty()) << c.name;
+        const std::string message = qs::test::MessageOf([&] { qs::fs::SafeJoinName(folder, c.name); });
+        if (c.expected.empty()) {
+            EXPECT_EQ(message, "unsafe file name: " + c.shown) << c.name;
+            EXPECT_EQ(qs::test::MessageOf([&] { qs::fs::SafeFileName(c.name); }), message) << c.name;
+        } else {
+            EXPECT_EQ(qs::fs::SafeJoinName(folder, c.name), folder + c.expected) << c.name;
+            EXPECT_EQ(qs::fs::SafeFileName(c.name), c.name);
+        }
     }
 }
 
