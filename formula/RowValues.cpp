@@ -326,7 +326,7 @@ std::string TaskCellValue(TCalcContext& host, const std::string& taskName, const
     reportName = lib::Trim(reportName);
     if (reportName.empty()) reportName = host.Report().Name;
     // The report name becomes a file name: nothing outside the data folder is reached through it.
-    if (!fs::IsSafeName(reportName) || reportName.find_first_of("/\\") != std::string::npos) return "NULL";
+    if (!fs::IsSafeFileName(reportName)) return "NULL";
     std::uint8_t targetType = 0;
     if (!api::GetRelTaskBbqType(*task, taskName, targetType)) return "NULL";
 

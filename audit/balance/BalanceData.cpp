@@ -141,7 +141,7 @@ namespace {
 std::string BalanceDataFolder(api::TTask& task)
 {
     const std::string period = lib::Trim(task.CurrentBbq);
-    if (!fs::IsSafeName(period) || period.find_first_of("/\\") != std::string::npos)
+    if (!fs::IsSafeFileName(period))
         throw Exception(texts::kBadFileNamePre + period);
     return fs::SafeJoin(task.GetTaskPath(), std::string(texts::kBalanceFolder) + "/" + period);
 }

@@ -34,7 +34,7 @@ bool IsTaxDatasetName(std::string_view name)
 // A dataset is one folder right below the data folder.
 void CheckDatasetName(const std::string& name)
 {
-    if (name.find_first_of("/\\") != std::string::npos || !fs::IsSafeName(name))
+    if (!fs::IsSafeFileName(name))
         throw Exception(texts::kBadDatasetName + name);
 }
 
