@@ -121,6 +121,15 @@ bool IsGuidText(const std::string& text)
     return true;
 }
 
+bool IsPieceSetName(const std::string& text)
+{
+    if (text == "." || !lib::IsValidFileName(text) || !fs::IsSafeName(text) || text.size() > 255)
+        return false;
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return false;
+    return true;
+}
+
 std::string FirstWord(const std::string& result)
 {
     const std::size_t end = result.find_first_of(" \r\n\t");
@@ -223,7 +232,7 @@ TTotalPackage::TTotalPackage(std::string guid_, std::int64_t maxSize_, std::stri
 
 std::string TTotalPackage::PieceFolder() const
 {
-    if (!IsGuidText(guid)) throw Exception(texts::kBadPieceGuid + guid);
+    if (!IsPieceSetName(guid)) throw Exception(texts::kBadPieceGuid + guid);
     return fs::CreateFolders(fs::Resolve(workFolder), guid);
 }
 
@@ -302,7 +311,7 @@ void TTotalPackage::Merge(lib::IProgress* progress)
 
 void TTotalPackage::DeletePieces()
 {
-    if (!IsGuidText(guid)) return;
+    if (!IsPieceSetName(guid)) return;
     std::error_code ignored;
     std::filesystem::remove_all(fs::Resolve(workFolder, guid), ignored);
 }
@@ -360,7 +369,7 @@ bool TFilePakagePorcess::UploadPieces(lib::IProgress* progress)
             const TPairs answer(message);
             const std::string guid = answer.Value("guid");
             if (guid.empty()) throw Exception(texts::kNoPieceGuid);
-            if (!IsGuidText(guid)) throw Exception(texts::kBadPieceGuid + guid);
+            if (!IsPieceSetName(guid)) throw Exception(texts::kBadPieceGuid + guid);
             m_guid = guid;
             const std::string lack = answer.Value("lackpkgindexs");
             if (progress) progress->SetPosition(static_cast<int>(Number(answer.Value("success"))), 0);
@@ -398,7 +407,7 @@ bool TFilePakagePorcess::UploadPieces(lib::IProgress* progress)
         if (FirstWord(result) != "OK") throw Exception(AfterFirstWord(result));
         const TPairs answer(message);
         if (const std::string guid = answer.Value("guid"); !guid.empty()) {
-            if (!IsGuidText(guid)) throw Exception(texts::kBadPieceGuid + guid);
+            if (!IsPieceSetName(guid)) throw Exception(texts::kBadPieceGuid + guid);
             m_guid = guid;
         }
         const std::string status = answer.Value("status");
