@@ -338,6 +338,22 @@ struct THttpSession::Impl {
         }
     }
 
+    // libcurl sends the body again from its start (a 307 or 308 redirect, an authentication round):
+    // the body streams from its files, so it goes back to the start rather than being held.
+    static int SeekCallback(void* user, curl_off_t offset, int origin)
+    {
+        auto* self = static_cast<Impl*>(user);
+        if (offset != 0 || origin != SEEK_SET || !self->body) return CURL_SEEKFUNC_CANTSEEK;
+        try {
+            self->body->Rewind();
+        } catch (const std::exception& e) {
+            self->callbackError = e.what();
+            return CURL_SEEKFUNC_FAIL;
+        }
+        self->sent = 0;
+        return CURL_SEEKFUNC_OK;
+    }
+
     static int VerifyCallback(int ok, X509_STORE_CTX* store)
     {
         if (ok) return 1;
@@ -597,6 +613,8 @@ void THttpSession::Perform(const Target& target, const std::string& method, cons
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->Size()));
             curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::ReadCallback);
             curl_easy_setopt(easy, CURLOPT_READDATA, &impl);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Impl::SeekCallback);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, &impl);
             curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
         } else {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);

@@ -331,6 +331,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def page_tohttp(self, s):
         self.send(302, b"", {"Location": f"http://127.0.0.1:{self.server.server_address[1]}/echo"})
 
+    def page_redirect(self, s):
+        """A redirect to the echo page with the status asked for ("code", default 307: the method and body
+        are to be sent again)."""
+        self.send(int(self.field("code", "307")), b"", {"Location": "/echo"}, reason="Temporary Redirect")
+
     def page_setcookie(self, s):
         self.send(200, b"ok", {"Set-Cookie": "JSESSIONID=ABC123; Path=/"})
 
