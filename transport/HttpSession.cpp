@@ -7,6 +7,7 @@
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
 #include "transport/NetFunc.h"
+#include "transport/ServerResult.h"
 #include "transport/Texts.h"
 
 #include <curl/curl.h>
@@ -15,7 +16,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -209,8 +209,7 @@ struct THttpSession::Impl {
     std::string callbackError;
     bool discardBody = false;
     bool bodyStarted = false;
-    bool inflating = false;
-    z_stream zs{};
+    std::optional<TInflater> inflater;  // a body sent with Content-Encoding "deflate"
     std::uint64_t written = 0;
     std::int64_t received = 0;
     std::int64_t sent = 0;
@@ -227,15 +226,8 @@ struct THttpSession::Impl {
 
     ~Impl()
     {
-        EndInflate();
         if (multi) curl_multi_cleanup(multi);
         if (easy) curl_easy_cleanup(easy);
-    }
-
-    void EndInflate()
-    {
-        if (inflating) inflateEnd(&zs);
-        inflating = false;
     }
 
     void Emit(const char* data, std::size_t size)
@@ -253,11 +245,8 @@ struct THttpSession::Impl {
         owner->m_contentLength = ParseLength(length);
         const std::string encoding = enc::AsciiLower(HeaderValue(headers, "Content-Encoding"));
         if (encoding == "gzip") throw Exception(texts::kNoGzip);
-        if (encoding == "deflate") {
-            zs = z_stream{};
-            if (inflateInit(&zs) != Z_OK) throw Exception(texts::kBadDeflate);
-            inflating = true;
-        }
+        if (encoding == "deflate")
+            inflater.emplace(UINT64_MAX, [this](std::string_view bytes) { Emit(bytes.data(), bytes.size()); });
         if (owner->OnBeforeResponse) owner->OnBeforeResponse();
     }
 
@@ -265,26 +254,10 @@ struct THttpSession::Impl {
     {
         if (!bodyStarted) BeginBody();
         received += static_cast<std::int64_t>(size);
-        if (!inflating) {
+        if (inflater)
+            inflater->Write(std::string_view(data, size));
+        else
             Emit(data, size);
-        } else {
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-            zs.avail_in = static_cast<uInt>(size);
-            char buffer[65536];
-            while (zs.avail_in > 0) {
-                zs.next_out = reinterpret_cast<Bytef*>(buffer);
-                zs.avail_out = sizeof buffer;
-                const int rc = inflate(&zs, Z_NO_FLUSH);
-                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                    throw Exception(texts::kBadDeflate);
-                Emit(buffer, sizeof buffer - zs.avail_out);
-                if (rc == Z_STREAM_END) {
-                    EndInflate();
-                    break;
-                }
-                if (rc == Z_BUF_ERROR && zs.avail_out != 0) break;
-            }
-        }
         if (owner->OnProgress) owner->OnProgress(received, owner->m_contentLength);
     }
 
@@ -542,7 +515,7 @@ void THttpSession::Perform(const Target& target, const std::string& method, cons
         impl.callbackError.clear();
         impl.discardBody = false;
         impl.bodyStarted = false;
-        impl.EndInflate();
+        impl.inflater.reset();
         impl.written = 0;
         impl.received = 0;
         impl.sent = 0;
@@ -641,8 +614,9 @@ void THttpSession::Perform(const Target& target, const std::string& method, cons
             curl_multi_remove_handle(impl.multi, easy);
         }
         curl_slist_free_all(headers);
-        const bool truncatedDeflate = impl.inflating && result == CURLE_OK && impl.callbackError.empty();
-        impl.EndInflate();
+        const bool truncatedDeflate =
+            impl.inflater && !impl.inflater->Ended() && result == CURLE_OK && impl.callbackError.empty();
+        impl.inflater.reset();
 
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -443,19 +443,19 @@ bool TFilePakagePorcess::DownloadPieces(lib::IProgress* progress)
     TPoller poller(poll);
     for (std::string missing = total.FirstMissing(); !missing.empty(); missing = total.FirstMissing()) {
         try {
-            const std::string temp = lib::NewTempFileName(".tmp");
+            // The piece arrives beside the others and takes its name once the server has said its index.
+            const std::string received = total.PieceFolder() + "piece.part";
             struct Remove {
                 std::string path;
                 ~Remove() { std::remove(path.c_str()); }
-            } remove{temp};
+            } remove{received};
             lib::TStringMap& map = *m_map;
             map.WriteString("guid", m_guid);
             map.WriteString("lackpkgindexs", missing);
             map.WriteString("cancel", CancelState(progress));
-            std::string payload;
             std::string result;
             std::string message;
-            OnDownload(payload, result, map, message);
+            OnDownload(received, result, map, message);
             if (FirstWord(result) != "OK") throw Exception(AfterFirstWord(result));
             const TPairs answer(message);
             const std::string status = answer.Value("status");
@@ -465,13 +465,12 @@ bool TFilePakagePorcess::DownloadPieces(lib::IProgress* progress)
                 // The server is still cutting the package: ask again after a pause, like the other polls.
                 poller.Wait(kPollPause);
             } else {
-                if (payload.empty()) throw Exception(texts::kNoPieceDownloaded);
-                lib::WriteStringToFile(temp, payload);
+                std::error_code error;
+                if (!fs::FileExists(received) || std::filesystem::file_size(received, error) == 0)
+                    throw Exception(texts::kNoPieceDownloaded);
                 if (!answer.Has("index")) throw Exception(texts::kNoPieceIndex);
                 const std::int64_t index = PieceIndex(answer.Value("index"), total.count);
-                std::error_code error;
-                std::filesystem::copy_file(temp, total.PiecePath(index),
-                                           std::filesystem::copy_options::overwrite_existing, error);
+                std::filesystem::rename(received, total.PiecePath(index), error);
                 if (error) throw Exception(texts::kMoveFailed);
                 if (progress) progress->StepIt(0);
                 Log(progress, texts::kDownloadedOne + std::to_string(index + 1));

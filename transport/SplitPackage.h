@@ -77,11 +77,12 @@ public:
 };
 
 // The answer of one request: the result's first word ("OK", "FAIL", "EXCEPTION") and text, the
-// message's "key=value" lines, and (downloads) the payload's bytes.
+// message's "key=value" lines, and (downloads) the payload, written into payloadFile when the result is
+// "OK" (streamed: a piece is never held in memory).
 using TUploadCallback = std::function<void(const std::string* pieceFile, std::string& result,
                                            lib::TStringMap& map, std::string& message)>;
-using TDownloadCallback =
-    std::function<void(std::string& payload, std::string& result, lib::TStringMap& map, std::string& message)>;
+using TDownloadCallback = std::function<void(const std::string& payloadFile, std::string& result,
+                                             lib::TStringMap& map, std::string& message)>;
 
 // The first word of a result and the text after it.
 std::string FirstWord(const std::string& result);
