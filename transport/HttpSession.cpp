@@ -6,6 +6,7 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "transport/CurlRun.h"
 #include "transport/NetFunc.h"
 #include "transport/ServerResult.h"
 #include "transport/Texts.h"
@@ -199,8 +200,7 @@ struct THttpSession::Target {
 
 struct THttpSession::Impl {
     CURL* easy = nullptr;
-    CURLM* multi = nullptr;
-    std::mutex multiLock;  // Cancel may wake the multi handle from another thread
+    TCurlRun run;
 
     // State of the request being performed.
     lib::TStream* out = nullptr;
@@ -226,7 +226,6 @@ struct THttpSession::Impl {
 
     ~Impl()
     {
-        if (multi) curl_multi_cleanup(multi);
         if (easy) curl_easy_cleanup(easy);
     }
 
@@ -392,8 +391,7 @@ THttpSession::THttpSession() : m_impl(std::make_unique<Impl>()), m_pump([] { lib
     static std::once_flag curlInit;
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_impl->easy = curl_easy_init();
-    m_impl->multi = curl_multi_init();
-    if (!m_impl->easy || !m_impl->multi) throw Exception("libcurl");
+    if (!m_impl->easy) throw Exception("libcurl");
     m_impl->owner = this;
     m_impl->cancelled = &m_cancelled;
     // The cookie engine, in memory only: setting a cookie makes it, and it outlives every option reset.
@@ -435,8 +433,7 @@ void THttpSession::SetBypassLocal(bool bypass) { m_bypassLocal = bypass; }
 void THttpSession::Cancel()
 {
     m_cancelled = true;
-    std::lock_guard<std::mutex> guard(m_impl->multiLock);
-    if (m_impl->multi) curl_multi_wakeup(m_impl->multi);
+    m_impl->run.Wake();
 }
 
 void THttpSession::Disconnect() { CloseConnection(); }
@@ -594,25 +591,7 @@ void THttpSession::Perform(const Target& target, const std::string& method, cons
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-        CURLcode result = CURLE_OK;
-        {
-            std::lock_guard<std::mutex> guard(impl.multiLock);
-            curl_multi_add_handle(impl.multi, easy);
-        }
-        int running = 1;
-        while (running > 0 && !m_cancelled) {
-            curl_multi_perform(impl.multi, &running);
-            if (running == 0 || m_cancelled) break;
-            curl_multi_poll(impl.multi, nullptr, 0, kPollMs, nullptr);
-            if (m_pump) m_pump();
-        }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(impl.multi, &left))
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
-        {
-            std::lock_guard<std::mutex> guard(impl.multiLock);
-            curl_multi_remove_handle(impl.multi, easy);
-        }
+        const CURLcode result = impl.run.Perform(easy, m_pump, m_cancelled);
         curl_slist_free_all(headers);
         const bool truncatedDeflate =
             impl.inflater && !impl.inflater->Ended() && result == CURLE_OK && impl.callbackError.empty();
