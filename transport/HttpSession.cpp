@@ -6,7 +6,9 @@
 #include "platform/base/App.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
+#include "transport/CurlRun.h"
 #include "transport/NetFunc.h"
+#include "transport/ServerResult.h"
 #include "transport/Texts.h"
 
 #include <curl/curl.h>
@@ -15,7 +17,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -199,8 +200,7 @@ struct THttpSession::Target {
 
 struct THttpSession::Impl {
     CURL* easy = nullptr;
-    CURLM* multi = nullptr;
-    std::mutex multiLock;  // Cancel may wake the multi handle from another thread
+    TCurlRun run;
 
     // State of the request being performed.
     lib::TStream* out = nullptr;
@@ -209,8 +209,7 @@ struct THttpSession::Impl {
     std::string callbackError;
     bool discardBody = false;
     bool bodyStarted = false;
-    bool inflating = false;
-    z_stream zs{};
+    std::optional<TInflater> inflater;  // a body sent with Content-Encoding "deflate"
     std::uint64_t written = 0;
     std::int64_t received = 0;
     std::int64_t sent = 0;
@@ -227,15 +226,7 @@ struct THttpSession::Impl {
 
     ~Impl()
     {
-        EndInflate();
-        if (multi) curl_multi_cleanup(multi);
         if (easy) curl_easy_cleanup(easy);
-    }
-
-    void EndInflate()
-    {
-        if (inflating) inflateEnd(&zs);
-        inflating = false;
     }
 
     void Emit(const char* data, std::size_t size)
@@ -253,11 +244,8 @@ struct THttpSession::Impl {
         owner->m_contentLength = ParseLength(length);
         const std::string encoding = enc::AsciiLower(HeaderValue(headers, "Content-Encoding"));
         if (encoding == "gzip") throw Exception(texts::kNoGzip);
-        if (encoding == "deflate") {
-            zs = z_stream{};
-            if (inflateInit(&zs) != Z_OK) throw Exception(texts::kBadDeflate);
-            inflating = true;
-        }
+        if (encoding == "deflate")
+            inflater.emplace(UINT64_MAX, [this](std::string_view bytes) { Emit(bytes.data(), bytes.size()); });
         if (owner->OnBeforeResponse) owner->OnBeforeResponse();
     }
 
@@ -265,26 +253,10 @@ struct THttpSession::Impl {
     {
         if (!bodyStarted) BeginBody();
         received += static_cast<std::int64_t>(size);
-        if (!inflating) {
+        if (inflater)
+            inflater->Write(std::string_view(data, size));
+        else
             Emit(data, size);
-        } else {
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-            zs.avail_in = static_cast<uInt>(size);
-            char buffer[65536];
-            while (zs.avail_in > 0) {
-                zs.next_out = reinterpret_cast<Bytef*>(buffer);
-                zs.avail_out = sizeof buffer;
-                const int rc = inflate(&zs, Z_NO_FLUSH);
-                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                    throw Exception(texts::kBadDeflate);
-                Emit(buffer, sizeof buffer - zs.avail_out);
-                if (rc == Z_STREAM_END) {
-                    EndInflate();
-                    break;
-                }
-                if (rc == Z_BUF_ERROR && zs.avail_out != 0) break;
-            }
-        }
         if (owner->OnProgress) owner->OnProgress(received, owner->m_contentLength);
     }
 
@@ -336,6 +308,22 @@ struct THttpSession::Impl {
             self->callbackError = e.what();
             return CURL_READFUNC_ABORT;
         }
+    }
+
+    // libcurl sends the body again from its start (a 307 or 308 redirect, an authentication round):
+    // the body streams from its files, so it goes back to the start rather than being held.
+    static int SeekCallback(void* user, curl_off_t offset, int origin)
+    {
+        auto* self = static_cast<Impl*>(user);
+        if (offset != 0 || origin != SEEK_SET || !self->body) return CURL_SEEKFUNC_CANTSEEK;
+        try {
+            self->body->Rewind();
+        } catch (const std::exception& e) {
+            self->callbackError = e.what();
+            return CURL_SEEKFUNC_FAIL;
+        }
+        self->sent = 0;
+        return CURL_SEEKFUNC_OK;
     }
 
     static int VerifyCallback(int ok, X509_STORE_CTX* store)
@@ -403,8 +391,7 @@ THttpSession::THttpSession() : m_impl(std::make_unique<Impl>()), m_pump([] { lib
     static std::once_flag curlInit;
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_impl->easy = curl_easy_init();
-    m_impl->multi = curl_multi_init();
-    if (!m_impl->easy || !m_impl->multi) throw Exception("libcurl");
+    if (!m_impl->easy) throw Exception("libcurl");
     m_impl->owner = this;
     m_impl->cancelled = &m_cancelled;
     // The cookie engine, in memory only: setting a cookie makes it, and it outlives every option reset.
@@ -446,8 +433,7 @@ void THttpSession::SetBypassLocal(bool bypass) { m_bypassLocal = bypass; }
 void THttpSession::Cancel()
 {
     m_cancelled = true;
-    std::lock_guard<std::mutex> guard(m_impl->multiLock);
-    if (m_impl->multi) curl_multi_wakeup(m_impl->multi);
+    m_impl->run.Wake();
 }
 
 void THttpSession::Disconnect() { CloseConnection(); }
@@ -526,7 +512,7 @@ void THttpSession::Perform(const Target& target, const std::string& method, cons
         impl.callbackError.clear();
         impl.discardBody = false;
         impl.bodyStarted = false;
-        impl.EndInflate();
+        impl.inflater.reset();
         impl.written = 0;
         impl.received = 0;
         impl.sent = 0;
@@ -597,34 +583,19 @@ void THttpSession::Perform(const Target& target, const std::string& method, cons
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->Size()));
             curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::ReadCallback);
             curl_easy_setopt(easy, CURLOPT_READDATA, &impl);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Impl::SeekCallback);
+            curl_easy_setopt(easy, CURLOPT_SEEKDATA, &impl);
             curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
         } else {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 
-        CURLcode result = CURLE_OK;
-        {
-            std::lock_guard<std::mutex> guard(impl.multiLock);
-            curl_multi_add_handle(impl.multi, easy);
-        }
-        int running = 1;
-        while (running > 0 && !m_cancelled) {
-            curl_multi_perform(impl.multi, &running);
-            if (running == 0 || m_cancelled) break;
-            curl_multi_poll(impl.multi, nullptr, 0, kPollMs, nullptr);
-            if (m_pump) m_pump();
-        }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(impl.multi, &left))
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
-        {
-            std::lock_guard<std::mutex> guard(impl.multiLock);
-            curl_multi_remove_handle(impl.multi, easy);
-        }
+        const CURLcode result = impl.run.Perform(easy, m_pump, m_cancelled);
         curl_slist_free_all(headers);
-        const bool truncatedDeflate = impl.inflating && result == CURLE_OK && impl.callbackError.empty();
-        impl.EndInflate();
+        const bool truncatedDeflate =
+            impl.inflater && !impl.inflater->Ended() && result == CURLE_OK && impl.callbackError.empty();
+        impl.inflater.reset();
 
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -140,7 +140,6 @@ public:
 
     static constexpr std::int32_t kDefaultTimeout = 5000000;
     static constexpr std::uint64_t kDefaultMaxReply = std::uint64_t{1} << 31;
-    static constexpr int kPollMs = 20;
 
 private:
     struct Impl;

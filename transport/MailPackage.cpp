@@ -60,6 +60,7 @@ void ConnectForTaskMails(TPop3& pop3, const api::TMailParam& params, lib::TProgr
     pop3.port = server.port;
     pop3.user = params.POP3Account;
     pop3.password = params.POP3Password;
+    if (progress) pop3.SetPump(CancelPump(pop3, *progress));
     log(texts::kConnectingMail);
     try {
         pop3.Connect();
@@ -132,11 +133,14 @@ void TSendMailPackage::SendTask(const std::string& packageFile, const std::strin
     message.attachments = {{packageFile, FileNameOf(packageFile)}};
     if (m_progress) m_progress->SetRange(1, 100, 1);
     m_smtp.OnProgress = [this](int percent) {
-        if (!m_progress) return;
-        m_progress->SetPosition(percent);
-        m_progress->ProcessMessages();
-        if (m_progress->Cancelled()) m_smtp.Cancel();
+        if (m_progress) m_progress->SetPosition(percent);
     };
+    // The window's cancel is seen while the message goes, however slowly the server takes it.
+    if (m_progress)
+        m_smtp.SetPump([this] {
+            m_progress->ProcessMessages();
+            if (m_progress->Cancelled()) m_smtp.Cancel();
+        });
     m_smtp.Send(message);
     Log(texts::kTaskSentTo + ("\"" + recipients + "\""));
 }

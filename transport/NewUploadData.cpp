@@ -15,6 +15,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 namespace qs::transport {
 
@@ -34,6 +35,26 @@ TAnswer Ask(TRpServer& server, const std::string& page, const lib::TStringMap& f
     server.RequestText(page, fields, answer.result, answer.payload, answer.message);
     answer.pairs.SetText(answer.message);
     return answer;
+}
+
+// Ask with the payload streamed into payloadFile (it is there only when the result is "OK").
+TAnswer AskInto(TRpServer& server, const std::string& page, const lib::TStringMap& fields,
+                const std::string& payloadFile)
+{
+    TAnswer answer;
+    server.Request(page, fields, answer.result, "", payloadFile, answer.message);
+    answer.pairs.SetText(answer.message);
+    return answer;
+}
+
+// The payload a reply left in a file, as text for the log (at most as much as a reply without a file).
+std::string PayloadText(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string text(TRpServer::kMaxControlReply, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return enc::GbkToUtf8(text);
 }
 
 void CopyMap(const lib::TStringMap& from, lib::TStringMap& to)
@@ -392,15 +413,29 @@ void TNewDownloadData::Download(lib::IProgress* progress)
     if (!fields.Exists("datasetname")) fields.WriteString("datasetname", m_dataset);
     fields.WriteString("progressguid", "");
     fields.WriteString("guid", "");
-    const TAnswer prepared = Ask(m_server, downloadPage, fields);
+    // A reply's payload streams into a file beside the package and becomes the package when the server
+    // says that it is the data.
+    const std::string package = fs::Resolve(m_packageFile);
+    const std::string received = package + ".reply";
+    struct Remove {
+        std::string path;
+        ~Remove() { std::remove(path.c_str()); }
+    } remove{received};
+    const auto takePackage = [&] {
+        if (fs::FileExists(received)) {
+            std::filesystem::rename(received, package);
+        } else {
+            lib::WriteFileAtomic(package, "");
+        }
+    };
+    const TAnswer prepared = AskInto(m_server, downloadPage, fields, received);
     if (FirstWord(prepared.result) != "OK") throw Exception(prepared.result + downloadPage);
     m_progressGuid = prepared.pairs.Value("progressguid");
     m_pieceGuid = prepared.pairs.Value("guid");
     if (m_progressGuid.empty()) throw Exception(texts::kNoDownloadProgressGuid + prepared.pairs.Text());
     if (m_pieceGuid.empty()) throw Exception(texts::kNoDownloadGuid + prepared.pairs.Text());
-    const std::string package = fs::Resolve(m_packageFile);
     if (prepared.pairs.Value("hasdata") == "true" && prepared.pairs.Value("splitpkg") != "true")
-        lib::WriteFileAtomic(package, prepared.payload);
+        takePackage();
 
     if (!fs::FileExists(package)) {
         const std::string queryPage = "client/downloaddata.do?act=query";
@@ -413,7 +448,8 @@ void TNewDownloadData::Download(lib::IProgress* progress)
             query.WriteString("progressguid", m_progressGuid);
             query.WriteString("guid", m_pieceGuid);
             query.WriteString("cancel", CancelState(progress));
-            const TAnswer answer = Ask(m_server, queryPage, query);
+            std::remove(received.c_str());
+            const TAnswer answer = AskInto(m_server, queryPage, query, received);
             if (FirstWord(answer.result) != "OK") throw Exception(answer.result + queryPage);
             state = answer.pairs.Value("status");
             const auto update = [&] {
@@ -435,14 +471,14 @@ void TNewDownloadData::Download(lib::IProgress* progress)
                     m_driver->Total().totalSize = std::atoll(answer.pairs.Value("totalsize").c_str());
                     m_driver->Total().count = std::max(0LL, std::atoll(answer.pairs.Value("total").c_str()));
                 } else {
-                    lib::WriteFileAtomic(package, answer.payload);
+                    takePackage();
                     Hint(progress, texts::kPackageDownloaded);
                 }
                 break;
             }
             if (StartsWith(state, "EXCEPTION")) {
                 update();
-                Log(progress, enc::GbkToUtf8(answer.payload));
+                Log(progress, PayloadText(received));
                 Hint(progress, texts::kPackEnded);
                 break;
             }
@@ -453,9 +489,9 @@ void TNewDownloadData::Download(lib::IProgress* progress)
     }
 
     if (!fs::FileExists(package) && m_driver) {
-        m_driver->OnDownload = [this](std::string& payload, std::string& result, lib::TStringMap& map,
-                                      std::string& message) {
-            m_server.RequestText("client/downloadfile.do?act=download", map, result, payload, message);
+        m_driver->OnDownload = [this](const std::string& payloadFile, std::string& result,
+                                      lib::TStringMap& map, std::string& message) {
+            m_server.Request("client/downloadfile.do?act=download", map, result, "", payloadFile, message);
         };
         if (!m_driver->DownloadPieces(progress)) throw Exception(texts::kPieceDownloadFailed);
         m_driver->Merge(progress);

@@ -1,6 +1,7 @@
 #include "transport/Pop3.h"
 
 #include "lib/Progress.h"
+#include "lib/ProgressPort.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "transport/Gmime.h"
@@ -94,6 +95,14 @@ int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 }  // namespace
 
+std::function<void()> CancelPump(TPop3& pop3, lib::TProgress& progress)
+{
+    return [&pop3, &progress] {
+        progress.ProcessMessages();
+        if (progress.Cancelled()) pop3.Cancel();
+    };
+}
+
 bool ReadMail(std::string_view bytes, TMailInfo& info)
 {
     info = TMailInfo();
@@ -144,15 +153,22 @@ bool SaveFirstAttachment(std::string_view bytes, const std::string& fileName)
 
 struct TPop3::Impl {
     CURL* easy = nullptr;
+    TCurlRun run;
 };
 
-TPop3::TPop3() : m_impl(std::make_unique<Impl>())
+TPop3::TPop3() : m_impl(std::make_unique<Impl>()), m_pump([] { lib::ProcessMessages(); })
 {
     static std::once_flag curlInit;
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 TPop3::~TPop3() { Disconnect(); }
+
+void TPop3::Cancel()
+{
+    m_cancelled = true;
+    m_impl->run.Wake();
+}
 
 std::string TPop3::Run(const std::string& path, const std::string& command, bool nobody)
 {
@@ -164,7 +180,6 @@ std::string TPop3::Run(const std::string& path, const std::string& command, bool
     CURL* c = m_impl->easy;
     if (!c) throw Exception("libcurl");
     curl_easy_reset(c);
-    m_cancelled = false;
     TFetch fetch;
     fetch.cancelled = &m_cancelled;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -181,6 +196,7 @@ std::string TPop3::Run(const std::string& path, const std::string& command, bool
     if (!m_caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, m_timeout);
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeout);
+    ApplyLowSpeed(c, m_lowSpeed);
     if (!command.empty()) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, command.c_str());
     if (nobody) curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteCallback);
@@ -190,11 +206,14 @@ std::string TPop3::Run(const std::string& path, const std::string& command, bool
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &fetch);
-    const CURLcode result = curl_easy_perform(c);
+    const CURLcode result = m_impl->run.Perform(c, m_pump, m_cancelled);
     m_lastReply = fetch.replies.empty() ? std::string() : fetch.replies.back();
     m_loginRefused = result == CURLE_LOGIN_DENIED;
     if (result == CURLE_OK) return fetch.body;
-    if (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled) throw lib::ECancelException();
+    if (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled) {
+        m_cancelled = false;  // said once; the next command runs
+        throw lib::ECancelException();
+    }
     if (fetch.tooLarge) throw Exception("POP3: the mail is too large");
     std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
     if (m_lastReply.rfind("-ERR", 0) == 0) reason += "\r\n" + m_lastReply;
@@ -262,6 +281,7 @@ void TPop3::Disconnect()
 bool TLoadMailPackage::FindNextPackage(std::string_view subjectPrefix, const std::string& fileName,
                                        TMailInfo* info)
 {
+    if (progress) m_pop3.SetPump(CancelPump(m_pop3, *progress));
     while (m_left > 0) {
         --m_left;
         if (progress) progress->SetTexts(0, "正在接收数据包邮件，还剩余:" + std::to_string(m_left));

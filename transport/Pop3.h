@@ -5,8 +5,11 @@
 // server that offers nothing else (or, with RequireTls, never).
 #pragma once
 
+#include "transport/CurlRun.h"
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +47,10 @@ public:
     void SetCaFile(const std::string& path) { m_caFile = path; }
     void SetRequireTls(bool require) noexcept { m_requireTls = require; }
     void SetTimeout(long seconds) noexcept { m_timeout = seconds; }
+    // A transfer that stays slower than this fails (a server that trickles a message).
+    void SetLowSpeed(const TLowSpeed& limit) noexcept { m_lowSpeed = limit; }
+    // Run every 20 ms while a command waits on the calling thread (default: the program's message pump).
+    void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
 
     // Logs in and reads the message count; raises with the server's reply on failure.
     void Connect();
@@ -60,7 +67,8 @@ public:
     void DeleteMail(int i);
     // QUIT and close: deletions take effect.
     void Disconnect();
-    void Cancel() noexcept { m_cancelled = true; }
+    // Ends the running command within a moment (callable from any thread); it raises "cancel".
+    void Cancel();
     const std::string& LastReply() const noexcept { return m_lastReply; }
     // The last failure was the server refusing the account (rather than the server not being reached).
     bool LoginRefused() const noexcept { return m_loginRefused; }
@@ -73,12 +81,18 @@ private:
     std::string m_caFile;
     std::string m_lastReply;
     long m_timeout = 60;
+    TLowSpeed m_lowSpeed;
+    std::function<void()> m_pump;
     int m_count = 0;
     bool m_requireTls = false;
     bool m_connected = false;
     bool m_loginRefused = false;
     std::atomic<bool> m_cancelled{false};
 };
+
+// The pump of a command that a progress area watches: its messages are handled and its cancel ends the
+// command.
+std::function<void()> CancelPump(TPop3& pop3, lib::TProgress& progress);
 
 // The scan for task mails of the load-task wizard: from the newest message down, the next one whose
 // subject begins with the prefix and that has an attachment; its attachment is saved into fileName.
@@ -92,7 +106,7 @@ public:
     void DeleteCurrent();
 
     // The load-task wizard's progress area: told which message is examined and which package is received;
-    // its cancel stops the scan ("cancel").
+    // its cancel stops the scan ("cancel"), a fetch that runs included.
     lib::TProgress* progress = nullptr;
 
 private:

@@ -3,19 +3,20 @@
 #include "lib/Escape.h"
 #include "lib/FileUtils.h"
 #include "lib/RtlText.h"
+#include "lib/StagedFile.h"
 #include "lib/Stream.h"
 #include "lib/SysConfig.h"
 #include "lib/SysInfo.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "platform/encoding/Gbk.h"
-#include "platform/fs/Path.h"
 #include "transport/NetFunc.h"
 #include "transport/ProxySettings.h"
 #include "transport/Texts.h"
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace qs::transport {
 
@@ -90,6 +91,77 @@ TServerTaskInfo TaskOf(const TPairs& pairs)
     return task;
 }
 
+// The response body as the HTTP client writes it: every byte goes on to the reply's reader at once, so
+// nothing of it is held twice.
+class TReplyStream : public lib::TStream {
+public:
+    explicit TReplyStream(TServerResult& reply) : m_reply(reply) {}
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override
+    {
+        m_reply.Feed(std::string_view(static_cast<const char*>(buffer), count));
+        m_size += static_cast<std::int64_t>(count);
+        return count;
+    }
+    std::int64_t Seek(std::int64_t, lib::SeekOrigin) override { return m_size; }
+    std::int64_t Size() override { return m_size; }
+    void SetSize(std::int64_t) override {}
+
+private:
+    TServerResult& m_reply;
+    std::int64_t m_size = 0;
+};
+
+// A payload written as it arrives into a staged file beside its target (inflated when asked and the
+// reply's head says "format=zip"); Commit puts it in place, else the target stays as it was.
+class TPayloadFile {
+public:
+    TPayloadFile(const std::string& target, const TServerResult& reply, bool inflateZip)
+        : m_staged(lib::LocalPath(target)), m_reply(reply), m_inflateZip(inflateZip)
+    {
+    }
+    TPayloadSink Sink()
+    {
+        return [this](std::string_view bytes) { Write(bytes); };
+    }
+    void Commit()
+    {
+        Start();
+        if (m_inflater) m_inflater->Finish();
+        m_staged.Commit();
+    }
+
+private:
+    void Start()
+    {
+        if (m_started) return;
+        m_started = true;
+        if (m_inflateZip && m_reply.IsZip())
+            m_inflater.emplace(TRpServer::kMaxReply, [this](std::string_view bytes) { Put(bytes); });
+    }
+    void Write(std::string_view bytes)
+    {
+        Start();
+        if (m_inflater)
+            m_inflater->Write(bytes);
+        else
+            Put(bytes);
+    }
+    void Put(std::string_view bytes)
+    {
+        m_written += bytes.size();
+        if (m_written > TRpServer::kMaxReply) throw Exception(texts::kReplyTooLarge);
+        m_staged.Stream().WriteBuffer(bytes);
+    }
+
+    lib::TStagedFile m_staged;
+    const TServerResult& m_reply;
+    bool m_inflateZip;
+    bool m_started = false;
+    std::optional<TInflater> m_inflater;
+    std::uint64_t m_written = 0;
+};
+
 }  // namespace
 
 std::string ServerBaseUrl(const std::string& serverUrl, bool useSsl)
@@ -106,7 +178,7 @@ std::string ServerBaseUrl(const std::string& serverUrl, bool useSsl)
     return url;
 }
 
-TRpServer::TRpServer() : m_replyBuffer(std::make_unique<lib::TMemoryStream>())
+TRpServer::TRpServer()
 {
     m_http.SetMaxReplyBytes(kMaxReply);
     m_http.OnBeforeRequest = [this] {
@@ -182,27 +254,30 @@ void TRpServer::LoadProxySettings()
     m_http.SetProxyPassword(proxy.password);
 }
 
-void TRpServer::Send(const std::string& page)
+void TRpServer::Send(const std::string& page, TPayloadSink sink)
 {
-    m_replyBuffer->SetSize(0);
-    m_replyBuffer->Seek(0, lib::SeekOrigin::Begin);
-    m_http.Execute(JoinUrl(BaseUrl(), page), *m_replyBuffer);
-    std::string bytes(static_cast<std::size_t>(m_replyBuffer->Size()), '\0');
-    m_replyBuffer->Seek(0, lib::SeekOrigin::Begin);
-    if (!bytes.empty()) m_replyBuffer->Read(bytes.data(), bytes.size());
-    m_reply.Parse(bytes);
+    TReplyStream stream(m_reply);
+    m_reply.Begin(kMaxControlReply, kMaxControlReply, std::move(sink));
+    m_http.Execute(JoinUrl(BaseUrl(), page), stream);
+    m_reply.End();
 }
 
-void TRpServer::SendChecked(const std::string& page)
+void TRpServer::SendChecked(const std::string& page, TPayloadSink sink)
 {
-    Send(page);
+    Send(page, std::move(sink));
     if (!m_reply.IsOk()) throw Exception(m_reply.Message());
 }
 
-void TRpServer::WritePayload(const std::string& outFile, bool inflate)
+void TRpServer::DownloadTo(const std::string& page, const std::string& outFile, bool inflate,
+                           const char* missingText)
 {
-    const std::string bytes = inflate ? m_reply.PayloadBytes(kMaxReply) : m_reply.Payload();
-    lib::WriteFileAtomic(outFile, bytes);
+    TPayloadFile file(outFile, m_reply, inflate);
+    SendChecked(page, file.Sink());
+    if (!m_reply.HasPayload()) {
+        if (missingText) throw Exception(missingText);
+        return;
+    }
+    file.Commit();
 }
 
 bool TRpServer::CreateGroup(const std::string& caption, const std::string& description)
@@ -233,9 +308,7 @@ void TRpServer::DownloadData(const TDownLoadDataParam& param)
     if (!param.datasetname.empty()) r.AddField("datasetname", param.datasetname);
     r.AddField("users", param.users);
     if (!param.reports.empty()) r.AddField("fromreports", param.reports);
-    SendChecked("client/downloaddata.jsp");
-    if (!m_reply.HasPayload()) throw Exception(texts::kNoDataDownloaded);
-    WritePayload(param.outputFile, false);
+    DownloadTo("client/downloaddata.jsp", param.outputFile, false, texts::kNoDataDownloaded);
 }
 
 void TRpServer::DownloadTask(const std::string& taskid, const std::string& outFile, const std::string& file)
@@ -243,9 +316,7 @@ void TRpServer::DownloadTask(const std::string& taskid, const std::string& outFi
     m_http.Request().AddField("taskid", taskid);
     m_http.Request().AddField("clienttype", kClientType);
     if (!file.empty()) m_http.Request().AddField("file", file);
-    SendChecked("client/downloadtask.jsp");
-    if (!m_reply.HasPayload()) throw Exception(texts::kNoTaskDownloaded);
-    WritePayload(outFile, false);
+    DownloadTo("client/downloadtask.jsp", outFile, false, texts::kNoTaskDownloaded);
 }
 
 bool TRpServer::FindTask(const std::string& guid, const std::string& majorVersion, bool noTaskLevel,
@@ -490,14 +561,12 @@ void TRpServer::ListCodes(const std::string& page, const std::string& outFile, b
         r.AddField("recursive", BoolText(recursive));
     }
     r.AddField("zip", BoolText(zip));
-    SendChecked(page);
-    if (m_reply.HasPayload()) WritePayload(outFile, m_reply.IsZip());
+    DownloadTo(page, outFile, true, nullptr);
 }
 
 void TRpServer::Request(const std::string& page, const lib::TStringMap& map, std::string& result,
                         const std::string& sessionid, const std::string& outFile, std::string& message)
 {
-    m_replyBuffer->SetSize(0);
     message.clear();
     THttpRequest& r = m_http.Request();
     for (int i = 0; i < map.Count(); ++i) {
@@ -508,12 +577,15 @@ void TRpServer::Request(const std::string& page, const lib::TStringMap& map, std
     }
     if (!sessionid.empty()) r.AddField("sessionid", sessionid);
     r.AddField("zip", "true");
+    std::optional<TPayloadFile> file;
     try {
-        Send(page);
+        if (!outFile.empty()) file.emplace(outFile, m_reply, true);
+        Send(page, file ? file->Sink() : TPayloadSink());
     } catch (const lib::ECancelException&) {
         throw;
     } catch (const std::exception& e) {
         // Unreachable, or a reply that is not one: the caller reads the first word.
+        m_http.Request().Clear();
         const std::string what = e.what();
         const bool sent = m_http.StatusCode() == 200;
         result = sent ? "FAIL " + what : texts::kCannotReach + page;
@@ -522,9 +594,11 @@ void TRpServer::Request(const std::string& page, const lib::TStringMap& map, std
     message = m_reply.Message();
     if (m_reply.IsOk()) {
         result = texts::kDownloaded;
-        if (!outFile.empty()) {
-            std::remove(fs::Resolve(outFile).c_str());
-            if (m_reply.HasPayload()) WritePayload(outFile, m_reply.IsZip());
+        if (file) {
+            if (m_reply.HasPayload())
+                file->Commit();
+            else
+                std::remove(lib::LocalPath(outFile).c_str());
         }
         return;
     }
@@ -534,19 +608,14 @@ void TRpServer::Request(const std::string& page, const lib::TStringMap& map, std
 void TRpServer::RequestText(const std::string& page, const lib::TStringMap& map, std::string& result,
                             std::string& payload, std::string& message)
 {
-    const std::string file = lib::NewTempFileName(".tmp");
-    struct Remove {
-        std::string path;
-        ~Remove() { std::remove(path.c_str()); }
-    } remove{file};
+    payload.clear();
+    Request(page, map, result, "", "", message);
+    if (result.rfind("OK", 0) != 0 || !m_reply.HasPayload()) return;
     try {
-        Request(page, map, result, "", file, message);
-    } catch (const lib::ECancelException&) {
-        throw;
+        payload = m_reply.PayloadBytes(kMaxControlReply);
     } catch (const std::exception& e) {
-        result = std::string("FAIL ") + e.what();  // a payload that cannot be written
+        result = std::string("FAIL ") + e.what();  // a payload that cannot be read
     }
-    payload = fs::FileExists(file) ? lib::ReadFileToString(file) : std::string();
 }
 
 std::string TRpServer::ListBids()

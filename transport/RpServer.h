@@ -13,7 +13,6 @@
 
 namespace qs::lib {
 class IProgress;
-class TMemoryStream;
 }  // namespace qs::lib
 
 namespace qs::transport {
@@ -117,8 +116,11 @@ public:
                    const std::string& topcode, bool zip, bool listdata, const std::string& code,
                    const std::string& op, const std::string& pwd, const std::string& id);
     // Never raise for a failed request: result begins "OK", "FAIL" or "EXCEPTION". A cancel still raises.
+    // The payload (inflated when the reply says so) streams into a staged file beside outFile, which takes
+    // its place only when the result is "OK".
     void Request(const std::string& page, const lib::TStringMap& map, std::string& result,
                  const std::string& sessionid, const std::string& outFile, std::string& message);
+    // Request with the payload in memory (at most kMaxControlReply bytes): for replies that carry no file.
     void RequestText(const std::string& page, const lib::TStringMap& map, std::string& result,
                      std::string& payload, std::string& message);
     // The payload text of "OK"; empty on every failure.
@@ -135,23 +137,27 @@ public:
     const std::string& Department() const noexcept { return m_department; }
     const lib::TStringMap& LoginInfo() const noexcept { return m_loginInfo; }
 
-    // The most bytes a reply may have (payloads included).
+    // The most bytes a reply may have (payloads written to files included).
     static constexpr std::uint64_t kMaxReply = std::uint64_t{1} << 31;
+    // The most bytes of a reply's head, and of a payload held in memory (replies that carry no file).
+    static constexpr std::uint64_t kMaxControlReply = std::uint64_t{4} << 20;
 
 private:
-    // Sends the request's fields to the page (joined to the base URL) and parses the reply.
-    void Send(const std::string& page);
+    // Sends the request's fields to the page (joined to the base URL) and reads the reply as it arrives:
+    // the payload goes to the sink, else into the reply (at most kMaxControlReply bytes).
+    void Send(const std::string& page, TPayloadSink sink = {});
     // Send, then raise the message unless the result is "OK".
-    void SendChecked(const std::string& page);
+    void SendChecked(const std::string& page, TPayloadSink sink = {});
     bool LoginTo(const char* key, const std::string& value, const std::string& id, const std::string& pw,
                  const std::string& tp);
-    void WritePayload(const std::string& outFile, bool inflate);
+    // SendChecked with the payload streamed into outFile (raw, or inflated when asked and the reply says
+    // "format=zip"); missingText is raised when the reply has no payload, an empty one lets it go.
+    void DownloadTo(const std::string& page, const std::string& outFile, bool inflate, const char* missingText);
 
     std::string m_serverUrl;
     bool m_useSsl = false;
     THttpSession m_http;
     TServerResult m_reply;
-    std::unique_ptr<lib::TMemoryStream> m_replyBuffer;
     bool m_loggedIn = false;
     bool m_groupsLoaded = false;
     std::vector<TServerTaskGroupInfo> m_groups;

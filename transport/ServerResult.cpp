@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace qs::transport {
 
 namespace {
@@ -73,20 +75,105 @@ void TServerResult::Clear()
 
 void TServerResult::Parse(std::string_view reply)
 {
+    Begin(UINT64_MAX, UINT64_MAX);
+    Feed(reply);
+    End();
+}
+
+void TServerResult::Begin(std::uint64_t maxHead, std::uint64_t maxPayload, TPayloadSink sink)
+{
     Clear();
+    m_head.clear();
+    m_scanned = 0;
+    m_closing.clear();
+    m_received = 0;
+    m_maxHead = maxHead;
+    m_maxPayload = maxPayload;
+    m_sink = std::move(sink);
+}
+
+namespace {
+
+std::string WithoutCr(std::string_view line)
+{
+    std::string text;
+    for (const char ch : line)
+        if (ch != '\r') text += ch;
+    return text;
+}
+
+// The line that closes the block a line opens ("<tag>" gives "</tag>").
+std::string ClosingOf(const std::string& line)
+{
+    return "</" + (line.size() > 2 ? line.substr(1, line.size() - 2) : std::string()) + ">";
+}
+
+}  // namespace
+
+void TServerResult::Feed(std::string_view bytes)
+{
+    m_received += bytes.size();
+    if (!m_hasPayload) {
+        const std::size_t searchFrom = std::max(m_scanned, m_head.size());
+        m_head.append(bytes);
+        // Only the "<detail>" line outside every block ends the head, as the head's reading sees it.
+        for (std::size_t end = m_head.find('\n', searchFrom); end != std::string::npos;
+             end = m_head.find('\n', m_scanned)) {
+            const std::size_t start = m_scanned;
+            const std::string line = WithoutCr(std::string_view(m_head).substr(start, end - start));
+            m_scanned = end + 1;
+            if (!m_closing.empty()) {
+                if (line == m_closing) m_closing.clear();
+            } else if (line == "<detail>") {
+                const std::string rest = m_head.substr(m_scanned);
+                m_head.resize(start);
+                m_hasPayload = true;
+                ReadHead();
+                if (!rest.empty()) Deliver(rest);
+                return;
+            } else if (!line.empty()) {
+                m_closing = ClosingOf(line);
+            }
+        }
+        if (m_head.size() > m_maxHead) throw Exception(texts::kReplyTooLarge);
+        return;
+    }
+    Deliver(bytes);
+}
+
+void TServerResult::Deliver(std::string_view bytes)
+{
+    if (m_sink) {
+        m_sink(bytes);
+        return;
+    }
+    if (m_payload.size() + bytes.size() > m_maxPayload) throw Exception(texts::kReplyTooLarge);
+    m_payload.append(bytes);
+}
+
+void TServerResult::End()
+{
+    if (m_hasPayload) return;
+    // The last line may come without its end.
+    if (m_closing.empty() && m_scanned < m_head.size() &&
+        WithoutCr(std::string_view(m_head).substr(m_scanned)) == "<detail>") {
+        m_head.resize(m_scanned);
+        m_hasPayload = true;
+    }
     // An empty reply would leave an empty message, which reads as a silent cancel.
-    if (reply.empty()) throw Exception(texts::kEmptyReply);
-    if (reply.size() > 6 && enc::AsciiUpper(reply.substr(0, 6)) == "<HTML>")
-        throw Exception(std::string(texts::kErrorPage) + "\r\n" + PageText(reply));
-    TLineReader reader(reply);
+    if (m_received == 0) throw Exception(texts::kEmptyReply);
+    ReadHead();
+}
+
+void TServerResult::ReadHead()
+{
+    if (m_received > 6 && m_head.size() >= 6 &&
+        enc::AsciiUpper(std::string_view(m_head).substr(0, 6)) == "<HTML>")
+        throw Exception(std::string(texts::kErrorPage) + "\r\n" + PageText(m_head));
+    TLineReader reader(m_head);
     while (!reader.AtEnd()) {
         const std::string line = reader.Next();
         if (line.empty()) continue;
-        if (line == "<detail>") {
-            m_payload.assign(reply.substr(reader.Position() > reply.size() ? reply.size() : reader.Position()));
-            m_hasPayload = true;
-            return;
-        }
         if (line == "<result>")
             m_result = ReadBlock(reader, "</result>");
         else if (line == "<message>")
@@ -96,8 +183,7 @@ void TServerResult::Parse(std::string_view reply)
         else if (line == "<option>")
             m_option = ReadBlock(reader, "</option>");
         else
-            ReadBlock(reader,
-                      "</" + (line.size() > 2 ? line.substr(1, line.size() - 2) : std::string()) + ">");
+            ReadBlock(reader, ClosingOf(line));
     }
 }
 
@@ -160,30 +246,52 @@ std::string TPairs::Text() const
     return text;
 }
 
-std::string InflateCapped(std::string_view deflated, std::uint64_t maxBytes)
-{
+struct TInflater::Impl {
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) throw Exception(texts::kBadDeflate);
+};
+
+TInflater::TInflater(std::uint64_t maxBytes, TPayloadSink sink)
+    : m_impl(std::make_unique<Impl>()), m_maxBytes(maxBytes), m_sink(std::move(sink))
+{
+    if (inflateInit(&m_impl->zs) != Z_OK) throw Exception(texts::kBadDeflate);
+}
+
+TInflater::~TInflater() { inflateEnd(&m_impl->zs); }
+
+void TInflater::Write(std::string_view deflated)
+{
+    z_stream& zs = m_impl->zs;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
     zs.avail_in = static_cast<uInt>(deflated.size());
-    std::string out;
     char buffer[65536];
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
+    // What follows the end of the stream is not part of it.
+    while (!m_ended) {
         zs.next_out = reinterpret_cast<Bytef*>(buffer);
         zs.avail_out = sizeof buffer;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&zs);
-            throw Exception(texts::kBadDeflate);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw Exception(texts::kBadDeflate);
+        const std::size_t got = sizeof buffer - zs.avail_out;
+        if (got > 0) {
+            m_written += got;
+            if (m_written > m_maxBytes) throw Exception(texts::kReplyTooLarge);
+            m_sink(std::string_view(buffer, got));
         }
-        out.append(buffer, sizeof buffer - zs.avail_out);
-        if (out.size() > maxBytes) {
-            inflateEnd(&zs);
-            throw Exception(texts::kReplyTooLarge);
-        }
+        if (rc == Z_STREAM_END) m_ended = true;
+        if (rc == Z_BUF_ERROR || (zs.avail_in == 0 && zs.avail_out != 0)) break;
     }
-    inflateEnd(&zs);
+}
+
+void TInflater::Finish()
+{
+    if (!m_ended) throw Exception(texts::kBadDeflate);
+}
+
+std::string InflateCapped(std::string_view deflated, std::uint64_t maxBytes)
+{
+    std::string out;
+    TInflater inflater(maxBytes, [&](std::string_view bytes) { out.append(bytes); });
+    inflater.Write(deflated);
+    inflater.Finish();
     return out;
 }
 

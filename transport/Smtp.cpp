@@ -1,5 +1,6 @@
 #include "transport/Smtp.h"
 
+#include "lib/ProgressPort.h"
 #include "lib/StrUtil.h"
 #include "lib/uProgress.h"
 #include "platform/base/Error.h"
@@ -109,6 +110,14 @@ void CheckAddress(const std::string& address)
 }
 
 }  // namespace
+
+TSMTP::TSMTP() : m_pump([] { lib::ProcessMessages(); }) {}
+
+void TSMTP::Cancel()
+{
+    m_cancelled = true;
+    m_run.Wake();
+}
 
 void WriteMail(const TMailMessage& message, const std::string& fileName)
 {
@@ -224,11 +233,12 @@ void TSMTP::Prepare(TSession& session, const char* prefix)
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &session.state);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, m_timeout);
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeout);
+    ApplyLowSpeed(c, m_lowSpeed);
 }
 
 void TSMTP::Perform(TSession& session, const char* prefix)
 {
-    const CURLcode result = curl_easy_perform(session.easy.get());
+    const CURLcode result = m_run.Perform(session.easy.get(), m_pump, m_cancelled);
     const std::vector<std::string>& replies = session.state.replies;
     m_lastReply = replies.empty() ? std::string() : replies.back();
     if (result == CURLE_OK) return;

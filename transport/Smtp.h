@@ -5,6 +5,8 @@
 // without TLS only when that server offers nothing else (or, with RequireTls, never).
 #pragma once
 
+#include "transport/CurlRun.h"
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -34,7 +36,7 @@ void WriteMail(const TMailMessage& message, const std::string& fileName);
 
 class TSMTP {
 public:
-    TSMTP() = default;
+    TSMTP();
     TSMTP(const TSMTP&) = delete;
     TSMTP& operator=(const TSMTP&) = delete;
 
@@ -49,6 +51,10 @@ public:
     void SetCaFile(const std::string& path) { m_caFile = path; }
     void SetRequireTls(bool require) noexcept { m_requireTls = require; }
     void SetTimeout(long seconds) noexcept { m_timeout = seconds; }
+    // A transfer that stays slower than this fails (a server that takes the message at a trickle).
+    void SetLowSpeed(const TLowSpeed& limit) noexcept { m_lowSpeed = limit; }
+    // Run every 20 ms while the session waits on the calling thread (default: the program's message pump).
+    void SetPump(std::function<void()> pump) { m_pump = std::move(pump); }
 
     // Opens a session as sending would (greeting, EHLO, STARTTLS when offered, AUTH when needed) and ends
     // it; raises with the reason when the server cannot be reached or refuses the account.
@@ -56,8 +62,8 @@ public:
     // One transaction for the To addresses, one for CC and one for BCC (an empty list is skipped). Raises
     // "SMTP发送不成功！\r\n" and the reason on any failure.
     void Send(const TMailMessage& message);
-    // Ends the running send (from any thread); it raises "cancel".
-    void Cancel() noexcept { m_cancelled = true; }
+    // Ends the running send within a moment (from any thread); it raises "cancel".
+    void Cancel();
     // The last reply line of the server.
     const std::string& LastReply() const noexcept { return m_lastReply; }
 
@@ -73,6 +79,9 @@ private:
     std::string m_caFile;
     std::string m_lastReply;
     long m_timeout = 60;
+    TLowSpeed m_lowSpeed;
+    std::function<void()> m_pump;
+    TCurlRun m_run;
     bool m_requireTls = false;
     std::atomic<bool> m_cancelled{false};
 };

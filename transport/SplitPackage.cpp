@@ -121,6 +121,15 @@ bool IsGuidText(const std::string& text)
     return true;
 }
 
+bool IsPieceSetName(const std::string& text)
+{
+    if (text == "." || !lib::IsValidFileName(text) || !fs::IsSafeName(text) || text.size() > 255)
+        return false;
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return false;
+    return true;
+}
+
 std::string FirstWord(const std::string& result)
 {
     const std::size_t end = result.find_first_of(" \r\n\t");
@@ -223,7 +232,7 @@ TTotalPackage::TTotalPackage(std::string guid_, std::int64_t maxSize_, std::stri
 
 std::string TTotalPackage::PieceFolder() const
 {
-    if (!IsGuidText(guid)) throw Exception(texts::kBadPieceGuid + guid);
+    if (!IsPieceSetName(guid)) throw Exception(texts::kBadPieceGuid + guid);
     return fs::CreateFolders(fs::Resolve(workFolder), guid);
 }
 
@@ -302,7 +311,7 @@ void TTotalPackage::Merge(lib::IProgress* progress)
 
 void TTotalPackage::DeletePieces()
 {
-    if (!IsGuidText(guid)) return;
+    if (!IsPieceSetName(guid)) return;
     std::error_code ignored;
     std::filesystem::remove_all(fs::Resolve(workFolder, guid), ignored);
 }
@@ -360,7 +369,7 @@ bool TFilePakagePorcess::UploadPieces(lib::IProgress* progress)
             const TPairs answer(message);
             const std::string guid = answer.Value("guid");
             if (guid.empty()) throw Exception(texts::kNoPieceGuid);
-            if (!IsGuidText(guid)) throw Exception(texts::kBadPieceGuid + guid);
+            if (!IsPieceSetName(guid)) throw Exception(texts::kBadPieceGuid + guid);
             m_guid = guid;
             const std::string lack = answer.Value("lackpkgindexs");
             if (progress) progress->SetPosition(static_cast<int>(Number(answer.Value("success"))), 0);
@@ -398,7 +407,7 @@ bool TFilePakagePorcess::UploadPieces(lib::IProgress* progress)
         if (FirstWord(result) != "OK") throw Exception(AfterFirstWord(result));
         const TPairs answer(message);
         if (const std::string guid = answer.Value("guid"); !guid.empty()) {
-            if (!IsGuidText(guid)) throw Exception(texts::kBadPieceGuid + guid);
+            if (!IsPieceSetName(guid)) throw Exception(texts::kBadPieceGuid + guid);
             m_guid = guid;
         }
         const std::string status = answer.Value("status");
@@ -434,19 +443,19 @@ bool TFilePakagePorcess::DownloadPieces(lib::IProgress* progress)
     TPoller poller(poll);
     for (std::string missing = total.FirstMissing(); !missing.empty(); missing = total.FirstMissing()) {
         try {
-            const std::string temp = lib::NewTempFileName(".tmp");
+            // The piece arrives beside the others and takes its name once the server has said its index.
+            const std::string received = total.PieceFolder() + "piece.part";
             struct Remove {
                 std::string path;
                 ~Remove() { std::remove(path.c_str()); }
-            } remove{temp};
+            } remove{received};
             lib::TStringMap& map = *m_map;
             map.WriteString("guid", m_guid);
             map.WriteString("lackpkgindexs", missing);
             map.WriteString("cancel", CancelState(progress));
-            std::string payload;
             std::string result;
             std::string message;
-            OnDownload(payload, result, map, message);
+            OnDownload(received, result, map, message);
             if (FirstWord(result) != "OK") throw Exception(AfterFirstWord(result));
             const TPairs answer(message);
             const std::string status = answer.Value("status");
@@ -456,13 +465,12 @@ bool TFilePakagePorcess::DownloadPieces(lib::IProgress* progress)
                 // The server is still cutting the package: ask again after a pause, like the other polls.
                 poller.Wait(kPollPause);
             } else {
-                if (payload.empty()) throw Exception(texts::kNoPieceDownloaded);
-                lib::WriteStringToFile(temp, payload);
+                std::error_code error;
+                if (!fs::FileExists(received) || std::filesystem::file_size(received, error) == 0)
+                    throw Exception(texts::kNoPieceDownloaded);
                 if (!answer.Has("index")) throw Exception(texts::kNoPieceIndex);
                 const std::int64_t index = PieceIndex(answer.Value("index"), total.count);
-                std::error_code error;
-                std::filesystem::copy_file(temp, total.PiecePath(index),
-                                           std::filesystem::copy_options::overwrite_existing, error);
+                std::filesystem::rename(received, total.PiecePath(index), error);
                 if (error) throw Exception(texts::kMoveFailed);
                 if (progress) progress->StepIt(0);
                 Log(progress, texts::kDownloadedOne + std::to_string(index + 1));

@@ -1,7 +1,8 @@
 // A data package larger than the server's piece size travels in pieces. A piece file holds a head of
 // "key=value" lines (guid, index, size, total, totalSize) between "<head>" and "</head>", then "<data>",
 // exactly size bytes, CR LF CR LF and "<data>" again. The pieces of a package live in the working folder
-// under the piece set's GUID, named by their index from 0.
+// under the piece set's identifier (a GUID when the client makes it; the server may name it otherwise),
+// named by their index from 0.
 #pragma once
 
 #include "transport/Poll.h"
@@ -18,8 +19,11 @@ class TStringMap;
 
 namespace qs::transport {
 
-// "{" 8-4-4-4-12 hexadecimal digits "}".
+// "{" 8-4-4-4-12 hexadecimal digits "}": the form of the piece-set identifiers this client makes.
 bool IsGuidText(const std::string& text);
+// A name the server may give a piece set: one folder name below the working folder (no separator, not
+// "." or "..", no character a file name may not hold).
+bool IsPieceSetName(const std::string& text);
 
 class TSplitPackage {
 public:
@@ -53,8 +57,8 @@ class TTotalPackage {
 public:
     TTotalPackage(std::string guid, std::int64_t maxSize, std::string packageFile, std::string workFolder);
 
-    // The working folder + the GUID (created when missing); raises when the GUID is not one, so that
-    // nothing but a GUID ever names a folder.
+    // The working folder + the identifier (created when missing); raises when the identifier is not a
+    // single safe folder name, so that nothing outside the working folder is ever named.
     std::string PieceFolder() const;
     std::string PiecePath(std::int64_t index) const;
     // The decimal index of the first piece whose file is missing; empty when all are there.
@@ -73,11 +77,12 @@ public:
 };
 
 // The answer of one request: the result's first word ("OK", "FAIL", "EXCEPTION") and text, the
-// message's "key=value" lines, and (downloads) the payload's bytes.
+// message's "key=value" lines, and (downloads) the payload, written into payloadFile when the result is
+// "OK" (streamed: a piece is never held in memory).
 using TUploadCallback = std::function<void(const std::string* pieceFile, std::string& result,
                                            lib::TStringMap& map, std::string& message)>;
-using TDownloadCallback =
-    std::function<void(std::string& payload, std::string& result, lib::TStringMap& map, std::string& message)>;
+using TDownloadCallback = std::function<void(const std::string& payloadFile, std::string& result,
+                                             lib::TStringMap& map, std::string& message)>;
 
 // The first word of a result and the text after it.
 std::string FirstWord(const std::string& result);

@@ -62,6 +62,28 @@ TEST_F(HttpSessionTest, GetAndPostChoicesReachTheServer)
     EXPECT_EQ(requests[2].Field("pw"), "secret");
 }
 
+TEST_F(HttpSessionTest, ARedirectedPostIsSentAgainWhole)
+{
+    TReportServer server;
+    const auto file = server.Dir().WriteFile("in/p.JMZ", std::string(300000, 'r'));
+    THttpSession session;
+    session.SetUseSystemProxy(false);
+    // A 307 keeps the method and the body: both kinds of POST body go again to the new place.
+    session.Request().AddField("long", std::string(400, 'z'));
+    EXPECT_NO_THROW(session.GetText(server.Url() + "redirect?code=307"));
+    session.Request().AddField("taskid", "T");
+    session.Request().AddFile("fn", file.string());
+    EXPECT_NO_THROW(session.GetText(server.Url() + "redirect?code=307"));
+    const auto requests = server.RequestsTo("/echo");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].Field("long"), std::string(400, 'z'));
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].Field("taskid"), "T");
+    ASSERT_EQ(requests[1].files.size(), 1u);
+    EXPECT_EQ(requests[1].files[0].size, 300000);
+}
+
 TEST_F(HttpSessionTest, MultipartUploadStreamsTheFile)
 {
     TReportServer server;

@@ -1,6 +1,8 @@
 // Fetching mails from dovecot: task mails sent through aiosmtpd are found from the newest down, a reply
 // and a mail without attachment are passed over, what was loaded is deleted; STLS is used and verified.
 // The mail reader also reads what the sender writes.
+#include "lib/Progress.h"
+#include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "transport/Pop3.h"
 #include "transport/Smtp.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace qs::transport {
@@ -128,6 +131,64 @@ TEST(Pop3, StlsIsUsedAndVerified)
     Configure(untrusted, server);
     EXPECT_THROW(untrusted.Connect(), qs::Exception);
     EXPECT_FALSE(untrusted.Connected());
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A progress window whose "取消" is pressed once the time given has passed; the fetch's thread asks it,
+// as it handles the window's messages.
+class TCancelledAfter : public lib::TProgress {
+public:
+    explicit TCancelledAfter(std::chrono::milliseconds after) : m_at(Clock::now() + after) {}
+    bool Cancelled() override { return Clock::now() >= m_at; }
+
+private:
+    Clock::time_point m_at;
+};
+
+// dovecot behind a link that passes the login and the listing at once and trickles the rest (20 bytes a
+// second): a server that trickles a message.
+class TricklingPop3 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto package = m_local.WriteFile("big", std::string(200000, 'T'));
+        SendTo(m_smtp, "QUILLSTACK TASK 慢", package.string());
+        m_server = std::make_unique<TPop3Server>(
+            m_smtp.MailRoot(), std::vector<std::pair<std::string, std::string>>{{kBox, kPassword}}, false);
+        m_server->HandOver();
+        m_link = std::make_unique<test::TSlowLink>(m_server->Port(), 4096, -1, 20.0);
+        Configure(m_pop3, *m_server);
+        m_pop3.port = m_link->Port();
+    }
+    qs::test::TempDir m_local;
+    TSmtpServer m_smtp{"", "", false};
+    std::unique_ptr<TPop3Server> m_server;
+    std::unique_ptr<test::TSlowLink> m_link;
+    TPop3 m_pop3;
+};
+
+TEST_F(TricklingPop3, AFetchEndsWithAnErrorWithinTheLowSpeedLimit)
+{
+    m_pop3.SetLowSpeed({100, 1});
+    m_pop3.Connect();
+    ASSERT_EQ(m_pop3.Count(), 1);
+    const auto start = Clock::now();
+    EXPECT_THROW(m_pop3.Fetch(0, false), qs::Exception);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST_F(TricklingPop3, TheProgressWindowsCancelEndsAFetch)
+{
+    TCancelledAfter progress(std::chrono::milliseconds(500));
+    m_pop3.Connect();
+    TLoadMailPackage scan(m_pop3);
+    scan.progress = &progress;
+    const auto start = Clock::now();
+    EXPECT_THROW(scan.FindNextPackage("QUILLSTACK TASK", (m_local / "out.tmp").string()),
+                 lib::ECancelException);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(std::filesystem::exists(m_local / "out.tmp"));
 }
 
 TEST(MailReader, ReadsWhatTheSenderWrites)

@@ -4,6 +4,7 @@
 #include "lib/SysConfig.h"
 #include "platform/base/App.h"
 #include "transport/RpServer.h"
+#include "transport/Texts.h"
 
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -21,6 +24,45 @@ namespace {
 using test::Connect;
 using test::ErrorOf;
 using test::TReportServer;
+
+// A kibibyte figure of /proc/self/status ("VmRSS", "VmHWM") in bytes.
+std::int64_t StatusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::atoll(line.c_str() + key.size() + 1) * 1024;
+    return -1;
+}
+
+// How far the peak resident memory of this process rose above what it held when the call began.
+std::int64_t PeakGrowth(const std::function<void()>& call)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the present
+    const std::int64_t before = StatusBytes("VmRSS");
+    call();
+    return StatusBytes("VmHWM") - before;
+}
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// Whether the file holds size bytes counting 0 to 255 over and over (what "generated_task" sends).
+bool HoldsGenerated(const std::filesystem::path& file, std::size_t size)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string block(256, '\0');
+    for (int i = 0; i < 256; ++i) block[i] = static_cast<char>(i);
+    std::string chunk(65536, '\0');
+    std::size_t total = 0;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(in.gcount());
+        for (std::size_t at = 0; at < got; at += 256)
+            if (chunk.compare(at, std::min<std::size_t>(256, got - at), block, 0,
+                              std::min<std::size_t>(256, got - at)) != 0)
+                return false;
+        total += got;
+    }
+    return total == size;
+}
 
 class RpServerTest : public ::testing::Test {
 protected:
@@ -218,6 +260,45 @@ TEST_F(RpServerTest, DownloadsAndUploads)
     const auto codes = server.RequestsTo("/client/listcodes.jsp");
     EXPECT_EQ(codes[0].method, "POST");  // "pwd" travels in the body
     EXPECT_TRUE(rp->CreateGroup("c", "d"));
+}
+
+TEST_F(RpServerTest, AnEndlessReplyEndsWithAnErrorInBoundedMemory)
+{
+    // Never-ending replies to a login: a head whose block never closes, and a payload without end.
+    for (const std::string kind : {"head", "payload"}) {
+        TReportServer server(R"({"endless_pages": {"getlogininfo": ")" + kind +
+                             R"("}, "endless_bytes": 268435456})");
+        auto rp = Connect(server);
+        std::string error;
+        const std::int64_t growth =
+            PeakGrowth([&] { error = ErrorOf([&] { rp->LoginTask("T1", "U1", "pw1", ""); }); });
+        EXPECT_EQ(error.substr(0, std::strlen(texts::kReplyTooLarge)), texts::kReplyTooLarge) << kind;
+        EXPECT_LT(growth, 64 * kMiB) << kind;
+        EXPECT_FALSE(rp->LoggedIn());
+    }
+}
+
+TEST_F(RpServerTest, ADownloadStreamsIntoItsFile)
+{
+    constexpr std::size_t kSize = 48u << 20;
+    const auto file = m_home.WriteFile("task.JWT", "old task");
+    {
+        TReportServer server(R"({"generated_task": )" + std::to_string(kSize) + "}");
+        auto rp = Connect(server);
+        const std::int64_t growth = PeakGrowth([&] { rp->DownloadTask("T1", file.string(), ""); });
+        EXPECT_TRUE(HoldsGenerated(file, kSize));
+        EXPECT_LT(growth, 64 * kMiB);
+    }
+    // A reply broken off leaves the file as it was, and nothing beside it.
+    m_home.WriteFile("task.JWT", "old task");
+    TReportServer cut(R"({"generated_task": 1000000, "generated_cut": true})");
+    auto rp = Connect(cut);
+    EXPECT_NE(ErrorOf([&] { rp->DownloadTask("T1", file.string(), ""); }), "(no error)");
+    EXPECT_EQ(qs::test::ReadFileBytes(file), "old task");
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        entries += entry.path().filename().string().rfind("task.JWT", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(RpServerTest, RequestNeverRaisesForAFailedRequest)

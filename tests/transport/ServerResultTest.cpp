@@ -50,17 +50,77 @@ TEST(ServerResult, HeadAndPayload)
          "FAIL", "line1\r\nline2", "异常", false, ""},
         {"<result>\nOK\n</result>\n<detail>\n", "OK", "", "", true, ""},
         {"<result>\nOK\n</result>\n<detail>", "OK", "", "", true, ""},
+        // a "<detail>" line inside a block is the block's text
+        {"<message>\r\n<detail>\r\n</message>\r\n<detail>\r\nP", "", "<detail>", "", true, "P"},
     };
     for (const auto& c : cases) {
-        TServerResult result;
-        result.Parse(c.reply);
-        EXPECT_EQ(result.Result(), c.result) << c.reply;
-        EXPECT_EQ(result.IsOk(), std::string(c.result) == "OK");
-        EXPECT_EQ(result.Message(), c.message) << c.reply;
-        EXPECT_EQ(result.ExceptionText(), c.exception) << c.reply;
-        EXPECT_EQ(result.HasPayload(), c.hasPayload) << c.reply;
-        EXPECT_EQ(result.Payload(), c.payload) << c.reply;
+        // Whole, and as it arrives: one byte at a time and in two pieces.
+        for (const std::size_t piece : {c.reply.size() + 1, std::size_t{1}, c.reply.size() / 2 + 1}) {
+            TServerResult result;
+            result.Begin(UINT64_MAX, UINT64_MAX);
+            for (std::size_t at = 0; at < c.reply.size(); at += piece)
+                result.Feed(std::string_view(c.reply).substr(at, piece));
+            result.End();
+            EXPECT_EQ(result.Result(), c.result) << c.reply;
+            EXPECT_EQ(result.IsOk(), std::string(c.result) == "OK");
+            EXPECT_EQ(result.Message(), c.message) << c.reply;
+            EXPECT_EQ(result.ExceptionText(), c.exception) << c.reply;
+            EXPECT_EQ(result.HasPayload(), c.hasPayload) << c.reply;
+            EXPECT_EQ(result.Payload(), c.payload) << c.reply;
+        }
+        TServerResult whole;
+        whole.Parse(c.reply);
+        EXPECT_EQ(whole.Payload(), c.payload) << c.reply;
     }
+}
+
+TEST(ServerResult, ARepliesHeadAndPayloadAreCappedAsTheyArrive)
+{
+    const std::string head =
+        "<result>\r\nOK\r\n</result>\r\n<option>\r\nformat=zip\r\n</option>\r\n<detail>\r\n";
+    const struct {
+        std::uint64_t maxHead, maxPayload;
+        std::string reply;
+        bool tooLarge;
+    } cases[] = {{head.size(), 5, head + "12345", false},
+                 {head.size(), 5, head + "123456", true},
+                 {head.size() - 10, 100, head + "1", true},
+                 {20, 100, "<message>\r\n" + std::string(30, 'm'), true}};
+    for (const auto& c : cases) {
+        TServerResult result;
+        result.Begin(c.maxHead, c.maxPayload);
+        bool tooLarge = false;
+        try {
+            for (const char ch : c.reply) result.Feed(std::string_view(&ch, 1));
+            result.End();
+        } catch (const std::exception& e) {
+            tooLarge = std::string(e.what()) == "服务器返回的数据超过了允许的大小!";
+        }
+        EXPECT_EQ(tooLarge, c.tooLarge) << c.reply;
+    }
+    // With a sink the payload goes there, the head read before its first byte.
+    TServerResult result;
+    std::string sunk;
+    bool zipAtFirstByte = false;
+    result.Begin(head.size(), 0, [&](std::string_view bytes) {
+        if (sunk.empty()) zipAtFirstByte = result.IsZip();
+        sunk.append(bytes);
+    });
+    result.Feed(head + "abc");
+    result.Feed("def");
+    result.End();
+    EXPECT_EQ(sunk, "abcdef");
+    EXPECT_TRUE(zipAtFirstByte);
+    EXPECT_EQ(result.Payload(), "");
+    // Inflating as the bytes come gives what inflating the whole gives.
+    const std::string data(300000, 'z');
+    const std::string deflated = Deflate(data);
+    std::string out;
+    TInflater inflater(data.size(), [&](std::string_view bytes) { out.append(bytes); });
+    for (std::size_t at = 0; at < deflated.size(); at += 7)
+        inflater.Write(std::string_view(deflated).substr(at, 7));
+    inflater.Finish();
+    EXPECT_EQ(out, data);
 }
 
 TEST(ServerResult, FaultsAreClearErrors)

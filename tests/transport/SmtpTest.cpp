@@ -1,6 +1,7 @@
 // Sending mails against aiosmtpd, read back by Python's email package: the settings test mail, a task
 // mail to a group (the first address as To, the rest as BCC, each delivered once), STARTTLS with
 // authentication, and the failures.
+#include "lib/uProgress.h"
 #include "platform/base/Error.h"
 #include "transport/MailRules.h"
 #include "transport/Smtp.h"
@@ -13,6 +14,9 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
+#include <optional>
+
 namespace qs::transport {
 namespace {
 
@@ -23,6 +27,56 @@ int Count(const std::string& text, const std::string& what)
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// A server that takes the message at a trickle (a link that passes the commands and then 20 bytes a
+// second): the send fails within the low-speed limit, and a cancel from the pump ends it at once.
+TEST(Smtp, AServerTakingTheMessageAtATrickle)
+{
+    TSmtpServer server("", "", false);
+    test::TSlowLink link(server.Port(), -1, 2048, 20.0);
+    qs::test::TempDir local;
+    // More than the system's socket buffers hold, so that the sender waits on the link.
+    const auto file = local.WriteFile("big", std::string(6 << 20, 'S'));
+    TMailMessage message;
+    message.fromAddress = "me@example.cn";
+    message.to = {"you@example.cn"};
+    message.subject = "slow";
+    message.attachments = {{file.string(), "big.QZW"}};
+    using Clock = std::chrono::steady_clock;
+    // Timed from the first bytes of the message (building the mail comes before).
+    std::optional<Clock::time_point> sending;
+    const auto sendingFor = [&] { return sending ? Clock::now() - *sending : Clock::duration(); };
+    {
+        TSMTP smtp;
+        smtp.host = "127.0.0.1";
+        smtp.port = link.Port();
+        smtp.SetLowSpeed({100, 1});
+        smtp.OnProgress = [&](int) {
+            if (!sending) sending = Clock::now();
+        };
+        EXPECT_THROW(smtp.Send(message), qs::Exception);
+        ASSERT_TRUE(sending);
+        // libcurl measures the speed over the last five seconds, and the first megabytes went at once.
+        EXPECT_LT(sendingFor(), std::chrono::seconds(1 + 5 + 3));
+    }
+    sending.reset();
+    TSMTP smtp;
+    smtp.host = "127.0.0.1";
+    smtp.port = link.Port();
+    smtp.OnProgress = [&](int) {
+        if (!sending) sending = Clock::now();
+    };
+    std::optional<Clock::time_point> pressed;
+    smtp.SetPump([&] {
+        if (!pressed && sendingFor() > std::chrono::milliseconds(500)) {
+            pressed = Clock::now();
+            smtp.Cancel();
+        }
+    });
+    EXPECT_THROW(smtp.Send(message), lib::ECancelException);
+    ASSERT_TRUE(pressed);
+    EXPECT_LT(Clock::now() - *pressed, std::chrono::seconds(1));
 }
 
 TEST(Smtp, SettingsTestMailArrives)

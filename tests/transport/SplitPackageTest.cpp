@@ -105,7 +105,7 @@ TEST_F(SplitPackageTest, ReadingPieces)
     }
 }
 
-TEST_F(SplitPackageTest, OnlyGuidsNameFolders)
+TEST_F(SplitPackageTest, ClientIdentifiersAreBracedGuids)
 {
     const struct {
         const char* text;
@@ -118,11 +118,39 @@ TEST_F(SplitPackageTest, OnlyGuidsNameFolders)
                  {"..", false},
                  {"", false}};
     for (const auto& c : cases) EXPECT_EQ(IsGuidText(c.text), c.guid) << c.text;
+}
+
+TEST_F(SplitPackageTest, AServerNamesAPieceSetWithOneSafeFolderName)
+{
+    const struct {
+        std::string text;
+        bool accepted;
+    } cases[] = {{kGuid, true},
+                 {"0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9", true},
+                 {"piece_set.7", true},
+                 {"分包一", true},
+                 {"../../../escape", false},
+                 {"..\\..\\escape", false},
+                 {"a/b", false},
+                 {"..", false},
+                 {".", false},
+                 {"", false},
+                 {"/etc", false},
+                 {"c:x", false},
+                 {std::string("a\0b", 3), false},
+                 {"line\nbreak", false},
+                 {std::string(256, 'x'), false}};
+    for (const auto& c : cases) EXPECT_EQ(IsPieceSetName(c.text), c.accepted) << c.text;
+
     m_dir.WriteFile("keep/file", "x");
-    TTotalPackage hostile("../keep", 10, "", m_dir.Str() + "work");
-    EXPECT_THROW(hostile.PieceFolder(), std::exception);
-    hostile.DeletePieces();
+    for (const char* hostile : {"../keep", ".", "..\\keep"}) {
+        TTotalPackage total(hostile, 10, "", m_dir.Str() + "work");
+        EXPECT_THROW(total.PieceFolder(), std::exception) << hostile;
+        total.DeletePieces();
+    }
     EXPECT_TRUE(std::filesystem::exists(m_dir / "keep/file"));
+    TTotalPackage plain("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9", 10, "", m_dir.Str() + "work");
+    EXPECT_EQ(plain.PieceFolder(), m_dir.Str() + "work/0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9/");
 }
 
 TEST_F(SplitPackageTest, AMergeOfDamagedPiecesKeepsThePackage)

@@ -287,25 +287,31 @@ TEST_F(DownloadProtocolTest, DirectPayload)
 
 TEST_F(DownloadProtocolTest, PiecesEqualTheSource)
 {
-    const auto source = m_home.WriteFile("src.JMZ", Bytes(3500, 7));
-    TReportServer server(Scenario(R"(, "download_mode": "pieces", "datafilemaxsize": "1000",
-        "piece_guid": "{11111111-2222-3333-4444-555555555555}", "pack_statuses": ["PROCESSING", "OK"],
-        "piece_statuses": ["SPLITING"])",
-                                  source));
-    auto rp = Connect(server);
-    const std::string out = (m_home / "out.JMZ").string();
-    auto download = MakeDownload(*rp, out);
-    TRecordingProgress progress;
-    download->Download(&progress);
-    EXPECT_EQ(qs::test::ReadFileBytes(out), Bytes(3500, 7));
-    EXPECT_EQ(m_pauses, (std::vector<int>{500, 500}));  // one PROCESSING, one SPLITING
-    const auto pieces = server.RequestsTo("/client/downloadfile.do", "download");
-    ASSERT_EQ(pieces.size(), 5u);
-    EXPECT_EQ(pieces[1].Field("lackpkgindexs"), "0");
-    EXPECT_EQ(pieces[4].Field("lackpkgindexs"), "3");
-    EXPECT_EQ(pieces[4].Field("guid"), "{11111111-2222-3333-4444-555555555555}");
-    EXPECT_TRUE(progress.Logged("服务器正在进行大数据包拆分!"));
-    EXPECT_TRUE(ListResumeFolders(WorkFolder()).empty());
+    // The server names the piece set: a braced GUID or a plain UUID alike.
+    for (const std::string guid :
+         {"{11111111-2222-3333-4444-555555555555}", "11111111-2222-3333-4444-555555555555"}) {
+        m_pauses.clear();
+        const auto source = m_home.WriteFile("src.JMZ", Bytes(3500, 7));
+        TReportServer server(Scenario(R"(, "download_mode": "pieces", "datafilemaxsize": "1000",
+            "piece_guid": ")" + guid + R"(", "pack_statuses": ["PROCESSING", "OK"], "piece_statuses": ["SPLITING"])",
+                                      source));
+        auto rp = Connect(server);
+        const std::string out = (m_home / "out.JMZ").string();
+        std::filesystem::remove(out);
+        auto download = MakeDownload(*rp, out);
+        TRecordingProgress progress;
+        EXPECT_EQ(ErrorOf([&] { download->Download(&progress); }), "(no error)") << guid;
+        EXPECT_EQ(qs::test::ReadFileBytes(out), Bytes(3500, 7)) << guid;
+        EXPECT_EQ(m_pauses, (std::vector<int>{500, 500}));  // one PROCESSING, one SPLITING
+        const auto pieces = server.RequestsTo("/client/downloadfile.do", "download");
+        ASSERT_EQ(pieces.size(), 5u);
+        EXPECT_EQ(pieces[1].Field("lackpkgindexs"), "0");
+        EXPECT_EQ(pieces[4].Field("lackpkgindexs"), "3");
+        EXPECT_EQ(pieces[4].Field("guid"), guid);
+        EXPECT_TRUE(progress.Logged("服务器正在进行大数据包拆分!"));
+        EXPECT_TRUE(ListResumeFolders(WorkFolder()).empty());
+        EXPECT_FALSE(std::filesystem::exists(WorkFolder() + guid)) << guid;
+    }
 }
 
 TEST_F(DownloadProtocolTest, HostileAnswersAndTheOlderPage)

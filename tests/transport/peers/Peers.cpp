@@ -361,6 +361,19 @@ TFtpServer::TFtpServer(bool tls) : m_secure(tls)
 
 TFtpServer::~TFtpServer() { m_process.Stop(); }
 
+TSlowLink::TSlowLink(int targetPort, long long fastDown, long long fastUp, double rate)
+{
+    const auto portFile = m_dir / "port";
+    m_process.Start(
+        {Python(), std::string(QS_SOURCE_DIR) + "/tests/transport/peers/slow_link.py", "--target-port",
+         std::to_string(targetPort), "--fast-down", std::to_string(fastDown), "--fast-up",
+         std::to_string(fastUp), "--rate", std::to_string(rate), "--port-file", portFile.string()},
+        (m_dir / "link.log").string());
+    m_port = WaitForPort(m_process, portFile, m_dir / "link.log");
+}
+
+TSlowLink::~TSlowLink() { m_process.Stop(); }
+
 std::filesystem::path TFtpServer::Root() const { return m_dir / "root"; }
 
 std::string TFtpServer::Log() const { return ReadAll(m_dir / "server.log"); }

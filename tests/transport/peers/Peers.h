@@ -179,6 +179,22 @@ private:
     int m_mailUid = -1, m_mailGid = -1;
 };
 
+// A slow link in front of a server (peers/slow_link.py): past the first fastDown bytes from the server
+// (fastUp from the client; -1: all) the bytes go at `rate` a second.
+class TSlowLink {
+public:
+    TSlowLink(int targetPort, long long fastDown, long long fastUp, double rate);
+    ~TSlowLink();
+    TSlowLink(const TSlowLink&) = delete;
+    TSlowLink& operator=(const TSlowLink&) = delete;
+    int Port() const noexcept { return m_port; }
+
+private:
+    qs::test::TempDir m_dir;
+    TPeerProcess m_process;
+    int m_port = 0;
+};
+
 // A report-server client of the stand-in (plain HTTP).
 std::unique_ptr<TRpServer> Connect(const TReportServer& server);
 // The text of what the call raised; "(no error)" when it returned.

@@ -14,7 +14,11 @@ on a store kept in <state>/store.json (seeded from the switch "store_seed"): gro
 (their server task packages kept under <state>/store/) and served again, so that publishing and loading
 round-trip. "fail_pages" maps a page's name ("listtask", "publish", ...) to the message it fails with.
 "slow_body_pages" maps a page's name to the seconds its reply pauses after half its body; "delay_pages"
-to the seconds the stand-in waits before it reads a request to that page. With "keep_multipart" the last
+to the seconds the stand-in waits before it reads a request to that page. "endless_pages" maps a page's
+name to a reply that never ends (until the client goes, or "endless_bytes" were sent): "head" (a message
+block that is never closed) or "payload" (an "OK" head and a payload without end). "generated_task" makes
+downloadtask.jsp answer a payload of that many bytes, generated and sent as it is made ("generated_cut":
+the reply announces more bytes than it sends). With "keep_multipart" the last
 multipart request is kept in <state>/multipart.bin (its Content-Type header, a blank line, the body).
 """
 import argparse
@@ -171,6 +175,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
         self.wfile.flush()
 
+    def send_stream(self, head, chunks, length=None):
+        """A reply of a head and the chunks as they come, without a length (ends when the connection does)
+        or announcing the length given."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain; charset=GBK")
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            self.wfile.write(head)
+            for chunk in chunks:
+                self.wfile.write(chunk)
+        except OSError:  # the client went
+            pass
+
+    def send_endless(self, kind, limit):
+        if kind == "head":
+            head, line = gbk("<result>\r\nOK\r\n</result>\r\n<message>\r\n"), b"msg=" + b"m" * 1018 + b"\r\n"
+        else:
+            head, line = reply_bytes("OK", payload=b""), b"p" * 65536
+        self.send_stream(head, (line for _ in range(limit // len(line) + 1)))
+
     def reply(self, *args, **kw):
         s = scenario()
         body = reply_bytes(*args, **kw)
@@ -284,6 +312,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         failing = s.get("fail_pages", {})
         base = self.page.rsplit("/", 1)[-1].split(".", 1)[0]
+        endless = s.get("endless_pages", {}).get(base)
+        if endless:
+            self.send_endless(endless, int(s.get("endless_bytes", 1 << 33)))
+            return
         if base in failing:
             self.reply("FAIL", failing[base])
             return
@@ -335,6 +367,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def page_tohttp(self, s):
         self.send(302, b"", {"Location": f"http://127.0.0.1:{self.server.server_address[1]}/echo"})
+
+    def page_redirect(self, s):
+        """A redirect to the echo page with the status asked for ("code", default 307: the method and body
+        are to be sent again)."""
+        self.send(int(self.field("code", "307")), b"", {"Location": "/echo"}, reason="Temporary Redirect")
 
     def page_setcookie(self, s):
         self.send(200, b"ok", {"Set-Cookie": "JSESSIONID=ABC123; Path=/"})
@@ -410,6 +447,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def page_client_downloadtask_jsp(self, s):
         if s.get("task_store"):
             return self.store_downloadtask(s)
+        if s.get("generated_task"):
+            size = int(s["generated_task"])
+            block = bytes(range(256)) * 256
+            head = reply_bytes("OK", payload=b"")
+            # "generated_cut": the reply announces more than it sends, as a connection broken off does.
+            length = len(head) + size + 1000 if s.get("generated_cut") else None
+            self.send_stream(head, (block[:min(len(block), size - at)] for at in range(0, size, len(block))),
+                             length)
+            return
         if s.get("no_payload"):
             self.reply("OK")
             return
@@ -563,6 +609,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     sc = scenario()
                     sc["dropped"] = True
                     save_scenario(sc)
+                # The answer is cut after its first bytes: a connection closed before any answer would be
+                # tried again by the client on a fresh one, as a kept connection that timed out is.
+                self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<result>\r\n")
+                self.wfile.flush()
                 self.close_connection = True
                 self.connection.shutdown(2)
                 return
