@@ -123,11 +123,7 @@ bool IsGuidText(const std::string& text)
 
 bool IsPieceSetName(const std::string& text)
 {
-    if (text == "." || !lib::IsValidFileName(text) || !fs::IsSafeName(text) || text.size() > 255)
-        return false;
-    for (const char ch : text)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return false;
-    return true;
+    return fs::IsSafeFileName(text) && lib::IsValidFileName(text) && text.size() <= 255;
 }
 
 std::string FirstWord(const std::string& result)
