@@ -769,13 +769,15 @@ bool TUpLoadData::SubmitByMail(const std::string& recipientField)
     m_driver->SetExtraOption(overwriteAll ? "OverwriteAll=true" : "");
     TTempFile temp(lib::NewTempFileName(".tmp"));
     m_smtp->OnProgress = [this](int percent) {
-        if (!m_progress) return;
-        m_progress->SetPosition(percent, 0);
-        if (CancelAsked()) {
+        if (m_progress) m_progress->SetPosition(percent, 0);
+    };
+    // The window's cancel is seen while the message goes, also while a slow server takes nothing.
+    m_smtp->SetPump([this] {
+        if (m_progress && CancelAsked()) {
             m_smtp->Cancel();
             m_closeRequested = true;
         }
-    };
+    });
     RunPeriods([&](std::size_t, const lib::TIntList& units) {
         if (m_progress) {
             m_progress->SetRange(0, 100, 1, 0);
