@@ -141,8 +141,7 @@ namespace {
 std::string BalanceDataFolder(api::TTask& task)
 {
     const std::string period = lib::Trim(task.CurrentBbq);
-    if (!fs::IsSafeFileName(period))
-        throw Exception(texts::kBadFileNamePre + period);
+    if (!fs::IsSafeFileName(period)) throw Exception(texts::kBadFileNamePre + period);
     return fs::SafeJoin(task.GetTaskPath(), std::string(texts::kBalanceFolder) + "/" + period);
 }
 

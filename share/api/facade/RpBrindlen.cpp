@@ -101,8 +101,7 @@ TRpBrindlenData& TRpBrindlen::DataFor(std::string_view dataset)
     for (auto& [key, cursor] : m_datas)
         if (key == name) return *cursor;
     // A dataset is one folder right below the data folder; names come from packages and users.
-    if (!fs::IsSafeFileName(name))
-        throw Exception(std::string("invalid dataset name: ") + name);
+    if (!fs::IsSafeFileName(name)) throw Exception(std::string("invalid dataset name: ") + name);
     auto table = std::make_unique<TRpDataset>();
     if (m_report.Task && !m_report.IsCalcSheetKind()) {
         const std::string folder = fs::CreateFolders(m_report.Task->GetDataPath(), name);

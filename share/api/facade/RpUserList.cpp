@@ -248,8 +248,7 @@ int TRpTaskDataSetMgr::IndexOf(std::string_view name) const
 std::string TRpTaskDataSetMgr::MakeFolder(std::string_view name) const
 {
     // A dataset is one folder right below the data folder: a name from a package may not lead elsewhere.
-    if (!fs::IsSafeFileName(name))
-        return {};
+    if (!fs::IsSafeFileName(name)) return {};
     const std::string folder = m_dataPath + std::string(name);
     return lib::ForceDirs(folder) ? folder : std::string();
 }

@@ -34,8 +34,7 @@ bool IsTaxDatasetName(std::string_view name)
 // A dataset is one folder right below the data folder.
 void CheckDatasetName(const std::string& name)
 {
-    if (!fs::IsSafeFileName(name))
-        throw Exception(texts::kBadDatasetName + name);
+    if (!fs::IsSafeFileName(name)) throw Exception(texts::kBadDatasetName + name);
 }
 
 // An engine error while a table closes is cleared, so that the next table starts clean.
