@@ -14,7 +14,10 @@
 #include "share/api/seams/FormulaSeam.h"
 #include "share/api/task/Task.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace qs::audit {
@@ -39,10 +42,36 @@ std::optional<std::string> PropertyValue(const std::string& line, const std::str
     return std::nullopt;
 }
 
-struct TSelectionOfTask {
-    std::string File;
-    TDataRangeSelect Selection;
+// What says, in one stat, that the file is not the one read: absent, or its inode, size or time differ.
+struct TFileState {
+    bool Exists = false;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t Seconds = 0;
+    std::int64_t Nanoseconds = 0;
+
+    static TFileState Of(const std::string& file)
+    {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) return {};
+        return {true, static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+                static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    }
+    bool operator==(const TFileState&) const = default;
 };
+
+// The selection of the task last asked for. The file is resolved once per task (a lookup of every part of
+// its path, asked for by every unit and row an audit checks) and read again only when it changed.
+struct TSelectionOfTask {
+    const api::TTask* Task = nullptr;
+    std::string ResourcePath;
+    std::string File;
+    TFileState State;
+    TDataRangeSelect Selection;
+    TDataRangeFileCounts Counts;
+};
+
+TSelectionOfTask& Kept() { return App::Instance().GetOrCreate<TSelectionOfTask>(); }
 
 }  // namespace
 
@@ -96,16 +125,32 @@ std::string DataRangeFile(const api::TTask& task)
 
 TDataRangeSelect& GetDataRangeSelect(const api::TTask& task)
 {
-    TSelectionOfTask& kept = App::Instance().GetOrCreate<TSelectionOfTask>();
-    const std::string file = DataRangeFile(task);
-    if (kept.File != file) {
-        kept.File = file;
-        kept.Selection = TDataRangeSelect();
-        if (const std::optional<std::string> text = lib::TryLoadFile(file))
-            kept.Selection.Parse(enc::GbkToUtf8(*text));
+    TSelectionOfTask& kept = Kept();
+    std::string resourcePath = task.GetResourcePath();
+    if (kept.Task != &task || kept.ResourcePath != resourcePath) {
+        kept.Task = &task;
+        kept.ResourcePath = std::move(resourcePath);
+        std::string file = DataRangeFile(task);
+        ++kept.Counts.Resolves;
+        if (file != kept.File) {
+            kept.File = std::move(file);
+            kept.State = TFileState();
+            kept.Selection = TDataRangeSelect();
+        }
     }
+    const TFileState state = TFileState::Of(kept.File);
+    if (state == kept.State) return kept.Selection;
+    kept.State = state;
+    kept.Selection = TDataRangeSelect();
+    if (state.Exists)
+        if (const std::optional<std::string> text = lib::TryLoadFile(kept.File)) {
+            ++kept.Counts.Reads;
+            kept.Selection.Parse(enc::GbkToUtf8(*text));
+        }
     return kept.Selection;
 }
+
+TDataRangeFileCounts DataRangeFileCounts() { return Kept().Counts; }
 
 std::string BuildValueRangeCondition(api::TTask& task, const TDataRangeSelect& selection)
 {

@@ -35,9 +35,17 @@ public:
 // The task's "_resource\datarange.txt".
 std::string DataRangeFile(const api::TTask& task);
 
-// The selection of the task that is open: read from its file when first asked for that task, and again
-// when another task is asked for (the selection follows the open task).
+// The selection of the task that is open: its file is found when first asked for that task and read again
+// only when it changed (another inode, size or modification time) or another task's file is asked for
+// (the selection follows the open task). Asked for per unit and row in audits: one stat, no lookup.
 TDataRangeSelect& GetDataRangeSelect(const api::TTask& task);
+
+// How often the program's range file was found on disk (every part of its path looked up) and read.
+struct TDataRangeFileCounts {
+    int Resolves = 0;
+    int Reads = 0;
+};
+TDataRangeFileCounts DataRangeFileCounts();
 
 // The condition of the search for values out of range: "(!(" range "))" of every selected data cell with a
 // range that compiles, joined by "|"; empty when there is none.

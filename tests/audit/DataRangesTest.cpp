@@ -98,6 +98,52 @@ TEST_F(DataRanges, TheSelectionFollowsTheTaskThatIsOpen)
     EXPECT_EQ(GetDataRangeSelect(task).Mode, 2);  // back to the first task: its own file again
 }
 
+// Asked for by every unit and row an audit checks: the file is found and read once for the task.
+TEST_F(DataRanges, TheRangeFileIsReadOncePerTaskOverAnAuditOf100Units)
+{
+    task.FindReport("B1")->FindDataCell("B1")->Value = "-1";
+    task.AuditLevelScope.set(1);
+    Write(DataRangeFile(task), "zbdatarangecheck=1\r\nB1->B1\r\n");
+    const TDataRangeFileCounts before = DataRangeFileCounts();
+    int failures = 0;
+    for (std::size_t unit = 0; unit < 100; ++unit) {
+        ASSERT_TRUE(test::PutSampleTaskOn(task, sample, unit % sample.Units.size(), 1));
+        task.FindReport("B1")->FindDataCell("B1")->Value = "-1";
+        for (const char* report : {"B1", "B2"})
+            for (const api::TAuditFailure& failure :
+                 Seam<api::IAuditSeam>().AuditReportItems(task, *task.FindReport(report), 0).Items)
+                failures += failure.Code == "CHECKRANGE";
+    }
+    EXPECT_EQ(failures, 100);  // the range check ran, by the file's mode, for every unit
+    const TDataRangeFileCounts after = DataRangeFileCounts();
+    EXPECT_EQ(after.Resolves - before.Resolves, 1);
+    EXPECT_EQ(after.Reads - before.Reads, 1);
+}
+
+// A file written by the selection dialog or replaced on disk is read again, without looking the path up.
+TEST_F(DataRanges, AChangedRangeFileIsReadAgain)
+{
+    const std::string file = DataRangeFile(task);
+    Write(file, "zbdatarangecheck=1\r\nB1->B1\r\n");
+    EXPECT_EQ(GetDataRangeSelect(task).Mode, 1);
+    TDataRangeSelect written;  // as the dialog writes it
+    written.Mode = 2;
+    written.SetSelection({"B2->B4"}, file);
+    EXPECT_EQ(GetDataRangeSelect(task).Mode, 2);
+    EXPECT_TRUE(GetDataRangeSelect(task).IsSelected("B2->B4"));
+    EXPECT_FALSE(GetDataRangeSelect(task).IsSelected("B1->B1"));
+    // Replaced by another program: a new file renamed over it, of the same size.
+    Write(file + ".new", "zbdatarangecheck=0\r\nB2->B5\r\n");
+    std::filesystem::rename(file + ".new", file);
+    EXPECT_EQ(GetDataRangeSelect(task).Mode, 0);
+    EXPECT_TRUE(GetDataRangeSelect(task).IsSelected("B2->B5"));
+    // Gone: every indicator counts again, as with no file.
+    std::filesystem::remove(file);
+    EXPECT_TRUE(GetDataRangeSelect(task).NoFile);
+    EXPECT_EQ(DataRangeFileCounts().Resolves, 1);
+    EXPECT_EQ(DataRangeFileCounts().Reads, 3);
+}
+
 TEST_F(DataRanges, TheRangeCheckRunsByModeAndAuditScope)
 {
     task.FindReport("B1")->FindDataCell("B1")->Value = "-1";  // out of its range
