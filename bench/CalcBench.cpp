@@ -434,6 +434,5 @@ int main(int argc, char** argv)
     return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, [](const bench::TRatioReporter& r) {
         PrintRatios(r);
         g_book.reset();
-        std::filesystem::remove_all(Folder());
     });
 }

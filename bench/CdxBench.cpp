@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -105,9 +106,8 @@ struct Paths {
 const Paths& Files()
 {
     static const Paths p = [] {
-        char tmpl[] = "/tmp/qs-cdx-bench-XXXXXX";
         Paths x;
-        x.dir = ::mkdtemp(tmpl);
+        x.dir = qs::bench::MakeRunFolder("cdx");
         x.dbf = x.dir + "/data.dbf";
         x.db = x.dir + "/data.sqlite";
         return x;
@@ -532,6 +532,5 @@ int main(int argc, char** argv)
         reporter.PrintRatios();
         OpenTable().reset();
         if (Db()) sqlite3_close(Db());
-        std::filesystem::remove_all(Files().dir);
     });
 }

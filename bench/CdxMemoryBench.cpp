@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunFolder.h"
 #include "bench/UnitTree.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Index.h"
@@ -176,8 +177,7 @@ std::vector<int> Sizes()
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--walk") == 0) return Walk(argv[2], std::atoi(argv[3]));
-    char tmpl[] = "/tmp/qs-cdx-memory-XXXXXX";
-    const std::string dir = ::mkdtemp(tmpl);
+    const std::string dir = qs::bench::MakeRunFolder("cdx-memory");
     std::printf("%9s %10s %9s %12s %12s %12s %9s %7s\n", "units", "records", "index", "open RSS", "walk peak",
                 "growth", "walk", "pages");
     for (const int units : Sizes()) {
@@ -200,6 +200,5 @@ int main(int argc, char** argv)
         for (const char* ext : {".dbf", ".cdx"})
             std::filesystem::remove(dir + "/units" + std::to_string(units) + ext);
     }
-    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -106,6 +106,5 @@ int main(int argc, char** argv)
             std::printf("\nfirst page over %d log rows: %.2f x over %d rows (rows shown: %d and %d)\n",
                         kLargeLog, r.Seconds("BM_FirstPageLargeLog") / r.Seconds("BM_FirstPageSmallLog"),
                         kSmallLog, FirstPage(World().large), FirstPage(World().small));
-        std::filesystem::remove_all(Folder());
     });
 }

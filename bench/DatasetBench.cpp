@@ -252,8 +252,6 @@ void PrintRatios(const bench::TRatioReporter& r)
 
 int main(int argc, char** argv)
 {
-    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(argc, argv, [](const bench::TRatioReporter& r) {
-        PrintRatios(r);
-        std::filesystem::remove_all(Folder());
-    });
+    return qs::bench::RunWithRatios<qs::bench::TRatioReporter>(
+        argc, argv, [](const bench::TRatioReporter& r) { PrintRatios(r); });
 }

@@ -2,6 +2,7 @@
 // started on a loopback port for the run): TFTP's upload and download against curl(1) moving the same file
 // with the same server in the same run. Wall time per transfer; the ratios against curl are printed at the
 // end, with the program's peak resident memory (transfers stream through the file, so it stays flat).
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SpawnQuiet.h"
 
@@ -42,7 +43,7 @@ struct TData {
 
     TData()
     {
-        dir = fsys::temp_directory_path() / ("qs_ftp_bench_" + std::to_string(getpid()));
+        dir = qs::bench::MakeRunFolder("ftp");
         fsys::create_directories(dir / "root");
         package = dir / "package.QZW";
         qs::bench::WriteRandomFile(package, kPackageSize, 11);
@@ -66,8 +67,6 @@ struct TData {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
-        std::error_code ignored;
-        fsys::remove_all(dir, ignored);
     }
     std::string Url(const std::string& name) const
     {

@@ -357,8 +357,6 @@ int main(int argc, char** argv)
     TheModel();
     TheDirect();
     Db();
-    return qs::bench::RunWithRatios<RatioReporter>(argc, args.data(), [](RatioReporter& reporter) {
-        reporter.PrintRatios();
-        std::filesystem::remove_all(Folder());
-    });
+    return qs::bench::RunWithRatios<RatioReporter>(argc, args.data(),
+                                                   [](RatioReporter& reporter) { reporter.PrintRatios(); });
 }

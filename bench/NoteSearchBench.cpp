@@ -150,6 +150,5 @@ int main(int argc, char** argv)
                 "\n%d added units: the search without notes %.2f x the batch audit; units listed: %zu\n",
                 Units(), r.Seconds("BM_SearchWithoutNotes") / r.Seconds("BM_BatchAudit"), World().Search());
         World().book.reset();
-        std::filesystem::remove_all(Folder());
     });
 }

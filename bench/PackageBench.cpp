@@ -256,8 +256,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    return qs::bench::RunWithRatios<RatioReporter>(argc, argv, [](RatioReporter& reporter) {
-        reporter.PrintRatios();
-        std::filesystem::remove_all(Folder());
-    });
+    return qs::bench::RunWithRatios<RatioReporter>(argc, argv,
+                                                   [](RatioReporter& reporter) { reporter.PrintRatios(); });
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
@@ -43,12 +44,7 @@ std::vector<FieldInfo> Layout()
 
 const std::string& Dir()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/qs-repair-bench-XXXXXX";
-        const char* made = ::mkdtemp(tmpl);
-        if (!made) throw std::runtime_error("no temporary folder");
-        return std::string(made);
-    }();
+    static const std::string dir = qs::bench::MakeRunFolder("repair");
     return dir;
 }
 
@@ -211,6 +207,5 @@ int main(int argc, char** argv)
             if (reporter.Ran({"SearchTaskPackages", "PlainDirectoryWalk"}))
                 std::printf("  SearchFolder / plain directory walk     = %.3f (goal <= 1.5)\n",
                             reporter.Seconds("SearchTaskPackages") / reporter.Seconds("PlainDirectoryWalk"));
-            stdfs::remove_all(Dir());
         });
 }

@@ -53,8 +53,8 @@ public:
     TWallRatioReporter() { m_wall = true; }
 };
 
-// Runs the benchmarks the command line asks for through a Reporter, then `after` with it (the ratios,
-// and the clean-up of what the benchmarks left).
+// Runs the benchmarks the command line asks for through a Reporter, then `after` with it (the ratios; the
+// run folders go by themselves, see RunFolder.h).
 template <class Reporter>
 int RunWithRatios(int argc, char** argv, const std::function<void(Reporter&)>& after)
 {

@@ -202,7 +202,5 @@ int main(int argc, char** argv)
     return bench::RunWithRatios<bench::TWallRatioReporter>(argc, argv, [](bench::TWallRatioReporter& reporter) {
         PrintRatios(reporter);
         TheBench().reset();  // the stand-in stopped before its folder goes
-        std::error_code ignored;
-        fsys::remove_all(bench::Folder(), ignored);
     });
 }

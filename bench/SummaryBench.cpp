@@ -492,8 +492,6 @@ public:
 
 int main(int argc, char** argv)
 {
-    return qs::bench::RunWithRatios<qs::RatioReporter>(argc, argv, [](qs::RatioReporter& reporter) {
-        reporter.PrintRatios();
-        std::filesystem::remove_all(qs::Folder());
-    });
+    return qs::bench::RunWithRatios<qs::RatioReporter>(
+        argc, argv, [](qs::RatioReporter& reporter) { reporter.PrintRatios(); });
 }

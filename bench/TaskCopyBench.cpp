@@ -246,6 +246,5 @@ int main(int argc, char** argv)
         if (reporter.Ran({"ScriptCopy", "SqliteInsertSelect"}))
             std::printf("\nRatio (wall time): script copy / SQLite INSERT ... SELECT = %.3f (goal <= 2)\n",
                         reporter.Seconds("ScriptCopy") / reporter.Seconds("SqliteInsertSelect"));
-        std::filesystem::remove_all(Folder());
     });
 }

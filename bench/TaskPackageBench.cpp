@@ -2,6 +2,7 @@
 // report "JY" copied under new names), against tar(1) with gzip packing and unpacking the same files (the
 // package's entries, unpacked once before the runs) in the same run. Wall time per package; the ratios
 // are printed at the end (goal: within 1.5x of tar czf and tar xzf).
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SpawnQuiet.h"
 
@@ -34,8 +35,7 @@ struct TData {
 
     TData()
     {
-        dir = fsys::temp_directory_path() / ("qs_taskpackage_bench_" + std::to_string(getpid()));
-        fsys::create_directories(dir);
+        dir = qs::bench::MakeRunFolder("taskpackage");
         setenv("QUILLSTACK_HOME", dir.string().c_str(), 1);
         app = std::make_unique<qs::App>();
         qs::packages::Install(*app);
@@ -50,12 +50,7 @@ struct TData {
         qs::transport::WriteTaskPackage(*opened, package, nullptr, "");
         qs::transport::ExtractTaskPackage(package, nullptr, files, nullptr);
     }
-    ~TData()
-    {
-        app.reset();
-        std::error_code ignored;
-        fsys::remove_all(dir, ignored);
-    }
+    ~TData() { app.reset(); }
     // Copies of "JY" as "G004".."G199", listed in the task.
     void Grow()
     {

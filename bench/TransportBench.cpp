@@ -6,6 +6,7 @@
 // memory (bodies stream from the file, so it does not grow with the package) and the peak of the download
 // alone (the reply streams into its file: goal under 64 MiB).
 #include "bench/ReportServerPeer.h"
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "bench/SpawnQuiet.h"
 
@@ -57,8 +58,7 @@ struct TData {
 
     TData()
     {
-        dir = fsys::temp_directory_path() / ("qs_transport_bench_" + std::to_string(getpid()));
-        fsys::create_directories(dir);
+        dir = qs::bench::MakeRunFolder("transport");
         package = dir / "package.JMZ";
         qs::bench::WriteRandomFile(package, kPackageSize, 7);
         server = std::make_unique<qs::bench::TReportServerPeer>(
@@ -71,8 +71,6 @@ struct TData {
     {
         app.reset();
         server.reset();
-        std::error_code ignored;
-        fsys::remove_all(dir, ignored);
     }
     std::string Url() const { return server->Url(); }
 };

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "platform/base/App.h"
 #include "platform/xbase/Index.h"
@@ -39,8 +40,8 @@ constexpr int kBig = 50000, kSmall = 1000;
 
 std::string Folder()
 {
-    return std::filesystem::temp_directory_path().string() + "/qs_unitlist_bench_" +
-           std::to_string(::getpid()) + "/";
+    static const std::string dir = qs::bench::MakeRunFolder("unitlist");
+    return dir;
 }
 std::string ListFile(int units) { return Folder() + "list" + std::to_string(units) + ".dbf"; }
 std::string Code(int u)
@@ -225,6 +226,5 @@ int main(int argc, char** argv)
             std::printf("%-40s %8.2fx (no goal: the idle walk after the first screen)\n",
                         "list view counted, against one scan",
                         r.Seconds("BM_ListCountedBig") / r.Seconds("BM_EngineScan"));
-        std::filesystem::remove_all(Folder());
     });
 }

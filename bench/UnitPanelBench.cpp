@@ -209,6 +209,5 @@ int main(int argc, char** argv)
             if (r.Ran({large, small}))
                 std::printf("  %-18s %.3f ms against %.3f ms: %.2f x\n", large + 3, r.Seconds(large) * 1000,
                             r.Seconds(small) * 1000, r.Seconds(large) / r.Seconds(small));
-        std::filesystem::remove_all(Folder());
     });
 }

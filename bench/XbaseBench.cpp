@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RunFolder.h"
 #include "bench/RunWithRatios.h"
 #include "platform/xbase/Field.h"
 #include "platform/xbase/Table.h"
@@ -83,8 +84,7 @@ const Fixture& Data()
 {
     static const Fixture fixture = [] {
         Fixture f;
-        char tmpl[] = "/tmp/qs-xbase-bench-XXXXXX";
-        f.dir = ::mkdtemp(tmpl);
+        f.dir = qs::bench::MakeRunFolder("xbase");
         f.path = f.dir + "/data.dbf";
         Engine engine;
         auto t = Table::Create(engine, f.path, Layout());
@@ -274,8 +274,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    return qs::bench::RunWithRatios<RatioReporter>(argc, argv, [](RatioReporter& reporter) {
-        reporter.PrintRatios();
-        std::filesystem::remove_all(Data().dir);
-    });
+    return qs::bench::RunWithRatios<RatioReporter>(argc, argv,
+                                                   [](RatioReporter& reporter) { reporter.PrintRatios(); });
 }
