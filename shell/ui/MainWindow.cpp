@@ -378,6 +378,8 @@ void TMainForm::BuildActions()
         {"aCut", QKeySequence::Cut},
         {"aPaste", QKeySequence::Paste},
         {"aSelectall", QKeySequence::SelectAll},
+        {"undo", QKeySequence::Undo},
+        {"Redo", QKeySequence::Redo},
         {"aCalcAll", QKeySequence(Qt::Key_F9)},
         {"aAuditAll", QKeySequence(Qt::Key_F10)},
         {"aProtect", QKeySequence(Qt::Key_F5)},

@@ -168,6 +168,28 @@ TEST_F(MainWindowBalance, F4EntersAndLeavesBalanceMode)
     EXPECT_EQ(form.Task()->BalanceMode, 0);
 }
 
+// Ctrl+Z and Ctrl+Y reach 撤消 and 恢复 as their menu items do.
+TEST_F(MainWindowBalance, UndoAndRedoKeysReachTheirActions)
+{
+    TMainForm form("Q");
+    ASSERT_TRUE(OpenOnBaseUnit(form, "JY"));
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const std::pair<const char*, QKeyCombination> keys[] = {{"undo", Qt::CTRL | Qt::Key_Z},
+                                                            {"Redo", Qt::CTRL | Qt::Key_Y}};
+    for (const auto& [name, key] : keys) {
+        QAction* action = form.Action(name);
+        action->setEnabled(true);  // as after a change that can be taken back
+        int triggered = 0;
+        const QMetaObject::Connection seen =
+            QObject::connect(action, &QAction::triggered, [&triggered] { ++triggered; });
+        QTest::keyClick(&form, key.key(), key.keyboardModifiers());
+        QObject::disconnect(seen);
+        EXPECT_EQ(triggered, 1) << name;
+    }
+}
+
 TEST_F(MainWindowBalance, BalanceModeInSaveLoadAndOut)
 {
     TMainForm form("Q");
