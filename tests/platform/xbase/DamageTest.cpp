@@ -89,6 +89,24 @@ protected:
             order.push_back(t.RecNo());
         return order;
     }
+    // Opens d.dbf along its tag BYNAME and walks it to the damage: the repair is offered once, naming the
+    // index, and answered with repair. The records met go to order; the table stays open for more checks.
+    std::unique_ptr<Table> OpenAndWalkToDamage(bool forward, bool repair, std::vector<std::int64_t>& order)
+    {
+        int offers = 0;
+        m_engine.onRepairOffer = [&offers, repair](const std::string& text) {
+            ++offers;
+            EXPECT_NE(text.find("d.cdx"), std::string::npos) << text;
+            return repair;
+        };
+        auto t = Table::Open(m_engine, PathOf("d.dbf"));
+        TableIndex* x = TableIndex::Of(*t);
+        x->Select(x->FindTag("BYNAME"));
+        order = WalkToDamage(*t, forward, repair);
+        EXPECT_EQ(offers, 1);
+        m_engine.onRepairOffer = nullptr;
+        return t;
+    }
     // A walk along a damaged tag: it stops with the damaged-index error unless the repair offered is taken
     // (then it ends). The records it met.
     static std::vector<std::int64_t> WalkToDamage(Table& t, bool forward, bool repair)
@@ -374,17 +392,8 @@ TEST_F(DamageTest, AWalkAlongATagThatListsARecordTwiceStops)
                              (repair ? ", repair taken" : ", no repair"));
                 MakeTable(keys);
                 AddEntry(c.key, c.recNo);
-                int offers = 0;
-                m_engine.onRepairOffer = [&](const std::string& text) {
-                    ++offers;
-                    EXPECT_NE(text.find("d.cdx"), std::string::npos) << text;
-                    return repair;
-                };
-                auto t = Table::Open(m_engine, PathOf("d.dbf"));
-                TableIndex* x = TableIndex::Of(*t);
-                x->Select(x->FindTag("BYNAME"));
-                const std::vector<std::int64_t> order = WalkToDamage(*t, forward, repair);
-                EXPECT_EQ(offers, 1);
+                std::vector<std::int64_t> order;
+                auto t = OpenAndWalkToDamage(forward, repair, order);
                 if (repair) {
                     // The walk met the record by its second entry once at most, and ended in the
                     // rebuilt tag's order.
@@ -451,17 +460,8 @@ TEST_F(DamageTest, TopAndBottomOnAnEntryPastTheTablesEndOfferTheRepair)
                              (repair ? ", repair taken" : ", no repair"));
                 MakeTable(c.keys);
                 for (const auto& [key, recNo] : c.entries) AddEntry(key, recNo);
-                int offers = 0;
-                m_engine.onRepairOffer = [&](const std::string& text) {
-                    ++offers;
-                    EXPECT_NE(text.find("d.cdx"), std::string::npos) << text;
-                    return repair;
-                };
-                auto t = Table::Open(m_engine, PathOf("d.dbf"));
-                TableIndex* x = TableIndex::Of(*t);
-                x->Select(x->FindTag("BYNAME"));
-                const std::vector<std::int64_t> order = WalkToDamage(*t, forward, repair);
-                EXPECT_EQ(offers, 1);
+                std::vector<std::int64_t> order;
+                auto t = OpenAndWalkToDamage(forward, repair, order);
                 std::vector<std::int64_t> want;
                 for (std::int64_t r = 1; r <= static_cast<std::int64_t>(c.keys.size()); ++r)
                     want.push_back(r);
